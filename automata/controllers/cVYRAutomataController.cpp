@@ -17,6 +17,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -371,9 +373,32 @@ void cVYRAutomataController::ApplyTemplateSettings()
 
 bool cVYRAutomataController::UpdateVisibility()
 {
-    // Waits for render/: the camera control's view test of the position and the corners of
-    // the bounds; without a camera control the visible flag stays as it is.
-    return true;
+    // Without a 3D view or ground nothing can tell what is off view: the flag stays.
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    if (!view || !ControllerTerrain())
+        return true;
+    bool visible = HasFlag(kVYRControllerPersistOffscreen);
+    if (!visible)
+    {
+        Float32 at[3];
+        GetPosition(at);
+        Float32 low[3];
+        Float32 high[3];
+        GetBoundsWithRadius(low, high);
+        const Float32 points[5][3] = {{at[0], at[1], at[2]},
+                                      {low[0], low[1], low[2]},
+                                      {high[0], low[1], low[2]},
+                                      {low[0], high[1], high[2]},
+                                      {high[0], high[1], high[2]}};
+        for (const auto& p : points)
+            if (view->IsPointInView({p[0], p[1], p[2]}))
+            {
+                visible = true;
+                break;
+            }
+    }
+    SetFlag(kVYRControllerVisible, visible);
+    return visible;
 }
 
 cVYROccupantApproach* cVYRAutomataController::FindApproach(bool create) const

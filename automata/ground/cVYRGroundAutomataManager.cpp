@@ -198,12 +198,15 @@ void cVYRGroundAutomataManager::ProcessSpawnRequests(Float32 dt)
             ++it;
             continue;
         }
-        // Waits for simulation/: the map's search near an object by kind and side; the pieces
-        // around the object's cells stand in for it.
+        // Trips to the object come from the ring of pieces between side and side + 2 cells
+        // around it; automata placed near it stand on the pieces next to it.
+        const bool trips = request.mode == 0;
+        const Sint32 inner = trips ? request.side : 0;
+        const Sint32 outer = trips ? inner + 2 : 1;
         cVYRNetworkOccupantRefs pieces;
         if (map && request.target)
-            map->FindNetworkOccupantsNearOccupant(request.target.get(), 1, kVYRAutomatonRoadTypes,
-                                                  pieces, 0);
+            map->FindNetworkOccupantsNearOccupant(request.target.get(), outer,
+                                                  kVYRAutomatonRoadTypes, pieces, inner);
         while (request.count > 0 && !pieces.empty())
         {
             const size_t pick = mRandom.Uniform(static_cast<Uint32>(pieces.size()));

@@ -96,8 +96,8 @@ bool cVYRGroundAutomaton::Init()
     if (IsInitialized())
         return true;
     const bool ok = cVYRAutomatonBase::Init();
-    // Waits for automata/base/: the occupant-group flag that skips the network placement.
-    if (ok)
+    // A restored automaton finds its path again from the piece and key it kept.
+    if (ok && !mLoadedFromSave)
     {
         if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
             CheckAttractors();

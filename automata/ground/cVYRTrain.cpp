@@ -371,7 +371,8 @@ void cVYRTrain::EnterState(cVYRAutomatonStateRecord* state)
     for (const cKWRefPtr<cVYRTrainCar>& car : mCars)
         if (car->GetCurrentStateId() != id)
             car->PushState(id, nullptr, -1.0f, false, 0, 0, nullptr);
-    // Waits for automata/ground/: the vehicle's set-up of a state-16 record, done once more.
+    if (id == kVYRGroundStateDrive)
+        _SetUpControlledRecord(static_cast<cVYRAutomatonControlledState&>(*state));
 }
 
 bool cVYRTrain::LeaveState(cVYRAutomatonStateRecord* state)

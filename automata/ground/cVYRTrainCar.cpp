@@ -6,6 +6,8 @@
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRCity.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectInstance.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
@@ -22,6 +24,9 @@ constexpr Uint32 kTrainCarFlagHeld = 0x10000000;
 constexpr Uint32 kTrainCarUndergroundIID = 0x4a10afc2;
 constexpr Uint32 kTrainCarShownState = 2;
 constexpr Float32 kTrainCarDisasterHoldMs = 10000.0f;
+// The collision effect's parameters naming the car and its collided leader.
+constexpr Uint32 kTrainCarEffectOwnParameter = 16;
+constexpr Uint32 kTrainCarEffectLeaderParameter = 17;
 
 // The car pool is made before the game runs, with its first page.
 [[maybe_unused]] const bool kTrainCarPoolMade = (cVYRTrainCar::GetPool(), true);
@@ -105,8 +110,21 @@ void cVYRTrainCar::EnterState(cVYRAutomatonStateRecord* state)
     cVYRVehicle::EnterState(state);
     if (!state || state->mStateId != kVYRStateCollision)
         return;
-    // Waits for automata/base/: state 20's attached collision effect, which takes the car's
-    // occupant as parameter 16 and a collided leader's as parameter 17.
+    // The collision effect is told of the car, and of its leader when that collided too.
+    auto* collision = dynamic_cast<cVYRAutomatonCollisionState*>(state);
+    cKWRefPtr<cIVYREffectInstance> effect;
+    if (collision && collision->mEffect &&
+        collision->mEffect->QueryInterface(kVYREffectInstanceIID, effect.AsPPVoid()) && effect)
+    {
+        effect->SetDynamicParameter(kTrainCarEffectOwnParameter, GetOccupant(), 1);
+        cIVYRAutomaton* leader = GetAutomatonAhead();
+        auto* leaderState =
+            leader && leader->GetCurrentStateId() == kVYRStateCollision
+                ? dynamic_cast<cVYRAutomatonCollisionState*>(leader->GetCurrentState())
+                : nullptr;
+        if (leaderState && leaderState->mEffect)
+            effect->SetDynamicParameter(kTrainCarEffectLeaderParameter, leader->GetOccupant(), 1);
+    }
     if (IsTrain())
         OnCollision(nullptr, 0);
 }

@@ -153,6 +153,8 @@ public:
     bool Read(cIKWReadStream& stream) override;
 
 protected:
+    // The collision state runs through the vehicle's handler, which the kinds override.
+    bool UpdateState20(Float32 dt) override { return UpdateCollided(dt); }
     ~cVYRVehicle() override;
 
     // A ground highway, or a highway of the city more than 5 above the terrain.
@@ -165,6 +167,8 @@ protected:
     // A copy of the drive table with values that are not finite as 0 (MaxSpeed as 1.0); false
     // without one.
     bool _GetDriveParams(cVYRPlayerDriveParams& out) const;
+    // The throttle range of a player-drive record: from 0 to the table's top speed.
+    void _SetUpControlledRecord(cVYRAutomatonControlledState& record) const;
     // Onto the piece's first lane towards the steered heading within 4.0 in height of the
     // vehicle, keeping its position; false when none passes near.
     bool _JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering);

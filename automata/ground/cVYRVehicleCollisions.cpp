@@ -99,8 +99,6 @@ bool cVYRVehicle::UpdateState(Float32 dt)
         return true;
     switch (GetCurrentStateId())
     {
-        case kVYRStateCollision:
-            return UpdateCollided(dt);
         case kCollisionStateFalling:
             return UpdateFalling(dt);
         case kCollisionStatePullOver:
@@ -129,15 +127,12 @@ bool cVYRVehicle::OnCollision(cIVYRAutomaton* other, Uint32)
     return PushState(kVYRStateCollision, nullptr, kCollisionDurationMs, true, 0, 0, nullptr);
 }
 
-bool cVYRVehicle::UpdateCollided(Float32)
+bool cVYRVehicle::UpdateCollided(Float32 dt)
 {
     if (IsRemoving())
         return false;
-    // Waits for automata/base/: the base's state-20 handler, which refreshes the occupant
-    // manager's entry and sends event 9 once its idle count passes 100; until then the
-    // vehicle stands still here.
     PoseModelInstances();
-    return true;
+    return cVYRAutomatonBase::UpdateState20(dt);
 }
 
 void cVYRVehicle::EndTrip()

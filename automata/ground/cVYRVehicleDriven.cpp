@@ -205,13 +205,15 @@ bool cVYRVehicle::_GetDriveParams(cVYRPlayerDriveParams& out) const
 void cVYRVehicle::EnterState(cVYRAutomatonStateRecord* state)
 {
     if (state && state->mStateId == kVYRStateControlled)
-    {
-        auto& record = static_cast<cVYRAutomatonControlledState&>(*state);
-        cVYRPlayerDriveParams table;
-        record.mThrottle[1] = 0.0f;
-        record.mThrottle[2] = _GetDriveParams(table) ? table.MaxSpeed : 1.0f;
-    }
+        _SetUpControlledRecord(static_cast<cVYRAutomatonControlledState&>(*state));
     cVYRGroundAutomaton::EnterState(state);
+}
+
+void cVYRVehicle::_SetUpControlledRecord(cVYRAutomatonControlledState& record) const
+{
+    cVYRPlayerDriveParams table;
+    record.mThrottle[1] = 0.0f;
+    record.mThrottle[2] = _GetDriveParams(table) ? table.MaxSpeed : 1.0f;
 }
 
 bool cVYRVehicle::UpdateControls(cVYRAutomatonStateRecord* state, Float32 elapsedMs)

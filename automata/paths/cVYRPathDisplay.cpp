@@ -5,6 +5,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
@@ -24,6 +25,17 @@ constexpr Float32 kDisplayCrossHalf = 2.0f;
 constexpr Uint8 kDisplayPathAlpha = 200;
 constexpr Uint8 kDisplayStopAlpha = 255;
 constexpr Float32 kDisplayCos45 = 0.70710678f;
+
+constexpr Uint32 kDisplayLineStrip = 5;
+// Position and colour.
+constexpr Uint32 kDisplayVertexFormat = 0x0c;
+
+// The line colours are 0xAARRGGBB words; the driver reads a vertex colour as the bytes red,
+// green, blue and alpha.
+constexpr Uint32 _DisplayVertexColour(Uint32 argb)
+{
+    return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
+}
 
 // The blink value every draw moves on.
 Uint8 gPathDisplayBlink = 0;
@@ -148,13 +160,37 @@ std::vector<sVYRPathDisplayLine> cVYRPathDisplay::BuildLines(const cIVYRTrafficN
     return lines;
 }
 
-bool cVYRPathDisplay::Draw(cVYRDrawContext&)
+bool cVYRPathDisplay::Draw(cVYRDrawContext& context)
 {
     gPathDisplayBlink = NextBlink(gPathDisplayBlink);
-    if (!VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap))
+    const auto* map =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    if (!map)
         return true;
-    // Waits for simulation/: the map's visible cell range, then BuildLines over it. Waits for
-    // render/: apply the draw state to the context and draw the strips (primitive 5).
+    context.ApplyDrawState(mDrawState);
+    const Sint32* rect = map->GetVisibleCellRect();
+    if (!rect || !context.GetDriver())
+        return true;
+    const Sint32 range[4] = {rect[0], rect[1], rect[2], rect[3]};
+    const std::vector<sVYRPathDisplayLine> lines = BuildLines(*map, range, gPathDisplayBlink);
+    // Every vertex first, as the driver may read them after the call; they stay until the next
+    // draw.
+    mVertices.clear();
+    for (const sVYRPathDisplayLine& line : lines)
+    {
+        const Uint32 colour = _DisplayVertexColour(line.colour);
+        for (const cVYRPathPoint& p : line.points)
+            mVertices.push_back({p.x, p.y, p.z, colour});
+    }
+    std::size_t first = 0;
+    for (const sVYRPathDisplayLine& line : lines)
+    {
+        const std::size_t count = line.points.size();
+        if (count >= 2)
+            context.DrawArrays(kDisplayLineStrip, kDisplayVertexFormat, static_cast<Uint32>(count),
+                               mVertices.data() + first);
+        first += count;
+    }
     return true;
 }
 

@@ -61,6 +61,13 @@ private:
     bool mbAlternate = false;
     cVYRDrawStateBits mDrawState;
     Sint32 mNumberFilter = kAllNumbers;
+    struct sVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+    };
+    // The last draw's vertices.
+    std::vector<sVertex> mVertices;
 };
 
 // The display command: show makes the one display (with the number filter read from the word,

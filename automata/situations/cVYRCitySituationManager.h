@@ -9,6 +9,7 @@
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXString.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <optional>
@@ -266,6 +267,15 @@ private:
     Float32 _DistanceToTarget(bool fromAutomaton) const;
     bool _BuildCoverage();
     void _AddCoverageCell(Sint32 x, Sint32 z);
+    // From the cell, when it passes, the four-way fill of passing cells up to the count.
+    void _FloodCoverage(Sint32 x, Sint32 z, Uint32 wanted, Uint32 firstDirection,
+                        const std::function<bool(Sint32, Sint32)>& test);
+    // The first zoned (or water) cell in rings around the mission automaton, and the cells of
+    // its zone type (or water) joined to it.
+    void _SearchCoverageArea(bool water);
+    // The lot of a building of a target kind, at most the largest count of its cells, then
+    // rings around it up to the least count.
+    void _CoverBuildingLot();
     void _PlaceCoverageTarget();
     Uint32 _Evaluate(Float32 dtMs);
     Uint32 _ReachCheck(Uint32 state, Float32 dtMs);

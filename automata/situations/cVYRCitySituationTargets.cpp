@@ -7,8 +7,10 @@
 #include "automata/situations/VYRCitySituationRules.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cIVYRZoneManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantFilter.h"
@@ -24,12 +26,16 @@
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 
 namespace
 {
@@ -43,8 +49,36 @@ constexpr Uint32 kTargetNextSound = 0x2c22d924;
 constexpr Uint32 kTargetAgentPlace = 0x193a;
 constexpr Float32 kTargetCellSize = 16.0f;
 constexpr Float32 kTargetPulseMs = 5000.0f;
+// An area search looks this many cells around the automaton when the situation names no
+// distance, and collects at most this many cells when it names no largest count.
+constexpr Sint32 kCoverageSearchReach = 16;
+constexpr Uint32 kCoverageAreaMost = 50;
 // The occupant queries' count for no limit.
 constexpr Uint32 kSituationAnyCount = 0xffffffff;
+
+// The bare target point of a coverage: an occupant that is only where it was put.
+class cSituationTargetPoint final : public cVYROccupant
+{
+public:
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        std::copy(std::begin(mAt), std::end(mAt), position);
+    }
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        mAt[0] = x;
+        mAt[1] = y;
+        mAt[2] = z;
+    }
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        GetPosition(minimum);
+        GetPosition(maximum);
+    }
+
+private:
+    Float32 mAt[3] = {};
+};
 
 // Occupants of one group.
 class cSituationGroupFilter final : public cVYROccupantFilter
@@ -478,6 +512,129 @@ void cVYRCitySituationManager::_AddCoverageCell(Sint32 x, Sint32 z)
     mCoverage.insert({static_cast<Uint16>(x), static_cast<Uint16>(z)});
 }
 
+void cVYRCitySituationManager::_FloodCoverage(Sint32 x, Sint32 z, Uint32 wanted,
+                                              Uint32 firstDirection,
+                                              const std::function<bool(Sint32, Sint32)>& test)
+{
+    const Sint32 dx[4] = {1, 0, -1, 0};
+    const Sint32 dz[4] = {0, 1, 0, -1};
+    std::vector<cCell> queue;
+    if (x >= 0 && z >= 0 && x <= 0xffff && z <= 0xffff && test(x, z))
+    {
+        _AddCoverageCell(x, z);
+        queue.push_back({static_cast<Uint16>(x), static_cast<Uint16>(z)});
+    }
+    for (size_t next = 0; next < queue.size() && mCoverage.size() < wanted; ++next)
+        for (Uint32 k = 0; k < 4 && mCoverage.size() < wanted; ++k)
+        {
+            const Uint32 d = (firstDirection + k) % 4;
+            const Sint32 nx = queue[next].first + dx[d];
+            const Sint32 nz = queue[next].second + dz[d];
+            if (nx < 0 || nz < 0 || nx > 0xffff || nz > 0xffff)
+                continue;
+            const cCell cell{static_cast<Uint16>(nx), static_cast<Uint16>(nz)};
+            if (mCoverage.count(cell) == 0 && test(nx, nz))
+            {
+                _AddCoverageCell(nx, nz);
+                if (mCoverage.count(cell) != 0)
+                    queue.push_back(cell);
+            }
+        }
+}
+
+void cVYRCitySituationManager::_CoverBuildingLot()
+{
+    cKWRefPtr<cIVYROccupant> building;
+    for (const Uint32 kind : _TargetKinds())
+        if ((building = _ChooseSourceBuilding(kind)))
+            break;
+    cIVYRLot* lot = building && mpLotGrid ? mpLotGrid->GetLotAtOccupant(building.get()) : nullptr;
+    if (!lot)
+        return;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    const Sint32 most = mpSituation->GetCoverageCellsMax();
+    const size_t cap = most > 0 ? static_cast<size_t>(most) : SIZE_MAX;
+    for (Sint32 z = z1; z <= z2 && mCoverage.size() < cap; ++z)
+        for (Sint32 x = x1; x <= x2 && mCoverage.size() < cap; ++x)
+            _AddCoverageCell(x, z);
+    // Rings around the lot until the least count, or until a ring takes in the whole city.
+    const size_t least = static_cast<size_t>(std::max(mpSituation->GetCoverageCellsMin(), 0));
+    for (Sint32 ring = 1; mCoverage.size() < least; ++ring)
+    {
+        const Sint32 left = x1 - ring, top = z1 - ring, right = x2 + ring, bottom = z2 + ring;
+        for (Sint32 z = top; z <= bottom && mCoverage.size() < least; ++z)
+        {
+            const bool edgeRow = z == top || z == bottom;
+            for (Sint32 x = left; x <= right && mCoverage.size() < least;
+                 x += edgeRow ? 1 : right - left)
+                _AddCoverageCell(x, z);
+        }
+        if (left <= 0 && top <= 0 && right >= width - 1 && bottom >= depth - 1)
+            break;
+    }
+}
+
+void cVYRCitySituationManager::_SearchCoverageArea(bool water)
+{
+    if (!mpMissionAutomaton)
+        return;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const cIVYRCity* city = VYRGetCity();
+    const auto* zones =
+        city ? static_cast<const cIVYRZoneManager*>(city->GetZoneManager()) : nullptr;
+    if (water ? !terrain : !zones)
+        return;
+    const auto inCity = [&](Sint32 x, Sint32 z)
+    { return x >= 0 && z >= 0 && x < width && z < depth; };
+    // Water, or a zone: the fill keeps to the zone type of the cell the spiral finds.
+    Sint32 zone = kVYRZoneNone;
+    const auto passes = [&](Sint32 x, Sint32 z)
+    {
+        if (!inCity(x, z))
+            return false;
+        if (water)
+            return terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
+        const Sint32 type = zones->GetZoneType(x, z);
+        return zone == kVYRZoneNone ? type != kVYRZoneNone : type == zone;
+    };
+    Float32 p[3];
+    mpMissionAutomaton->GetPosition(p);
+    // Within the city's reach, not a number or far outside it.
+    if (!(std::fabs(p[0]) < 1.0e7f) || !(std::fabs(p[2]) < 1.0e7f))
+        return;
+    const Sint32 cx = static_cast<Sint32>(std::floor(p[0] / kTargetCellSize));
+    const Sint32 cz = static_cast<Sint32>(std::floor(p[2] / kTargetCellSize));
+    const Float32 distance = mpSituation->GetMaxTargetDistance();
+    const Sint32 reach = distance >= kTargetCellSize && std::isfinite(distance)
+                             ? static_cast<Sint32>(std::min(distance / kTargetCellSize, 256.0f))
+                             : kCoverageSearchReach;
+    // Ring by ring outward from the automaton's cell, each ring's cells in row order.
+    for (Sint32 ring = 0; ring <= reach; ++ring)
+        for (Sint32 z = cz - ring; z <= cz + ring; ++z)
+        {
+            const bool edgeRow = z == cz - ring || z == cz + ring;
+            const Sint32 step = edgeRow || ring == 0 ? 1 : 2 * ring;
+            for (Sint32 x = cx - ring; x <= cx + ring; x += step)
+            {
+                if (!passes(x, z))
+                    continue;
+                if (!water)
+                    zone = zones->GetZoneType(x, z);
+                const Sint32 most = mpSituation->GetCoverageCellsMax();
+                _FloodCoverage(x, z, most > 0 ? static_cast<Uint32>(most) : kCoverageAreaMost, 0,
+                               passes);
+                return;
+            }
+        }
+}
+
 bool cVYRCitySituationManager::_BuildCoverage()
 {
     mCoverage.clear();
@@ -522,32 +679,9 @@ bool cVYRCitySituationManager::_BuildCoverage()
                 occupants->ReleaseOccupantList(found);
                 return any;
             };
-            const Sint32 dx[4] = {1, 0, -1, 0};
-            const Sint32 dz[4] = {0, 1, 0, -1};
-            const Uint32 first = mRandom.Uniform(4);
-            std::vector<cCell> queue;
             const Sint32 sx = static_cast<Sint32>(start[0] / kTargetCellSize);
             const Sint32 sz = static_cast<Sint32>(start[2] / kTargetCellSize);
-            if (onNetwork(sx, sz))
-            {
-                _AddCoverageCell(sx, sz);
-                queue.push_back({static_cast<Uint16>(sx), static_cast<Uint16>(sz)});
-            }
-            for (size_t next = 0; next < queue.size() && mCoverage.size() < wanted; ++next)
-                for (Uint32 k = 0; k < 4 && mCoverage.size() < wanted; ++k)
-                {
-                    const Uint32 d = (first + k) % 4;
-                    const Sint32 x = queue[next].first + dx[d];
-                    const Sint32 z = queue[next].second + dz[d];
-                    if (x < 0 || z < 0)
-                        continue;
-                    const cCell cell{static_cast<Uint16>(x), static_cast<Uint16>(z)};
-                    if (mCoverage.count(cell) == 0 && onNetwork(x, z))
-                    {
-                        _AddCoverageCell(x, z);
-                        queue.push_back(cell);
-                    }
-                }
+            _FloodCoverage(sx, sz, wanted, mRandom.Uniform(4), onNetwork);
             break;
         }
         case 4:
@@ -562,9 +696,15 @@ bool cVYRCitySituationManager::_BuildCoverage()
             for (const sVYRCoverageCell& cell : mpSituation->GetCoverageCells())
                 _AddCoverageCell(cell.x + width / 2, cell.z + depth / 2);
             break;
+        case 1:
+        case 5:
+        case 6:
+            _SearchCoverageArea(mpSituation->GetCoverageType() == 6);
+            break;
+        case 2:
+            _CoverBuildingLot();
+            break;
         default:
-            // Waits for simulation/: the area searches of zones and water (types 1, 5 and 6) and
-            // the cells of a source building's lot (type 2).
             break;
     }
     mCellsTotal = static_cast<Uint32>(mCoverage.size());
@@ -614,16 +754,23 @@ void cVYRCitySituationManager::_PlaceCoverageTarget()
             }
         }
     }
-    // Waits for terrain/: the point stands on the ground, or on the water of a water cell.
     const Float32 x = (best.first + 0.5f) * kTargetCellSize;
     const Float32 z = (best.second + 0.5f) * kTargetCellSize;
+    // On the ground, or on the water of a water cell.
+    Float32 y = 0.0f;
+    if (const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+    {
+        y = terrain->GetAltitude(x, z);
+        if (terrain->CellHasWater(best.first, best.second))
+            y = std::max(y, terrain->GetWaterSurfaceAltitude(x, z));
+    }
     if (mpTarget)
     {
-        mpTarget->SetPosition(x, 0.0f, z);
+        mpTarget->SetPosition(x, y, z);
         return;
     }
-    cKWRefPtr<cIVYROccupant> point(new cVYROccupant());
-    point->SetPosition(x, 0.0f, z);
+    cKWRefPtr<cIVYROccupant> point(new cSituationTargetPoint());
+    point->SetPosition(x, y, z);
     _SetCurrentTarget(point);
 }
 

@@ -219,7 +219,7 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     mDials[2] = kControlsTwoPi;
     const Float32 hz = ControlsClamp(-mDirection[2], -1.0f, 1.0f);
     mDials[3] = mDirection[0] >= 0.0f ? std::acos(hz) : kControlsTwoPi - std::acos(hz);
-    // Waits for audio/: the engine sound follows the speed ramp.
+    // The drive's engine sound follows the speed ramp.
     mSpeed.SetTarget(std::fabs(speed), 0.0f);
     return cVYRAutomatonBase::UpdateControls(state, dt);
 }

@@ -17,6 +17,9 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
+#include "tests/automata/FrontView.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -483,4 +486,36 @@ TEST_F(cControllerOccupantRecords, TheOccupantComesBackWithTheRecord)
     ASSERT_TRUE(back);
     EXPECT_NE(dynamic_cast<cTestOccupant*>(back->GetOccupant()), nullptr);
     EXPECT_STREQ(back->GetTemplateName(), "traffic");
+}
+
+TEST(AutomataControllers, AControllerRunsOnlyWhileTheViewShowsItUnlessItPersistsOffscreen)
+{
+    cVYRAutomataGeneratorTemplate traffic(cPXString("traffic"));
+    cGeneratorRef generator =
+        MakeController<cVYRAutomataGenerator>(&traffic, {10.0f, 0.0f, -50.0f});
+    EXPECT_TRUE(generator->UpdateVisibility()) << "no view";
+    EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible)) << "and no change";
+
+    cVYRViewTransform view;
+    SetFrontView(view);
+    VYRSetCurrentViewTransform(&view);
+    EXPECT_TRUE(generator->UpdateVisibility()) << "no ground";
+    EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible));
+    {
+        const cControllerGround ground(0.0f);
+        const struct
+        {
+            Float32 x;
+            bool persists;
+            bool visible;
+        } cases[] = {{10.0f, false, true}, {500.0f, false, false}, {500.0f, true, true}};
+        for (const auto& c : cases)
+        {
+            generator->SetPosition({c.x, 0.0f, -50.0f});
+            generator->SetFlag(kVYRControllerPersistOffscreen, c.persists);
+            EXPECT_EQ(generator->UpdateVisibility(), c.visible) << c.x << " " << c.persists;
+            EXPECT_EQ(generator->HasFlag(kVYRControllerVisible), c.visible);
+        }
+    }
+    VYRSetCurrentViewTransform(nullptr);
 }

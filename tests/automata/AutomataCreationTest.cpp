@@ -272,3 +272,23 @@ TEST_F(AutomataCreation, ARestoredAutomatonWithoutAGroupTakesTheDeepestKnownOne)
         EXPECT_EQ(vehicle->GroupId(), c.expected) << c.groups.size() << " " << c.restored;
     }
 }
+
+TEST_F(AutomataCreation, InitPutsANewVehicleOnTheRoadAndLeavesARestoredOneWhereItWas)
+{
+    for (const bool restored : {false, true})
+    {
+        cKWRefPtr<cRestoredVehicle> vehicle(new cRestoredVehicle());
+        if (restored)
+            vehicle->MarkRestored();
+        ASSERT_TRUE(vehicle->SetModelKey(kBodyKey));
+        vehicle->SetFlag(kVYRAutomatonFlagIgnoreAttractors, true);
+        vehicle->SetPosition({27.0f, 0.0f, 21.0f});
+        ASSERT_TRUE(vehicle->Init()) << restored;
+        Float32 at[3];
+        vehicle->GetPosition(at);
+        EXPECT_FLOAT_EQ(at[2], restored ? 21.0f : 20.0f) << restored;
+        EXPECT_EQ(vehicle->GetNetworkOccupant() != nullptr, !restored)
+            << "a restored one finds its path from the piece and key it kept";
+        vehicle->Shutdown();
+    }
+}

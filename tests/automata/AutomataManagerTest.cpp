@@ -7,12 +7,13 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
+#include "tests/automata/FrontView.h"
 #include "tests/terrain/cBridgeMap.h"
 
 #include <gtest/gtest.h>
@@ -475,13 +476,8 @@ TEST_F(cAutomataManagerTest, AnAutomatonIsInViewWhereTheViewTransformShowsItsPos
     automaton->SetPosition(500.0f, 0.0f, -50.0f);
     EXPECT_TRUE(manager->IsAutomatonInView(automaton.get())) << "no view";
 
-    // An unturned view from the origin down -z, 200 wide and deep from 1 to 1000.
     cVYRViewTransform view;
-    view.cosYaw = view.cosPitch = 1.0f;
-    view.view.left = view.view.bottom = -100.0f;
-    view.view.right = view.view.top = 100.0f;
-    view.view.nearZ = 1.0f;
-    view.view.farZ = 1000.0f;
+    SetFrontView(view);
     VYRSetCurrentViewTransform(&view);
     const struct
     {

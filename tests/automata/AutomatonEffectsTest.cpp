@@ -1,5 +1,6 @@
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/ground/cVYRTrainCar.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,27 @@ constexpr Uint32 kAutoFxMain = 0x610;
 
 using cAutoFxEffect = cRecordingEffect;
 
+// The component of a collision effect, keeping the objects it is handed by parameter.
+class cCrashComponent final : public cIVYREffectInstance
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    void Start(Uint32) override {}
+    void Stop(Uint32) override {}
+    bool IsActive() const override { return true; }
+    void SetTransform(const cVYREffectTransform&, const cVYREffectTransform&) override {}
+    void Update(Float32) override {}
+    bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
+    bool SetDynamicParameter(Uint32 id, const void* values, Uint32) override
+    {
+        handed[id] = values;
+        return true;
+    }
+    std::map<Uint32, const void*> handed;
+};
+
 class cAutoFxEffects final : public cStandIn<cIVYREffectsManager>
 {
 public:
@@ -32,6 +55,11 @@ public:
     {
         made.push_back(std::make_unique<cAutoFxEffect>());
         made.back()->name = name;
+        if (withComponents)
+        {
+            components.push_back(std::make_unique<cCrashComponent>());
+            made.back()->instance = components.back().get();
+        }
         made.back()->AddRef();
         *out = made.back().get();
         return true;
@@ -46,7 +74,11 @@ public:
         return nullptr;
     }
     std::vector<std::unique_ptr<cAutoFxEffect>> made;
+    // Effects made while this is set have a component each.
+    bool withComponents = false;
+    std::vector<std::unique_ptr<cCrashComponent>> components;
 };
+
 
 // A part of a model that has a smoke point one unit above its origin.
 class cAutoFxPart final : public cTestModelInstance
@@ -63,6 +95,14 @@ public:
     cKWRefPtr<cTestModelResource> model{new cTestModelResource({-1, 0, -1, 1, 1, 1})};
 };
 
+bool AutoFxLoadPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
+{
+    auto* part = new cAutoFxPart(key.instance);
+    part->AddRef();
+    *out = part;
+    return true;
+}
+
 class cAutoFxKind final : public cVYRAutomatonBase
 {
 public:
@@ -78,10 +118,22 @@ public:
 protected:
     bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
     {
-        auto* part = new cAutoFxPart(key.instance);
-        part->AddRef();
-        *out = part;
-        return true;
+        return AutoFxLoadPart(key, out);
+    }
+};
+
+// A train car with the model parts of the kind above, following the automaton it is given.
+class cAutoFxCar final : public cVYRTrainCar
+{
+public:
+    cAutoFxCar() : cVYRTrainCar(0, {kVYRModelResourceType, 0x1234, kAutoFxMain}) {}
+    ~cAutoFxCar() override { Shutdown(); }
+    void Follow(cIVYRAutomaton* leader) { mAutomatonAhead = leader; }
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        return AutoFxLoadPart(key, out);
     }
 };
 
@@ -285,4 +337,43 @@ TEST_F(cAutomatonEffects, TheCollisionStateShowsTheEffectOfTheVehicleKind)
         EXPECT_EQ(crash->lastStop, 1u);
         EXPECT_EQ(crash->refs, 0u);
     }
+}
+
+TEST_F(cAutomatonEffects, ACollidedCarTellsItsCollisionEffectOfItselfAndOfACollidedLeader)
+{
+    cKWRefPtr<cAutoFxCar> leader(new cAutoFxCar());
+    cKWRefPtr<cAutoFxCar> follower(new cAutoFxCar());
+    follower->Follow(leader.get());
+    for (cAutoFxCar* car : {leader.get(), follower.get()})
+    {
+        car->SetPosition(100.0f, 0.0f, 100.0f);
+        ASSERT_TRUE(car->Init());
+    }
+    effects.withComponents = true;
+    const auto crash = [&](cAutoFxCar& car) -> const cCrashComponent*
+    {
+        const size_t before = effects.components.size();
+        if (!car.PushState(kVYRStateCollision, nullptr, 5000.0f, true, 0, 0, nullptr) ||
+            effects.components.size() != before + 1)
+            return nullptr;
+        return effects.components.back().get();
+    };
+    const void* leaderOccupant = leader->GetOccupant();
+    const void* followerOccupant = follower->GetOccupant();
+    const cCrashComponent* first = crash(*follower);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->handed.at(16), followerOccupant);
+    EXPECT_EQ(first->handed.count(17), 0u) << "its leader has not collided";
+    follower->PopState();
+    const cCrashComponent* ahead = crash(*leader);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(ahead->handed.at(16), leaderOccupant);
+    EXPECT_EQ(ahead->handed.count(17), 0u) << "nothing ahead of it";
+    const cCrashComponent* behind = crash(*follower);
+    ASSERT_NE(behind, nullptr);
+    EXPECT_EQ(behind->handed.at(16), followerOccupant);
+    EXPECT_EQ(behind->handed.at(17), leaderOccupant);
+    effects.withComponents = false;
+    leader->Shutdown();
+    follower->Shutdown();
 }

@@ -1,16 +1,21 @@
 #include "CitySituationStandIns.h"
 
 #include "automata/situations/VYRCitySituationRules.h"
+#include "city/cVYROccupantManager.h"
 #include "effects/cVYREffect.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
@@ -193,6 +198,79 @@ TEST_F(CitySituationMission, ACoverageNeedsItsSuccessCountOrEveryCell)
         manager->AbandonMission();
         car.SetRemoving(true);
     }
+}
+
+namespace
+{
+
+// Ground at 2 everywhere, and a water surface at 5 over the cells of a rectangle.
+class cCoverageGround final : public cTestTerrain
+{
+public:
+    explicit cCoverageGround(std::array<Uint32, 4> water) : mWater(water)
+    {
+        mpBefore = gVYRCachedCitySubsystems[kVYRSubsystemTerrain];
+        gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = this;
+    }
+    ~cCoverageGround() override { gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = mpBefore; }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return 2.0f; }
+    Float32 GetWaterSurfaceAltitude(Float32, Float32) const override { return 5.0f; }
+    bool CellHasWater(Uint32 x, Uint32 z) const override
+    {
+        return x >= mWater[0] && z >= mWater[1] && x <= mWater[2] && z <= mWater[3];
+    }
+
+private:
+    std::array<Uint32, 4> mWater;
+    cIVYRCitySubsystem* mpBefore;
+};
+
+// Zone type 1 on the cells of a rectangle, 4 on the column right of it, none elsewhere.
+class cCoverageZones final : public cAuraZones
+{
+public:
+    Sint32 GetZoneType(Sint32 x, Sint32 z) const override
+    {
+        if (z < area[1] || z > area[3] || x < area[0] || x > area[2] + 1)
+            return kVYRZoneNone;
+        return x <= area[2] ? kVYRZoneLowResidential : kVYRZoneLowCommercial;
+    }
+    std::array<Sint32, 4> area{};
+};
+
+} // namespace
+
+TEST_F(CitySituationMission, ACoveragesTargetPointStandsOnTheGroundOrOnTheWater)
+{
+    const cCoverageGround ground({0, 0, 31, 63});
+    cTestSituation& situation = Situation(0xb1);
+    situation.condition = 5;
+    situation.coverageType = 7;
+    // The cells left of and at the centre of the 64-cell city; the left one, nearer the
+    // coverage's centre, has water.
+    situation.coverageCells = {{-1, 0}, {0, 0}};
+    cSituationAutomaton& car = Car(8.0f, 8.0f);
+    Start(situation, car);
+    cIVYROccupant* target = manager->GetCurrentTarget();
+    ASSERT_NE(target, nullptr);
+    Float32 at[3];
+    target->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 31 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[1], 5.0f) << "raised to the water of its cell";
+    car.Place(31 * 16.0f + 8.0f, 32 * 16.0f + 8.0f);
+    Tick(16.0f);
+    ASSERT_EQ(manager->GetCurrentTarget(), target) << "moved, not made again";
+    target->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 32 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[2], 32 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[1], 2.0f) << "on the ground of a dry cell";
+    manager->AbandonMission();
+    car.SetRemoving(true);
 }
 
 TEST(CitySituationRules, ANetworkCoverageAsksForEightToFiftyCells)
@@ -492,4 +570,103 @@ TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
     }
     city->effects = nullptr;
     city->lots = nullptr;
+}
+
+TEST_F(CitySituationMission, AZoneOrWaterCoverageIsTheAreaNearestTheAutomaton)
+{
+    const struct
+    {
+        Sint32 type;
+        std::array<Sint32, 4> area;
+        Float32 height;
+    } cases[] = {
+        {6, {40, 10, 41, 10}, 5.0f}, {1, {20, 40, 22, 40}, 2.0f}, {5, {20, 40, 21, 41}, 2.0f}};
+    Uint32 id = 0xc0;
+    for (const auto& c : cases)
+    {
+        const std::array<Uint32, 4> water = {Uint32(c.area[0]), Uint32(c.area[1]),
+                                             Uint32(c.area[2]), Uint32(c.area[3])};
+        const cCoverageGround ground(c.type == 6 ? water : std::array<Uint32, 4>{99, 99, 0, 0});
+        cCoverageZones zones;
+        zones.area = c.area;
+        city->zones = &zones;
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 5;
+        situation.coverageType = c.type;
+        // A few cells away from the area, on its left.
+        cSituationAutomaton& car = Car((c.area[0] - 4) * 16.0f + 8.0f, c.area[1] * 16.0f + 8.0f);
+        Start(situation, car);
+        ASSERT_NE(manager->GetCurrentTarget(), nullptr) << c.type;
+        Float32 at[3];
+        manager->GetCurrentTarget()->GetPosition(at);
+        EXPECT_FLOAT_EQ(at[1], c.height) << c.type;
+        std::vector<std::pair<Sint32, Sint32>> cells;
+        for (Sint32 x = c.area[0]; x <= c.area[2]; ++x)
+            for (Sint32 z = c.area[1]; z <= c.area[3]; ++z)
+                cells.emplace_back(x, z);
+        // Every cell of the area, and no other: the zone beside it is of another type.
+        for (const auto& [x, z] : cells)
+        {
+            EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << c.type << " " << x;
+            car.Place(x * 16.0f + 8.0f, z * 16.0f + 8.0f);
+            Tick(16.0f);
+        }
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded) << c.type;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+        city->zones = nullptr;
+    }
+}
+
+TEST_F(CitySituationMission, ALotCoverageTakesTheBuildingsLotCutOrWidenedToTheCounts)
+{
+    cMissionLots lots;
+    city->lots = &lots;
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(1024.0f, 1024.0f);
+    occupants->Init();
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant(384.0f, 80.0f, 416.0f, 112.0f));
+    building->SetPosition(400.0f, 0.0f, 96.0f);
+    building->AddToGroup(0x5002);
+    ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    city->occupants = occupants.get();
+    lots.owner = building.get();
+    manager->Shutdown();
+    manager->Init();
+    using cCells = std::vector<std::pair<Sint32, Sint32>>;
+    const cCells lot = {{24, 5}, {25, 5}, {24, 6}, {25, 6}};
+    cCells widened = lot;
+    // The first ring around the lot: its top row, then its sides row by row.
+    for (const auto& cell : cCells{{23, 4}, {24, 4}, {25, 4}, {26, 4}, {23, 5}, {26, 5}})
+        widened.push_back(cell);
+    const struct
+    {
+        Sint32 least, most;
+        cCells cells;
+    } cases[] = {{0, 0, lot}, {0, 2, {{24, 5}, {25, 5}}}, {10, 0, widened}};
+    Uint32 id = 0xd0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 5;
+        situation.coverageType = 2;
+        situation.targets = {0x5002};
+        situation.coverageCellsMin = c.least;
+        situation.coverageCellsMax = c.most;
+        cSituationAutomaton& car = Car(8.0f, 8.0f);
+        Start(situation, car);
+        ASSERT_NE(manager->GetCurrentTarget(), nullptr) << c.least << " " << c.most;
+        for (const auto& [x, z] : c.cells)
+        {
+            EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << x << "," << z;
+            car.Place(x * 16.0f + 8.0f, z * 16.0f + 8.0f);
+            Tick(16.0f);
+        }
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded) << c.least << " " << c.most;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+    }
+    city->lots = nullptr;
+    city->occupants = nullptr;
+    occupants->Shutdown();
 }

@@ -197,6 +197,8 @@ public:
         return coverageCells;
     }
     Sint32 GetCoverageSuccessCount() const override { return coverageSuccessCount; }
+    Sint32 GetCoverageCellsMin() const override { return coverageCellsMin; }
+    Sint32 GetCoverageCellsMax() const override { return coverageCellsMax; }
     bool GetSuccessAura(Float32& radius, Float32& magnitude) const override
     {
         return Aura(auraRadius, auraMagnitude, radius, magnitude);
@@ -267,6 +269,8 @@ public:
     Sint16 coverageRect[4] = {};
     std::vector<sVYRCoverageCell> coverageCells;
     Sint32 coverageSuccessCount = 0;
+    Sint32 coverageCellsMin = 0;
+    Sint32 coverageCellsMax = 0;
     Sint32 table = -2;
     int prepared = 0;
     cPXString title{"Title"};
@@ -422,6 +426,8 @@ public:
                 return effects;
             case kVYRSubsystemLotManager:
                 return lots;
+            case kVYRSubsystemZoneManager:
+                return zones;
             default:
                 return nullptr;
         }
@@ -438,6 +444,7 @@ public:
     cIVYRCitySubsystem* scripts = nullptr;
     cIVYRCitySubsystem* effects = nullptr;
     cIVYRCitySubsystem* lots = nullptr;
+    cIVYRCitySubsystem* zones = nullptr;
 };
 
 class cSituationApp final : public cFakeApp

@@ -219,6 +219,23 @@ TEST_F(cGroundManagerTest, DropsARequestAfterTheSixthFailedSearch)
     EXPECT_TRUE(manager->GetSpawnRequests().empty()) << "its object went away";
 }
 
+TEST_F(cGroundManagerTest, TripsToAnObjectComeFromARingOfPiecesAndPlacedAutomataFromBesideIt)
+{
+    cKWRefPtr<cWatchedOccupant> target(new cWatchedOccupant());
+    const struct
+    {
+        Uint8 mode, side;
+        std::pair<Sint32, Sint32> reach;
+    } cases[] = {{0, 0, {2, 0}}, {0, 3, {5, 3}}, {1, 3, {1, 0}}, {2, 0, {1, 0}}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(manager->QueueSpawnRequest(0x4002, target.get(), 1, c.mode, c.side, 0));
+        manager->ProcessSpawnRequests(10.0f);
+        EXPECT_EQ(map.nearReach, c.reach) << int(c.mode) << " " << int(c.side);
+        manager->OnOccupantRemoved(target.get());
+    }
+}
+
 TEST_F(cGroundManagerTest, WatchAreasKeepTrafficAwayFollowAndExpire)
 {
     cKWRefPtr<cWatchedOccupant> target(new cWatchedOccupant());

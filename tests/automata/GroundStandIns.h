@@ -222,10 +222,11 @@ public:
             out.emplace_back(piece);
         return !out.empty();
     }
-    bool FindNetworkOccupantsNearOccupant(cIVYROccupant*, Sint32, Uint32,
-                                          cVYRNetworkOccupantRefs& out, Sint32) override
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant*, Sint32 margin, Uint32,
+                                          cVYRNetworkOccupantRefs& out, Sint32 exclude) override
     {
         ++nearSearches;
+        nearReach = {margin, exclude};
         for (cIVYRNetworkOccupant* piece : near)
             out.emplace_back(piece);
         return !out.empty();
@@ -310,6 +311,8 @@ public:
     mutable int signalQueries = 0;
     mutable int cellVisits = 0;
     int nearSearches = 0;
+    // The margin and the excluded ring of the last search near an occupant.
+    std::pair<Sint32, Sint32> nearReach{-1, -1};
     std::function<void()> onCellVisit;
     Sint32 rect[4] = {0, 0, 3, 3};
     Float32 ground = 0.0f;

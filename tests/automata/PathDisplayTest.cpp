@@ -2,7 +2,11 @@
 
 #include "automata/paths/cVYRPathDisplay.h"
 #include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "tests/automata/GroundStandIns.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +33,30 @@ public:
     Sint64 GetOwnerValue() const override { return 0; }
 
     cIVYRPathInfo* set = nullptr;
+};
+
+// Keeps the vertices of every line strip it draws.
+class cStripDriver final : public cRecordingDriver
+{
+public:
+    struct sVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+    };
+    void SetVertexArray(Sint32 vertexFormat, Uint32, const void* data) override
+    {
+        format = vertexFormat;
+        vertices = static_cast<const sVertex*>(data);
+    }
+    void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
+    {
+        if (primitive == 5 && vertices)
+            strips.emplace_back(vertices + first, vertices + first + count);
+    }
+    Sint32 format = 0;
+    const sVertex* vertices = nullptr;
+    std::vector<std::vector<sVertex>> strips;
 };
 
 std::vector<sVYRPathDisplayLine> LinesOf(cVYRPathInfo& info, Sint32 number = -1,
@@ -164,4 +192,47 @@ TEST(PathDisplay, WithoutARendererTheStateStaysEmptyButPrepared)
     EXPECT_TRUE(display->IsPrepared());
     EXPECT_EQ(display->GetDrawState().value, cVYRDrawStateBits().value);
     EXPECT_EQ(display->GetDrawState().mask, cVYRDrawStateBits().mask);
+}
+
+TEST(PathDisplay, DrawsTheStripsOfThePiecesInTheMapsCellsInView)
+{
+    cGroundMap map;
+    cGroundPiece inView{1, 1};
+    cGroundPiece beyond{5, 5};
+    inView.Path(PathKey(2, 0, 2), {{16, 0, 24}, {32, 0, 24}});
+    beyond.Path(PathKey(2, 0, 2), {{80, 0, 88}, {96, 0, 88}});
+    map.Add(inView);
+    map.Add(beyond);
+    cKWRefPtr<cGroundCity> city(new cGroundCity());
+    city->map = &map;
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    cStripDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    const cKWRefPtr<cVYRPathDisplay> display = new cVYRPathDisplay;
+
+    EXPECT_TRUE(display->Draw(context));
+    ASSERT_EQ(driver.strips.size(), 2u)
+        << "the path and its arrowhead; the far piece is not in view";
+    EXPECT_EQ(driver.format, 0x0c);
+    ASSERT_EQ(driver.strips[0].size(), 2u);
+    EXPECT_EQ(driver.strips[0][1].x, 32.0f);
+    EXPECT_EQ(driver.strips[0][1].y, 0.5f);
+    // Blue: the red byte first, alpha last.
+    EXPECT_EQ(driver.strips[0][0].colour, 0xc8ff0000u);
+    EXPECT_EQ(driver.strips[1].size(), 3u);
+
+    map.rect[2] = map.rect[3] = 6;
+    driver.strips.clear();
+    EXPECT_TRUE(display->Draw(context));
+    EXPECT_EQ(driver.strips.size(), 4u);
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
+    driver.strips.clear();
+    EXPECT_TRUE(display->Draw(context)) << "without a map nothing is drawn";
+    EXPECT_TRUE(driver.strips.empty());
 }

@@ -507,6 +507,11 @@ TEST_F(cTrainTest, AHitOnAnyCarCollidesTheWholeTrainForTwentySeconds)
         EXPECT_TRUE(train->UpdateCollided(16.0f));
         EXPECT_FLOAT_EQ(train->GetCurrentState()->mDuration, r.after) << r.disaster;
     }
+    // The state's tick reaches the car's own handler.
+    disasters.active = true;
+    first->GetCurrentState()->mDuration = 3000.0f;
+    EXPECT_TRUE(first->UpdateState(16.0f));
+    EXPECT_FLOAT_EQ(first->GetCurrentState()->mDuration, 10000.0f);
     disasters.active = false;
     train->Shutdown();
 }

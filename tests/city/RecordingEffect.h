@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
 
 #include <map>
@@ -11,7 +12,15 @@
 class cRecordingEffect final : public cIVYREffect
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
+    // Answers its component when the test gives it one.
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYREffectInstanceIID || !instance)
+            return false;
+        instance->AddRef();
+        *out = instance;
+        return true;
+    }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
     void Start(Uint32 mode) override
@@ -41,6 +50,7 @@ public:
     bool TestFlag(Uint32 bit) const override { return (flags >> bit) & 1u; }
 
     std::string name;
+    cIVYREffectInstance* instance = nullptr;
     Uint32 flags = 0;
     Uint32 refs = 0;
     bool running = false;
