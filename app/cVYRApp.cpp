@@ -575,6 +575,7 @@ void cVYRApp::CreateServices()
         held->Init();
     }
     VYRCreateNetManager(frameWork, com);
+    VYRCreateInternetService(frameWork);
     cPXString httpCache;
     GetHTTPCacheFolder(httpCache);
     VYRCreateWWWSystem(frameWork, com, httpCache);

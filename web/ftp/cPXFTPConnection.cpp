@@ -240,9 +240,7 @@ Uint32 cPXFTPConnection::_Ask(const char* verb, const cPXString* argument, bool 
 {
     const bool sent = argument != nullptr ? _SendWith(verb, *argument, limited)
                                           : _Send(std::string(verb) + "\r\n");
-    if (!sent)
-        return 0;
-    return ReadReply() / 100;
+    return sent ? ReadReply() : 0;
 }
 
 void cPXFTPConnection::_Notify(Uint32 messageId, const void* word2, bool success)
@@ -336,24 +334,26 @@ bool cPXFTPConnection::_LoginSteps()
     if (ReadReply() == 0)
         return failed();
     mLoginStep = 405;
-    Uint32 reply = _Ask("USER", &mLoginName, false);
-    if (reply == 0 || reply == 4 || reply == 5)
+    // A reply that could not be read counts as refused.
+    const auto replyClass = [](Uint32 code) { return code == 0 ? 5 : code / 100; };
+    Uint32 reply = replyClass(_Ask("USER", &mLoginName, false));
+    if (reply == 4 || reply == 5)
         return failed();
     if (reply == 3)
     {
         mLoginStep = 406;
-        reply = _Ask("PASS", &mPassword, false);
-        if (reply == 0 || reply == 4 || reply == 5)
+        reply = replyClass(_Ask("PASS", &mPassword, false));
+        if (reply == 4 || reply == 5)
             return failed();
         if (reply == 3)
         {
             mLoginStep = 407;
-            if (_Ask("ACCT", &mAccount, false) != 2)
+            if (_Ask("ACCT", &mAccount, false) / 100 != 2)
                 return failed();
         }
     }
     mLoginStep = 408;
-    if (_Ask("SYST", nullptr) != 2)
+    if (_Ask("SYST", nullptr) / 100 != 2)
         return failed();
     mSystemType = SystemTypeOfReply(mReplyText.str(), mSystemType);
     return true;
@@ -655,7 +655,7 @@ bool cPXFTPConnection::PrintDirectory(cPXString* out)
 
 bool cPXFTPConnection::_DoPrintDirectory(cPXString* out)
 {
-    bool ok = _Ask("PWD", nullptr) == 2;
+    bool ok = _Ask("PWD", nullptr) / 100 == 2;
     const std::string& reply = mReplyText.str();
     const std::size_t first = reply.find('"');
     if (ok && first != std::string::npos && first + 2 < reply.size())
@@ -693,7 +693,7 @@ bool cPXFTPConnection::_DoSimple(const char* verb, const cPXString* argument, bo
     cPXString path;
     if (argument != nullptr)
         path = trimSeparator ? _FTPWithoutTrailingSeparator(*argument) : *argument;
-    const bool ok = _Ask(verb, argument != nullptr ? &path : nullptr) == 2;
+    const bool ok = _Ask(verb, argument != nullptr ? &path : nullptr) / 100 == 2;
     return _Finish(message, ok);
 }
 
@@ -735,6 +735,6 @@ bool cPXFTPConnection::Rename(const cPXString& oldName, const cPXString& newName
 
 bool cPXFTPConnection::_DoRename(const cPXString& oldName, const cPXString& newName)
 {
-    const bool ok = _Ask("RNFR", &oldName) == 3 && _Ask("RNTO", &newName) == 2;
+    const bool ok = _Ask("RNFR", &oldName) / 100 == 3 && _Ask("RNTO", &newName) / 100 == 2;
     return _Finish(kPXFTPMessageRenameFinished, ok);
 }

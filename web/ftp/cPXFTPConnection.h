@@ -124,7 +124,7 @@ private:
     // The command with one argument; refused when the argument carries a line break (it would
     // smuggle in a command of its own) or the command grows past its limit.
     bool _SendWith(const char* verb, const cPXString& argument, bool limited);
-    // Sends and answers the class of the reply; 0 on failure.
+    // Sends and answers the code of the reply; 0 on failure.
     Uint32 _Ask(const char* verb, const cPXString* argument, bool limited = true);
     void _Notify(Uint32 messageId, const void* word2, bool success);
     void _Progress(Uint32 messageId, Uint32 bytes, Uint32 total);
