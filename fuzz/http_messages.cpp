@@ -3,7 +3,6 @@
 // day or month name, a date and a header value split into fields.
 #include "fuzz/WebFuzzing.h"
 #include "web/http/cPXHTTPMessage.h"
-#include "web/www/PXHTTPText.h"
 
 #include <cstdint>
 #include <string>
@@ -34,8 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GetMethodCode(text.c_str(), 0xFFFFFFFFu);
     ParseDayName(text, true);
     ParseMonthName(text);
-    PXParseHTTPDate(cPXString(text));
+    Uint32 weekday = 0, day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (BreakDownHTTPDate(text, weekday, day, month, year, hour, minute, second))
+        WebFuzzCheck(day >= 1 && day <= 31 && month >= 1 && month <= 12 && hour < 24 &&
+                     minute < 60 && second < 60 &&
+                     ParseHTTPDate(text) ==
+                         HTTPDateToSeconds(weekday, day, month, year, hour, minute, second));
+    else
+        WebFuzzCheck(ParseHTTPDate(text) == 0);
     std::vector<cPXString> fields;
-    WebFuzzCheck(PXSplitText(cPXString(text), fields, 8, true, ',', true) <= 8);
+    WebFuzzCheck(SplitFields(text, fields, 8, true, ',', true) <= 8 && fields.size() <= 8);
     return 0;
 }
