@@ -376,3 +376,47 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
     text << cookies.rdbuf();
     EXPECT_NE(text.str().find("visit"), std::string::npos) << text.str();
 }
+
+TEST(HTTPChunkedBody, DecodesFromAByteSourceAndRefusesBadSizes)
+{
+    const struct
+    {
+        const char* name;
+        std::string first;
+        std::string rest;
+        ePXHTTPRead result;
+        const char* body;
+    } cases[] = {
+        {"two chunks and an empty trailer", "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", "",
+         kPXHTTPReadDone, "Wikipedia"},
+        {"split across receives", "4\r\nWi", "ki\r\nA;ext=1\r\n0123456789\r\n0\r\nX: y\r\n\r\n",
+         kPXHTTPReadDone, "Wiki0123456789"},
+        {"a size without digits", "zz\r\nab\r\n", "", kPXHTTPReadLost, ""},
+        {"a size past 32 bits", "100000000\r\n", "", kPXHTTPReadLost, ""},
+        {"a size that wraps with its line end", "FFFFFFFE\r\n", "", kPXHTTPReadLost, ""},
+        {"a source that runs dry inside a chunk", "8\r\nabc", "", kPXHTTPReadLost, "abc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string rest = c.rest;
+        std::string body;
+        const ePXHTTPRead result = PXReadChunkedBody(
+            c.first,
+            [&](std::string& into)
+            {
+                if (rest.empty())
+                    return kPXHTTPReadLost;
+                into += rest.substr(0, 3);
+                rest.erase(0, 3);
+                return kPXHTTPReadDone;
+            },
+            [&](const char* data, std::size_t size)
+            {
+                body.append(data, size);
+                return true;
+            });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(body, c.body);
+    }
+}

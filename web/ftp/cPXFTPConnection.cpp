@@ -160,6 +160,30 @@ Uint32 cPXFTPConnection::SystemTypeOfReply(const std::string& reply, Uint32 curr
     return current;
 }
 
+void cPXFTPConnection::ParseReplyLine(std::string_view line, Uint32& code, bool& final,
+                                      std::string& text)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.remove_suffix(1);
+    text = line;
+    // A line shorter than its code and marker reads nothing past its end.
+    code = 0;
+    for (std::size_t i = 0; i < 3 && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        code = code * 10 + static_cast<Uint32>(line[i] - '0');
+    final = line.size() < 4 || line[3] != '-';
+}
+
+bool cPXFTPConnection::DirectoryOfReply(const std::string& reply, cPXString& out)
+{
+    const std::size_t first = reply.find('"');
+    if (first == std::string::npos || first + 2 >= reply.size())
+        return false;
+    const std::size_t second = reply.find('"', first + 1);
+    out = reply.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                               : second - first - 1);
+    return true;
+}
+
 bool cPXFTPConnection::ReadReplyLine(Uint32& code, bool& final)
 {
     for (;;)
@@ -168,17 +192,11 @@ bool cPXFTPConnection::ReadReplyLine(Uint32& code, bool& final)
         if (end != nullptr)
         {
             const std::size_t length = static_cast<std::size_t>(end - mReplyBuffer) + 1;
-            std::string line(mReplyBuffer, length);
+            std::string text;
+            ParseReplyLine(std::string_view(mReplyBuffer, length), code, final, text);
             std::memmove(mReplyBuffer, mReplyBuffer + length, mReplyFill - length);
             mReplyFill -= length;
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            mReplyText = line;
-            // A line shorter than its code and marker reads nothing past its end.
-            code = 0;
-            for (std::size_t i = 0; i < 3 && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                code = code * 10 + static_cast<Uint32>(line[i] - '0');
-            final = line.size() < 4 || line[3] != '-';
+            mReplyText = text;
             return true;
         }
         // A line that does not fit the buffer is no reply of a server we can talk to.
@@ -656,14 +674,10 @@ bool cPXFTPConnection::PrintDirectory(cPXString* out)
 bool cPXFTPConnection::_DoPrintDirectory(cPXString* out)
 {
     bool ok = _Ask("PWD", nullptr) / 100 == 2;
-    const std::string& reply = mReplyText.str();
-    const std::size_t first = reply.find('"');
-    if (ok && first != std::string::npos && first + 2 < reply.size())
+    cPXString directory;
+    if (ok && DirectoryOfReply(mReplyText.str(), directory))
     {
-        const std::size_t second = reply.find('"', first + 1);
-        mCurrentDirectory = reply.substr(first + 1, second == std::string::npos
-                                                        ? std::string::npos
-                                                        : second - first - 1);
+        mCurrentDirectory = directory;
         if (out != nullptr)
             *out = mCurrentDirectory;
     }

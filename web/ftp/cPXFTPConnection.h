@@ -8,6 +8,7 @@
 #include "web/net/cPXStreamSocket.h"
 
 #include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,13 @@ public:
     // Image when the file's first 512 bytes hold a byte outside the printable range (CR and LF
     // count as printable), else ASCII; false when the file cannot be read.
     static bool DetectTransferType(const cPXString& path, Uint32& type);
+    // A reply line's code (its leading digits, at most three), whether it ends the reply (no
+    // '-' after the code) and its text without trailing line ends and blanks.
+    static void ParseReplyLine(std::string_view line, Uint32& code, bool& final,
+                               std::string& text);
+    // The text between the reply's first double quote and the next; false when the first
+    // stands in the last two characters or there is none.
+    static bool DirectoryOfReply(const std::string& reply, cPXString& out);
     // The system type a SYST reply names; the given one when it names none of them.
     static Uint32 SystemTypeOfReply(const std::string& reply, Uint32 current);
 
