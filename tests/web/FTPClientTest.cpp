@@ -89,6 +89,7 @@ TEST_F(FTPConnection, LogsInAsTheServerAsks)
         std::map<std::string, std::string> replies;
         bool loggedIn;
         std::vector<std::string> verbs;
+        const char* greeting = "220 Ready.\r\n";
     } cases[] = {
         {"USER answered 230 needs no password",
          {{"USER", "230 Welcome.\r\n"}, {"SYST", "215 UNIX Type: L8\r\n"}},
@@ -113,6 +114,11 @@ TEST_F(FTPConnection, LogsInAsTheServerAsks)
          {{"USER", "230 In.\r\n"}, {"SYST", "500 What?\r\n"}},
          false,
          {"USER", "SYST", "QUIT"}},
+        {"a greeting is not judged",
+         {{"USER", "230 In.\r\n"}, {"SYST", "215 UNIX\r\n"}},
+         true,
+         {"USER", "SYST"},
+         "Hello there\r\n"},
         {"a reply line shorter than its code is final",
          {{"USER", "23\r\n"}, {"SYST", "215 UNIX\r\n"}},
          true,
@@ -128,6 +134,7 @@ TEST_F(FTPConnection, LogsInAsTheServerAsks)
         SCOPED_TRACE(c.name);
         cLoopbackFTPServer::sScript script;
         script.replies = c.replies;
+        script.greeting = c.greeting;
         cLoopbackFTPServer server(script);
         const auto connection = Connect(server);
         EXPECT_EQ(connection->Login(), c.loggedIn);

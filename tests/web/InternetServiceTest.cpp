@@ -2,6 +2,8 @@
 #include "NetTestSupport.h"
 #include "WebScratch.h"
 
+#include "app/VYRWebServices.h"
+#include "framework/cKWFrameWork.h"
 #include "platform/PXPlatformInternet.h"
 #include "platform/cPXRegistryStore.h"
 #include "util/cPXString.h"
@@ -283,4 +285,18 @@ TEST_F(InternetService, TheBrowserIsTheStoresOpenerElseTheDesktopsAndNeverAShell
     ASSERT_TRUE(store.WriteString(kOpener, "", "/no/such/browser"));
     EXPECT_FALSE(service->LaunchBrowser(cPXString("http://x.example/")));
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("ran"))) << "no shell ever read the address";
+}
+
+TEST(InternetStartUp, TheApplicationAddsTheServiceThatOthersReachByIdAndInterface)
+{
+    cKWFrameWork frameWork;
+    ASSERT_TRUE(VYRCreateInternetService(&frameWork));
+    EXPECT_FALSE(VYRCreateInternetService(&frameWork)) << "one internet service only";
+    EXPECT_FALSE(VYRCreateInternetService(nullptr));
+    cKWRefPtr<cIInternetService> internet;
+    ASSERT_TRUE(
+        frameWork.GetSystemService(kInternetServiceID, kInternetServiceIID, internet.AsPPVoid()));
+    cPXString escaped;
+    EXPECT_TRUE(internet->EscapeURL(cPXString("a b"), escaped, nullptr));
+    EXPECT_EQ(escaped.str(), "a%20b");
 }

@@ -214,13 +214,18 @@ bool cPXFTPConnection::ReadReplyLine(Uint32& code, bool& final)
 Uint32 cPXFTPConnection::ReadReply()
 {
     Uint32 code = 0;
+    return _ReadReply(code) ? code : 0;
+}
+
+bool cPXFTPConnection::_ReadReply(Uint32& code)
+{
     bool final = false;
     do
     {
         if (!ReadReplyLine(code, final))
-            return 0;
+            return false;
     } while (!final || code / 100 == 1);
-    return code;
+    return true;
 }
 
 bool cPXFTPConnection::_Send(const std::string& command)
@@ -348,8 +353,10 @@ bool cPXFTPConnection::_LoginSteps()
         Logout(false);
         return false;
     };
+    // The greeting must arrive; what it says is not judged.
     mLoginStep = 404;
-    if (ReadReply() == 0)
+    Uint32 greeting = 0;
+    if (!_ReadReply(greeting))
         return failed();
     mLoginStep = 405;
     // A reply that could not be read counts as refused.

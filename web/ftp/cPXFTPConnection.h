@@ -128,6 +128,7 @@ public:
     static Uint32 SystemTypeOfReply(const std::string& reply, Uint32 current);
 
 private:
+    bool _ReadReply(Uint32& code);
     bool _Send(const std::string& command);
     // The command with one argument; refused when the argument carries a line break (it would
     // smuggle in a command of its own) or the command grows past its limit.
