@@ -19,14 +19,6 @@
 namespace
 {
 
-constexpr const char* kOpener = "HKEY_CLASSES_ROOT\\http\\shell\\open\\command";
-constexpr const char* kNetscape =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Netscape.exe";
-constexpr const char* kExplorer =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
-constexpr const char* kAOL =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Aol.exe";
-
 class InternetService : public ::testing::Test
 {
 protected:
@@ -231,12 +223,12 @@ TEST_F(InternetService, WithoutItsSessionNothingIsFetched)
 TEST(InternetBrowser, TheCommandFollowsTheOpenWindowsAndTheRegistry)
 {
     const std::map<std::string, std::string> appPaths = {
-        {kNetscape, "C:\\Netscape\\Netscape.exe"},
-        {kExplorer, "\"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE\""},
-        {kAOL, "C:\\AOL\\Aol.exe"},
+        {kInternetAppPathNetscape, "C:\\Netscape\\Netscape.exe"},
+        {kInternetAppPathExplorer, "\"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE\""},
+        {kInternetAppPathAOL, "C:\\AOL\\Aol.exe"},
     };
     const auto onlyExplorer = [&](const char* key)
-    { return std::string(key) == kExplorer ? appPaths.at(key) : std::string(); };
+    { return std::string(key) == kInternetAppPathExplorer ? appPaths.at(key) : std::string(); };
     const auto all = [&](const char* key) { return appPaths.at(key); };
     const auto none = [](const char*) { return std::string(); };
     const std::string explorer = "\"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE\" -nohome";
@@ -275,14 +267,14 @@ TEST_F(InternetService, TheBrowserIsTheStoresOpenerElseTheDesktopsAndNeverAShell
 {
     EXPECT_EQ(service->_FindBrowserCommand().str(), "xdg-open ");
     const cPXRegistryStore store(scratch.Path("registry.txt"));
-    ASSERT_TRUE(store.WriteString(kOpener, "", "\"/usr/bin/true\" %1"));
+    ASSERT_TRUE(store.WriteString(kInternetRegisteredOpener, "", "\"/usr/bin/true\" %1"));
     EXPECT_EQ(service->_FindBrowserCommand().str(), "/usr/bin/true %1 ");
     EXPECT_FALSE(service->LaunchBrowser(cPXString("-e")))
         << "an address that reads as an option is refused";
     EXPECT_FALSE(service->LaunchBrowser(cPXString("")));
     EXPECT_TRUE(service->LaunchBrowser(cPXString("http://x.example/; touch " +
                                                  scratch.Path("ran"))));
-    ASSERT_TRUE(store.WriteString(kOpener, "", "/no/such/browser"));
+    ASSERT_TRUE(store.WriteString(kInternetRegisteredOpener, "", "/no/such/browser"));
     EXPECT_FALSE(service->LaunchBrowser(cPXString("http://x.example/")));
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("ran"))) << "no shell ever read the address";
 }

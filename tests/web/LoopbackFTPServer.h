@@ -1,21 +1,16 @@
 #pragma once
 
-#include "web/net/cPXStreamSocket.h"
+#include "LoopbackServer.h"
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A loopback FTP server on a thread of its own, serving one control connection at a time in
 // active mode: it connects back to the address of the last PORT for RETR, LIST and STOR.
-class cLoopbackFTPServer
+class cLoopbackFTPServer : public cLoopbackServer
 {
 public:
     struct sScript
@@ -30,22 +25,8 @@ public:
         bool connectsBack = true;
     };
 
-    explicit cLoopbackFTPServer(sScript script) : mScript(std::move(script))
-    {
-        EXPECT_TRUE(mListener.Create());
-        mListener.SetReuseAddress(true);
-        EXPECT_TRUE(mListener.Bind(cPXSocketAddress(0, htonl(INADDR_LOOPBACK))));
-        EXPECT_TRUE(mListener.Listen(5));
-        cPXSocketAddress local;
-        mListener.GetLocalName(local);
-        port = ntohs(local.GetPort());
-        mThread = std::thread([this] { _Serve(); });
-    }
-    ~cLoopbackFTPServer()
-    {
-        mbStop = true;
-        mThread.join();
-    }
+    explicit cLoopbackFTPServer(sScript script) : mScript(std::move(script)) { Start(); }
+    ~cLoopbackFTPServer() override { Stop(); }
 
     std::string Url(const std::string& path) const
     {
@@ -70,20 +51,7 @@ public:
         return verbs;
     }
 
-    Uint16 port = 0;
-
 private:
-    static void _SendAll(cPXStreamSocket& socket, const std::string& bytes)
-    {
-        std::size_t sent = 0;
-        while (sent < bytes.size())
-        {
-            Uint32 length = static_cast<Uint32>(bytes.size() - sent);
-            if (!socket.Send(bytes.data() + sent, length, 0))
-                return;
-            sent += length;
-        }
-    }
     bool _ConnectBack(cPXStreamSocket& data)
     {
         bool connected = false;
@@ -106,12 +74,12 @@ private:
         }
         if (mScript.replies.count(verb))
         {
-            _SendAll(control, mScript.replies.at(verb));
+            SendAll(control, mScript.replies.at(verb));
             return;
         }
         if (verb == "QUIT")
         {
-            _SendAll(control, "221 Bye.\r\n");
+            SendAll(control, "221 Bye.\r\n");
             open = false;
         }
         else if (verb == "RETR" || verb == "LIST")
@@ -119,21 +87,21 @@ private:
             const bool known = verb == "LIST" || mScript.files.count(argument) > 0;
             if (!known)
             {
-                _SendAll(control, "550 No such file.\r\n");
+                SendAll(control, "550 No such file.\r\n");
                 return;
             }
-            _SendAll(control, "150 Opening the data connection.\r\n");
+            SendAll(control, "150 Opening the data connection.\r\n");
             cPXStreamSocket data;
             if (!_ConnectBack(data))
                 return;
-            _SendAll(data, verb == "LIST" ? mScript.listing : mScript.files.at(argument));
+            SendAll(data, verb == "LIST" ? mScript.listing : mScript.files.at(argument));
             data.Shutdown(2);
             data.Close();
-            _SendAll(control, "226 Transfer complete.\r\n");
+            SendAll(control, "226 Transfer complete.\r\n");
         }
         else if (verb == "STOR")
         {
-            _SendAll(control, "150 Ready for the data.\r\n");
+            SendAll(control, "150 Ready for the data.\r\n");
             cPXStreamSocket data;
             if (!_ConnectBack(data))
                 return;
@@ -152,56 +120,30 @@ private:
                 std::lock_guard lock(mMutex);
                 mStored[argument] = bytes;
             }
-            _SendAll(control, "226 Stored.\r\n");
+            SendAll(control, "226 Stored.\r\n");
         }
         else
-            _SendAll(control, "200 Fine.\r\n");
+            SendAll(control, "200 Fine.\r\n");
     }
-    void _Serve()
+    void Serve(cPXStreamSocket& control) override
     {
-        while (!mbStop)
+        SendAll(control, mScript.greeting);
+        std::string buffer;
+        std::string line;
+        bool open = true;
+        while (open && ReadUntil(control, buffer, "\r\n", line))
         {
-            if (!mListener.WaitReadable(50))
-                continue;
-            cPXStreamSocket control;
-            bool accepted = false;
-            if (!mListener.AcceptInto(control, accepted) || !accepted)
-                continue;
-            _SendAll(control, mScript.greeting);
-            std::string buffer;
-            bool open = true;
-            while (open && !mbStop)
+            line.resize(line.size() - 2);
             {
-                const std::size_t end = buffer.find("\r\n");
-                if (end == std::string::npos)
-                {
-                    if (!control.WaitReadable(50))
-                        continue;
-                    char chunk[1024];
-                    Uint32 length = sizeof(chunk);
-                    if (!control.Receive(chunk, length))
-                        break;
-                    buffer.append(chunk, length);
-                    continue;
-                }
-                const std::string line = buffer.substr(0, end);
-                buffer.erase(0, end + 2);
-                {
-                    std::lock_guard lock(mMutex);
-                    mCommands.push_back(line);
-                }
-                _Answer(control, line, open);
+                std::lock_guard lock(mMutex);
+                mCommands.push_back(line);
             }
-            control.Shutdown(2);
-            control.Close();
+            _Answer(control, line, open);
         }
     }
 
     sScript mScript;
-    cPXStreamSocket mListener;
     cPXSocketAddress mDataAddress;
-    std::thread mThread;
-    std::atomic<bool> mbStop{false};
     std::mutex mMutex;
     std::vector<std::string> mCommands;
     std::map<std::string, std::string> mStored;

@@ -4,12 +4,11 @@
 #include "util/PXClock.h"
 #include "util/PXMemory.h"
 #include "util/PXPath.h"
+#include "web/net/PXDetachedWorker.h"
 #include "web/net/cPXHostResolver.h"
 #include "web/url/cPXURL.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 struct cPXFTPClient::sWorker
 {
@@ -140,19 +139,8 @@ void cPXFTPClient::_StartWorker()
         mWorker = std::make_shared<sWorker>();
         mWorker->client = this;
     }
-    if (mWorker->running)
-        return;
-    mWorker->running = true;
-    AddRef();
-    try
-    {
-        std::thread(_RunWorker, mWorker).detach();
-    }
-    catch (const std::system_error&)
-    {
-        mWorker->running = false;
-        Release();
-    }
+    if (!mWorker->running)
+        PXStartDetachedWorker(*this, mWorker, _RunWorker);
 }
 
 void cPXFTPClient::_RunWorker(std::shared_ptr<sWorker> worker)

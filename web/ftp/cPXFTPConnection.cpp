@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace
@@ -40,6 +41,12 @@ cPXString _FTPWithoutTrailingSeparator(const cPXString& path)
     if (!result.IsEmpty() && PXIsPathSeparator(result[result.size() - 1]))
         result.Erase(result.size() - 1, 1);
     return result;
+}
+
+// A copy of an optional argument, for a command that may run on after its caller returned.
+std::optional<cPXString> _FTPCopy(const cPXString* value)
+{
+    return value != nullptr ? std::optional<cPXString>(*value) : std::nullopt;
 }
 
 } // namespace
@@ -491,6 +498,22 @@ bool cPXFTPConnection::_StartTransfer(const char* verb, const cPXString& argumen
     return true;
 }
 
+bool cPXFTPConnection::_ReceiveData(const std::function<bool(const char*, Uint32)>& take)
+{
+    char block[kBlockSize];
+    for (;;)
+    {
+        // The transfer ends when the server closes or stops sending for the time-out.
+        if (!mData.WaitReadable(mTimeout))
+            return true;
+        Uint32 length = sizeof(block);
+        if (!mData.Receive(block, length))
+            return true;
+        if (length > 0 && !take(block, length))
+            return false;
+    }
+}
+
 void cPXFTPConnection::_CloseData()
 {
     mData.Close();
@@ -499,18 +522,20 @@ void cPXFTPConnection::_CloseData()
 
 bool cPXFTPConnection::Retrieve(const cPXString& remotePath, const cPXString* localPath)
 {
-    const cPXString remote = remotePath;
-    const bool hasLocal = localPath != nullptr;
-    const cPXString local = hasLocal ? *localPath : cPXString();
-    return _Run(104, [this, remote, hasLocal, local]
-                { return _DoRetrieve(remote, hasLocal ? &local : nullptr); });
+    return _Run(104, [this, remote = remotePath, local = _FTPCopy(localPath)]
+                { return _DoRetrieve(remote, local ? &*local : nullptr); });
 }
 
-bool cPXFTPConnection::_DoRetrieve(const cPXString& remotePath, const cPXString* localPath)
+void cPXFTPConnection::_BeginTransfer()
 {
     mTransferStep = 501;
     mBytes = 0;
     mTransferStart = _FTPNow();
+}
+
+bool cPXFTPConnection::_DoRetrieve(const cPXString& remotePath, const cPXString* localPath)
+{
+    _BeginTransfer();
     mRemotePath = remotePath;
     cPXString remoteName;
     PXGetPathFileName(remotePath, remoteName, true);
@@ -539,28 +564,16 @@ bool cPXFTPConnection::_DoRetrieve(const cPXString& remotePath, const cPXString*
         ok = file.Open(kPXFileAccessWrite, kPXFileCreateAlways, kPXFileShareRead);
     }
     Uint32 nextProgress = kFTPProgressStep;
-    char block[kBlockSize];
-    while (ok)
-    {
-        if (!mData.WaitReadable(mTimeout))
-            break;
-        Uint32 length = sizeof(block);
-        if (!mData.Receive(block, length))
-            break;
-        if (length == 0)
-            continue;
-        if (!file.WriteExact(block, length))
-        {
-            ok = false;
-            break;
-        }
-        mBytes += length;
-        while (mBytes >= nextProgress)
-        {
-            _Progress(kPXFTPMessageRetrieveProgress, nextProgress, 0);
-            nextProgress += kFTPProgressStep;
-        }
-    }
+    ok = ok && _ReceiveData(
+                   [&](const char* block, Uint32 length)
+                   {
+                       if (!file.WriteExact(block, length))
+                           return false;
+                       mBytes += length;
+                       for (; mBytes >= nextProgress; nextProgress += kFTPProgressStep)
+                           _Progress(kPXFTPMessageRetrieveProgress, nextProgress, 0);
+                       return true;
+                   });
     if (file.IsOpen() && !file.Close())
         ok = false;
     mData.Close();
@@ -571,18 +584,13 @@ bool cPXFTPConnection::_DoRetrieve(const cPXString& remotePath, const cPXString*
 
 bool cPXFTPConnection::Store(const cPXString& localPath, const cPXString* remoteName)
 {
-    const cPXString local = localPath;
-    const bool hasRemote = remoteName != nullptr;
-    const cPXString remote = hasRemote ? *remoteName : cPXString();
-    return _Run(103, [this, local, hasRemote, remote]
-                { return _DoStore(local, hasRemote ? &remote : nullptr); });
+    return _Run(103, [this, local = localPath, remote = _FTPCopy(remoteName)]
+                { return _DoStore(local, remote ? &*remote : nullptr); });
 }
 
 bool cPXFTPConnection::_DoStore(const cPXString& localPath, const cPXString* remoteName)
 {
-    mTransferStep = 501;
-    mBytes = 0;
-    mTransferStart = _FTPNow();
+    _BeginTransfer();
     mLocalPath = localPath;
     cPXString remote;
     if (remoteName != nullptr && !remoteName->IsEmpty())
@@ -654,18 +662,12 @@ bool cPXFTPConnection::_DoList(const cPXString& path, std::vector<cPXFTPListEntr
     ok = ok && _OpenDataPort();
     ok = ok && _StartTransfer("LIST", argument);
     std::string listing;
-    char block[kBlockSize];
-    while (ok)
-    {
-        if (!mData.WaitReadable(mTimeout))
-            break;
-        Uint32 length = sizeof(block);
-        if (!mData.Receive(block, length))
-            break;
-        listing.append(block, length);
-        if (listing.size() > kPXFTPMaxListing)
-            ok = false;
-    }
+    ok = ok && _ReceiveData(
+                   [&listing](const char* block, Uint32 length)
+                   {
+                       listing.append(block, length);
+                       return listing.size() <= kPXFTPMaxListing;
+                   });
     mData.Close();
     ok = ok && ReadReply() / 100 == 2;
     if (ok)

@@ -146,7 +146,11 @@ private:
     // Sends the transfer command, waits for its preliminary reply and accepts the server's
     // data connection.
     bool _StartTransfer(const char* verb, const cPXString& argument);
+    // Hands each block of the data connection to take until the transfer ends; false when take
+    // refused one.
+    bool _ReceiveData(const std::function<bool(const char*, Uint32)>& take);
     void _CloseData();
+    void _BeginTransfer();
     bool _DoRetrieve(const cPXString& remotePath, const cPXString* localPath);
     bool _DoStore(const cPXString& localPath, const cPXString* remoteName);
     bool _DoList(const cPXString& path, std::vector<cPXFTPListEntry>* out);

@@ -8,6 +8,7 @@
 #include "util/PXPath.h"
 #include "util/cPXFile.h"
 #include "util/cPXThread.h"
+#include "web/net/PXDetachedWorker.h"
 #include "web/net/cPXHostResolver.h"
 #include "web/net/cPXStreamSocket.h"
 #include "web/url/cPXURL.h"
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cctype>
 #include <strings.h>
-#include <thread>
 
 struct cPXHTTPClient::sWorker
 {
@@ -613,17 +613,7 @@ void cPXHTTPClient::_StartWorker()
         mWorker->client = this;
     }
     mWorker->stop = false;
-    mWorker->running = true;
-    AddRef();
-    try
-    {
-        std::thread(_RunWorker, mWorker).detach();
-    }
-    catch (const std::system_error&)
-    {
-        mWorker->running = false;
-        Release();
-    }
+    PXStartDetachedWorker(*this, mWorker, _RunWorker);
 }
 
 void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)

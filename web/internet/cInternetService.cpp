@@ -15,13 +15,6 @@ namespace
 constexpr const char* kAgent = "Kelvor";
 constexpr const char* kHTTPVersion = "HTTP/1.0";
 constexpr const char* kSafeCharacters = "$-_.+!*(),";
-constexpr const char* kRegisteredOpener = "HKEY_CLASSES_ROOT\\http\\shell\\open\\command";
-constexpr const char* kAppPathNetscape =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Netscape.exe";
-constexpr const char* kAppPathExplorer =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
-constexpr const char* kAppPathAOL =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Aol.exe";
 // The desktop's opener of addresses, when nothing is registered.
 constexpr const char* kDesktopOpener = "xdg-open";
 
@@ -102,18 +95,18 @@ std::string InternetBrowserCommand(const std::string& registered,
     else if (explorerOpen || netscapeOpen || aolOpen)
     {
         if (out.empty() && netscapeOpen)
-            out = readDefault(kAppPathNetscape);
+            out = readDefault(kInternetAppPathNetscape);
         if (out.empty() && explorerOpen)
-            out = readDefault(kAppPathExplorer);
+            out = readDefault(kInternetAppPathExplorer);
         if (out.empty() && aolOpen)
-            out = readDefault(kAppPathAOL);
+            out = readDefault(kInternetAppPathAOL);
     }
     if (out.empty() && !cmd.empty() && !_Contains(cmd, "aol.exe"))
         out = cmd;
     if (out.empty())
-        out = readDefault(kAppPathNetscape);
+        out = readDefault(kInternetAppPathNetscape);
     if (out.empty())
-        out = readDefault(kAppPathExplorer);
+        out = readDefault(kInternetAppPathExplorer);
     if (out.empty())
         return out;
     out = _InternetLower(out);
@@ -384,7 +377,7 @@ cPXString cInternetService::_FindBrowserCommand() const
         return value;
     };
     // This desktop lists no window titles of other programs.
-    std::string command = InternetBrowserCommand(readDefault(kRegisteredOpener), {}, readDefault);
+    std::string command = InternetBrowserCommand(readDefault(kInternetRegisteredOpener), {}, readDefault);
     if (command.empty())
         command = std::string(kDesktopOpener) + " ";
     return cPXString(command);

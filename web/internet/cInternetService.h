@@ -11,6 +11,15 @@
 
 constexpr Uint32 kInternetConnectionIID = 0xfcab79b4;
 
+// The settings-store keys whose default values name a browser.
+constexpr const char* kInternetRegisteredOpener = "HKEY_CLASSES_ROOT\\http\\shell\\open\\command";
+constexpr const char* kInternetAppPathNetscape =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Netscape.exe";
+constexpr const char* kInternetAppPathExplorer =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
+constexpr const char* kInternetAppPathAOL =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Aol.exe";
+
 // One HTTP connection to a server made by the internet service; each request opens and closes
 // its own request handle.
 class cInternetConnection : public cIKWUnknown
