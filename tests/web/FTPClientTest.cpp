@@ -1,5 +1,6 @@
 #include "LoopbackFTPServer.h"
 #include "NetTestSupport.h"
+#include "WWWDocumentTarget.h"
 #include "WebScratch.h"
 
 #include "web/ftp/cPXFTPClient.h"
@@ -385,4 +386,28 @@ TEST_F(FTPConnection, TheClientDownloadsJobsAndReportsEach)
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR /pub/.."), 0);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASS dovu"), 4);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "QUIT"), 4) << "each job logs out";
+}
+
+TEST(WWWOverFTP, FetchesAFileIntoTheDownloadFolder)
+{
+    cNetStarted net;
+    cWebScratchFolder scratch("wwwftp");
+    const std::string folder = scratch.Folder("Cache");
+    std::filesystem::create_directories(folder);
+    cLoopbackFTPServer::sScript script;
+    script.files = {{"/files/a.zip", "zipbytes"}};
+    cLoopbackFTPServer server(script);
+    const cKWRefPtr<cWWWDocumentTarget> target(new cWWWDocumentTarget());
+    {
+        const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
+        www->Init();
+        ASSERT_TRUE(www->SetDirectory(cPXString(folder)));
+        www->Start();
+        ASSERT_NE(www->Load(cPXString(server.Url("/files/a.zip")), target.get(), 0, 0, true), 0u);
+        EXPECT_EQ(target->Wait(), "zipbytes");
+        www->Shutdown();
+    }
+    ShutdownResolverPool(0xFFFFFFFFu);
+    EXPECT_EQ(cWebScratchFolder::Read(folder + "a.zip"), "zipbytes")
+        << "the file lands in the download folder";
 }

@@ -1,5 +1,6 @@
 #include "LoopbackHTTPServer.h"
 #include "NetTestSupport.h"
+#include "WWWDocumentTarget.h"
 #include "WebScratch.h"
 
 #include "platform/PXSocketLayer.h"
@@ -335,24 +336,7 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
                        "Content-Type: text/html\r\nCache-Control: max-age=600\r\n"
                        "Set-Cookie: visit=1; Path=/; Max-Age=3600\r\n");
         });
-    struct cDocument : cCountedTarget<cIKWMessageTarget, kKWMessageTargetIID>
-    {
-        bool DoMessage(cIKWMessage* message) override
-        {
-            if (message->GetType() != kKWWWWMessageRequestDone)
-                return true;
-            std::lock_guard lock(mutex);
-            document = message->GetDataAs<const cKWWWWRequest>(3)->data.str();
-            done = true;
-            arrived.notify_all();
-            return true;
-        }
-        std::mutex mutex;
-        std::condition_variable arrived;
-        std::string document;
-        bool done = false;
-    };
-    const cKWRefPtr<cDocument> target(new cDocument());
+    const cKWRefPtr<cWWWDocumentTarget> target(new cWWWDocumentTarget());
     {
         const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
         www->Init();
@@ -361,11 +345,7 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
         www->EnableCookies(true);
         www->Start();
         ASSERT_NE(www->Load(cPXString(server.Url("/index.html")), target.get(), 4, 0, true), 0u);
-        {
-            std::unique_lock lock(target->mutex);
-            target->arrived.wait_for(lock, std::chrono::seconds(30), [&] { return target->done; });
-        }
-        EXPECT_EQ(target->document, "<html><body>Hello over HTTP</body></html>");
+        EXPECT_EQ(target->Wait(), "<html><body>Hello over HTTP</body></html>");
         www->Shutdown();
     }
     ShutdownResolverPool(0xFFFFFFFFu);
