@@ -138,14 +138,14 @@ bool _StoreCookie(const std::string& host, const std::string& data)
     {
         const std::size_t next = data.find(';', at + 1);
         const std::string attribute = _Trim(data.substr(at + 1, next - at - 1));
-        if (_Lower(attribute.substr(0, 5)) == "path=" && attribute.size() > 5 && attribute[5] == '/')
+        if (_Lower(attribute.substr(0, 5)) == "path=" && attribute.size() > 5 &&
+            attribute[5] == '/')
             cookie.path = attribute.substr(5);
         at = next;
     }
     std::lock_guard lock(gCookieMutex);
     gCookies.erase(std::remove_if(gCookies.begin(), gCookies.end(),
-                                  [&](const sCookie& old)
-                                  {
+                                  [&](const sCookie& old) {
                                       return old.host == cookie.host && old.path == cookie.path &&
                                              old.name == cookie.name;
                                   }),
@@ -219,7 +219,8 @@ bool _Perform(const sPXInternetHandle& settings, const std::string& url, const s
     const std::uint32_t stallMs = std::max(settings.sendMs, settings.receiveMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     stallMs != 0 ? static_cast<long>((stallMs + 999) / 1000) : kDefaultStallSeconds);
+                     stallMs != 0 ? static_cast<long>((stallMs + 999) / 1000)
+                                  : kDefaultStallSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, _OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, _OnHeader);
@@ -304,17 +305,17 @@ bool PXInternetSetTimeout(tPXInternet connection, int option, std::uint32_t mill
         return false;
     switch (option)
     {
-    case kPXInternetTimeoutConnect:
-        connection->connectMs = milliseconds;
-        return true;
-    case kPXInternetTimeoutSend:
-        connection->sendMs = milliseconds;
-        return true;
-    case kPXInternetTimeoutReceive:
-        connection->receiveMs = milliseconds;
-        return true;
-    default:
-        return false;
+        case kPXInternetTimeoutConnect:
+            connection->connectMs = milliseconds;
+            return true;
+        case kPXInternetTimeoutSend:
+            connection->sendMs = milliseconds;
+            return true;
+        case kPXInternetTimeoutReceive:
+            connection->receiveMs = milliseconds;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -37,8 +37,7 @@ bool PXInternetSendRequest(tPXInternet request, const char* headers, std::uint32
                            const void* body, std::uint32_t bodyLength);
 // The bytes that can be read now; 0 at the end of the answer.
 bool PXInternetQueryDataAvailable(tPXInternet handle, std::uint32_t& available);
-bool PXInternetReadFile(tPXInternet handle, void* buffer, std::uint32_t size,
-                        std::uint32_t& read);
+bool PXInternetReadFile(tPXInternet handle, void* buffer, std::uint32_t size, std::uint32_t& read);
 
 // The cookies for the URL as "name=value; name=value". Without a buffer, size receives the
 // text's length; with one, the text is copied when it fits into size bytes and size becomes

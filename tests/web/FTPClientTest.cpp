@@ -162,7 +162,8 @@ TEST_F(FTPConnection, LoginSendsTheSettingsAndReadsMultiLineAndShortReplies)
 {
     cLoopbackFTPServer::sScript script;
     // Preliminary replies are skipped, and a multi-line reply is read to its final line.
-    script.greeting = "120-Soon\r\n120 Wait.\r\n220-Welcome\r\n220-to the loopback\r\n220 server.\r\n";
+    script.greeting =
+        "120-Soon\r\n120 Wait.\r\n220-Welcome\r\n220-to the loopback\r\n220 server.\r\n";
     script.replies = {{"USER", "331 Password?\r\n"}, {"SYST", "215 Windows_NT\r\n"}};
     cLoopbackFTPServer server(script);
     const auto connection = Connect(server);

@@ -190,8 +190,8 @@ TEST_F(InternetService, ReadsGetsAndPostsOverTheLayer)
     cPXString none;
     EXPECT_FALSE(secure->Get(cPXString("/"), none)) << "a secure connection goes to port 443";
     EXPECT_EQ(server.Requests().size(), 4u);
-    EXPECT_TRUE(service->DeleteCookie(cPXString(server.Url("/")), cPXString("visit"),
-                                      cPXString("/")));
+    EXPECT_TRUE(
+        service->DeleteCookie(cPXString(server.Url("/")), cPXString("visit"), cPXString("/")));
 }
 
 TEST_F(InternetService, WithoutItsSessionNothingIsFetched)
@@ -240,18 +240,35 @@ TEST(InternetBrowser, TheCommandFollowsTheOpenWindowsAndTheRegistry)
         std::function<std::string(const char*)> read;
         const char* command;
     } cases[] = {
-        {"the registered browser whose window is open", explorer,
-         {"Start - Microsoft Internet Explorer"}, all,
+        {"the registered browser whose window is open",
+         explorer,
+         {"Start - Microsoft Internet Explorer"},
+         all,
          "c:\\program files\\internet explorer\\iexplore.exe "},
-        {"an open browser other than the registered one", explorer, {"News - Netscape"}, all,
+        {"an open browser other than the registered one",
+         explorer,
+         {"News - Netscape"},
+         all,
          "c:\\netscape\\netscape.exe "},
-        {"aol registered and no window: netscape's path", "c:\\aol\\aol.exe", {}, all,
+        {"aol registered and no window: netscape's path",
+         "c:\\aol\\aol.exe",
+         {},
+         all,
          "c:\\netscape\\netscape.exe "},
-        {"aol registered and no netscape: explorer's path", "c:\\aol\\aol.exe", {}, onlyExplorer,
+        {"aol registered and no netscape: explorer's path",
+         "c:\\aol\\aol.exe",
+         {},
+         onlyExplorer,
          "c:\\program files\\internet explorer\\iexplore.exe "},
-        {"aol open and registered", "C:\\AOL\\AOL.EXE", {"America  Online"}, none,
+        {"aol open and registered",
+         "C:\\AOL\\AOL.EXE",
+         {"America  Online"},
+         none,
          "c:\\aol\\aol.exe -u"},
-        {"an empty title sets nothing", explorer, {""}, none,
+        {"an empty title sets nothing",
+         explorer,
+         {""},
+         none,
          "c:\\program files\\internet explorer\\iexplore.exe "},
         {"nothing known", "", {}, none, ""},
         {"a command without .exe", "Firefox --new-window", {}, none, "firefox --new-window "},
@@ -272,8 +289,8 @@ TEST_F(InternetService, TheBrowserIsTheStoresOpenerElseTheDesktopsAndNeverAShell
     EXPECT_FALSE(service->LaunchBrowser(cPXString("-e")))
         << "an address that reads as an option is refused";
     EXPECT_FALSE(service->LaunchBrowser(cPXString("")));
-    EXPECT_TRUE(service->LaunchBrowser(cPXString("http://x.example/; touch " +
-                                                 scratch.Path("ran"))));
+    EXPECT_TRUE(
+        service->LaunchBrowser(cPXString("http://x.example/; touch " + scratch.Path("ran"))));
     ASSERT_TRUE(store.WriteString(kInternetRegisteredOpener, "", "/no/such/browser"));
     EXPECT_FALSE(service->LaunchBrowser(cPXString("http://x.example/")));
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("ran"))) << "no shell ever read the address";

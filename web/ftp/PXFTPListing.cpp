@@ -97,7 +97,8 @@ bool _ParseWindowsNTL8(std::string_view line, cPXFTPListEntry& out)
 bool _ParsePC(std::string_view line, cPXFTPListEntry& out)
 {
     line = _WithoutLineEnd(line);
-    if (line.find("<DIR>") != std::string_view::npos || line.find("<dir>") != std::string_view::npos)
+    if (line.find("<DIR>") != std::string_view::npos ||
+        line.find("<dir>") != std::string_view::npos)
     {
         const std::string_view name = line.substr(0, line.find(' '));
         return !_IsDots(name) && _Entry(out, name, kPXFTPEntryDirectory);
@@ -153,17 +154,17 @@ bool ParseListingLine(std::string_view line, cPXFTPListEntry& out, Uint32 system
 {
     switch (systemType)
     {
-    case kPXFTPSystemMultiNet:
-    case kPXFTPSystemVMS:
-        return _ParseVMS(line, out);
-    case kPXFTPSystemWindowsNT:
-        return _ParseWindowsNT(line, out);
-    case kPXFTPSystemWindowsNTL8:
-        return _ParseWindowsNTL8(line, out);
-    case kPXFTPSystemPC:
-        return _ParsePC(line, out);
-    default:
-        return _ParseUnix(_WithoutLineEnd(line), out);
+        case kPXFTPSystemMultiNet:
+        case kPXFTPSystemVMS:
+            return _ParseVMS(line, out);
+        case kPXFTPSystemWindowsNT:
+            return _ParseWindowsNT(line, out);
+        case kPXFTPSystemWindowsNTL8:
+            return _ParseWindowsNTL8(line, out);
+        case kPXFTPSystemPC:
+            return _ParsePC(line, out);
+        default:
+            return _ParseUnix(_WithoutLineEnd(line), out);
     }
 }
 

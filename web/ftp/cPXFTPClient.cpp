@@ -120,7 +120,8 @@ Uint32 cPXFTPClient::QueueDownload(const cPXString& url, const cPXString* folder
     cPXFTPJob job;
     job.id = ++mLastId;
     job.url = url;
-    job.folder = folder != nullptr && !folder->IsEmpty() ? _FTPWithSeparator(*folder) : mDownloadFolder;
+    job.folder =
+        folder != nullptr && !folder->IsEmpty() ? _FTPWithSeparator(*folder) : mDownloadFolder;
     job.tag = tag;
     mQueue.push_back(job);
     _StartWorker();

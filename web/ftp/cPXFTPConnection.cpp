@@ -155,9 +155,12 @@ Uint32 cPXFTPConnection::SystemTypeOfReply(const std::string& reply, Uint32 curr
         Uint32 type;
         const char* text;
     } kSystems[] = {
-        {kPXFTPSystemWindowsNT, "Windows_NT"}, {kPXFTPSystemWindowsNTL8, "WINDOWS NT Type: L8"},
-        {kPXFTPSystemUnix, "UNIX"},            {kPXFTPSystemMultiNet, "MultiNet"},
-        {kPXFTPSystemVMS, "VMS"},              {kPXFTPSystemPC, "PC Type: L8"},
+        {kPXFTPSystemWindowsNT, "Windows_NT"},
+        {kPXFTPSystemWindowsNTL8, "WINDOWS NT Type: L8"},
+        {kPXFTPSystemUnix, "UNIX"},
+        {kPXFTPSystemMultiNet, "MultiNet"},
+        {kPXFTPSystemVMS, "VMS"},
+        {kPXFTPSystemPC, "PC Type: L8"},
     };
     for (const auto& system : kSystems)
     {
@@ -186,8 +189,8 @@ bool cPXFTPConnection::DirectoryOfReply(const std::string& reply, cPXString& out
     if (first == std::string::npos || first + 2 >= reply.size())
         return false;
     const std::size_t second = reply.find('"', first + 1);
-    out = reply.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                               : second - first - 1);
+    out = reply.substr(first + 1,
+                       second == std::string::npos ? std::string::npos : second - first - 1);
     return true;
 }
 
@@ -452,8 +455,7 @@ bool cPXFTPConnection::_Finish(Uint32 messageId, bool success, const void* word2
 bool cPXFTPConnection::_SetType(Uint32 type)
 {
     static const char kLetters[] = {'A', 'E', 'I'};
-    const std::string command =
-        std::string("TYPE ") + kLetters[type - kPXFTPTypeASCII] + "\r\n";
+    const std::string command = std::string("TYPE ") + kLetters[type - kPXFTPTypeASCII] + "\r\n";
     if (!_Send(command) || ReadReply() / 100 != 2)
         return false;
     mCurrentType = type;
@@ -704,8 +706,10 @@ bool cPXFTPConnection::_DoSimple(const char* verb, const cPXString* argument, bo
     {
         const char* verb;
         Uint32 message;
-    } kDone[] = {{"CWD", kPXFTPMessageCwdDone},  {"CDUP", kPXFTPMessageCdupDone},
-                 {"MKD", kPXFTPMessageMkdDone},  {"RMD", kPXFTPMessageRmdDone},
+    } kDone[] = {{"CWD", kPXFTPMessageCwdDone},
+                 {"CDUP", kPXFTPMessageCdupDone},
+                 {"MKD", kPXFTPMessageMkdDone},
+                 {"RMD", kPXFTPMessageRmdDone},
                  {"DELE", kPXFTPMessageDeleteDone}};
     Uint32 message = 0;
     for (const auto& done : kDone)

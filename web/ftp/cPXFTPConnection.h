@@ -8,8 +8,8 @@
 #include "web/net/cPXStreamSocket.h"
 
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class cIKWMessageTarget;
@@ -119,8 +119,7 @@ public:
     static bool DetectTransferType(const cPXString& path, Uint32& type);
     // A reply line's code (its leading digits, at most three), whether it ends the reply (no
     // '-' after the code) and its text without trailing line ends and blanks.
-    static void ParseReplyLine(std::string_view line, Uint32& code, bool& final,
-                               std::string& text);
+    static void ParseReplyLine(std::string_view line, Uint32& code, bool& final, std::string& text);
     // The text between the reply's first double quote and the next; false when the first
     // stands in the last two characters or there is none.
     static bool DirectoryOfReply(const std::string& reply, cPXString& out);

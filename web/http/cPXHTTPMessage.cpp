@@ -426,12 +426,11 @@ bool BreakDownHTTPDate(std::string_view text, Uint32& weekday, Uint32& day, Uint
         year += 2000;
     else if (year < 100)
         year += 1900;
-    return day >= 1 && day <= _DaysInMonth(month, year) && hour < 24 && minute < 60 &&
-           second < 60;
+    return day >= 1 && day <= _DaysInMonth(month, year) && hour < 24 && minute < 60 && second < 60;
 }
 
-Uint32 HTTPDateToSeconds(Uint32, Uint32 day, Uint32 month, Uint32 year, Uint32 hour,
-                         Uint32 minute, Uint32 second)
+Uint32 HTTPDateToSeconds(Uint32, Uint32 day, Uint32 month, Uint32 year, Uint32 hour, Uint32 minute,
+                         Uint32 second)
 {
     if (year < 1970 || month < 1 || month > 12 || day < 1 || day > _DaysInMonth(month, year) ||
         hour > 23 || minute > 59 || second > 59)
@@ -457,8 +456,8 @@ Uint32 ParseHTTPDate(std::string_view text)
     return HTTPDateToSeconds(weekday, day, month, year, hour, minute, second);
 }
 
-Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit,
-                   bool quotes, char separator, bool trim)
+Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit, bool quotes,
+                   char separator, bool trim)
 {
     fields.clear();
     if (limit == 0)

@@ -97,5 +97,5 @@ Uint32 ParseHTTPDate(std::string_view text);
 // spaces and tabs leave both ends of each field. A trailing empty field is not counted, and a
 // text that yields no field is placed whole in field 0 with the count still 0. A limit of 0
 // writes nothing.
-Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit,
-                   bool quotes, char separator, bool trim);
+Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit, bool quotes,
+                   char separator, bool trim);

@@ -377,7 +377,8 @@ cPXString cInternetService::_FindBrowserCommand() const
         return value;
     };
     // This desktop lists no window titles of other programs.
-    std::string command = InternetBrowserCommand(readDefault(kInternetRegisteredOpener), {}, readDefault);
+    std::string command =
+        InternetBrowserCommand(readDefault(kInternetRegisteredOpener), {}, readDefault);
     if (command.empty())
         command = std::string(kDesktopOpener) + " ";
     return cPXString(command);

@@ -70,8 +70,7 @@ public:
     bool GetCookie(const cIKWString& url, cIKWString& out) override;
     bool SetCookie(const cIKWString& url, const cIKWString& name, const cIKWString& value,
                    const cIKWString& path) override;
-    bool SetCookie(const cIKWString& url, const cIKWString& name,
-                   const cIKWString& value) override;
+    bool SetCookie(const cIKWString& url, const cIKWString& name, const cIKWString& value) override;
     bool DeleteCookie(const cIKWString& url, const cIKWString& name,
                       const cIKWString& path) override;
     bool DeleteCookie(const cIKWString& url, const cIKWString& name) override;

@@ -3,8 +3,8 @@
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXIniFile.h"
-#include "web/url/cPXURL.h"
 #include "web/http/cPXHTTPMessage.h"
+#include "web/url/cPXURL.h"
 #include "web/www/PXHTTPText.h"
 
 #include <algorithm>
