@@ -3,6 +3,7 @@
 #include "WWWDocumentTarget.h"
 #include "WebScratch.h"
 
+#include "platform/PXSocketLayer.h"
 #include "web/ftp/cPXFTPClient.h"
 #include "web/ftp/cPXFTPConnection.h"
 #include "web/net/cPXHostResolver.h"
@@ -352,6 +353,8 @@ TEST_F(FTPConnection, TheClientDownloadsJobsAndReportsEach)
     const Uint32 web = client->QueueDownload(cPXString("http://127.0.0.1/a.txt"), nullptr, 0);
     const Uint32 escape = client->QueueDownload(cPXString(server.Url("/pub/..")), nullptr, 0);
     const Uint32 missing = client->QueueDownload(cPXString(server.Url("/pub/none")), nullptr, 0);
+    const auto noName = [](const char*, std::uint32_t*, void*) { return false; };
+    PXSocketSetHostLookup(noName, nullptr);
     const Uint32 unknown = client->QueueDownload(cPXString("ftp://nowhere.invalid/a"), nullptr, 0);
     ASSERT_NE(good, 0u);
     EXPECT_EQ(elsewhere, good + 1);
@@ -381,6 +384,7 @@ TEST_F(FTPConnection, TheClientDownloadsJobsAndReportsEach)
         EXPECT_EQ(job.status, outcome.status) << job.url.str();
         EXPECT_EQ(ok, 0u) << job.url.str();
     }
+    PXSocketSetHostLookup(nullptr, nullptr);
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("escaped")));
     const auto commands = server.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR /pub/a.txt"), 2);

@@ -400,3 +400,71 @@ TEST(HTTPChunkedBody, DecodesFromAByteSourceAndRefusesBadSizes)
         EXPECT_EQ(body, c.body);
     }
 }
+
+TEST_F(HTTPClient, TheTimeOutCoversTheWholeRequestAndLostConnectionsAreTriedAgain)
+{
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            if (path == "/trickle")
+                return {"HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + std::string(400, 't'),
+                        true, std::chrono::milliseconds(10)};
+            if (path == "/reset")
+                return {"", true};
+            return {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false};
+        });
+    client->SetTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/trickle"))).status, kPXHTTPStatusTimedOut)
+        << "data still arriving do not lengthen the request's time";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    client->SetTimeout(15);
+
+    const auto count = [&](const std::string& path)
+    {
+        const auto requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const std::string& request) { return _PathOf(request) == path; });
+    };
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/reset"))).status, kPXHTTPStatusLost);
+    EXPECT_EQ(count("/reset"), 3) << "three attempts in all";
+    // After an HTTP/1.0 answer the same worker gives a lost connection up at once.
+    const Uint32 old = Get(server.Url("/old"));
+    const Uint32 reset = Get(server.Url("/reset"));
+    EXPECT_EQ(reports->WaitFor(old).status, kPXHTTPStatusSuccess);
+    EXPECT_EQ(reports->WaitFor(reset).status, kPXHTTPStatusLost);
+    EXPECT_EQ(count("/reset"), 4);
+}
+
+TEST_F(HTTPClient, CancellingTheRunningRequestStartsANewWorkerForTheRest)
+{
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> slowArrived{false};
+    cLoopbackHTTPServer server(
+        [&](const std::string& request)
+        {
+            if (_PathOf(request) == "/slow")
+            {
+                slowArrived = true;
+                std::unique_lock lock(gate);
+                opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            }
+            return _Ok("done");
+        });
+    const Uint32 slow = Get(server.Url("/slow"));
+    const Uint32 after = Get(server.Url("/after"));
+    while (!slowArrived)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(client->Cancel(slow));
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_EQ(reports->WaitFor(after).body, "done");
+    EXPECT_EQ(reports->Count(), 1u) << "the cancelled request is not reported";
+    EXPECT_FALSE(client->Cancel(slow));
+}

@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,6 +17,8 @@ public:
     {
         std::string bytes;
         bool close = false;
+        // When set, the bytes go out one at a time with this pause before each.
+        std::chrono::milliseconds trickle{0};
     };
     using tHandler = std::function<sAnswer(const std::string& request)>;
 
@@ -53,7 +56,14 @@ private:
                 mRequests.push_back(request);
             }
             const sAnswer answer = mHandler(request);
-            SendAll(connection, answer.bytes);
+            if (answer.trickle.count() == 0)
+                SendAll(connection, answer.bytes);
+            bool sending = answer.trickle.count() != 0;
+            for (std::size_t i = 0; sending && i < answer.bytes.size() && !Stopping(); ++i)
+            {
+                std::this_thread::sleep_for(answer.trickle);
+                sending = SendAll(connection, answer.bytes.substr(i, 1));
+            }
             if (answer.close)
                 break;
         }

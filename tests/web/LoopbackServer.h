@@ -45,16 +45,18 @@ protected:
     bool Stopping() const { return mbStop; }
     virtual void Serve(cPXStreamSocket& connection) = 0;
 
-    static void SendAll(cPXStreamSocket& socket, const std::string& bytes)
+    // False when the peer is gone.
+    static bool SendAll(cPXStreamSocket& socket, const std::string& bytes)
     {
         std::size_t sent = 0;
         while (sent < bytes.size())
         {
             Uint32 length = static_cast<Uint32>(bytes.size() - sent);
             if (!socket.Send(bytes.data() + sent, length, 0))
-                return;
+                return false;
             sent += length;
         }
+        return true;
     }
     // The buffered bytes up to and including the next marker, received as needed; false when
     // the connection closes or the server stops first.
