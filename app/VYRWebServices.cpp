@@ -5,6 +5,7 @@
 #include "framework/cKWFrameWork.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCommandLine.h"
+#include "web/internet/cInternetService.h"
 #include "web/net/cPXHostResolver.h"
 #include "web/net/cPXNetCommandGenerator.h"
 #include "web/net/cPXNetManager.h"
@@ -54,6 +55,19 @@ void VYRStopNetCommandGenerator(cKWRefPtr<cIKWUnknown>& generator)
 void VYRStopHostResolverPool()
 {
     ShutdownResolverPool(0xFFFFFFFFu);
+}
+
+bool VYRCreateInternetService(cKWFrameWork* frameWork)
+{
+    const cKWRefPtr<cInternetService> service(new cInternetService());
+    if (frameWork == nullptr ||
+        !frameWork->AddSystemService(static_cast<cKWSystemService*>(service.get())))
+    {
+        KWLogError("Error: VYRCreateInternetService : Failed to add the service %08x\n",
+                   kInternetServiceID);
+        return false;
+    }
+    return true;
 }
 
 bool VYRCreateWWWSystem(cKWFrameWork* frameWork, cIKWCOM* com, const cPXString& cacheFolder)

@@ -19,6 +19,10 @@ void VYRStopNetCommandGenerator(cKWRefPtr<cIKWUnknown>& generator);
 // Ends the host-name look-up workers, waiting as long as they take; once, at exit.
 void VYRStopHostResolverPool();
 
+// Makes the internet service and adds it to the framework, which starts it with the other
+// services. False when it could not be added.
+bool VYRCreateInternetService(cKWFrameWork* frameWork);
+
 // Makes the WWW system (from the class registry where a module has it, else directly), adds it
 // to the framework with its cache and cookies in the folder, and starts it. False when it could
 // not be added.

@@ -576,6 +576,7 @@ void cVYRApp::CreateServices()
         held->Init();
     }
     VYRCreateNetManager(frameWork, com);
+    VYRCreateInternetService(frameWork);
     cPXString httpCache;
     GetHTTPCacheFolder(httpCache);
     VYRCreateWWWSystem(frameWork, com, httpCache);

@@ -2440,7 +2440,15 @@ bool _WebSeeds(const std::filesystem::path& root)
                        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Empty:\r\n\r\n",
                         "HTTP/1.0 302Found\r\nLocation: /a\r\nSet-Cookie: a=1\r\n b=2\r\n",
                         "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
-                        "a, \"b,c\", d"}) &&
+                        "a, \"b,c\", d", "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n"}) &&
+           _WriteTexts(root / "ftp_replies", "replies",
+                       {"220-Welcome\r\n220 ready.\r\n257 \"/pub\" is current\r\n22\r\n",
+                        "total 2\r\ndrwxr-xr-x 2 ftp ftp 512 Jan 1 2000 pub\r\n"
+                        "lrwxrwxrwx 1 ftp ftp 7 Jan 1 2000 www -> htdocs\r\n",
+                        "PUB.DIR;1   1/3\r\nREADME.TXT;2  4/6\r\n   continued\r\n",
+                        "01-01-00  12:00AM       <DIR>          docs\r\n"
+                        "01-01-00  12:00AM                 1024 a.zip\r\n",
+                        "FOO          <DIR>\r\nREADME   TXT      1024\r\n"}) &&
            _WriteTexts(root / "net_command_request", "request",
                        {"GetCityName\r\n", "10.0.0.1", "167772161",
                         "POST / HTTP/1.1\r\nContent-Length: 15\r\n\r\ncmd=GetCityName",

@@ -12,6 +12,8 @@ VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev
 VH_BUILD_PACKAGES+=(fonts-dejavu-core)
 # The picture codecs' libraries: PNG (with its compressor) and JPEG.
 VH_BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev zlib1g-dev libexpat1-dev)
+# HTTP and cookies of the internet service.
+VH_BUILD_PACKAGES+=(libcurl4-openssl-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.

@@ -1,4 +1,6 @@
+#include "LoopbackHTTPServer.h"
 #include "NetTestSupport.h"
+#include "WWWDocumentTarget.h"
 #include "WebScratch.h"
 
 #include "platform/PXSocketLayer.h"
@@ -21,114 +23,6 @@
 
 namespace
 {
-
-// A loopback HTTP server on a thread of its own: each request is answered by the test's
-// function of the request text; the answer says whether the connection is closed after it.
-class cLoopbackHTTPServer
-{
-public:
-    struct sAnswer
-    {
-        std::string bytes;
-        bool close = false;
-    };
-    using tHandler = std::function<sAnswer(const std::string& request)>;
-
-    explicit cLoopbackHTTPServer(tHandler handler) : mHandler(std::move(handler))
-    {
-        EXPECT_TRUE(mListener.Create());
-        mListener.SetReuseAddress(true);
-        EXPECT_TRUE(mListener.Bind(cPXSocketAddress(0, htonl(INADDR_LOOPBACK))));
-        EXPECT_TRUE(mListener.Listen(5));
-        cPXSocketAddress local;
-        mListener.GetLocalName(local);
-        port = ntohs(local.GetPort());
-        mThread = std::thread([this] { _Serve(); });
-    }
-    ~cLoopbackHTTPServer()
-    {
-        mbStop = true;
-        mThread.join();
-    }
-
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard lock(mMutex);
-        return mRequests;
-    }
-    int Connections()
-    {
-        std::lock_guard lock(mMutex);
-        return mConnections;
-    }
-
-    Uint16 port = 0;
-
-private:
-    void _Serve()
-    {
-        while (!mbStop)
-        {
-            if (!mListener.WaitReadable(50))
-                continue;
-            cPXStreamSocket connection;
-            bool accepted = false;
-            if (!mListener.AcceptInto(connection, accepted) || !accepted)
-                continue;
-            {
-                std::lock_guard lock(mMutex);
-                ++mConnections;
-            }
-            std::string buffer;
-            bool open = true;
-            while (open && !mbStop)
-            {
-                const std::size_t end = buffer.find("\r\n\r\n");
-                if (end == std::string::npos)
-                {
-                    if (!connection.WaitReadable(50))
-                        continue;
-                    char chunk[1024];
-                    Uint32 length = sizeof(chunk);
-                    if (!connection.Receive(chunk, length))
-                        break;
-                    buffer.append(chunk, length);
-                    continue;
-                }
-                const std::string request = buffer.substr(0, end + 4);
-                buffer.erase(0, end + 4);
-                {
-                    std::lock_guard lock(mMutex);
-                    mRequests.push_back(request);
-                }
-                const sAnswer answer = mHandler(request);
-                std::size_t sent = 0;
-                while (sent < answer.bytes.size())
-                {
-                    Uint32 length = static_cast<Uint32>(answer.bytes.size() - sent);
-                    if (!connection.Send(answer.bytes.data() + sent, length, 0))
-                        break;
-                    sent += length;
-                }
-                open = !answer.close;
-            }
-            connection.Shutdown(2);
-            connection.Close();
-        }
-    }
-
-    tHandler mHandler;
-    cPXStreamSocket mListener;
-    std::thread mThread;
-    std::atomic<bool> mbStop{false};
-    std::mutex mMutex;
-    std::vector<std::string> mRequests;
-    int mConnections = 0;
-};
 
 std::string _PathOf(const std::string& request)
 {
@@ -442,24 +336,7 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
                        "Content-Type: text/html\r\nCache-Control: max-age=600\r\n"
                        "Set-Cookie: visit=1; Path=/; Max-Age=3600\r\n");
         });
-    struct cDocument : cCountedTarget<cIKWMessageTarget, kKWMessageTargetIID>
-    {
-        bool DoMessage(cIKWMessage* message) override
-        {
-            if (message->GetType() != kKWWWWMessageRequestDone)
-                return true;
-            std::lock_guard lock(mutex);
-            document = message->GetDataAs<const cKWWWWRequest>(3)->data.str();
-            done = true;
-            arrived.notify_all();
-            return true;
-        }
-        std::mutex mutex;
-        std::condition_variable arrived;
-        std::string document;
-        bool done = false;
-    };
-    const cKWRefPtr<cDocument> target(new cDocument());
+    const cKWRefPtr<cWWWDocumentTarget> target(new cWWWDocumentTarget());
     {
         const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
         www->Init();
@@ -468,11 +345,7 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
         www->EnableCookies(true);
         www->Start();
         ASSERT_NE(www->Load(cPXString(server.Url("/index.html")), target.get(), 4, 0, true), 0u);
-        {
-            std::unique_lock lock(target->mutex);
-            target->arrived.wait_for(lock, std::chrono::seconds(30), [&] { return target->done; });
-        }
-        EXPECT_EQ(target->document, "<html><body>Hello over HTTP</body></html>");
+        EXPECT_EQ(target->Wait(), "<html><body>Hello over HTTP</body></html>");
         www->Shutdown();
     }
     ShutdownResolverPool(0xFFFFFFFFu);
@@ -482,4 +355,116 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
     std::ostringstream text;
     text << cookies.rdbuf();
     EXPECT_NE(text.str().find("visit"), std::string::npos) << text.str();
+}
+
+TEST(HTTPChunkedBody, DecodesFromAByteSourceAndRefusesBadSizes)
+{
+    const struct
+    {
+        const char* name;
+        std::string first;
+        std::string rest;
+        ePXHTTPRead result;
+        const char* body;
+    } cases[] = {
+        {"two chunks and an empty trailer", "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", "",
+         kPXHTTPReadDone, "Wikipedia"},
+        {"split across receives", "4\r\nWi", "ki\r\nA;ext=1\r\n0123456789\r\n0\r\nX: y\r\n\r\n",
+         kPXHTTPReadDone, "Wiki0123456789"},
+        {"a size without digits", "zz\r\nab\r\n", "", kPXHTTPReadLost, ""},
+        {"a size past 32 bits", "100000000\r\n", "", kPXHTTPReadLost, ""},
+        {"a size that wraps with its line end", "FFFFFFFE\r\n", "", kPXHTTPReadLost, ""},
+        {"a source that runs dry inside a chunk", "8\r\nabc", "", kPXHTTPReadLost, "abc"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string rest = c.rest;
+        std::string body;
+        const ePXHTTPRead result = PXReadChunkedBody(
+            c.first,
+            [&](std::string& into)
+            {
+                if (rest.empty())
+                    return kPXHTTPReadLost;
+                into += rest.substr(0, 3);
+                rest.erase(0, 3);
+                return kPXHTTPReadDone;
+            },
+            [&](const char* data, std::size_t size)
+            {
+                body.append(data, size);
+                return true;
+            });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(body, c.body);
+    }
+}
+
+TEST_F(HTTPClient, TheTimeOutCoversTheWholeRequestAndLostConnectionsAreTriedAgain)
+{
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            if (path == "/trickle")
+                return {"HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n" + std::string(400, 't'),
+                        true, std::chrono::milliseconds(10)};
+            if (path == "/reset")
+                return {"", true};
+            return {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false};
+        });
+    client->SetTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/trickle"))).status, kPXHTTPStatusTimedOut)
+        << "data still arriving do not lengthen the request's time";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    client->SetTimeout(15);
+
+    const auto count = [&](const std::string& path)
+    {
+        const auto requests = server.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const std::string& request) { return _PathOf(request) == path; });
+    };
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/reset"))).status, kPXHTTPStatusLost);
+    EXPECT_EQ(count("/reset"), 3) << "three attempts in all";
+    // After an HTTP/1.0 answer the same worker gives a lost connection up at once.
+    const Uint32 old = Get(server.Url("/old"));
+    const Uint32 reset = Get(server.Url("/reset"));
+    EXPECT_EQ(reports->WaitFor(old).status, kPXHTTPStatusSuccess);
+    EXPECT_EQ(reports->WaitFor(reset).status, kPXHTTPStatusLost);
+    EXPECT_EQ(count("/reset"), 4);
+}
+
+TEST_F(HTTPClient, CancellingTheRunningRequestStartsANewWorkerForTheRest)
+{
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> slowArrived{false};
+    cLoopbackHTTPServer server(
+        [&](const std::string& request)
+        {
+            if (_PathOf(request) == "/slow")
+            {
+                slowArrived = true;
+                std::unique_lock lock(gate);
+                opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            }
+            return _Ok("done");
+        });
+    const Uint32 slow = Get(server.Url("/slow"));
+    const Uint32 after = Get(server.Url("/after"));
+    while (!slowArrived)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(client->Cancel(slow));
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_EQ(reports->WaitFor(after).body, "done");
+    EXPECT_EQ(reports->Count(), 1u) << "the cancelled request is not reported";
+    EXPECT_FALSE(client->Cancel(slow));
 }

@@ -8,6 +8,7 @@
 #include "util/PXPath.h"
 #include "util/cPXFile.h"
 #include "util/cPXThread.h"
+#include "web/net/PXDetachedWorker.h"
 #include "web/net/cPXHostResolver.h"
 #include "web/net/cPXStreamSocket.h"
 #include "web/url/cPXURL.h"
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cctype>
 #include <strings.h>
-#include <thread>
 
 struct cPXHTTPClient::sWorker
 {
@@ -45,12 +45,10 @@ constexpr Uint64 kHTTPUntilClose = ~Uint64{0};
 // A header block never comes near this; a server that sends more is not read further.
 constexpr std::size_t kHTTPMaxHeaderBlock = 64 * 1024;
 
-enum eHTTPRead
-{
-    kHTTPReadDone,
-    kHTTPReadLost,
-    kHTTPReadStopped,
-};
+using eHTTPRead = ePXHTTPRead;
+constexpr eHTTPRead kHTTPReadDone = kPXHTTPReadDone;
+constexpr eHTTPRead kHTTPReadLost = kPXHTTPReadLost;
+constexpr eHTTPRead kHTTPReadStopped = kPXHTTPReadStopped;
 
 Sint64 _HTTPNow()
 {
@@ -324,70 +322,21 @@ eHTTPRead _HTTPReadChunked(sHTTPBodySink& sink)
     sHTTPWorker& worker = sink.worker;
     std::string buffer = sink.response.body.str();
     sink.response.body.Clear();
-    const auto more = [&]() -> eHTTPRead
-    {
-        if (const eHTTPRead stopped = _HTTPCheckStop(worker); stopped != kHTTPReadDone)
-            return stopped;
-        return _HTTPReceive(worker, buffer) < 0 ? kHTTPReadLost : kHTTPReadDone;
-    };
-    for (;;)
-    {
-        std::size_t lineEnd;
-        while ((lineEnd = buffer.find("\r\n")) == std::string::npos)
+    return PXReadChunkedBody(
+        std::move(buffer),
+        [&worker](std::string& into) -> eHTTPRead
         {
-            if (buffer.size() > kHTTPMaxHeaderBlock)
-                return kHTTPReadLost;
-            if (const eHTTPRead result = more(); result != kHTTPReadDone)
-                return result;
-        }
-        Uint64 size = 0;
-        std::size_t digits = 0;
-        for (; digits < lineEnd && std::isxdigit(static_cast<unsigned char>(buffer[digits]));
-             ++digits)
+            if (const eHTTPRead stopped = _HTTPCheckStop(worker); stopped != kHTTPReadDone)
+                return stopped;
+            return _HTTPReceive(worker, into) < 0 ? kHTTPReadLost : kHTTPReadDone;
+        },
+        [&sink](const char* data, std::size_t size)
         {
-            const char c =
-                static_cast<char>(std::tolower(static_cast<unsigned char>(buffer[digits])));
-            size = size * 16 + static_cast<Uint64>(c <= '9' ? c - '0' : c - 'a' + 10);
-            // A size past 32 bits, or one that wraps with its CR LF, is no chunk of ours.
-            if (size > 0xFFFFFFFDu)
-                return kHTTPReadLost;
-        }
-        if (digits == 0)
-            return kHTTPReadLost;
-        if (size == 0)
-        {
-            buffer.erase(0, digits);
-            while (buffer.find("\r\n\r\n") == std::string::npos)
-            {
-                if (buffer.size() > kHTTPMaxHeaderBlock)
-                    return kHTTPReadLost;
-                if (const eHTTPRead result = more(); result != kHTTPReadDone)
-                    return result;
-            }
-            return kHTTPReadDone;
-        }
-        buffer.erase(0, lineEnd + 2);
-        // The chunk's bytes are kept; the CR LF that closes it is not.
-        Uint64 left = size + 2;
-        while (left > 0)
-        {
-            if (buffer.empty())
-            {
-                if (const eHTTPRead result = more(); result != kHTTPReadDone)
-                    return result;
-                continue;
-            }
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<Uint64>(left, buffer.size()));
-            const std::size_t kept =
-                static_cast<std::size_t>(std::min<Uint64>(take, left > 2 ? left - 2 : 0));
-            if (kept > 0 && !sink.Append(buffer.data(), kept))
-                return kHTTPReadLost;
-            buffer.erase(0, take);
-            left -= take;
+            if (size > 0 && !sink.Append(data, size))
+                return false;
             sink.Progress();
-        }
-    }
+            return true;
+        });
 }
 
 enum eHTTPLength
@@ -420,6 +369,69 @@ eHTTPLength _HTTPContentLength(const cPXHTTPMessage& response, Uint64& length)
 }
 
 } // namespace
+
+ePXHTTPRead PXReadChunkedBody(std::string buffer,
+                              const std::function<ePXHTTPRead(std::string&)>& more,
+                              const std::function<bool(const char*, std::size_t)>& append)
+{
+    for (;;)
+    {
+        std::size_t lineEnd;
+        while ((lineEnd = buffer.find("\r\n")) == std::string::npos)
+        {
+            if (buffer.size() > kHTTPMaxHeaderBlock)
+                return kHTTPReadLost;
+            if (const eHTTPRead result = more(buffer); result != kHTTPReadDone)
+                return result;
+        }
+        Uint64 size = 0;
+        std::size_t digits = 0;
+        for (; digits < lineEnd && std::isxdigit(static_cast<unsigned char>(buffer[digits]));
+             ++digits)
+        {
+            const char c =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(buffer[digits])));
+            size = size * 16 + static_cast<Uint64>(c <= '9' ? c - '0' : c - 'a' + 10);
+            // A size past 32 bits, or one that wraps with its CR LF, is no chunk of ours.
+            if (size > 0xFFFFFFFDu)
+                return kHTTPReadLost;
+        }
+        if (digits == 0)
+            return kHTTPReadLost;
+        if (size == 0)
+        {
+            buffer.erase(0, digits);
+            while (buffer.find("\r\n\r\n") == std::string::npos)
+            {
+                if (buffer.size() > kHTTPMaxHeaderBlock)
+                    return kHTTPReadLost;
+                if (const eHTTPRead result = more(buffer); result != kHTTPReadDone)
+                    return result;
+            }
+            return kHTTPReadDone;
+        }
+        buffer.erase(0, lineEnd + 2);
+        // The chunk's bytes are kept; the CR LF that closes it is not.
+        Uint64 left = size + 2;
+        while (left > 0)
+        {
+            if (buffer.empty())
+            {
+                if (const eHTTPRead result = more(buffer); result != kHTTPReadDone)
+                    return result;
+                continue;
+            }
+            const std::size_t take =
+                static_cast<std::size_t>(std::min<Uint64>(left, buffer.size()));
+            const std::size_t kept =
+                static_cast<std::size_t>(std::min<Uint64>(take, left > 2 ? left - 2 : 0));
+            if (!append(buffer.data(), kept))
+                return kHTTPReadLost;
+            buffer.erase(0, take);
+            left -= take;
+        }
+    }
+}
 
 cPXHTTPClient::~cPXHTTPClient()
 {
@@ -601,17 +613,7 @@ void cPXHTTPClient::_StartWorker()
         mWorker->client = this;
     }
     mWorker->stop = false;
-    mWorker->running = true;
-    AddRef();
-    try
-    {
-        std::thread(_RunWorker, mWorker).detach();
-    }
-    catch (const std::system_error&)
-    {
-        mWorker->running = false;
-        Release();
-    }
+    PXStartDetachedWorker(*this, mWorker, _RunWorker);
 }
 
 void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)

@@ -7,7 +7,9 @@
 #include "web/http/cPXHTTPMessage.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 
 class cIKWMessageTarget;
 class cPXHostResolver;
@@ -27,6 +29,22 @@ constexpr Uint32 kPXHTTPStatusLost = 6;
 constexpr Uint32 kPXHTTPStatusCancelled = 7;
 constexpr Uint32 kPXHTTPStatusFailed = 8;
 constexpr Uint32 kPXHTTPStatusUnauthorised = 9;
+
+// How a read of a response ended.
+enum ePXHTTPRead : Uint32
+{
+    kPXHTTPReadDone,
+    kPXHTTPReadLost,
+    kPXHTTPReadStopped,
+};
+
+// Decodes a chunked body whose first bytes are in the buffer: more appends the next bytes it
+// receives to its argument (its failure ends the read), append takes the body's bytes chunk by
+// chunk without the sizes and line ends. A size that is no hexadecimal number, one past 32 bits,
+// or a size line or trailer that never ends fails the read.
+ePXHTTPRead PXReadChunkedBody(std::string buffer,
+                              const std::function<ePXHTTPRead(std::string&)>& more,
+                              const std::function<bool(const char*, std::size_t)>& append);
 
 // Bodies beyond this move from memory into a spool file.
 constexpr Uint32 kPXHTTPSpoolThreshold = 16384;

@@ -87,6 +87,53 @@ bool _IsLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+std::vector<std::string> _Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != std::string::npos)
+    {
+        const std::size_t end = text.find_first_of(" \t", at);
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// The whole word as a decimal number of at most maxDigits digits.
+bool _DateNumber(const std::string& word, std::size_t maxDigits, Uint32& out)
+{
+    if (word.empty() || word.size() > maxDigits)
+        return false;
+    out = 0;
+    for (const char c : word)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        out = out * 10 + static_cast<Uint32>(c - '0');
+    }
+    return true;
+}
+
+bool _IsLeapYear(Uint32 year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+Uint32 _DaysInMonth(Uint32 month, Uint32 year)
+{
+    static const Uint32 kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return kDays[month - 1] + (month == 2 && _IsLeapYear(year) ? 1 : 0);
+}
+
+std::string _Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 bool _EqualsNoCase(std::string_view a, const char* b)
 {
     return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
@@ -308,5 +355,145 @@ Uint32 ParseMonthName(std::string_view text)
         if (_EqualsNoCase(text, kMonths[i]))
             return i + 1;
     }
+    return 0;
+}
+
+bool BreakDownHTTPDate(std::string_view text, Uint32& weekday, Uint32& day, Uint32& month,
+                       Uint32& year, Uint32& hour, Uint32& minute, Uint32& second)
+{
+    if (text.size() >= 48)
+        return false;
+    std::string date(text);
+    const std::size_t comma = date.find(',');
+    const auto blank = [&date](std::size_t at)
+    {
+        if (at >= date.size())
+            return false;
+        date[at] = ' ';
+        return true;
+    };
+    std::vector<std::string> words;
+    bool longDay = false;
+    if (comma == 3 && date.size() == 29)
+    {
+        std::string dashes = date;
+        dashes[7] = ' ';
+        dashes[11] = ' ';
+        if (_Words(date).size() != 6 && _Words(dashes).size() != 6)
+            return false;
+        for (const std::size_t at : {3, 7, 11, 19, 22})
+            blank(at);
+        words = _Words(date);
+        if (words.size() != 8)
+            return false;
+    }
+    else if (comma != std::string::npos && comma != 3 && date.size() >= 30 && date.size() <= 35)
+    {
+        const std::vector<std::string> parts = _Words(date);
+        if (parts.size() != 4 || (parts[1].size() != 9 && parts[1].size() != 11))
+            return false;
+        const std::size_t colon = parts[1].size() == 9 ? comma + 14 : comma + 16;
+        for (const std::size_t at : {comma, comma + 4, comma + 8, colon, colon + 3})
+        {
+            if (!blank(at))
+                return false;
+        }
+        words = _Words(date);
+        if (words.size() != 8)
+            return false;
+        longDay = true;
+    }
+    else if (comma == std::string::npos && date.size() == 24 && _Words(date).size() == 5)
+    {
+        const std::size_t colon = date.find(':');
+        if (colon == std::string::npos || !blank(colon) || !blank(colon + 3))
+            return false;
+        words = _Words(date);
+        if (words.size() != 7)
+            return false;
+        // Weekday, month, day, the time and the year last.
+        words = {words[0], words[2], words[1], words[6], words[3], words[4], words[5]};
+    }
+    else
+        return false;
+    weekday = ParseDayName(words[0], longDay);
+    month = ParseMonthName(words[2]);
+    if (weekday == 0 || month == 0 || !_DateNumber(words[1], 2, day) ||
+        !_DateNumber(words[3], 4, year) || !_DateNumber(words[4], 2, hour) ||
+        !_DateNumber(words[5], 2, minute) || !_DateNumber(words[6], 2, second))
+        return false;
+    if (year < 50)
+        year += 2000;
+    else if (year < 100)
+        year += 1900;
+    return day >= 1 && day <= _DaysInMonth(month, year) && hour < 24 && minute < 60 && second < 60;
+}
+
+Uint32 HTTPDateToSeconds(Uint32, Uint32 day, Uint32 month, Uint32 year, Uint32 hour, Uint32 minute,
+                         Uint32 second)
+{
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > _DaysInMonth(month, year) ||
+        hour > 23 || minute > 59 || second > 59)
+        return 0;
+    // Past the last second 32 bits hold: saturated, never wrapped into an early date.
+    if (year > 2106)
+        return 0xFFFFFFFFu;
+    Sint64 days = 0;
+    for (Uint32 y = 1970; y < year; ++y)
+        days += _IsLeapYear(y) ? 366 : 365;
+    for (Uint32 m = 1; m < month; ++m)
+        days += _DaysInMonth(m, year);
+    days += day - 1;
+    const Sint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    return seconds > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<Uint32>(seconds);
+}
+
+Uint32 ParseHTTPDate(std::string_view text)
+{
+    Uint32 weekday = 0, day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!BreakDownHTTPDate(text, weekday, day, month, year, hour, minute, second))
+        return 0;
+    return HTTPDateToSeconds(weekday, day, month, year, hour, minute, second);
+}
+
+Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit, bool quotes,
+                   char separator, bool trim)
+{
+    fields.clear();
+    if (limit == 0)
+        return 0;
+    const auto close = [&](std::string field)
+    {
+        if (trim)
+            field = _Trimmed(field);
+        if (quotes && field.size() >= 2 && field.front() == '"' && field.back() == '"')
+            field = field.substr(1, field.size() - 2);
+        fields.emplace_back(field);
+    };
+    std::string current;
+    bool quoted = false;
+    for (const char c : text)
+    {
+        if (quotes && c == '"')
+        {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == separator && !quoted)
+        {
+            close(current);
+            current.clear();
+            if (fields.size() == limit)
+                return limit;
+            continue;
+        }
+        current.push_back(c);
+    }
+    if (!current.empty())
+        close(current);
+    if (fields.empty() && !text.empty())
+        fields.emplace_back(trim ? _Trimmed(std::string(text)) : std::string(text));
+    else
+        return static_cast<Uint32>(fields.size());
     return 0;
 }

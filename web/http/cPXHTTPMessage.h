@@ -78,3 +78,24 @@ Uint32 GetMethodCode(const char* text, Uint32 length);
 // from the month names; letter case aside, the whole word; 0 when unknown.
 Uint32 ParseDayName(std::string_view text, bool longNames);
 Uint32 ParseMonthName(std::string_view text);
+
+// The fields of an HTTP date in one of its forms ("Sun, 06 Nov 1994 08:49:37 GMT", also with
+// dashes, "Sunday, 06-Nov-94 08:49:37 GMT", "Sunday, 06-Nov-1994 08:49:37 GMT", "Sun Nov  6
+// 08:49:37 1994"); a two-digit year below 50 is in this century, one from 50 in the last. False
+// for anything else, a field outside its range included.
+bool BreakDownHTTPDate(std::string_view text, Uint32& weekday, Uint32& day, Uint32& month,
+                       Uint32& year, Uint32& hour, Uint32& minute, Uint32& second);
+// The UTC instant as seconds since 1970: 0 before 1970 or for fields outside their ranges,
+// 0xFFFFFFFF from 2106 on. The weekday takes no part.
+Uint32 HTTPDateToSeconds(Uint32 weekday, Uint32 day, Uint32 month, Uint32 year, Uint32 hour,
+                         Uint32 minute, Uint32 second);
+// 0 when the text is no HTTP date.
+Uint32 ParseHTTPDate(std::string_view text);
+
+// Splits the text at the separator into at most limit fields; with quotes a double quote
+// toggles quoting (and is dropped) and a separator inside quotes does not split; with trim,
+// spaces and tabs leave both ends of each field. A trailing empty field is not counted, and a
+// text that yields no field is placed whole in field 0 with the count still 0. A limit of 0
+// writes nothing.
+Uint32 SplitFields(std::string_view text, std::vector<cPXString>& fields, Uint32 limit, bool quotes,
+                   char separator, bool trim);

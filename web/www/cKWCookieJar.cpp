@@ -3,6 +3,7 @@
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXIniFile.h"
+#include "web/http/cPXHTTPMessage.h"
 #include "web/url/cPXURL.h"
 #include "web/www/PXHTTPText.h"
 
@@ -176,9 +177,11 @@ bool cKWCookieJar::ParseCookie(cKWCookie& cookie, const cPXString* urlText)
     const Uint32 now = KWCookieNow();
 
     std::vector<cPXString> parts;
-    PXSplitText(cookie.text, parts, kMaxCookieParts, true, ';', true);
-    for (const cPXString& part : parts)
+    // Only the counted fields are the cookie's: a text without any stands in field 0 uncounted.
+    const Uint32 partCount = SplitFields(cookie.text, parts, kMaxCookieParts, true, ';', true);
+    for (Uint32 i = 0; i < partCount; ++i)
     {
+        const cPXString& part = parts[i];
         const Sint32 equals = part.Find('=');
         if (equals >= 0)
             cookie.attributes.emplace_back(part.Left(static_cast<Uint32>(equals)),
@@ -209,7 +212,7 @@ bool cKWCookieJar::ParseCookie(cKWCookie& cookie, const cPXString* urlText)
             cookie.expiry = kKWCookieDiscard;
         else if (name.IsEqual("Expires", false))
         {
-            cookie.expiry = PXParseHTTPDate(value);
+            cookie.expiry = ParseHTTPDate(value);
             if (cookie.expiry == 0)
                 cookie.expiry = _Later(now, 86400);
         }
@@ -221,7 +224,7 @@ bool cKWCookieJar::ParseCookie(cKWCookie& cookie, const cPXString* urlText)
         else if (name.IsEqual("Port", false))
         {
             std::vector<cPXString> ports;
-            const Uint32 count = PXSplitText(value, ports, 16, false, ',', true);
+            const Uint32 count = SplitFields(value, ports, 16, false, ',', true);
             if (count == 0)
             {
                 cookie.ports[0] = urlText != nullptr && url.GetPort() != 0 ? url.GetPort() : 80;

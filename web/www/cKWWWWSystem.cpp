@@ -9,6 +9,7 @@
 #include "util/cPXFile.h"
 #include "web/ftp/cPXFTPClient.h"
 #include "web/http/cPXHTTPClient.h"
+#include "web/http/cPXHTTPMessage.h"
 #include "web/url/cPXURL.h"
 #include "web/www/PXHTTPText.h"
 #include "web/www/cKWCookieJar.h"
@@ -602,14 +603,14 @@ bool cKWWWWSystem::CacheResponse(const cKWWWWRequest&, const cPXHTTPRequestEntry
     const Sint64 now = WWWNow();
     // 64 bits throughout: a date far ahead plus an age must not wrap into the past.
     const Sint64 date =
-        FindHeader(response, kPXHTTPHeaderDate, &value, 0) ? PXParseHTTPDate(value) : now;
+        FindHeader(response, kPXHTTPHeaderDate, &value, 0) ? ParseHTTPDate(value) : now;
     Sint64 expiry = FindHeader(response, kPXHTTPHeaderExpires, &value, 0)
-                        ? static_cast<Sint64>(PXParseHTTPDate(value))
+                        ? static_cast<Sint64>(ParseHTTPDate(value))
                         : date + kDefaultResponseLifetime;
     if (FindHeader(response, kPXHTTPHeaderCacheControl, &value, 0))
     {
         std::vector<cPXString> directives;
-        const Uint32 count = PXSplitText(value, directives, kMaxCacheDirectives, true, ',', true);
+        const Uint32 count = SplitFields(value, directives, kMaxCacheDirectives, true, ',', true);
         for (Uint32 i = 0; i < count && i < directives.size(); ++i)
         {
             cPXString name = directives[i];
