@@ -129,7 +129,7 @@ TEST_F(ValueDialog, WideListsStayAndOnlyListPropertiesGetTheListButtons)
     } cases[] = {
         {0x41, false, true},
         // The input/output table keeps its own rows.
-        {0x43, false, false},
+        {0x43, false, true},
         {0x777, false, false},
     };
     for (const auto& c : cases)
@@ -144,7 +144,11 @@ TEST_F(ValueDialog, WideListsStayAndOnlyListPropertiesGetTheListButtons)
         dialog->OnCommand(kVYRValueDialogOkayID);
         // Without an editor "Okay" ends with 0, so the caller keeps the value.
         EXPECT_EQ(EndedResults(), std::vector<Sint32>{c.editor ? 1 : 0});
-        EXPECT_EQ(Words(other->GetPropertyValue()), std::vector<Uint32>{3});
+        if (c.id == 0x43)
+            // The table reads float pairs only: the one word is no row, and it stores its rows.
+            EXPECT_EQ(other->GetPropertyValue()->GetType(), 0x800a);
+        else
+            EXPECT_EQ(Words(other->GetPropertyValue()), std::vector<Uint32>{3});
         root->RemoveChild(dialog);
     }
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+#include <initializer_list>
+
+class cIKWString;
+class cIKWWin;
+class cPXString;
+
+// The child ids that the curve and the input/output table editors share.
+constexpr Uint32 kVYRPointAddID = 0x26c10a3b;
+constexpr Uint32 kVYRPointDeleteID = 0x26c10a3c;
+constexpr Uint32 kVYRPointPreviousID = 0x26c10a40;
+constexpr Uint32 kVYRPointNextID = 0x26c10a41;
+constexpr Uint32 kVYRPointFirstEditID = 0x26c10a3e;
+constexpr Uint32 kVYRPointSecondEditID = 0x26c10a3f;
+constexpr Uint32 kVYRPointValueTextID = 0x26c10a3a;
+constexpr Uint32 kVYRPointChartID = 0x26c10a3d;
+
+struct sVYRPointButton
+{
+    Uint32 id;
+    const char* caption;
+};
+
+// The editors' common top: the buttons left to right at y 5, two labelled text edits below
+// them and the value's text under those. Answers the top of the chart below them.
+Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons,
+                                 const char* firstLabel, const char* secondLabel,
+                                 Uint32 textColour);
+
+// The text of the edit, empty when the edit is missing; false then.
+bool VYRPointEditText(cIKWWin* editor, Uint32 id, cPXString& out);
+void VYRSetPointEditText(cIKWWin* editor, Uint32 id, const char* text);
+// Shows the text in the value text label when it exists.
+void VYRSetPointValueText(cIKWWin* editor, const cIKWString& text);
