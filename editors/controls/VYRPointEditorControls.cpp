@@ -34,10 +34,23 @@ Sint32 _LabelledEdit(cIKWWin* editor, const char* caption, Uint32 id, Sint32 y, 
 
 } // namespace
 
-Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons,
-                                 const char* firstLabel, const char* secondLabel, Uint32 textColour)
+bool cVYRWinPointValueEditor::QueryInterface(Uint32 iid, void** out)
 {
-    Sint32 x = 5;
+    if (iid != kVYRPropertyValueTextIID)
+        return cVYRWinValueEditor::QueryInterface(iid, out);
+    *out = static_cast<cIVYRPropertyValueText*>(this);
+    AddRef();
+    return true;
+}
+
+bool cVYRWinPointValueEditor::OnNotification(Uint32 code, Uint32 data)
+{
+    return code == kKWWinBtnMsgClicked && OnButton(data);
+}
+
+Sint32 VYRAddButtonRow(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons, Sint32 x,
+                       Sint32 y, Sint32 gap)
+{
     Sint32 lastHeight = 0;
     for (const sVYRPointButton& b : buttons)
     {
@@ -46,11 +59,18 @@ Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPoin
         if (!button)
             continue;
         cIKWWin* window = button->GetWindow();
-        window->MoveTo(x, 5);
+        window->MoveTo(x, y);
         editor->AddChild(window);
-        x += window->GetWidth() + 5;
+        x += window->GetWidth() + gap;
         lastHeight = window->GetHeight();
     }
+    return lastHeight;
+}
+
+Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons,
+                                 const char* firstLabel, const char* secondLabel, Uint32 textColour)
+{
+    const Sint32 lastHeight = VYRAddButtonRow(editor, buttons, 5, 5, 5);
     const Sint32 y2 = lastHeight + 10;
     const Sint32 y3 =
         y2 + _LabelledEdit(editor, firstLabel, kVYRPointFirstEditID, y2, textColour) + 5;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/properties/cIVYRPropertyValueText.h"
+#include "editors/properties/cVYRWinValueEditor.h"
 #include "util/PXTypes.h"
 
 #include <initializer_list>
@@ -23,6 +25,27 @@ struct sVYRPointButton
     Uint32 id;
     const char* caption;
 };
+
+// The base of the curve and the input/output table editors: a value editor that also writes
+// the text of a stored value, and hands its button presses to OnButton.
+class cVYRWinPointValueEditor : public cVYRWinValueEditor, public cIVYRPropertyValueText
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return KWWin::AddRef(); }
+    Uint32 Release() override { return KWWin::Release(); }
+    bool OnNotification(Uint32 code, Uint32 data) override;
+
+    // True when the press was handled.
+    virtual bool OnButton(Uint32 buttonId) = 0;
+
+protected:
+    ~cVYRWinPointValueEditor() override = default;
+};
+
+// Text buttons left to right from (x, y), gap pixels apart; answers the height of the last.
+Sint32 VYRAddButtonRow(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons, Sint32 x,
+                       Sint32 y, Sint32 gap);
 
 // The editors' common top: the buttons left to right at y 5, two labelled text edits below
 // them and the value's text under those. Answers the top of the chart below them.

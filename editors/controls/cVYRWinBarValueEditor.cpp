@@ -34,15 +34,6 @@ cIKWUnknown* cVYRWinBarValueEditor::Create()
     return static_cast<cIVYRPropertyValueEditor*>(new (std::nothrow) cVYRWinBarValueEditor);
 }
 
-bool cVYRWinBarValueEditor::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kVYRPropertyValueTextIID)
-        return cVYRWinValueEditor::QueryInterface(iid, out);
-    *out = static_cast<cIVYRPropertyValueText*>(this);
-    AddRef();
-    return true;
-}
-
 void cVYRWinBarValueEditor::BuildControls()
 {
     mPoints.clear();
@@ -82,13 +73,6 @@ void cVYRWinBarValueEditor::BuildControls()
             mpGraph = graph.get();
     }
     Refresh();
-}
-
-bool cVYRWinBarValueEditor::OnNotification(Uint32 code, Uint32 data)
-{
-    if (code != kKWWinBtnMsgClicked)
-        return false;
-    return OnButton(data);
 }
 
 bool cVYRWinBarValueEditor::OnButton(Uint32 buttonId)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editors/properties/cIVYRPropertyValueText.h"
-#include "editors/properties/cVYRWinValueEditor.h"
+#include "editors/controls/VYRPointEditorControls.h"
 
 #include <map>
 #include <vector>
@@ -13,20 +12,15 @@ constexpr Uint32 kVYRBarValueEditorCID = 0x071e971b;
 // The value editor of a curve of weights over the bar values 0 to 255, given by points between
 // which the weight runs linearly. A point is stored as one word: the bar value in the high half,
 // the weight in hundredths in the low half. The curve shows as 256 bars.
-class cVYRWinBarValueEditor final : public cVYRWinValueEditor, public cIVYRPropertyValueText
+class cVYRWinBarValueEditor final : public cVYRWinPointValueEditor
 {
 public:
     static cIKWUnknown* Create();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return KWWin::AddRef(); }
-    Uint32 Release() override { return KWWin::Release(); }
-    bool OnNotification(Uint32 code, Uint32 data) override;
-
     void StoreValue(cKWVariant& out) override;
     bool FormatValue(Uint32 propertyId, const cKWVariant& value, cIKWString& out) override;
 
-    bool OnButton(Uint32 buttonId);
+    bool OnButton(Uint32 buttonId) override;
     void Refresh();
     // Ignored outside bars 0 to 255 and weights 0 to 30.
     void SetPointWeight(Sint16 bar, float weight);

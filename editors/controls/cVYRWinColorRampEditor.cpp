@@ -1,5 +1,6 @@
 #include "editors/controls/cVYRWinColorRampEditor.h"
 
+#include "editors/controls/VYRPointEditorControls.h"
 #include "editors/controls/cVYRWinColorWheel.h"
 #include "editors/properties/VYREditorControls.h"
 #include "framework/cIKWCOM.h"
@@ -69,27 +70,13 @@ void cVYRWinColorRampEditor::StoreValue(cKWVariant& out)
 
 void cVYRWinColorRampEditor::BuildControls()
 {
-    Sint32 x = 5;
-    Sint32 bottom = 5;
-    const struct
-    {
-        Uint32 id;
-        const char* caption;
-    } buttons[] = {
-        {kVYRRampAddID, "Add"}, {kVYRRampDeleteID, "Delete"}, {kVYRRampRefreshID, "Refresh"}};
-    for (const auto& b : buttons)
-    {
-        cKWRefPtr<cIKWWinBtn> button;
-        VYREditorCreateButton(button.AsOutParam(), 0, 0, b.id, cPXString(b.caption));
-        if (!button)
-            continue;
-        cIKWWin* window = button->GetWindow();
-        window->MoveTo(x, 5);
-        AddChild(window);
-        if (b.id == kVYRRampAddID)
-            bottom = window->GetBottom();
-        x = window->GetRight();
-    }
+    // Each button starts where the one before ends.
+    VYRAddButtonRow(
+        this,
+        {{kVYRRampAddID, "Add"}, {kVYRRampDeleteID, "Delete"}, {kVYRRampRefreshID, "Refresh"}}, 5,
+        5, 0);
+    cIKWWin* add = GetChildByID(kVYRRampAddID);
+    const Sint32 bottom = add ? add->GetBottom() : 5;
     cIKWCOM* com = KWGetCOM();
     cKWRefPtr<cIKWWinGrid> grid;
     if (!com || !com->GetClassObject(kKWWinGridCID, kKWWinGridIID, grid.AsPPVoid()) || !grid)

@@ -67,15 +67,6 @@ cIKWUnknown* cVYRWinInputOutputEditor::Create()
     return static_cast<cIVYRPropertyValueEditor*>(new (std::nothrow) cVYRWinInputOutputEditor);
 }
 
-bool cVYRWinInputOutputEditor::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kVYRPropertyValueTextIID)
-        return cVYRWinValueEditor::QueryInterface(iid, out);
-    *out = static_cast<cIVYRPropertyValueText*>(this);
-    AddRef();
-    return true;
-}
-
 void cVYRWinInputOutputEditor::BuildControls()
 {
     mRows.clear();
@@ -114,13 +105,6 @@ void cVYRWinInputOutputEditor::BuildControls()
             mpGraph = graph.get();
     }
     Refresh();
-}
-
-bool cVYRWinInputOutputEditor::OnNotification(Uint32 code, Uint32 data)
-{
-    if (code != kKWWinBtnMsgClicked)
-        return false;
-    return OnButton(data);
 }
 
 Sint32 cVYRWinInputOutputEditor::_FindRow(float input) const

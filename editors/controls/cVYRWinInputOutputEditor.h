@@ -1,8 +1,7 @@
 #pragma once
 
-#include "editors/properties/cIVYRPropertyValueText.h"
+#include "editors/controls/VYRPointEditorControls.h"
 #include "editors/properties/cVYRIngredConfig.h"
-#include "editors/properties/cVYRWinValueEditor.h"
 
 #include <vector>
 
@@ -11,7 +10,7 @@ class KWWinLineGraph;
 // The value editor of a table of (input, output) pairs, stored as floats in turn. Rows added
 // here keep the inputs ascending; inputs closer than 0.00001 are one input. The table shows as
 // text and as a line chart whose axes follow the data.
-class cVYRWinInputOutputEditor final : public cVYRWinValueEditor, public cIVYRPropertyValueText
+class cVYRWinInputOutputEditor final : public cVYRWinPointValueEditor
 {
 public:
     struct sRow
@@ -29,15 +28,10 @@ public:
 
     static cIKWUnknown* Create();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return KWWin::AddRef(); }
-    Uint32 Release() override { return KWWin::Release(); }
-    bool OnNotification(Uint32 code, Uint32 data) override;
-
     void StoreValue(cKWVariant& out) override;
     bool FormatValue(Uint32 propertyId, const cKWVariant& value, cIKWString& out) override;
 
-    bool OnButton(Uint32 buttonId);
+    bool OnButton(Uint32 buttonId) override;
     void Refresh();
     void ShowPair(float input, float output);
 

@@ -1,48 +1,14 @@
 #include "editors/properties/cVYRResKeyList.h"
-#include "framework/cKWReadStreamBase.h"
-#include "framework/cKWWriteStreamBase.h"
 #include "resdb/cKWProperty.h"
+#include "tests/resdb/PersistObjects.h"
 #include "util/cKWVariant.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
 {
-
-class cWordsWriteStream final : public cKWWriteStreamBase
-{
-public:
-    bool WriteBytes(const void* data, Uint32 size) override
-    {
-        const Uint8* from = static_cast<const Uint8*>(data);
-        bytes.insert(bytes.end(), from, from + size);
-        return true;
-    }
-    std::vector<Uint8> bytes;
-};
-
-class cWordsReadStream final : public cKWReadStreamBase
-{
-public:
-    explicit cWordsReadStream(std::vector<Uint8> data) : bytes(std::move(data)) {}
-    bool ReadBytes(void* data, Uint32 size) override
-    {
-        if (mbFailed || size > bytes.size() - position)
-        {
-            mbFailed = true;
-            return false;
-        }
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-        return true;
-    }
-    bool Skip(Uint32 size) override { return ReadBytes(std::vector<Uint8>(size).data(), size); }
-    std::vector<Uint8> bytes;
-    size_t position = 0;
-};
 
 cKWRefPtr<cIVYRResKeyList> _NewList()
 {
@@ -54,7 +20,7 @@ cKWRefPtr<cIVYRResKeyList> _NewList()
 
 std::vector<Uint8> _StreamWords(std::initializer_list<Uint32> words)
 {
-    cWordsWriteStream stream;
+    cPersistBytesWriteStream stream(false);
     for (Uint32 word : words)
         stream.WriteUint32(word);
     return stream.bytes;
@@ -110,13 +76,13 @@ TEST(ResKeyList, WriteAndReadKeepTheKeysInTheKeysOrder)
     cKWRefPtr<cIVYRResKeyList> list = _NewList();
     list->AddKey(cKWPersistResourceKey(1, 2, 3));
     list->AddKey(cKWPersistResourceKey(4, 5, 6));
-    cWordsWriteStream out;
+    cPersistBytesWriteStream out(false);
     ASSERT_TRUE(list->Write(out));
     EXPECT_EQ(out.bytes, _StreamWords({2, 1, 2, 3, 4, 5, 6})) << "seven unsigned 32-bit values";
 
     cKWRefPtr<cIVYRResKeyList> back = _NewList();
     back->AddKey(cKWPersistResourceKey(7, 7, 7));
-    cWordsReadStream in(out.bytes);
+    cPersistBytesReadStream in(out.bytes, false);
     ASSERT_TRUE(back->Read(in));
     ASSERT_EQ(back->GetKeyCount(), 2u);
     EXPECT_EQ(_At(*back, 0), cKWPersistResourceKey(1, 2, 3));
@@ -137,7 +103,7 @@ TEST(ResKeyList, ADamagedCountFailsAndKeepsTheList)
     {
         cKWRefPtr<cIVYRResKeyList> list = _NewList();
         list->AddKey(cKWPersistResourceKey(7, 8, 9));
-        cWordsReadStream in(bytes);
+        cPersistBytesReadStream in(bytes, false);
         EXPECT_FALSE(list->Read(in)) << bytes.size();
         ASSERT_EQ(list->GetKeyCount(), 1u);
         EXPECT_EQ(_At(*list, 0), cKWPersistResourceKey(7, 8, 9));
