@@ -3,9 +3,12 @@
 #include "editors/controls/cVYRWinInputOutputEditor.h"
 #include "editors/properties/PropertyValueText.h"
 #include "editors/properties/VYRPropertyEditorFactory.h"
+#include "editors/properties/cVYRWinPropertyValueDialog.h"
+#include "resdb/cKWProperty.h"
 #include "tests/editors/PropertyEditorFixture.h"
 #include "ui/charts/KWWinBarGraph.h"
 #include "ui/charts/KWWinLineGraph.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 
 #include <cmath>
@@ -285,4 +288,34 @@ TEST_F(CurveEditors, TheChartsAxesFollowTheRows)
     EXPECT_EQ(graph->GetValues()[0], (std::vector<float>{5}));
     EXPECT_EQ(graph->GetStyles()[0].color, table->MapColor(0, 0, 0));
     EXPECT_EQ(table->GetRows().size(), 2u) << "a stored row that is no number stays";
+}
+
+// "Edit Selected Property" opens the value dialog, which makes the curve by the configuration;
+// "Okay" writes its points into the property.
+TEST_F(CurveEditors, TheValueDialogEditsACurvePropertyThroughItsEditor)
+{
+    cKWRefPtr<cKWProperty> property(new cKWProperty(0x70, _CurveWords({0x000a0064, 0x00140190})));
+    cKWRefPtr<cVYRWinPropertyValueDialog> dialog(new cVYRWinPropertyValueDialog(property));
+    dialog->SetArea(120, 65, 520, 415);
+    ASSERT_TRUE(root->AddChild(dialog));
+    SetModal(dialog);
+    ASSERT_NE(dialog->GetValueEditor(), nullptr);
+    cKWRefPtr<cIVYRPropertyValueText> text;
+    ASSERT_TRUE(
+        dialog->GetValueEditor()->QueryInterface(kVYRPropertyValueTextIID, text.AsPPVoid()));
+    auto* curve = static_cast<cVYRWinBarValueEditor*>(dialog->GetValueEditor()->GetWindow());
+    ASSERT_EQ(curve->GetPoints().size(), 2u);
+    cKWRefPtr<cIKWWinTextEdit> field;
+    ASSERT_TRUE(curve->GetChildByIDAs(kVYRPointFirstEditID, kKWWinTextEditIID, field.AsPPVoid()));
+    field->SetTextString(cPXString("15"), false);
+    ASSERT_TRUE(curve->GetChildByIDAs(kVYRPointSecondEditID, kKWWinTextEditIID, field.AsPPVoid()));
+    field->SetTextString(cPXString("7.5"), false);
+    EXPECT_TRUE(curve->OnNotification(kKWWinBtnMsgClicked, kVYRPointAddID));
+    EXPECT_EQ(property->GetPropertyValue()->GetCount(), 2u) << "not before Okay";
+    EXPECT_TRUE(dialog->OnCommand(kVYRValueDialogOkayID));
+    const cKWVariant* value = property->GetPropertyValue();
+    ASSERT_EQ(value->GetType(), 0x8006);
+    EXPECT_EQ(std::vector<Uint32>(value->GetUint32Array(), value->GetUint32Array() + 3),
+              (std::vector<Uint32>{0x000a0064, 0x000f02ee, 0x00140190}));
+    root->RemoveChild(dialog);
 }
