@@ -148,9 +148,10 @@ TEST_F(ColorEditors, PickColorShowsTheStartingColourAndReturnsThePickedOne)
     EXPECT_GT(grey, 180u);
     EXPECT_EQ(picked, 0xff000000u | grey << 16 | grey << 8 | grey);
     OnPicker([](cVYRWinColorWheel*) {});
+    const Uint32 children = root->GetChildCount();
     EXPECT_EQ(PickColor(0x4012abcd), 0x4012abcdu) << "closed at once";
     EXPECT_EQ(captions, (std::vector<std::string>(3, "Pick color")));
-    EXPECT_EQ(root->GetChildByID(kKWWinGenTitleBarID), nullptr);
+    EXPECT_EQ(root->GetChildCount(), children) << "the dialog is gone";
 }
 
 TEST_F(ColorEditors, TheSwatchLaysTheColourOverACheckerboard)
