@@ -1,6 +1,10 @@
 #include "editors/controls/VYRPointEditorControls.h"
 
 #include "editors/properties/VYREditorControls.h"
+#include "editors/properties/cVYRWinEditorPanel.h"
+#include "framework/KWServiceLookups.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/charts/KWWinChart.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -82,6 +86,24 @@ Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPoin
     text->SetID(kVYRPointValueTextID);
     text->SetWidth(editor->GetWidth() - 10);
     return y4 + text->GetHeight() + 5;
+}
+
+bool VYRAddPointEditorChart(cIKWWin* editor, KWWinChart* chart, Sint32 top, const char* xTitle,
+                            const char* yTitle)
+{
+    chart->SetID(kVYRPointChartID);
+    chart->SetArea(5, top, editor->GetWidth() - 5, editor->GetHeight() - 5);
+    chart->SetAxisTitle(0, cPXString(xTitle), true);
+    chart->SetAxisTitle(1, cPXString(yTitle), true);
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+        for (Sint32 axis = 0; axis < 2; ++axis)
+        {
+            chart->SetTickLabelFont(axis, builder->GetFontStyle(kVYREditorBodyTextStyle),
+                                    kKWChartNoColor);
+            chart->SetAxisTitleFont(axis, builder->GetFontStyle(kVYREditorTextStyle),
+                                    kKWChartNoColor);
+        }
+    return editor->AddChild(chart);
 }
 
 bool VYRPointEditText(cIKWWin* editor, Uint32 id, cPXString& out)

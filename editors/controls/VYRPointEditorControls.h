@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class KWWinChart;
 class cIKWString;
 class cIKWWin;
 class cPXString;
@@ -52,6 +53,11 @@ Sint32 VYRAddButtonRow(cIKWWin* editor, std::initializer_list<sVYRPointButton> b
 Sint32 VYRAddPointEditorControls(cIKWWin* editor, std::initializer_list<sVYRPointButton> buttons,
                                  const char* firstLabel, const char* secondLabel,
                                  Uint32 textColour);
+
+// The chart under the controls, from the top to 5 pixels inside the editor's other edges, with
+// its axis titles and the editors' text styles; true when the editor took it as its child.
+bool VYRAddPointEditorChart(cIKWWin* editor, KWWinChart* chart, Sint32 top, const char* xTitle,
+                            const char* yTitle);
 
 // The text of the edit, empty when the edit is missing; false then.
 bool VYRPointEditText(cIKWWin* editor, Uint32 id, cPXString& out);

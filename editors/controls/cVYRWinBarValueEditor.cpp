@@ -2,11 +2,7 @@
 
 #include "editors/controls/VYRPointEditorControls.h"
 #include "editors/properties/PropertyValueText.h"
-#include "editors/properties/cVYRWinEditorPanel.h"
-#include "framework/KWServiceLookups.h"
-#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/charts/KWWinBarGraph.h"
-#include "ui/controls/cIKWWinBtn.h"
 #include "util/PXNumbers.h"
 #include "util/cIKWString.h"
 #include "util/cPXString.h"
@@ -50,26 +46,12 @@ void cVYRWinBarValueEditor::BuildControls()
     const cKWRefPtr<KWWinBarGraph> graph(new (std::nothrow) KWWinBarGraph);
     if (graph)
     {
-        graph->SetID(kVYRPointChartID);
-        graph->SetArea(5, y5, GetWidth() - 5, GetHeight() - 5);
-        graph->SetAxisTitle(0, cPXString("Bar Value"), true);
-        graph->SetAxisTitle(1, cPXString("Weight"), true);
         graph->SetAxisMin(0, 0.0f);
         graph->SetAxisMax(0, 255.0f);
         graph->SetAxisMin(1, 0.0f);
         graph->SetAxisMax(1, 30.0f);
         graph->SetMajorStep(1, 5.0f);
-        if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
-        {
-            for (Sint32 axis = 0; axis < 2; ++axis)
-            {
-                graph->SetTickLabelFont(axis, builder->GetFontStyle(kVYREditorBodyTextStyle),
-                                        kKWChartNoColor);
-                graph->SetAxisTitleFont(axis, builder->GetFontStyle(kVYREditorTextStyle),
-                                        kKWChartNoColor);
-            }
-        }
-        if (AddChild(graph.get()))
+        if (VYRAddPointEditorChart(this, graph.get(), y5, "Bar Value", "Weight"))
             mpGraph = graph.get();
     }
     Refresh();

@@ -6,7 +6,6 @@
 #include "framework/KWServiceLookups.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/charts/KWWinLineGraph.h"
-#include "ui/controls/cIKWWinBtn.h"
 #include "util/PXNumbers.h"
 #include "util/cIKWString.h"
 #include "util/cPXString.h"
@@ -86,22 +85,9 @@ void cVYRWinInputOutputEditor::BuildControls()
     const cKWRefPtr<KWWinLineGraph> graph(new (std::nothrow) KWWinLineGraph);
     if (graph)
     {
-        graph->SetID(kVYRPointChartID);
-        graph->SetArea(5, y5, GetWidth() - 5, GetHeight() - 5);
-        graph->SetAxisTitle(0, cPXString("Input"), true);
-        graph->SetAxisTitle(1, cPXString("Output"), true);
         if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
-        {
             graph->SetMarkerFont(builder->GetFontStyle(kVYREditorBodyTextStyle), kKWChartNoColor);
-            for (Sint32 axis = 0; axis < 2; ++axis)
-            {
-                graph->SetTickLabelFont(axis, builder->GetFontStyle(kVYREditorBodyTextStyle),
-                                        kKWChartNoColor);
-                graph->SetAxisTitleFont(axis, builder->GetFontStyle(kVYREditorTextStyle),
-                                        kKWChartNoColor);
-            }
-        }
-        if (AddChild(graph.get()))
+        if (VYRAddPointEditorChart(this, graph.get(), y5, "Input", "Output"))
             mpGraph = graph.get();
     }
     Refresh();
