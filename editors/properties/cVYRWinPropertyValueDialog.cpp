@@ -1,5 +1,6 @@
 #include "editors/properties/cVYRWinPropertyValueDialog.h"
 
+#include "editors/controls/cVYRWinBarValueEditor.h"
 #include "editors/controls/cVYRWinColorRampEditor.h"
 #include "editors/properties/VYREditorControls.h"
 #include "editors/properties/VYRKeyTexts.h"
@@ -41,7 +42,8 @@ bool _IsResizableType(Uint16 type)
 
 // The words that make one entry of the list the property's editor shows: a key of the key table
 // is three, a ramp's (position, colour) two. The list buttons add and remove whole entries, so
-// they never split one.
+// they never split one. A curve's zero word would be a point at bar 0 that replaces the weight
+// stored there: its points come and go through its own "Add" and "Delete" only (0).
 Uint32 _EntryWords(Uint32 propertyId)
 {
     const cVYRIngredPropertyInfo* info = VYRGetIngredConfig().FindProperty(propertyId);
@@ -53,6 +55,8 @@ Uint32 _EntryWords(Uint32 propertyId)
             return 3;
         case kVYRColorRampEditorCID:
             return 2;
+        case kVYRBarValueEditorCID:
+            return 0;
         default:
             return 1;
     }
@@ -162,6 +166,8 @@ void cVYRWinPropertyValueDialog::_ResizeList(bool grow)
         return;
     const Uint32 count = value.IsArray() ? value.GetCount() : 1;
     const Uint32 entryWords = _EntryWords(mProperty ? mProperty->GetPropertyID() : 0);
+    if (entryWords == 0)
+        return;
     const Uint32 entries = count / entryWords;
     if (!grow && entries <= 1)
         return;

@@ -16,6 +16,7 @@ constexpr const char* kValueDialogConfig = R"([Properties]
 0x43 = UINT32, -1, 0, 1, Table, Help, 0xE8DDA013, 0,
 0x44 = UINT32, 0, 0, 1, Keys, Help, 0xA7847D6A, 0,
 0x45 = UINT32, 0, 0, 1, Ramp, Help, 0xCA0CB10F, 0,
+0x46 = UINT32, 0, 0, 1, Curve, Help, 0x071E971B, 0,
 )";
 
 class ValueDialog : public cPropertyEditorWorld
@@ -157,7 +158,8 @@ TEST_F(ValueDialog, WideListsStayAndOnlyListPropertiesGetTheListButtons)
 
 // A key of the key table is three words and a ramp entry two: the list buttons add a zero entry
 // or drop the last whole one, never a single word that would split an entry or lose one, and a
-// list keeps its last entry.
+// list keeps its last entry. A curve's zero word would be a point at bar 0 replacing the one
+// stored there: its points stay as they are.
 TEST_F(ValueDialog, KeyTablesAndRampsGrowAndShrinkByWholeEntries)
 {
     const struct
@@ -170,6 +172,9 @@ TEST_F(ValueDialog, KeyTablesAndRampsGrowAndShrinkByWholeEntries)
         {0x44, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0, 0, 0}, {1, 2, 3}},
         {0x45, {10, 0xff00ff00, 20, 0xff0000ff}, {10, 0xff00ff00, 20, 0xff0000ff, 0, 0},
          {10, 0xff00ff00}},
+        // (0, 5.0), (100, 2.5) and (255, 1.0).
+        {0x46, {0x000001f4, 0x006400fa, 0x00ff0064}, {0x000001f4, 0x006400fa, 0x00ff0064},
+         {0x000001f4, 0x006400fa, 0x00ff0064}},
     };
     for (const auto& c : cases)
     {
