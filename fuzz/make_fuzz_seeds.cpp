@@ -1650,6 +1650,16 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
                                     "\x00\x00\x80\x40\x07\x00\x00\x00"
                                     "\x00\x01\x02\x01",
                                     48)}) &&
+           // A flags byte (1: least significant byte first), then the count and the keys' words.
+           _WriteTexts(root / "res_key_list", "list",
+                       {std::string("\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x02"
+                                    "\x00\x00\x00\x03\x00\x00\x00\x04\x00\x00\x00\x05\x00\x00\x00\x06",
+                                    29),
+                        std::string("\x01\x01\x00\x00\x00\x10\x00\x00\x00\x20\x00\x00\x00\x30\x00"
+                                    "\x00\x00",
+                                    17),
+                        std::string("\x00\xff\xff\xff\xff\x00\x00\x00\x01", 9),
+                        std::string("\x00\x00\x00\x00\x00", 5)}) &&
            _WriteTexts(root / "feature_packs", "pack",
                        {"[Features]\n10=on\n0x20=OFF\nff=1\n",
                         "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWFont;

@@ -2,6 +2,7 @@
 
 #include "editors/properties/cIVYRPropertyValueEditor.h"
 #include "editors/properties/cVYRIngredConfig.h"
+#include "editors/properties/cVYRWinResKeyTableEditor.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/cIKWPersistSerializableReferent.h"
 #include "resdb/cKWPersistTypeInfo.h"
@@ -46,8 +47,14 @@ bool CreatePropertyEditor(Uint32 propertyId, const cKWVariant* value, Uint32 iid
         !com->GetClassObject(info->mEditorClassID, kVYRPropertyValueEditorIID, editor.AsPPVoid()) ||
         !editor)
         return false;
-    // Waits for editors/properties/: the resource key table editor, which takes the property's
-    // table defaults (display property id, then default key) here.
+    sVYRResKeyDefaults defaults;
+    cKWRefPtr<cIVYRResKeyTableEditor> table;
+    if (VYRGetIngredConfig().GetResKeyDefaults(propertyId, defaults) &&
+        editor->QueryInterface(kVYRResKeyTableEditorIID, table.AsPPVoid()) && table)
+    {
+        table->SetDisplayPropertyID(defaults.displayPropertyId);
+        table->SetDefaultKey(defaults.key);
+    }
     if (!editor->QueryInterface(iid, out) || !*out)
     {
         *out = nullptr;

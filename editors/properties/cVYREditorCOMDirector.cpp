@@ -1,7 +1,12 @@
 #include "editors/properties/cVYREditorCOMDirector.h"
 
+#include "editors/controls/cVYRWinBarValueEditor.h"
+#include "editors/controls/cVYRWinColorRampEditor.h"
+#include "editors/controls/cVYRWinInputOutputEditor.h"
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRExemplarRegistry.h"
+#include "editors/properties/cVYRResKeyList.h"
+#include "editors/properties/cVYRWinResKeyTableEditor.h"
 #include "editors/properties/cVYRWinResourceBrowser.h"
 #include "editors/properties/cVYRWinValueEditor.h"
 #include "framework/KWSystemServices.h"
@@ -37,6 +42,11 @@ const sEditorClass kEditorClasses[] = {
     {kKWCommandFileParserCID, cKWCommandFileParser::Create},
     {kVYRResourceBrowserCID, cVYRWinResourceBrowser::Create},
     {kVYRResourceKeyEditorCID, cVYRWinResourceKeyEditor::Create},
+    {kVYRColorRampEditorCID, cVYRWinColorRampEditor::Create},
+    {kVYRBarValueEditorCID, cVYRWinBarValueEditor::Create},
+    {kVYRInputOutputEditorCID, cVYRWinInputOutputEditor::Create},
+    {kVYRResKeyListCID, cVYRResKeyList::Create},
+    {kVYRResKeyTableEditorCID, cVYRWinResKeyTableEditor::Create},
 };
 
 } // namespace

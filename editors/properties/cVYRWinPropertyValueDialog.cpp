@@ -1,9 +1,12 @@
 #include "editors/properties/cVYRWinPropertyValueDialog.h"
 
+#include "editors/controls/cVYRWinBarValueEditor.h"
+#include "editors/controls/cVYRWinColorRampEditor.h"
 #include "editors/properties/VYREditorControls.h"
 #include "editors/properties/VYRKeyTexts.h"
 #include "editors/properties/VYRPropertyEditorFactory.h"
 #include "editors/properties/cIVYRPropertyValueEditor.h"
+#include "editors/properties/cVYRIngredConfig.h"
 #include "editors/properties/cVYRWinEditorPanel.h"
 #include "resdb/cIKWProperty.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -34,6 +37,28 @@ bool _IsResizableType(Uint16 type)
             return true;
         default:
             return false;
+    }
+}
+
+// The words that make one entry of the list the property's editor shows: a key of the key table
+// is three, a ramp's (position, colour) two. The list buttons add and remove whole entries, so
+// they never split one. A curve's zero word would be a point at bar 0 that replaces the weight
+// stored there: its points come and go through its own "Add" and "Delete" only (0).
+Uint32 _EntryWords(Uint32 propertyId)
+{
+    const cVYRIngredPropertyInfo* info = VYRGetIngredConfig().FindProperty(propertyId);
+    if (!info)
+        return 1;
+    switch (info->mEditorClassID)
+    {
+        case kVYRResKeyTableEditorCID:
+            return 3;
+        case kVYRColorRampEditorCID:
+            return 2;
+        case kVYRBarValueEditorCID:
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -140,15 +165,19 @@ void cVYRWinPropertyValueDialog::_ResizeList(bool grow)
     if (!_IsResizableType(element))
         return;
     const Uint32 count = value.IsArray() ? value.GetCount() : 1;
-    if (!grow && count <= 1)
+    const Uint32 entryWords = _EntryWords(mProperty ? mProperty->GetPropertyID() : 0);
+    if (entryWords == 0)
+        return;
+    const Uint32 entries = count / entryWords;
+    if (!grow && entries <= 1)
         return;
     const Uint32 size = cKWVariant::GetElementSize(element);
-    const Uint32 newCount = grow ? count + 1 : count - 1;
-    // The new element is zero: false, 0 or 0.0.
+    const Uint32 newCount = (grow ? entries + 1 : entries - 1) * entryWords;
+    // The new entry is zero: false, 0 or 0.0.
     std::vector<Uint8> buffer(static_cast<size_t>(newCount) * size + 1, 0);
     const Uint8* old = value.IsArray() ? static_cast<const Uint8*>(value.GetArrayData())
                                        : reinterpret_cast<const Uint8*>(value.GetUint8Address());
-    const Uint32 kept = grow ? count : newCount;
+    const Uint32 kept = grow ? entries * entryWords : newCount;
     if (old)
         std::copy(old, old + static_cast<size_t>(kept) * size, buffer.begin());
     cKWVariant resized;

@@ -14,7 +14,8 @@ constexpr Uint32 kVYRValueDialogRemoveValueID = 0xc7c32aa9;
 
 // The modal dialog that edits one property's value in the editor its configuration names.
 // "Okay" writes the edited value into the property, which is the live resource's own; lists
-// grow and shrink by one element at a time, but the property changes only on "Okay".
+// grow and shrink by one entry at a time (one element, or a whole key or ramp entry; a curve's
+// points only through its own buttons), but the property changes only on "Okay".
 class cVYRWinPropertyValueDialog : public KWWin
 {
 public:

@@ -1,6 +1,11 @@
+#include "editors/controls/cVYRWinBarValueEditor.h"
+#include "editors/controls/cVYRWinColorRampEditor.h"
+#include "editors/controls/cVYRWinInputOutputEditor.h"
 #include "editors/properties/cIVYRExemplarRegistry.h"
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYREditorCOMDirector.h"
+#include "editors/properties/cVYRResKeyList.h"
+#include "editors/properties/cVYRWinResKeyTableEditor.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
@@ -73,6 +78,11 @@ TEST_F(EditorDirector, OneDirectorMakesTheModulesLandedClasses)
         {kVYRColorValueFormatterCID, kVYRPropertyValueTextIID},
         {kVYRBillboardResourceFactoryID, kKWPersistResourceFactoryIID},
         {kKWCommandFileParserCID, kKWUnknownIID},
+        {kVYRColorRampEditorCID, kVYRPropertyValueEditorIID},
+        {kVYRBarValueEditorCID, kVYRPropertyValueTextIID},
+        {kVYRInputOutputEditorCID, kVYRPropertyValueTextIID},
+        {kVYRResKeyListCID, kKWSerializableObjectIID},
+        {kVYRResKeyTableEditorCID, kVYRResKeyTableEditorIID},
     };
     for (const auto& c : classes)
     {
@@ -87,6 +97,9 @@ TEST_F(EditorDirector, OneDirectorMakesTheModulesLandedClasses)
     EXPECT_EQ(out, nullptr);
     out = &out;
     EXPECT_FALSE(director->GetClassObject(kVYRColorValueFormatterCID, 0x12345678, &out));
+    EXPECT_EQ(out, nullptr);
+    out = &out;
+    EXPECT_FALSE(director->GetClassObject(kVYRColorRampEditorCID, 0x12345678, &out));
     EXPECT_EQ(out, nullptr);
 }
 

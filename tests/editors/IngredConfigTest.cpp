@@ -1,3 +1,7 @@
+#include "editors/controls/cVYRWinBarValueEditor.h"
+#include "editors/controls/cVYRWinColorRampEditor.h"
+#include "editors/properties/VYRPropertyEditorFactory.h"
+#include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRIngredConfig.h"
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
@@ -240,7 +244,7 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
     cPXIniFile file;
     ASSERT_TRUE(file.SetPath(cPXString(path.c_str())));
     config.Load(file);
-    EXPECT_EQ(config.GetProperties().size(), 15u);
+    EXPECT_EQ(config.GetProperties().size(), 20u);
     for (const auto& [id, info] : config.GetProperties())
     {
         EXPECT_FALSE(info.mName.IsEmpty()) << std::hex << id;
@@ -249,6 +253,23 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
     }
     EXPECT_EQ(Property(0xE94825B9).mDefaultValue.GetCount(), 16u);
     EXPECT_EQ(Property(0x48CD7B21).mDisplayKind, kVYRDisplayFormat);
+    // The list, curve, table and colour editors each have a property to edit; the key table's
+    // defaults name its own rows and offer the terrain tuning's key.
+    EXPECT_EQ(Property(0x2A62D001).mEditorClassID, kVYRResKeyTableEditorCID);
+    sVYRResKeyDefaults defaults;
+    ASSERT_TRUE(config.GetResKeyDefaults(0x2A62D001, defaults));
+    EXPECT_EQ(defaults.displayPropertyId, 0x2A62D001u);
+    EXPECT_EQ(defaults.key, cKWPersistResourceKey(0x6534284A, 0x88CD66E9, 1));
+    EXPECT_EQ(Property(0x2A62D002).mEditorClassID, kVYRBarValueEditorCID);
+    EXPECT_EQ(Property(0x2A62D002).mDisplayKind, kVYRBarValueEditorCID);
+    EXPECT_EQ(Property(0x2A62D003).mEditorClassID, kVYRInputOutputEditorCID);
+    EXPECT_EQ(Property(0x2A62D003).mDisplayKind, kVYRInputOutputEditorCID);
+    EXPECT_EQ(Property(0x2A62D004).mEditorClassID, kVYRColorRampEditorCID);
+    for (Uint32 list : {0x2A62D001u, 0x2A62D002u, 0x2A62D003u, 0x2A62D004u})
+        EXPECT_LT(Property(list).mCount, 1) << std::hex << list;
+    EXPECT_EQ(Property(0x2A62D005).mDisplayKind, kVYRColorValueFormatterCID);
+    EXPECT_EQ(Property(0x2A62D005).mDefaultValue.GetType(), 0x8002);
+    EXPECT_EQ(Property(0x2A62D005).mDefaultValue.GetCount(), 3u);
     EXPECT_EQ(VYRReadExemplarCategories(file).size(), 3u);
 }
 

@@ -14,6 +14,9 @@ constexpr const char* kValueDialogConfig = R"([Properties]
 0x41 = UINT32, 1, 0, 1, Single, "One thing", 0xC71E972F, 0,
 0x42 = SINT64, -1, 0, 1, Wide, Help, 0x490E01A7, 0,
 0x43 = UINT32, -1, 0, 1, Table, Help, 0xE8DDA013, 0,
+0x44 = UINT32, 0, 0, 1, Keys, Help, 0xA7847D6A, 0,
+0x45 = UINT32, 0, 0, 1, Ramp, Help, 0xCA0CB10F, 0,
+0x46 = UINT32, 0, 0, 1, Curve, Help, 0x071E971B, 0,
 )";
 
 class ValueDialog : public cPropertyEditorWorld
@@ -129,7 +132,7 @@ TEST_F(ValueDialog, WideListsStayAndOnlyListPropertiesGetTheListButtons)
     } cases[] = {
         {0x41, false, true},
         // The input/output table keeps its own rows.
-        {0x43, false, false},
+        {0x43, false, true},
         {0x777, false, false},
     };
     for (const auto& c : cases)
@@ -144,7 +147,51 @@ TEST_F(ValueDialog, WideListsStayAndOnlyListPropertiesGetTheListButtons)
         dialog->OnCommand(kVYRValueDialogOkayID);
         // Without an editor "Okay" ends with 0, so the caller keeps the value.
         EXPECT_EQ(EndedResults(), std::vector<Sint32>{c.editor ? 1 : 0});
-        EXPECT_EQ(Words(other->GetPropertyValue()), std::vector<Uint32>{3});
+        if (c.id == 0x43)
+            // The table reads float pairs only: the one word is no row, and it stores its rows.
+            EXPECT_EQ(other->GetPropertyValue()->GetType(), 0x800a);
+        else
+            EXPECT_EQ(Words(other->GetPropertyValue()), std::vector<Uint32>{3});
+        root->RemoveChild(dialog);
+    }
+}
+
+// A key of the key table is three words and a ramp entry two: the list buttons add a zero entry
+// or drop the last whole one, never a single word that would split an entry or lose one, and a
+// list keeps its last entry. A curve's zero word would be a point at bar 0 replacing the one
+// stored there: its points stay as they are.
+TEST_F(ValueDialog, KeyTablesAndRampsGrowAndShrinkByWholeEntries)
+{
+    const struct
+    {
+        Uint32 id;
+        std::vector<Uint32> words;
+        std::vector<Uint32> added;
+        std::vector<Uint32> left;
+    } cases[] = {
+        {0x44, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0, 0, 0}, {1, 2, 3}},
+        {0x45, {10, 0xff00ff00, 20, 0xff0000ff}, {10, 0xff00ff00, 20, 0xff0000ff, 0, 0},
+         {10, 0xff00ff00}},
+        // (0, 5.0), (100, 2.5) and (255, 1.0).
+        {0x46, {0x000001f4, 0x006400fa, 0x00ff0064}, {0x000001f4, 0x006400fa, 0x00ff0064},
+         {0x000001f4, 0x006400fa, 0x00ff0064}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        cKWVariant start;
+        start.SetArray(0x8006, c.words.data(), static_cast<Uint32>(c.words.size()));
+        cKWRefPtr<cKWProperty> property(new cKWProperty(c.id, start));
+        cKWRefPtr<cVYRWinPropertyValueDialog> dialog = Open(property);
+        ASSERT_TRUE(dialog->GetChildByID(kVYRValueDialogAddValueID));
+        ASSERT_TRUE(dialog->GetValueEditor());
+        dialog->OnCommand(kVYRValueDialogAddValueID);
+        EXPECT_EQ(EditorWords(dialog), c.added);
+        for (int i = 0; i < 3; ++i)
+            dialog->OnCommand(kVYRValueDialogRemoveValueID);
+        EXPECT_EQ(EditorWords(dialog), c.left) << "the last entry stays";
+        dialog->OnCommand(kVYRValueDialogOkayID);
+        EXPECT_EQ(Words(property->GetPropertyValue()), c.left);
         root->RemoveChild(dialog);
     }
 }

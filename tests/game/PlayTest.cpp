@@ -3248,3 +3248,88 @@ TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
         << "Cancel closed the moved dialog";
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The resource browser on the terrain tuning; a key press in its instance list moves to the
+// exemplar beside it, "Editor Samples", whose key table's row is chosen (the rows are sorted by
+// name: the key table is the fifth) and "Edit Selected Property" pressed. Once the key table
+// shows, its "Add Key" picture is clicked.
+const sGameRunResult& KeyTableRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-key-table";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 5)\n"
+                  "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
+        run.body = "wait_started\n"
+                   "xdotool mousemove 630 10\n"
+                   "sleep 15\n"
+                   "wait_for table 125 100 CE7D18 !=\n"
+                   "sleep 1\n"
+                   "shoot table\n"
+                   "xdotool mousemove 466 374; sleep 0.5\n"
+                   "xdotool click 1; sleep 4\n"
+                   "shoot browser\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kKeyTableRunPrefetched = PrefetchPlay([] { KeyTableRun(); });
+
+} // namespace
+
+// The value dialog on the sample exemplar's key table: the table's black panel framed in
+// orange, its title and headings, "ResKey" over the second half; one row per key, each with the
+// table's name and the key's words, the second row selected. Its "Add Key" opens the key
+// browser, 575 by 475 in the middle, on the default key: the terrain tuning, not the exemplar
+// listed after it.
+TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultKey)
+{
+    const sGameRunResult& result = KeyTableRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen table, browser;
+    ASSERT_TRUE(table.Read(result.folder / "table.ppm")) << result.log;
+    ASSERT_TRUE(browser.Read(result.folder / "browser.ppm")) << result.log;
+    const auto orange = [](Uint32 pixel)
+    {
+        const Uint32 r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        return r > 0x90 && g > 0x40 && g < 0xb0 && b < 0x70;
+    };
+    const auto dark = [](Uint32 pixel) { return (pixel & 0x808080) == 0; };
+    const auto light = [](Uint32 pixel) { return (pixel & 0x808080) == 0x808080; };
+    EXPECT_EQ(table.At(125, 100), 0xce7d18u) << std::hex << table.At(125, 100);
+    EXPECT_EQ(table.At(200, 80), 0x000000u) << std::hex << table.At(200, 80);
+    EXPECT_GT(ViewPixels(table, 130, 71, 200, 84, orange), 60u) << "no \"ResKey Table\"";
+    EXPECT_GT(ViewPixels(table, 130, 88, 200, 100, orange), 60u) << "no \"Debug Name\"";
+    EXPECT_EQ(ViewPixels(table, 200, 88, 328, 100, orange), 0u) << "a heading before x 210";
+    EXPECT_GT(ViewPixels(table, 328, 88, 380, 100, orange), 30u) << "no \"ResKey\"";
+    // Row 0 dark on the pale grid, row 1 light on the selection's black.
+    EXPECT_EQ(table.At(140, 120), 0xf0f0f0u) << std::hex << table.At(140, 120);
+    EXPECT_GT(ViewPixels(table, 140, 143, 245, 161, dark), 100u) << "no name in row 0";
+    EXPECT_GT(ViewPixels(table, 335, 143, 505, 161, dark), 100u) << "no key in row 0";
+    EXPECT_EQ(table.At(200, 178), 0x000000u) << "row 1 not selected";
+    EXPECT_GT(ViewPixels(table, 142, 164, 245, 181, light), 100u) << "no name in row 1";
+    EXPECT_GT(ViewPixels(table, 337, 164, 505, 181, light), 100u) << "no key in row 1";
+
+    // The key browser's black frame, the terrain tuning's row in navy above the samples' row,
+    // and the exemplar's properties listed.
+    EXPECT_EQ(browser.At(32, 100), 0x000000u) << std::hex << browser.At(32, 100);
+    EXPECT_EQ(browser.At(606, 100), 0x000000u) << std::hex << browser.At(606, 100);
+    EXPECT_EQ(browser.At(33, 5), 0xf0f0f0u) << std::hex << browser.At(33, 5);
+    EXPECT_EQ(browser.At(220, 145), 0x000080u) << std::hex << browser.At(220, 145);
+    EXPECT_NE(browser.At(220, 160), 0x000080u) << "the samples' row selected";
+    EXPECT_GT(ViewPixels(browser, 248, 80, 340, 255, dark), 500u) << "no property rows";
+    ExpectCleanRun(result.log, result.errors);
+}
