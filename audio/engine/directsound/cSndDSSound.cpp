@@ -172,8 +172,10 @@ Uint32 cSndDSSound::AddRef()
 
 Uint32 cSndDSSound::Release()
 {
-    if (mRefCount > 1)
-        return --mRefCount;
+    Uint32 count = mRefCount.load();
+    while (count > 1)
+        if (mRefCount.compare_exchange_weak(count, count - 1))
+            return count - 1;
     mRefCount = 0;
     Close();
     delete this;
