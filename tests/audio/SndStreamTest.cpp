@@ -166,3 +166,35 @@ TEST_F(SndOutputTest, StreamSizesFromBadFormatsAreRefused)
     cKWRefPtr<cSndDSSound> sound = MakeSound(odd.get(), kSndStreamAlways);
     EXPECT_FALSE(sound->CreateStreamBuffer(true));
 }
+
+TEST_F(SndOutputTest, AStreamThatEndsInARefillPlaysItsLastDataThenSilenceAndStops)
+{
+    InitDevice();
+    // The data runs out 30000 bytes into the ring's second pass, inside its second chunk.
+    const Uint32 total = 132288 + 30000;
+    auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(total), 16, 1, 22050));
+    cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    const cSndStreamState* stream = sound->GetStreamState();
+    std::vector<Uint8> ringAtEnd;
+    Uint32 updates = 0;
+    while (sound->IsStreamRunning() && updates < 1000)
+    {
+        Mix(2000);
+        mpService->Update(20);
+        if (stream->endWritten && ringAtEnd.empty())
+            ringAtEnd = RingBytes(sound->GetVoice(0));
+        ++updates;
+    }
+    ASSERT_EQ(ringAtEnd.size(), 132288u);
+    EXPECT_EQ(ringAtEnd[29999], Uint8(1 + (total - 1) % 251));
+    EXPECT_EQ(std::count(ringAtEnd.begin() + 30000, ringAtEnd.begin() + 2 * 22048, 0),
+              2 * 22048 - 30000);
+    EXPECT_EQ(source->reads, total);
+    EXPECT_EQ(source->rewinds, 0u);
+    // Stopped once the cursor passed the last data, before it came round to old data.
+    EXPECT_FALSE(sound->IsStreamRunning());
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_GE(stream->bytesPlayed, total);
+    EXPECT_LT(stream->bytesPlayed, total + 2 * stream->chunkSize);
+}

@@ -43,6 +43,13 @@ void SndRegistryBarrier()
     cPXCriticalSectionLock hold(SndRegistry().lock);
 }
 
+// Lets go of a lock taken with TryLock at the end of a scope.
+struct sSndHeldLock
+{
+    cPXCriticalSection& section;
+    ~sSndHeldLock() { section.Unlock(); }
+};
+
 cPXSoundFormat SndToLayerFormat(const cSndFormat& format)
 {
     cPXSoundFormat out;
@@ -165,8 +172,10 @@ Uint32 cSndDSSound::AddRef()
 
 Uint32 cSndDSSound::Release()
 {
-    if (mRefCount > 1)
-        return --mRefCount;
+    Uint32 count = mRefCount.load();
+    while (count > 1)
+        if (mRefCount.compare_exchange_weak(count, count - 1))
+            return count - 1;
     mRefCount = 0;
     Close();
     delete this;
@@ -235,6 +244,7 @@ bool cSndDSSound::Play(Uint32 volume, bool loop, Uint32 mode)
     }
     if (IsSoundDisabled())
         return true;
+    cPXCriticalSectionLock hold(mLock);
     mVolume = volume;
     if (mbReloadPending)
     {
@@ -337,6 +347,7 @@ bool cSndDSSound::Stop()
 
 bool cSndDSSound::StopAllVoices()
 {
+    cPXCriticalSectionLock hold(mLock);
     const bool wasPlaying = IsPlaying();
     if (mbStreamed)
         return StopStream();
@@ -537,6 +548,7 @@ bool cSndDSSound::LoadStatic()
 
 bool cSndDSSound::SetVolume(Uint32 volume)
 {
+    cPXCriticalSectionLock hold(mLock);
     mVolume = std::min<Uint32>(volume, 1024);
     if (!mVoices[0])
         return true;
@@ -553,6 +565,7 @@ bool cSndDSSound::Fade(Uint32 from, Uint32 to, Uint32 milliseconds, bool async)
         return true;
     if (async)
     {
+        cPXCriticalSectionLock hold(mLock);
         if (mbFading)
             return false;
         const Sint32 steps = Sint32(milliseconds / 20);
@@ -730,6 +743,7 @@ bool cSndDSSound::AttachAsPrimary(cISndDevice* device)
 
 void cSndDSSound::UpdateRegistration()
 {
+    cPXCriticalSectionLock hold(mLock);
     const bool wanted = mbStreamRunning || mbFading || mbWatchingEnd;
     if (wanted == mbRegistered)
         return;
@@ -750,6 +764,11 @@ void cSndDSSound::UpdateRegistration()
 
 bool cSndDSSound::Update(Uint32)
 {
+    // The service steps its sounds holding its update list, and a game thread that holds this
+    // sound's lock may be waiting for that list: a sound busy elsewhere waits for the next step.
+    if (!mLock.TryLock())
+        return true;
+    sSndHeldLock held{mLock};
     if (mbStreamRunning)
         Refill();
     if (mbFading)
@@ -785,6 +804,7 @@ bool cSndDSSound::Update(Uint32)
 
 bool cSndDSSound::SetEndListener(cISndEndListener* listener)
 {
+    cPXCriticalSectionLock hold(mLock);
     mpEndListener = cKWRefPtr<cISndEndListener>(listener);
     mbWatchingEnd = true;
     UpdateRegistration();
@@ -793,6 +813,7 @@ bool cSndDSSound::SetEndListener(cISndEndListener* listener)
 
 bool cSndDSSound::ClearEndListener()
 {
+    cPXCriticalSectionLock hold(mLock);
     mpEndListener.Reset();
     mbWatchingEnd = false;
     UpdateRegistration();

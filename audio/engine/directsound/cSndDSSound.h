@@ -7,6 +7,7 @@
 #include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
+#include <atomic>
 #include <memory>
 
 class cISndDevice;
@@ -194,5 +195,6 @@ protected:
     bool mbStreamPrimed = false;
     Uint32 mStreamLength = 1;
     Uint32 mBufferFlags = kSndSoundBufferFlags;
-    Uint32 mRefCount = 0;
+    // The update thread's list takes and drops references too.
+    std::atomic<Uint32> mRefCount{0};
 };
