@@ -184,7 +184,6 @@ struct sTRNViewData
     std::vector<cVYRTexture*> groundTextures[5];
     bool texturesLoaded[5] = {};
     // Per texture set, the texture-map indices it uses, and the size of the texture map.
-    // Waits for terrain/: the terrain's texture map fills these.
     std::map<Uint32, std::vector<Uint32>> textureSetIndices;
     Uint32 textureMapSize = 0;
     cIVYRTextureManager* textures = nullptr;

@@ -1,9 +1,11 @@
 // The terrain drawn by the OpenGL driver in a headless window: the ground shows where the tile
-// lies and nowhere else.
+// lies and nowhere else, the water where the ground lies below the sea, and the decals laid on
+// the ground where they are.
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "framework/cKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
@@ -14,7 +16,12 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "render/decals/cIVYRDecalShadowList.h"
+#include "render/decals/cVYRDecalShadowList.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/CityStartStandIns.h"
+#include "util/cKWRefCount.h"
 
 class TerrainPixels : public OpenGLDrawing
 {
@@ -193,5 +200,153 @@ TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
     EXPECT_GT(red >> 16 & 0xff, (ground >> 16 & 0xff) + 60) << std::hex << ground << " " << red;
     EXPECT_LE(red >> 8 & 0xff, (ground >> 8 & 0xff)) << std::hex << ground << " " << red;
     for (const auto& [x, y] : {std::pair{4u, 40u}, {20u, 40u}, {12u, 28u}, {12u, 52u}})
+        EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
+}
+
+namespace
+{
+
+// The view's pictures of the water, set for a test and given back after it: one water colour at
+// every depth, no shading that lightens it.
+class cWaterPictures
+{
+public:
+    explicit cWaterPictures(Uint32 colour)
+    {
+        sTRNViewData& data = TRNGetViewData();
+        mGradient = data.waterGradient;
+        mShading = data.waterShading;
+        data.waterGradient = {1, 8, std::vector<Uint32>(8, colour)};
+        data.waterShading = {1, 1, {0}};
+    }
+    ~cWaterPictures()
+    {
+        TRNGetViewData().waterGradient = mGradient;
+        TRNGetViewData().waterShading = mShading;
+    }
+
+private:
+    sTRNImage mGradient;
+    sTRNImage mShading;
+};
+
+// The window 128 m across and 64 m down, cleared to magenta, as the tests above draw it.
+void _ClearToMagenta(cIKWGDriver& driver)
+{
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
+    driver.MatrixMode(kKWGDriverMatrix_Projection);
+    driver.LoadMatrixf(projection);
+    driver.MatrixMode(kKWGDriverMatrix_ModelView);
+    driver.ClearColor(1, 0, 1, 1);
+    driver.Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+}
+
+} // namespace
+
+// Ground lowered under the sea fills with water, which the water pass draws over it in the
+// water's colour; the ground above the sea keeps its own, and the dry ground gets no water.
+TEST_F(TerrainPixels, WaterIsDrawnWhereTheGroundLiesBelowTheSea)
+{
+    const cWaterPictures pictures(0xff1040c0);
+    // The sea 10 m under the flat ground, and the first two columns of vertices 30 m under the
+    // sea: cell column 0 is deep water, beyond the shore at column 2 the ground stays dry.
+    const Float32 sea = terrain->GetVertexAltitude(2, 2) - 10.0f;
+    ASSERT_TRUE(terrain->SetSeaLevel(sea));
+    terrain->SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain->GetCellCountZ())}, sea - 30.0f,
+                             true, 0);
+    messages->ProcessQueue(100000);
+    ASSERT_GT(water->GetDepthByIndex(terrain->GetVertexIndex(0, 2)), 10.0f);
+    ASSERT_LE(water->GetDepthByIndex(terrain->GetVertexIndex(3, 2)), 0.0f);
+
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    const cKWRefPtr<cIKWBitmap> ground = Capture();
+    context.drawLayer = kVYRRenderHookAfterStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> both = Capture();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(both, nullptr);
+    // Cell column 0 spans pixels 0 to 8 across; column 3 pixels 24 to 32.
+    for (Uint32 y : {8u, 32u, 56u})
+    {
+        EXPECT_EQ(both->GetPixel(3, y) & 0xffffff, 0x1040c0u) << "water at 3," << y;
+        EXPECT_NE(ground->GetPixel(3, y) & 0xffffff, 0x1040c0u) << "no water before its pass";
+        EXPECT_EQ(both->GetPixel(28, y), ground->GetPixel(28, y)) << "dry ground at 28," << y;
+        EXPECT_NE(both->GetPixel(28, y) & 0xffffff, 0xff00ffu) << "ground at 28," << y;
+    }
+}
+
+namespace
+{
+
+// What a text decal lays on the ground: a picture of its own, here a red square inside a clear
+// border, which the decal list asks for each time it draws.
+class cRedSquareSource : public cKWRefCountOf<cIVYRDecalSource>
+{
+public:
+    explicit cRedSquareSource(cIKWGDriver& driver) : mDriver(driver)
+    {
+        mbHeap = true;
+        mName = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 3, 0);
+        Uint32 texels[16] = {};
+        for (Uint32 y = 1; y < 3; ++y)
+            for (Uint32 x = 1; x < 3; ++x)
+                texels[4 * y + x] = 0xffff0000;
+        driver.UpdateTexture(mName, 0, 0, 0, 4, 4, kKWGDriverPixelFormat_BGRA,
+                             kKWGDriverType_UnsignedByte, 0, texels);
+    }
+    ~cRedSquareSource() override { mDriver.DeleteTextures(1, &mName); }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    void GetImageSize(Uint32& width, Uint32& height) override { width = height = 4; }
+    Uint32 GetCurrentTexture() override { return mName; }
+
+private:
+    cIKWGDriver& mDriver;
+    Uint32 mName = 0;
+};
+
+} // namespace
+
+// A decal laid in the terrain view's first list, as a text decal lays its text, is drawn on the
+// ground the view drew: red where its picture is, the ground's own colour away from it.
+TEST_F(TerrainPixels, ADecalInTheViewsListIsDrawnOnTheGround)
+{
+    cVYRRenderSettings settings;
+    cStartApp app;
+    app.settings = &settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    cKWRefPtr<cIVYRDecalShadowList> decals;
+    cIKWUnknown* first = terrain->GetView()->GetDecalList(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->QueryInterface(kVYRDecalShadowListIID, decals.AsPPVoid()));
+    const cKWRefPtr<cRedSquareSource> source(new cRedSquareSource(*driver));
+    // 32 m wide around the centre of cell (1, 1): its red half covers that cell.
+    const Float32 centre[2] = {24.0f, 24.0f};
+    const Sint32 handle = decals->AddDecalFromSource(source.get(), centre, 32.0f, 0.0f);
+    ASSERT_NE(handle, kVYRNoDecal);
+
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    const cKWRefPtr<cIKWBitmap> plain = Capture();
+    auto* list = static_cast<cVYRDecalShadowList*>(decals.get());
+    ASSERT_TRUE(list->GetRenderLayer()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> marked = Capture();
+    decals->Remove(handle);
+    KWSetApplication(nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(marked, nullptr);
+    // Cell (1, 1): pixels 8 to 16 across, 32 to 48 from the top.
+    const Uint32 ground = plain->GetPixel(12, 40) & 0xffffff;
+    const Uint32 red = marked->GetPixel(12, 40) & 0xffffff;
+    EXPECT_NE(ground, 0xff00ffu);
+    EXPECT_GT(red >> 16 & 0xff, (ground >> 16 & 0xff) + 60) << std::hex << ground << " " << red;
+    EXPECT_LE(red >> 8 & 0xff, (ground >> 8 & 0xff)) << std::hex << ground << " " << red;
+    EXPECT_LE(red & 0xff, (ground & 0xff)) << std::hex << ground << " " << red;
+    for (const auto& [x, y] : {std::pair{28u, 40u}, {12u, 8u}, {4u, 60u}})
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
