@@ -41,6 +41,7 @@ struct sTRNEdgeVertex
     Float32 u, v;
 };
 static_assert(sizeof(sTRNEdgeVertex) == 24);
+constexpr Uint32 kTRNEdgeVertexFormat = 10;
 
 // A vertex of the water walls, as the driver's vertex format 1 lays it out.
 struct sTRNWallVertex
@@ -49,6 +50,7 @@ struct sTRNWallVertex
     Uint8 blue, green, red, alpha;
 };
 static_assert(sizeof(sTRNWallVertex) == 16);
+constexpr Uint32 kTRNWallVertexFormat = 1;
 
 // One map edge: how it walks the vertex grid and its walls, each a top row of count vertices
 // followed by the bottom row. Side 0 is z = cellsZ, 1 x = cellsX, 2 z = 0, 3 x = 0.

@@ -111,7 +111,9 @@ TEST_F(cTerrainDrawing, TheGroundPassDrawsEveryRowOfTheGroundUnblended)
     EXPECT_EQ(Drawn(data.ground),
               (std::vector<std::pair<Sint32, Sint32>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     EXPECT_EQ(driver.blendedDraws, 0);
-    EXPECT_EQ(driver.formats, std::set<Sint32>{static_cast<Sint32>(kTRNRenderVertexFormat)});
+    // The ground's rows in their own format; only the edge walls below them in another.
+    EXPECT_EQ(driver.formats, (std::set<Sint32>{static_cast<Sint32>(kTRNRenderVertexFormat),
+                                                static_cast<Sint32>(kTRNEdgeVertexFormat)}));
     // The indices are the row's own: cells of rows z and z + 1 only.
     for (const cRowDriver::sDraw& draw : driver.draws)
         for (Sint32 i = 0; i < draw.count; ++i)

@@ -350,3 +350,35 @@ TEST_F(TerrainPixels, ADecalInTheViewsListIsDrawnOnTheGround)
     for (const auto& [x, y] : {std::pair{28u, 40u}, {12u, 8u}, {4u, 60u}})
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
+
+// Seen from the side, across the map edge the camera faces: the tile stands on a wall from its
+// ground down to altitude 0, and nothing is drawn above the ground or beside the tile.
+TEST_F(TerrainPixels, TheMapEdgeFacingTheCameraIsClosedByAWallDownToZero)
+{
+    // World x 0 to 128 m across the window, altitude 0 to 100 m up it; z only sets the depth.
+    const float projection[16] = {1.0f / 64, 0, 0, 0, 0, 1.0f / 50, 0, 0,
+                                  0,         0, -0.001f, 0, -1, -1, 0, 1};
+    driver->MatrixMode(kKWGDriverMatrix_Projection);
+    driver->LoadMatrixf(projection);
+    driver->MatrixMode(kKWGDriverMatrix_ModelView);
+    driver->ClearColor(1, 0, 1, 1);
+    driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+    const Float32 ground = terrain->GetVertexAltitude(2, 2);
+    ASSERT_GT(ground, 20.0f);
+    ASSERT_LT(ground, 80.0f);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> image = Capture();
+    ASSERT_NE(image, nullptr);
+    // The capture's rows run from the top: altitude a lies at row 64 - 0.64 a.
+    const auto row = [](Float32 altitude) { return static_cast<Uint32>(64.0f - 0.64f * altitude); };
+    constexpr Uint32 kMagenta = 0xff00ff;
+    for (Uint32 x : {4u, 16u, 28u})
+    {
+        EXPECT_NE(image->GetPixel(x, row(ground * 0.5f)) & 0xffffff, kMagenta) << "wall at " << x;
+        EXPECT_NE(image->GetPixel(x, row(2.0f)) & 0xffffff, kMagenta) << "wall foot at " << x;
+        EXPECT_EQ(image->GetPixel(x, row(ground + 10.0f)) & 0xffffff, kMagenta) << "sky at " << x;
+    }
+    EXPECT_EQ(image->GetPixel(48, row(ground * 0.5f)) & 0xffffff, kMagenta) << "beside the tile";
+}

@@ -1208,6 +1208,14 @@ TEST_F(cWaterAndEdges, WallRunsCoverTheVisibleStandingPositions)
     ASSERT_TRUE(view->GetVisiblePositions(2, from, to));
     EXPECT_EQ(from, 3u);
     EXPECT_EQ(to, 7u);
+    // The sides along z run beside the volume's two boundaries: one between them is seen over
+    // the volume's reach, walked backwards on side 1; one outside them not at all.
+    view->ComputeVolumeRows(Volume(20.0f, 130.0f, 16.0f, 80.0f, -1000.0f), 0);
+    ASSERT_TRUE(view->GetVisiblePositions(1, from, to));
+    EXPECT_EQ(from, 3u);
+    EXPECT_EQ(to, 7u);
+    EXPECT_FALSE(view->GetVisiblePositions(3, from, to));
+    view->ComputeVolumeRows(Volume(20.0f, 70.0f, 0.0f, 128.0f, -1000.0f), 0);
     std::vector<sTRNWallRun> runs;
     view->CollectWallRuns(0, 0, runs);
     ASSERT_EQ(runs.size(), 1u);
