@@ -86,6 +86,10 @@ void _LoadViewData()
         app->AddShutdownCallback([](void*) { TRNReleaseViewData(); }, nullptr);
     data.tuning = {};
     _ReadViewTuning(data.tuning);
+    // The strata thickness along the edges, from a picture each; none leaves a layer flat.
+    for (Uint32 layer = 0; layer < 2; ++layer)
+        TRNBuildStrataProfile(TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xca5cc9c0 + layer),
+                              data.tuning.strataThickness[layer], data.strataProfiles[layer]);
     data.textures =
         KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID, kVYRTextureManagerIID>();
     // The terrain's texture map: per terrain type the indices it uses, and the table size that
@@ -107,8 +111,8 @@ void _LoadViewData()
     }
     data.edgeColour = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xc9efb727);
     data.waterGradient = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0x69efb6f8);
-    // Waits for render/: the texture manager's two sets of five water textures, texture
-    // 0x0912220f and the strata profiles.
+    // Waits for render/: the texture manager's two sets of five water textures and texture
+    // 0x0912220f.
     data.loaded = true;
 }
 

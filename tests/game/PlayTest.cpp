@@ -1002,14 +1002,26 @@ TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
-    // The view above the panels.
+    // The view above the panels. Asphalt lies on the ground, with grass or zone above and below
+    // it; the grey walls at the tile's edges have neither below them.
+    const auto onTheGround = [&screen](Uint32 x, Uint32 y)
+    {
+        const auto ground = [&](Uint32 from, Uint32 to)
+        {
+            for (Uint32 k = from; k < to; ++k)
+                if (Grassy(screen.At(x, k)) || IndustrialTint(screen.At(x, k)))
+                    return true;
+            return false;
+        };
+        return ground(y >= 12 ? y - 12 : 0, y) && ground(y + 1, y + 13);
+    };
     std::vector<std::pair<Uint32, Uint32>> road;
     std::vector<std::pair<Uint32, Uint32>> zone;
     for (Uint32 y = 0; y < 300; ++y)
         for (Uint32 x = 100; x < 560; ++x)
         {
             const Uint32 pixel = screen.At(x, y);
-            if (Asphalt(pixel))
+            if (Asphalt(pixel) && onTheGround(x, y))
                 road.emplace_back(x, y);
             else if (IndustrialTint(pixel))
                 zone.emplace_back(x, y);

@@ -121,6 +121,8 @@ TEST_F(cTerrainTest, TheViewReadsItsWaterAndEdgePictures)
     app.io.resources[0xc9efb727] = {1, {0xFF102030}};
     app.io.resources[0x69efb6f8] = {1, {0xFF000010, 0xFF000020, 0xFF000030}};
     app.io.resources[0x69efb7da] = {2, {1, 2, 3, 4}};
+    // The first stratum's thickness picture: 20 over the middle grey, half of it in metres.
+    app.io.resources[0xca5cc9c0] = {257, std::vector<Uint32>(257, 0xFF000093)};
     KWSetApplication(static_cast<cIVYRApp*>(&app));
     CacheAppServices();
     TRNReleaseViewData();
@@ -128,6 +130,10 @@ TEST_F(cTerrainTest, TheViewReadsItsWaterAndEdgePictures)
     ASSERT_TRUE(view->Init(nullptr));
     EXPECT_EQ(TRNGetViewData().edgeColour.GetPixel(0, 0), 0xFF102030u);
     EXPECT_EQ(TRNGetViewData().waterGradient.height, 3u);
+    const Float32 base = TRNGetViewData().tuning.strataThickness[0];
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[0][0], base + 10.0f);
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[0][256], base + 10.0f);
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[1][100], 0.0f) << "no picture, no stratum";
     TRNSetGridSize(4, 4);
     EXPECT_EQ(TRNGetViewData().waterShading.GetPixel(1, 1), 4u);
     view->Shutdown();
