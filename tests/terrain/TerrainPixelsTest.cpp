@@ -21,6 +21,7 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/render/ModelTestSupport.h"
 #include "util/cKWRefCount.h"
 
 class TerrainPixels : public OpenGLDrawing
@@ -381,4 +382,63 @@ TEST_F(TerrainPixels, TheMapEdgeFacingTheCameraIsClosedByAWallDownToZero)
         EXPECT_EQ(image->GetPixel(x, row(ground + 10.0f)) & 0xffffff, kMagenta) << "sky at " << x;
     }
     EXPECT_EQ(image->GetPixel(48, row(ground * 0.5f)) & 0xffffff, kMagenta) << "beside the tile";
+}
+
+// With the grid shown, the grid texture lies over the ground once on every 16 m cell, in the
+// lit colour, blended by its alpha: here the left half of each cell is the grid's white, the
+// right half keeps the ground's blue.
+TEST_F(TerrainPixels, TheShownGridLiesOnceOnEveryCell)
+{
+    // White texels in the left column, clear ones in the right.
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    const Uint32 texels[4] = {0xffffffff, 0x00000000, 0xffffffff, 0x00000000};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    for (Uint32 filter : {kKWGDriverTextureParam_MinFilter, kKWGDriverTextureParam_MagFilter})
+        driver->TexParameteri(kKWGDriverTexture2D, filter, kKWGDriverTextureValue_Nearest);
+    const cKWRefPtr<cModelTestTextures> textures(new cModelTestTextures());
+    textures->byId = {{0xa990b2f0, name}};
+    // The view takes the grid texture when it starts.
+    sTRNViewData& data = TRNGetViewData();
+    cIVYRTextureManager* const kept = data.textures;
+    data.textures = textures.get();
+    cTRNTerrainView* view = terrain->GetView();
+    view->Shutdown();
+    ASSERT_TRUE(view->Init(terrain.get()));
+    data.textures = kept;
+    for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
+        for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
+        {
+            auto& vertex =
+                const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
+            std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
+            vertex.baseColour[2] = 255;
+            std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour), Uint8{255});
+            for (auto& layer : vertex.textureLayers)
+                layer = {0, 0};
+        }
+    const auto draw = [&](bool grid)
+    {
+        view->SetGridDisplayed(grid);
+        _ClearToMagenta(*driver);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(view->Draw(context));
+        EXPECT_EQ(driver->GetError(), 0u);
+        return Capture();
+    };
+    const cKWRefPtr<cIKWBitmap> plain = draw(false);
+    const cKWRefPtr<cIKWBitmap> gridded = draw(true);
+    view->SetGridDisplayed(false);
+    view->Shutdown();
+    ASSERT_TRUE(view->Init(terrain.get()));
+    driver->DeleteTextures(1, &name);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(gridded, nullptr);
+    // Cells are 8 pixels across: the grid's white in pixels 0 to 3 of each, the blue beyond.
+    for (Uint32 x : {1u, 9u, 17u, 25u})
+    {
+        EXPECT_EQ(plain->GetPixel(x, 24) & 0xffffff, 0x0000ffu) << "no grid at " << x;
+        EXPECT_EQ(gridded->GetPixel(x, 24) & 0xffffff, 0xffffffu) << "grid at " << x;
+        EXPECT_EQ(gridded->GetPixel(x + 4, 24) & 0xffffff, 0x0000ffu) << "ground at " << x + 4;
+    }
 }
