@@ -300,3 +300,21 @@ TEST_F(cTerrainDrawing, SingleCellsAreDrawnWhereTheyAreSeen)
     view->DrawCellWithCorners(context, 8, 7, uv, 0.5f, true);
     EXPECT_EQ(driver.draws.size(), 1u) << "no cell past the grid";
 }
+
+// The edge walls stand on the two map edges at the corner nearest the camera, which turns with
+// its rotation: at rotation 0 the edges at the far x (side 1) and the far z (side 0).
+TEST_F(cTerrainDrawing, TheWallsStandOnTheEdgesNearestTheCameraAtEachRotation)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    const std::set<Uint32> expected[4] = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
+    for (Sint32 rotation = 0; rotation < 4; ++rotation)
+    {
+        camera.rotation = rotation;
+        DrawLayer(kVYRRenderHookBeforeStatic);
+        const cTRNTerrainView* view = terrain->GetView();
+        EXPECT_EQ((std::set<Uint32>{view->GetFacingSideA(), view->GetFacingSideB()}),
+                  expected[rotation])
+            << "rotation " << rotation;
+    }
+}
