@@ -189,6 +189,8 @@ struct sTRNViewData
     std::map<Uint32, std::vector<Uint32>> textureSetIndices;
     Uint32 textureMapSize = 0;
     cIVYRTextureManager* textures = nullptr;
+    // The water surface's texture of each zoom; null where the manager has none.
+    cVYRTexture* waterTextures[5] = {};
     // Per row of cells the ids in ascending order, and the rows to rebuild before use.
     std::vector<std::vector<sTRNTextureSpans>> textureRows;
     std::vector<bool> dirtyTextureRows;

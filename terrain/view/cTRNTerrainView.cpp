@@ -111,8 +111,14 @@ void _LoadViewData()
     }
     data.edgeColour = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xc9efb727);
     data.waterGradient = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0x69efb6f8);
-    // Waits for render/: the texture manager's two sets of five water textures and texture
-    // 0x0912220f.
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, 0x09187300 + zoom);
+        if (data.textures)
+            data.textures->GetTextureByKey(&key, &data.waterTextures[zoom]);
+    }
+    // The second set of five water textures and texture 0x0912220f, which no pass draws, are
+    // not looked up.
     data.loaded = true;
 }
 
@@ -164,6 +170,12 @@ void TRNReleaseViewData()
                 texture->Release();
         data.groundTextures[zoom] = {};
         data.texturesLoaded[zoom] = false;
+    }
+    for (cVYRTexture*& texture : data.waterTextures)
+    {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
     }
     data.textures = nullptr;
     data.waterGradient = {};
@@ -970,7 +982,17 @@ void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)
         }
         context.SetDepthOffset(depthOffset);
     }
+    // The zoom's water texture under the depth colours; none leaves the surface untextured.
+    const cVYRTexture* texture = data.waterTextures[std::min<Uint32>(data.zoom, 4)];
+    const bool textured = texture && texture->nameCount > 0;
+    context.SetTexturing(textured, 0);
+    if (textured)
+    {
+        context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+        context.BindTexture(texture->names[0], 0);
+    }
     _DrawRows(context, data.water.data(), true);
+    context.SetTexturing(false, 0);
     context.SetDepthWrite(true);
     context.SetBlending(false);
 }

@@ -442,3 +442,44 @@ TEST_F(TerrainPixels, TheShownGridLiesOnceOnEveryCell)
         EXPECT_EQ(gridded->GetPixel(x + 4, 24) & 0xffffff, 0x0000ffu) << "ground at " << x + 4;
     }
 }
+
+// The zoom's water texture lies on the water, its colour multiplied by the depth colour.
+TEST_F(TerrainPixels, TheZoomsWaterTextureShadesTheWater)
+{
+    const cWaterPictures pictures(0xff20c080);
+    const Float32 sea = terrain->GetVertexAltitude(2, 2) - 10.0f;
+    ASSERT_TRUE(terrain->SetSeaLevel(sea));
+    terrain->SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain->GetCellCountZ())}, sea - 30.0f,
+                             true, 0);
+    messages->ProcessQueue(100000);
+    // Half grey.
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    const Uint32 texels[4] = {0xff808080, 0xff808080, 0xff808080, 0xff808080};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    driver->TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                          kKWGDriverTextureValue_Nearest);
+    Uint32 names[1] = {name};
+    cVYRTexture grey;
+    grey.names = names;
+    grey.nameCount = 1;
+    grey.refCount = 100;
+    sTRNViewData& data = TRNGetViewData();
+    for (cVYRTexture*& texture : data.waterTextures)
+        texture = &grey;
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    EXPECT_TRUE(terrain->GetView()->Draw(context));
+    context.drawLayer = kVYRRenderHookAfterStatic;
+    EXPECT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> image = Capture();
+    for (cVYRTexture*& texture : data.waterTextures)
+        texture = nullptr;
+    driver->DeleteTextures(1, &name);
+    ASSERT_NE(image, nullptr);
+    const Uint32 pixel = image->GetPixel(3, 32);
+    EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xff), 0x10, 2) << std::hex << pixel;
+    EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xff), 0x60, 2) << std::hex << pixel;
+    EXPECT_NEAR(static_cast<int>(pixel & 0xff), 0x40, 2) << std::hex << pixel;
+}
