@@ -231,6 +231,44 @@ private:
     sTRNImage mShading;
 };
 
+// A 2 x 2 texture of one colour, sampled nearest, held as the texture manager hands it out.
+class cSolidTexture
+{
+public:
+    cSolidTexture(cIKWGDriver& driver, Uint32 argb) : mDriver(driver)
+    {
+        mNames[0] = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+        const Uint32 texels[4] = {argb, argb, argb, argb};
+        driver.UpdateTexture(mNames[0], 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                             kKWGDriverType_UnsignedByte, 0, texels);
+        driver.TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                             kKWGDriverTextureValue_Nearest);
+        texture.names = mNames;
+        texture.nameCount = 1;
+        texture.refCount = 100;
+    }
+    cSolidTexture(const cSolidTexture&) = delete;
+    cSolidTexture& operator=(const cSolidTexture&) = delete;
+    ~cSolidTexture() { mDriver.DeleteTextures(1, mNames); }
+
+    cVYRTexture texture;
+
+private:
+    cIKWGDriver& mDriver;
+    Uint32 mNames[1] = {};
+};
+
+// The sea 10 m under the flat ground, and the first two columns of vertices 30 m under the sea:
+// cell column 0 is deep water, beyond the shore at column 2 the ground stays dry.
+void _SinkTheFirstColumns(cTRNTerrain& terrain, cKWMessageServer& messages)
+{
+    const Float32 sea = terrain.GetVertexAltitude(2, 2) - 10.0f;
+    ASSERT_TRUE(terrain.SetSeaLevel(sea));
+    terrain.SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain.GetCellCountZ())}, sea - 30.0f,
+                            true, 0);
+    messages.ProcessQueue(100000);
+}
+
 // The window 128 m across and 64 m down, cleared to magenta, as the tests above draw it.
 void _ClearToMagenta(cIKWGDriver& driver)
 {
@@ -250,13 +288,8 @@ void _ClearToMagenta(cIKWGDriver& driver)
 TEST_F(TerrainPixels, WaterIsDrawnWhereTheGroundLiesBelowTheSea)
 {
     const cWaterPictures pictures(0xff1040c0);
-    // The sea 10 m under the flat ground, and the first two columns of vertices 30 m under the
-    // sea: cell column 0 is deep water, beyond the shore at column 2 the ground stays dry.
-    const Float32 sea = terrain->GetVertexAltitude(2, 2) - 10.0f;
-    ASSERT_TRUE(terrain->SetSeaLevel(sea));
-    terrain->SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain->GetCellCountZ())}, sea - 30.0f,
-                             true, 0);
-    messages->ProcessQueue(100000);
+    _SinkTheFirstColumns(*terrain, *messages);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(water->GetDepthByIndex(terrain->GetVertexIndex(0, 2)), 10.0f);
     ASSERT_LE(water->GetDepthByIndex(terrain->GetVertexIndex(3, 2)), 0.0f);
 
@@ -447,26 +480,12 @@ TEST_F(TerrainPixels, TheShownGridLiesOnceOnEveryCell)
 TEST_F(TerrainPixels, TheZoomsWaterTextureShadesTheWater)
 {
     const cWaterPictures pictures(0xff20c080);
-    const Float32 sea = terrain->GetVertexAltitude(2, 2) - 10.0f;
-    ASSERT_TRUE(terrain->SetSeaLevel(sea));
-    terrain->SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain->GetCellCountZ())}, sea - 30.0f,
-                             true, 0);
-    messages->ProcessQueue(100000);
-    // Half grey.
-    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
-    const Uint32 texels[4] = {0xff808080, 0xff808080, 0xff808080, 0xff808080};
-    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
-                          kKWGDriverType_UnsignedByte, 0, texels);
-    driver->TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
-                          kKWGDriverTextureValue_Nearest);
-    Uint32 names[1] = {name};
-    cVYRTexture grey;
-    grey.names = names;
-    grey.nameCount = 1;
-    grey.refCount = 100;
+    _SinkTheFirstColumns(*terrain, *messages);
+    ASSERT_FALSE(HasFatalFailure());
+    cSolidTexture grey(*driver, 0xff808080);
     sTRNViewData& data = TRNGetViewData();
     for (cVYRTexture*& texture : data.waterTextures)
-        texture = &grey;
+        texture = &grey.texture;
     _ClearToMagenta(*driver);
     context.drawLayer = kVYRRenderHookBeforeStatic;
     EXPECT_TRUE(terrain->GetView()->Draw(context));
@@ -476,7 +495,6 @@ TEST_F(TerrainPixels, TheZoomsWaterTextureShadesTheWater)
     const cKWRefPtr<cIKWBitmap> image = Capture();
     for (cVYRTexture*& texture : data.waterTextures)
         texture = nullptr;
-    driver->DeleteTextures(1, &name);
     ASSERT_NE(image, nullptr);
     const Uint32 pixel = image->GetPixel(3, 32);
     EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xff), 0x10, 2) << std::hex << pixel;
