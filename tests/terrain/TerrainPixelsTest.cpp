@@ -64,6 +64,26 @@ protected:
         OpenGLDrawing::TearDown();
     }
 
+    // Blue base colours and white light on every vertex, and no ground texture.
+    void PaintBlueInWhiteLight()
+    {
+        for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
+            for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
+            {
+                sTRNVertex& vertex = Vertex(x, z);
+                std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
+                vertex.baseColour[2] = 255;
+                std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour),
+                          Uint8{255});
+                for (auto& layer : vertex.textureLayers)
+                    layer = {0, 0};
+            }
+    }
+    sTRNVertex& Vertex(Uint32 x, Uint32 z)
+    {
+        return const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
+    }
+
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
     cKWRefPtr<cVYRCity> city;
@@ -131,19 +151,10 @@ TEST_F(TerrainPixels, GroundTexturesBlendOverTheBaseWhereTheirLayersLie)
         data.texturesLoaded[zoom] = true;
     }
     // Blue base and white light everywhere; the texture wholly on the two left vertex columns.
+    PaintBlueInWhiteLight();
     for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
-        for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
-        {
-            auto& vertex =
-                const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
-            std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
-            vertex.baseColour[2] = 255;
-            std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour), Uint8{255});
-            for (auto& layer : vertex.textureLayers)
-                layer = {0, 0};
-            if (x <= 1)
-                vertex.textureLayers[0] = {3, 255};
-        }
+        for (Uint32 x = 0; x <= 1; ++x)
+            Vertex(x, z).textureLayers[0] = {3, 255};
     terrain->GetView()->MarkTextureRowsDirty(0, terrain->GetCellCountZ() - 1);
 
     context.drawLayer = kVYRRenderHookBeforeStatic;
@@ -439,17 +450,7 @@ TEST_F(TerrainPixels, TheShownGridLiesOnceOnEveryCell)
     view->Shutdown();
     ASSERT_TRUE(view->Init(terrain.get()));
     data.textures = kept;
-    for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
-        for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
-        {
-            auto& vertex =
-                const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
-            std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
-            vertex.baseColour[2] = 255;
-            std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour), Uint8{255});
-            for (auto& layer : vertex.textureLayers)
-                layer = {0, 0};
-        }
+    PaintBlueInWhiteLight();
     const auto draw = [&](bool grid)
     {
         view->SetGridDisplayed(grid);
