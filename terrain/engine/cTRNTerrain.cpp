@@ -858,11 +858,11 @@ void cTRNTerrain::_AltitudeBounds(const KWRect& rect, Float32& lower, Float32& u
             lower = upper = 0.0f;
     }
     // A rectangle reaching a tile edge that faces the camera gets a lower bound of 0, so that
-    // the wall below that edge is redrawn. The corner nearest the camera turns with the rotation:
-    // (0, 0), (x, 0), (x, z), (0, z).
+    // the wall below that edge is redrawn. The corner nearest the camera, at the bottom of the
+    // screen, turns with the rotation: (x, z), (0, z), (0, 0), (x, 0).
     const cVYRViewTransform* camera = VYRGetCurrentViewTransform();
     const Sint32 rotation = camera ? ((camera->rotation % 4) + 4) % 4 : 0;
-    const bool facesLow[2] = {rotation == 0 || rotation == 3, rotation <= 1};
+    const bool facesLow[2] = {rotation == 1 || rotation == 2, rotation >= 2};
     const bool reachesX = facesLow[0] ? rect.left <= 0 : rect.right >= static_cast<Sint32>(mCellsX);
     const bool reachesZ = facesLow[1] ? rect.top <= 0 : rect.bottom >= static_cast<Sint32>(mCellsZ);
     if (reachesX || reachesZ)

@@ -1,8 +1,10 @@
 #include "city/VYRCityGlobals.h"
+#include "render/cIVYRTextureManager.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/TRNTextureSplats.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/TRNViewData.h"
 #include "terrain/view/cTRNTerrainView.h"
 
 #include <algorithm>
@@ -240,9 +242,12 @@ Uint16 cTRNTerrain::_TextureVariant(Uint32 texture, Uint32 ix, Uint32 iz) const
 {
     const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();
     const Uint32 zoom = std::min(mZoomLevel, sTRNTerrainTunables::kZoomLevels - 1);
-    // Waits for terrain/view/: the variant count of each texture and zoom level that the view
-    // publishes when it loads the textures; one variant each until then.
-    const Uint32 variants = 1;
+    // The images of the texture at this zoom are its variants; one without the texture.
+    const std::vector<cVYRTexture*>& table = TRNGetViewData().groundTextures[std::min(zoom, 4u)];
+    const Uint32 index = texture & 0x0FFF;
+    const cVYRTexture* images = index < table.size() ? table[index] : nullptr;
+    // The id keeps four bits for the variant.
+    const Uint32 variants = images ? std::clamp(images->nameCount, 1u, 16u) : 1;
     Uint32 value = 0;
     const auto& noise = tunables.noiseTables[zoom];
     if (zoom < tunables.noisePeriods.size() && tunables.noisePeriods[zoom] > 0 && !noise.empty())
@@ -288,7 +293,12 @@ void cTRNTerrain::_AssignTextures(const KWRect& area)
     const Uint32 zoom = std::min(mZoomLevel, kTRNSplatZoomLevels - 1);
     const Float32 beachTop = mSeaLevel + tunables.beachHeight;
     const Float32 bandRange = (tunables.maxAltitude - beachTop) * tunables.textureBandScale;
-    // Waits for terrain/view/: tell the view the terrain type and zoom level of the textures.
+    // The variants come from the textures of this terrain type and zoom, loaded first.
+    if (mpView)
+    {
+        mpView->SetTextureSet(GetTerrainType());
+        mpView->LoadZoomTextures(std::min(mZoomLevel, 4u));
+    }
     const cIVYRWeatherSimulator* weather =
         VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(kVYRSubsystemWeatherSimulator);
     KWRect sources = area;

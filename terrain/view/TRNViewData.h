@@ -41,6 +41,7 @@ struct sTRNEdgeVertex
     Float32 u, v;
 };
 static_assert(sizeof(sTRNEdgeVertex) == 24);
+constexpr Uint32 kTRNEdgeVertexFormat = 10;
 
 // A vertex of the water walls, as the driver's vertex format 1 lays it out.
 struct sTRNWallVertex
@@ -49,6 +50,7 @@ struct sTRNWallVertex
     Uint8 blue, green, red, alpha;
 };
 static_assert(sizeof(sTRNWallVertex) == 16);
+constexpr Uint32 kTRNWallVertexFormat = 1;
 
 // One map edge: how it walks the vertex grid and its walls, each a top row of count vertices
 // followed by the bottom row. Side 0 is z = cellsZ, 1 x = cellsX, 2 z = 0, 3 x = 0.
@@ -184,10 +186,11 @@ struct sTRNViewData
     std::vector<cVYRTexture*> groundTextures[5];
     bool texturesLoaded[5] = {};
     // Per texture set, the texture-map indices it uses, and the size of the texture map.
-    // Waits for terrain/: the terrain's texture map fills these.
     std::map<Uint32, std::vector<Uint32>> textureSetIndices;
     Uint32 textureMapSize = 0;
     cIVYRTextureManager* textures = nullptr;
+    // The water surface's texture of each zoom; null where the manager has none.
+    cVYRTexture* waterTextures[5] = {};
     // Per row of cells the ids in ascending order, and the rows to rebuild before use.
     std::vector<std::vector<sTRNTextureSpans>> textureRows;
     std::vector<bool> dirtyTextureRows;

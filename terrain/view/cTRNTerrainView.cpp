@@ -41,6 +41,7 @@ namespace
 {
 
 constexpr Uint16 kTRNViewVersion = 1;
+constexpr Uint32 kTRNGridTextureInstance = 0xa990b2f0;
 
 constexpr Uint32 kTRNViewMessages[] = {
     kVYRMessageToggleTerrainGridDisplay, kVYRMessageTerrainHeightsChanged,
@@ -85,6 +86,10 @@ void _LoadViewData()
         app->AddShutdownCallback([](void*) { TRNReleaseViewData(); }, nullptr);
     data.tuning = {};
     _ReadViewTuning(data.tuning);
+    // The strata thickness along the edges, from a picture each; none leaves a layer flat.
+    for (Uint32 layer = 0; layer < 2; ++layer)
+        TRNBuildStrataProfile(TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xca5cc9c0 + layer),
+                              data.tuning.strataThickness[layer], data.strataProfiles[layer]);
     data.textures =
         KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID, kVYRTextureManagerIID>();
     // The terrain's texture map: per terrain type the indices it uses, and the table size that
@@ -106,8 +111,14 @@ void _LoadViewData()
     }
     data.edgeColour = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xc9efb727);
     data.waterGradient = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0x69efb6f8);
-    // Waits for render/: the texture manager's two sets of five water textures, texture
-    // 0x0912220f and the strata profiles.
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, 0x09187300 + zoom);
+        if (data.textures)
+            data.textures->GetTextureByKey(&key, &data.waterTextures[zoom]);
+    }
+    // The second set of five water textures and texture 0x0912220f, which no pass draws, are
+    // not looked up.
     data.loaded = true;
 }
 
@@ -159,6 +170,12 @@ void TRNReleaseViewData()
                 texture->Release();
         data.groundTextures[zoom] = {};
         data.texturesLoaded[zoom] = false;
+    }
+    for (cVYRTexture*& texture : data.waterTextures)
+    {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
     }
     data.textures = nullptr;
     data.waterGradient = {};
@@ -267,7 +284,9 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     _RegisterLayers(true);
     for (sTRNRenderVertex& vertex : data.water)
         vertex.alpha = 0;
-    // Waits for render/: look up the grid texture 0xa990b2f0 by instance.
+    _ReleaseGridTexture();
+    if (data.textures)
+        data.textures->GetTexture(kTRNGridTextureInstance, &mpGridTexture);
     return true;
 }
 
@@ -291,7 +310,15 @@ bool cTRNTerrainView::Shutdown()
     }
     _ReleaseReferences();
     TRNShowTerrainGridPreference() = TRNGetViewData().gridDisplayed ? 1 : 0;
+    _ReleaseGridTexture();
     return true;
+}
+
+void cTRNTerrainView::_ReleaseGridTexture()
+{
+    if (mpGridTexture)
+        mpGridTexture->Release();
+    mpGridTexture = nullptr;
 }
 
 void cTRNTerrainView::_ReleaseReferences()
@@ -757,19 +784,138 @@ void cTRNTerrainView::_DrawGroundPass(cVYRDrawContext& context, const cVYRViewTr
     volume.edges[0][1][1] = volume.edges[1][1][1] = high.z;
     // A plane far below the ground: every row with ground or water counts as seen.
     volume.plane[3] = 1.0e6f;
+    // The camera looks across the two map edges of its next two rotations.
+    Sint32 edgeP = 0, edgeQ = 0;
+    view.VYRNextRotations(edgeP, edgeQ);
     PrepareGroundPass(volume, volume, static_cast<Uint32>(std::clamp(context.zoom, 0, 4)),
-                      static_cast<Uint32>(std::clamp(context.rotation, 0, 3)), 0, 1);
-    if (!data.tuning.drawGroundLayers)
-        return;
-    // The untextured base in the haze and ambient colours, then the ground textures blended
-    // over it by their weights, modulated by the lit colours.
-    CopyGroundColours(false);
+                      static_cast<Uint32>(std::clamp(context.rotation, 0, 3)),
+                      static_cast<Uint32>(edgeP), static_cast<Uint32>(edgeQ));
     context.SetBlending(false);
     context.SetAlphaTest(false);
+    if (data.tuning.drawGroundLayers)
+    {
+        // The untextured base in the haze and ambient colours, then the ground textures blended
+        // over it by their weights, modulated by the lit colours.
+        CopyGroundColours(false);
+        context.SetTexturing(false, 0);
+        _DrawRows(context, data.ground.data(), false);
+        CopyGroundColours(true);
+        _DrawTextureLayers(context);
+    }
+    _DrawEdgeWalls(context);
+    if (data.gridDisplayed)
+        _DrawGrid(context);
+}
+
+void cTRNTerrainView::_DrawWallRuns(cVYRDrawContext& context, Uint32 side, Uint32 layer)
+{
+    const sTRNEdgeSide& edge = TRNGetViewData().sides[side & 3];
+    const bool water = layer >= 3;
+    const size_t size = water ? edge.water.size() : edge.layers[layer].size();
+    if (edge.count < 2 || size < 2 * static_cast<size_t>(edge.count))
+        return;
+    std::vector<sTRNWallRun> runs;
+    CollectWallRuns(side, layer, runs);
+    if (runs.empty())
+        return;
+    context.SetVertexStream(water ? kTRNWallVertexFormat : kTRNEdgeVertexFormat, 0,
+                            water ? static_cast<const void*>(edge.water.data())
+                                  : static_cast<const void*>(edge.layers[layer].data()));
+    // Quad q joins positions q and q + 1 of the top row and, count on, of the bottom row; a run
+    // [r0, r1) draws the quads' indices from 6 r0 on.
+    std::vector<Uint16>& indices = mWallIndices[side & 1];
+    if (indices.size() != 6 * static_cast<size_t>(edge.count - 1))
+    {
+        indices.clear();
+        for (Uint32 q = 0; q + 1 < edge.count; ++q)
+        {
+            const auto top = static_cast<Uint16>(q);
+            const auto bottom = static_cast<Uint16>(edge.count + q);
+            indices.insert(indices.end(), {top, bottom, static_cast<Uint16>(bottom + 1), top,
+                                           static_cast<Uint16>(bottom + 1),
+                                           static_cast<Uint16>(top + 1)});
+        }
+    }
+    for (const sTRNWallRun& run : runs)
+    {
+        const Uint32 end = std::min(run.end, edge.count - 1);
+        if (run.first < end)
+            context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6 * (end - run.first),
+                                &indices[6 * static_cast<size_t>(run.first)]);
+    }
+}
+
+void cTRNTerrainView::_DrawEdgeWalls(cVYRDrawContext& context)
+{
+    // The strata textures of the current zoom; a missing one draws its layer untextured.
+    static constexpr Uint32 kStrataTextures[3] = {17, 16, 21};
+    const sTRNViewData& data = TRNGetViewData();
+    const std::vector<cVYRTexture*>& table = data.groundTextures[std::min<Uint32>(data.zoom, 4)];
+    const Sint32 depthOffset = context.GetDepthOffset();
+    context.SetDepthOffset(1);
+    context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+    const Uint32 sides[2] = {mFacingSideA, mFacingSideB};
+    for (Uint32 k = 0; k < 2; ++k)
+    {
+        if (k == 1 && sides[1] == sides[0])
+            break;
+        for (Uint32 layer = 0; layer < 3; ++layer)
+        {
+            const Uint32 index = kStrataTextures[layer];
+            const cVYRTexture* texture = index < table.size() ? table[index] : nullptr;
+            const bool textured = texture && texture->nameCount > 0;
+            context.SetTexturing(textured, 0);
+            if (textured)
+                context.BindTexture(texture->names[0], 0);
+            _DrawWallRuns(context, sides[k], layer);
+        }
+    }
     context.SetTexturing(false, 0);
+    context.SetDepthOffset(depthOffset);
+}
+
+void cTRNTerrainView::_DrawGrid(cVYRDrawContext& context)
+{
+    sTRNViewData& data = TRNGetViewData();
+    if (!mpGridTexture || mpGridTexture->nameCount == 0 || data.graphics.forceOpaque)
+        return;
+    // One square of the grid texture on each 16 m cell: the ground vertices take the grid's
+    // coordinates for this pass and get their own back after it.
+    const sTRNVolumeRows& rows = mRows[0];
+    std::vector<std::pair<Float32, Float32>> kept;
+    for (Sint32 z = rows.groundRowFirst; z < rows.groundRowEnd; ++z)
+        for (Sint32 x = rows.colMin; x < rows.colMax; ++x)
+        {
+            sTRNRenderVertex& vertex =
+                data.ground[data.vertexCountX * static_cast<Uint32>(z) + static_cast<Uint32>(x)];
+            kept.emplace_back(vertex.u, vertex.v);
+            vertex.u = vertex.x / 16.0f;
+            vertex.v = vertex.z / 16.0f;
+        }
+    ApplyGridAlpha();
+    context.SetTexturing(true, 0);
+    context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+    context.BindTexture(mpGridTexture->names[0], 0);
+    context.SetTextureAddressing(kKWGDriverTextureValue_Repeat, kKWGDriverTextureValue_Repeat, 0);
+    context.SetBlending(true);
+    context.SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+    const Uint32 depthFunc = (context.GetCachedState() & cVYRDrawStateBits::kDepthFuncMask) >>
+                             cVYRDrawStateBits::kDepthFuncShift;
+    context.SetDepthFunc(kKWGDriverCompare_LessOrEqual);
     _DrawRows(context, data.ground.data(), false);
-    CopyGroundColours(true);
-    _DrawTextureLayers(context);
+    context.SetDepthFunc(depthFunc);
+    context.SetBlending(false);
+    context.SetTexturing(false, 0);
+    size_t at = 0;
+    for (Sint32 z = rows.groundRowFirst; z < rows.groundRowEnd; ++z)
+        for (Sint32 x = rows.colMin; x < rows.colMax; ++x)
+        {
+            sTRNRenderVertex& vertex =
+                data.ground[data.vertexCountX * static_cast<Uint32>(z) + static_cast<Uint32>(x)];
+            vertex.u = kept[at].first;
+            vertex.v = kept[at].second;
+            ++at;
+        }
 }
 
 void cTRNTerrainView::_DrawTextureLayers(cVYRDrawContext& context)
@@ -825,7 +971,28 @@ void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)
     context.SetBlending(true);
     context.SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
     context.SetDepthWrite(false);
+    if (HasWaterWalls())
+    {
+        // The walls of water over the map edges, pulled nearer on the edges the camera faces.
+        const Sint32 depthOffset = context.GetDepthOffset();
+        for (Uint32 side = 0; side < 4; ++side)
+        {
+            context.SetDepthOffset(side == mFacingSideA || side == mFacingSideB ? -1 : -5);
+            _DrawWallRuns(context, side, 3);
+        }
+        context.SetDepthOffset(depthOffset);
+    }
+    // The zoom's water texture under the depth colours; none leaves the surface untextured.
+    const cVYRTexture* texture = data.waterTextures[std::min<Uint32>(data.zoom, 4)];
+    const bool textured = texture && texture->nameCount > 0;
+    context.SetTexturing(textured, 0);
+    if (textured)
+    {
+        context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+        context.BindTexture(texture->names[0], 0);
+    }
     _DrawRows(context, data.water.data(), true);
+    context.SetTexturing(false, 0);
     context.SetDepthWrite(true);
     context.SetBlending(false);
 }

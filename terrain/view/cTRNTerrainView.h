@@ -10,10 +10,13 @@
 #include "terrain/view/TRNViewData.h"
 #include "util/cKWRefPtr.h"
 
+#include <vector>
+
 class cITRNSurfaceWater;
 class cIVYRCity;
 class cTRNShoreWaves;
 class cVYRViewTransform;
+struct cVYRTexture;
 struct sTRNRenderVertex;
 class cTRNTerrain;
 class cTRNTerrainCellOverlay;
@@ -207,6 +210,13 @@ private:
     void _DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices, bool water);
     // The ground textures over the base, each id once over its spans.
     void _DrawTextureLayers(cVYRDrawContext& context);
+    // The runs of one map edge's wall quads: layers 0 to 2 of the strata, 3 the water wall.
+    void _DrawWallRuns(cVYRDrawContext& context, Uint32 side, Uint32 layer);
+    // The strata walls of the two edges the camera faces.
+    void _DrawEdgeWalls(cVYRDrawContext& context);
+    // The grid texture over the ground, fading out toward the water.
+    void _DrawGrid(cVYRDrawContext& context);
+    void _ReleaseGridTexture();
     // The rows of the points' rectangle within the volume, ground or water, each with its cells.
     void _DrawRectRows(cVYRDrawContext& context, const Sint32 (&points)[4], bool secondary,
                        bool water);
@@ -258,6 +268,10 @@ private:
     Float32 mDrawnMinAltitude = -3.4028235e38f;
     cKWRefPtr<cTRNTerrainCellOverlay> mpCellOverlay;
     cKWRefPtr<cTRNShoreWaves> mpShoreWaves;
+    // The wall quads' indices of the sides along x (even) and along z (odd).
+    std::vector<Uint16> mWallIndices[2];
+    // Held from the texture manager while the view is initialised.
+    cVYRTexture* mpGridTexture = nullptr;
     // Ground and water, each in the primary and the secondary volume.
     cKWRefPtr<cVYRDecalShadowList> mpDecalLists[4];
     sTRNVolumeRows mRows[2];

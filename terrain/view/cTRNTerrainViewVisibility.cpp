@@ -203,19 +203,45 @@ bool cTRNTerrainView::GetVisiblePositions(Uint32 side, Uint32& from, Uint32& to)
     const sTRNEdgeSide& edge = data.sides[side & 3];
     if (edge.count == 0)
         return false;
+    // Coordinate a runs along the side, b across it.
+    const Uint32 a = side % 2 == 0 ? 0 : 1;
+    const Uint32 b = 1 - a;
+    const Float32 across = side % 2 == 0 ? edge.startZ : edge.startX;
+    const auto& edges = mPrimaryVolume.edges;
     Float32 along[2];
-    for (Uint32 k = 0; k < 2; ++k)
+    if (edges[0][0][b] == edges[0][1][b] && edges[1][0][b] == edges[1][1][b])
     {
-        const Float32(&line)[2][2] = mPrimaryVolume.edges[k];
-        if (side % 2 == 0)
-            along[k] = _EdgeX(line, edge.startZ);
+        // Both boundaries run along the side and never cross it: the side is seen between them
+        // over the whole reach of the volume, or not at all.
+        const Float32 lower = std::min(edges[0][0][b], edges[1][0][b]);
+        const Float32 upper = std::max(edges[0][0][b], edges[1][0][b]);
+        if (!(across >= lower - 16.0f && across <= upper + 16.0f))
+            return false;
+        if (a == 1)
+        {
+            along[0] = mPrimaryVolume.zMin;
+            along[1] = mPrimaryVolume.zMax;
+        }
         else
         {
-            // The boundary edge with x and z exchanged gives z as a function of x.
-            const Float32 swapped[2][2] = {{line[0][1], line[0][0]}, {line[1][1], line[1][0]}};
-            along[k] = _EdgeX(swapped, edge.startX);
+            along[0] = std::min({edges[0][0][0], edges[0][1][0], edges[1][0][0], edges[1][1][0]});
+            along[1] = std::max({edges[0][0][0], edges[0][1][0], edges[1][0][0], edges[1][1][0]});
         }
     }
+    else
+        for (Uint32 k = 0; k < 2; ++k)
+        {
+            const Float32(&line)[2][2] = edges[k];
+            if (side % 2 == 0)
+                along[k] = _EdgeX(line, edge.startZ);
+            else
+            {
+                // The boundary edge with x and z exchanged gives z as a function of x.
+                const Float32 swapped[2][2] = {{line[0][1], line[0][0]},
+                                               {line[1][1], line[1][0]}};
+                along[k] = _EdgeX(swapped, edge.startX);
+            }
+        }
     Sint32 first = _CellFloor(std::min(along[0], along[1]));
     Sint32 last = _CellCeil(std::max(along[0], along[1]));
     if (side == 1 || side == 2)

@@ -1011,14 +1011,26 @@ TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
-    // The view above the panels.
+    // The view above the panels. Asphalt lies on the ground, with grass or zone above and below
+    // it; the grey walls at the tile's edges have neither below them.
+    const auto onTheGround = [&screen](Uint32 x, Uint32 y)
+    {
+        const auto ground = [&](Uint32 from, Uint32 to)
+        {
+            for (Uint32 k = from; k < to; ++k)
+                if (Grassy(screen.At(x, k)) || IndustrialTint(screen.At(x, k)))
+                    return true;
+            return false;
+        };
+        return ground(y >= 12 ? y - 12 : 0, y) && ground(y + 1, y + 13);
+    };
     std::vector<std::pair<Uint32, Uint32>> road;
     std::vector<std::pair<Uint32, Uint32>> zone;
     for (Uint32 y = 0; y < 300; ++y)
         for (Uint32 x = 100; x < 560; ++x)
         {
             const Uint32 pixel = screen.At(x, y);
-            if (Asphalt(pixel))
+            if (Asphalt(pixel) && onTheGround(x, y))
                 road.emplace_back(x, y);
             else if (IndustrialTint(pixel))
                 zone.emplace_back(x, y);
@@ -3332,4 +3344,56 @@ TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultK
     EXPECT_NE(browser.At(220, 160), 0x000080u) << "the samples' row selected";
     EXPECT_GT(ViewPixels(browser, 248, 80, 340, 255, dark), 500u) << "no property rows";
     ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// Water: blue well above red and above green.
+bool Watery(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > r + 30 && b > g + 10;
+}
+
+// A script that opens an empty city and sinks a square of its flat ground 20 m under the sea,
+// into a lake where the first road of the drawing run lies. Its snapshot is named after what
+// the terrain's commands answered.
+const sCityPlay& LakePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lake",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local read, sea = vyrapp.GetSeaLevel()\n"
+        "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 20)\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "vyrapp.TakeSnapshot(\"lake_\" .. read .. \"_\" .. lake .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+const bool kLakePlayPrefetched = PrefetchPlay([] { LakePlay(); });
+
+} // namespace
+
+// Ground a script sinks under the sea fills with water, drawn over it in the water's blue; the
+// ground that stays above the sea keeps its grass.
+TEST(PlayTest, GroundSunkBelowTheSeaIsDrawnAsWater)
+{
+    const sCityPlay& play = LakePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"lake_0_0.bmp"}) << play.log;
+    size_t water = 0;
+    size_t grass = 0;
+    for (Uint32 y = 0; y < 300; y += 2)
+        for (Uint32 x = 100; x < 560; x += 2)
+        {
+            water += Watery(play.screen.At(x, y));
+            grass += Grassy(play.screen.At(x, y));
+        }
+    // Hundreds of cells of lake, each a few dozen pixels at this zoom, one in four looked at.
+    EXPECT_GT(water, 1000u) << "water-coloured pixels";
+    EXPECT_GT(grass, 1000u) << "grass around the lake";
+    ExpectCleanRun(play.log, play.errors);
 }

@@ -255,3 +255,33 @@ TEST_F(ZoneDevelopmentPass, APlannedLotBecomesDecalsOfItsSides)
     EXPECT_TRUE(overlay.decals.empty()) << "the overlay is cleared with the plan";
     terrain.overlay = nullptr;
 }
+
+// A commercial zone painted over one column of a residential lot: clearing that column takes the
+// lot away, and its other cells, still residential, fill again with homes' lots while the
+// re-zoned column is left for its new zone.
+TEST_F(ZoneDevelopmentPass, ClearingAResidentialLotPaintedCommercialInPartRefillsItsOtherCells)
+{
+    developer->SetLayoutOptions(false, false, false);
+    PaintZone({10, 10, 12, 11}, 1);
+    cKWRefPtr<cIVYRLot> old;
+    {
+        cIVYRLot* made = nullptr;
+        ASSERT_TRUE(developer->CreateLot(10, 10, 3, 2, 0, &made));
+        old.Attach(made);
+    }
+    ASSERT_EQ(old->GetZoneType(), 1);
+    PaintZone({10, 10, 10, 11}, 4);
+    developer->ClearArea(cPXRectBitGrid(KWRect{10, 10, 10, 11}, true), false);
+    EXPECT_EQ(Deferrals(), (std::vector<Uint32>{1, 0}));
+    for (Sint32 z = 10; z <= 11; ++z)
+    {
+        EXPECT_EQ(developer->GetLot(10, z, false), nullptr) << "10," << z;
+        for (Sint32 x = 11; x <= 12; ++x)
+        {
+            cIVYRLot* rest = developer->GetLot(x, z, false);
+            ASSERT_NE(rest, nullptr) << x << "," << z;
+            EXPECT_NE(rest, old.get()) << x << "," << z;
+            EXPECT_EQ(rest->GetZoneType(), 1) << x << "," << z;
+        }
+    }
+}

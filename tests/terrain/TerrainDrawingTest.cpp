@@ -111,7 +111,9 @@ TEST_F(cTerrainDrawing, TheGroundPassDrawsEveryRowOfTheGroundUnblended)
     EXPECT_EQ(Drawn(data.ground),
               (std::vector<std::pair<Sint32, Sint32>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     EXPECT_EQ(driver.blendedDraws, 0);
-    EXPECT_EQ(driver.formats, std::set<Sint32>{static_cast<Sint32>(kTRNRenderVertexFormat)});
+    // The ground's rows in their own format; only the edge walls below them in another.
+    EXPECT_EQ(driver.formats, (std::set<Sint32>{static_cast<Sint32>(kTRNRenderVertexFormat),
+                                                static_cast<Sint32>(kTRNEdgeVertexFormat)}));
     // The indices are the row's own: cells of rows z and z + 1 only.
     for (const cRowDriver::sDraw& draw : driver.draws)
         for (Sint32 i = 0; i < draw.count; ++i)
@@ -297,4 +299,22 @@ TEST_F(cTerrainDrawing, SingleCellsAreDrawnWhereTheyAreSeen)
     EXPECT_EQ(driver.draws[0].count, 6);
     view->DrawCellWithCorners(context, 8, 7, uv, 0.5f, true);
     EXPECT_EQ(driver.draws.size(), 1u) << "no cell past the grid";
+}
+
+// The edge walls stand on the two map edges at the corner nearest the camera, which turns with
+// its rotation: at rotation 0 the edges at the far x (side 1) and the far z (side 0).
+TEST_F(cTerrainDrawing, TheWallsStandOnTheEdgesNearestTheCameraAtEachRotation)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    const std::set<Uint32> expected[4] = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
+    for (Sint32 rotation = 0; rotation < 4; ++rotation)
+    {
+        camera.rotation = rotation;
+        DrawLayer(kVYRRenderHookBeforeStatic);
+        const cTRNTerrainView* view = terrain->GetView();
+        EXPECT_EQ((std::set<Uint32>{view->GetFacingSideA(), view->GetFacingSideB()}),
+                  expected[rotation])
+            << "rotation " << rotation;
+    }
 }

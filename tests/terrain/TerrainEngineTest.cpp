@@ -323,9 +323,10 @@ TEST_F(cTerrainEngine, NotifyPacksTheRectangleAndTheBounds)
     EXPECT_EQ(redisplay[0].data[2], (20u << 16) + 37u);
     EXPECT_FLOAT_EQ(terrain->GetMaxAltitude(), 37.9f);
     EXPECT_FLOAT_EQ(terrain->GetMinAltitude(), 20.0f);
-    // A rectangle at a tile edge facing the camera has a lower bound of 0.
+    // A rectangle at a tile edge facing the camera, the far x at rotation 0, has a lower bound
+    // of 0.
     recorder.posted.clear();
-    const KWRect edge{0, 4, 2, 6};
+    const KWRect edge{6, 4, 8, 6};
     terrain->NotifyChanged(false, false, &edge, 0);
     Drain();
     const auto atEdge = recorder.Of(kVYRMessageRedisplayTerrain);

@@ -1,9 +1,11 @@
 // The terrain drawn by the OpenGL driver in a headless window: the ground shows where the tile
-// lies and nowhere else.
+// lies and nowhere else, the water where the ground lies below the sea, and the decals laid on
+// the ground where they are.
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "framework/cKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
@@ -14,7 +16,13 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "render/decals/cIVYRDecalShadowList.h"
+#include "render/decals/cVYRDecalShadowList.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/CityStartStandIns.h"
+#include "tests/render/ModelTestSupport.h"
+#include "util/cKWRefCount.h"
 
 class TerrainPixels : public OpenGLDrawing
 {
@@ -54,6 +62,26 @@ protected:
         frameWork.RemoveSystemService(commands);
         frameWork.RemoveSystemService(messages);
         OpenGLDrawing::TearDown();
+    }
+
+    // Blue base colours and white light on every vertex, and no ground texture.
+    void PaintBlueInWhiteLight()
+    {
+        for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
+            for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
+            {
+                sTRNVertex& vertex = Vertex(x, z);
+                std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
+                vertex.baseColour[2] = 255;
+                std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour),
+                          Uint8{255});
+                for (auto& layer : vertex.textureLayers)
+                    layer = {0, 0};
+            }
+    }
+    sTRNVertex& Vertex(Uint32 x, Uint32 z)
+    {
+        return const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
     }
 
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
@@ -123,19 +151,10 @@ TEST_F(TerrainPixels, GroundTexturesBlendOverTheBaseWhereTheirLayersLie)
         data.texturesLoaded[zoom] = true;
     }
     // Blue base and white light everywhere; the texture wholly on the two left vertex columns.
+    PaintBlueInWhiteLight();
     for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
-        for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
-        {
-            auto& vertex =
-                const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
-            std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
-            vertex.baseColour[2] = 255;
-            std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour), Uint8{255});
-            for (auto& layer : vertex.textureLayers)
-                layer = {0, 0};
-            if (x <= 1)
-                vertex.textureLayers[0] = {3, 255};
-        }
+        for (Uint32 x = 0; x <= 1; ++x)
+            Vertex(x, z).textureLayers[0] = {3, 255};
     terrain->GetView()->MarkTextureRowsDirty(0, terrain->GetCellCountZ() - 1);
 
     context.drawLayer = kVYRRenderHookBeforeStatic;
@@ -194,4 +213,292 @@ TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
     EXPECT_LE(red >> 8 & 0xff, (ground >> 8 & 0xff)) << std::hex << ground << " " << red;
     for (const auto& [x, y] : {std::pair{4u, 40u}, {20u, 40u}, {12u, 28u}, {12u, 52u}})
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
+}
+
+namespace
+{
+
+// The view's pictures of the water, set for a test and given back after it: one water colour at
+// every depth, no shading that lightens it.
+class cWaterPictures
+{
+public:
+    explicit cWaterPictures(Uint32 colour)
+    {
+        sTRNViewData& data = TRNGetViewData();
+        mGradient = data.waterGradient;
+        mShading = data.waterShading;
+        data.waterGradient = {1, 8, std::vector<Uint32>(8, colour)};
+        data.waterShading = {1, 1, {0}};
+    }
+    ~cWaterPictures()
+    {
+        TRNGetViewData().waterGradient = mGradient;
+        TRNGetViewData().waterShading = mShading;
+    }
+
+private:
+    sTRNImage mGradient;
+    sTRNImage mShading;
+};
+
+// A 2 x 2 texture of one colour, sampled nearest, held as the texture manager hands it out.
+class cSolidTexture
+{
+public:
+    cSolidTexture(cIKWGDriver& driver, Uint32 argb) : mDriver(driver)
+    {
+        mNames[0] = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+        const Uint32 texels[4] = {argb, argb, argb, argb};
+        driver.UpdateTexture(mNames[0], 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                             kKWGDriverType_UnsignedByte, 0, texels);
+        driver.TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                             kKWGDriverTextureValue_Nearest);
+        texture.names = mNames;
+        texture.nameCount = 1;
+        texture.refCount = 100;
+    }
+    cSolidTexture(const cSolidTexture&) = delete;
+    cSolidTexture& operator=(const cSolidTexture&) = delete;
+    ~cSolidTexture() { mDriver.DeleteTextures(1, mNames); }
+
+    cVYRTexture texture;
+
+private:
+    cIKWGDriver& mDriver;
+    Uint32 mNames[1] = {};
+};
+
+// The sea 10 m under the flat ground, and the first two columns of vertices 30 m under the sea:
+// cell column 0 is deep water, beyond the shore at column 2 the ground stays dry.
+void _SinkTheFirstColumns(cTRNTerrain& terrain, cKWMessageServer& messages)
+{
+    const Float32 sea = terrain.GetVertexAltitude(2, 2) - 10.0f;
+    ASSERT_TRUE(terrain.SetSeaLevel(sea));
+    terrain.SetRectAltitude({0, 0, 1, static_cast<Sint32>(terrain.GetCellCountZ())}, sea - 30.0f,
+                            true, 0);
+    messages.ProcessQueue(100000);
+}
+
+// The window 128 m across and 64 m down, cleared to magenta, as the tests above draw it.
+void _ClearToMagenta(cIKWGDriver& driver)
+{
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
+    driver.MatrixMode(kKWGDriverMatrix_Projection);
+    driver.LoadMatrixf(projection);
+    driver.MatrixMode(kKWGDriverMatrix_ModelView);
+    driver.ClearColor(1, 0, 1, 1);
+    driver.Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+}
+
+} // namespace
+
+// Ground lowered under the sea fills with water, which the water pass draws over it in the
+// water's colour; the ground above the sea keeps its own, and the dry ground gets no water.
+TEST_F(TerrainPixels, WaterIsDrawnWhereTheGroundLiesBelowTheSea)
+{
+    const cWaterPictures pictures(0xff1040c0);
+    _SinkTheFirstColumns(*terrain, *messages);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(water->GetDepthByIndex(terrain->GetVertexIndex(0, 2)), 10.0f);
+    ASSERT_LE(water->GetDepthByIndex(terrain->GetVertexIndex(3, 2)), 0.0f);
+
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    const cKWRefPtr<cIKWBitmap> ground = Capture();
+    context.drawLayer = kVYRRenderHookAfterStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> both = Capture();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(both, nullptr);
+    // Cell column 0 spans pixels 0 to 8 across; column 3 pixels 24 to 32.
+    for (Uint32 y : {8u, 32u, 56u})
+    {
+        EXPECT_EQ(both->GetPixel(3, y) & 0xffffff, 0x1040c0u) << "water at 3," << y;
+        EXPECT_NE(ground->GetPixel(3, y) & 0xffffff, 0x1040c0u) << "no water before its pass";
+        EXPECT_EQ(both->GetPixel(28, y), ground->GetPixel(28, y)) << "dry ground at 28," << y;
+        EXPECT_NE(both->GetPixel(28, y) & 0xffffff, 0xff00ffu) << "ground at 28," << y;
+    }
+}
+
+namespace
+{
+
+// What a text decal lays on the ground: a picture of its own, here a red square inside a clear
+// border, which the decal list asks for each time it draws.
+class cRedSquareSource : public cKWRefCountOf<cIVYRDecalSource>
+{
+public:
+    explicit cRedSquareSource(cIKWGDriver& driver) : mDriver(driver)
+    {
+        mbHeap = true;
+        mName = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 3, 0);
+        Uint32 texels[16] = {};
+        for (Uint32 y = 1; y < 3; ++y)
+            for (Uint32 x = 1; x < 3; ++x)
+                texels[4 * y + x] = 0xffff0000;
+        driver.UpdateTexture(mName, 0, 0, 0, 4, 4, kKWGDriverPixelFormat_BGRA,
+                             kKWGDriverType_UnsignedByte, 0, texels);
+    }
+    ~cRedSquareSource() override { mDriver.DeleteTextures(1, &mName); }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    void GetImageSize(Uint32& width, Uint32& height) override { width = height = 4; }
+    Uint32 GetCurrentTexture() override { return mName; }
+
+private:
+    cIKWGDriver& mDriver;
+    Uint32 mName = 0;
+};
+
+} // namespace
+
+// A decal laid in the terrain view's first list, as a text decal lays its text, is drawn on the
+// ground the view drew: red where its picture is, the ground's own colour away from it.
+TEST_F(TerrainPixels, ADecalInTheViewsListIsDrawnOnTheGround)
+{
+    cVYRRenderSettings settings;
+    cStartApp app;
+    app.settings = &settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    cKWRefPtr<cIVYRDecalShadowList> decals;
+    cIKWUnknown* first = terrain->GetView()->GetDecalList(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->QueryInterface(kVYRDecalShadowListIID, decals.AsPPVoid()));
+    const cKWRefPtr<cRedSquareSource> source(new cRedSquareSource(*driver));
+    // 32 m wide around the centre of cell (1, 1): its red half covers that cell.
+    const Float32 centre[2] = {24.0f, 24.0f};
+    const Sint32 handle = decals->AddDecalFromSource(source.get(), centre, 32.0f, 0.0f);
+    ASSERT_NE(handle, kVYRNoDecal);
+
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    const cKWRefPtr<cIKWBitmap> plain = Capture();
+    auto* list = static_cast<cVYRDecalShadowList*>(decals.get());
+    ASSERT_TRUE(list->GetRenderLayer()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> marked = Capture();
+    decals->Remove(handle);
+    KWSetApplication(nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(marked, nullptr);
+    // Cell (1, 1): pixels 8 to 16 across, 32 to 48 from the top.
+    const Uint32 ground = plain->GetPixel(12, 40) & 0xffffff;
+    const Uint32 red = marked->GetPixel(12, 40) & 0xffffff;
+    EXPECT_NE(ground, 0xff00ffu);
+    EXPECT_GT(red >> 16 & 0xff, (ground >> 16 & 0xff) + 60) << std::hex << ground << " " << red;
+    EXPECT_LE(red >> 8 & 0xff, (ground >> 8 & 0xff)) << std::hex << ground << " " << red;
+    EXPECT_LE(red & 0xff, (ground & 0xff)) << std::hex << ground << " " << red;
+    for (const auto& [x, y] : {std::pair{28u, 40u}, {12u, 8u}, {4u, 60u}})
+        EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
+}
+
+// Seen from the side, across the map edge the camera faces: the tile stands on a wall from its
+// ground down to altitude 0, and nothing is drawn above the ground or beside the tile.
+TEST_F(TerrainPixels, TheMapEdgeFacingTheCameraIsClosedByAWallDownToZero)
+{
+    // World x 0 to 128 m across the window, altitude 0 to 100 m up it; z only sets the depth.
+    const float projection[16] = {1.0f / 64, 0, 0, 0, 0, 1.0f / 50, 0, 0,
+                                  0,         0, -0.001f, 0, -1, -1, 0, 1};
+    driver->MatrixMode(kKWGDriverMatrix_Projection);
+    driver->LoadMatrixf(projection);
+    driver->MatrixMode(kKWGDriverMatrix_ModelView);
+    driver->ClearColor(1, 0, 1, 1);
+    driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+    const Float32 ground = terrain->GetVertexAltitude(2, 2);
+    ASSERT_GT(ground, 20.0f);
+    ASSERT_LT(ground, 80.0f);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> image = Capture();
+    ASSERT_NE(image, nullptr);
+    // The capture's rows run from the top: altitude a lies at row 64 - 0.64 a.
+    const auto row = [](Float32 altitude) { return static_cast<Uint32>(64.0f - 0.64f * altitude); };
+    constexpr Uint32 kMagenta = 0xff00ff;
+    for (Uint32 x : {4u, 16u, 28u})
+    {
+        EXPECT_NE(image->GetPixel(x, row(ground * 0.5f)) & 0xffffff, kMagenta) << "wall at " << x;
+        EXPECT_NE(image->GetPixel(x, row(2.0f)) & 0xffffff, kMagenta) << "wall foot at " << x;
+        EXPECT_EQ(image->GetPixel(x, row(ground + 10.0f)) & 0xffffff, kMagenta) << "sky at " << x;
+    }
+    EXPECT_EQ(image->GetPixel(48, row(ground * 0.5f)) & 0xffffff, kMagenta) << "beside the tile";
+}
+
+// With the grid shown, the grid texture lies over the ground once on every 16 m cell, in the
+// lit colour, blended by its alpha: here the left half of each cell is the grid's white, the
+// right half keeps the ground's blue.
+TEST_F(TerrainPixels, TheShownGridLiesOnceOnEveryCell)
+{
+    // White texels in the left column, clear ones in the right.
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    const Uint32 texels[4] = {0xffffffff, 0x00000000, 0xffffffff, 0x00000000};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    for (Uint32 filter : {kKWGDriverTextureParam_MinFilter, kKWGDriverTextureParam_MagFilter})
+        driver->TexParameteri(kKWGDriverTexture2D, filter, kKWGDriverTextureValue_Nearest);
+    const cKWRefPtr<cModelTestTextures> textures(new cModelTestTextures());
+    textures->byId = {{0xa990b2f0, name}};
+    // The view takes the grid texture when it starts.
+    sTRNViewData& data = TRNGetViewData();
+    cIVYRTextureManager* const kept = data.textures;
+    data.textures = textures.get();
+    cTRNTerrainView* view = terrain->GetView();
+    view->Shutdown();
+    ASSERT_TRUE(view->Init(terrain.get()));
+    data.textures = kept;
+    PaintBlueInWhiteLight();
+    const auto draw = [&](bool grid)
+    {
+        view->SetGridDisplayed(grid);
+        _ClearToMagenta(*driver);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(view->Draw(context));
+        EXPECT_EQ(driver->GetError(), 0u);
+        return Capture();
+    };
+    const cKWRefPtr<cIKWBitmap> plain = draw(false);
+    const cKWRefPtr<cIKWBitmap> gridded = draw(true);
+    view->SetGridDisplayed(false);
+    view->Shutdown();
+    ASSERT_TRUE(view->Init(terrain.get()));
+    driver->DeleteTextures(1, &name);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(gridded, nullptr);
+    // Cells are 8 pixels across: the grid's white in pixels 0 to 3 of each, the blue beyond.
+    for (Uint32 x : {1u, 9u, 17u, 25u})
+    {
+        EXPECT_EQ(plain->GetPixel(x, 24) & 0xffffff, 0x0000ffu) << "no grid at " << x;
+        EXPECT_EQ(gridded->GetPixel(x, 24) & 0xffffff, 0xffffffu) << "grid at " << x;
+        EXPECT_EQ(gridded->GetPixel(x + 4, 24) & 0xffffff, 0x0000ffu) << "ground at " << x + 4;
+    }
+}
+
+// The zoom's water texture lies on the water, its colour multiplied by the depth colour.
+TEST_F(TerrainPixels, TheZoomsWaterTextureShadesTheWater)
+{
+    const cWaterPictures pictures(0xff20c080);
+    _SinkTheFirstColumns(*terrain, *messages);
+    ASSERT_FALSE(HasFatalFailure());
+    cSolidTexture grey(*driver, 0xff808080);
+    sTRNViewData& data = TRNGetViewData();
+    for (cVYRTexture*& texture : data.waterTextures)
+        texture = &grey.texture;
+    _ClearToMagenta(*driver);
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    EXPECT_TRUE(terrain->GetView()->Draw(context));
+    context.drawLayer = kVYRRenderHookAfterStatic;
+    EXPECT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> image = Capture();
+    for (cVYRTexture*& texture : data.waterTextures)
+        texture = nullptr;
+    ASSERT_NE(image, nullptr);
+    const Uint32 pixel = image->GetPixel(3, 32);
+    EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xff), 0x10, 2) << std::hex << pixel;
+    EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xff), 0x60, 2) << std::hex << pixel;
+    EXPECT_NEAR(static_cast<int>(pixel & 0xff), 0x40, 2) << std::hex << pixel;
 }

@@ -160,10 +160,11 @@ TEST_F(cTerrainPlacement, TheEdgesThatFaceTheCameraTurnWithItsRotation)
         KWRect rect;
         bool reachesFacingEdge;
     } const cases[] = {
-        {0, west, true},   {0, north, true},  {0, east, false},  {0, south, false},
-        {1, north, true},  {1, east, true},   {1, west, false},  {1, south, false},
-        {2, east, true},   {2, south, true},  {2, west, false},  {2, north, false},
-        {3, south, true},  {3, west, true},   {3, north, false}, {3, east, false},
+        // The edges whose walls the view draws: at rotation 0 those at the far x and z.
+        {0, east, true},   {0, south, true},  {0, west, false},  {0, north, false},
+        {1, south, true},  {1, west, true},   {1, north, false}, {1, east, false},
+        {2, west, true},   {2, north, true},  {2, east, false},  {2, south, false},
+        {3, north, true},  {3, east, true},   {3, south, false}, {3, west, false},
         {2, inside, false},
     };
     cVYRViewTransform camera;

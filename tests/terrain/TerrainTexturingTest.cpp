@@ -1,3 +1,5 @@
+#include "render/cIVYRTextureManager.h"
+#include "terrain/view/TRNViewData.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
@@ -194,3 +196,45 @@ TEST_F(cTerrainTexturing, ASmallShoreChangeWaitsForTheTimerAndALargeOneRebuildsA
 }
 
 } // namespace
+
+// A texture with several images at the zoom gives each vertex the image its noise value picks:
+// the variant is the value modulo the image count, in the id's top four bits.
+TEST_F(cTerrainTexturing, TheNoisePicksEachVertexsImageOfTheTexture)
+{
+    sTRNTerrainTunables& tunables = Tunables();
+    tunables.beachTexture = kBeachTexture;
+    tunables.beachWidth = 2;
+    // Period 1 at zoom 0; each vertex's noise value is its column.
+    tunables.noisePeriods = {1};
+    tunables.noiseTables[0].assign(258 * 258, 0);
+    for (Uint32 z = 0; z < 258; ++z)
+        for (Uint32 x = 0; x < 258; ++x)
+            tunables.noiseTables[0][z * 258 + x] = static_cast<Uint16>(x);
+    Uint32 names[3] = {1, 2, 3};
+    cVYRTexture beach;
+    beach.names = names;
+    beach.nameCount = 3;
+    beach.refCount = 100;
+    sTRNViewData& data = TRNGetViewData();
+    data.textureSet = terrain->GetTerrainType();
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom].assign(kBeachTexture + 1, nullptr);
+        data.texturesLoaded[zoom] = true;
+    }
+    data.groundTextures[0][kBeachTexture] = &beach;
+    // A pool along x = 0 with beaches beside it.
+    ASSERT_TRUE(terrain->SetSeaLevel(10.0f));
+    Flat(15.0f);
+    for (Uint32 z = 0; z <= 16; ++z)
+        Height(0, z, 6.0f);
+    water->ResetWater(terrain->GetWholeRect());
+    Changed(terrain->GetWholeRect());
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom].clear();
+        data.texturesLoaded[zoom] = false;
+    }
+    for (const auto& [x, variant] : {std::pair{1u, 1u}, {2u, 2u}})
+        EXPECT_EQ(Layers(x, 4)[0].textureId, variant * 4096 + kBeachTexture) << x;
+}

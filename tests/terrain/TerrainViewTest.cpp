@@ -11,6 +11,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/city/FakeApp.h"
 #include "tests/region/RegionTestImageIO.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
@@ -121,17 +122,35 @@ TEST_F(cTerrainTest, TheViewReadsItsWaterAndEdgePictures)
     app.io.resources[0xc9efb727] = {1, {0xFF102030}};
     app.io.resources[0x69efb6f8] = {1, {0xFF000010, 0xFF000020, 0xFF000030}};
     app.io.resources[0x69efb7da] = {2, {1, 2, 3, 4}};
+    // The first stratum's thickness picture: 20 over the middle grey, half of it in metres.
+    app.io.resources[0xca5cc9c0] = {257, std::vector<Uint32>(257, 0xFF000093)};
+    // The water textures of zooms 0 and 4, and none for the others.
+    const cKWRefPtr<cModelTestTextures> textures(new cModelTestTextures());
+    textures->byKey = {{0x09187300, 7}, {0x09187304, 8}};
+    frameWork.AddSystemService(textures);
     KWSetApplication(static_cast<cIVYRApp*>(&app));
     CacheAppServices();
     TRNReleaseViewData();
     cKWRefPtr<cTRNTerrainView> view(new cTRNTerrainView());
     ASSERT_TRUE(view->Init(nullptr));
+    const auto& water = TRNGetViewData().waterTextures;
+    const auto name = [](const cVYRTexture* texture)
+    { return texture && texture->nameCount > 0 ? texture->names[0] : 0u; };
+    EXPECT_EQ(name(water[0]), 7u);
+    EXPECT_EQ(water[1], nullptr);
+    EXPECT_EQ(name(water[4]), 8u);
     EXPECT_EQ(TRNGetViewData().edgeColour.GetPixel(0, 0), 0xFF102030u);
     EXPECT_EQ(TRNGetViewData().waterGradient.height, 3u);
+    const Float32 base = TRNGetViewData().tuning.strataThickness[0];
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[0][0], base + 10.0f);
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[0][256], base + 10.0f);
+    EXPECT_FLOAT_EQ(TRNGetViewData().strataProfiles[1][100], 0.0f) << "no picture, no stratum";
     TRNSetGridSize(4, 4);
     EXPECT_EQ(TRNGetViewData().waterShading.GetPixel(1, 1), 4u);
     view->Shutdown();
     app.RunShutdownCallbacks();
+    EXPECT_EQ(TRNGetViewData().waterTextures[0], nullptr) << "released with the view data";
+    frameWork.RemoveSystemService(textures);
     VYRClearServiceCache();
     KWSetApplication(nullptr);
 }
@@ -1208,6 +1227,14 @@ TEST_F(cWaterAndEdges, WallRunsCoverTheVisibleStandingPositions)
     ASSERT_TRUE(view->GetVisiblePositions(2, from, to));
     EXPECT_EQ(from, 3u);
     EXPECT_EQ(to, 7u);
+    // The sides along z run beside the volume's two boundaries: one between them is seen over
+    // the volume's reach, walked backwards on side 1; one outside them not at all.
+    view->ComputeVolumeRows(Volume(20.0f, 130.0f, 16.0f, 80.0f, -1000.0f), 0);
+    ASSERT_TRUE(view->GetVisiblePositions(1, from, to));
+    EXPECT_EQ(from, 3u);
+    EXPECT_EQ(to, 7u);
+    EXPECT_FALSE(view->GetVisiblePositions(3, from, to));
+    view->ComputeVolumeRows(Volume(20.0f, 70.0f, 0.0f, 128.0f, -1000.0f), 0);
     std::vector<sTRNWallRun> runs;
     view->CollectWallRuns(0, 0, runs);
     ASSERT_EQ(runs.size(), 1u);
