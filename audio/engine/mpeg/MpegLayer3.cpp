@@ -381,11 +381,13 @@ void CMpegBase::DecodeHuffman(int channel, int granule, Sint32* spectrum, Uint32
 {
     const sGranule& info = mGranules[channel][granule];
     const Uint32 end = part2Start + info.part23Length;
-    Uint32 region1 = 36;
+    const Uint16* bands = kMpegBandLong[mTableRow];
+    // Long windows of a switching granule start region 1 at long band 8: line 36 at the MPEG-1
+    // rates, but line 54 at the lower ones.
+    Uint32 region1 = info.blockType == 2 ? 36 : bands[8];
     Uint32 region2 = 576;
     if (!info.windowSwitching)
     {
-        const Uint16* bands = kMpegBandLong[mTableRow];
         const Uint32 first = info.region0Count + 1;
         const Uint32 second = info.region0Count + info.region1Count + 2;
         region1 = first < 23 ? bands[first] : 576;
