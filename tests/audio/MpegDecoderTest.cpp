@@ -103,3 +103,205 @@ TEST(MpegDecoderTest, FixturesDecodeLikeTheReference)
         EXPECT_LE(x.rms, bound.rms) << name;
     }
 }
+
+namespace
+{
+// The bytes of one frame of a fixture.
+std::vector<Uint8> MpegFrameBytes(const std::vector<Uint8>& bytes, const sMpegFrame& frame)
+{
+    return {bytes.begin() + frame.offset, bytes.begin() + frame.offset + frame.info.frameLength};
+}
+
+std::vector<Uint8> MpegHeader(Uint8 b1, Uint8 b2, Uint8 b3 = 0)
+{
+    std::vector<Uint8> frame(1500, 0);
+    frame[0] = 0xff;
+    frame[1] = b1;
+    frame[2] = b2;
+    frame[3] = b3;
+    return frame;
+}
+} // namespace
+
+TEST(MpegDecoderTest, SetInputRefusesWhatItCannotDecode)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<Uint8> bytes;
+        Sint32 length;
+        Sint32 result;
+        const char* printed;
+    };
+    const sCase cases[] = {
+        {"MPEG-1 Layer III", MpegHeader(0xfb, 0x90), 417, 0, ""},
+        {"MPEG-2 Layer III", MpegHeader(0xf3, 0x90), 417, 0, ""},
+        {"Layer II", MpegHeader(0xfd, 0x80), 417, 0, ""},
+        {"under four bytes", MpegHeader(0xfb, 0x90), 3, -2, ""},
+        {"Layer I", MpegHeader(0xff, 0x90), 417, -2, ""},
+        {"free format", MpegHeader(0xfb, 0x00), 417, -2, "CMpegBase::ProcessHeader returning -1"},
+        {"MPEG 2.5", MpegHeader(0xe3, 0x90), 417, -2, ""},
+        {"reserved layer", MpegHeader(0xf9, 0x90), 417, -2, ""},
+        {"bit-rate index 15", MpegHeader(0xfb, 0xf0), 417, -2, ""},
+        {"sample-rate index 3", MpegHeader(0xfb, 0x9c), 417, -2, ""},
+        {"no sync", MpegHeader(0x7b, 0x90), 417, -2, ""},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMpegBase decoder;
+        decoder.Reset();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(decoder.SetInput(c.bytes.data(), c.length, -1), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        if (c.result != 0)
+        {
+            Sint16 left[1152];
+            Sint16* out[2] = {left, nullptr};
+            EXPECT_EQ(decoder.DecodeSamples(out, 1152), 0);
+        }
+        else
+            EXPECT_EQ(decoder.SetInput(c.bytes.data(), c.length, -1), -1) << "input unread";
+    }
+}
+
+TEST(MpegDecoderTest, TheStartUpDelayIsDroppedFromTheFirstFrames)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<Sint32> counts;
+    };
+    const sCase cases[] = {{"joint.mp3", {47, 1152, 1152}}, {"mpeg2-24k.mp3", {0, 47, 576, 576}}};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<Uint8> bytes = MpegReadFixture(c.name);
+        const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
+        CMpegBase decoder;
+        decoder.Reset();
+        std::vector<Sint16> left(1152), right(1152);
+        Sint16* out[2] = {left.data(), right.data()};
+        for (std::size_t i = 0; i < c.counts.size(); ++i)
+        {
+            ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset],
+                                       Sint32(frames[i].info.frameLength), -1),
+                      0);
+            EXPECT_EQ(decoder.DecodeSamples(out, 1152), c.counts[i]) << i;
+        }
+    }
+}
+
+TEST(MpegDecoderTest, ASampleLimitCapsEveryCallUntilTheNextInput)
+{
+    const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
+    CMpegBase decoder;
+    decoder.Reset();
+    std::vector<Sint16> left(1152);
+    Sint16* out[2] = {left.data(), nullptr};
+    // Four frames in one buffer: the first gives 47 samples, the second the other 53.
+    ASSERT_EQ(decoder.SetInput(bytes.data(), 4 * 417, 100), 0);
+    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 100);
+    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 0);
+
+    CMpegBase unlimited;
+    unlimited.Reset();
+    ASSERT_EQ(unlimited.SetInput(bytes.data(), 4 * 417, -1), 0);
+    EXPECT_EQ(unlimited.DecodeSamples(out, 1152), 1152);
+}
+
+TEST(MpegDecoderTest, AFrameTheReservoirCannotServeIsSilenceOfFullLength)
+{
+    const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
+    const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
+    CMpegBase decoder;
+    decoder.Reset();
+    std::vector<Sint16> left(1152), right(1152);
+    Sint16* out[2] = {left.data(), right.data()};
+    // Cut in: the later frames' main data begin before anything the decoder has seen.
+    std::size_t first = 0;
+    bool silent = false;
+    for (std::size_t i = 8; i < frames.size() && !silent; ++i)
+    {
+        const Uint8* frame = &bytes[frames[i].offset];
+        const Uint32 mainDataBegin = Uint32(frame[4]) << 1 | frame[5] >> 7;
+        if (mainDataBegin == 0)
+            continue;
+        first = i;
+        silent = true;
+    }
+    ASSERT_TRUE(silent);
+    std::vector<Sint16> all;
+    for (std::size_t i = first; i < first + 4; ++i)
+    {
+        ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset], Sint32(frames[i].info.frameLength), -1), 0);
+        const Sint32 got = decoder.DecodeSamples(out, 1152);
+        EXPECT_EQ(got, i == first ? 47 : 1152);
+        if (i == first)
+            EXPECT_TRUE(std::all_of(left.begin(), left.begin() + got, [](Sint16 s) { return s == 0; }));
+        all.insert(all.end(), left.begin(), left.begin() + got);
+    }
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](Sint16 s) { return s != 0; }));
+}
+
+TEST(MpegDecoderTest, AProtectedFrameDecodesLikeTheUnprotectedOne)
+{
+    const std::vector<Uint8> bytes = MpegReadFixture("crc.mp3");
+    const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
+    ASSERT_EQ(bytes[1] & 1, 0) << "the fixture carries CRCs";
+    // Without its CRC a frame holds two bytes more of the main-data stream, so frame k's data
+    // begin 2k bytes further back; the stream itself is the same.
+    constexpr std::size_t kSide = 32;
+    std::vector<Uint8> stream;
+    std::vector<std::size_t> lengths;
+    for (const sMpegFrame& frame : frames)
+    {
+        const std::vector<Uint8> bytes1 = MpegFrameBytes(bytes, frame);
+        stream.insert(stream.end(), bytes1.begin() + 6 + kSide, bytes1.end());
+        lengths.push_back(bytes1.size() - 6 - kSide);
+    }
+    stream.resize(stream.size() + 2 * frames.size(), 0);
+    std::vector<Uint8> plain;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+    {
+        const std::vector<Uint8> frame = MpegFrameBytes(bytes, frames[k]);
+        std::vector<Uint8> side(frame.begin() + 6, frame.begin() + 6 + kSide);
+        const Uint32 begin = (Uint32(side[0]) << 1 | side[1] >> 7) + Uint32(2 * k);
+        ASSERT_LT(begin, 512u);
+        side[0] = Uint8(begin >> 1);
+        side[1] = Uint8((side[1] & 0x7f) | (begin & 1) << 7);
+        plain.insert(plain.end(), frame.begin(), frame.begin() + 4);
+        plain[plain.size() - 3] |= 1;
+        plain.insert(plain.end(), side.begin(), side.end());
+        plain.insert(plain.end(), stream.begin() + start, stream.begin() + start + lengths[k] + 2);
+        start += lengths[k] + 2;
+    }
+    const sMpegPcm protectedPcm = MpegDecodeAll(bytes, true);
+    const sMpegPcm plainPcm = MpegDecodeAll(plain, true);
+    ASSERT_GT(protectedPcm.samples[0].size(), 10000u);
+    EXPECT_EQ(protectedPcm.samples[0], plainPcm.samples[0]);
+    EXPECT_EQ(protectedPcm.samples[1], plainPcm.samples[1]);
+}
+
+TEST(MpegDecoderTest, LayerTwoFramesAreSilence)
+{
+    const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
+    const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
+    CMpegBase decoder;
+    decoder.Reset();
+    std::vector<Sint16> left(1152), right(1152);
+    Sint16* out[2] = {left.data(), right.data()};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset], Sint32(frames[i].info.frameLength), -1), 0);
+        decoder.DecodeSamples(out, 1152);
+    }
+    ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](Sint16 s) { return s != 0; }));
+    std::vector<Uint8> layerTwo = MpegHeader(0xfd, 0x80);
+    std::fill(layerTwo.begin() + 4, layerTwo.end(), 0x5a);
+    ASSERT_EQ(decoder.SetInput(layerTwo.data(), 417, -1), 0);
+    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 1152);
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](Sint16 s) { return s == 0; }));
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](Sint16 s) { return s == 0; }));
+}

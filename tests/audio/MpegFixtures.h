@@ -1,11 +1,14 @@
 #pragma once
 
 #include "audio/engine/mpeg/CMpegBase.h"
+#include "audio/engine/mpeg/MpegTables.h"
 #include "audio/engine/mpeg/cSndMP3DataSource.h"
 
 #include <mpg123.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -111,4 +114,70 @@ inline sMpegPcm MpegReferenceDecode(const std::vector<Uint8>& bytes)
     for (std::size_t i = 0; i < interleaved.size(); ++i)
         pcm.samples[i % channels].push_back(interleaved[i]);
     return pcm;
+}
+
+// The decoder's stages and state opened up, to drive one stage at a time.
+struct cMpegProbe : CMpegBase
+{
+    using CMpegBase::Antialias;
+    using CMpegBase::BitPosition;
+    using CMpegBase::DecodeHuffman;
+    using CMpegBase::Hybrid;
+    using CMpegBase::Requantize;
+    using CMpegBase::Stereo;
+    using CMpegBase::mBitsLeft;
+    using CMpegBase::mChannels;
+    using CMpegBase::mGranules;
+    using CMpegBase::mLowSampling;
+    using CMpegBase::mMode;
+    using CMpegBase::mModeExtension;
+    using CMpegBase::mNonzero;
+    using CMpegBase::mReadIndex;
+    using CMpegBase::mReservoir;
+    using CMpegBase::mScaleFactors;
+    using CMpegBase::mSynthesis;
+    using CMpegBase::mTableRow;
+
+    // A granule of long blocks at 44.1 kHz with every field zero but the gain.
+    void LongGranule(Uint32 globalGain = 210)
+    {
+        std::memset(mGranules, 0, sizeof mGranules);
+        std::memset(mScaleFactors, 0, sizeof mScaleFactors);
+        for (auto& channel : mGranules)
+            channel[0].globalGain = globalGain;
+        mTableRow = 3;
+        mNonzero[0] = mNonzero[1] = 576;
+    }
+    // Bits written into the reservoir from its start, most significant first.
+    void PutBits(const std::string& bits)
+    {
+        std::memset(mReservoir, 0, sizeof mReservoir);
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (bits[i] == '1')
+                mReservoir[i / 8] |= static_cast<Uint8>(0x80 >> (i % 8));
+        mReadIndex = 0;
+        mBitsLeft = 0;
+    }
+};
+
+// The code word of a symbol of a Huffman table, found by walking its tree.
+inline std::string MpegCodeOf(int table, int symbol)
+{
+    const Sint16* tree = kMpegHuffTables[table].tree;
+    std::vector<std::pair<int, std::string>> open{{0, ""}};
+    while (!open.empty())
+    {
+        auto [node, path] = open.back();
+        open.pop_back();
+        for (int bit = 0; bit < 2; ++bit)
+        {
+            const Sint16 child = tree[2 * node + bit];
+            const std::string next = path + char('0' + bit);
+            if (child < 0 && ~child == symbol)
+                return next;
+            if (child > 0)
+                open.push_back({child, next});
+        }
+    }
+    return "";
 }
