@@ -123,6 +123,7 @@ struct cMpegProbe : CMpegBase
     using CMpegBase::BitPosition;
     using CMpegBase::DecodeHuffman;
     using CMpegBase::Hybrid;
+    using CMpegBase::ReadScaleFactors;
     using CMpegBase::Requantize;
     using CMpegBase::Stereo;
     using CMpegBase::mBitsLeft;
@@ -135,6 +136,7 @@ struct cMpegProbe : CMpegBase
     using CMpegBase::mReadIndex;
     using CMpegBase::mReservoir;
     using CMpegBase::mScaleFactors;
+    using CMpegBase::mScfsi;
     using CMpegBase::mSynthesis;
     using CMpegBase::mTableRow;
 
