@@ -274,3 +274,25 @@ TEST_F(MP3SourceTest, TheDirectorMakesTheSourceAndItsCreator)
                                          byClass.AsPPVoid()));
     EXPECT_FALSE(byClass->IsOpen());
 }
+
+TEST_F(MP3SourceTest, AStreamTurningFromMonoToStereoStaysInTheCallersBuffer)
+{
+    // Whole frames of each file, back to back.
+    auto whole = [](const char* name) {
+        const std::vector<Uint8> bytes = MpegReadFixture(name);
+        const sMpegFrame last = MpegSplitFrames(bytes).back();
+        return MP3Bytes(bytes).substr(0, last.offset + last.info.frameLength);
+    };
+    const std::string mixed = whole("mono.mp3") + whole("joint.mp3") + whole("mono.mp3");
+    auto source = File(mixed);
+    ASSERT_TRUE(source->IsValid());
+    std::vector<Sint16> buffer(2100, 0x5a5a);
+    std::size_t total = 0;
+    for (Uint32 got; (got = source->Read(buffer.data(), 4000)) != 0;)
+    {
+        ASSERT_LE(got, 4000u);
+        total += got;
+        ASSERT_TRUE(std::all_of(buffer.begin() + 2000, buffer.end(), [](Sint16 v) { return v == 0x5a5a; }));
+    }
+    EXPECT_GT(total, 100000u);
+}

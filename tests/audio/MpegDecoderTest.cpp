@@ -305,3 +305,28 @@ TEST(MpegDecoderTest, LayerTwoFramesAreSilence)
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](Sint16 s) { return s == 0; }));
     EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](Sint16 s) { return s == 0; }));
 }
+
+TEST(MpegDecoderTest, BufferedSamplesKeepTheirFrameLayoutAcrossANewHeader)
+{
+    const std::vector<Uint8> mono = MpegReadFixture("mono.mp3");
+    const std::vector<Uint8> stereo = MpegReadFixture("joint.mp3");
+    const std::vector<sMpegFrame> monoFrames = MpegSplitFrames(mono);
+    CMpegBase decoder;
+    decoder.Reset();
+    std::vector<Sint16> left(1152), right(1152);
+    Sint16* out[2] = {left.data(), right.data()};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(decoder.SetInput(&mono[monoFrames[i].offset], Sint32(monoFrames[i].info.frameLength), -1), 0);
+        ASSERT_EQ(decoder.DecodeSamples(out, i == 0 ? 1152 : i == 1 ? 1152 : 200), i == 0 ? 47 : i == 1 ? 1152 : 200);
+    }
+    // The third frame still holds 952 samples when a stereo header comes in; they are read as
+    // the mono samples they are.
+    std::vector<Sint16> third(left.begin(), left.begin() + 200);
+    const sMpegPcm clean = MpegDecodeAll(mono, true);
+    ASSERT_EQ(decoder.SetInput(stereo.data(), 417, -1), 0);
+    EXPECT_EQ(decoder.DecodeSamples(out, 952), 952);
+    EXPECT_TRUE(std::equal(left.begin(), left.begin() + 952, clean.samples[0].begin() + 47 + 1152 + 200));
+    EXPECT_TRUE(std::equal(third.begin(), third.end(), clean.samples[0].begin() + 47 + 1152));
+    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 1152);
+}

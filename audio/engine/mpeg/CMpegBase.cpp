@@ -97,6 +97,7 @@ Sint32 CMpegBase::DecodeSamples(Sint16** channels, Sint32 count)
             mpFeed += std::min(step, mFeedLeft);
             mFeedLeft -= step;
             mReadPosition = 0;
+            mPcmChannels = mChannels;
             mBuffered = static_cast<Sint32>(mPcmBytesPerFrame / (2 * mChannels));
         }
         if (mSkip > 0)
@@ -122,9 +123,11 @@ Sint32 CMpegBase::DecodeSamples(Sint16** channels, Sint32 count)
                 if (!to)
                     continue;
                 // A mono frame has one channel to copy from; its second array gets the same.
-                const Uint32 from = std::min(channel, mChannels - 1);
+                // The buffer keeps the layout of the frame decoded into it, whatever header
+                // SetInput has read since.
+                const Uint32 from = std::min(channel, mPcmChannels - 1);
                 for (Sint32 i = 0; i < n; ++i)
-                    to[written + i] = mPcm[(mReadPosition + i) * mChannels + from];
+                    to[written + i] = mPcm[(mReadPosition + i) * mPcmChannels + from];
             }
             mReadPosition += n;
             mBuffered -= n;
@@ -230,6 +233,12 @@ Sint32 CMpegBase::DecodeFrame(Sint16* pcm)
 {
     if (ReadHeader() != 0)
         return -1;
+    // Each frame is sized by its own header, so that a stream whose format changes keeps all of
+    // every frame.
+    mPcmBytesPerFrame = mChannels * kPcmSamples;
+    if (mLayer == 3 && mLowSampling)
+        mPcmBytesPerFrame /= 2;
+    mGranuleCount = mLowSampling ? 1 : 2;
     if (mLayer != 3)
     {
         // Layer II is not decoded: its frame is silence rather than whatever the buffer held.

@@ -147,6 +147,8 @@ protected:
     Sint32 mReadPosition = 0;
     Sint32 mSkip = 0;
     Uint8 mReopen = 0;
+    // The channels of the frame in the PCM buffer.
+    Uint32 mPcmChannels = 1;
     // The input bytes of the frame in hand, so that no frame is read past its buffer.
     Sint32 mFrameBytes = 0;
 };

@@ -223,10 +223,12 @@ bool cSndMP3DataSource::Rewind()
     return true;
 }
 
-void cSndMP3DataSource::_Deliver(Sint16*& to, Uint32 wanted, Uint32 channels)
+void cSndMP3DataSource::_Deliver(Sint16*& to, Uint32 wanted, Uint32 channels, Uint32& room)
 {
-    while (mLeftover > 0 && mDelivered < wanted)
+    // The room keeps a stream that turns from mono to stereo inside the caller's buffer.
+    while (mLeftover > 0 && mDelivered < wanted && room >= 2 * channels)
     {
+        room -= 2 * channels;
         *to++ = *mpLeftRead++;
         if (channels == 2)
             *to++ = *mpRightRead++;
@@ -239,9 +241,12 @@ Uint32 cSndMP3DataSource::Read(void* dest, Uint32 count)
 {
     mDelivered = 0;
     const Uint32 frameBytes = Uint32{mFormat.bitsPerSample} * mFormat.channels / 8;
-    const Uint32 wanted = frameBytes == 0 ? 0 : count / frameBytes;
+    Uint32 wanted = frameBytes == 0 ? 0 : count / frameBytes;
     auto* to = static_cast<Sint16*>(dest);
-    _Deliver(to, wanted, mFormat.channels);
+    Uint32 room = count;
+    _Deliver(to, wanted, mFormat.channels, room);
+    if (mLeftover > 0)
+        wanted = mDelivered;
     SndMP3FrameInfo last = mFrameInfo;
     while (mDelivered < wanted && mpDecoder)
     {
@@ -262,7 +267,10 @@ Uint32 cSndMP3DataSource::Read(void* dest, Uint32 count)
             0, mpDecoder->DecodeSamples(mOutput, static_cast<Sint32>(mFrameInfo.samplesPerFrame))));
         mpLeftRead = mpLeft.get();
         mpRightRead = mFrameInfo.channels == 2 ? mpRight.get() : mpLeft.get();
-        _Deliver(to, wanted, mFrameInfo.channels);
+        _Deliver(to, wanted, mFrameInfo.channels, room);
+        // Samples left over mean the count or the room is reached.
+        if (mLeftover > 0)
+            break;
     }
     // The format follows the last frame that could be read; a refused header says nothing.
     if (last.channels != 0)
@@ -275,7 +283,7 @@ Uint32 cSndMP3DataSource::Read(void* dest, Uint32 count)
         mFormat.averageBytesPerSecond = mFormat.blockAlign * last.sampleRate;
         mFormat.extraSize = 0;
     }
-    return mDelivered * mFormat.blockAlign;
+    return count - room;
 }
 
 bool cSndMP3DataSource::SetValid(bool valid)

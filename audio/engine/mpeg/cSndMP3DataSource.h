@@ -71,8 +71,9 @@ public:
     const SndMP3FrameInfo& GetFrameInfo() const { return mFrameInfo; }
 
 private:
-    // Copies decoded sample frames until wanted are delivered or the frame is used up.
-    void _Deliver(Sint16*& to, Uint32 wanted, Uint32 channels);
+    // Copies decoded sample frames until wanted are delivered, the frame is used up or the
+    // room in bytes is filled.
+    void _Deliver(Sint16*& to, Uint32 wanted, Uint32 channels, Uint32& room);
 
     std::atomic<Uint32> mRefCount{0};
     SndMP3FrameInfo mFrameInfo;
