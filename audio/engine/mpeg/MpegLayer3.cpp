@@ -35,7 +35,7 @@ struct sMpegTables
     float cs[8];
     float ca[8];
     float window[4][36];
-    float longCos[18][36];
+    float longCos[36][18];
     float shortCos[6][12];
     Uint16 reorder[6][576];
 
@@ -91,7 +91,7 @@ struct sMpegTables
             window[3][i] = static_cast<float>(stop);
             window[2][i] = i < 12 ? static_cast<float>(std::sin(kMpegPi / 12 * (i + 0.5))) : 0.0f;
             for (int k = 0; k < 18; ++k)
-                longCos[k][i] =
+                longCos[i][k] =
                     static_cast<float>(std::cos(kMpegPi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
         }
         for (int k = 0; k < 6; ++k)
@@ -692,13 +692,25 @@ void CMpegBase::Hybrid(int channel, int granule, float* spectrum)
             if (silent)
                 std::fill(result, result + 36, 0.0f);
             else
-                for (int i = 0; i < 36; ++i)
+            {
+                // Outputs 9..17 mirror 0..8 with the sign turned, and 27..35 mirror 18..26.
+                float raw[36];
+                for (int half = 0; half < 2; ++half)
+                    for (int i = 18 * half; i < 18 * half + 9; ++i)
+                    {
+                        float sum = 0;
+                        for (int k = 0; k < 18; ++k)
+                            sum += x[k] * tables.longCos[i][k];
+                        raw[i] = sum;
+                    }
+                for (int i = 0; i < 9; ++i)
                 {
-                    float sum = 0;
-                    for (int k = 0; k < 18; ++k)
-                        sum += x[k] * tables.longCos[k][i];
-                    result[i] = sum * tables.window[type][i];
+                    raw[17 - i] = -raw[i];
+                    raw[35 - i] = raw[18 + i];
                 }
+                for (int i = 0; i < 36; ++i)
+                    result[i] = raw[i] * tables.window[type][i];
+            }
         }
         for (int i = 0; i < 18; ++i)
         {
@@ -781,14 +793,14 @@ Sint32 CMpegBase::DecodeLayer3(Sint16* pcm)
                         continue;
                     }
                     // Out of the 16-bit range saturates rather than wraps.
-                    const float scaled = std::nearbyint(value * 16384.0f);
+                    const float scaled = value * 16384.0f;
                     Sint16 sample = 0;
                     if (scaled >= 32767.0f)
                         sample = 32767;
                     else if (scaled <= -32768.0f)
                         sample = -32768;
                     else if (scaled == scaled)
-                        sample = static_cast<Sint16>(scaled);
+                        sample = static_cast<Sint16>(std::lrint(scaled));
                     slots.fixed[t][32 * channel + sb] = sample;
                 }
         }

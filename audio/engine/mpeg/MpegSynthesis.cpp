@@ -65,6 +65,8 @@ const sSynthTables& gSynthTablesAtStart = SynthTables();
 struct sSynthCoefficients
 {
     Sint16 table[2][16][16];
+    // The same by column: [matrix][n][r], so that the 16 sums of a matrix grow side by side.
+    Sint32 columns[2][16][16];
     sSynthCoefficients()
     {
         for (int r = 0; r < 16; ++r)
@@ -75,6 +77,10 @@ struct sSynthCoefficients
                 table[1][r][n] = static_cast<Sint16>(
                     static_cast<int>(16384 * std::cos(r * (2 * n + 1) * kSynthPi / 32) + 0.5));
             }
+        for (int m = 0; m < 2; ++m)
+            for (int r = 0; r < 16; ++r)
+                for (int n = 0; n < 16; ++n)
+                    columns[m][n][r] = table[m][r][n];
     }
 };
 
@@ -122,11 +128,24 @@ void MpegDct32MMX(Sint16* columnA, Sint16* columnB, const Sint16* input, int str
         even[n] = static_cast<Sint16>(input[n] + input[31 - n]);
         odd[n] = static_cast<Sint16>(input[n] - input[31 - n]);
     }
+    // 32-bit sums that wrap, as the multiply-add instructions form them.
+    Uint32 evenSum[16] = {};
+    Uint32 oddSum[16] = {};
+    for (int n = 0; n < 16; ++n)
+    {
+        const Sint32* evenColumn = gSynthCoefficients.columns[1][n];
+        const Sint32* oddColumn = gSynthCoefficients.columns[0][n];
+        for (int r = 0; r < 16; ++r)
+        {
+            evenSum[r] += static_cast<Uint32>(evenColumn[r] * Sint32{even[n]});
+            oddSum[r] += static_cast<Uint32>(oddColumn[r] * Sint32{odd[n]});
+        }
+    }
     Sint16 x[32];
     for (int r = 0; r < 16; ++r)
     {
-        x[2 * r] = static_cast<Sint16>(SynthDot(even, gSynthCoefficients.table[1][r]) >> 14);
-        x[2 * r + 1] = static_cast<Sint16>(SynthDot(odd, gSynthCoefficients.table[0][r]) >> 14);
+        x[2 * r] = static_cast<Sint16>(static_cast<Sint32>(evenSum[r]) >> 14);
+        x[2 * r + 1] = static_cast<Sint16>(static_cast<Sint32>(oddSum[r]) >> 14);
     }
     for (int j = 0; j <= 16; ++j)
         columnA[j * stride] = x[16 - j];

@@ -31,7 +31,7 @@ encode() { # encode <rate> <channels> <out> <lame options...>
     shift 3
     mode=j
     [ "$channels" = 1 ] && mode=m
-    signal "$rate" 0.6 "$channels" "$tmp/in.raw"
+    signal "$rate" "${SECONDS_LONG:-0.6}" "$channels" "$tmp/in.raw"
     lame --quiet -r -s "$(echo "$rate" | awk '{ printf "%g", $1 / 1000 }')" --bitwidth 16 \
         --signed --little-endian -m "$mode" -t "$@" "$tmp/in.raw" "$out"
 }
@@ -45,3 +45,5 @@ encode 44100 2 vbr.mp3 -V 4
 encode 16000 2 mpeg2-16k.mp3 -b 48
 encode 22050 1 mpeg2-22k.mp3 -b 32
 encode 24000 2 mpeg2-24k.mp3 -b 64 -m j
+# The benchmark's ten seconds of joint stereo at 128 kbit/s.
+SECONDS_LONG=10 encode 44100 2 bench-10s.mp3 -b 128 -m j
