@@ -3,7 +3,9 @@
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "framework/cKWCOM.h"
 #include "tests/audio/MpegFixtures.h"
+#include "tests/audio/SndSampleFixture.h"
 #include "tests/util/TestFolder.h"
 #include "util/cKWRefPtr.h"
 
@@ -59,7 +61,41 @@ protected:
         source->SetFileName(PathOf(name).c_str());
         return source;
     }
+    void TearDown() override
+    {
+        if (mpManager)
+        {
+            mpManager->Shutdown();
+            mFrameWork.RemoveSystemService(mpManager);
+            KWSetFrameWork(nullptr);
+        }
+        cTestFolder::TearDown();
+    }
+    // A loose file of a folder segment in group 0x31 of a real resource manager; its key.
+    cKWPersistResourceKey LooseFile(const std::string& name, const std::string& bytes)
+    {
+        WriteFile("sounds/" + name + ".mp3", bytes);
+        KWSetFrameWork(&mFrameWork);
+        mpManager = new cKWPersistResourceManager;
+        EXPECT_TRUE(mFrameWork.AddSystemService(mpManager));
+        cKWRefPtr<cKWDBSegmentDirectoryFiles> loose(new cKWDBSegmentDirectoryFiles);
+        const cPXString folder(PathOf("sounds/"));
+        EXPECT_TRUE(loose->Init(7, &folder, 0));
+        loose->SetGroupID(0x31);
+        loose->SetHexNameMode(true, false);
+        EXPECT_TRUE(loose->Open(true, true));
+        // The folder's own definitions replace the rules on opening.
+        loose->AddTypeRule(kSndResourceType, cPXString("mp3"));
+        EXPECT_TRUE(loose->ScanFolder());
+        EXPECT_TRUE(mpManager->AddSegment(loose));
+        cKWPersistResourceKey key;
+        EXPECT_TRUE(loose->MakeKeyForFile(cPXString(name), cPXString("mp3"), key));
+        return key;
+    }
+
     const std::string mJoint = MP3Bytes(MpegReadFixture("joint.mp3"));
+    cKWFrameWork mFrameWork;
+    cKWRefPtr<cKWPersistResourceManager> mpManager;
 };
 } // namespace
 
@@ -225,35 +261,31 @@ TEST_F(MP3SourceTest, TheLengthEstimateCountsKilobitsOf1024Bits)
 
 TEST_F(MP3SourceTest, AResourceKeyOpensTheLooseFileThatHoldsIt)
 {
-    WriteFile("sounds/00000005.mp3", mJoint);
-    cKWFrameWork frameWork;
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> manager(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(manager));
-    cKWRefPtr<cKWDBSegmentDirectoryFiles> loose(new cKWDBSegmentDirectoryFiles);
-    const cPXString folder(PathOf("sounds/"));
-    ASSERT_TRUE(loose->Init(7, &folder, 0));
-    loose->AddTypeRule(kSndResourceType, cPXString("mp3"));
-    loose->SetGroupID(0x31);
-    loose->SetHexNameMode(true, false);
-    ASSERT_TRUE(loose->Open(true, true));
-    // The folder's own definitions replace the rules on opening.
-    loose->AddTypeRule(kSndResourceType, cPXString("mp3"));
-    ASSERT_TRUE(loose->ScanFolder());
-    ASSERT_TRUE(manager->AddSegment(loose));
-    cKWPersistResourceKey key;
-    ASSERT_TRUE(loose->MakeKeyForFile(cPXString("00000005"), cPXString("mp3"), key));
-
+    const cKWPersistResourceKey key = LooseFile("00000005", mJoint);
     cKWRefPtr<cSndMP3DataSource> source(new cSndMP3DataSource());
     EXPECT_TRUE(source->SetResourceKey(key));
     EXPECT_TRUE(source->IsValid());
     EXPECT_EQ(MP3Drain(*source).size(), MP3Drain(*File(mJoint)).size());
     cKWRefPtr<cSndMP3DataSource> absent(new cSndMP3DataSource());
     EXPECT_FALSE(absent->SetResourceKey(cKWPersistResourceKey(kSndResourceType, 1, 99)));
+}
 
-    manager->Shutdown();
-    frameWork.RemoveSystemService(manager);
-    KWSetFrameWork(nullptr);
+TEST_F(MP3SourceTest, TheResourceCreatorMakesTheMP3SourceByClass)
+{
+    const cKWPersistResourceKey key = LooseFile("00000006", mJoint);
+    tSndJournal journal;
+    cSndStandCOM com(journal);
+    KWSetCOM(&com);
+    cKWRefPtr<cSndResourceDataSourceCreator> creator(new cSndResourceDataSourceCreator());
+    creator->AddGroup(0, cPXString("0x31"));
+    cISndDataSource* source = nullptr;
+    ASSERT_TRUE(creator->CreateDataSource(key.instance, 0, 0, kSndDataSourceIID,
+                                          reinterpret_cast<void**>(&source)));
+    EXPECT_NE(dynamic_cast<cSndMP3DataSource*>(source), nullptr);
+    EXPECT_TRUE(source->IsValid());
+    EXPECT_EQ(MP3Drain(*source).size(), MP3Drain(*File(mJoint)).size());
+    source->Release();
+    KWSetCOM(nullptr);
 }
 
 TEST_F(MP3SourceTest, TheDirectorMakesTheSourceAndItsCreator)
