@@ -112,6 +112,23 @@ std::vector<Uint8> MpegFrameBytes(const std::vector<Uint8>& bytes, const sMpegFr
     return {bytes.begin() + frame.offset, bytes.begin() + frame.offset + frame.info.frameLength};
 }
 
+// A decoder after Reset, with room for one frame's samples per channel.
+struct sMpegRun
+{
+    sMpegRun() { decoder.Reset(); }
+    // SetInput of one frame of the bytes, then DecodeSamples of count.
+    Sint32 Feed(const std::vector<Uint8>& bytes, const sMpegFrame& frame, Sint32 count)
+    {
+        if (decoder.SetInput(&bytes[frame.offset], Sint32(frame.info.frameLength), -1) != 0)
+            return -1;
+        return decoder.DecodeSamples(out, count);
+    }
+    CMpegBase decoder;
+    std::vector<Sint16> left = std::vector<Sint16>(1152);
+    std::vector<Sint16> right = std::vector<Sint16>(1152);
+    Sint16* out[2] = {left.data(), right.data()};
+};
+
 std::vector<Uint8> MpegHeader(Uint8 b1, Uint8 b2, Uint8 b3 = 0)
 {
     std::vector<Uint8> frame(1500, 0);
@@ -178,17 +195,9 @@ TEST(MpegDecoderTest, TheStartUpDelayIsDroppedFromTheFirstFrames)
         SCOPED_TRACE(c.name);
         const std::vector<Uint8> bytes = MpegReadFixture(c.name);
         const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
-        CMpegBase decoder;
-        decoder.Reset();
-        std::vector<Sint16> left(1152), right(1152);
-        Sint16* out[2] = {left.data(), right.data()};
+        sMpegRun run;
         for (std::size_t i = 0; i < c.counts.size(); ++i)
-        {
-            ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset],
-                                       Sint32(frames[i].info.frameLength), -1),
-                      0);
-            EXPECT_EQ(decoder.DecodeSamples(out, 1152), c.counts[i]) << i;
-        }
+            EXPECT_EQ(run.Feed(bytes, frames[i], 1152), c.counts[i]) << i;
     }
 }
 
@@ -214,10 +223,8 @@ TEST(MpegDecoderTest, AFrameTheReservoirCannotServeIsSilenceOfFullLength)
 {
     const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
     const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
-    CMpegBase decoder;
-    decoder.Reset();
-    std::vector<Sint16> left(1152), right(1152);
-    Sint16* out[2] = {left.data(), right.data()};
+    sMpegRun run;
+    const std::vector<Sint16>& left = run.left;
     // Cut in: the later frames' main data begin before anything the decoder has seen.
     std::size_t first = 0;
     bool silent = false;
@@ -234,8 +241,7 @@ TEST(MpegDecoderTest, AFrameTheReservoirCannotServeIsSilenceOfFullLength)
     std::vector<Sint16> all;
     for (std::size_t i = first; i < first + 4; ++i)
     {
-        ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset], Sint32(frames[i].info.frameLength), -1), 0);
-        const Sint32 got = decoder.DecodeSamples(out, 1152);
+        const Sint32 got = run.Feed(bytes, frames[i], 1152);
         EXPECT_EQ(got, i == first ? 47 : 1152);
         if (i == first)
             EXPECT_TRUE(std::all_of(left.begin(), left.begin() + got, [](Sint16 s) { return s == 0; }));
@@ -288,20 +294,16 @@ TEST(MpegDecoderTest, LayerTwoFramesAreSilence)
 {
     const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
     const std::vector<sMpegFrame> frames = MpegSplitFrames(bytes);
-    CMpegBase decoder;
-    decoder.Reset();
-    std::vector<Sint16> left(1152), right(1152);
-    Sint16* out[2] = {left.data(), right.data()};
+    sMpegRun run;
+    const std::vector<Sint16>& left = run.left;
+    const std::vector<Sint16>& right = run.right;
     for (std::size_t i = 0; i < 3; ++i)
-    {
-        ASSERT_EQ(decoder.SetInput(&bytes[frames[i].offset], Sint32(frames[i].info.frameLength), -1), 0);
-        decoder.DecodeSamples(out, 1152);
-    }
+        ASSERT_GE(run.Feed(bytes, frames[i], 1152), 0);
     ASSERT_TRUE(std::any_of(left.begin(), left.end(), [](Sint16 s) { return s != 0; }));
     std::vector<Uint8> layerTwo = MpegHeader(0xfd, 0x80);
     std::fill(layerTwo.begin() + 4, layerTwo.end(), 0x5a);
-    ASSERT_EQ(decoder.SetInput(layerTwo.data(), 417, -1), 0);
-    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 1152);
+    ASSERT_EQ(run.decoder.SetInput(layerTwo.data(), 417, -1), 0);
+    EXPECT_EQ(run.decoder.DecodeSamples(run.out, 1152), 1152);
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](Sint16 s) { return s == 0; }));
     EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](Sint16 s) { return s == 0; }));
 }
@@ -311,22 +313,18 @@ TEST(MpegDecoderTest, BufferedSamplesKeepTheirFrameLayoutAcrossANewHeader)
     const std::vector<Uint8> mono = MpegReadFixture("mono.mp3");
     const std::vector<Uint8> stereo = MpegReadFixture("joint.mp3");
     const std::vector<sMpegFrame> monoFrames = MpegSplitFrames(mono);
-    CMpegBase decoder;
-    decoder.Reset();
-    std::vector<Sint16> left(1152), right(1152);
-    Sint16* out[2] = {left.data(), right.data()};
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        ASSERT_EQ(decoder.SetInput(&mono[monoFrames[i].offset], Sint32(monoFrames[i].info.frameLength), -1), 0);
-        ASSERT_EQ(decoder.DecodeSamples(out, i == 0 ? 1152 : i == 1 ? 1152 : 200), i == 0 ? 47 : i == 1 ? 1152 : 200);
-    }
+    sMpegRun run;
+    const std::vector<Sint16>& left = run.left;
+    ASSERT_EQ(run.Feed(mono, monoFrames[0], 1152), 47);
+    ASSERT_EQ(run.Feed(mono, monoFrames[1], 1152), 1152);
+    ASSERT_EQ(run.Feed(mono, monoFrames[2], 200), 200);
     // The third frame still holds 952 samples when a stereo header comes in; they are read as
     // the mono samples they are.
     std::vector<Sint16> third(left.begin(), left.begin() + 200);
     const sMpegPcm clean = MpegDecodeAll(mono, true);
-    ASSERT_EQ(decoder.SetInput(stereo.data(), 417, -1), 0);
-    EXPECT_EQ(decoder.DecodeSamples(out, 952), 952);
+    ASSERT_EQ(run.decoder.SetInput(stereo.data(), 417, -1), 0);
+    EXPECT_EQ(run.decoder.DecodeSamples(run.out, 952), 952);
     EXPECT_TRUE(std::equal(left.begin(), left.begin() + 952, clean.samples[0].begin() + 47 + 1152 + 200));
     EXPECT_TRUE(std::equal(third.begin(), third.end(), clean.samples[0].begin() + 47 + 1152));
-    EXPECT_EQ(decoder.DecodeSamples(out, 1152), 1152);
+    EXPECT_EQ(run.decoder.DecodeSamples(run.out, 1152), 1152);
 }

@@ -92,8 +92,11 @@ struct sSynthColumns
     int halfA, columnA, halfB, columnB, readHalf, phase;
 };
 
-sSynthColumns SynthColumns(int p)
+// The ring steps back one position at the start of every slot.
+sSynthColumns SynthStep(Uint8& position)
 {
+    position = static_cast<Uint8>((position + 15) & 15);
+    const int p = position;
     if (p % 2 == 1)
         return {1, (p + 1) % 16, 0, p, 0, p};
     return {0, p, 1, p + 1, 1, p + 1};
@@ -196,8 +199,7 @@ void MpegStoreSample(Sint16* to, float value)
 
 void CMpegBase::SynthesisMMX(Sint16* out, const Sint16* input)
 {
-    mRingPosition = static_cast<Uint8>((mRingPosition + 15) & 15);
-    const sSynthColumns where = SynthColumns(mRingPosition);
+    const sSynthColumns where = SynthStep(mRingPosition);
     const sSynthTables& tables = SynthTables();
     for (Uint32 channel = 0; channel < mChannels; ++channel)
     {
@@ -228,8 +230,7 @@ void CMpegBase::SynthesisMMX(Sint16* out, const Sint16* input)
 
 void CMpegBase::SynthesisFloat(Sint16* out, const float* input)
 {
-    mRingPosition = static_cast<Uint8>((mRingPosition + 15) & 15);
-    const sSynthColumns where = SynthColumns(mRingPosition);
+    const sSynthColumns where = SynthStep(mRingPosition);
     const sSynthTables& tables = SynthTables();
     for (Uint32 channel = 0; channel < mChannels; ++channel)
     {
