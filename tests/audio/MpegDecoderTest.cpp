@@ -328,3 +328,96 @@ TEST(MpegDecoderTest, BufferedSamplesKeepTheirFrameLayoutAcrossANewHeader)
     EXPECT_TRUE(std::equal(third.begin(), third.end(), clean.samples[0].begin() + 47 + 1152));
     EXPECT_EQ(run.decoder.DecodeSamples(run.out, 1152), 1152);
 }
+
+namespace
+{
+// Bits written most significant first.
+struct sMpegBitWriter
+{
+    void Put(Uint32 value, int count)
+    {
+        for (int bit = count - 1; bit >= 0; --bit)
+            bits.push_back(char('0' + ((value >> bit) & 1)));
+    }
+    void Put(const std::string& code) { bits += code; }
+    std::vector<Uint8> Bytes(std::size_t size) const
+    {
+        std::vector<Uint8> out(size, 0);
+        for (std::size_t i = 0; i < bits.size() && i / 8 < size; ++i)
+            if (bits[i] == '1')
+                out[i / 8] |= Uint8(0x80 >> (i % 8));
+        return out;
+    }
+    std::string bits;
+};
+
+// A joint-stereo 128 kbit/s 44.1 kHz frame with intensity stereo: the first channel holds one
+// line of value 1 at the start of the spectrum, the second nothing but scale factors, 2 in
+// bands 0..10 (two bits each) and 1 in bands 11..20 (one bit each).
+std::vector<Uint8> MpegIntensityFrame()
+{
+    const std::string line = MpegCodeOf(1, 0x10) + "0";
+    sMpegBitWriter side;
+    side.Put(0, 9); // main data begin
+    side.Put(0, 3);
+    side.Put(0, 8); // scale-factor selection
+    for (int granule = 0; granule < 2; ++granule)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            side.Put(channel == 0 ? Uint32(line.size()) : 32u, 12);
+            side.Put(channel == 0 ? 1 : 0, 9);
+            side.Put(210, 8);
+            side.Put(channel == 0 ? 0 : 8, 4);
+            side.Put(0, 1);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(7, 4);
+            side.Put(7, 3);
+            side.Put(0, 3);
+        }
+    sMpegBitWriter main;
+    for (int granule = 0; granule < 2; ++granule)
+    {
+        main.Put(line);
+        for (int band = 0; band < 11; ++band)
+            main.Put(2, 2);
+        for (int band = 11; band < 21; ++band)
+            main.Put(1, 1);
+    }
+    std::vector<Uint8> frame = {0xff, 0xfb, 0x90, 0x50};
+    const std::vector<Uint8> sideBytes = side.Bytes(32);
+    const std::vector<Uint8> mainBytes = main.Bytes(417 - 36);
+    frame.insert(frame.end(), sideBytes.begin(), sideBytes.end());
+    frame.insert(frame.end(), mainBytes.begin(), mainBytes.end());
+    return frame;
+}
+} // namespace
+
+TEST(MpegDecoderTest, AnIntensityFrameSplitsOneChannelByItsPosition)
+{
+    const std::vector<Uint8> frame = MpegIntensityFrame();
+    ASSERT_EQ(frame.size(), 417u);
+    std::vector<Uint8> stream;
+    for (int i = 0; i < 4; ++i)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    for (const bool fixed : {false, true})
+    {
+        SCOPED_TRACE(fixed ? "fixed point" : "floating point");
+        const sMpegPcm pcm = MpegDecodeAll(stream, fixed);
+        ASSERT_EQ(pcm.samples[0].size(), 47u + 3 * 1152);
+        // Position 2: left = x tan(pi/6) / (1 + tan(pi/6)), right = x / (1 + tan(pi/6)).
+        const double ratio = 1 / std::tan(M_PI / 6);
+        int loud = 0;
+        for (std::size_t i = 0; i < pcm.samples[0].size(); ++i)
+        {
+            const double left = pcm.samples[0][i];
+            const double right = pcm.samples[1][i];
+            if (std::abs(left) < 500)
+                continue;
+            ++loud;
+            EXPECT_NEAR(right / left, ratio, 0.03) << i;
+        }
+        EXPECT_GT(loud, 100);
+    }
+}
