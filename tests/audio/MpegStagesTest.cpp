@@ -346,3 +346,10 @@ TEST(MpegStagesTest, GranuleOneKeepsTheScaleFactorGroupsItsFlagsSelect)
     }
     EXPECT_EQ(probe.mScaleFactors[0].longBands[21], 0);
 }
+
+TEST(MpegStagesTest, TheGameRunsTheFixedPointForm)
+{
+    // Every x86_64 processor has MMX.
+    EXPECT_EQ(MpegDetectMMX(), 1);
+    EXPECT_EQ(gMpegUseMMX, 1u);
+}

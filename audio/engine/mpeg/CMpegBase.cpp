@@ -4,7 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
-Uint32 gMpegUseMMX = 1;
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+Uint8 MpegDetectMMX()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return (edx >> 23) & 1;
+#endif
+    return 0;
+}
+
+Uint32 gMpegUseMMX = MpegDetectMMX();
 
 namespace
 {

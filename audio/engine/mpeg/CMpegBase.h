@@ -2,8 +2,10 @@
 
 #include "util/PXTypes.h"
 
-// Whether synthesis runs in 16-bit fixed point; every x86_64 processor has MMX, so it is set at
-// start-up. Tests switch it to check the floating-point form.
+// Whether the processor reports MMX (CPUID leaf 1), which every x86_64 processor does.
+Uint8 MpegDetectMMX();
+// Whether synthesis runs in 16-bit fixed point: set from MpegDetectMMX while the program starts.
+// Tests switch it to check the floating-point form.
 extern Uint32 gMpegUseMMX;
 
 // The MPEG audio decoder: MPEG-1 and MPEG-2 Layer III frames in, 16-bit PCM out. Layer II frames
