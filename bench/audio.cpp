@@ -18,7 +18,8 @@ namespace
 {
 std::vector<Uint8> BenchMP3Bytes()
 {
-    std::ifstream in(std::string(VH_SOURCE_DIR) + "/tests/audio/mp3/bench-10s.mp3", std::ios::binary);
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/tests/audio/mp3/bench-10s.mp3",
+                     std::ios::binary);
     return std::vector<Uint8>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -34,8 +35,8 @@ Sint64 BenchDecodeOurs(const std::vector<Uint8>& bytes)
     Sint64 samples = 0;
     std::size_t at = 0;
     SndMP3FrameInfo info;
-    while (at + 4 <= bytes.size() && SndMP3ReadFrameInfo(&bytes[at], info) && info.frameLength > 4 &&
-           at + info.frameLength <= bytes.size())
+    while (at + 4 <= bytes.size() && SndMP3ReadFrameInfo(&bytes[at], info) &&
+           info.frameLength > 4 && at + info.frameLength <= bytes.size())
     {
         decoder->SetInput(&bytes[at], static_cast<Sint32>(info.frameLength), -1);
         samples += decoder->DecodeSamples(out, static_cast<Sint32>(info.samplesPerFrame));

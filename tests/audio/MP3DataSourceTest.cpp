@@ -1,9 +1,9 @@
 #include "audio/engine/cSndResourceDataSourceCreator.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "framework/cKWCOM.h"
 #include "tests/audio/MpegFixtures.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/util/TestFolder.h"
@@ -32,7 +32,8 @@ std::vector<Sint16> MP3Drain(cISndDataSource& source, Uint32 chunk = 4000)
 }
 
 // The share of a signal's energy at the given frequencies.
-double MP3ToneShare(const std::vector<Sint16>& samples, double rate, std::initializer_list<double> tones)
+double MP3ToneShare(const std::vector<Sint16>& samples, double rate,
+                    std::initializer_list<double> tones)
 {
     double total = 0;
     for (Sint16 s : samples)
@@ -302,15 +303,16 @@ TEST_F(MP3SourceTest, TheDirectorMakesTheSourceAndItsCreator)
     EXPECT_TRUE(source->IsValid());
     EXPECT_FALSE(MP3Drain(*source).empty());
     cKWRefPtr<cISndDataSource> byClass;
-    ASSERT_TRUE(director->GetClassObject(kSndMP3DataSourceClassID, kSndDataSourceIID,
-                                         byClass.AsPPVoid()));
+    ASSERT_TRUE(
+        director->GetClassObject(kSndMP3DataSourceClassID, kSndDataSourceIID, byClass.AsPPVoid()));
     EXPECT_FALSE(byClass->IsOpen());
 }
 
 TEST_F(MP3SourceTest, AStreamTurningFromMonoToStereoStaysInTheCallersBuffer)
 {
     // Whole frames of each file, back to back.
-    auto whole = [](const char* name) {
+    auto whole = [](const char* name)
+    {
         const std::vector<Uint8> bytes = MpegReadFixture(name);
         const sMpegFrame last = MpegSplitFrames(bytes).back();
         return MP3Bytes(bytes).substr(0, last.offset + last.info.frameLength);
@@ -324,7 +326,8 @@ TEST_F(MP3SourceTest, AStreamTurningFromMonoToStereoStaysInTheCallersBuffer)
     {
         ASSERT_LE(got, 4000u);
         total += got;
-        ASSERT_TRUE(std::all_of(buffer.begin() + 2000, buffer.end(), [](Sint16 v) { return v == 0x5a5a; }));
+        ASSERT_TRUE(
+            std::all_of(buffer.begin() + 2000, buffer.end(), [](Sint16 v) { return v == 0x5a5a; }));
     }
     EXPECT_GT(total, 100000u);
 }

@@ -26,7 +26,8 @@ sMpegDifference MpegCompare(const sMpegPcm& ours, const sMpegPcm& reference)
     {
         const std::vector<Sint16>& a = ours.samples[c];
         const std::vector<Sint16>& b = reference.samples[c];
-        const std::size_t n = b.size() > kMpegStartDelay ? std::min(a.size(), b.size() - kMpegStartDelay) : 0;
+        const std::size_t n =
+            b.size() > kMpegStartDelay ? std::min(a.size(), b.size() - kMpegStartDelay) : 0;
         for (std::size_t i = 0; i < n; ++i)
         {
             const int d = a[i] - b[i + kMpegStartDelay];
@@ -82,8 +83,8 @@ sMpegFixedBound MpegFixedBound()
 
 TEST(MpegDecoderTest, FixturesDecodeLikeTheReference)
 {
-    const char* names[] = {"joint.mp3", "stereo.mp3", "mono.mp3", "dual.mp3", "crc.mp3",
-                           "vbr.mp3", "mpeg2-16k.mp3", "mpeg2-22k.mp3", "mpeg2-24k.mp3"};
+    const char* names[] = {"joint.mp3", "stereo.mp3",    "mono.mp3",      "dual.mp3",     "crc.mp3",
+                           "vbr.mp3",   "mpeg2-16k.mp3", "mpeg2-22k.mp3", "mpeg2-24k.mp3"};
     const sMpegFixedBound bound = MpegFixedBound();
     for (const char* name : names)
     {
@@ -244,7 +245,8 @@ TEST(MpegDecoderTest, AFrameTheReservoirCannotServeIsSilenceOfFullLength)
         const Sint32 got = run.Feed(bytes, frames[i], 1152);
         EXPECT_EQ(got, i == first ? 47 : 1152);
         if (i == first)
-            EXPECT_TRUE(std::all_of(left.begin(), left.begin() + got, [](Sint16 s) { return s == 0; }));
+            EXPECT_TRUE(
+                std::all_of(left.begin(), left.begin() + got, [](Sint16 s) { return s == 0; }));
         all.insert(all.end(), left.begin(), left.begin() + got);
     }
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](Sint16 s) { return s != 0; }));
@@ -324,7 +326,8 @@ TEST(MpegDecoderTest, BufferedSamplesKeepTheirFrameLayoutAcrossANewHeader)
     const sMpegPcm clean = MpegDecodeAll(mono, true);
     ASSERT_EQ(run.decoder.SetInput(stereo.data(), 417, -1), 0);
     EXPECT_EQ(run.decoder.DecodeSamples(run.out, 952), 952);
-    EXPECT_TRUE(std::equal(left.begin(), left.begin() + 952, clean.samples[0].begin() + 47 + 1152 + 200));
+    EXPECT_TRUE(
+        std::equal(left.begin(), left.begin() + 952, clean.samples[0].begin() + 47 + 1152 + 200));
     EXPECT_TRUE(std::equal(third.begin(), third.end(), clean.samples[0].begin() + 47 + 1152));
     EXPECT_EQ(run.decoder.DecodeSamples(run.out, 1152), 1152);
 }

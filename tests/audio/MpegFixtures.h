@@ -8,8 +8,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,9 +123,6 @@ struct cMpegProbe : CMpegBase
     using CMpegBase::BitPosition;
     using CMpegBase::DecodeHuffman;
     using CMpegBase::Hybrid;
-    using CMpegBase::ReadScaleFactors;
-    using CMpegBase::Requantize;
-    using CMpegBase::Stereo;
     using CMpegBase::mBitsLeft;
     using CMpegBase::mChannels;
     using CMpegBase::mGranules;
@@ -139,6 +136,9 @@ struct cMpegProbe : CMpegBase
     using CMpegBase::mScfsi;
     using CMpegBase::mSynthesis;
     using CMpegBase::mTableRow;
+    using CMpegBase::ReadScaleFactors;
+    using CMpegBase::Requantize;
+    using CMpegBase::Stereo;
 
     // A granule of long blocks at 44.1 kHz with every field zero but the gain.
     void LongGranule(Uint32 globalGain = 210)

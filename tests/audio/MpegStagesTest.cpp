@@ -68,7 +68,8 @@ TEST(MpegStagesTest, StereoModesTreatTheLinesAsTheModeSays)
     const sCase cases[] = {
         {"stereo", 0, 3, 0, 2, 3.0f, 0.0f},
         {"mid/side", 1, 2, 0, 2, 3.0f * 0.70710677f, 3.0f * 0.70710677f},
-        {"intensity, position 2", 1, 1, 0, 2, float(3 * std::tan(M_PI / 6) / (1 + std::tan(M_PI / 6))),
+        {"intensity, position 2", 1, 1, 0, 2,
+         float(3 * std::tan(M_PI / 6) / (1 + std::tan(M_PI / 6))),
          float(3 / (1 + std::tan(M_PI / 6)))},
         {"intensity, position 6", 1, 1, 0, 6, 3 * r6 / (1 + r6), 3 / (1 + r6)},
         {"intensity, position 7", 1, 1, 0, 7, 3.0f, 0.0f},
@@ -122,7 +123,8 @@ TEST(MpegStagesTest, AliasReductionCrossesTheBoundariesTheBlockKindAllows)
         Uint32 mixed;
         int boundaries;
     };
-    const sCase cases[] = {{"long", 0, 0, 31}, {"start", 1, 0, 31}, {"mixed", 2, 1, 1}, {"short", 2, 0, 0}};
+    const sCase cases[] = {
+        {"long", 0, 0, 31}, {"start", 1, 0, 31}, {"mixed", 2, 1, 1}, {"short", 2, 0, 0}};
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -136,7 +138,8 @@ TEST(MpegStagesTest, AliasReductionCrossesTheBoundariesTheBlockKindAllows)
         probe.Antialias(0, 0, spectrum);
         for (int boundary = 1; boundary < 32; ++boundary)
         {
-            const bool crossed = spectrum[18 * boundary] != 1.0f && spectrum[18 * boundary - 1] != 1.0f;
+            const bool crossed =
+                spectrum[18 * boundary] != 1.0f && spectrum[18 * boundary - 1] != 1.0f;
             EXPECT_EQ(crossed, boundary <= c.boundaries) << boundary;
         }
         // Lines 8 away from a boundary are never touched.
@@ -149,7 +152,8 @@ TEST(MpegStagesTest, MixedBlocksTransformTheirFirstTwoSubbandsAsLongBlocks)
     float input[576];
     for (int i = 0; i < 576; ++i)
         input[i] = std::sin(i * 0.37f);
-    auto run = [&](Uint32 blockType, Uint32 mixed) {
+    auto run = [&](Uint32 blockType, Uint32 mixed)
+    {
         cMpegProbe probe;
         probe.LongGranule();
         probe.mGranules[0][0].windowSwitching = blockType != 0;
@@ -200,10 +204,32 @@ TEST(MpegStagesTest, HuffmanDecodingKeepsToTheSpectrumAndItsBits)
     for (int i = 0; i < 400; ++i)
         manyZeros += zeroPair;
     const sCase cases[] = {
-        {"linbits and signs", 1, 16, 15, 7, sixteenAndMinusOne, Uint32(sixteenAndMinusOne.size()), 2, {16, -1}},
-        {"count1 only", 0, 1, 0, 0, quadOne + quadOne, Uint32(2 * quadOne.size()), 8,
+        {"linbits and signs",
+         1,
+         16,
+         15,
+         7,
+         sixteenAndMinusOne,
+         Uint32(sixteenAndMinusOne.size()),
+         2,
+         {16, -1}},
+        {"count1 only",
+         0,
+         1,
+         0,
+         0,
+         quadOne + quadOne,
+         Uint32(2 * quadOne.size()),
+         8,
          {-1, 0, 0, 0, -1, 0, 0, 0}},
-        {"overrun drops the last quadruple", 0, 1, 0, 0, quadOne + quadOne, Uint32(2 * quadOne.size() - 1), 4,
+        {"overrun drops the last quadruple",
+         0,
+         1,
+         0,
+         0,
+         quadOne + quadOne,
+         Uint32(2 * quadOne.size() - 1),
+         4,
          {-1, 0, 0, 0, 0, 0, 0, 0}},
         {"big_values past 288", 400, 1, 15, 7, manyZeros, 576, 576, {0, 0}},
     };
@@ -226,7 +252,8 @@ TEST(MpegStagesTest, HuffmanDecodingKeepsToTheSpectrumAndItsBits)
         EXPECT_EQ(probe.BitPosition(), c.length);
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(spectrum[i], c.expected[i]) << i;
-        EXPECT_TRUE(std::all_of(spectrum + c.nonzero, spectrum + 576, [](Sint32 v) { return v == 0; }));
+        EXPECT_TRUE(
+            std::all_of(spectrum + c.nonzero, spectrum + 576, [](Sint32 v) { return v == 0; }));
     }
 }
 
@@ -280,7 +307,8 @@ TEST(MpegStagesTest, SynthesisWritesSilenceSaturatesAndInterleaves)
         cMpegProbe stereo, mono;
         ASSERT_EQ(stereo.Open(stereoFrame.data(), 0), 0);
         ASSERT_EQ(mono.Open(monoFrame.data(), 0), 0);
-        auto slot = [&](cMpegProbe& probe, float left, float right, Sint16* out) {
+        auto slot = [&](cMpegProbe& probe, float left, float right, Sint16* out)
+        {
             Sint16 fixedIn[64];
             float floatIn[64];
             for (int i = 0; i < 64; ++i)

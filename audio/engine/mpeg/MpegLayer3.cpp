@@ -16,12 +16,16 @@ constexpr Uint8 kMpegSlen[2][16] = {{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4
 
 // Values each of the four MPEG-2 lengths reads, by row and block kind (long, short, mixed).
 constexpr Uint8 kMpegLsfBands[6][3][4] = {
-    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
-    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
-    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+    {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}},
+    {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},
+    {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
-constexpr Uint8 kMpegPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+constexpr Uint8 kMpegPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 
 // The MPEG-2 scale factors are read into one list before they go to their bands.
 Uint32 gMpegLsfValues[45];
@@ -476,7 +480,8 @@ void CMpegBase::Requantize(float* out, int channel, int granule, const Sint32* s
     int line = 0;
     for (int band = 0; line < count && line < longEnd; ++band)
     {
-        Uint32 index = factors.longBands[band] + (info.preflag ? kMpegPretab[std::min(band, 21)] : 0u);
+        Uint32 index =
+            factors.longBands[band] + (info.preflag ? kMpegPretab[std::min(band, 21)] : 0u);
         index = std::min<Uint32>(index << info.scalefacScale, 63);
         const float scale = gain * tables.gain[index];
         const int bandEnd = std::min<int>(longBands[band + 1], longEnd);
@@ -566,7 +571,8 @@ void CMpegBase::Stereo(int granule, float (*in)[576], float (*out)[576])
                 {
                     const Uint32 p = right.longBands[band];
                     if (positionOk(p))
-                        for (int i = longBands[band]; i < std::min<int>(longBands[band + 1], 36); ++i)
+                        for (int i = longBands[band]; i < std::min<int>(longBands[band + 1], 36);
+                             ++i)
                             position[i] = static_cast<Sint8>(p);
                 }
             }

@@ -72,8 +72,8 @@ struct sSynthCoefficients
         for (int r = 0; r < 16; ++r)
             for (int n = 0; n < 16; ++n)
             {
-                table[0][r][n] = static_cast<Sint16>(
-                    static_cast<int>(16384 * std::cos((2 * r + 1) * (2 * n + 1) * kSynthPi / 64) + 0.5));
+                table[0][r][n] = static_cast<Sint16>(static_cast<int>(
+                    16384 * std::cos((2 * r + 1) * (2 * n + 1) * kSynthPi / 64) + 0.5));
                 table[1][r][n] = static_cast<Sint16>(
                     static_cast<int>(16384 * std::cos(r * (2 * n + 1) * kSynthPi / 32) + 0.5));
             }

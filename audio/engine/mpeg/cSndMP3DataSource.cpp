@@ -170,10 +170,9 @@ bool cSndMP3DataSource::Open()
     // 1024 bits to the kilobit, as the length has always been worked out; the file's tags count.
     const float size = static_cast<float>(mFile.GetSize());
     const float bitRate = static_cast<float>(mFrameInfo.bitRate);
-    const float estimate =
-        bitRate == 0.0f
-            ? 0.0f
-            : size * 8.0f / (bitRate * 1024.0f) * static_cast<float>(mFormat.averageBytesPerSecond);
+    const float estimate = bitRate == 0.0f ? 0.0f
+                                           : size * 8.0f / (bitRate * 1024.0f) *
+                                                 static_cast<float>(mFormat.averageBytesPerSecond);
     mLengthEstimate = estimate >= 4294967295.0f ? 0xffffffffu : static_cast<Uint32>(estimate);
     return true;
 }
@@ -204,9 +203,9 @@ bool cSndMP3DataSource::Rewind()
         return false;
     if (mFrame[0] == 'I' && mFrame[1] == 'D' && mFrame[2] == '3')
     {
-        mTagLength = static_cast<Sint32>(((Uint32{mFrame[6]} * 128 + mFrame[7]) * 128 + mFrame[8]) *
-                                             128 +
-                                         mFrame[9] + kMP3ID3HeaderBytes);
+        mTagLength =
+            static_cast<Sint32>(((Uint32{mFrame[6]} * 128 + mFrame[7]) * 128 + mFrame[8]) * 128 +
+                                mFrame[9] + kMP3ID3HeaderBytes);
         // A tag that claims more than the file holds leaves nothing to play.
         if (static_cast<Uint32>(mTagLength) > mFile.GetSize())
         {
