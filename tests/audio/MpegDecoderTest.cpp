@@ -424,3 +424,80 @@ TEST(MpegDecoderTest, AnIntensityFrameSplitsOneChannelByItsPosition)
         EXPECT_GT(loud, 100);
     }
 }
+
+namespace
+{
+// A mono 128 kbit/s 44.1 kHz frame whose granules hold one line of value 1, of the given block
+// type (0 long, 2 short) and mixed flag.
+std::vector<Uint8> MpegOneLineFrame(Uint32 blockType, Uint32 mixed, Uint32 line)
+{
+    sMpegBitWriter main;
+    for (Uint32 pair = 0; pair < line / 2; ++pair)
+        main.Put(MpegCodeOf(1, 0x00));
+    main.Put(MpegCodeOf(1, 0x10) + "0");
+    const Uint32 length = Uint32(main.bits.size());
+    main.bits += main.bits;
+    sMpegBitWriter side;
+    side.Put(0, 9);
+    side.Put(0, 5);
+    side.Put(0, 4);
+    for (int granule = 0; granule < 2; ++granule)
+    {
+        side.Put(length, 12);
+        side.Put(line / 2 + 1, 9);
+        side.Put(210, 8);
+        side.Put(0, 4);
+        side.Put(blockType != 0, 1);
+        if (blockType != 0)
+        {
+            side.Put(blockType, 2);
+            side.Put(mixed, 1);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(0, 9);
+        }
+        else
+        {
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(1, 5);
+            side.Put(7, 4);
+            side.Put(7, 3);
+        }
+        side.Put(0, 3);
+    }
+    std::vector<Uint8> frame = {0xff, 0xfb, 0x90, 0xc0};
+    const std::vector<Uint8> sideBytes = side.Bytes(17);
+    const std::vector<Uint8> mainBytes = main.Bytes(417 - 21);
+    frame.insert(frame.end(), sideBytes.begin(), sideBytes.end());
+    frame.insert(frame.end(), mainBytes.begin(), mainBytes.end());
+    std::vector<Uint8> stream;
+    for (int i = 0; i < 4; ++i)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    return stream;
+}
+} // namespace
+
+TEST(MpegDecoderTest, AMixedFrameIsLongInItsFirstTwoSubbandsAndShortAbove)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint32 line;
+        Uint32 sameBlockType;
+    };
+    // A line in the long part sounds as in a long block, one in the short part as in a short one.
+    const sCase cases[] = {{"line 0", 0, 0}, {"line 40", 40, 2}};
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const sMpegPcm mixed = MpegDecodeAll(MpegOneLineFrame(2, 1, c.line), true);
+        const sMpegPcm same = MpegDecodeAll(MpegOneLineFrame(c.sameBlockType, 0, c.line), true);
+        const sMpegPcm other = MpegDecodeAll(MpegOneLineFrame(2 - c.sameBlockType, 0, c.line), true);
+        ASSERT_EQ(mixed.samples[0].size(), 47u + 3 * 1152);
+        EXPECT_TRUE(std::any_of(mixed.samples[0].begin(), mixed.samples[0].end(),
+                                [](Sint16 s) { return std::abs(s) > 100; }));
+        EXPECT_EQ(mixed.samples[0], same.samples[0]);
+        EXPECT_NE(mixed.samples[0], other.samples[0]);
+    }
+}
