@@ -5,15 +5,15 @@
 
 #include "AppFixture.h"
 #include "audio/cISndEventService.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioSoundManager.h"
-#include "audio/engine/mpeg/cSndMP3DataSource.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
-#include "util/cPXString.h"
-#include "framework/KWSystemServices.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
@@ -137,9 +137,10 @@ TEST(Preferences, AudioSettingsHaveDefaultsThatARecordStoredBeforeThemKeeps)
 // and the game's object factory makes the MP3 source by that class.
 TEST_F(AppAudioTest, MP3FilesReachTheMP3SourceThroughTheConfiguration)
 {
-    WritePackedFile("inst/base.dat",
-                    {{kAudioConfigKey, std::string(kAudioConfig) +
-                                           "[SndFileDefaultDataSourceClassIds]\n2=0x3cec2b47,mp3\n"}});
+    WritePackedFile(
+        "inst/base.dat",
+        {{kAudioConfigKey,
+          std::string(kAudioConfig) + "[SndFileDefaultDataSourceClassIds]\n2=0x3cec2b47,mp3\n"}});
     ASSERT_TRUE(Start());
     cKWRefPtr<cISndEventService> events;
     ASSERT_TRUE(KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events));

@@ -493,7 +493,8 @@ TEST(MpegDecoderTest, AMixedFrameIsLongInItsFirstTwoSubbandsAndShortAbove)
         SCOPED_TRACE(c.name);
         const sMpegPcm mixed = MpegDecodeAll(MpegOneLineFrame(2, 1, c.line), true);
         const sMpegPcm same = MpegDecodeAll(MpegOneLineFrame(c.sameBlockType, 0, c.line), true);
-        const sMpegPcm other = MpegDecodeAll(MpegOneLineFrame(2 - c.sameBlockType, 0, c.line), true);
+        const sMpegPcm other =
+            MpegDecodeAll(MpegOneLineFrame(2 - c.sameBlockType, 0, c.line), true);
         ASSERT_EQ(mixed.samples[0].size(), 47u + 3 * 1152);
         EXPECT_TRUE(std::any_of(mixed.samples[0].begin(), mixed.samples[0].end(),
                                 [](Sint16 s) { return std::abs(s) > 100; }));

@@ -60,6 +60,7 @@ TEST(MpegStagesTest, StereoModesTreatTheLinesAsTheModeSays)
         Uint8 position;
         float left;
         float right;
+        Uint32 compress = 0;
     };
     // Line 0 carries 1 and -0.5 in both channels; the lines from band 10 on only in the first,
     // with the second channel's scale factor of band 10 as the intensity position.
@@ -77,6 +78,8 @@ TEST(MpegStagesTest, StereoModesTreatTheLinesAsTheModeSays)
         {"MPEG-2 intensity, position 3", 1, 1, 1, 3, float(3 * io * io), 3.0f},
         {"MPEG-2 intensity, position 4", 1, 1, 1, 4, 3.0f, float(3 * io * io)},
         {"MPEG-2 intensity, position 7", 1, 1, 1, 7, 3.0f, 0.0f},
+        // The second channel's lowest scalefac_compress bit chooses the finer or coarser scale.
+        {"MPEG-2 intensity, coarse scale", 1, 1, 1, 3, 3 * 0.5f, 3.0f, 1},
     };
     for (const sCase& c : cases)
     {
@@ -88,6 +91,8 @@ TEST(MpegStagesTest, StereoModesTreatTheLinesAsTheModeSays)
         probe.mModeExtension = c.extension;
         probe.mLowSampling = c.lowSampling;
         probe.mScaleFactors[1].longBands[10] = c.position;
+        probe.mGranules[1][0].scalefacCompress = c.compress;
+        probe.mGranules[0][0].scalefacCompress = 1 - c.compress;
         float in[2][576] = {};
         float out[2][576];
         in[0][0] = 1.0f;

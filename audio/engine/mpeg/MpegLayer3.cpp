@@ -593,7 +593,9 @@ void CMpegBase::Stereo(int granule, float (*in)[576], float (*out)[576])
             }
         }
     }
-    const int lsfScale = mGranules[0][granule].scalefacCompress & 1;
+    // The second channel's scalefac_compress carries its intensity scale in its lowest bit, beside
+    // the lengths its upper bits give.
+    const int lsfScale = mGranules[1][granule].scalefacCompress & 1;
     for (int i = 0; i < 576; ++i)
     {
         const float m = in[0][i];
