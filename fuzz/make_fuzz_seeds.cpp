@@ -148,6 +148,7 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "tests/audio/SpeechStreams.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/audio/XAImages.h"
@@ -1833,6 +1834,34 @@ bool _XASeeds(const std::filesystem::path& root)
                         XAImage({mono, mono.substr(0, 9)}, 1, 0xffffffff)});
 }
 
+// The first frames of MP3 fixtures: joint stereo, mono, MPEG-2 and a protected stream behind an
+// ID3v2 tag and before a 128-byte tag.
+bool _MP3Seeds(const std::filesystem::path& root)
+{
+    auto frames = [](const char* name, std::size_t count) {
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/tests/audio/mp3/" + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count && at + 4 <= bytes.size(); ++i)
+        {
+            SndMP3FrameInfo info;
+            if (!SndMP3ReadFrameInfo(reinterpret_cast<const Uint8*>(bytes.data() + at), info) ||
+                info.frameLength <= 4)
+                break;
+            at += info.frameLength;
+        }
+        return bytes.substr(0, at);
+    };
+    const std::string tagged = std::string("ID3\x03\0\0\0\0\0\x05", 10) + "abcde" +
+                               frames("crc.mp3", 3) + "TAG" + std::string(125, ' ');
+    const std::vector<std::string> seeds = {frames("joint.mp3", 4), frames("mono.mp3", 3),
+                                            frames("mpeg2-24k.mp3", 4), tagged};
+    for (const std::string& seed : seeds)
+        if (seed.size() < 100)
+            return false;
+    return _WriteTexts(root / "mp3_stream", "mp3", seeds);
+}
+
 // Speech streams of both bandwidths and excitation modes, with pitch, large values and runs.
 bool _SpeechSeeds(const std::filesystem::path& root)
 {
@@ -2682,7 +2711,7 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_SpeechSeeds(root) ||
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
         !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
         !_PlaylistSeeds(root) ||
         !_ScriptCommandWordSeeds(root))

@@ -20,6 +20,8 @@ VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang
 VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
 # The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
 VH_TEST_PACKAGES+=(fonts-urw-base35 libfreetype-dev)
+# The MPEG audio reference decoder the MP3 decoder's tests and benchmark compare with.
+VH_TEST_PACKAGES+=(libmpg123-dev)
 # The compositor the span blitters' tests and benchmark compare with.
 VH_TEST_PACKAGES+=(libpixman-1-dev)
 # The graph library (headers only) the traffic path finder's benchmark compares with.

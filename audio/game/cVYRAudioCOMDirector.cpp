@@ -7,6 +7,7 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/engine/grid/cSndGridCOMDirector.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
@@ -108,11 +109,10 @@ bool cVYRAudioCOMDirector::OnStart(cIKWCOM* com)
     cKWFrameWork* frameWork = KWFrameWork();
     if (frameWork)
         frameWork->AddFrameWorkHook(this);
-    // The sound-source, audio layer and audio core modules, in the order the engine needs.
+    // The sound-source, audio layer, MP3 and audio core modules, in the order the engine needs.
     cKWCOMDirector* const engines[] = {GetSndEventCOMDirector(), GetSndOutputCOMDirector(),
-                                       GetSndEngineCOMDirector(), GetSndGridCOMDirector()};
-    // Waits for audio/engine/: the MP3 module's director between the audio layer's and the
-    // core's.
+                                       GetSndMP3COMDirector(), GetSndEngineCOMDirector(),
+                                       GetSndGridCOMDirector()};
     for (cKWCOMDirector* engine : engines)
     {
         if (root)

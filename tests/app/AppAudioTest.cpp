@@ -5,11 +5,15 @@
 
 #include "AppFixture.h"
 #include "audio/cISndEventService.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioSoundManager.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +131,23 @@ TEST(Preferences, AudioSettingsHaveDefaultsThatARecordStoredBeforeThemKeeps)
     EXPECT_EQ(read.GetMayorTrackFlags()[29], 1);
     EXPECT_EQ(read.GetRegionTrackFlags()[0], 0) << "the rows do not overlap";
     EXPECT_TRUE(read.GetOwnMusic());
+}
+
+// The game's audio adopts the MP3 module: the data's configuration gives the extension its class,
+// and the game's object factory makes the MP3 source by that class.
+TEST_F(AppAudioTest, MP3FilesReachTheMP3SourceThroughTheConfiguration)
+{
+    WritePackedFile(
+        "inst/base.dat",
+        {{kAudioConfigKey,
+          std::string(kAudioConfig) + "[SndFileDefaultDataSourceClassIds]\n2=0x3cec2b47,mp3\n"}});
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cISndEventService> events;
+    ASSERT_TRUE(KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events));
+    Uint32 classId = 0;
+    ASSERT_TRUE(events->GetDataSourceClassForExtension(cPXString("MP3"), classId));
+    EXPECT_EQ(classId, kSndMP3DataSourceClassID);
+    cKWRefPtr<cISndDataSource> source;
+    ASSERT_TRUE(KWGetCOM()->GetClassObject(classId, kSndDataSourceIID, source.AsPPVoid()));
+    EXPECT_NE(dynamic_cast<cSndMP3DataSource*>(source.get()), nullptr);
 }

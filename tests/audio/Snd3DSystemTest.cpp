@@ -5,6 +5,7 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "tests/audio/SndOutputFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
+#include "tests/audio/MpegFixtures.h"
 #include "tests/audio/SndOutputFixture.h"
+#include "tests/audio/SndSampleFixture.h"
 #include "util/PXFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +272,33 @@ TEST_F(SndOutputTest, SourcesDecideBetweenStaticAndStreamed)
     EXPECT_FALSE(sound->IsLoaded());
     // Without a registered extension a file cannot be opened.
     EXPECT_FALSE(sound->SetFile(cPXString("music.ogg"), kSndStreamStatic));
+}
+
+TEST_F(SndOutputTest, AnMP3FileOpensByItsExtension)
+{
+    InitDevice();
+    tSndJournal journal;
+    cSndStandCOM com(journal);
+    KWSetCOM(&com);
+    ASSERT_TRUE(mpService->SetDataSourceClassForExtension(cPXString("mp3"), kSndMP3DataSourceClassID));
+    const std::string path = testing::TempDir() + "radio_song.mp3";
+    {
+        const std::vector<Uint8> bytes = MpegReadFixture("joint.mp3");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+    }
+    cKWRefPtr<cSndDSSound> sound = MakeSound(nullptr, kSndStreamAlways);
+    ASSERT_TRUE(sound->SetFile(cPXString(path.c_str()), kSndStreamAlways));
+    EXPECT_TRUE(sound->IsStreamed());
+    cISndDataSource* source = sound->GetDataSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->IsValid());
+    EXPECT_EQ(source->GetFormat()->samplesPerSecond, 44100u);
+    EXPECT_EQ(source->GetFormat()->channels, 2);
+    std::vector<Sint16> pcm(2304);
+    EXPECT_EQ(source->Read(pcm.data(), 4608), 4608u);
+    EXPECT_TRUE(std::any_of(pcm.begin(), pcm.end(), [](Sint16 s) { return s != 0; }));
+    sound.Reset();
+    std::remove(path.c_str());
+    KWSetCOM(nullptr);
 }

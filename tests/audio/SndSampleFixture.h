@@ -13,6 +13,7 @@
 #include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/cSndRegisterSet.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -162,7 +163,7 @@ private:
 };
 
 // The object factory of the stand: extra classes the test adds, the two players, then the
-// engine's, the event module's and the resource database's directors.
+// engine's, the event module's, the MP3 module's and the resource database's directors.
 class cSndStandCOM final : public cIKWCOM
 {
 public:
@@ -191,6 +192,7 @@ public:
         }
         return GetSndEngineCOMDirector()->GetClassObject(classId, iid, out) ||
                GetSndEventCOMDirector()->GetClassObject(classId, iid, out) ||
+               GetSndMP3COMDirector()->GetClassObject(classId, iid, out) ||
                KWGetResDBCOMDirector()->GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
