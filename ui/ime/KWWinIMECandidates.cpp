@@ -220,7 +220,7 @@ void KWWinIMECandidates::cPart::UpdateCandidates(const KWIMECandidateList* list)
             Uint32 units = 0;
             while (string[units])
                 ++units;
-            PXTextToUTF8(string, units * 2, kPXEncodingUTF16, candidate);
+            PXTextToUTF8(string, units, kPXEncodingUTF16, candidate);
         }
         grid->SetCellText(1, static_cast<Sint32>(i), candidate.data(),
                           static_cast<Sint32>(candidate.Strlen()), 1, false);

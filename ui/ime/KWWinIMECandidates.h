@@ -13,6 +13,10 @@ class KWWinIMECandidates : public KWWinGen
 public:
     static cIKWUnknown* Create();
     KWWinIMECandidates() = default;
+    KWWinIMECandidates(cIKWWinMgr* manager, cKWKeyboardState* context)
+        : KWWinGen(manager, context)
+    {
+    }
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool DoWinMsg(const KWWinMsg& msg) override;

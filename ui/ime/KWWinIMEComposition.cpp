@@ -50,6 +50,11 @@ cIKWUnknown* KWWinIMEComposition::Create()
 
 KWWinIMEComposition::KWWinIMEComposition() : KWWinTextEdit(kKWWinTextEditDefaultFlags) {}
 
+KWWinIMEComposition::KWWinIMEComposition(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWinTextEdit(manager, context, kKWWinTextEditDefaultFlags)
+{
+}
+
 KWWinIMEComposition::~KWWinIMEComposition()
 {
     Shutdown();
@@ -337,7 +342,7 @@ void KWWinIMEComposition::cPart::SetCompositionText(const KWIMECompositionState*
     if (state->text && state->length)
     {
         cPXString utf8;
-        PXTextToUTF8(state->text, state->length * 2, kPXEncodingUTF16, utf8);
+        PXTextToUTF8(state->text, state->length, kPXEncodingUTF16, utf8);
         cIKWFont* font = mWindow.KWWinTextEdit::GetFontStyle();
         const Sint32 width = font ? static_cast<Sint32>(font->GetTextWidth(utf8.data(), utf8.Strlen())) : 0;
         mWindow.SetWidth(width + 4 + 2 * mWindow.KWWinTextEdit::GetGutterX());

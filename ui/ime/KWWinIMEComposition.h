@@ -15,6 +15,7 @@ class KWWinIMEComposition final : public KWWinTextEdit
 public:
     static cIKWUnknown* Create();
     KWWinIMEComposition();
+    KWWinIMEComposition(cIKWWinMgr* manager, cKWKeyboardState* context);
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool DoWinMsg(const KWWinMsg& msg) override;
