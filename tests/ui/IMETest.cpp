@@ -346,7 +346,9 @@ TEST_F(IMEWindows, CompositionCursorColoursAndCaretPeriod)
 
 TEST_F(IMEWindows, CompositionFollowsTheFocusedEditAndPassesCharactersOn)
 {
-    cKWRefPtr<KWWinTextEdit> edit(new KWWinTextEdit(&manager, manager.GetKeyboardState()));
+    cKWRefPtr<KWWinTextEdit> edit(new KWWinTextEdit(
+        &manager, manager.GetKeyboardState(),
+        kKWWinTextEditEditable | kKWWinTextEditSingleLine | kKWWinTextEditAllowInsert));
     edit->SetArea(20, 10, 100, 30);
     root->AddChild(edit.get());
     windows.emplace_back(edit.get());
@@ -358,7 +360,7 @@ TEST_F(IMEWindows, CompositionFollowsTheFocusedEditAndPassesCharactersOn)
     KWRect area;
     window->GetArea(area);
     // At the caret, after two characters of the edit.
-    EXPECT_EQ(area.left, 20 + 16);
+    EXPECT_EQ(area.left, 20 + edit->GetGutterX() + 16);
     EXPECT_EQ(area.top, 10);
     EXPECT_EQ(window->GetComposition()->GetFontStyle(), font.get());
     window->DoWinMsg({kKWWinMsgChar, 'q', 0, 0});
@@ -392,10 +394,9 @@ TEST_F(IMEWindows, CandidateGridSizesScrollsAndStaysInside)
         ASSERT_NE(grid, nullptr) << c.name;
         EXPECT_EQ(grid->GetWin()->GetHeight(), c.gridHeight) << c.name;
         EXPECT_EQ(window->GetHeight(), c.gridHeight + 12) << c.name;
-        Sint32 columns = 0;
-        Sint32 rows = 0;
-        grid->GetColRowCount(columns, rows);
-        EXPECT_EQ(rows, Sint32(c.count)) << c.name;
+        KWRect used{};
+        EXPECT_TRUE(grid->GetUsedExtent(used)) << c.name;
+        EXPECT_EQ(used.bottom, Sint32(c.count) - 1) << c.name;
         cPXString number;
         grid->GetCellText(0, 0, number);
         EXPECT_STREQ(number.ToChar(), "1") << c.name;
@@ -409,9 +410,21 @@ TEST_F(IMEWindows, CandidateGridSizesScrollsAndStaysInside)
         window->GetArea(area);
         EXPECT_LE(area.right, 119) << c.name;
         EXPECT_GE(area.left, 1) << c.name;
+        // Refilled with fewer, the rows of the longer list go.
+        KWIMECandidateList shorter;
+        shorter.stringStore = {{0x3093}};
+        shorter.RefreshView();
+        window->GetCandidates()->UpdateCandidates(&shorter);
+        EXPECT_TRUE(grid->GetUsedExtent(used)) << c.name;
+        EXPECT_EQ(used.bottom, 0) << c.name;
     }
+    KWWinIMECandidates* window = Candidates(nullptr);
     Uint32 native = 0;
-    EXPECT_FALSE(windows.empty());
+    EXPECT_TRUE(window->GetCandidates()->SetColor(5, 0x00ff00));
+    EXPECT_FALSE(window->GetCandidates()->SetColor(6, 0x00ff00));
+    EXPECT_TRUE(window->GetCandidates()->GetColor(5, native));
+    EXPECT_EQ(native, 0x00ff00u);
+    EXPECT_FALSE(window->GetCandidates()->GetColor(6, native));
 }
 
 // The server and proxy as -IME starts them, over the real canvas and window manager.

@@ -197,10 +197,9 @@ void KWWinIMECandidates::cPart::UpdateCandidates(const KWIMECandidateList* list)
         return;
     cIKWFont* font = mWindow.mpFont.get();
     const Sint32 h = font ? font->GetLineHeight() : kCandidateFallbackLineHeight;
-    Sint32 columns = 0;
-    Sint32 rowsHeld = 0;
-    if (grid->GetColRowCount(columns, rowsHeld) && rowsHeld > 0)
-        grid->DeleteRows(0, rowsHeld, 3);
+    KWRect used{};
+    if (grid->GetUsedExtent(used))
+        grid->DeleteRows(0, used.bottom + 1, 3);
     grid->SetDefaultRowHeight(h);
     const auto width = [font](const cPXString& text)
     { return font ? static_cast<Sint32>(font->GetTextWidth(text.data(), text.Strlen())) : 0; };
