@@ -100,6 +100,8 @@
 #include "script/cIKWLua5.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaScriptServer.h"
+#include "ui/ime/cKWIMEProxy.h"
+#include "ui/ime/cKWIMEServerWin32.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "render/cIVYRModelResource.h"
@@ -458,6 +460,8 @@ void cVYRApp::ReadOptions(const cPXCommandLine& commandLine)
     // The developers' mode: the folders of "Sys/Resources.ini" and the developer windows' data.
     if (commandLine.HasOption("Developer"))
         SetDeveloperFlag(true);
+    // Typing through the system's input method; the services are made with the others.
+    mbIMEOption = commandLine.HasOption("IME");
 }
 
 bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
@@ -575,6 +579,8 @@ void cVYRApp::CreateServices()
         held.Attach(static_cast<cIKWSystemService*>(clock));
         held->Init();
     }
+    if (mbIMEOption)
+        _CreateIMEServices();
     VYRCreateNetManager(frameWork, com);
     VYRCreateInternetService(frameWork);
     cPXString httpCache;
@@ -588,6 +594,35 @@ void cVYRApp::CreateServices()
         const cKWRefPtr<cVYRLayoutResolver> resolver(new cVYRLayoutResolver());
         layouts->SetResourceSource(resolver.get());
     }
+}
+
+void cVYRApp::_CreateIMEServices()
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    cIKWCOM* com = KWGetCOM();
+    if (!frameWork)
+        return;
+    const auto make = [com](Uint32 classId, Uint32 iid, auto makePlain)
+    {
+        cKWRefPtr<cIKWUnknown> object;
+        if (!com || !com->GetClassObject(classId, iid, object.AsPPVoid()) || !object)
+            object = makePlain();
+        cKWRefPtr<cIKWSystemService> service;
+        if (object)
+            object->QueryInterface(kKWSystemServiceIID, service.AsPPVoid());
+        return service;
+    };
+    // The server first: the proxy finds it when it starts.
+    const cKWRefPtr<cIKWSystemService> services[] = {
+        make(kKWIMEServerWin32ClassID, kKWIMEServerIID,
+             [] { return static_cast<cIKWIMEServer*>(new cKWIMEServerWin32()); }),
+        make(kKWIMEProxyClassID, kKWIMEProxyIID,
+             [] { return static_cast<cIKWIMEProxy*>(new cKWIMEProxy()); }),
+    };
+    for (const auto& service : services)
+        if (!service || !frameWork->AddSystemService(service.get()))
+            KWLogError("Error: cVYRApp::_CreateIMEServices : Failed to add an input-method "
+                       "service\n");
 }
 
 void cVYRApp::_TakeFileSystemFolders()

@@ -177,6 +177,7 @@ protected:
     virtual void _InitFonts();
     // Made by class id and added to the framework, blended by default.
     void _CreateFontService();
+    void _CreateIMEServices();
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
@@ -293,6 +294,7 @@ private:
     cPXString mUserFolder;
 
     bool mbDeveloperFlag = false;
+    bool mbIMEOption = false;
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     cVYRWindowPositionStore mWindowPositions;

@@ -91,6 +91,8 @@ Uint32 _EventWindowId(const SDL_Event& event)
             return event.text.windowID;
         case SDL_TEXTEDITING:
             return event.edit.windowID;
+        case SDL_TEXTEDITING_EXT:
+            return event.editExt.windowID;
         case SDL_MOUSEMOTION:
             return event.motion.windowID;
         case SDL_MOUSEBUTTONDOWN:
@@ -220,6 +222,12 @@ void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage
             message.param1 = static_cast<std::uintptr_t>(event.edit.start);
             message.param2 = static_cast<std::uintptr_t>(event.edit.length);
             break;
+        case SDL_TEXTEDITING_EXT:
+            message.type = kPXWindowMessageComposition;
+            message.text = event.editExt.text;
+            message.param1 = static_cast<std::uintptr_t>(event.editExt.start);
+            message.param2 = static_cast<std::uintptr_t>(event.editExt.length);
+            break;
         case SDL_MOUSEMOTION:
             gMouseButtons =
                 (event.motion.state & SDL_BUTTON_LMASK ? std::uint32_t{kPXMouseKeyLeft} : 0u) |
@@ -272,6 +280,12 @@ void _DispatchWindowEvent(const PXMessage& pumped, void*)
 {
     SDL_Event event;
     std::memcpy(&event, pumped.native, sizeof(event));
+    // A long composition's text is the receiver's to free.
+    struct sEditTextOwner
+    {
+        char* text;
+        ~sEditTextOwner() { SDL_free(text); }
+    } owner{event.type == SDL_TEXTEDITING_EXT ? event.editExt.text : nullptr};
     sPXWindow* window = _FindWindow(_EventWindowId(event));
     if (!window)
         return;

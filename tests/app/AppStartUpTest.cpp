@@ -11,6 +11,8 @@
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cIVYRMaterialService.h"
 #include "render/models/cIVYRTextureImage.h"
+#include "ui/ime/cIKWIMEProxy.h"
+#include "ui/ime/cIKWIMEServer.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "city/cVYRCOMDirector.h"
 #include "editors/properties/cIVYRExemplarRegistry.h"
@@ -839,4 +841,25 @@ TEST_F(AppStartUpTest, ShutdownCallsItsCallbacksInOrder)
     app->RemoveShutdownCallback(_RecordShutdown, removed);
     Stop();
     EXPECT_EQ(gShutdownCalls, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(AppStartUpTest, TheIMESwitchAddsTheInputMethodServerAndProxy)
+{
+    for (bool on : {false, true})
+    {
+        ASSERT_TRUE(Start(on ? std::vector<std::string>{"-IME"} : std::vector<std::string>{}));
+        cKWRefPtr<cIKWIMEServer> server;
+        cKWRefPtr<cIKWIMEProxy> proxy;
+        EXPECT_EQ(GetIMEServer(server), on);
+        EXPECT_EQ(KWGetSystemService(kKWIMEProxyDefaultServiceID, kKWIMEProxyIID, proxy), on);
+        if (on)
+        {
+            // The system's back end, not the plain server.
+            EXPECT_TRUE(server->IsOperational());
+            EXPECT_TRUE(server->IsActive());
+        }
+        server.Reset();
+        proxy.Reset();
+        Stop();
+    }
 }

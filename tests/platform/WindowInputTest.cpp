@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -404,4 +405,38 @@ TEST(Keyboard, ScancodesNameTheirVirtualKeys)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PXPlatformVirtualKeyOfScancode(c.scancode), c.virtualKey) << c.scancode;
+}
+
+TEST_F(WindowInput, CompositionsArriveWholeShortOrLong)
+{
+    // Twenty characters of three bytes: past the 32 bytes an editing event holds.
+    std::string longText;
+    for (int i = 0; i < 20; ++i)
+        longText += "\xe4\xb8\xad";
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTEDITING;
+    event.edit.windowID = mWindowId;
+    std::strncpy(event.edit.text, "ni", sizeof event.edit.text - 1);
+    event.edit.start = 2;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    SDL_zero(event);
+    event.type = SDL_TEXTEDITING_EXT;
+    event.editExt.windowID = mWindowId;
+    event.editExt.text = SDL_strdup(longText.c_str());
+    event.editExt.start = 5;
+    event.editExt.length = 3;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    Pump();
+    ASSERT_EQ(gInputTestMessages.size(), 2u);
+    for (const auto& [text, start, length, received] :
+         {std::tuple<std::string, std::uintptr_t, std::uintptr_t, size_t>{"ni", 2, 0, 0},
+          {longText, 5, 3, 1}})
+    {
+        const auto& message = gInputTestMessages[received];
+        EXPECT_EQ(message.message.type, kPXWindowMessageComposition) << received;
+        EXPECT_EQ(message.text, text) << received;
+        EXPECT_EQ(message.message.param1, start) << received;
+        EXPECT_EQ(message.message.param2, length) << received;
+    }
 }

@@ -24,6 +24,9 @@
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/cIKWWinTreeView.h"
+#include "ui/ime/cIKWIMEProxy.h"
+#include "ui/ime/cIKWWinIMECandidates.h"
+#include "ui/ime/cIKWWinIMEComposition.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -33,6 +36,8 @@
 #include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -111,14 +116,22 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
     EXPECT_EQ(grid->GetFlags(), kKWWinGridFlagsDefault) << "the factory's grid flags";
 }
 
-TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
+TEST(WinModuleDirector, RefusesUnknownClassesAndMakesTheInputMethodOnes)
 {
-    // An input-method window, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x2ac45170u, 0x2ac4516du, 0x12345678u})
+    void* out = &out;
+    EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(0x12345678u, kKWWinIID, &out));
+    // The input-method windows and proxy, each in its own interface.
+    const std::pair<Uint32, Uint32> made[] = {
+        {kKWWinIMECompositionClassID, kKWWinIMECompositionIID},
+        {kKWWinIMECandidatesClassID, kKWWinIMECandidatesIID},
+        {kKWIMEProxyClassID, kKWIMEProxyIID},
+    };
+    for (const auto& [classId, iid] : made)
     {
-        void* out = &out;
-        EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))
+        cKWRefPtr<cIKWUnknown> object;
+        EXPECT_TRUE(GetWinModuleDirector()->GetClassObject(classId, iid, object.AsPPVoid()))
             << std::hex << classId;
+        EXPECT_TRUE(object.get() != nullptr) << std::hex << classId;
     }
 }
 

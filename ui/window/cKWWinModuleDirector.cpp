@@ -37,6 +37,9 @@
 #include "ui/services/cKWCursor.h"
 #include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/ime/KWWinIMECandidates.h"
+#include "ui/ime/KWWinIMEComposition.h"
+#include "ui/ime/cKWIMEProxy.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWinGen.h"
@@ -89,12 +92,9 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinFoldersCID, KWWinFolders::Create},
     {kKWWinGridCID, KWWinGrid::Create},
     {kKWWinCID, WinModuleCreateWin},
-    // Waits for ui/ime/: the input-method proxy service cKWIMEProxy.
-    {0x2ac4516d, nullptr},
-    // Waits for ui/ime/: KWWinIMEComposition.
-    {0x2ac45170, nullptr},
-    // Waits for ui/ime/: KWWinIMECandidates.
-    {0x2ac45173, nullptr},
+    {kKWIMEProxyClassID, cKWIMEProxy::Create},
+    {kKWWinIMECompositionClassID, KWWinIMEComposition::Create},
+    {kKWWinIMECandidatesClassID, KWWinIMECandidates::Create},
     {kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create},
     // The cursor object that the resource database's cursor resources hold.
     {kKWCursorObjectCID, cKWFileCursor::Create},

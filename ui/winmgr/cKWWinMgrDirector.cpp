@@ -1,11 +1,12 @@
 #include "ui/winmgr/cKWWinMgrDirector.h"
 
+#include "ui/ime/cKWIMEServerWin32.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 
 cKWWinMgrDirector::cKWWinMgrDirector()
 {
     RegisterClass(kKWWinMgrW32CID, cKWWinMgrW32::Create);
-    // Waits for ui/ime/: cKWIMEServerWin32, the input-method window's class (0x2ac4516b).
+    RegisterClass(kKWIMEServerWin32ClassID, cKWIMEServerWin32::Create);
 }
 
 cKWWinMgrDirector* KWGetWinMgrDirector()
