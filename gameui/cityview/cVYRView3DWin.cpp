@@ -506,8 +506,10 @@ bool cVYRView3DWin::_PopupsEnabled()
 bool cVYRView3DWin::OnDraw()
 {
     OnFrame();
-    // The city is drawn once it runs; before that the loading screen stands in for it.
-    if (mFrameUpdatesOn && !mSuspended && mRenderer && mRendererReady)
+    // The city is drawn once it runs; before that the loading screen stands in for it. A
+    // suspended view still draws its held scene: its frame steps stop, so the picture stays
+    // as it was, and a window dragged over it leaves no copy of itself behind.
+    if (mFrameUpdatesOn && mRenderer && mRendererReady)
         mRenderer->Draw();
     return true;
 }

@@ -605,6 +605,46 @@ TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
     EXPECT_FALSE(VYRViewModeAllows(11));
 }
 
+// A dialog over a suspended city is dragged: the window manager repaints the view under the
+// place the dialog left, and the view draws its held scene there, so no copy of the dialog
+// stays behind; its frame steps stay held, so the picture is the one it had.
+TEST_F(View3DWin, ASuspendedViewDrawsItsHeldSceneUnderADraggedDialog)
+{
+    cProbeView& v = StartCity();
+    auto* renderer = static_cast<cViewRenderer*>(v.GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    cKWRefPtr<KWWin> dialog(new KWWin(manager.get(), manager->GetKeyboardState()));
+    ASSERT_TRUE(v.AddChild(dialog.get()));
+    dialog->SetArea(100, 100, 400, 260);
+    cVYRCameraControl* camera = v.GetCameraControl();
+    v.SetScroll(true, kPi / 2, 1.0f);
+    v.OnFrame();
+    const Vec3 held = camera->GetTarget();
+    const int ticks = com.ticks.ticks;
+    {
+        const cVYRSuspendScope suspended(false, false, false, true);
+        manager->GetMainWindow()->Redraw();
+        const int drawsBefore = renderer->draws;
+        for (int step = 1; step <= 3; ++step)
+        {
+            dialog->MoveTo(100 + 30 * step, 100 + 10 * step);
+            v.now += 20000;
+            manager->GetMainWindow()->Redraw();
+            EXPECT_EQ(renderer->draws, drawsBefore + step) << "the view under move " << step;
+        }
+        EXPECT_EQ(com.ticks.ticks, ticks) << "no tick while suspended";
+        EXPECT_NEAR(camera->GetTarget().x, held.x, 1e-4) << "the scroll holds";
+        EXPECT_NEAR(camera->GetTarget().z, held.z, 1e-4);
+    }
+    // Before the city runs there is no scene to draw: the loading screen stands in for it.
+    v.SetFrameUpdatesOn(false);
+    const int drawsOff = renderer->draws;
+    dialog->MoveTo(10, 10);
+    manager->GetMainWindow()->Redraw();
+    EXPECT_EQ(renderer->draws, drawsOff);
+    v.RemoveChild(dialog.get());
+}
+
 // A scroll that runs when a dialog suspends the game goes on after it from where it was: the
 // seconds the dialog was open are not one clamped step of the camera.
 TEST_F(View3DWin, AScrollResumesAfterASuspensionWithoutTheTimeItWasHeld)
