@@ -3,6 +3,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/context/cVYRMeshRecord.h"
+#include "render/models/cVYRLitBoxBuilder.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
 
@@ -863,7 +864,9 @@ struct sContextBoxVertex
     Uint32 colour;
 };
 
-constexpr Uint32 kContextBoxVertexFormat = 0x0c;
+// The lit boxes' own format, which every driver knows: position and a packed colour.
+constexpr Uint32 kContextBoxVertexFormat = cVYRLitBoxBuilder::kVertexFormat;
+static_assert(sizeof(sContextBoxVertex) == cVYRLitBoxBuilder::kVertexStride);
 
 Uint32 ContextShadedColour(const Float32 (&rgba)[4], Float32 shade)
 {
