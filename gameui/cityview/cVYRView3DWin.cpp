@@ -478,6 +478,9 @@ void cVYRView3DWin::_SetUpDemandBars()
             continue;
         bar->SetBarColour(entry.colour);
         bar->SetDemandIds(entry.ids, entry.count);
+        // A click on a bar reaches the view, whatever window the layout put it in.
+        if (cIKWWin* window = bar->GetWindow())
+            window->SetNotifyTarget(this);
     }
 }
 

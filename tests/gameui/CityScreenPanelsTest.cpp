@@ -17,6 +17,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
@@ -379,6 +380,21 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// The control bar's three demand bars, set up as the city starts, tell the view of a click.
+TEST_F(CityScreenPanels, TheDemandBarsNotifyTheView)
+{
+    cVYRView3DWin& v = StartCity();
+    for (Uint32 id : {0x09d27eb0u, 0x29d27ec0u, 0x49d27ed0u})
+    {
+        cKWRefPtr<cIVYRWinRCI> bar;
+        ASSERT_TRUE(v.FindWindowByIDAs(id, kVYRWinRCIIID, bar.AsPPVoid()) && bar) << std::hex << id;
+        EXPECT_EQ(bar->GetWindow()->GetNotifyTarget(), static_cast<cIKWWin*>(&v)) << std::hex << id;
+    }
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
 }
 
 // A city not yet founded opens on the God panel, with the query tools and MyPell off; the other
