@@ -7,6 +7,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cVYROccupantModelManager.h"
@@ -33,6 +34,7 @@
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/view/cVYRViewProjection.h"
@@ -69,6 +71,14 @@ constexpr Uint32 kView3DNotifications[] = {
     0x0772fad4, 0x08dac3e8, 0x08dac3e7, 0x66956816, 0x66956814, 0x44778231, 0x44778233, 0x26d31ec2,
     0xaa5cf1e3, 0xca1b1e64, 0xaa1b2002, 0x4a44667f, 0xac083d7d,
 };
+
+constexpr Uint32 kView3DFundingPercentageChanged = 0x08dac3e7;
+constexpr Uint32 kView3DIdealFundingChanged = 0x08dac3e8;
+constexpr Uint32 kView3DDisasterPeriodStarted = 0xca1b1e64;
+constexpr Uint32 kView3DDisasterPeriodEnded = 0xaa1b2002;
+// The disaster panel and the button that opens it, which a running disaster period disables.
+constexpr Uint32 kView3DDisasterPanel = 0x49923239;
+constexpr Uint32 kView3DDisasterButton = 0x8991ee08;
 
 constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
 constexpr Uint32 kView3DPostCityInit = 0x26d31ec1;
@@ -710,12 +720,43 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kVYRMessageCityNameChanged:
             _UpdateCityNameText();
             return true;
+        case kVYRMessageCityObliterated:
+            _ResetAfterObliterate();
+            return true;
+        case kVYRMessagePreSave:
+            // No tool is active while the city is saved.
+            PopAllInputControls(false);
+            return true;
         case kVYRMessageFundsChanged:
+        case kView3DFundingPercentageChanged:
+        case kView3DIdealFundingChanged:
             _UpdateFundsText();
             return true;
         case kVYRMessageZurNewDay:
             _UpdateDateText();
             _UpdatePopulationText();
+            return true;
+        case kVYRMessagePostViewFilterChange:
+            if (mRenderer)
+                mRenderer->RedrawAll();
+            return true;
+        case kVYRMessageViewZRChange3:
+        case kVYRMessageViewTChange3:
+            _OnViewMoved(message->GetType() == kVYRMessageViewZRChange3);
+            return true;
+        case kVYRMessagePostViewRefresh:
+            _EngageCameraHold();
+            return true;
+        case kVYRMessageEndGameForBudgetFailure:
+            _OnEndGame(message);
+            return true;
+        case kView3DDisasterPeriodStarted:
+            if (mModalPanelId == kView3DDisasterPanel)
+                CloseModalPanel();
+            _EnableDisasterButton(false);
+            return true;
+        case kView3DDisasterPeriodEnded:
+            _EnableDisasterButton(true);
             return true;
         default:
             if (mNotifications.count(message->GetType()) == 0)
@@ -724,6 +765,42 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
                       message->GetDataAs<cKWCommandParameters>(2));
             return true;
     }
+}
+
+void cVYRView3DWin::_OnViewMoved(bool zoomOrRotation)
+{
+    if (zoomOrRotation)
+        _UpdateZoomButtons();
+    _EngageCameraHold();
+    // The current tool follows the moved view as if the pointer had moved.
+    if (cIKWWinMgr* manager = GetWinMgr(); mMouseInside && manager)
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        manager->GetCursorPosInWindow(this, x, y);
+        OnMouseMove(x, y, mMouseFlags);
+    }
+}
+
+void cVYRView3DWin::_OnEndGame(cIKWMessage* message)
+{
+    if (_PopupsSafe())
+    {
+        // Waits for gameui/cityview/: the final message dialog, run at once while pop-ups are safe.
+        return;
+    }
+    // Held until pop-ups are safe, once however often it comes meanwhile.
+    for (const cKWRefPtr<cIKWMessage>& held : mDeferredMessages)
+        if (held->GetType() == message->GetType())
+            return;
+    DeferMessage(message);
+}
+
+void cVYRView3DWin::_EnableDisasterButton(bool on)
+{
+    if (cIKWWin* button = FindWindowByID(kView3DDisasterButton))
+        button->SetFlag(kKWWinFlagEnabled, on);
+    // Waits for gameui/cityview/: the status icon follows the disaster period.
 }
 
 bool cVYRView3DWin::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
