@@ -45,6 +45,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
@@ -74,6 +75,10 @@ constexpr Uint32 kView3DNotifications[] = {
 
 constexpr Uint32 kView3DFundingPercentageChanged = 0x08dac3e7;
 constexpr Uint32 kView3DIdealFundingChanged = 0x08dac3e8;
+constexpr Uint32 kView3DPauseChanged = 0xaa7fb7e0;
+constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
+constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
+constexpr Uint32 kView3DPauseButton = 0xc998bb81;
 constexpr Uint32 kView3DDisasterPeriodStarted = 0xca1b1e64;
 constexpr Uint32 kView3DDisasterPeriodEnded = 0xaa1b2002;
 // The disaster panel and the button that opens it, which a running disaster period disables.
@@ -571,6 +576,8 @@ bool cVYRView3DWin::OnFrame()
             }
             if (mCameraHoldOn && _HoldMilliseconds() - mCameraHoldStart > mCameraHoldDelay)
                 _ReleaseCameraHold();
+            // Waits for render/: the renderer's own frame update, handed dt while the city is
+            // set up and the tick manager's current frame otherwise.
             if (mAnimationTickManager)
                 mAnimationTickManager->Tick();
         }
@@ -747,6 +754,13 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kVYRMessagePostViewRefresh:
             _EngageCameraHold();
             return true;
+        case kView3DPauseChanged:
+        case kView3DHiddenPauseChanged:
+        case kView3DSituationActivationChanged:
+            _UpdatePauseDisplay();
+            // Waits for gameui/cityview/: a situation's activation change fills the situation
+            // texts with the message's situation.
+            return true;
         case kVYRMessageEndGameForBudgetFailure:
             _OnEndGame(message);
             return true;
@@ -794,6 +808,19 @@ void cVYRView3DWin::_OnEndGame(cIKWMessage* message)
         if (held->GetType() == message->GetType())
             return;
     DeferMessage(message);
+}
+
+void cVYRView3DWin::_UpdatePauseDisplay()
+{
+    // The pause button shows whether the game is paused; checking it runs no command, only a
+    // click does.
+    cKWRefPtr<cIKWWinBtn> button;
+    if (const cIVYRSimulator* simulator = _View3DSimulator();
+        simulator && mUIRoot &&
+        mUIRoot->FindWindowByIDAs(kView3DPauseButton, kKWWinBtnIID, button.AsPPVoid()) && button)
+        button->SetChecked(simulator->IsPaused());
+    // Waits for ui/: the pause button's highlight pulse (-16 over 1000 ms while paused).
+    // Waits for gameui/cityview/: the speed buttons and the status icon follow the pause.
 }
 
 void cVYRView3DWin::_EnableDisasterButton(bool on)

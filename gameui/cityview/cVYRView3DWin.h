@@ -352,6 +352,7 @@ private:
     // The end of the game for a failed budget, deferred while pop-ups are not safe.
     void _OnEndGame(cIKWMessage* message);
     void _EnableDisasterButton(bool on);
+    void _UpdatePauseDisplay();
     // The control bar's demand indicators take their colours and demands.
     void _SetUpDemandBars();
     // A window of a layout under the view, with the placement of the windows it added.
