@@ -773,6 +773,8 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             _EnableDisasterButton(true);
             return true;
         default:
+            // Waits for gameui/cityview/: the rating meter of a new month, the speed buttons, the
+            // clock and its lighting, the view record's load and save and the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
