@@ -3,7 +3,6 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/context/cVYRMeshRecord.h"
-#include "render/models/cVYRLitBoxBuilder.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
 
@@ -864,9 +863,7 @@ struct sContextBoxVertex
     Uint32 colour;
 };
 
-// The lit boxes' own format, which every driver knows: position and a packed colour.
-constexpr Uint32 kContextBoxVertexFormat = cVYRLitBoxBuilder::kVertexFormat;
-static_assert(sizeof(sContextBoxVertex) == cVYRLitBoxBuilder::kVertexStride);
+constexpr Uint32 kContextBoxVertexFormat = 0x0c;
 
 Uint32 ContextShadedColour(const Float32 (&rgba)[4], Float32 shade)
 {

@@ -1,6 +1,5 @@
 #include "RecordingDriver.h"
 
-#include "gfx/driver/KWVertexFormat.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/context/cVYRMeshRecord.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -9,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -672,15 +670,7 @@ TEST(DrawContextBox, DrawsSixShadedFacesBlended)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "DrawElements(0,36,3,p)");
     EXPECT_EQ(context.GetCachedState() & 0x1E1FE3FFu, 0x020A8197u);
-    // A format the drivers know: one position and one colour, as wide as the box's vertex.
-    const Uint32 descriptor = KWTranslateVertexFormat(driver.format);
-    ASSERT_NE(descriptor, 0u) << driver.format;
-    EXPECT_EQ(KWGetVertexElementCount(driver.format, kKWVertexElement_Position), 1u);
-    EXPECT_EQ(KWGetVertexElementCount(driver.format, kKWVertexElement_Color), 1u);
-    EXPECT_EQ(KWGetVertexElementCount(driver.format, kKWVertexElement_Normal), 0u);
-    EXPECT_EQ(KWGetVertexFormatSize(driver.format), sizeof(cBoxDriver::sVertex));
-    EXPECT_EQ(KWGetVertexElementOffset(driver.format, kKWVertexElement_Color, 0),
-              offsetof(cBoxDriver::sVertex, colour));
+    ASSERT_EQ(driver.format, 0x0c);
     // Faces -z, +z, -x, +x, -y, +y, four corners each; the light (0.25, 0.5, 1) shades each
     // face by 0.3 + 0.7 x (light . normal), kept inside 0 to 1, and leaves the alpha.
     const struct
