@@ -7,6 +7,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cVYROccupantModelManager.h"
@@ -33,6 +34,7 @@
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/view/cVYRViewProjection.h"
@@ -43,6 +45,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
@@ -69,6 +72,18 @@ constexpr Uint32 kView3DNotifications[] = {
     0x0772fad4, 0x08dac3e8, 0x08dac3e7, 0x66956816, 0x66956814, 0x44778231, 0x44778233, 0x26d31ec2,
     0xaa5cf1e3, 0xca1b1e64, 0xaa1b2002, 0x4a44667f, 0xac083d7d,
 };
+
+constexpr Uint32 kView3DFundingPercentageChanged = 0x08dac3e7;
+constexpr Uint32 kView3DIdealFundingChanged = 0x08dac3e8;
+constexpr Uint32 kView3DPauseChanged = 0xaa7fb7e0;
+constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
+constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
+constexpr Uint32 kView3DPauseButton = 0xc998bb81;
+constexpr Uint32 kView3DDisasterPeriodStarted = 0xca1b1e64;
+constexpr Uint32 kView3DDisasterPeriodEnded = 0xaa1b2002;
+// The disaster panel and the button that opens it, which a running disaster period disables.
+constexpr Uint32 kView3DDisasterPanel = 0x49923239;
+constexpr Uint32 kView3DDisasterButton = 0x8991ee08;
 
 constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
 constexpr Uint32 kView3DPostCityInit = 0x26d31ec1;
@@ -478,6 +493,9 @@ void cVYRView3DWin::_SetUpDemandBars()
             continue;
         bar->SetBarColour(entry.colour);
         bar->SetDemandIds(entry.ids, entry.count);
+        // A click on a bar reaches the view, whatever window the layout put it in.
+        if (cIKWWin* window = bar->GetWindow())
+            window->SetNotifyTarget(this);
     }
 }
 
@@ -506,8 +524,10 @@ bool cVYRView3DWin::_PopupsEnabled()
 bool cVYRView3DWin::OnDraw()
 {
     OnFrame();
-    // The city is drawn once it runs; before that the loading screen stands in for it.
-    if (mFrameUpdatesOn && !mSuspended && mRenderer && mRendererReady)
+    // The city is drawn once it runs; before that the loading screen stands in for it. A
+    // suspended view still draws its held scene: its frame steps stop, so the picture stays
+    // as it was, and a window dragged over it leaves no copy of itself behind.
+    if (mFrameUpdatesOn && mRenderer && mRendererReady)
         mRenderer->Draw();
     return true;
 }
@@ -556,6 +576,8 @@ bool cVYRView3DWin::OnFrame()
             }
             if (mCameraHoldOn && _HoldMilliseconds() - mCameraHoldStart > mCameraHoldDelay)
                 _ReleaseCameraHold();
+            // Waits for render/: the renderer's own frame update, handed dt while the city is
+            // set up and the tick manager's current frame otherwise.
             if (mAnimationTickManager)
                 mAnimationTickManager->Tick();
         }
@@ -705,20 +727,109 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kVYRMessageCityNameChanged:
             _UpdateCityNameText();
             return true;
+        case kVYRMessageCityObliterated:
+            _ResetAfterObliterate();
+            return true;
+        case kVYRMessagePreSave:
+            // No tool is active while the city is saved.
+            PopAllInputControls(false);
+            return true;
         case kVYRMessageFundsChanged:
+        case kView3DFundingPercentageChanged:
+        case kView3DIdealFundingChanged:
             _UpdateFundsText();
             return true;
         case kVYRMessageZurNewDay:
             _UpdateDateText();
             _UpdatePopulationText();
             return true;
+        case kVYRMessagePostViewFilterChange:
+            if (mRenderer)
+                mRenderer->RedrawAll();
+            return true;
+        case kVYRMessageViewZRChange3:
+        case kVYRMessageViewTChange3:
+            _OnViewMoved(message->GetType() == kVYRMessageViewZRChange3);
+            return true;
+        case kVYRMessagePostViewRefresh:
+            _EngageCameraHold();
+            return true;
+        case kView3DPauseChanged:
+        case kView3DHiddenPauseChanged:
+        case kView3DSituationActivationChanged:
+            _UpdatePauseDisplay();
+            // Waits for gameui/cityview/: a situation's activation change fills the situation
+            // texts with the message's situation.
+            return true;
+        case kVYRMessageEndGameForBudgetFailure:
+            _OnEndGame(message);
+            return true;
+        case kView3DDisasterPeriodStarted:
+            if (mModalPanelId == kView3DDisasterPanel)
+                CloseModalPanel();
+            _EnableDisasterButton(false);
+            return true;
+        case kView3DDisasterPeriodEnded:
+            _EnableDisasterButton(true);
+            return true;
         default:
+            // Waits for gameui/cityview/: the rating meter of a new month, the speed buttons, the
+            // clock and its lighting, the view record's load and save and the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
                       message->GetDataAs<cKWCommandParameters>(2));
             return true;
     }
+}
+
+void cVYRView3DWin::_OnViewMoved(bool zoomOrRotation)
+{
+    if (zoomOrRotation)
+        _UpdateZoomButtons();
+    _EngageCameraHold();
+    // The current tool follows the moved view as if the pointer had moved.
+    if (cIKWWinMgr* manager = GetWinMgr(); mMouseInside && manager)
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        manager->GetCursorPosInWindow(this, x, y);
+        OnMouseMove(x, y, mMouseFlags);
+    }
+}
+
+void cVYRView3DWin::_OnEndGame(cIKWMessage* message)
+{
+    if (_PopupsSafe())
+    {
+        // Waits for gameui/cityview/: the final message dialog, run at once while pop-ups are safe.
+        return;
+    }
+    // Held until pop-ups are safe, once however often it comes meanwhile.
+    for (const cKWRefPtr<cIKWMessage>& held : mDeferredMessages)
+        if (held->GetType() == message->GetType())
+            return;
+    DeferMessage(message);
+}
+
+void cVYRView3DWin::_UpdatePauseDisplay()
+{
+    // The pause button shows whether the game is paused; checking it runs no command, only a
+    // click does.
+    cKWRefPtr<cIKWWinBtn> button;
+    if (const cIVYRSimulator* simulator = _View3DSimulator();
+        simulator && mUIRoot &&
+        mUIRoot->FindWindowByIDAs(kView3DPauseButton, kKWWinBtnIID, button.AsPPVoid()) && button)
+        button->SetChecked(simulator->IsPaused());
+    // Waits for ui/: the pause button's highlight pulse (-16 over 1000 ms while paused).
+    // Waits for gameui/cityview/: the speed buttons and the status icon follow the pause.
+}
+
+void cVYRView3DWin::_EnableDisasterButton(bool on)
+{
+    if (cIKWWin* button = FindWindowByID(kView3DDisasterButton))
+        button->SetFlag(kKWWinFlagEnabled, on);
+    // Waits for gameui/cityview/: the status icon follows the disaster period.
 }
 
 bool cVYRView3DWin::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)

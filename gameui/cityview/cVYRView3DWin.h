@@ -347,6 +347,12 @@ private:
     bool _RunEstablishCityDialog();
     void _OnCityEstablished();
     void _ResetAfterObliterate();
+    // A camera message: the zoom buttons (for a zoom or a turn), the camera hold and the tool.
+    void _OnViewMoved(bool zoomOrRotation);
+    // The end of the game for a failed budget, deferred while pop-ups are not safe.
+    void _OnEndGame(cIKWMessage* message);
+    void _EnableDisasterButton(bool on);
+    void _UpdatePauseDisplay();
     // The control bar's demand indicators take their colours and demands.
     void _SetUpDemandBars();
     // A window of a layout under the view, with the placement of the windows it added.

@@ -3216,7 +3216,7 @@ const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); }
 } // namespace
 
 // The player drags the naming dialog by its frame: the dialog is drawn again the drag's distance
-// away; the mayor's name typed into its field where the dialog now lies is drawn there, and
+// away and the city shows again where it was; the mayor's name typed into its field where the dialog now lies is drawn there, and
 // Cancel closes the moved dialog.
 TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
 {
@@ -3239,6 +3239,27 @@ TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
     EXPECT_TRUE(NearColour(
         dragged.At(Uint32(before.right + kDragDX - 10), Uint32(before.bottom + kDragDY - 10)),
         kPlayDialogFill));
+
+    // The place the dialog left shows the city again while the game stays suspended: no copy of
+    // the dialog stays there, and it looks as it does once the dialog is closed.
+    EXPECT_EQ(after.left - before.left, kDragDX) << "the fill's left edge moved with it";
+    EXPECT_EQ(after.top - before.top, kDragDY);
+    size_t uncovered = 0, fill = 0, city = 0;
+    for (Sint32 y = before.top; y < before.bottom; ++y)
+        for (Sint32 x = before.left; x < before.right; ++x)
+        {
+            // Left out: the moved window with its frame.
+            if (x >= after.left - 6 && x < after.right + 6 && y >= after.top - 6 &&
+                y < after.bottom + 6)
+                continue;
+            ++uncovered;
+            const Uint32 pixel = dragged.At(Uint32(x), Uint32(y));
+            fill += pixel == kPlayDialogFill;
+            city += NearColour(pixel, closed.At(Uint32(x), Uint32(y)));
+        }
+    ASSERT_GT(uncovered, 5000u);
+    EXPECT_EQ(fill, 0u) << "a copy of the dialog where it was";
+    EXPECT_GT(city * 100, uncovered * 95) << city << " of " << uncovered << " show the city";
 
     // The typed name: dark letters in the mayor's field of the moved dialog, none before.
     const Sint32 left = before.left - 1 + kDragDX, top = before.top - 1 + kDragDY;

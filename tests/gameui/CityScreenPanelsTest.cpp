@@ -17,6 +17,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
@@ -52,6 +53,7 @@
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ResDBTestSupport.h"
+#include "tests/city/FakeSimulator.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
@@ -379,6 +381,58 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// The control bar's three demand bars, set up as the city starts, tell the view of a click.
+TEST_F(CityScreenPanels, TheDemandBarsNotifyTheView)
+{
+    cVYRView3DWin& v = StartCity();
+    for (Uint32 id : {0x09d27eb0u, 0x29d27ec0u, 0x49d27ed0u})
+    {
+        cKWRefPtr<cIVYRWinRCI> bar;
+        ASSERT_TRUE(v.FindWindowByIDAs(id, kVYRWinRCIIID, bar.AsPPVoid()) && bar) << std::hex << id;
+        EXPECT_EQ(bar->GetWindow()->GetNotifyTarget(), static_cast<cIKWWin*>(&v)) << std::hex << id;
+    }
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+}
+
+// The pause button shows the game's pause as the pause messages come, without running its
+// command: the pause stays as the simulator has it.
+TEST_F(CityScreenPanels, ThePauseButtonShowsThePauseOfEachPauseMessage)
+{
+    struct cCountingSimulator final : cFakeSimulator
+    {
+        void Pause() override { ++changes; }
+        void Unpause() override { ++changes; }
+        int changes = 0;
+    } simulator;
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        Uint32 message;
+        bool paused;
+    } cases[] = {{0xaa7fb7e0, true}, {0xaa7fb7e0, false}, {0x4a7fb7e2, true},
+                 {0xabbbca64, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.paused);
+        simulator.paused = c.paused;
+        Deliver(c.message);
+        manager->ProcessPostedMessages();
+        EXPECT_EQ(Button(0xc998bb81)->IsChecked(), c.paused);
+    }
+    EXPECT_EQ(simulator.changes, 0) << "showing the pause ran the pause command";
+    // A click on it still runs the command.
+    Click(v.GetControlBar(), 0xc998bb81);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(simulator.changes, 1);
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
 }
 
 // A city not yet founded opens on the God panel, with the query tools and MyPell off; the other

@@ -38,9 +38,11 @@
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -101,6 +103,7 @@ public:
         ++draws;
         return true;
     }
+    void RedrawAll() override { ++redraws; }
     // The object under every screen point, when one is set.
     bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
                             cKWRefPtr<cIVYRModelDrawable>& out) override
@@ -110,6 +113,7 @@ public:
     }
     int inits = 0;
     int draws = 0;
+    int redraws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
     cKWRefPtr<cIVYRModelDrawable> object;
 };
@@ -605,6 +609,46 @@ TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
     EXPECT_FALSE(VYRViewModeAllows(11));
 }
 
+// A dialog over a suspended city is dragged: the window manager repaints the view under the
+// place the dialog left, and the view draws its held scene there, so no copy of the dialog
+// stays behind; its frame steps stay held, so the picture is the one it had.
+TEST_F(View3DWin, ASuspendedViewDrawsItsHeldSceneUnderADraggedDialog)
+{
+    cProbeView& v = StartCity();
+    auto* renderer = static_cast<cViewRenderer*>(v.GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    cKWRefPtr<KWWin> dialog(new KWWin(manager.get(), manager->GetKeyboardState()));
+    ASSERT_TRUE(v.AddChild(dialog.get()));
+    dialog->SetArea(100, 100, 400, 260);
+    cVYRCameraControl* camera = v.GetCameraControl();
+    v.SetScroll(true, kPi / 2, 1.0f);
+    v.OnFrame();
+    const Vec3 held = camera->GetTarget();
+    const int ticks = com.ticks.ticks;
+    {
+        const cVYRSuspendScope suspended(false, false, false, true);
+        manager->GetMainWindow()->Redraw();
+        const int drawsBefore = renderer->draws;
+        for (int step = 1; step <= 3; ++step)
+        {
+            dialog->MoveTo(100 + 30 * step, 100 + 10 * step);
+            v.now += 20000;
+            manager->GetMainWindow()->Redraw();
+            EXPECT_EQ(renderer->draws, drawsBefore + step) << "the view under move " << step;
+        }
+        EXPECT_EQ(com.ticks.ticks, ticks) << "no tick while suspended";
+        EXPECT_NEAR(camera->GetTarget().x, held.x, 1e-4) << "the scroll holds";
+        EXPECT_NEAR(camera->GetTarget().z, held.z, 1e-4);
+    }
+    // Before the city runs there is no scene to draw: the loading screen stands in for it.
+    v.SetFrameUpdatesOn(false);
+    const int drawsOff = renderer->draws;
+    dialog->MoveTo(10, 10);
+    manager->GetMainWindow()->Redraw();
+    EXPECT_EQ(renderer->draws, drawsOff);
+    v.RemoveChild(dialog.get());
+}
+
 // A scroll that runs when a dialog suspends the game goes on after it from where it was: the
 // seconds the dialog was open are not one clamped step of the camera.
 TEST_F(View3DWin, AScrollResumesAfterASuspensionWithoutTheTimeItWasHeld)
@@ -638,6 +682,85 @@ TEST_F(View3DWin, AScrollResumesAfterASuspensionWithoutTheTimeItWasHeld)
     twin->ScrollBy(5 * kPi / 4, 0.5f);
     EXPECT_NEAR(camera->GetTarget().x, twin->GetTarget().x, 1e-3);
     EXPECT_NEAR(camera->GetTarget().z, twin->GetTarget().z, 1e-3);
+}
+
+// A tool that counts the pointer moves reaching it.
+class cMoveCountControl final : public cVYRViewInputControl
+{
+public:
+    bool OnMouseMove(Sint32, Sint32, Uint32) override
+    {
+        ++moves;
+        return false;
+    }
+    int moves = 0;
+};
+
+// The game's messages reach the view through the message server and each does its part; the
+// end of the game for a failed budget waits until pop-ups are safe, once however often it comes.
+TEST_F(View3DWin, GameMessagesDoTheirWorkAndTheEndOfTheGameWaitsOnce)
+{
+    cProbeView& v = StartCity();
+    auto* renderer = static_cast<cViewRenderer*>(v.GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    cKWRefPtr<KWWin> disasters(new KWWin(manager.get(), manager->GetKeyboardState()));
+    disasters->SetID(0x8991ee08);
+    ASSERT_TRUE(v.AddChild(disasters.get()));
+    cKWRefPtr<cMoveCountControl> tool(new cMoveCountControl());
+    ASSERT_TRUE(v.PushInputControl(tool.get(), 0));
+    // The pointer comes over the middle of the view, away from its scrolling edges.
+    KWWinMsg pointer;
+    pointer.type = kKWWinMsgMouseMove;
+    pointer.word1 = 400;
+    pointer.word2 = 300;
+    manager->HandleMouseInput(pointer);
+    const auto release = [&]
+    {
+        v.holdNow += 5000;
+        v.now += 20000;
+        v.OnFrame();
+        ASSERT_FALSE(v.IsCameraHeld());
+    };
+
+    Deliver(kVYRMessagePostViewFilterChange);
+    EXPECT_EQ(renderer->redraws, 1) << "a new filter redraws everything";
+
+    release();
+    for (Uint32 type : {kVYRMessageViewZRChange3, kVYRMessageViewTChange3})
+    {
+        SCOPED_TRACE(type);
+        release();
+        const int moves = tool->moves;
+        Deliver(type);
+        EXPECT_TRUE(v.IsCameraHeld());
+        EXPECT_EQ(tool->moves, moves + 1) << "the tool follows the moved view";
+    }
+    v.DoWinMsg({kKWWinMsgMouseLeave, 0, 0, 0});
+    release();
+    const int outside = tool->moves;
+    Deliver(kVYRMessageViewZRChange3);
+    EXPECT_EQ(tool->moves, outside) << "no pointer over the view, no move";
+    release();
+    Deliver(kVYRMessagePostViewRefresh);
+    EXPECT_TRUE(v.IsCameraHeld());
+
+    Deliver(0xca1b1e64);
+    EXPECT_FALSE(disasters->IsEnabled()) << "a disaster period runs";
+    Deliver(0xaa1b2002);
+    EXPECT_TRUE(disasters->IsEnabled());
+
+    ASSERT_EQ(v.GetDeferredMessageCount(), 0u);
+    v.safe = false;
+    Deliver(kVYRMessageEndGameForBudgetFailure);
+    Deliver(kVYRMessageEndGameForBudgetFailure);
+    EXPECT_EQ(v.GetDeferredMessageCount(), 1u);
+    v.safe = true;
+    Deliver(kVYRMessageEndGameForBudgetFailure);
+    EXPECT_EQ(v.GetDeferredMessageCount(), 1u) << "safe: not held again";
+
+    Deliver(kVYRMessagePreSave);
+    EXPECT_EQ(v.GetCurrentInputControl(), nullptr) << "no tool while the city is saved";
+    v.RemoveChild(disasters.get());
 }
 
 TEST_F(View3DWin, TheCameraHoldIsOnePauseReleasedAfterTwoQuietSeconds)
