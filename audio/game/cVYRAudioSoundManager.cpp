@@ -844,8 +844,15 @@ void cVYRAudioSoundManager::OnSoundEnded(cISndSound* sound)
     // The output's thread tells of the end; the records belong to the service's lock.
     cPXCriticalSectionLock hold(*mpEvents->GetLock());
     cKWRefPtr<cISndRegisters> voice;
-    if (sound && sound->QueryInterface(kSndRegistersIID, voice.AsPPVoid()))
-        _Stop(Uint32(voice->GetRegister(kVoiceHandle)), true);
+    if (!sound || !sound->QueryInterface(kSndRegistersIID, voice.AsPPVoid()))
+        return;
+    const Uint32 handle = Uint32(voice->GetRegister(kVoiceHandle));
+    // A held sound was stopped by its hold, whose release starts it again. A track tells of
+    // every stop, its end listener kept: that is no end, and the record stays.
+    const auto at = _Find(handle);
+    if (at != mSounds.end() && at->holdCount > 0)
+        return;
+    _Stop(handle, true);
 }
 
 // Messages

@@ -390,3 +390,27 @@ TEST_F(AudioSoundManagerTest, ASoundThatFollowsThePauseIsHeldWhileTheSimulationI
     EXPECT_FALSE(mpSounds->FindRecord(41)->flags & cVYRAudioSoundManager::kHeldPaused);
     ClearVYRCity(&city);
 }
+
+// A track tells of its end whenever it stops, even after its end listener was cleared: the stop
+// that holds it is no end, and its record waits for the release.
+TEST_F(AudioSoundManagerTest, ATrackStoppedByItsHoldKeepsItsRecordUntilTheRelease)
+{
+    cPausedCity city;
+    city.simulator.paused = true;
+    SetVYRCity(&city);
+    mpCreator->looping.insert(kHum);
+    mpCreator->endsLikeATrack.insert(kHum);
+    StartManager();
+    mpService->SendEventData(kSndEventStartSound, kHum, 41, 1, 0);
+    const std::string hum = std::to_string(kHum);
+    EXPECT_EQ(mJournal, (tSndJournal{hum + " start 41 1024 512 0", hum + " stop"}));
+    ASSERT_NE(mpSounds->FindRecord(41), nullptr) << "held, not ended";
+    mJournal.clear();
+    city.simulator.paused = false;
+    ASSERT_TRUE(mpSounds->UpdateSounds());
+    EXPECT_EQ(mJournal, tSndJournal{hum + " start 41 1024 512 0"});
+    // A stop of its own is its end.
+    VoiceOf(41).End();
+    EXPECT_EQ(mpSounds->FindRecord(41), nullptr);
+    ClearVYRCity(&city);
+}

@@ -58,13 +58,13 @@ public:
     bool IsPlaying() override { return playing; }
     bool Stop() override
     {
-        playing = false;
-        return Note("stop");
+        Note("stop");
+        return Stopped();
     }
     bool StopNow() override
     {
-        playing = false;
-        return Note("stop now");
+        Note("stop now");
+        return Stopped();
     }
 
     bool SetRegister(Uint32 id, Uint32 value, bool) override
@@ -85,7 +85,8 @@ public:
     }
     bool ClearEndListener() override
     {
-        mpEnd = nullptr;
+        if (!likeATrack)
+            mpEnd = nullptr;
         return true;
     }
     Uint32 GetTimeRemaining() override { return 0; }
@@ -98,9 +99,18 @@ public:
     cISndEndListener* GetEndListener() const { return mpEnd; }
 
     bool playing = false;
+    // As a track: every stop tells of its end, and the end listener stays through a clear.
+    bool likeATrack = false;
     std::map<Uint32, Sint32> registers;
 
 private:
+    bool Stopped()
+    {
+        playing = false;
+        if (likeATrack)
+            End();
+        return true;
+    }
     bool Note(const std::string& line)
     {
         mJournal.push_back(std::to_string(mSoundId) + " " + line);
@@ -168,6 +178,7 @@ public:
             voice->registers[0x33] = 1;
         if (tracks.count(soundId))
             voice->MakeTrack();
+        voice->likeATrack = endsLikeATrack.count(soundId) != 0;
         voices.push_back(voice);
         return voice->QueryInterface(iid, out);
     }
@@ -175,6 +186,8 @@ public:
     std::set<Uint32> looping;
     // Ids whose voices also answer as tracks.
     std::set<Uint32> tracks;
+    // Ids whose voices tell of their end as a track does (cAudioVoiceStandIn::likeATrack).
+    std::set<Uint32> endsLikeATrack;
     // Registers every new voice starts with.
     std::map<Uint32, Sint32> preset;
     bool notifies = true;
