@@ -516,6 +516,12 @@ private:
                 _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
                           Number(words[3], 11025, where), Number(words[4], 10000, where));
             }
+            else if (kind == "tracks")
+            {
+                need(3, "tracks <file> <data folder file>");
+                _CheckInsideDataFolder(words[2], where);
+                _AddTracks(Source(words[1]), words[2]);
+            }
             else if (kind == "rules")
             {
                 need(4,
@@ -1014,6 +1020,55 @@ private:
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A track data file for the sound engine, from a listing of one track a line: its id and
+    // its code as hexadecimal bytes. The codes lie one after the other from the file's start,
+    // followed by the table of entry points.
+    void _AddTracks(const fs::path& source, const std::string& name)
+    {
+        const std::vector<std::string> lines = Lines(ReadWhole(source, SourceWhere(source, 0)));
+        std::string code;
+        std::vector<std::pair<Uint32, Uint32>> entries;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            if (IsBlankOrComment(lines[i]))
+                continue;
+            const sWhere where = SourceWhere(source, i + 1);
+            std::istringstream in(lines[i]);
+            std::string word;
+            in >> word;
+            const Uint32 id = Hex(word, where);
+            const Uint32 start = static_cast<Uint32>(code.size());
+            while (in >> word)
+            {
+                if (word.size() != 2 || word.find_first_not_of("0123456789abcdefABCDEF") !=
+                                            std::string::npos)
+                    Refuse(where, "\"" + word + "\" is not a byte in hexadecimal (two digits)");
+                code += static_cast<char>(std::stoul(word, nullptr, 16));
+            }
+            if (code.size() == start)
+                Refuse(where, "a track has code");
+            entries.emplace_back(id, start);
+        }
+        const auto word32 = [](std::string& out, Uint32 value)
+        {
+            for (Uint32 i = 0; i < 4; ++i, value >>= 8)
+                out += static_cast<char>(value & 0xff);
+        };
+        std::string file = code + "ENTP";
+        for (const auto& [id, offset] : entries)
+        {
+            word32(file, id);
+            word32(file, offset);
+        }
+        file += "EENT";
+        const fs::path target = fs::path(mBuild.dataFolder) / name;
+        fs::create_directories(target.parent_path());
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << file;
+        if (!out)
+            Refuse(SourceWhere(source, 0), "cannot write " + target.string());
     }
 
     // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -389,6 +390,27 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
     fs::remove_all(out);
 }
 
+// A track listing becomes a track data file: the codes one after the other from its start, then
+// the entry points between their tags, each track's id with the offset of its code.
+TEST(DataBuilder, ATrackListingIsWrittenAsATrackDataFile)
+{
+    const fs::path root = Scratch("tracks");
+    Write(root / "src/k.txt", "# id and code\n0x5a3f00d1 02 00 0b 0c\n\n0x00000007 0C\n");
+    Write(root / "src/manifest.txt", "tracks k.txt Sound/T.dat\n");
+    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    std::ifstream in(root / "out/Sound/T.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("\x02\x00\x0b\x0c\x0c"
+                                 "ENTP"
+                                 "\xd1\x00\x3f\x5a\x00\x00\x00\x00"
+                                 "\x07\x00\x00\x00\x04\x00\x00\x00"
+                                 "EENT",
+                                 29));
+    fs::remove_all(root);
+}
+
 // A broken source fails the build with the file and the line the reader refused, and nothing
 // is skipped in silence.
 TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
@@ -433,6 +455,12 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:3: "},
         {"a tile larger than the three sizes", "t.txt", "",
          "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
+        {"a track without code", "k.txt", "0x1 02 00\n# a comment\n0x2\n",
+         "tracks k.txt Sound/T.dat\n", "src/k.txt:3: "},
+        {"a track byte not in two hexadecimal digits", "k.txt", "0x1 02 0\n",
+         "tracks k.txt Sound/T.dat\n", "src/k.txt:1: "},
+        {"a track file written outside the data folder", "k.txt", "0x1 0c\n",
+         "tracks k.txt ../T.dat\n", "src/manifest.txt:1: "},
         {"a font style without its id", "loose/FontStyle.ini",
          "[Font Styles]\nDefault = DejaVu Sans,9,,68963c4c\nBroken = DejaVu Sans,9\n", "",
          "src/loose/FontStyle.ini:3: "},
