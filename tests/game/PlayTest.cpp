@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2738,6 +2739,105 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     };
     EXPECT_TRUE(heard(300, 340)) << "the cottages' own sound\n" << play.errors;
     EXPECT_TRUE(heard(150, 170)) << "the buildings' ambience\n" << play.errors;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
+// the right channel: the Goertzel filter's amplitude at that pitch.
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz)
+{
+    constexpr double kRate = 44100.0;
+    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
+    double side[2] = {};
+    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        double last = 0.0, before = 0.0;
+        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
+        {
+            const double next = stereo[2 * i + channel] + step * last - before;
+            before = last;
+            last = next;
+        }
+        const double power = last * last + before * before - step * last * before;
+        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
+    }
+    return {side[0], side[1]};
+}
+
+// A cottage placed to the right of where the camera looks, heard close up (the camera zoomed
+// all the way in) and then again two zoom levels out. Its own looping sound, a 320 Hz tone in
+// the data set, is a 3D sound: the copies of the output mark the stretches heard at each zoom.
+const sGameRunResult& PlacedSoundRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-3d-sound";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
+        run.body = "wait_city city\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
+                   "sleep 6\n"
+                   "cp \"$folder/out.raw\" \"$folder/near-from.raw\"\n"
+                   "sleep 5\n"
+                   "cp \"$folder/out.raw\" \"$folder/near-to.raw\"\n"
+                   "xdotool key Next; sleep 0.5; xdotool key Next\n"
+                   "sleep 3\n"
+                   "shoot far\n"
+                   "cp \"$folder/out.raw\" \"$folder/far-from.raw\"\n"
+                   "sleep 5\n"
+                   "cp \"$folder/out.raw\" \"$folder/far-to.raw\"\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
+
+} // namespace
+
+// A building's own sound comes from where it stands: the cottage drawn right of the screen's
+// middle is heard louder on the right channel than on the left, and fainter once the camera has
+// zoomed out, its listener farther above the ground.
+TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
+{
+    const sGameRunResult& play = PlacedSoundRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // Zoomed out, the cottage's box is seen right of the screen's middle (close up it lies
+    // past the screen's right edge), above the panels.
+    sScreen far;
+    ASSERT_TRUE(far.Read(play.folder / "far.ppm")) << play.log;
+    size_t left = 0, right = 0;
+    for (Uint32 y = 0; y < 300 && y < far.height; ++y)
+        for (Uint32 x = 0; x < far.width; ++x)
+            if (BoxTan(far.At(x, y)))
+                ++(x < far.width / 2 ? left : right);
+    EXPECT_GT(right, 20u) << "the cottage on the screen's right, " << left << " on its left";
+    EXPECT_GT(right, left * 4);
+
+    const auto size = [&](const char* name)
+    { return std::size_t(fs::file_size(play.folder / name)) / 2; };
+    const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
+    const auto [nearLeft, nearRight] =
+        PitchOnEachSide(all, size("near-from.raw"), size("near-to.raw"), 320.0);
+    const auto [farLeft, farRight] =
+        PitchOnEachSide(all, size("far-from.raw"), size("far-to.raw"), 320.0);
+    EXPECT_GT(nearRight, 200.0) << "the cottage heard close up\n" << play.errors;
+    EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
+    EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
     ExpectCleanRun(play.log, play.errors);
 }
 
