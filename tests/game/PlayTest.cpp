@@ -2702,18 +2702,22 @@ const sGameRunResult& AmbienceRun()
     static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-ambience";
+        run.pointer = true;
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
                   "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n"
-                  "vyrapp.GameDelay(\"time\", 6000)\n";
-        // The city opens once the region screen is up and its script runs a few seconds.
-        run.body = "wait_started\n"
-                   "sleep 19\n";
+                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
+        // Once the city is open, the camera, looking at the cottages, zooms all the way in:
+        // their own sounds are placed in 3D and heard only from near by.
+        run.body = "wait_city city\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
+                   "sleep 8\n";
         return RunGame(run);
     }();
     return result;
@@ -2722,8 +2726,8 @@ const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
 
 } // namespace
 
-// Two cottages near where the camera looks: the cottage's own looping sound (a 320 Hz tone in
-// the data set) starts as each is placed, and the buildings' ambience layer, which hears the
+// Two cottages near where the camera looks, close up: the cottage's own looping sound (a 320 Hz
+// tone in the data set) starts as each is placed, and the buildings' ambience layer, which hears the
 // buildings around the listener, starts its loop (a 160 Hz tone) once its scan has found them.
 TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
 {
