@@ -433,6 +433,83 @@ TEST_F(SndSamplePlaybackTest, ATrackFadesItsChannelsToneIn)
     EXPECT_NEAR(peaks[6], 16000, 300) << "the full level after the fade";
 }
 
+// The default data set's audio configuration: its 3D class and its track creator play a sound
+// definition marked 3D (the built-in 3D mapper sets its channel's register 28) through the
+// output layer's 3D sound, placed right of the listener and heard on the right only.
+TEST_F(SndSamplePlaybackTest, TheDefaultConfigurationPlaysA3DDefinitionFromWhereItIs)
+{
+    constexpr Uint32 kPlacedSoundId = 0x0000a300;
+    constexpr Uint32 kPlayTrackId = 0x0000a301;
+    // The group the configuration's track creator searches.
+    constexpr Uint32 kDefinitionGroup = 0x2a5c31d1;
+    InitDevice();
+    void* raw = nullptr;
+    ASSERT_TRUE(mCOM.GetClassObject(kSnd3DSystemClassID, kKWSystemServiceIID, &raw));
+    cKWRefPtr<cIKWSystemService> system;
+    system.Attach(static_cast<cIKWSystemService*>(raw));
+    ASSERT_TRUE(mFrameWork.AddSystemService(system.get()));
+    ASSERT_TRUE(system->Init());
+    std::ifstream file(VH_SOURCE_DIR "/data/sound/config.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    cKWRefPtr<cSndEngineConfig> config(new cSndEngineConfig());
+    config->SetText(cPXString(text.c_str()));
+    ASSERT_TRUE(config->Apply());
+    // The click's folder of sounds, whose configuration keeps the 3D class named above.
+    ASSERT_TRUE(MakeClick());
+    Uint32 classId = 0;
+    mpManager->GetSettingB(&classId);
+    EXPECT_EQ(classId, kSndDS3DSoundClassID);
+
+    // The data set's track: the note, then a wait while it sounds.
+    cSndTrackAssembler program;
+    program.Entry(kPlayTrackId).Op(kTrackCmdNoteb).B(0).Op(kTrackCmdWaitSound).Op(kTrackCmdEnd);
+    cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+    block->AdoptData(program.Build());
+    block->ReadEntryPoints();
+    ASSERT_TRUE(mpEngine->AddTrackDataBlock(static_cast<cISndTrackDataBlock*>(block.get())));
+    cKWRefPtr<cSndSoundDefinition> definition(new cSndSoundDefinition());
+    definition->SetKey({kSndSoundDefinitionType, kDefinitionGroup, kPlacedSoundId});
+    for (const auto& [number, value] :
+         std::initializer_list<std::pair<Uint32, Uint32>>{{17, kPlayTrackId},
+                                                          {18, kClickId},
+                                                          {20, 1024},
+                                                          {21, 1024},
+                                                          {28, 1},
+                                                          {57, kSndRegisterMapper3DID},
+                                                          {51, 1},
+                                                          {32, 2},
+                                                          {56, 1}})
+        definition->SetValue(SndRegisterId(number), AnyUint32(value));
+    mpResources->AddResource(static_cast<cISndResource*>(definition.get()));
+
+    cKWRefPtr<cISndSound> track;
+    ASSERT_TRUE(mpManager->CreateSound(kPlacedSoundId, 0, 0, kSndSoundIID, track.AsPPVoid()));
+    ASSERT_TRUE(track->Play(0, false, 0));
+    for (int i = 0; i < 15; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        mClock.AdvanceMilliseconds(20);
+        mpTimer->Fire();
+    }
+    track->StopNow();
+    track.Reset();
+    system->Shutdown();
+    mFrameWork.RemoveSystemService(system.get());
+    mpDevice->Shutdown();
+
+    std::ifstream out((mFolder / "out.raw").string(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    std::vector<Sint16> frames(bytes.size() / 2);
+    std::memcpy(frames.data(), bytes.data(), frames.size() * 2);
+    Sint32 peaks[2] = {};
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        peaks[i % 2] = std::max<Sint32>(peaks[i % 2], std::abs(frames[i]));
+    // Twice the minimum distance away: half the tone's 16000, on the right.
+    EXPECT_LT(peaks[0], 200);
+    EXPECT_NEAR(peaks[1], 8000, 300);
+}
+
 // The radio on the output layer's stream player: stations are found below the data folder, and
 // a station's music file is heard.
 class RadioPlaybackTest : public SndSamplePlaybackTest
