@@ -1042,8 +1042,8 @@ private:
             const Uint32 start = static_cast<Uint32>(code.size());
             while (in >> word)
             {
-                if (word.size() != 2 || word.find_first_not_of("0123456789abcdefABCDEF") !=
-                                            std::string::npos)
+                if (word.size() != 2 ||
+                    word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
                     Refuse(where, "\"" + word + "\" is not a byte in hexadecimal (two digits)");
                 code += static_cast<char>(std::stoul(word, nullptr, 16));
             }

@@ -450,7 +450,8 @@ TEST_F(SndSamplePlaybackTest, TheDefaultConfigurationPlaysA3DDefinitionFromWhere
     ASSERT_TRUE(mFrameWork.AddSystemService(system.get()));
     ASSERT_TRUE(system->Init());
     std::ifstream file(VH_SOURCE_DIR "/data/sound/config.ini", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     cKWRefPtr<cSndEngineConfig> config(new cSndEngineConfig());
     config->SetText(cPXString(text.c_str()));
@@ -499,7 +500,8 @@ TEST_F(SndSamplePlaybackTest, TheDefaultConfigurationPlaysA3DDefinitionFromWhere
     mpDevice->Shutdown();
 
     std::ifstream out((mFolder / "out.raw").string(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(out)),
+                            std::istreambuf_iterator<char>());
     std::vector<Sint16> frames(bytes.size() / 2);
     std::memcpy(frames.data(), bytes.data(), frames.size() * 2);
     Sint32 peaks[2] = {};

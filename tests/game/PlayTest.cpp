@@ -2727,8 +2727,8 @@ const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
 } // namespace
 
 // Two cottages near where the camera looks, close up: the cottage's own looping sound (a 320 Hz
-// tone in the data set) starts as each is placed, and the buildings' ambience layer, which hears the
-// buildings around the listener, starts its loop (a 160 Hz tone) once its scan has found them.
+// tone in the data set) starts as each is placed, and the buildings' ambience layer, which hears
+// the buildings around the listener, starts its loop (a 160 Hz tone) once its scan has found them.
 TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
 {
     const sGameRunResult& play = AmbienceRun();
