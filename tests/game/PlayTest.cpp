@@ -2669,27 +2669,41 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
 namespace
 {
 
-// The strongest pitch of each tenth of a second of the disk output's left channel, as zero
-// crossings a second halved, with the window's peak; silent windows are left out.
-std::vector<std::pair<int, int>> AmbiencePitches(const std::vector<Sint16>& stereo)
+// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
+// the right channel: the Goertzel filter's amplitude at that pitch.
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz)
 {
-    std::vector<std::pair<int, int>> windows;
-    constexpr std::size_t kWindow = 4410;
-    const std::size_t frames = stereo.size() / 2;
-    for (std::size_t start = 0; start + kWindow <= frames; start += kWindow)
+    constexpr double kRate = 44100.0;
+    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
+    double side[2] = {};
+    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
+    for (int channel = 0; channel < 2; ++channel)
     {
-        int peak = 0;
-        int crossings = 0;
-        for (std::size_t i = start; i < start + kWindow; ++i)
+        double last = 0.0, before = 0.0;
+        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
         {
-            peak = std::max(peak, std::abs(int(stereo[2 * i])));
-            if (i > start && (stereo[2 * i] < 0) != (stereo[2 * i - 2] < 0))
-                ++crossings;
+            const double next = stereo[2 * i + channel] + step * last - before;
+            before = last;
+            last = next;
         }
-        if (peak > 0)
-            windows.push_back({crossings * 5, peak});
+        const double power = last * last + before * before - step * last * before;
+        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
     }
-    return windows;
+    return {side[0], side[1]};
+}
+
+// The strongest the pitch comes out on either side in any half second of the output.
+double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
+{
+    constexpr std::size_t kHalfSecond = 44100;
+    double peak = 0.0;
+    for (std::size_t from = 0; from + kHalfSecond <= stereo.size(); from += kHalfSecond)
+    {
+        const auto [left, right] = PitchOnEachSide(stereo, from, from + kHalfSecond, hertz);
+        peak = std::max({peak, left, right});
+    }
+    return peak;
 }
 
 } // namespace
@@ -2734,44 +2748,15 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     const sGameRunResult& play = AmbienceRun();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    const fs::path output = play.folder / "out.raw";
-    const std::vector<std::pair<int, int>> windows = AmbiencePitches(AudioSamples(output));
-    const auto heard = [&windows](int low, int high)
-    {
-        return std::any_of(windows.begin(), windows.end(), [=](const std::pair<int, int>& w)
-                           { return w.first >= low && w.first <= high; });
-    };
-    EXPECT_TRUE(heard(300, 340)) << "the cottages' own sound\n" << play.errors;
-    EXPECT_TRUE(heard(150, 170)) << "the buildings' ambience\n" << play.errors;
+    // The two loops sound at once: each is found by the strength of its pitch.
+    const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
+    EXPECT_GT(PitchPeak(output, 320.0), 1000.0) << "the cottages' own sound\n" << play.errors;
+    EXPECT_GT(PitchPeak(output, 160.0), 200.0) << "the buildings' ambience\n" << play.errors;
     ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
 {
-
-// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
-// the right channel: the Goertzel filter's amplitude at that pitch.
-std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
-                                          std::size_t to, double hertz)
-{
-    constexpr double kRate = 44100.0;
-    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
-    double side[2] = {};
-    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        double last = 0.0, before = 0.0;
-        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
-        {
-            const double next = stereo[2 * i + channel] + step * last - before;
-            before = last;
-            last = next;
-        }
-        const double power = last * last + before * before - step * last * before;
-        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
-    }
-    return {side[0], side[1]};
-}
 
 // A cottage placed to the right of where the camera looks, heard close up (the camera zoomed
 // all the way in) and then again two zoom levels out. Its own looping sound, a 320 Hz tone in
