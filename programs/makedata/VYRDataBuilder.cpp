@@ -1049,6 +1049,9 @@ private:
             }
             if (code.size() == start)
                 Refuse(where, "a track has code");
+            // The engine finds the table by the first tag from the file's start.
+            if (code.find("ENTP") != std::string::npos)
+                Refuse(where, "the code holds the entry points' tag \"ENTP\"");
             entries.emplace_back(id, start);
         }
         const auto word32 = [](std::string& out, Uint32 value)

@@ -459,6 +459,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "tracks k.txt Sound/T.dat\n", "src/k.txt:3: "},
         {"a track byte not in two hexadecimal digits", "k.txt", "0x1 02 0\n",
          "tracks k.txt Sound/T.dat\n", "src/k.txt:1: "},
+        {"track code that holds the entry points' tag", "k.txt", "0x1 0c 45\n0x2 4e 54 50\n",
+         "tracks k.txt Sound/T.dat\n", "src/k.txt:2: "},
         {"a track file written outside the data folder", "k.txt", "0x1 0c\n",
          "tracks k.txt ../T.dat\n", "src/manifest.txt:1: "},
         {"a font style without its id", "loose/FontStyle.ini",
