@@ -444,6 +444,26 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/loose/Graphics Rules.sgr:3: "},
         {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
          "", "src/loose/Regions/R/region.ini:1: "},
+        // Register 6 is a program's variable: the text form has no field that keeps it.
+        {"a definition register the text form does not keep", "d.txt",
+         "# a sound\n17 = 0x1\n6 = 5\n", "definition 0x1 0x2 d.txt\n", "src/d.txt:3: "},
+        {"a definition line without its equals sign", "d.txt", "17 = 0x1\n63 0x2\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        {"a register number past the program's registers", "d.txt", "75 = 1\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
+        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        // The reader refuses a sound that would play itself as its own sample.
+        {"a definition that plays itself", "d.txt", "18 = 0x2\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
+        {"a hit list naming a sound twice", "t.txt", "",
+         "hitlist 0x1 0x2 0x3 0x4 0x3\n", "src/manifest.txt:1: "},
+        {"a track of no program the builder has", "t.txt", "",
+         "tracks Res/T.dat 0x1=chosen 0x2=loud\n", "src/manifest.txt:1: "},
+        {"a track id given twice", "t.txt", "",
+         "tracks Res/T.dat 0x1=chosen 0x1=chosen\n", "src/manifest.txt:1: "},
+        {"a track data file outside the data folder", "t.txt", "",
+         "# tracks\ntracks ../T.dat 0x1=chosen\n", "src/manifest.txt:2: "},
     };
     for (const auto& c : cases)
     {
@@ -859,3 +879,4 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
         EXPECT_EQ(skin.At(64, 0), kMagenta) << "beside the upward tail's tip";
     }
 }
+
