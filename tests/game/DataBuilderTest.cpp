@@ -28,6 +28,12 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include "audio/cISndHitList.h"
+#include "audio/cISndRegisterSet.h"
+#include "audio/engine/SndRegisterTable.h"
+#include "audio/engine/cSndAnyValue.h"
+#include "audio/engine/cSndResourceFactory.h"
+#include "audio/engine/cSndTrackDataBlock.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "tests/render/ModelTestSupport.h"
 
@@ -36,9 +42,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -880,3 +888,98 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
     }
 }
 
+namespace
+{
+
+// A sound engine resource of the base file, made by the engine's factory from its record.
+template <class tInterface>
+cKWRefPtr<tInterface> ReadSoundResource(cKWDBSegmentPackedFile& file,
+                                        const cKWPersistResourceKey& key, Uint32 iid)
+{
+    cKWRefPtr<tInterface> out;
+    cIKWDBRecord* record = nullptr;
+    if (!file.OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+        return out;
+    cKWRefPtr<cSndResourceFactory> factory(new cSndResourceFactory());
+    tInterface* made = nullptr;
+    if (factory->CreateResource(record, iid, reinterpret_cast<void**>(&made)))
+        out.Attach(made);
+    else if (made)
+        made->Release();
+    file.CloseRecord(record);
+    return out;
+}
+
+Uint32 RegisterOf(cISndRegisterSet& set, Uint32 number)
+{
+    AnyUint32 value;
+    return set.GetValue(SndRegisterId(number), value) ? value.Get() : 0;
+}
+
+} // namespace
+
+// The tile sound is a track program: the audio configuration loads the track data file and
+// finds the sound's definition and its hit list where the data set keeps them; the definition
+// names a track of that file, and the hit list tones that are sound resources.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
+{
+    constexpr Uint32 kSoundGroup = 0x2a5c31d0;
+    constexpr Uint32 kTileSound = 0x2a5c322b;
+    const fs::path out = Scratch("tracks");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+
+    // The configuration as the game applies it, from its record.
+    const cKWPersistResourceKey configKey(0, 0x8a5971c5, 0xea8a1115);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(configKey), 0));
+    std::string config(size, '\0');
+    ASSERT_GE(base->ReadRecord(configKey, config.data(), size), 0);
+    cPXIniFile ini;
+    ini.SetText(cPXString(config.c_str()));
+    const auto value = [&ini](const char* section, const char* key)
+    {
+        cPXString text;
+        return ini.GetValue(cPXString(section), cPXString(key), text) ? std::string(text.ToChar())
+                                                                      : std::string();
+    };
+    EXPECT_EQ(value("SndCreators", "0xdc45dcb1"), "TrackSoundGroups");
+    EXPECT_FALSE(value("TrackSoundGroups", "0x2a5c31d0").empty()) << "the definitions' group";
+    EXPECT_EQ(value("HitManTypeGroups", "0x7b1acfcd"), "0x2a5c31d0");
+    for (const char* type : {"0x0b8d821a", "0x0b9eb87e", "0xebfee349"})
+        EXPECT_EQ(value("ResourceFactories", type), "0x5b945038") << type;
+
+    cKWRefPtr<cISndRegisterSet> definition = ReadSoundResource<cISndRegisterSet>(
+        *base, {0x0b8d821a, kSoundGroup, kTileSound}, kSndRegisterSetIID);
+    ASSERT_TRUE(definition);
+    const Uint32 track = RegisterOf(*definition, 17);
+    EXPECT_GT(RegisterOf(*definition, 61), 0u) << "fades in";
+    EXPECT_EQ(RegisterOf(*definition, 18), 0u) << "the sample is the hit list's choice";
+
+    const std::string path = value("TrackDataBlocks", "0");
+    ASSERT_FALSE(path.empty());
+    std::ifstream file(out / path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    std::vector<Uint8> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+    block->AdoptData(std::move(bytes));
+    block->ReadEntryPoints();
+    Uint32 offset = 0;
+    EXPECT_TRUE(block->FindEntryPoint(track, &offset)) << "the definition's track";
+
+    cKWRefPtr<cISndHitList> list = ReadSoundResource<cISndHitList>(
+        *base, {0x7b1acfcd, kSoundGroup, RegisterOf(*definition, 63)}, kSndHitListIID);
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->Count(), 2u) << "something to choose between";
+    for (Uint32 i = 0; i < list->Count(); ++i)
+    {
+        Uint32 id = 0;
+        ASSERT_TRUE(list->GetAt(i, &id));
+        EXPECT_GT(base->GetRecordSize({0x2026960b, kSoundGroup, id}), 0) << std::hex << id;
+    }
+    base->Close();
+    fs::remove_all(out);
+}
