@@ -947,7 +947,8 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
     };
     EXPECT_EQ(value("SndCreators", "0xdc45dcb1"), "TrackSoundGroups");
     EXPECT_FALSE(value("TrackSoundGroups", "0x2a5c31d0").empty()) << "the definitions' group";
-    EXPECT_EQ(value("HitManTypeGroups", "0x7b1acfcd"), "0x2a5c31d0");
+    for (const char* type : {"0x0b8d821a", "0x7b1acfcd"})
+        EXPECT_EQ(value("HitManTypeGroups", type), "0x2a5c31d0") << type;
     for (const char* type : {"0x0b8d821a", "0x0b9eb87e", "0xebfee349"})
         EXPECT_EQ(value("ResourceFactories", type), "0x5b945038") << type;
 
