@@ -1467,7 +1467,9 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
 {
     const std::string bytes = ReadAll(path);
     std::vector<Sint16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    // An output that never opened leaves an empty file, which the tests report themselves.
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
