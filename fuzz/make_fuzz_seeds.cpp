@@ -167,7 +167,7 @@
 #include "tests/ui/MovieClips.h"
 #include "tests/audio/SoundBankWriter.h"
 #include "tests/audio/SoundControlWriter.h"
-#include "tests/audio/SndTrackAssembler.h"
+#include "programs/makedata/SndTrackAssembler.h"
 
 #include <filesystem>
 #include <fstream>

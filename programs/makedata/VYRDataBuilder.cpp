@@ -1,6 +1,15 @@
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/SndTrackAssembler.h"
 #include "programs/makedata/VYRMovieWriter.h"
 
+#include "audio/cISndHitList.h"
+#include "audio/cISndRegisterSet.h"
+#include "audio/engine/SndRegisterTable.h"
+#include "audio/engine/cSndAnyValue.h"
+#include "audio/engine/cSndHitList.h"
+#include "audio/engine/cSndRegisterSet.h"
+#include "audio/engine/cSndResourceFactory.h"
+#include "audio/engine/cSndTrackDataBlock.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -53,6 +62,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -73,6 +83,11 @@ constexpr Uint32 kImageType = 0x856ddbac;
 constexpr Uint32 kTextureType = 0x7ab50e44;
 // Every sound resource has this type; its instance is the sound id.
 constexpr Uint32 kSoundType = 0x2026960b;
+// Sound definitions in their text form, and hit lists of sound ids.
+constexpr Uint32 kSoundDefinitionType = 0x0b8d821a;
+constexpr Uint32 kHitListType = 0x7b1acfcd;
+// The track programs register numbers reach: 0 to 74.
+constexpr Uint32 kLastTrackRegister = 74;
 // The models of the city's occupants, and the group of the stand-ins for missing ones.
 constexpr Uint32 kModelType = 0x5ad0e817;
 constexpr Uint32 kPlaceholderModelGroup = 0xbadb57f1;
@@ -207,11 +222,24 @@ struct sWritten
         kImage,
         kTexture,
         kExemplar,
-        kEffects
+        kEffects,
+        kDefinition,
+        kHitList
     } kind;
     std::string expectedText;
     Uint32 width = 0;
     Uint32 height = 0;
+    // A definition's register ids, values and source lines in threes; a hit list's ids in
+    // order.
+    std::vector<Uint32> values{};
+};
+
+// A track data file written to the data folder, and the entry points it must give.
+struct sTrackFile
+{
+    fs::path path;
+    sWhere where;
+    std::map<Uint32, Uint32> entries;
 };
 
 class cBuilder
@@ -518,9 +546,25 @@ private:
             }
             else if (kind == "tracks")
             {
-                need(3, "tracks <file> <data folder file>");
-                _CheckInsideDataFolder(words[2], where);
-                _AddTracks(Source(words[1]), words[2]);
+                if (words.size() < 3)
+                    Refuse(where,
+                           "the form is \"tracks <data folder file> <track id>=<program> ...\"");
+                _AddTracks(where, words[1], {words.begin() + 2, words.end()});
+            }
+            else if (kind == "definition")
+            {
+                need(4, "definition <group> <instance> <file>");
+                _AddDefinition({kSoundDefinitionType, Hex(words[1], where), Hex(words[2], where)},
+                               Source(words[3]));
+            }
+            else if (kind == "hitlist")
+            {
+                if (words.size() < 4)
+                    Refuse(where, "the form is \"hitlist <group> <instance> <sound id> ...\"");
+                std::vector<Uint32> ids;
+                for (size_t i = 3; i < words.size(); ++i)
+                    ids.push_back(Hex(words[i], where));
+                _AddHitList(where, {kHitListType, Hex(words[1], where), Hex(words[2], where)}, ids);
             }
             else if (kind == "rules")
             {
@@ -1022,58 +1066,6 @@ private:
         mWritten.push_back(written);
     }
 
-    // A track data file for the sound engine, from a listing of one track a line: its id and
-    // its code as hexadecimal bytes. The codes lie one after the other from the file's start,
-    // followed by the table of entry points.
-    void _AddTracks(const fs::path& source, const std::string& name)
-    {
-        const std::vector<std::string> lines = Lines(ReadWhole(source, SourceWhere(source, 0)));
-        std::string code;
-        std::vector<std::pair<Uint32, Uint32>> entries;
-        for (Uint32 i = 0; i < lines.size(); ++i)
-        {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(source, i + 1);
-            std::istringstream in(lines[i]);
-            std::string word;
-            in >> word;
-            const Uint32 id = Hex(word, where);
-            const Uint32 start = static_cast<Uint32>(code.size());
-            while (in >> word)
-            {
-                if (word.size() != 2 ||
-                    word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                    Refuse(where, "\"" + word + "\" is not a byte in hexadecimal (two digits)");
-                code += static_cast<char>(std::stoul(word, nullptr, 16));
-            }
-            if (code.size() == start)
-                Refuse(where, "a track has code");
-            // The engine finds the table by the first tag from the file's start.
-            if (code.find("ENTP") != std::string::npos)
-                Refuse(where, "the code holds the entry points' tag \"ENTP\"");
-            entries.emplace_back(id, start);
-        }
-        const auto word32 = [](std::string& out, Uint32 value)
-        {
-            for (Uint32 i = 0; i < 4; ++i, value >>= 8)
-                out += static_cast<char>(value & 0xff);
-        };
-        std::string file = code + "ENTP";
-        for (const auto& [id, offset] : entries)
-        {
-            word32(file, id);
-            word32(file, offset);
-        }
-        file += "EENT";
-        const fs::path target = fs::path(mBuild.dataFolder) / name;
-        fs::create_directories(target.parent_path());
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << file;
-        if (!out)
-            Refuse(SourceWhere(source, 0), "cannot write " + target.string());
-    }
-
     // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out
     // after a few milliseconds of attack, so that it clicks rather than hums.
     void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
@@ -1119,6 +1111,126 @@ private:
         wave += data;
         _WriteRaw(kBaseFile, key, wave, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, wave});
+    }
+
+    // The track programs of the data set, by the name the manifest gives them.
+    static void _AssembleTrack(cSndTrackAssembler& program, Uint32 trackId, const std::string& name,
+                               const sWhere& where)
+    {
+        if (name == "chosen")
+        {
+            // The sample is the one the hit list chooses: as the channel's sound id it makes
+            // the channel, whose note then plays to its end.
+            program.Entry(trackId)
+                .Op(kTrackCmdSmartChoose)
+                .R(18)
+                .Op(kTrackCmdNoteb)
+                .B(0)
+                .Op(kTrackCmdWaitSound)
+                .Op(kTrackCmdEnd);
+            return;
+        }
+        if (name == "note")
+        {
+            // The definition's own sample, played to its end; a looping sample sounds until the
+            // sound is stopped.
+            program.Entry(trackId).Op(kTrackCmdNoteb).B(0).Op(kTrackCmdWaitSound).Op(kTrackCmdEnd);
+            return;
+        }
+        Refuse(where, "no track program \"" + name + "\" (there are \"chosen\" and \"note\")");
+    }
+
+    // A track data file in the data folder, which the sound engine's configuration loads.
+    void _AddTracks(const sWhere& where, const std::string& name,
+                    const std::vector<std::string>& tracks)
+    {
+        _CheckInsideDataFolder(name, where);
+        cSndTrackAssembler program;
+        sTrackFile file{fs::path(mBuild.dataFolder) / name, where, {}};
+        for (const std::string& track : tracks)
+        {
+            const size_t equals = track.find('=');
+            if (equals == std::string::npos)
+                Refuse(where, "a track is \"<track id>=<program>\"");
+            const Uint32 id = Hex(track.substr(0, equals), where);
+            if (!file.entries.emplace(id, program.Offset()).second)
+                Refuse(where, "the track id " + track.substr(0, equals) + " is given twice");
+            _AssembleTrack(program, id, track.substr(equals + 1), where);
+        }
+        const std::vector<Uint8> bytes = program.Build();
+        fs::create_directories(file.path.parent_path());
+        std::ofstream out(file.path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            Refuse(where, "cannot write " + file.path.string());
+        mTrackFiles.push_back(file);
+    }
+
+    // A sound engine resource, written by the engine's own factory in its stored form.
+    void _WriteSoundResource(const sWhere& where, const cKWPersistResourceKey& key,
+                             cIKWPersistResource* resource)
+    {
+        _Claim(key, where);
+        cIKWDBRecord* record = nullptr;
+        if (!mFiles[kBaseFile]->CreateNewRecord(key, &record) || !record)
+            Refuse(where, "the sound record could not be made");
+        cKWRefPtr<cSndResourceFactory> factory(new cSndResourceFactory());
+        const bool written = factory->Write(resource, record);
+        mFiles[kBaseFile]->CloseRecord(record);
+        if (!written)
+            Refuse(where, "the sound engine's writer refuses the resource");
+    }
+
+    // "<register number> = <value>" a line, the value in decimal or as 0x...: the registers a
+    // sound definition holds, stored in the text form.
+    void _AddDefinition(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        cKWRefPtr<cSndSoundDefinition> definition(new cSndSoundDefinition());
+        definition->SetKey(key);
+        sWritten written{kBaseFile, key, SourceWhere(path, 1), sWritten::kDefinition, {}};
+        std::map<Uint32, std::pair<Uint32, Uint32>> registers;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            if (IsBlankOrComment(lines[i]))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            std::istringstream in(lines[i]);
+            std::string number, equals, value, more;
+            in >> number >> equals >> value;
+            if (equals != "=" || value.empty() || (in >> more && more[0] != '#'))
+                Refuse(where, "a register line is \"<register number> = <value>\"");
+            const Uint32 id = SndRegisterId(Number(number, kLastTrackRegister, where));
+            const Uint32 bits = value.compare(0, 2, "0x") == 0 ? Hex(value, where)
+                                                               : Number(value, 999999999, where);
+            if (!registers.emplace(id, std::pair(bits, i + 1)).second)
+                Refuse(where, "register " + number + " is given on an earlier line");
+            definition->SetValue(id, AnyUint32(bits));
+        }
+        if (registers.empty())
+            Refuse(written.where, "a sound definition holds registers");
+        for (const auto& [id, entry] : registers)
+            written.values.insert(written.values.end(), {id, entry.first, entry.second});
+        _WriteSoundResource(written.where, key, static_cast<cISndResource*>(definition.get()));
+        mWritten.push_back(written);
+    }
+
+    void _AddHitList(const sWhere& where, const cKWPersistResourceKey& key,
+                     const std::vector<Uint32>& ids)
+    {
+        cKWRefPtr<cSndHitListResource> list(new cSndHitListResource());
+        list->SetKey(key);
+        for (Uint32 id : ids)
+        {
+            if (std::count(ids.begin(), ids.end(), id) > 1)
+                Refuse(where, "a hit list names each sound once");
+            list->Add(id);
+        }
+        _WriteSoundResource(where, key, static_cast<cISndResource*>(list.get()));
+        sWritten written{kBaseFile, key, where, sWritten::kHitList, {}};
+        written.values = ids;
+        mWritten.push_back(written);
     }
 
     // The boxes the city shows for a building whose model is missing, one for each footprint
@@ -1518,6 +1630,8 @@ private:
             _ReadBackRecord(*files[written.file], written);
         for (const sRegionLayout& layout : mRegionLayouts)
             _ReadBackRegion(*files[kArtFile], layout);
+        for (const sTrackFile& tracks : mTrackFiles)
+            _ReadBackTracks(tracks);
         for (auto& file : files)
             file->Close();
         _CheckGrowthRecords();
@@ -1660,6 +1774,11 @@ private:
                 Refuse(written.where, "the effects do not read back as written");
             return;
         }
+        if (written.kind == sWritten::kDefinition || written.kind == sWritten::kHitList)
+        {
+            _ReadBackSoundResource(file, written);
+            return;
+        }
         if (written.kind == sWritten::kTexture)
         {
             cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
@@ -1698,6 +1817,64 @@ private:
             area.height != written.height)
             Refuse(written.where, "the image reads back at another size");
         surface.Unlock(kKWPixelLockRead);
+    }
+
+    // Read as the game reads it: made by the sound engine's factory from the record.
+    static void _ReadBackSoundResource(cKWDBSegmentPackedFile& file, const sWritten& written)
+    {
+        const bool definition = written.kind == sWritten::kDefinition;
+        cIKWDBRecord* record = nullptr;
+        cIKWUnknown* made = nullptr;
+        cKWRefPtr<cSndResourceFactory> factory(new cSndResourceFactory());
+        const bool read =
+            file.OpenRecord(written.key, &record, kKWDBRecordModeRead) && record &&
+            factory->CreateResource(record, definition ? kSndRegisterSetIID : kSndHitListIID,
+                                    reinterpret_cast<void**>(&made));
+        if (record)
+            file.CloseRecord(record);
+        cKWRefPtr<cIKWUnknown> resource;
+        resource.Attach(made);
+        if (!read || !made)
+            Refuse(written.where, "the sound engine's reader refuses the record");
+        if (definition)
+        {
+            auto* registers = static_cast<cISndRegisterSet*>(made);
+            for (size_t i = 0; i + 2 < written.values.size(); i += 3)
+            {
+                AnyUint32 value;
+                if (!registers->GetValue(written.values[i], value) ||
+                    value.Get() != written.values[i + 1])
+                    Refuse({written.where.file, written.values[i + 2]},
+                           "the register does not read back: the text form has no field for it");
+            }
+            return;
+        }
+        auto* list = static_cast<cISndHitList*>(made);
+        bool same = list->Count() == written.values.size();
+        for (Uint32 i = 0; same && i < written.values.size(); ++i)
+        {
+            Uint32 id = 0;
+            same = list->GetAt(i, &id) && id == written.values[i];
+        }
+        if (!same)
+            Refuse(written.where, "the hit list does not read back as written");
+    }
+
+    // Read as the sound engine reads it: its table of entry points gives every track.
+    static void _ReadBackTracks(const sTrackFile& tracks)
+    {
+        const std::string bytes = ReadWhole(tracks.path, tracks.where);
+        cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+        block->AdoptData(std::vector<Uint8>(bytes.begin(), bytes.end()));
+        block->ReadEntryPoints();
+        bool same = block->GetEntryPointCount() == tracks.entries.size();
+        for (const auto& [id, offset] : tracks.entries)
+        {
+            Uint32 found = 0;
+            same = same && block->FindEntryPoint(id, &found) && found == offset;
+        }
+        if (!same)
+            Refuse(tracks.where, "the track data file does not read back as written");
     }
 
     static bool _DecodeImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key,
@@ -1755,6 +1932,7 @@ private:
     std::map<std::string, sWhere> mKeys;
     std::vector<sWritten> mWritten;
     std::vector<sRegionLayout> mRegionLayouts;
+    std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
     std::vector<std::pair<cKWRefPtr<cKWExemplar>, const sWritten*>> mReadExemplars;
 };

@@ -9,8 +9,8 @@
 #include "audio/engine/cSndTrack.h"
 #include "audio/engine/cSndTrackDataBlock.h"
 #include "audio/engine/cSndTrackSoundCreator.h"
+#include "programs/makedata/SndTrackAssembler.h"
 #include "tests/audio/SndSampleFixture.h"
-#include "tests/audio/SndTrackAssembler.h"
 
 #include <cstdio>
 #include <initializer_list>

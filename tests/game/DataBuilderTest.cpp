@@ -28,6 +28,12 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include "audio/cISndHitList.h"
+#include "audio/cISndRegisterSet.h"
+#include "audio/engine/SndRegisterTable.h"
+#include "audio/engine/cSndAnyValue.h"
+#include "audio/engine/cSndResourceFactory.h"
+#include "audio/engine/cSndTrackDataBlock.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "tests/render/ModelTestSupport.h"
 
@@ -40,6 +46,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -390,27 +397,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
     fs::remove_all(out);
 }
 
-// A track listing becomes a track data file: the codes one after the other from its start, then
-// the entry points between their tags, each track's id with the offset of its code.
-TEST(DataBuilder, ATrackListingIsWrittenAsATrackDataFile)
-{
-    const fs::path root = Scratch("tracks");
-    Write(root / "src/k.txt", "# id and code\n0x5a3f00d1 02 00 0b 0c\n\n0x00000007 0C\n");
-    Write(root / "src/manifest.txt", "tracks k.txt Sound/T.dat\n");
-    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    std::ifstream in(root / "out/Sound/T.dat", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string("\x02\x00\x0b\x0c\x0c"
-                                 "ENTP"
-                                 "\xd1\x00\x3f\x5a\x00\x00\x00\x00"
-                                 "\x07\x00\x00\x00\x04\x00\x00\x00"
-                                 "EENT",
-                                 29));
-    fs::remove_all(root);
-}
-
 // A broken source fails the build with the file and the line the reader refused, and nothing
 // is skipped in silence.
 TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
@@ -455,14 +441,6 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:3: "},
         {"a tile larger than the three sizes", "t.txt", "",
          "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
-        {"a track without code", "k.txt", "0x1 02 00\n# a comment\n0x2\n",
-         "tracks k.txt Sound/T.dat\n", "src/k.txt:3: "},
-        {"a track byte not in two hexadecimal digits", "k.txt", "0x1 02 0\n",
-         "tracks k.txt Sound/T.dat\n", "src/k.txt:1: "},
-        {"track code that holds the entry points' tag", "k.txt", "0x1 0c 45\n0x2 4e 54 50\n",
-         "tracks k.txt Sound/T.dat\n", "src/k.txt:2: "},
-        {"a track file written outside the data folder", "k.txt", "0x1 0c\n",
-         "tracks k.txt ../T.dat\n", "src/manifest.txt:1: "},
         {"a font style without its id", "loose/FontStyle.ini",
          "[Font Styles]\nDefault = DejaVu Sans,9,,68963c4c\nBroken = DejaVu Sans,9\n", "",
          "src/loose/FontStyle.ini:3: "},
@@ -474,6 +452,26 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/loose/Graphics Rules.sgr:3: "},
         {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
          "", "src/loose/Regions/R/region.ini:1: "},
+        // Register 6 is a program's variable: the text form has no field that keeps it.
+        {"a definition register the text form does not keep", "d.txt",
+         "# a sound\n17 = 0x1\n6 = 5\n", "definition 0x1 0x2 d.txt\n", "src/d.txt:3: "},
+        {"a definition line without its equals sign", "d.txt", "17 = 0x1\n63 0x2\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        {"a register number past the program's registers", "d.txt", "75 = 1\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
+        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        // The reader refuses a sound that would play itself as its own sample.
+        {"a definition that plays itself", "d.txt", "18 = 0x2\n",
+         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
+        {"a hit list naming a sound twice", "t.txt", "",
+         "hitlist 0x1 0x2 0x3 0x4 0x3\n", "src/manifest.txt:1: "},
+        {"a track of no program the builder has", "t.txt", "",
+         "tracks Res/T.dat 0x1=chosen 0x2=loud\n", "src/manifest.txt:1: "},
+        {"a track id given twice", "t.txt", "",
+         "tracks Res/T.dat 0x1=chosen 0x1=chosen\n", "src/manifest.txt:1: "},
+        {"a track data file outside the data folder", "t.txt", "",
+         "# tracks\ntracks ../T.dat 0x1=chosen\n", "src/manifest.txt:2: "},
     };
     for (const auto& c : cases)
     {
@@ -888,4 +886,101 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
         EXPECT_EQ(skin.At(72, 28), kCream) << "the upward tail where it meets the body";
         EXPECT_EQ(skin.At(64, 0), kMagenta) << "beside the upward tail's tip";
     }
+}
+
+namespace
+{
+
+// A sound engine resource of the base file, made by the engine's factory from its record.
+template <class tInterface>
+cKWRefPtr<tInterface> ReadSoundResource(cKWDBSegmentPackedFile& file,
+                                        const cKWPersistResourceKey& key, Uint32 iid)
+{
+    cKWRefPtr<tInterface> out;
+    cIKWDBRecord* record = nullptr;
+    if (!file.OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+        return out;
+    cKWRefPtr<cSndResourceFactory> factory(new cSndResourceFactory());
+    tInterface* made = nullptr;
+    if (factory->CreateResource(record, iid, reinterpret_cast<void**>(&made)))
+        out.Attach(made);
+    else if (made)
+        made->Release();
+    file.CloseRecord(record);
+    return out;
+}
+
+Uint32 RegisterOf(cISndRegisterSet& set, Uint32 number)
+{
+    AnyUint32 value;
+    return set.GetValue(SndRegisterId(number), value) ? value.Get() : 0;
+}
+
+} // namespace
+
+// The tile sound is a track program: the audio configuration loads the track data file and
+// finds the sound's definition and its hit list where the data set keeps them; the definition
+// names a track of that file, and the hit list tones that are sound resources.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
+{
+    constexpr Uint32 kSoundGroup = 0x2a5c31d0;
+    constexpr Uint32 kTileSound = 0x2a5c322b;
+    const fs::path out = Scratch("tracks");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+
+    // The configuration as the game applies it, from its record.
+    const cKWPersistResourceKey configKey(0, 0x8a5971c5, 0xea8a1115);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(configKey), 0));
+    std::string config(size, '\0');
+    ASSERT_GE(base->ReadRecord(configKey, config.data(), size), 0);
+    cPXIniFile ini;
+    ini.SetText(cPXString(config.c_str()));
+    const auto value = [&ini](const char* section, const char* key)
+    {
+        cPXString text;
+        return ini.GetValue(cPXString(section), cPXString(key), text) ? std::string(text.ToChar())
+                                                                      : std::string();
+    };
+    EXPECT_EQ(value("SndCreators", "0xdc45dcb1"), "TrackSoundGroups");
+    EXPECT_FALSE(value("TrackSoundGroups", "0x2a5c31d0").empty()) << "the definitions' group";
+    for (const char* type : {"0x0b8d821a", "0x7b1acfcd"})
+        EXPECT_EQ(value("HitManTypeGroups", type), "0x2a5c31d0") << type;
+    for (const char* type : {"0x0b8d821a", "0x0b9eb87e", "0xebfee349"})
+        EXPECT_EQ(value("ResourceFactories", type), "0x5b945038") << type;
+
+    cKWRefPtr<cISndRegisterSet> definition = ReadSoundResource<cISndRegisterSet>(
+        *base, {0x0b8d821a, kSoundGroup, kTileSound}, kSndRegisterSetIID);
+    ASSERT_TRUE(definition);
+    const Uint32 track = RegisterOf(*definition, 17);
+    EXPECT_GT(RegisterOf(*definition, 61), 0u) << "fades in";
+    EXPECT_EQ(RegisterOf(*definition, 18), 0u) << "the sample is the hit list's choice";
+
+    const std::string path = value("TrackDataBlocks", "0");
+    ASSERT_FALSE(path.empty());
+    std::ifstream file(out / path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    std::vector<Uint8> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+    block->AdoptData(std::move(bytes));
+    block->ReadEntryPoints();
+    Uint32 offset = 0;
+    EXPECT_TRUE(block->FindEntryPoint(track, &offset)) << "the definition's track";
+
+    cKWRefPtr<cISndHitList> list = ReadSoundResource<cISndHitList>(
+        *base, {0x7b1acfcd, kSoundGroup, RegisterOf(*definition, 63)}, kSndHitListIID);
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->Count(), 2u) << "something to choose between";
+    for (Uint32 i = 0; i < list->Count(); ++i)
+    {
+        Uint32 id = 0;
+        ASSERT_TRUE(list->GetAt(i, &id));
+        EXPECT_GT(base->GetRecordSize({0x2026960b, kSoundGroup, id}), 0) << std::hex << id;
+    }
+    base->Close();
+    fs::remove_all(out);
 }

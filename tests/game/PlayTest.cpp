@@ -1467,7 +1467,9 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
 {
     const std::string bytes = ReadAll(path);
     std::vector<Sint16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    // An output that never opened leaves an empty file, which the tests report themselves.
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
@@ -1533,6 +1535,148 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
     EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A run with SDL's disk audio driver in which the pointer chooses one tile and then another:
+// each choice plays the tile sound, a track program of the data set. How much audio had been
+// written as each click came is kept.
+struct sTrackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::size_t firstClick = 0;
+    std::size_t secondClick = 0;
+    std::vector<Sint16> all;
+};
+
+// The second tile lies below the first, clear of the balloon that the first choice opens.
+constexpr Uint32 kPlaySecondTileX = 320;
+constexpr Uint32 kPlaySecondTileY = 300;
+
+sTrackPlay& TrackPlay()
+{
+    static sTrackPlay play = [] {
+        sTrackPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-track";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        const auto choose = [](Uint32 x, Uint32 y, const char* mark)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
+                   "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 1.5\n"
+                   "cp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"; xdotool click 1; sleep 2\n";
+        };
+        // The choices wait for the region screen's panel, and a moment more for its drawing.
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n" +
+                   choose(kPlayTileX, kPlayTileY, "first") +
+                   choose(kPlaySecondTileX, kPlaySecondTileY, "second");
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.firstClick = AudioSamples(result.folder / "first.raw").size() / 2;
+        play.secondClick = AudioSamples(result.folder / "second.raw").size() / 2;
+        play.all = AudioSamples(result.folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
+
+// The amplitude of one frequency in frames [first, last) of the disk output's left channel.
+double ToneAmplitude(const std::vector<Sint16>& stereo, std::size_t first, std::size_t last,
+                     double hertz)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * hertz / 44100);
+    double previous = 0;
+    double before = 0;
+    for (std::size_t i = first; i < last; ++i)
+    {
+        const double next = stereo[2 * i] + coefficient * previous - before;
+        before = previous;
+        previous = next;
+    }
+    const double power = previous * previous + before * before - coefficient * previous * before;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(last - first);
+}
+
+// What a stretch of the output holds of the three tones of the tile sound's hit list: the
+// loudest tone, its amplitude in each 50 ms window, and the most any other tone reaches.
+struct sHeardTone
+{
+    double hertz = 0;
+    std::vector<double> windows;
+    double others = 0;
+};
+
+sHeardTone HeardTone(const std::vector<Sint16>& stereo, std::size_t first, std::size_t last)
+{
+    constexpr std::size_t kWindow = 2205;
+    sHeardTone heard;
+    double loudest = 0;
+    for (double hertz : {520.0, 780.0, 1040.0})
+    {
+        std::vector<double> windows;
+        for (std::size_t at = first; at + kWindow <= last; at += kWindow)
+            windows.push_back(ToneAmplitude(stereo, at, at + kWindow, hertz));
+        const double peak = windows.empty() ? 0 : *std::max_element(windows.begin(), windows.end());
+        if (peak > loudest)
+        {
+            heard.others = std::max(heard.others, loudest);
+            loudest = peak;
+            heard.hertz = hertz;
+            heard.windows = windows;
+        }
+        else
+            heard.others = std::max(heard.others, peak);
+    }
+    return heard;
+}
+
+} // namespace
+
+// The tile sound is a track: its definition, its hit list and its program come from the data
+// set, which the audio configuration loads. Each choice of a tile fades in a tone that the hit
+// list chooses, and two choices in a row give two different tones.
+TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
+{
+    sTrackPlay& play = TrackPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const std::size_t frames = play.all.size() / 2;
+    ASSERT_LT(play.firstClick, play.secondClick) << "the output kept going\n" << play.errors;
+    ASSERT_LT(play.secondClick, frames) << play.errors;
+    const sHeardTone first = HeardTone(play.all, play.firstClick, play.secondClick);
+    const sHeardTone second = HeardTone(play.all, play.secondClick, frames);
+    for (const sHeardTone* heard : {&first, &second})
+    {
+        SCOPED_TRACE(heard == &first ? "the first choice" : "the second choice");
+        ASSERT_FALSE(heard->windows.empty());
+        const auto peak = std::max_element(heard->windows.begin(), heard->windows.end());
+        ASSERT_GT(*peak, 1000.0) << "a tone of the hit list is heard";
+        EXPECT_LT(heard->others * 4, *peak) << "one tone at a time";
+        // The tone itself starts at its loudest; the track's fade holds its first 50 ms well
+        // below the level it reaches a little later.
+        const auto onset = std::find_if(heard->windows.begin(), heard->windows.end(),
+                                        [&](double amplitude) { return amplitude > *peak / 10; });
+        EXPECT_LT(*onset * 2, *peak) << "faded in";
+        EXPECT_GE(peak - onset, 2) << "the loudest 100 ms or more after the start";
+    }
+    EXPECT_NE(first.hertz, second.hertz) << "the hit list gives no tone twice in a row";
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace

@@ -1,8 +1,9 @@
 #pragma once
 
-// Track programs for tests: instructions are written by name with their operands, jump and call
-// targets by label, and Build gives the track data file: the code, then the table of entry
-// points between "ENTP" and "EENT".
+// Track programs written in C++, for the data set's track data file and for the tests:
+// instructions are written by name with their operands, jump and call targets by label, and
+// Build gives the track data file: the code, then the table of entry points between "ENTP" and
+// "EENT".
 
 #include "util/PXTypes.h"
 
