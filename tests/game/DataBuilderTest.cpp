@@ -444,6 +444,30 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/loose/Graphics Rules.sgr:3: "},
         {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
          "", "src/loose/Regions/R/region.ini:1: "},
+        // The grid reader keeps its defaults for what it cannot read.
+        {"a sound grid whose first word is capitalised", "g.txt",
+         "Version 7\nh\n\t1024\t0\t1\t1\t1\t1\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:1: "},
+        {"a sound grid header short of a value", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t1\t120\t8\t1\t1\t1\t1\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:3: "},
+        {"a sound grid whose last cell line has no newline", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:1: "},
+        {"a sound grid cell line that stops before its clip", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:6: "},
+        {"a sound grid clip no sound of the data set is", "g.txt",
+         "version 5\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tnone\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tchirp.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:6: "},
     };
     for (const auto& c : cases)
     {
