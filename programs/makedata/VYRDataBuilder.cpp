@@ -4,12 +4,16 @@
 
 #include "audio/cISndHitList.h"
 #include "audio/cISndRegisterSet.h"
+#include "audio/cISndSound.h"
 #include "audio/engine/SndRegisterTable.h"
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndHitList.h"
 #include "audio/engine/cSndRegisterSet.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndTrackDataBlock.h"
+#include "audio/engine/grid/cSndGridCell.h"
+#include "audio/engine/grid/cSndGridTable.h"
+#include "audio/engine/grid/cSndGridVoice.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -54,6 +58,7 @@
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "util/PXCRC.h"
 #include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXFile.h"
@@ -67,6 +72,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -224,7 +230,8 @@ struct sWritten
         kExemplar,
         kEffects,
         kDefinition,
-        kHitList
+        kHitList,
+        kGrid
     } kind;
     std::string expectedText;
     Uint32 width = 0;
@@ -540,9 +547,17 @@ private:
             }
             else if (kind == "sound")
             {
-                need(5, "sound <group> <instance> <hertz> <milliseconds>");
+                if (words.size() != 6)
+                    need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls>]");
                 _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
-                          Number(words[3], 11025, where), Number(words[4], 10000, where));
+                          Number(words[3], 11025, where), Number(words[4], 10000, where),
+                          words.size() == 6 ? Number(words[5], 100, where) : 1);
+            }
+            else if (kind == "grid")
+            {
+                need(4, "grid <group> <instance> <file>");
+                _AddGrid({kSoundType, Hex(words[1], where), Hex(words[2], where)},
+                         Source(words[3]));
             }
             else if (kind == "tracks")
             {
@@ -1067,25 +1082,28 @@ private:
     }
 
     // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out
-    // after a few milliseconds of attack, so that it clicks rather than hums.
+    // after a few milliseconds of attack, so that it clicks rather than hums; or that many calls
+    // of it, each but the last followed by a pause as long, as a bird trills.
     void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
-                   Uint32 milliseconds)
+                   Uint32 milliseconds, Uint32 calls)
     {
         constexpr Uint32 kRate = 22050;
         const Uint32 samples = kRate * milliseconds / 1000;
-        if (hertz == 0 || samples == 0)
-            Refuse(where, "a sound has a pitch and a length");
+        if (hertz == 0 || samples == 0 || calls == 0)
+            Refuse(where, "a sound has a pitch, a length and a call at least");
         std::string data;
         const Uint32 attack = std::max<Uint32>(1, kRate / 500);
-        for (Uint32 i = 0; i < samples; ++i)
-        {
-            const double envelope = i < attack ? double(i) / attack
-                                               : double(samples - i) / (samples - attack);
-            const double value = 12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kRate);
-            const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
-            data += static_cast<char>(word & 0xff);
-            data += static_cast<char>(word >> 8);
-        }
+        for (Uint32 call = 0; call < calls; ++call)
+            for (Uint32 i = 0; i < (call + 1 < calls ? 2 * samples : samples); ++i)
+            {
+                const double envelope = i >= samples  ? 0.0
+                                        : i < attack ? double(i) / attack
+                                                     : double(samples - i) / (samples - attack);
+                const double value = 12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kRate);
+                const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
+                data += static_cast<char>(word & 0xff);
+                data += static_cast<char>(word >> 8);
+            }
         const auto word32 = [](std::string& out, Uint32 value)
         {
             for (Uint32 i = 0; i < 4; ++i, value >>= 8)
@@ -1111,6 +1129,16 @@ private:
         wave += data;
         _WriteRaw(kBaseFile, key, wave, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, wave});
+        mSoundIds.insert(key.instance);
+    }
+
+    // A sound grid's text, stored as it stands: a score player reads the record so.
+    void _AddGrid(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, where);
+        _WriteRaw(kBaseFile, key, text, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kGrid, text});
     }
 
     // The track programs of the data set, by the name the manifest gives them.
@@ -1796,6 +1824,21 @@ private:
                 Refuse(written.where, "the texture does not read back as a texture image");
             return;
         }
+        if (written.kind == sWritten::kGrid)
+        {
+            if (bytes != written.expectedText)
+                Refuse(written.where, "the record does not read back as written");
+            const cKWRefPtr<cSndGridTable> table(new cSndGridTable());
+            cIKWDBRecord* record = nullptr;
+            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                              table->LoadFromStream(*record);
+            if (record)
+                file.CloseRecord(record);
+            if (!read)
+                Refuse(written.where, "the grid table cannot read the record");
+            _CheckGrid(written, *table);
+            return;
+        }
         if (written.kind == sWritten::kRaw || written.kind == sWritten::kKeys)
         {
             if (bytes != written.expectedText)
@@ -1877,6 +1920,66 @@ private:
             Refuse(tracks.where, "the track data file does not read back as written");
     }
 
+    // The grid reader keeps its defaults for whatever it cannot read, so what it read is held
+    // against the text: its version, the fourteen header values, a line for every cell, and a
+    // clip in every cell that the data set's sounds hold.
+    void _CheckGrid(const sWritten& written, const cSndGridTable& table)
+    {
+        sWhere where = written.where;
+        if (table.version == 0)
+            Refuse(where, "a sound grid starts with \"version 5\", 6 or 7");
+        const std::vector<std::string> lines = Lines(written.expectedText);
+        constexpr Uint32 kHeaderLine = 3;
+        constexpr Uint32 kFirstCellLine = 5;
+        std::istringstream header(lines.size() >= kHeaderLine ? lines[kHeaderLine - 1] : "");
+        Uint32 values = 0;
+        for (long value = 0; header >> value;)
+            ++values;
+        if (values != 14 || !header.eof())
+        {
+            where.line = kHeaderLine;
+            Refuse(where, "the header line holds the grid's fourteen values");
+        }
+        // The reader reads no line after the last newline; blank lines at the end are no cells.
+        size_t whole = written.expectedText.back() == '\n' ? lines.size() : lines.size() - 1;
+        while (whole > 0 && lines[whole - 1].find_first_not_of(" \t") == std::string::npos)
+            --whole;
+        const Uint32 cellLines =
+            static_cast<Uint32>(whole > kFirstCellLine - 1 ? whole - (kFirstCellLine - 1) : 0);
+        const Uint32 cells = static_cast<Uint32>(table.rows * table.columns);
+        if (cellLines != cells)
+            Refuse(where, "the grid has " + std::to_string(cellLines) +
+                              " whole cell lines for its " + std::to_string(table.rows) + " x " +
+                              std::to_string(table.columns) + " cells");
+        Uint32 clips = 0;
+        for (Sint32 row = 0; row < table.rows; ++row)
+            for (Sint32 column = 0; column < table.columns; ++column)
+            {
+                cSndGridCell* cell = table.GetCell(row, column);
+                if (!cell)
+                    continue;
+                ++clips;
+                where.line = kFirstCellLine + static_cast<Uint32>(row * table.columns + column);
+                const cPXString& name = cell->GetName();
+                if (name.IsEmpty())
+                    Refuse(where, "the cell line does not read up to its clip's name");
+                // As a voice makes the clip's sound: by the id in its name, or by its file name.
+                const sSndGridClip clip = SndGridResolveClip(name);
+                const Uint32 id = clip.hasId
+                                      ? clip.id
+                                      : PXStringCRC24(clip.fileName.ToChar(), false) | 0xff000000;
+                if (!mSoundIds.contains(id))
+                {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "0x%08x", id);
+                    Refuse(where, std::string("the clip \"") + name.ToChar() + "\" names the sound " +
+                                      text + ", which no sound of the data set is");
+                }
+            }
+        if (clips == 0)
+            Refuse(written.where, "the grid has no clip");
+    }
+
     static bool _DecodeImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key,
                              cKWMemoryPixelSurface& surface)
     {
@@ -1931,6 +2034,8 @@ private:
     cKWRefPtr<cKWDBSegmentPackedFile> mFiles[kDataFileCount];
     std::map<std::string, sWhere> mKeys;
     std::vector<sWritten> mWritten;
+    // The instances of the sounds written, by which a grid's clips name them.
+    std::set<Uint32> mSoundIds;
     std::vector<sRegionLayout> mRegionLayouts;
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;

@@ -30,16 +30,21 @@
 
 #include "audio/cISndHitList.h"
 #include "audio/cISndRegisterSet.h"
+#include "audio/cISndSound.h"
 #include "audio/engine/SndRegisterTable.h"
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndTrackDataBlock.h"
+#include "audio/engine/grid/cSndGridCell.h"
+#include "audio/engine/grid/cSndGridTable.h"
+#include "audio/engine/grid/cSndGridVoice.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "tests/render/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -397,6 +402,83 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
     fs::remove_all(out);
 }
 
+// The birds' ambience layer names its score, which a score player's grid table reads from the
+// base file: every cell's clip is a sound of the group the sound engine takes samples from, a
+// tone of a bird's pitch, and the layer sounds over flora in full light.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
+{
+    const fs::path out = Scratch("birds");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    const cKWPersistResourceKey layerKey(kKWExemplarType, 0xca25875d, 0x7a3f0002);
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    cKWRefPtr<cKWExemplar> layer(new cKWExemplar);
+    layer->SetKey(layerKey);
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(base->OpenRecord(layerKey, &record, kKWDBRecordModeRead) && record);
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+    ASSERT_TRUE(factory->ReadExemplar(layer.get(), typed.get()));
+    typed.Reset();
+    base->CloseRecord(record);
+    std::vector<Uint32> filters;
+    ASSERT_TRUE(GetPropertyUint32Array(layer->GetPropertySet(), 0x2a3fbde1, filters));
+    EXPECT_EQ(filters, (std::vector<Uint32>{0xca426982, 0x6a401bb3})) << "full light, flora";
+    std::vector<Uint32> scores;
+    ASSERT_TRUE(GetPropertyUint32Array(layer->GetPropertySet(), 0xea3fbdd7, scores));
+    ASSERT_EQ(scores.size(), 2u);
+
+    const cKWPersistResourceKey scoreKey(0x2026960b, scores[0], scores[1]);
+    const cKWRefPtr<cSndGridTable> table(new cSndGridTable());
+    ASSERT_TRUE(base->OpenRecord(scoreKey, &record, kKWDBRecordModeRead) && record);
+    EXPECT_TRUE(table->LoadFromStream(*record));
+    base->CloseRecord(record);
+    EXPECT_EQ(table->version, 7);
+    EXPECT_GT(table->tempo, 0);
+    Uint32 clips = 0;
+    for (Sint32 row = 0; row < table->rows; ++row)
+        for (Sint32 column = 0; column < table->columns; ++column)
+        {
+            cSndGridCell* cell = table->GetCell(row, column);
+            ASSERT_NE(cell, nullptr) << row << ", " << column;
+            SCOPED_TRACE(cell->GetName().ToChar());
+            EXPECT_GT(cell->GetWeightClass(), 0) << "a cell the player would never start";
+            const sSndGridClip clip = SndGridResolveClip(cell->GetName());
+            ASSERT_TRUE(clip.hasId);
+            const cKWPersistResourceKey soundKey(0x2026960b, 0x2a5c31d0, clip.id);
+            Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(soundKey), 0));
+            std::string wave(size, '\0');
+            ASSERT_GE(base->ReadRecord(soundKey, wave.data(), size), 0);
+            ASSERT_GT(size, 44u);
+            EXPECT_EQ(wave.compare(0, 4, "RIFF"), 0);
+            // The tone's pitch from its zero crossings, 22050 samples a second of 16 bits,
+            // through its calls and not the pauses between them.
+            Uint32 crossings = 0;
+            Uint32 sounding = 0;
+            Sint16 previous = 0;
+            for (Uint32 i = 0; i < (size - 44) / 2; ++i)
+            {
+                Sint16 sample = 0;
+                std::memcpy(&sample, wave.data() + 44 + 2 * i, 2);
+                if (sample == 0)
+                    continue;
+                crossings += sounding > 0 && (sample < 0) != (previous < 0);
+                ++sounding;
+                previous = sample;
+            }
+            const double hertz = crossings * 22050.0 / 2.0 / std::max<Uint32>(sounding, 1);
+            EXPECT_GT(hertz, 2000.0);
+            EXPECT_LT(hertz, 5000.0);
+            ++clips;
+        }
+    EXPECT_GE(clips, 4u);
+    base->Close();
+    fs::remove_all(out);
+}
+
 // A broken source fails the build with the file and the line the reader refused, and nothing
 // is skipped in silence.
 TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
@@ -472,6 +554,30 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "tracks Res/T.dat 0x1=chosen 0x1=chosen\n", "src/manifest.txt:1: "},
         {"a track data file outside the data folder", "t.txt", "",
          "# tracks\ntracks ../T.dat 0x1=chosen\n", "src/manifest.txt:2: "},
+        // The grid reader keeps its defaults for what it cannot read.
+        {"a sound grid whose first word is capitalised", "g.txt",
+         "Version 7\nh\n\t1024\t0\t1\t1\t1\t1\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:1: "},
+        {"a sound grid header short of a value", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t1\t120\t8\t1\t1\t1\t1\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:3: "},
+        {"a sound grid whose last cell line has no newline", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:1: "},
+        {"a sound grid cell line that stops before its clip", "g.txt",
+         "version 7\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\t0\tc-5a3f00c1.wav\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tc-5a3f00c1.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:6: "},
+        {"a sound grid clip no sound of the data set is", "g.txt",
+         "version 5\nh\n\t1024\t0\t1\t1\t1\t2\t120\t8\t1\t1\t1\t1\t0\t0\nc\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tnone\n"
+         "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t10\t0\t0\t0\t0\tchirp.wav\n",
+         "sound 0x1 0x5a3f00c1 3000 100\ngrid 0x3 0x4 g.txt\n", "src/g.txt:6: "},
     };
     for (const auto& c : cases)
     {
@@ -924,6 +1030,7 @@ Uint32 RegisterOf(cISndRegisterSet& set, Uint32 number)
 TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
 {
     constexpr Uint32 kSoundGroup = 0x2a5c31d0;
+    constexpr Uint32 kDefinitionGroup = 0x2a5c31d1;
     constexpr Uint32 kTileSound = 0x2a5c322b;
     const fs::path out = Scratch("tracks");
     sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
@@ -946,14 +1053,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
                                                                       : std::string();
     };
     EXPECT_EQ(value("SndCreators", "0xdc45dcb1"), "TrackSoundGroups");
-    EXPECT_FALSE(value("TrackSoundGroups", "0x2a5c31d0").empty()) << "the definitions' group";
-    for (const char* type : {"0x0b8d821a", "0x7b1acfcd"})
-        EXPECT_EQ(value("HitManTypeGroups", type), "0x2a5c31d0") << type;
+    EXPECT_FALSE(value("TrackSoundGroups", "0x2a5c31d1").empty()) << "the definitions' group";
+    EXPECT_TRUE(value("TrackSoundGroups", "0x2a5c31d0").empty()) << "the samples' group";
+    EXPECT_EQ(value("HitManTypeGroups", "0x0b8d821a"), "0x2a5c31d1");
+    EXPECT_EQ(value("HitManTypeGroups", "0x7b1acfcd"), "0x2a5c31d0");
     for (const char* type : {"0x0b8d821a", "0x0b9eb87e", "0xebfee349"})
         EXPECT_EQ(value("ResourceFactories", type), "0x5b945038") << type;
 
     cKWRefPtr<cISndRegisterSet> definition = ReadSoundResource<cISndRegisterSet>(
-        *base, {0x0b8d821a, kSoundGroup, kTileSound}, kSndRegisterSetIID);
+        *base, {0x0b8d821a, kDefinitionGroup, kTileSound}, kSndRegisterSetIID);
     ASSERT_TRUE(definition);
     const Uint32 track = RegisterOf(*definition, 17);
     EXPECT_GT(RegisterOf(*definition, 61), 0u) << "fades in";

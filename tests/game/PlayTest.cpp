@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -2972,6 +2973,190 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
     EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
     EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A grove of fifteen trees around where the camera looks, planted a few seconds after the city
+// is up and looked at; the view stays there for ten seconds and then moves fourteen cells on,
+// beyond the area the ambience hears around the listener, for ten more. How much audio was
+// written by each mark is kept: the bare city, the grove standing, the view leaving and the
+// last look (each a little later than the game's snapshot).
+struct sBirdsPlay
+{
+    sGameRunResult run;
+    std::string trees;
+    std::size_t bare = 0;
+    std::size_t grove = 0;
+    std::size_t leaving = 0;
+    std::size_t left = 0;
+    std::vector<Sint16> all;
+};
+
+const sBirdsPlay& BirdsPlay()
+{
+    static const sBirdsPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-birds";
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "for x = 0, 4 do\n"
+                  "  for z = 0, 2 do\n"
+                  "    vyrapp.PlaceFlora(0x7a4a0101, 312 + 8 * x, 192 + 8 * z)\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"frames\", 2)\n"
+                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.TakeSnapshot(\"leaving.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "for mark in bare 'grove_*' leaving left; do\n"
+                   "  wait_file \"$mark.bmp\"\n"
+                   "  stat -c %s \"$folder/out.raw\" > \"$folder/${mark%_*}.size\"\n"
+                   "done\n"
+                   "sleep 1\n";
+        sBirdsPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("grove_") && entry.path().extension() == ".bmp")
+                play.trees = name.substr(6, name.size() - 10);
+        }
+        // Stereo samples of 16 bits written by each mark.
+        const auto mark = [&folder](const std::string& name)
+        { return std::size_t(std::atoll(ReadAll(folder / (name + ".size")).c_str())) / 2; };
+        play.bare = mark("bare");
+        play.grove = mark("grove");
+        play.leaving = mark("leaving");
+        play.left = mark("left");
+        play.all = AudioSamples(folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
+
+// The loudest moment of each tenth of a second of the output's left channel in the birds' band,
+// from 1800 to 6500 Hz, through a steep band filter: the game's music, of a few hundred hertz,
+// and the clicks of its notes hardly reach it.
+std::vector<double> BirdBandLevels(const std::vector<Sint16>& stereo)
+{
+    struct sSection
+    {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double Step(double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    const auto section = [](bool high, double hertz)
+    {
+        const double w = 2.0 * std::numbers::pi * hertz / 44100.0;
+        const double c = std::cos(w);
+        const double alpha = std::sin(w) / std::sqrt(2.0);
+        const double a0 = 1.0 + alpha;
+        const double b = (high ? 1.0 + c : 1.0 - c) / 2.0;
+        return sSection{b / a0, (high ? -2.0 * b : 2.0 * b) / a0, b / a0, -2.0 * c / a0,
+                        (1.0 - alpha) / a0};
+    };
+    std::vector<sSection> sections(4, section(true, 1800.0));
+    sections.resize(6, section(false, 6500.0));
+    std::vector<double> levels;
+    constexpr std::size_t kTenth = 4410;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame)
+    {
+        double y = stereo[2 * frame];
+        for (sSection& s : sections)
+            y = s.Step(y);
+        if (frame % kTenth == 0)
+            levels.push_back(0.0);
+        levels.back() = std::max(levels.back(), std::abs(y));
+    }
+    return levels;
+}
+
+} // namespace
+
+// Birds sing over trees in full light: the birds' ambience layer finds the grove around the
+// listener and plays its score, the trills and calls of the data set's sound grid, through a
+// score player placed at the grove. When the view leaves the grove the score fades out over its
+// three seconds rather than stopping at once, and then nothing sings.
+TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeaves)
+{
+    const sBirdsPlay& play = BirdsPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.trees, "15") << "the grove is planted\n" << play.run.log;
+    const std::vector<double> levels = BirdBandLevels(play.all);
+    // The marks as tenths of a second of stereo output.
+    const auto tenth = [](std::size_t samples) { return samples / (2 * 4410); };
+    const std::size_t bare = tenth(play.bare);
+    const std::size_t grove = tenth(play.grove);
+    const std::size_t leaving = tenth(play.leaving);
+    const std::size_t left = std::min(tenth(play.left), levels.size());
+    ASSERT_LT(bare, grove) << play.run.errors;
+    ASSERT_LT(grove + 60, leaving) << play.run.errors;
+    ASSERT_LT(leaving + 60, left) << play.run.errors;
+    // Birds sing above the first, and the music's note onsets stay below the second.
+    constexpr double kSinging = 200.0;
+    constexpr double kQuiet = 150.0;
+    const auto loudest = [&levels](std::size_t from, std::size_t to)
+    {
+        return *std::max_element(levels.begin() + std::ptrdiff_t(from),
+                                 levels.begin() + std::ptrdiff_t(to));
+    };
+    const auto singing = [&levels](std::size_t from, std::size_t to)
+    {
+        return std::count_if(levels.begin() + std::ptrdiff_t(from),
+                             levels.begin() + std::ptrdiff_t(to),
+                             [](double level) { return level >= kSinging; });
+    };
+    const auto mean = [&levels](std::size_t from, std::size_t to)
+    {
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += levels[i];
+        return sum / double(to - from);
+    };
+    EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood";
+    // Over the grove, once the layer's scan has found it, the birds sing most of the time.
+    const std::size_t heard = grove + 20;
+    EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
+        << "birds over the grove\n" << play.run.errors;
+    // After the view left, the birds fall quiet for good at some tenth, at least two seconds
+    // before the last look. Up to that tenth the level falls through half a second and more,
+    // where a score cut at once would sing on as loud to the end.
+    std::size_t quiet = left;
+    while (quiet > leaving && levels[quiet - 1] < kQuiet)
+        --quiet;
+    EXPECT_LE(quiet + 20, left) << "birds away from the trees";
+    ASSERT_GT(quiet, leaving) << "the birds were silent as the view left";
+    EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began";
+    EXPECT_LT(mean(quiet - 5, quiet), 0.6 * mean(quiet - 10, quiet - 5))
+        << "the score stopped at once";
+    ExpectCleanRun(play.run.log, play.run.errors);
 }
 
 namespace
