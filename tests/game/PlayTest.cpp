@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -2738,6 +2739,133 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     };
     EXPECT_TRUE(heard(300, 340)) << "the cottages' own sound\n" << play.errors;
     EXPECT_TRUE(heard(150, 170)) << "the buildings' ambience\n" << play.errors;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// Where the view's middle is drawn, and the data set's event bank's hum: its fundamental at rest.
+constexpr Uint32 kDriveCarX = 320;
+constexpr Uint32 kDriveCarY = 240;
+constexpr double kDriveHumHertz = 110.0;
+
+// The strength of a pitch in each hundredth of a second of the disk output's left channel
+// (44100 frames a second), as the amplitude of a sine of that pitch.
+std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double hertz)
+{
+    constexpr std::size_t kWindow = 441;
+    std::vector<double> strengths;
+    const double step = 2.0 * M_PI * hertz / 44100.0;
+    for (std::size_t start = 0; start + kWindow <= stereo.size() / 2; start += kWindow)
+    {
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < kWindow; ++i)
+        {
+            re += stereo[2 * (start + i)] * std::cos(step * double(i));
+            im += stereo[2 * (start + i)] * std::sin(step * double(i));
+        }
+        strengths.push_back(2.0 * std::hypot(re, im) / kWindow);
+    }
+    return strengths;
+}
+
+// A city run with the player at the wheel: the script zooms in all the way and puts the data
+// set's car at the view's middle; the developer's cheat code "uflyaway" starts the drive mode, whose click on
+// the car takes it over, and Escape ends the drive. The disk output is kept as it was before the
+// cheat, with the car driven, and at the end.
+const sGameRunResult& DriveRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-drive";
+        run.pointer = true;
+        // The drive mode's cheat code is a developer's.
+        run.arguments = " -audio:on -Developer";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        // The script ends once the car stands, which its snapshot tells: a script that waits
+        // runs a modal wait, which would take the keys. The car idles where it is put, and stays
+        // while the empty city's traffic limit is 0 and while it is off the view.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "for i = 1, 5 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local _, x, y, z = vyrapp.GetViewTarget()\n"
+                  "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
+                  "car.push_state(10)\n"
+                  "vyrapp.TakeSnapshot(\"placed.bmp\", 0, 0, 8, 8)\n";
+        run.body = "cheat() {\n"
+                   "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "  sleep 1.5\n"
+                   "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
+                   "  xdotool key Return; sleep 2\n"
+                   "}\n"
+                   "wait_started\n"
+                   "wait_file placed.bmp\n"
+                   // The car fades in as it is put down.
+                   "sleep 4\n"
+                   "shoot car\n"
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+                   // The keys go to the view under the pointer.
+                   "xdotool mousemove " + std::to_string(kDriveCarX) + " " +
+                   std::to_string(kDriveCarY) + "; sleep 0.5\n"
+                   "cheat uflyaway\n"
+                   "shoot picking\n"
+                   "xdotool click 1; sleep 5\n"
+                   "xdotool key Escape; sleep 2\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDriveRunPrefetched = PrefetchPlay([] { DriveRun(); });
+
+} // namespace
+
+// The player takes over the city's car: the drive mode loads the data set's event bank for it
+// and starts channel 0 of the event table, and the engine's hum is heard at once, at rest, where
+// nothing hummed before. When the drive ends (the car, driven off any road, is soon dismissed,
+// or Escape ends it) the channel stops, and the room the event system set lets the hum ring on
+// for a while after it, far below it and fading.
+TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
+{
+    const sGameRunResult& play = DriveRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen car;
+    ASSERT_TRUE(car.Read(play.folder / "car.ppm")) << play.log;
+    // The car's dark red box stands where the click goes.
+    const Uint32 pixel = car.At(kDriveCarX, kDriveCarY);
+    EXPECT_GT(int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff) + 40) << Hex(pixel);
+    const std::vector<Sint16> before = AudioSamples(play.folder / "before.raw");
+    const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
+    ASSERT_FALSE(before.empty()) << "the output opened at the start\n" << play.errors;
+    const std::vector<double> hum = PitchStrengths(all, kDriveHumHertz);
+    const std::size_t cheat = std::min(before.size() / 882, hum.size());
+    const auto mean = [&hum](std::size_t from, std::size_t to)
+    {
+        double sum = 0.0;
+        for (std::size_t w = from; w < to; ++w)
+            sum += w < hum.size() ? hum[w] : 0.0;
+        return sum / double(to - from);
+    };
+    // The interface's own sounds have a little of the pitch in them, the hum far more.
+    constexpr double kHumming = 1500.0;
+    EXPECT_LT(*std::max_element(hum.begin(), hum.begin() + std::ptrdiff_t(cheat)), 1000.0)
+        << "a hum before the drive";
+    std::size_t humming = 0, last = 0;
+    for (std::size_t w = cheat; w < hum.size(); ++w)
+        if (hum[w] > kHumming)
+            ++humming, last = w;
+    // At least half a second of it.
+    ASSERT_GE(humming, 50u) << "no hum while driving\n" << play.errors;
+    ASSERT_LT(last + 50, hum.size()) << "the hum did not end with the drive";
+    // From 50 ms after the cut: the room's echo, not a fade of the voice.
+    const double echo = mean(last + 5, last + 15);
+    EXPECT_GT(echo, 10.0) << "no room after the hum";
+    EXPECT_LT(echo, kHumming / 4);
+    EXPECT_LT(mean(last + 45, last + 55), echo / 2) << "the room does not fade";
     ExpectCleanRun(play.log, play.errors);
 }
 
