@@ -2770,10 +2770,10 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
     return strengths;
 }
 
-// A city run with the player at the wheel: the script zooms in all the way and puts the data
-// set's car at the view's middle; the developer's cheat code "uflyaway" starts the drive mode, whose click on
-// the car takes it over, and Escape ends the drive. The disk output is kept as it was before the
-// cheat, with the car driven, and at the end.
+// A city run with the player at the wheel: the script zooms in all the way, puts the data set's
+// car at the view's middle and starts the drive mode through the developer's cheat code
+// "uflyaway"; a click on the car takes it over, and Escape ends the drive. The disk output is
+// kept as it was before the click, and at the end.
 const sGameRunResult& DriveRun()
 {
     static const sGameRunResult result = [] {
@@ -2784,9 +2784,8 @@ const sGameRunResult& DriveRun()
         run.arguments = " -audio:on -Developer";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        // The script ends once the car stands, which its snapshot tells: a script that waits
-        // runs a modal wait, which would take the keys. The car idles where it is put, and stays
-        // while the empty city's traffic limit is 0 and while it is off the view.
+        // The car idles where it is put, and stays while it is off the view or past the traffic's
+        // limit; it fades in before the drive mode starts, and the snapshot tells the script's end.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "for i = 1, 5 do vyrapp.ZoomIn() end\n"
@@ -2795,25 +2794,16 @@ const sGameRunResult& DriveRun()
                   "local _, x, y, z = vyrapp.GetViewTarget()\n"
                   "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
                   "car.push_state(10)\n"
-                  "vyrapp.TakeSnapshot(\"placed.bmp\", 0, 0, 8, 8)\n";
-        run.body = "cheat() {\n"
-                   "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-                   "  sleep 1.5\n"
-                   "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-                   "  xdotool key Return; sleep 2\n"
-                   "}\n"
-                   "wait_started\n"
-                   "wait_file placed.bmp\n"
-                   // The car fades in as it is put down.
-                   "sleep 4\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.ExecuteCheat(\"uflyaway\")\n"
+                  "vyrapp.TakeSnapshot(\"picking.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "wait_file picking.bmp\n"
+                   "sleep 1\n"
                    "shoot car\n"
                    "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   // The keys go to the view under the pointer.
                    "xdotool mousemove " + std::to_string(kDriveCarX) + " " +
-                   std::to_string(kDriveCarY) + "; sleep 0.5\n"
-                   "cheat uflyaway\n"
-                   "shoot picking\n"
-                   "xdotool click 1; sleep 5\n"
+                   std::to_string(kDriveCarY) + "; sleep 0.5; xdotool click 1; sleep 5\n"
                    "xdotool key Escape; sleep 2\n";
         return RunGame(run);
     }();
