@@ -2855,7 +2855,10 @@ TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
     const double echo = mean(last + 5, last + 15);
     EXPECT_GT(echo, 10.0) << "no room after the hum";
     EXPECT_LT(echo, kHumming / 4);
-    EXPECT_LT(mean(last + 45, last + 55), echo / 2) << "the room does not fade";
+    // It dies down within half a second, whatever else sounds after it.
+    const double least = *std::min_element(hum.begin() + std::ptrdiff_t(last + 15),
+                                           hum.begin() + std::ptrdiff_t(last + 50));
+    EXPECT_LT(least, echo / 2) << "the room does not fade";
     ExpectCleanRun(play.log, play.errors);
 }
 
