@@ -165,8 +165,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include "tests/ui/MovieClips.h"
-#include "tests/audio/SoundBankWriter.h"
-#include "tests/audio/SoundControlWriter.h"
+#include "audio/soundengine/SoundBankWriter.h"
+#include "audio/soundengine/SoundControlWriter.h"
 #include "programs/makedata/SndTrackAssembler.h"
 
 #include <filesystem>

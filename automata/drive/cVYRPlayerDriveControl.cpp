@@ -18,6 +18,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYROccupantFilter.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
@@ -41,6 +42,18 @@ namespace
 {
 
 constexpr Uint32 kDriveAutoRepeat = 0x40000000;
+
+// What the player may take over: road vehicles, pedestrians, aircraft and watercraft.
+class cDrivableFilter final : public cVYROccupantFilter
+{
+public:
+    bool IsOccupantTypeIncluded(Uint32 type) override
+    {
+        return type == kVYROccupantTypeVehicle || type == kVYROccupantTypePedestrian ||
+               type == kVYROccupantTypeAircraft || type == kVYROccupantTypeWatercraft;
+    }
+};
+
 constexpr Uint32 kDriveMessageZoomChange = 0xa6b79602;
 constexpr Uint32 kDriveEventRemoved = 3;
 constexpr Uint32 kDriveEventWrecked = 11;
@@ -148,6 +161,7 @@ bool cVYRPlayerDriveControl::Init()
         return true;
     cVYRViewInputControl::Init();
     mbTicking = VYRAddAnimationTickTarget(this, 255);
+    mpDrivable = new cDrivableFilter();
     _TakeCityObjects();
     ReleaseControl();
     mpOverlay = new cVYRPathOverlay();
@@ -198,6 +212,7 @@ bool cVYRPlayerDriveControl::Shutdown()
         mpOverlay->ReleaseResources();
         mpOverlay = nullptr;
     }
+    mpDrivable = nullptr;
     return cVYRViewInputControl::Shutdown();
 }
 
@@ -554,13 +569,22 @@ bool cVYRPlayerDriveControl::IsPanelButtonPressed(Uint32 code) const
 
 // ---- Mouse
 
-bool cVYRPlayerDriveControl::OnMouseDown(Sint32, Sint32, Uint32)
+bool cVYRPlayerDriveControl::OnMouseDown(Sint32 x, Sint32 y, Uint32)
 {
     // Waits for render/: a click on a network piece with paths plays 0x8be8d9ac there and marks
-    // its cell for the path overlay; a click with no driven automaton takes the automaton under
-    // the pointer.
+    // its cell for the path overlay.
     if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
         _SetControl(7, true);
+    if (!mpDriven)
+    {
+        // While picking, the click takes over the automaton under the pointer.
+        cKWRefPtr<cIVYROccupant> hit;
+        cKWRefPtr<cIVYRAutomaton> automaton;
+        cIVYRView3DWin* view = GetView();
+        if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit &&
+            KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam()))
+            TakeControl(automaton.get());
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYROccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -186,6 +187,8 @@ private:
     Float32 mEndTimerMs = 0.0f;
     bool mbEndTimerRunning = false;
     cKWRefPtr<cIVYRAutomaton> mpHover;
+    // Passes the occupants a click may take over while picking.
+    cKWRefPtr<cIVYROccupantFilter> mpDrivable;
     std::vector<cKWRefPtr<cIKWMessageTarget>> mCallbackTargets;
     // Vehicle, pedestrian, aircraft and watercraft.
     cKWRefPtr<cIVYRAutomataManager> mpManagers[4];

@@ -32,6 +32,7 @@
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "programs/makedata/VYRBoxModel.h"
+#include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -188,6 +189,15 @@ Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
         word.size() > 9 || std::stoul(word) > largest)
         Refuse(where, "\"" + word + "\" is not a number from 0 to " + std::to_string(largest));
     return static_cast<Uint32>(std::stoul(word));
+}
+
+// A 16-bit identifier other than 0xffff, which the sound engine keeps for "none".
+Uint16 Hex16(const std::string& word, const sWhere& where)
+{
+    const Uint32 value = Hex(word, where);
+    if (value >= 0xffff)
+        Refuse(where, "\"" + word + "\" is not an identifier from 0x0 to 0xfffe");
+    return static_cast<Uint16>(value);
 }
 
 // A motion step of a clip: an even number from -16 to 16.
@@ -581,11 +591,33 @@ private:
                     ids.push_back(Hex(words[i], where));
                 _AddHitList(where, {kHitListType, Hex(words[1], where), Hex(words[2], where)}, ids);
             }
+            else if (kind == "events")
+            {
+                need(4, "events <group> <instance> <bank identifier>");
+                _AddEventTable(where, {0, Hex(words[1], where), Hex(words[2], where)},
+                               Hex16(words[3], where));
+            }
+            else if (kind == "eventbank")
+            {
+                need(5, "eventbank <group> <instance> <bank identifier> <hertz>");
+                _AddEventBank(where, {0, Hex(words[1], where), Hex(words[2], where)},
+                              Hex16(words[3], where), Number(words[4], 2000, where));
+            }
             else if (kind == "rules")
             {
                 need(4,
                      "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
+            }
+            else if (kind == "box")
+            {
+                need(7, "box <group> <instance> <width> <depth> <height> <RRGGBB>");
+                sVYRBoxModel box;
+                box.width = static_cast<Float32>(Number(words[3], 256, where));
+                box.depth = static_cast<Float32>(Number(words[4], 256, where));
+                box.height = static_cast<Float32>(Number(words[5], 256, where));
+                box.colour = Colour(words[6], where);
+                _AddBox(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, box);
             }
             else if (kind == "boxes")
             {
@@ -1261,6 +1293,55 @@ private:
         mWritten.push_back(written);
     }
 
+    // The event table and the event banks of the engine's event player, written as the engine
+    // takes them; each bank is played through the table once everything is read back.
+    void _AddEventTable(const sWhere& where, const cKWPersistResourceKey& key, Uint16 bank)
+    {
+        const std::vector<Uint8> table = VYRMakeEventTable(bank);
+        const std::string bytes(table.begin(), table.end());
+        _WriteRaw(kBaseFile, key, bytes, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, bytes});
+        mEventTables.push_back({where, bank, table});
+    }
+    void _AddEventBank(const sWhere& where, const cKWPersistResourceKey& key, Uint16 identifier,
+                       Uint32 hertz)
+    {
+        if (hertz == 0)
+            Refuse(where, "an event bank's hum has a pitch");
+        const std::vector<Uint8> bank = VYRMakeEngineHumBank(identifier, hertz);
+        const std::string bytes(bank.begin(), bank.end());
+        _WriteRaw(kBaseFile, key, bytes, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, bytes});
+        mEventBanks.push_back({where, identifier, bank});
+    }
+
+    // Every bank plays through the table that names it; a bank no table names would be silent.
+    void _CheckEventSounds()
+    {
+        for (const sEventSound& bank : mEventBanks)
+        {
+            const auto table = std::find_if(mEventTables.begin(), mEventTables.end(),
+                                            [&bank](const sEventSound& table)
+                                            { return table.identifier == bank.identifier; });
+            if (table == mEventTables.end())
+                Refuse(bank.where, "no event table starts this bank's sound");
+            std::string why;
+            if (!VYRCheckEventSounds(table->bytes, bank.bytes, why))
+                Refuse(bank.where, why);
+        }
+    }
+
+    // One box as a model of its own, such as the stand-in of a vehicle.
+    void _AddBox(const sWhere& where, const cKWPersistResourceKey& key, const sVYRBoxModel& box)
+    {
+        if (box.width == 0.0f || box.depth == 0.0f || box.height == 0.0f)
+            Refuse(where, "a box has a width, a depth and a height");
+        const std::vector<Uint8> model = VYRMakeBoxModel(box);
+        const std::string bytes(model.begin(), model.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
     // The boxes the city shows for a building whose model is missing, one for each footprint
     // of one to five cells and above, each view rotation and each zoom selection.
     void _AddPlaceholderBoxes(const sWhere& where, Uint32 rgb)
@@ -1663,6 +1744,7 @@ private:
         for (auto& file : files)
             file->Close();
         _CheckGrowthRecords();
+        _CheckEventSounds();
         _ReadBackLayouts();
     }
 
@@ -2039,6 +2121,15 @@ private:
     std::vector<sRegionLayout> mRegionLayouts;
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
+    // What the event tables and banks were written with: the bank identifier and the bytes.
+    struct sEventSound
+    {
+        sWhere where;
+        Uint16 identifier;
+        std::vector<Uint8> bytes;
+    };
+    std::vector<sEventSound> mEventTables;
+    std::vector<sEventSound> mEventBanks;
     std::vector<std::pair<cKWRefPtr<cKWExemplar>, const sWritten*>> mReadExemplars;
 };
 

@@ -3,6 +3,7 @@
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioRUDUEventSystem.h"
 #include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundControlWriter.h"
 #include "audio/soundengine/SoundEngineControl.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -14,7 +15,6 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "tests/audio/SndEventFixture.h"
-#include "tests/audio/SoundControlWriter.h"
 #include "tests/audio/SoundEngineRunning.h"
 #include "tests/resdb/ResDBTestSupport.h"
 

@@ -5,8 +5,8 @@
 
 #include "audio/soundengine/SoundEngineBank.h"
 #include "audio/soundengine/SoundEngineControl.h"
-#include "tests/audio/SoundBankWriter.h"
-#include "tests/audio/SoundControlWriter.h"
+#include "audio/soundengine/SoundBankWriter.h"
+#include "audio/soundengine/SoundControlWriter.h"
 
 #include <climits>
 #include <list>

@@ -2,7 +2,7 @@
 #include "audio/soundengine/SoundEngine.h"
 #include "audio/soundengine/SoundEngineTick.h"
 #include "audio/soundengine/SoundEngineVoice.h"
-#include "tests/audio/SoundBankWriter.h"
+#include "audio/soundengine/SoundBankWriter.h"
 #include "tests/audio/SoundEngineRunning.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cSndVoiceOutput.h"
 #include "platform/PXSoundBuffer.h"
-#include "tests/audio/SoundBankWriter.h"
+#include "audio/soundengine/SoundBankWriter.h"
 #include "tests/audio/SoundEngineRunning.h"
 #include "tests/util/TestFolder.h"
 

@@ -2,6 +2,7 @@
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWFrameWork.h"
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
@@ -523,6 +524,15 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:3: "},
         {"a tile larger than the three sizes", "t.txt", "",
          "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
+        {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
+         "src/manifest.txt:1: "},
+        // Its sound would never start.
+        {"an event bank no event table names", "t.txt", "",
+         "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x8 110\n", "src/manifest.txt:2: "},
+        {"an event table for the identifier the engine keeps for none", "t.txt", "",
+         "events 0x1 0x2 0xffff\n", "src/manifest.txt:1: "},
+        {"an event bank's hum without a pitch", "t.txt", "",
+         "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x7 0\n", "src/manifest.txt:2: "},
         {"a font style without its id", "loose/FontStyle.ini",
          "[Font Styles]\nDefault = DejaVu Sans,9,,68963c4c\nBroken = DejaVu Sans,9\n", "",
          "src/loose/FontStyle.ini:3: "},
@@ -961,6 +971,42 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
         EXPECT_FLOAT_EQ(lane->length, 16.0f);
     }
     EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
+    fs::remove_all(out);
+}
+
+// The driven car's sound, where the event system reads it: the event table and the event bank
+// of a vehicle that names none play through the engine (channel 0 starts the bank's hum, the
+// speed's level group steers it and the stop ends it), while a table made for another bank starts
+// nothing. The car itself stands as a box of a car's size.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
+{
+    const fs::path out = Scratch("car");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    const std::vector<Uint8> table = RecordBytes(*base, {0, 0x8a5971c5, 0x6b955c37});
+    const std::vector<Uint8> bank = RecordBytes(*base, {0, 0x8a5971c5, 0xebf44df7});
+    ASSERT_FALSE(table.empty());
+    ASSERT_FALSE(bank.empty());
+    std::string why;
+    EXPECT_TRUE(VYRCheckEventSounds(table, bank, why)) << why;
+    EXPECT_FALSE(VYRCheckEventSounds(VYRMakeEventTable(0x0102), bank, why));
+    EXPECT_EQ(why, "channel 0 does not start the bank's sound");
+
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    bool read = false;
+    const cKWRefPtr<cVYRModelResource> model =
+        rig.Read(RecordBytes(*art, {0x5ad0e817, 0x5a4e0004, 0x5a4e7001}), read);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+    const cVYRVertexBuffer& box = *model->mVertexBuffers[0];
+    EXPECT_FLOAT_EQ(box.boxMax[0] - box.boxMin[0], 5.0f);
+    EXPECT_FLOAT_EQ(box.boxMax[2] - box.boxMin[2], 10.0f);
+    EXPECT_FLOAT_EQ(box.boxMax[1], 4.0f);
     fs::remove_all(out);
 }
 

@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -2940,6 +2941,72 @@ const sGameRunResult& PlacedSoundRun()
 }
 const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
 
+// Where the view's middle is drawn, and the data set's event bank's hum: its fundamental at rest.
+constexpr Uint32 kDriveCarX = 320;
+constexpr Uint32 kDriveCarY = 240;
+constexpr double kDriveHumHertz = 110.0;
+
+// The strength of a pitch in each hundredth of a second of the disk output's left channel
+// (44100 frames a second), as the amplitude of a sine of that pitch.
+std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double hertz)
+{
+    constexpr std::size_t kWindow = 441;
+    std::vector<double> strengths;
+    const double step = 2.0 * M_PI * hertz / 44100.0;
+    for (std::size_t start = 0; start + kWindow <= stereo.size() / 2; start += kWindow)
+    {
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < kWindow; ++i)
+        {
+            re += stereo[2 * (start + i)] * std::cos(step * double(i));
+            im += stereo[2 * (start + i)] * std::sin(step * double(i));
+        }
+        strengths.push_back(2.0 * std::hypot(re, im) / kWindow);
+    }
+    return strengths;
+}
+
+// A city run with the player at the wheel: the script zooms in all the way, puts the data set's
+// car at the view's middle and starts the drive mode through the developer's cheat code
+// "uflyaway"; a click on the car takes it over, and Escape ends the drive. The disk output is
+// kept as it was before the click, and at the end.
+const sGameRunResult& DriveRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-drive";
+        run.pointer = true;
+        // The drive mode's cheat code is a developer's.
+        run.arguments = " -audio:on -Developer";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        // The car idles where it is put, and stays while it is off the view or past the traffic's
+        // limit; it fades in before the drive mode starts, and the snapshot tells the script's end.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "for i = 1, 5 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local _, x, y, z = vyrapp.GetViewTarget()\n"
+                  "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
+                  "car.push_state(10)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.ExecuteCheat(\"uflyaway\")\n"
+                  "vyrapp.TakeSnapshot(\"picking.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "wait_file picking.bmp\n"
+                   "sleep 1\n"
+                   "shoot car\n"
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+                   "xdotool mousemove " + std::to_string(kDriveCarX) + " " +
+                   std::to_string(kDriveCarY) + "; sleep 0.5; xdotool click 1; sleep 5\n"
+                   "xdotool key Escape; sleep 2\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDriveRunPrefetched = PrefetchPlay([] { DriveRun(); });
+
 } // namespace
 
 // A building's own sound comes from where it stands: the cottage drawn right of the screen's
@@ -2972,6 +3039,63 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
     EXPECT_GT(nearRight, 200.0) << "the cottage heard close up\n" << play.errors;
     EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
     EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The player takes over the city's car: the drive mode loads the data set's event bank for it
+// and starts channel 0 of the event table, and the engine's hum is heard at once, at rest, where
+// nothing hummed before. When the drive ends (the car, driven off any road, is soon dismissed,
+// or Escape ends it) the channel stops, and the room the event system set lets the hum ring on
+// for a while after it, far below it and fading.
+TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
+{
+    const sGameRunResult& play = DriveRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen car;
+    ASSERT_TRUE(car.Read(play.folder / "car.ppm")) << play.log;
+    // The car's dark red box stands where the click goes.
+    const Uint32 pixel = car.At(kDriveCarX, kDriveCarY);
+    EXPECT_GT(int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff) + 40) << Hex(pixel);
+    const std::vector<Sint16> before = AudioSamples(play.folder / "before.raw");
+    const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
+    ASSERT_FALSE(before.empty()) << "the output opened at the start\n" << play.errors;
+    const std::vector<double> hum = PitchStrengths(all, kDriveHumHertz);
+    const std::size_t cheat = std::min(before.size() / 882, hum.size());
+    const auto mean = [&hum](std::size_t from, std::size_t to)
+    {
+        double sum = 0.0;
+        for (std::size_t w = from; w < to; ++w)
+            sum += w < hum.size() ? hum[w] : 0.0;
+        return sum / double(to - from);
+    };
+    // The interface's own sounds have a little of the pitch in them, the hum far more.
+    constexpr double kHumming = 1500.0;
+    EXPECT_LT(*std::max_element(hum.begin(), hum.begin() + std::ptrdiff_t(cheat)), 1000.0)
+        << "a hum before the drive";
+    std::size_t humming = 0, last = 0;
+    for (std::size_t w = cheat; w < hum.size(); ++w)
+        if (hum[w] > kHumming)
+            ++humming, last = w;
+    // At least half a second of it.
+    ASSERT_GE(humming, 50u) << "no hum while driving\n" << play.errors;
+    ASSERT_LT(last + 50, hum.size()) << "the hum did not end with the drive";
+    // From 50 ms after the cut: the room's echo, not a fade of the voice. Another of the game's
+    // sounds may start as the drive ends and cover it; the echo is heard only when none does.
+    int over = 0;
+    for (std::size_t i = 2 * 441 * (last + 5); i < 2 * 441 * (last + 15) && i < all.size(); i += 2)
+        over = std::max(over, std::abs(int(all[i])));
+    if (over < 1000)
+    {
+        const double echo = mean(last + 5, last + 15);
+        EXPECT_GT(echo, 10.0) << "no room after the hum";
+        // It dies down within half a second.
+        const double least = *std::min_element(hum.begin() + std::ptrdiff_t(last + 15),
+                                               hum.begin() + std::ptrdiff_t(last + 50));
+        EXPECT_LT(least, echo / 2) << "the room does not fade";
+    }
+    else
+        std::printf("another sound (peak %d) covers the room after the hum\n", over);
     ExpectCleanRun(play.log, play.errors);
 }
 

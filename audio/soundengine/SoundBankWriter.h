@@ -1,7 +1,8 @@
 #pragma once
 
-// Writes sample banks for tests: the header, the table of sounds and their tag streams, with
-// tables and sample data placed after the sounds and reached through the tags that name them.
+// Writes sample banks, for the data builder and the tests: the header, the table of sounds and
+// their tag streams, with tables and sample data placed after the sounds and reached through the
+// tags that name them.
 
 #include "util/PXTypes.h"
 
