@@ -187,6 +187,11 @@ bool _Write(const std::filesystem::path& folder, const std::string& name, const 
     return bool(file);
 }
 
+// A traffic record whose count of mode grids the stream cannot bound: each grid reference it
+// cannot read must end the count, not repeat it millions of times (the time check catches it).
+const cBytes kTrafficGridCountSeed = {
+    0x03, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4a, 0x00, 0x03, 0x00, 0x00, 0x0f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x59, 0x68, 0x25, 0x00};
+
 cBytes _Compressed(const cBytes& plain)
 {
     void* record = nullptr;
@@ -1507,6 +1512,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                             "residential") &&
            _WriteFreshRecordSeeds<cVYRSimulator, cVYRTrafficSimulator, cVYRTrafficNetworkMap>(
                root / "simulator_record", "simulator") &&
+           _Write(root / "simulator_record", "grid_count", kTrafficGridCountSeed) &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
                                                       "networks") &&

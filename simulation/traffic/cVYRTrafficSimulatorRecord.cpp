@@ -164,11 +164,12 @@ Uint16 _TrafficOldTurnCount(Float32 value)
 // A saved grid of another cell size is left for Init to make afresh; whether it covers the city
 // Init tells, once the city knows its size.
 template <typename T>
-void _TrafficReadGrid(cIKWReadStream& stream, cKWRefPtr<cIVYRZurGridT<T>>& grid, Sint32 cellSize)
+bool _TrafficReadGrid(cIKWReadStream& stream, cKWRefPtr<cIVYRZurGridT<T>>& grid, Sint32 cellSize)
 {
-    VYRReadZurGridRef(stream, grid);
+    const bool read = VYRReadZurGridRef(stream, grid);
     if (grid && grid->GetCellSize() != cellSize)
         grid.Reset();
+    return read;
 }
 
 template <typename T>
@@ -506,8 +507,11 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
         return false;
     for (Uint32 i = 0; i < grids && !stream.IsFailed(); ++i)
     {
+        // A reference that cannot be read consumes nothing: counting on would only repeat it,
+        // up to millions of times for a count the stream could not bound.
         cKWRefPtr<cIVYRZurGridFloat32> grid;
-        _TrafficReadGrid(stream, grid, 1);
+        if (!_TrafficReadGrid(stream, grid, 1))
+            break;
         if (i < kVYRNetworkClassCount)
             mpModeVolumeGrids[i] = grid;
     }
