@@ -87,40 +87,78 @@ Uint32 _D3DDesktopBits()
     return PXGetDesktopDisplaySettings(desktop) && desktop.bitsPerPixel ? desktop.bitsPerPixel : 32;
 }
 
-// Places a 0xAARRGGBB colour into a pixel of the format, channel by channel through its masks.
+// A format's channels, worked out once so that a whole frame converts without searching its
+// masks at every pixel.
+class cD3DChannels
+{
+public:
+    explicit cD3DChannels(const sPXD3DPixelFormat& f)
+        : mAlpha(_Channel(f.alphaMask)), mRed(_Channel(f.redMask)), mGreen(_Channel(f.greenMask)),
+          mBlue(_Channel(f.blueMask)),
+          mbPlain32(f.bitCount == 32 && f.redMask == 0xff0000 && f.greenMask == 0xff00 &&
+                    f.blueMask == 0xff && (f.alphaMask == 0 || f.alphaMask == 0xff000000))
+    {
+    }
+
+    // Places a 0xAARRGGBB colour into a pixel of the format, channel by channel.
+    Uint32 Pack(Uint32 argb) const
+    {
+        return _Place(mAlpha, argb >> 24) | _Place(mRed, (argb >> 16) & 0xff) |
+               _Place(mGreen, (argb >> 8) & 0xff) | _Place(mBlue, argb & 0xff);
+    }
+
+    // A pixel of the format as 0xAARRGGBB; a format without alpha is opaque.
+    Uint32 Unpack(Uint32 pixel) const
+    {
+        return _Take(mAlpha, pixel, 255) << 24 | _Take(mRed, pixel, 0) << 16 |
+               _Take(mGreen, pixel, 0) << 8 | _Take(mBlue, pixel, 0);
+    }
+
+    // 32-bit pixels laid out as 0xAARRGGBB or 0x00RRGGBB, which convert by one mask.
+    bool IsPlain32() const { return mbPlain32; }
+    bool HasAlpha() const { return mAlpha.mask != 0; }
+
+private:
+    struct sChannel
+    {
+        Uint32 mask = 0;
+        Uint32 shift = 0;
+        Uint32 width = 0;
+    };
+
+    static sChannel _Channel(Uint32 mask)
+    {
+        sChannel c;
+        c.mask = mask;
+        if (!mask)
+            return c;
+        while (!((mask >> c.shift) & 1))
+            ++c.shift;
+        while (c.width + c.shift < 32 && ((mask >> (c.shift + c.width)) & 1))
+            ++c.width;
+        return c;
+    }
+    static Uint32 _Place(const sChannel& c, Uint32 byte)
+    {
+        if (!c.mask)
+            return 0;
+        const Uint32 value = c.width >= 8 ? byte << (c.width - 8) : byte >> (8 - c.width);
+        return (value << c.shift) & c.mask;
+    }
+    static Uint32 _Take(const sChannel& c, Uint32 pixel, Uint32 none)
+    {
+        if (!c.mask)
+            return none;
+        return ((pixel & c.mask) >> c.shift) * 255 / (c.mask >> c.shift);
+    }
+
+    sChannel mAlpha, mRed, mGreen, mBlue;
+    bool mbPlain32;
+};
+
 Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
 {
-    auto place = [](Uint32 mask, Uint32 byte) -> Uint32
-    {
-        if (!mask)
-            return 0;
-        Uint32 shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        Uint32 width = 0;
-        while (width + shift < 32 && ((mask >> (shift + width)) & 1))
-            ++width;
-        const Uint32 value = width >= 8 ? byte << (width - 8) : byte >> (8 - width);
-        return (value << shift) & mask;
-    };
-    return place(f.alphaMask, argb >> 24) | place(f.redMask, (argb >> 16) & 0xff) |
-           place(f.greenMask, (argb >> 8) & 0xff) | place(f.blueMask, argb & 0xff);
-}
-
-// A pixel of the format as 0xAARRGGBB; a format without alpha is opaque.
-Uint32 _D3DUnpackColor(const sPXD3DPixelFormat& f, Uint32 pixel)
-{
-    auto take = [pixel](Uint32 mask, Uint32 none) -> Uint32
-    {
-        if (!mask)
-            return none;
-        Uint32 shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
-        return ((pixel & mask) >> shift) * 255 / (mask >> shift);
-    };
-    return take(f.alphaMask, 255) << 24 | take(f.redMask, 0) << 16 | take(f.greenMask, 0) << 8 |
-           take(f.blueMask, 0);
+    return cD3DChannels(f).Pack(argb);
 }
 
 class cD3DLayerSurface : public cPXD3DSurface
@@ -192,8 +230,21 @@ public:
         const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
         const Sint64 dw = d.right - d.left, dh = d.bottom - d.top;
         const Sint64 sw = s.right - s.left, sh = s.bottom - s.top;
+        // An unscaled copy between two surfaces moves whole rows.
+        const bool rows = dw == sw && dh == sh && from != this;
+        const Sint64 left = std::max<Sint64>(0, d.left);
+        const Sint64 right = std::min<Sint64>(d.right, mWidth);
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
         {
+            if (rows)
+            {
+                if (right > left)
+                    std::memcpy(mPixels.data() + y * mPitch + left * bytes,
+                                from->mPixels.data() + (s.top + y - d.top) * from->mPitch +
+                                    (s.left + left - d.left) * bytes,
+                                static_cast<size_t>(right - left) * bytes);
+                continue;
+            }
             const Sint64 sy = s.top + (y - d.top) * sh / dh;
             for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
             {
@@ -497,15 +548,24 @@ public:
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
                      GL_UNSIGNED_BYTE, frame.data());
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
+        const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
         for (Uint32 y = 0; y < h; ++y)
         {
             // OpenGL's rows run from the bottom up.
             const Uint32* from = frame.data() + static_cast<size_t>(h - 1 - y) * w;
             Uint8* to = surface->Pixels() + static_cast<size_t>(y) * surface->Pitch();
+            if (channels.IsPlain32())
+            {
+                std::memcpy(to, from, static_cast<size_t>(w) * 4);
+                if (!channels.HasAlpha())
+                    for (Uint32 x = 0; x < w; ++x)
+                        to[x * 4 + 3] = 0;
+                continue;
+            }
             for (Uint32 x = 0; x < w; ++x)
             {
-                const Uint32 pixel = _D3DPackColor(f, from[x]);
+                const Uint32 pixel = channels.Pack(from[x]);
                 std::memcpy(to + x * bytes, &pixel, bytes);
             }
         }
@@ -521,6 +581,7 @@ public:
             return;
         const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
+        const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
         std::vector<Uint32> rows(static_cast<size_t>(w) * h);
         for (Uint32 y = 0; y < h; ++y)
@@ -529,11 +590,19 @@ public:
                                 static_cast<size_t>(left) * bytes;
             // OpenGL's rows run from the bottom up.
             Uint32* to = rows.data() + static_cast<size_t>(h - 1 - y) * w;
+            if (channels.IsPlain32())
+            {
+                std::memcpy(to, from, static_cast<size_t>(w) * 4);
+                if (!channels.HasAlpha())
+                    for (Uint32 x = 0; x < w; ++x)
+                        to[x] |= 0xff000000u;
+                continue;
+            }
             for (Uint32 x = 0; x < w; ++x)
             {
                 Uint32 pixel = 0;
                 std::memcpy(&pixel, from + static_cast<size_t>(x) * bytes, bytes);
-                to[x] = _D3DUnpackColor(f, pixel);
+                to[x] = channels.Unpack(pixel);
             }
         }
         // The pixels replace what is there, untouched by the drawing state of the frame.
@@ -963,6 +1032,7 @@ private:
             const Uint32 w = texture->GetWidth(), h = texture->GetHeight();
             const sPXD3DPixelFormat& f = texture->GetPixelFormat();
             const Uint32 bytes = f.bitCount / 8;
+            const cD3DChannels channels(f);
             std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
             for (Uint32 y = 0; y < h; ++y)
                 for (Uint32 x = 0; x < w; ++x)
@@ -970,7 +1040,7 @@ private:
                     Uint32 pixel = 0;
                     std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes,
                                 bytes);
-                    const Uint32 argb = _D3DUnpackColor(f, pixel);
+                    const Uint32 argb = channels.Unpack(pixel);
                     Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
                     to[0] = static_cast<Uint8>(argb >> 16);
                     to[1] = static_cast<Uint8>(argb >> 8);
