@@ -1,7 +1,7 @@
-// Detects and opens arbitrary bytes as a font (sfnt or Type 1), maps every code of the plane and
-// reads every glyph's outline, over a memory stream and through a read function; over the memory
-// stream every glyph is also rendered, monochrome from embedded strikes or its outline, and gray
-// under a slanted transform. Every error must come back through the entry points; the read
+// Detects and opens arbitrary bytes as a font (sfnt or Type 1), maps codes and reads every
+// glyph's outline, over a memory stream and through a read function; over the memory stream every
+// code of the plane is mapped and every glyph is also rendered, monochrome from embedded strikes
+// or its outline, and gray under a slanted transform. Every error must come back through the entry points; the read
 // function is never asked for bytes outside the file.
 #include "ui/fonts/scaler/GlyphData.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
@@ -59,7 +59,10 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
         return;
     font->wantedPlatform = 3;
     font->wantedEncoding = 1;
-    for (Uint32 code = 0; code <= 0xFFFF; ++code)
+    // The map is read into memory when the font opens, so over the read function the whole
+    // plane would repeat the same lookups: there the first codes show the map works.
+    const Uint32 lastCode = callback ? 0xFF : 0xFFFF;
+    for (Uint32 code = 0; code <= lastCode; ++code)
     {
         ScalerCharToGlyph(context, code, &error);
         if (error)

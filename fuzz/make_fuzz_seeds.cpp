@@ -172,6 +172,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1841,7 +1842,8 @@ bool _XASeeds(const std::filesystem::path& root)
 }
 
 // The first frames of MP3 fixtures: joint stereo, mono, MPEG-2 and a protected stream behind an
-// ID3v2 tag and before a 128-byte tag.
+// ID3v2 tag and before a 128-byte tag. Two frames of joint stereo take the same paths as more,
+// which each took the sanitised decoder a tenth of a second.
 bool _MP3Seeds(const std::filesystem::path& root)
 {
     auto frames = [](const char* name, std::size_t count) {
@@ -1860,7 +1862,7 @@ bool _MP3Seeds(const std::filesystem::path& root)
     };
     const std::string tagged = std::string("ID3\x03\0\0\0\0\0\x05", 10) + "abcde" +
                                frames("crc.mp3", 3) + "TAG" + std::string(125, ' ');
-    const std::vector<std::string> seeds = {frames("joint.mp3", 4), frames("mono.mp3", 3),
+    const std::vector<std::string> seeds = {frames("joint.mp3", 2), frames("mono.mp3", 3),
                                             frames("mpeg2-24k.mp3", 4), tagged};
     for (const std::string& seed : seeds)
         if (seed.size() < 100)
@@ -2087,12 +2089,15 @@ cBytes _SfntTable(const cBytes& font, Uint32 tag)
 }
 
 // Some glyphs of a TrueType font with its character map, names and programs: the first ones
-// and the composites asked for (whose parts must be among the first), in that order. A whole
+// and the others asked for, in that order; a composite's parts must be among them, and it names
+// them by their new numbers. A whole
 // system font takes the target seconds under the sanitizers, a seed must take a fraction of a
 // second, and these glyphs take the same paths (simple and composite outlines, hints, the map's
 // subtables). Layout tables and the per-glyph tables are left out; glyph names give way to the
-// form without them.
-cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint32>& more)
+// form without them. A character map given replaces the font's, whose thousands of codes the
+// target would look up to no use.
+cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint32>& more,
+                       const cBytes& cmap = {})
 {
     using namespace FontSamples;
     const cBytes head = _SfntTable(font, Tag("head")), hhea = _SfntTable(font, Tag("hhea"));
@@ -2109,6 +2114,9 @@ cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint3
     for (Uint32 glyph = 0; glyph < first; ++glyph)
         kept.push_back(glyph);
     kept.insert(kept.end(), more.begin(), more.end());
+    std::map<Uint32, Uint32> renumbered;
+    for (Uint32 i = 0; i < kept.size(); ++i)
+        renumbered.emplace(kept[i], i);
     cBytes newGlyf, newLoca, newHmtx;
     for (const Uint32 glyph : kept)
     {
@@ -2119,7 +2127,23 @@ cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint3
         if (offset(glyph + 1) < offset(glyph) || offset(glyph + 1) > glyf.size())
             return {};
         PutU32(newLoca, Uint32(newGlyf.size()));
-        newGlyf.insert(newGlyf.end(), glyf.begin() + offset(glyph), glyf.begin() + offset(glyph + 1));
+        cBytes data(glyf.begin() + offset(glyph), glyf.begin() + offset(glyph + 1));
+        // A composite's components: flags, glyph, two arguments of one or two words, and a
+        // scale of none, one, two or four words; the flags say whether another follows.
+        if (data.size() >= 10 && (data[0] & 0x80))
+            for (size_t at = 10, more = 1; more; )
+            {
+                if (at + 4 > data.size())
+                    return {};
+                const Uint32 flags = _U16At(data, at);
+                const auto part = renumbered.find(_U16At(data, at + 2));
+                if (part == renumbered.end())
+                    return {};
+                data[at + 2] = Uint8(part->second >> 8), data[at + 3] = Uint8(part->second);
+                at += 4 + (flags & 1 ? 4 : 2) + (flags & 8 ? 2 : flags & 0x40 ? 4 : flags & 0x80 ? 8 : 0);
+                more = flags & 0x20;
+            }
+        newGlyf.insert(newGlyf.end(), data.begin(), data.end());
         // Every glyph gets a long metric: its own advance, or the last one given.
         const Uint32 metric = 4 * std::min(glyph, longMetrics - 1);
         newHmtx.insert(newHmtx.end(), hmtx.begin() + metric, hmtx.begin() + metric + 2);
@@ -2144,6 +2168,8 @@ cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint3
             data = newGlyf;
         else if (tag == Tag("hmtx"))
             data = newHmtx;
+        else if (tag == Tag("cmap") && !cmap.empty())
+            data = cmap;
         else if (tag == Tag("post") && data.size() >= 32)
         {
             data.resize(32);
@@ -2255,7 +2281,17 @@ bool _FontSeeds(const std::filesystem::path& root)
     std::filesystem::create_directories(folder, error);
     // DejaVu Sans's letters, digits and signs before its first composite, and the C with a
     // cedilla, whose parts are among them.
-    const cBytes dejaVu = _SfntSomeGlyphs(ReadFile(kDejaVuSans), 126, {137});
+    // DejaVu Sans from the space to the C (glyphs 3 to 38 for codes 32 to 67), the cedilla and
+    // the C with a cedilla, a composite of the two. The map is the font's for those codes, in
+    // segments of four so that the lookup searches them, with the last two through a glyph list.
+    std::vector<sSegment> segments;
+    for (Uint16 start = 32; start <= 67; start += 4)
+        segments.push_back({start, Uint16(std::min(start + 3, 67)), -29, {}});
+    segments.push_back({0xb8, 0xb8, 0, {39}});
+    segments.push_back({0xc7, 0xc7, 0, {40}});
+    const cBytes dejaVuMap = CmapFormat4(segments);
+    const cBytes dejaVu = _SfntSomeGlyphs(ReadFile(kDejaVuSans), 39, {122, 137},
+                                          Cmap({{0, 3, dejaVuMap}, {3, 1, dejaVuMap}}));
     const cBytes nimbus = _Type1SomeGlyphs(ReadFile(kNimbusSansType1), 8, 40);
     if (error || dejaVu.empty() || nimbus.empty())
         return false;

@@ -214,7 +214,9 @@ VH_FUZZ_INPUT_SECONDS="${VH_FUZZ_INPUT_SECONDS:-3}"
 # vh_time_seeds <fuzz build dir> [<at once>]: runs every seed of every target once, as many
 # targets at once as asked, and fails naming each seed that took more than a tenth of
 # VH_FUZZ_INPUT_SECONDS. A seed that close to the limit makes the fuzz run fail on a busy or slow
-# machine though nothing is wrong, so it is caught here, where it is made.
+# machine though nothing is wrong, so it is caught here, where it is made. The first seed runs
+# once more before them all: a target's first input also pays for what the process sets up once
+# (tables, the sanitizers' first allocations), which is no seed's own time.
 vh_time_seeds() {
     local dir parallel="${2:-1}" fuzzer failed=0
     dir="$(cd "$1" && pwd)"
@@ -242,16 +244,17 @@ vh_time_target_seeds() {
     log="$dir/seed-times-$name.log"
     mkdir -p "${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name"
     if ! TMPDIR="${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name" "$fuzzer" -timeout="$VH_FUZZ_INPUT_SECONDS" -close_fd_mask=3 \
-        "${seeds[@]}" >"$log" 2>&1; then
+        "${seeds[0]}" "${seeds[@]}" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "Fuzzer $name failed on one of its seeds; its log is $log" >&2
         return 1
     fi
-    # libFuzzer's line per input: "Executed <file> in <n> ms".
+    # libFuzzer's line per input: "Executed <file> in <n> ms"; a seed's last run is its time.
     slow=$(sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' "$log" |
         awk -v most="$most" -v root="$dir/seeds/" \
-            '$1 > most { sub(root, "", $2)
-                printf "Seed %s took %d ms, more than %d ms (a tenth of the input limit)\n", $2, $1, most }')
+            '{ time[$2] = $1 }
+             END { for (seed in time) if (time[seed] > most) { name = seed; sub(root, "", name)
+                 printf "Seed %s took %d ms, more than %d ms (a tenth of the input limit)\n", name, time[seed], most } }')
     if [ -n "$slow" ]; then
         echo "$slow" >&2
         return 1
