@@ -2198,6 +2198,10 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
             ++(play.screen.At(x, y) == 0xffffffu ? white : written);
     EXPECT_GT(white, 194u * 254u / 2) << "no list";
     EXPECT_GT(written, 2000u) << "an empty list";
+    // The chooser's own fill beside the list and between its buttons, over the city.
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}, {270u, 385u}})
+        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
     // The refusal, a message box over the middle of the screen.
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
         EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
