@@ -1577,7 +1577,16 @@ bool _EdgeConnectionSeeds(const std::filesystem::path& folder, cVYRRegionalCity&
         if (error || !_Write(folder, leastFirst ? "edges_little" : "edges_big", bytes))
             return false;
     }
-    return true;
+    // Many points, each of its own: picking the last of equal points took seconds for a few
+    // thousand when each was compared with all later ones.
+    cKWRefPtr<cVYRRegionalCity> many(new cVYRRegionalCity());
+    for (Sint32 z = 0; z < 2000; ++z)
+    {
+        cKWRefPtr<cVYRNeighborConnection> connection(
+            new cVYRNeighborConnection(kVYRConnectionRail, -1, z));
+        many->AddConnectionPoint(connection, false);
+    }
+    return _Write(folder, "many_points", _RecordSeed(*many, true));
 }
 
 bool _RegionSeeds(const std::filesystem::path& root)
