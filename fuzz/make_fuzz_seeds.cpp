@@ -563,7 +563,10 @@ bool _LotSeeds(const std::filesystem::path& folder)
             if (!_Write(folder, "lot" + std::to_string(index++), bytes))
                 return false;
         }
-    return true;
+    // The busy lot read through its property set.
+    cBytes through = VYRFuzzWriteRecord(*busy, true);
+    through.insert(through.begin(), Uint8(0x41));
+    return _Write(folder, "lot_properties", through);
 }
 
 // Rule texts whose rules are copied, turned, mirrored and moved, with cell and construction
