@@ -65,6 +65,7 @@
 #include "fuzz/ModelFuzzing.h"
 #include "fuzz/TextureImageFuzzing.h"
 #include "fuzz/TrafficFuzzing.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
@@ -563,7 +564,10 @@ bool _LotSeeds(const std::filesystem::path& folder)
             if (!_Write(folder, "lot" + std::to_string(index++), bytes))
                 return false;
         }
-    return true;
+    // The busy lot read through its property set.
+    cBytes through = VYRFuzzWriteRecord(*busy, true);
+    through.insert(through.begin(), Uint8(0x41));
+    return _Write(folder, "lot_properties", through);
 }
 
 // Rule texts whose rules are copied, turned, mirrored and moved, with cell and construction
@@ -1562,6 +1566,33 @@ bool _RegionTileImageSeeds(const std::filesystem::path& root)
            _Write(folder, "mismatch", join({{}, picture(2, 2, 1), picture(3, 2, 1)}));
 }
 
+// The regional city's record, then network pieces at the cells its points reach: the highway's
+// edge cell running on east, the road's running on south, the subway's, and an avenue.
+bool _EdgeConnectionSeeds(const std::filesystem::path& folder, cVYRRegionalCity& city)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const cBytes pieces = {0x50, kVYRNetworkHighway, 0x4, 0x07, kVYRNetworkRoad,   0x8,
+                           0xf4, kVYRNetworkSubway,  0x0, 0x06, kVYRNetworkAvenue, 0x2};
+    for (bool leastFirst : {false, true})
+    {
+        cBytes bytes = _RecordSeed(city, leastFirst);
+        bytes.insert(bytes.end(), pieces.begin(), pieces.end());
+        if (error || !_Write(folder, leastFirst ? "edges_little" : "edges_big", bytes))
+            return false;
+    }
+    // Many points, each of its own: picking the last of equal points took seconds for a few
+    // thousand when each was compared with all later ones.
+    cKWRefPtr<cVYRRegionalCity> many(new cVYRRegionalCity());
+    for (Sint32 z = 0; z < 2000; ++z)
+    {
+        cKWRefPtr<cVYRNeighborConnection> connection(
+            new cVYRNeighborConnection(kVYRConnectionRail, -1, z));
+        many->AddConnectionPoint(connection, false);
+    }
+    return _Write(folder, "many_points", _RecordSeed(*many, true));
+}
+
 bool _RegionSeeds(const std::filesystem::path& root)
 {
     cKWRefPtr<cVYRRegionalCity> city(new cVYRRegionalCity());
@@ -1573,8 +1604,30 @@ bool _RegionSeeds(const std::filesystem::path& root)
     cKWRefPtr<cVYRNeighborConnection> crossing(
         new cVYRNeighborConnection(kVYRConnectionHighway, -1, 12));
     connected->RegisterConnection(crossing, true);
+    // Points of a city of 16 cells a side on each edge: a divided highway's two carriageways, a
+    // road, a power line, a subway, an unmarked one, an own rail the neighbour gave up, a point
+    // twice, and points beside the city along its edges.
+    cKWRefPtr<cVYRRegionalCity> edged(new cVYRRegionalCity());
+    edged->SetLocation(3, 1, false);
+    const struct
+    {
+        Uint32 kind;
+        Sint32 x, z;
+        bool fromNeighbor;
+    } points[] = {{kVYRConnectionHighway, -1, 5, true},   {kVYRConnectionHighway, -1, 6, true},
+                  {kVYRConnectionRoad, 7, -1, true},      {kVYRConnectionPowerLine, 16, 9, true},
+                  {kVYRConnectionSubway, 4, 16, true},    {kVYRConnectionUnmarked, -1, 2, true},
+                  {kVYRConnectionRail, 3, 16, false},     {kVYRConnectionRoad, 7, -1, true},
+                  {kVYRConnectionAvenue, -1, -1, true},   {kVYRConnectionRoad, 20, 3, true}};
+    for (const auto& point : points)
+    {
+        cKWRefPtr<cVYRNeighborConnection> connection(
+            new cVYRNeighborConnection(point.kind, point.x, point.z));
+        edged->AddConnectionPoint(connection, point.fromNeighbor);
+    }
     if (!_WriteRecordSeeds(root / "regional_city_record", "regional", *city) ||
         !_WriteRecordSeeds(root / "regional_city_record", "regional_connected", *connected) ||
+        !_EdgeConnectionSeeds(root / "edge_connections", *edged) ||
         !_WriteTexts(root / "region_layout", "settings",
                      {"[Regional Settings]\nName=Oak\nTerrain type=1\nWater Min=10\n"
                       "Water Max=200\n"}))

@@ -19,6 +19,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -219,17 +220,15 @@ void cVYRRegionalCity::BuildEdgeConnections(cIVYRCity* city)
         const Sint32 maxX = city->GetCellCountX() - 1;
         const Sint32 maxZ = city->GetCellCountZ() - 1;
 
-        // Of equal points (the flag aside) the last one stays.
+        // Of equal points (the flag aside) the last one stays. The points come from the city's
+        // file, so they are taken from the back against those seen rather than each against
+        // all later ones, which took seconds for a few thousand.
         std::vector<sVYRConnectionPoint> kept;
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            const sVYRConnectionPoint& p = points[i];
-            const bool later = std::any_of(points.begin() + i + 1, points.end(), [&](const auto& q)
-                                           { return q.connectionType == p.connectionType &&
-                                                    q.x == p.x && q.z == p.z; });
-            if (!later)
-                kept.push_back(p);
-        }
+        std::set<std::tuple<Uint32, Sint32, Sint32>> seen;
+        for (auto it = points.rbegin(); it != points.rend(); ++it)
+            if (seen.emplace(it->connectionType, it->x, it->z).second)
+                kept.push_back(*it);
+        std::reverse(kept.begin(), kept.end());
         std::stable_sort(kept.begin(), kept.end(), [maxX](const auto& a, const auto& b)
                          { return std::make_tuple(_EdgeOfPoint(a, maxX), a.x, a.z) <
                                   std::make_tuple(_EdgeOfPoint(b, maxX), b.x, b.z); });

@@ -129,6 +129,7 @@ void cVYRNeighborsSimulator::_OnShutdown()
 {
     mpCity.Reset();
     mConnections.clear();
+    mbConnectionIndexStale = true;
     mDeals.clear();
     mpTuning.Reset();
     mPriceCurve = cVYRPiecewiseLinearCurve();
@@ -154,6 +155,7 @@ void cVYRNeighborsSimulator::_DropUnsoundConnections()
     };
     mConnections.erase(std::remove_if(mConnections.begin(), mConnections.end(), unsound),
                        mConnections.end());
+    mbConnectionIndexStale = true;
 }
 
 void cVYRNeighborsSimulator::_ImportNeighborDeals()
@@ -539,6 +541,8 @@ bool cVYRNeighborsSimulator::Read(cIKWReadStream& stream)
             return false;
         if (connection)
             mConnections.push_back(connection);
+        // A referenced connection may read its own record only later.
+        mbConnectionIndexStale = true;
     }
     return !stream.IsFailed();
 }

@@ -5,7 +5,9 @@
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 class cIKWExemplar;
 class cIVYRCity;
@@ -91,6 +93,8 @@ public:
 private:
     void _OnInit() override;
     void _OnShutdown() override;
+    static std::tuple<Uint32, Sint32, Sint32> _ConnectionKey(cIVYRNeighborConnection* connection);
+    void _UnindexConnection(cIVYRNeighborConnection* connection);
 
     void _ImportNeighborDeals();
     void _SyncRegionalRecords(bool writeDeals, bool recomputeTotals);
@@ -135,6 +139,11 @@ private:
     bool mbConnectionsReady = false;
     cKWRefPtr<cIVYRCity> mpCity;
     cVYRNeighborConnectionList mConnections;
+    // The connections by kind and outside cell, in the list's order: every connection made asks
+    // first whether it exists, and a city's file may hold thousands. Rebuilt from the list when
+    // the list changed as a whole (a load, a shutdown, a sweep).
+    std::multimap<std::tuple<Uint32, Sint32, Sint32>, cIVYRNeighborConnection*> mConnectionIndex;
+    bool mbConnectionIndexStale = true;
     cVYRNeighborDealList mDeals;
     cKWRefPtr<cIKWExemplar> mpTuning;
     cVYRPiecewiseLinearCurve mPriceCurve;

@@ -21,6 +21,7 @@
 #include "util/cPXString.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -127,6 +128,8 @@ void cVYRNeighborsSimulator::AddConnection(Uint32 kind, Sint32 x, Sint32 z, bool
         return;
     cKWRefPtr<cVYRNeighborConnection> connection(new cVYRNeighborConnection(kind, x, z));
     mConnections.emplace_back(connection.get());
+    if (!mbConnectionIndexStale)
+        mConnectionIndex.emplace(_ConnectionKey(connection), connection.get());
     connection->UpdateNeighborTile(nullptr);
     if (cIVYRRegionalCity* neighbor = connection->GetNeighborCity())
         neighbor->RegisterConnection(connection, true);
@@ -213,8 +216,30 @@ void cVYRNeighborsSimulator::_RemoveConnection(cIVYRNeighborConnection* connecti
     SendGameMessage(kVYRMessageNeighborConnectionRemoved, connection->GetKind(),
                     static_cast<Uint32>(x), static_cast<Uint32>(z));
     if (erase)
+    {
+        _UnindexConnection(connection);
         mConnections.erase(std::remove(mConnections.begin(), mConnections.end(), connection),
                            mConnections.end());
+    }
+}
+
+std::tuple<Uint32, Sint32, Sint32> cVYRNeighborsSimulator::_ConnectionKey(
+    cIVYRNeighborConnection* connection)
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    connection->GetCell(x, z);
+    return {connection->GetKind(), x, z};
+}
+
+void cVYRNeighborsSimulator::_UnindexConnection(cIVYRNeighborConnection* connection)
+{
+    if (mbConnectionIndexStale)
+        return;
+    // The list loses every entry of the connection, a load's repeated reference too.
+    auto [from, to] = mConnectionIndex.equal_range(_ConnectionKey(connection));
+    while (from != to)
+        from = from->second == connection ? mConnectionIndex.erase(from) : std::next(from);
 }
 
 void cVYRNeighborsSimulator::RemoveConnection(Uint32 kind, Sint32 x, Sint32 z)
@@ -265,6 +290,7 @@ void cVYRNeighborsSimulator::RemoveConnectionsOfKind(Uint32 kind)
                                       [kind](const cKWRefPtr<cIVYRNeighborConnection>& connection)
                                       { return connection->GetKind() == kind; }),
                        mConnections.end());
+    mbConnectionIndexStale = true;
 }
 
 void cVYRNeighborsSimulator::_LiftMarkers(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
@@ -306,15 +332,17 @@ bool cVYRNeighborsSimulator::HasConnection(Uint32 kind, Sint32 x, Sint32 z)
 
 cIVYRNeighborConnection* cVYRNeighborsSimulator::FindConnection(Uint32 kind, Sint32 x, Sint32 z)
 {
-    for (const cKWRefPtr<cIVYRNeighborConnection>& connection : mConnections)
+    if (mbConnectionIndexStale)
     {
-        Sint32 cx = 0;
-        Sint32 cz = 0;
-        connection->GetCell(cx, cz);
-        if (connection->GetKind() == kind && cx == x && cz == z)
-            return connection;
+        mConnectionIndex.clear();
+        for (const cKWRefPtr<cIVYRNeighborConnection>& connection : mConnections)
+            mConnectionIndex.emplace(_ConnectionKey(connection), connection.get());
+        mbConnectionIndexStale = false;
     }
-    return nullptr;
+    // Equal keys keep the list's order, so the first of them is the list's first match.
+    const std::tuple<Uint32, Sint32, Sint32> key{kind, x, z};
+    const auto found = mConnectionIndex.lower_bound(key);
+    return found == mConnectionIndex.end() || found->first != key ? nullptr : found->second;
 }
 
 cIVYRRegionalCity* cVYRNeighborsSimulator::GetNeighborCityAt(Sint32 x, Sint32 z)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace
 {
 
@@ -282,6 +285,64 @@ TEST_F(NeighborsSimulator, RecordHoldsTheConnectionsAndRefusesOtherVersions)
     EXPECT_TRUE(read({2, 0, 0, 0, 0, 0}, *back)) << "none";
     back->GetConnections(connections);
     EXPECT_EQ(connections.size(), 2u) << "a count of 0 leaves the list";
+}
+
+// The lookup by kind and cell is kept beside the list: it must answer as the list does after
+// every change of it, a load and the drop at Init included.
+TEST_F(NeighborsSimulator, LookupsAnswerAsTheListThroughEveryChange)
+{
+    Started();
+    const auto holds = [](cVYRNeighborsSimulator& simulator)
+    {
+        std::vector<bool> held;
+        for (const auto& [kind, x, z] : std::vector<std::tuple<Uint32, Sint32, Sint32>>{
+                 {kVYRConnectionRoad, -1, 3},
+                 {kVYRConnectionRoad, -1, 4},
+                 {kVYRConnectionPipe, 10, 64},
+                 {kVYRConnectionRoad, 5, 5}})
+        {
+            cIVYRNeighborConnection* found = simulator.FindConnection(kind, x, z);
+            Sint32 cx = 0;
+            Sint32 cz = 0;
+            if (found)
+                found->GetCell(cx, cz);
+            EXPECT_TRUE(!found || (found->GetKind() == kind && cx == x && cz == z));
+            held.push_back(found != nullptr);
+        }
+        return held;
+    };
+    using tHeld = std::vector<bool>;
+    EXPECT_EQ(holds(*simulator), (tHeld{false, false, false, false}));
+    simulator->AddConnection(kVYRConnectionRoad, -1, 3, false);
+    simulator->AddConnection(kVYRConnectionPipe, 10, 64, false);
+    simulator->AddConnection(kVYRConnectionRoad, -1, 4, false);
+    EXPECT_EQ(holds(*simulator), (tHeld{true, true, true, false}));
+    simulator->RemoveConnection(kVYRConnectionRoad, -1, 3);
+    EXPECT_EQ(holds(*simulator), (tHeld{false, true, true, false}));
+    simulator->AddConnection(kVYRConnectionRoad, -1, 3, false);
+    simulator->AddConnection(kVYRConnectionRoad, 5, 5, false);
+    EXPECT_EQ(holds(*simulator), (tHeld{true, true, true, true}));
+    simulator->RemoveConnectionsOfKind(kVYRConnectionRoad);
+    EXPECT_EQ(holds(*simulator), (tHeld{false, false, true, false}));
+    simulator->AddConnection(kVYRConnectionRoad, -1, 4, false);
+    simulator->AddConnection(kVYRConnectionRoad, 5, 5, false);
+    EXPECT_EQ(holds(*simulator), (tHeld{false, true, true, true}));
+
+    cScratchSaveFile file;
+    cKWRefPtr<cVYRNeighborsSimulator> loaded = file.RoundTrip(*simulator);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(holds(*loaded), (tHeld{false, true, true, true})) << "as read";
+    simulator->Shutdown();
+    EXPECT_EQ(holds(*simulator), (tHeld{false, false, false, false})) << "shut down";
+    testCity->subsystems[kVYRSubsystemNeighborsSimulator] = loaded;
+    CacheCitySubsystems();
+    loaded->Init();
+    EXPECT_EQ(holds(*loaded), (tHeld{false, true, true, false})) << "out of place, dropped";
+    loaded->RemoveConnection(kVYRConnectionPipe, 10, 64);
+    EXPECT_EQ(holds(*loaded), (tHeld{false, true, false, false}));
+    loaded->Shutdown();
+    testCity->subsystems[kVYRSubsystemNeighborsSimulator] = simulator;
+    CacheCitySubsystems();
 }
 
 TEST_F(NeighborsSimulator, ConnectionsReadOutOfPlaceAreDroppedAtInit)
