@@ -62,8 +62,12 @@ public:
         out = {0x6534284a, 0x1234, id};
         return true;
     }
+    void ListFamilyIds(std::vector<Uint32>& out) const override { out = families; }
+    void ListBuildingIds(std::vector<Uint32>& out) const override { out = exemplars; }
     std::set<Uint32> known;
     std::set<Uint32> walls;
+    std::vector<Uint32> families;
+    std::vector<Uint32> exemplars;
 };
 
 // A city of the lot configuration manager and the building catalogue.
