@@ -391,3 +391,214 @@ TEST_F(LotObjects, TexturesGoToTheEndAndTheirListThinsAndOrdersTheIds)
     EXPECT_EQ(editor->GetCurrentItem(), &Objects()[0]);
     EXPECT_EQ(Objects()[0].type, kVYRLotObjectProp);
 }
+
+TEST_F(LotObjects, TurningMirroringCopyingAndNudgingOneObject)
+{
+    Open(2, 2);
+    Objects() = {_LotObjItem(kVYRLotObjectBuilding, 0, 0, 16, 32)};
+    editor->RotateItem(&Objects()[0]);
+    const cVYRLotObject& turned = Objects()[0];
+    EXPECT_EQ(turned.rotation, 1);
+    EXPECT_EQ(turned.minX, -8.0f);
+    EXPECT_EQ(turned.maxX, 24.0f);
+    EXPECT_EQ(turned.minZ, 8.0f);
+    EXPECT_EQ(turned.maxZ, 24.0f);
+    for (int i = 0; i < 3; ++i)
+        editor->RotateItem(&Objects()[0]);
+    EXPECT_EQ(Objects()[0].rotation, 0);
+
+    // Only textures mirror, and only they mark the lot for it.
+    editor->SetModified(false);
+    editor->ToggleTextureMirroring(&Objects()[0]);
+    EXPECT_EQ(Objects()[0].topFlag, 0);
+    EXPECT_FALSE(editor->IsModified());
+    Objects().push_back(_LotObjItem(kVYRLotObjectLotTexture, 0, 0, 16, 16));
+    editor->ToggleTextureMirroring(&Objects()[1]);
+    EXPECT_EQ(Objects()[1].topFlag, 1);
+    EXPECT_TRUE(editor->IsModified());
+
+    // The copy's place: (+4, +4), else (-4, -4), (0, -4) and (-8, +4) from the original.
+    const struct
+    {
+        Float32 minX, minZ, size, dx, dz;
+    } copies[] = {
+        {4, 4, 4, 4, 4},
+        {29, 29, 2, -4, -4},
+        {0, 30, 1, 0, -4},
+        {-20, 40, 2, -8, 4},
+    };
+    for (const auto& c : copies)
+    {
+        SCOPED_TRACE(c.minX);
+        cVYRLotObject source = _LotObjItem(kVYRLotObjectProp, c.minX, c.minZ, c.minX + c.size,
+                                           c.minZ + c.size);
+        source.objectId = 0x5;
+        Objects() = {source};
+        editor->DuplicateItem(&Objects()[0]);
+        ASSERT_EQ(Objects().size(), 2u);
+        EXPECT_EQ(Objects()[0].minX, c.minX + c.dx);
+        EXPECT_EQ(Objects()[0].minZ, c.minZ + c.dz);
+        EXPECT_EQ(Objects()[1].objectId, 0x5u);
+        EXPECT_EQ(editor->GetCurrentItem(), &Objects()[0]);
+    }
+    Objects() = {_LotObjItem(kVYRLotObjectFoundation, 0, 0, 32, 32)};
+    editor->DuplicateItem(&Objects()[0]);
+    EXPECT_EQ(Objects().size(), 1u);
+
+    const struct
+    {
+        Uint32 key, modifiers;
+        Float32 dx, dz;
+    } nudges[] = {
+        {0x25, 0, -0.25f, 0},
+        {0x27, kKWWinModShift, 1.0f, 0},
+        {0x26, kKWWinModControl | kKWWinModShift, 0, -2.0f},
+        {0x28, kKWWinModAlt, 0, 2.0f},
+        {0x27, kKWWinModControl | kKWWinModAlt, 4.0f, 0},
+        {0x25, kKWWinModControl | kKWWinModShift | kKWWinModAlt, -16.0f, 0},
+    };
+    for (const auto& n : nudges)
+    {
+        SCOPED_TRACE(n.modifiers);
+        Objects() = {_LotObjItem(kVYRLotObjectProp, 20, 14, 24, 18)};
+        editor->NudgeItem(&Objects()[0], n.key, n.modifiers);
+        EXPECT_EQ(Objects()[0].x, 22.0f + n.dx);
+        EXPECT_EQ(Objects()[0].minZ, 14.0f + n.dz);
+    }
+    // With the space bar down Up raises a prop; a building stays, though the lot is marked.
+    manager->GetKeyboardState()->KeyDown(0x20);
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 14, 14, 18, 18),
+                 _LotObjItem(kVYRLotObjectBuilding, 14, 14, 18, 18)};
+    editor->NudgeItem(&Objects()[0], 0x26, kKWWinModShift);
+    EXPECT_EQ(Objects()[0].y, 1.0f);
+    EXPECT_EQ(Objects()[0].z, 16.0f);
+    editor->NudgeItem(&Objects()[0], 0x28, 0);
+    EXPECT_EQ(Objects()[0].y, 0.75f);
+    editor->SetModified(false);
+    editor->NudgeItem(&Objects()[1], 0x26, 0);
+    EXPECT_EQ(Objects()[1].z, 16.0f);
+    EXPECT_EQ(Objects()[1].y, 0.0f);
+    EXPECT_TRUE(editor->IsModified());
+    manager->GetKeyboardState()->KeyUp(0x20);
+    // A move keeps the object inside: flora by its centre.
+    Objects() = {_LotObjItem(kVYRLotObjectFlora, 0, 0, 4, 4)};
+    editor->MoveItemTo(&Objects()[0], 40, 10);
+    EXPECT_NEAR(Objects()[0].x, 31.95f, 1e-4);
+    EXPECT_NEAR(Objects()[0].maxX, 33.95f, 1e-4);
+    EXPECT_EQ(Objects()[0].z, 10.0f);
+}
+
+TEST_F(LotObjects, FencesShrinkingAndTheFoundation)
+{
+    Open(2, 2);
+    const cVYRLotExtraEntry fence{1, 0, 2, 0};
+    lot->GetExtraEntries() = {{0, 0, 0, 1}};
+    editor->ToggleFence(fence);
+    EXPECT_EQ(lot->GetExtraEntries().size(), 2u);
+    editor->ToggleFence(fence);
+    EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{0, 0, 0, 1}}));
+
+    // At one unit a pixel: near a vertical border the segment runs along z, else along x.
+    lot->GetExtraEntries().clear();
+    editor->SetModified(false);
+    editor->ToggleFenceSegment(17, 20);
+    editor->ToggleFenceSegment(20, 31);
+    editor->ToggleFenceSegment(10, 10);
+    EXPECT_EQ(lot->GetExtraEntries(),
+              (std::vector<cVYRLotExtraEntry>{{1, 1, 1, 2}, {1, 2, 2, 2}}));
+    EXPECT_TRUE(editor->IsModified());
+
+    lot->GetExtraEntries() = {fence, {0, 0, 1, 0}};
+    Objects() = {_LotObjItem(kVYRLotObjectBuilding, 17, 0, 20, 4),
+                 _LotObjItem(kVYRLotObjectProp, 16, 0, 20, 4),
+                 _LotObjItem(kVYRLotObjectLotTexture, 20, 20, 30, 30)};
+    editor->SetLotSize(1, 1, true);
+    ASSERT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(Objects()[0].type, kVYRLotObjectProp);
+    EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{0, 0, 1, 0}}));
+
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 1, 1, 3, 3)};
+    EXPECT_EQ(editor->GetLotFoundationId(), 0u);
+    editor->SetLotFoundation(0x77, true);
+    ASSERT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(editor->GetLotFoundationId(), 0x77u);
+    // The same id changes nothing; another replaces it at the end; unset removes it.
+    Objects().push_back(_LotObjItem(kVYRLotObjectFlora, 1, 1, 3, 3));
+    editor->SetLotFoundation(0x77, true);
+    EXPECT_EQ(Objects()[1].type, kVYRLotObjectFoundation);
+    editor->SetLotFoundation(0x78, true);
+    ASSERT_EQ(Objects().size(), 3u);
+    EXPECT_EQ(Objects()[2].type, kVYRLotObjectFoundation);
+    EXPECT_EQ(Objects()[2].value, 0x78u);
+    EXPECT_TRUE(Objects()[2].ids.empty());
+    editor->SetLotFoundation(0, false);
+    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(editor->GetLotFoundationId(), 0u);
+}
+
+TEST_F(LotObjects, WhatLiesUnderAPointOfThePlan)
+{
+    Open(2, 2);
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 6, 6, 12, 12),
+                 _LotObjItem(kVYRLotObjectBuilding, 4, 4, 10, 10)};
+    const struct
+    {
+        Sint32 x, y;
+        Sint32 hit;
+    } points[] = {
+        {8, 8, 100},  {5, 5, 101},  {12, 12, 100}, {20, 20, 1}, {16, 25, 3}, {25, 35, 3},
+        {35, 20, 3},  {36, 20, 2},  {38, 38, 2},   {39, 20, 0}, {-4, 20, 0}, {20, 39, 0},
+    };
+    for (const auto& p : points)
+    {
+        cVYRLotObject* found = reinterpret_cast<cVYRLotObject*>(1);
+        EXPECT_EQ(editor->HitTest(p.x, p.y, 0, found), p.hit) << p.x << "," << p.y;
+        EXPECT_EQ(found, p.hit >= 100 ? &Objects()[p.hit - 100] : nullptr);
+    }
+    // The current object wins unless Control is held.
+    editor->SetCurrentItem(&Objects()[1]);
+    cVYRLotObject* found = nullptr;
+    EXPECT_EQ(editor->HitTest(8, 8, 0, found), 101);
+    EXPECT_EQ(editor->HitTest(11, 11, 0, found), 100);
+
+    // Control with two hits asks which; a dismissed list is nothing.
+    std::vector<std::string> offered;
+    Sint32 pick = 1;
+    onOtherModal = [&](cIKWWin* window) -> Sint32
+    {
+        auto* list = dynamic_cast<cVYRPopupListWin*>(window);
+        if (!list)
+            return -1;
+        for (Sint32 row = 0; row < 2; ++row)
+        {
+            cPXString text;
+            list->GetCellText(0, row, text);
+            offered.push_back(text.ToChar());
+        }
+        return pick;
+    };
+    EXPECT_EQ(editor->HitTest(8, 8, kKWWinModControl, found), 101);
+    EXPECT_EQ(found, &Objects()[1]);
+    EXPECT_EQ(offered, (std::vector<std::string>{"0: Prop", "1: Building"}));
+    pick = -1;
+    EXPECT_EQ(editor->HitTest(8, 8, kKWWinModControl, found), 0);
+    EXPECT_EQ(found, nullptr);
+    // One hit needs no list.
+    offered.clear();
+    EXPECT_EQ(editor->HitTest(11, 11, kKWWinModControl, found), 100);
+    EXPECT_TRUE(offered.empty());
+
+    // At 2 units a pixel a one-cell lot is 8 pixels with its lines at 0 and 8.
+    planWidth = 15;
+    planHeight = 15;
+    editor->GetLotView()->GetWindow()->SetArea(10, 30, 25, 45);
+    editor->SetLotSize(1, 1, false);
+    ASSERT_EQ(editor->GetScale(), 2.0f);
+    editor->SetCurrentItem(nullptr);
+    Objects().clear();
+    EXPECT_EQ(editor->HitTest(4, 4, 0, found), 1);
+    EXPECT_EQ(editor->HitTest(3, 4, 0, found), 3);
+    EXPECT_EQ(editor->HitTest(5, 4, 0, found), 3);
+    EXPECT_EQ(editor->HitTest(4, 11, 0, found), 3);
+    EXPECT_EQ(editor->HitTest(12, 4, 0, found), 2);
+}
