@@ -1,6 +1,7 @@
 #include "app/cVYRPopupListWin.h"
 #include "city/cVYRLotObject.h"
 #include "tests/editors/LotEditorFixture.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -601,4 +602,139 @@ TEST_F(LotObjects, WhatLiesUnderAPointOfThePlan)
     EXPECT_EQ(editor->HitTest(5, 4, 0, found), 3);
     EXPECT_EQ(editor->HitTest(4, 11, 0, found), 3);
     EXPECT_EQ(editor->HitTest(12, 4, 0, found), 2);
+}
+
+TEST_F(LotObjects, ThePointerSelectsDragsAndReadsOutThroughTheWindowManager)
+{
+    Open(2, 2);
+    cKWRefPtr<KWWinText> readout(new KWWinText());
+    readout->SetID(kVYRLotEditorReadoutID);
+    readout->SetArea(10, 80, 300, 95);
+    editor->AddChild(readout.get());
+    editor->RunFirstShowSetup();
+    const auto readoutText = [&]() { return std::string(readout->GetCaption().ToChar()); };
+    Objects() = {_LotObjItem(kVYRLotObjectBuilding, 4, 4, 12, 12),
+                 _LotObjItem(kVYRLotObjectWaterConstraint, 20, 20, 28, 28)};
+    Objects()[0].objectId = 0xab;
+
+    Mouse(kKWWinMsgMouseMove, 30, 2);
+    EXPECT_EQ(readoutText(), "00000000: Pixel: (30,2) World: (30.0,2.0)");
+    // A press on the building takes it and the capture; the drag keeps the grab offset.
+    Mouse(kKWWinMsgLButtonDown, 6, 10);
+    EXPECT_EQ(editor->GetCurrentItem(), &Objects()[0]);
+    EXPECT_TRUE(editor->IsDragging());
+    EXPECT_EQ(manager->GetCapture(), editor.get());
+    Mouse(kKWWinMsgMouseMove, 16, 12);
+    EXPECT_EQ(Objects()[0].x, 18.0f);
+    EXPECT_EQ(Objects()[0].z, 10.0f);
+    EXPECT_EQ(Objects()[0].minX, 14.0f);
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(readoutText(), "000000ab: Pixel: (16,12) World: (16.0,12.0)");
+    Mouse(kKWWinMsgLButtonUp, 16, 12);
+    EXPECT_FALSE(editor->IsDragging());
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+    Mouse(kKWWinMsgMouseMove, 20, 12);
+    EXPECT_EQ(Objects()[0].x, 18.0f);
+
+    // Control selects without a drag; a water constraint is selected but never dragged.
+    Mouse(kKWWinMsgLButtonDown, 24, 24, kKWWinModControl);
+    EXPECT_EQ(editor->GetCurrentItem(), &Objects()[1]);
+    EXPECT_FALSE(editor->IsDragging());
+    Mouse(kKWWinMsgLButtonUp, 24, 24);
+    Mouse(kKWWinMsgLButtonDown, 18, 10, kKWWinModControl);
+    EXPECT_EQ(editor->GetCurrentItem(), &Objects()[0]);
+    Mouse(kKWWinMsgLButtonUp, 18, 10);
+    Mouse(kKWWinMsgLButtonDown, 24, 24);
+    EXPECT_EQ(editor->GetCurrentItem(), &Objects()[1]);
+    EXPECT_FALSE(editor->IsDragging());
+    Mouse(kKWWinMsgLButtonUp, 24, 24);
+
+    // Another current object ends a drag and gives the capture back.
+    Mouse(kKWWinMsgLButtonDown, 18, 10);
+    ASSERT_TRUE(editor->IsDragging());
+    editor->SetCurrentItem(&Objects()[1]);
+    EXPECT_FALSE(editor->IsDragging());
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+
+    // The lot's ground deselects with no mode and places in one; borders take fences in mode 8.
+    Mouse(kKWWinMsgLButtonDown, 8, 26);
+    Mouse(kKWWinMsgLButtonUp, 8, 26);
+    EXPECT_EQ(editor->GetCurrentItem(), nullptr);
+    EXPECT_EQ(Objects().size(), 2u);
+    editor->SetViewMode4();
+    // Right presses do nothing while a mode is on.
+    Mouse(kKWWinMsgRButtonDown, 8, 26);
+    EXPECT_EQ(Objects().size(), 2u);
+    Mouse(kKWWinMsgLButtonDown, 8, 26);
+    Mouse(kKWWinMsgLButtonUp, 8, 26);
+    ASSERT_EQ(Objects().size(), 3u);
+    EXPECT_EQ(Objects()[0].type, kVYRLotObjectNetworkNode);
+    editor->SetViewMode8();
+    Mouse(kKWWinMsgLButtonDown, 16, 4);
+    Mouse(kKWWinMsgLButtonUp, 16, 4);
+    EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{1, 0, 1, 1}}));
+}
+
+TEST_F(LotObjects, KeysNameTheCommandsAndTheItemKeysNeedACurrentObject)
+{
+    Open(2, 2);
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 4, 4, 12, 12)};
+    Objects()[0].y = 2.0f;
+    // Without a current object the item keys do nothing.
+    Key(0x27);
+    Key(0x21);
+    EXPECT_EQ(Objects()[0].minX, 4.0f);
+    EXPECT_EQ(Objects()[0].rotation, 0);
+
+    editor->SetCurrentItem(&Objects()[0]);
+    const struct
+    {
+        Uint32 key, modifiers;
+        Float32 minX;
+        Uint8 rotation;
+        size_t count;
+    } items[] = {
+        {0x27, kKWWinModShift, 5, 0, 1},
+        {0x22, 0, 5, 1, 1},
+        {'D', 0, 5, 1, 1},
+        {'D', kKWWinModControl, 9, 1, 2},
+    };
+    for (const auto& k : items)
+    {
+        SCOPED_TRACE(k.key);
+        Key(k.key, k.modifiers);
+        EXPECT_EQ(editor->GetCurrentItem()->minX, k.minX);
+        EXPECT_EQ(editor->GetCurrentItem()->rotation, k.rotation);
+        EXPECT_EQ(Objects().size(), k.count);
+    }
+    // Home grounds a raised object once; at height 0 it changes nothing.
+    Key(0x24);
+    EXPECT_EQ(editor->GetCurrentItem()->y, 0.0f);
+    editor->SetModified(false);
+    Key(0x24);
+    EXPECT_FALSE(editor->IsModified());
+    // Delete asks first.
+    answers = {kLotObjNo, kLotObjYes};
+    Key(0x2e);
+    EXPECT_EQ(Objects().size(), 2u);
+    Key(0x08);
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(editor->GetCurrentItem(), nullptr);
+    EXPECT_TRUE(editor->IsModified());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "Are you sure you want to delete this prop?");
+
+    // The mode keys: fences with Shift or Control, Escape back to none, the condition cycles.
+    Key('F', kKWWinModShift);
+    EXPECT_EQ(editor->GetMode(), 8u);
+    Key(0x1b);
+    EXPECT_EQ(editor->GetMode(), 0u);
+    Key('F', kKWWinModControl);
+    EXPECT_EQ(editor->GetMode(), 8u);
+    Key(0x1b);
+    for (int i = 0; i < 7; ++i)
+        Key('C');
+    EXPECT_EQ(editor->GetLotCondition(), 0);
+    Key('C');
+    EXPECT_EQ(editor->GetLotCondition(), 1);
 }
