@@ -65,8 +65,8 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
 {
     if (mSource.key.type == 0)
         return SaveLotConfigurationAs(false, reportSuccess, reportFailure);
-    // Waits for editors/lots/: the bounds question of the lot object commands, asked here before
-    // anything is written.
+    if (!CheckObjectsInBounds(true, true))
+        return false;
     if (mLotConfigurationManager && WriteLotConfiguration())
     {
         SetModified(false);

@@ -38,15 +38,20 @@ cVYRLotObject _LotObjItem(Uint8 type, Float32 minX, Float32 minZ, Float32 maxX, 
 class LotObjects : public cLotEditorTest
 {
 protected:
-    void Open(Uint8 sizeX, Uint8 sizeZ)
+    void Open(Uint8 sizeX, Uint8 sizeZ, Uint32 id = 0)
     {
         OpenFolder();
+        if (id != 0)
+        {
+            Lot(id, "Yard", sizeX, sizeZ);
+            Write();
+        }
         OpenCity();
         planWidth = 39;
         planHeight = 39;
         editor = MakeEditor();
         manager->GetMainWindow()->AddChild(editor);
-        ASSERT_TRUE(editor->OpenLotConfiguration({}));
+        ASSERT_TRUE(editor->OpenLotConfiguration(id != 0 ? LotKey(id) : cKWPersistResourceKey{}));
         editor->SetLotSize(sizeX, sizeZ, false);
         lot = editor->GetLotConfiguration();
         ASSERT_TRUE(lot);
@@ -737,4 +742,47 @@ TEST_F(LotObjects, KeysNameTheCommandsAndTheItemKeysNeedACurrentObject)
     EXPECT_EQ(editor->GetLotCondition(), 0);
     Key('C');
     EXPECT_EQ(editor->GetLotCondition(), 1);
+}
+
+TEST_F(LotObjects, ABuildingPlacedDraggedAndSavedIsWhatTheCityReadsBack)
+{
+    buildings.known = {0xb1};
+    buildings.exemplars = {0xb1};
+    Open(2, 2, 0x300);
+    editor->SetModified(false);
+    Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0xb1}, kLotObjDialogOK);
+    Key('B');
+    Mouse(kKWWinMsgLButtonDown, 10, 10);
+    Mouse(kKWWinMsgLButtonUp, 10, 10);
+    Key(0x1b);
+    ASSERT_EQ(Objects().size(), 1u);
+    Mouse(kKWWinMsgLButtonDown, 10, 10);
+    Mouse(kKWWinMsgMouseMove, 20, 14);
+    Mouse(kKWWinMsgLButtonUp, 20, 14);
+    EXPECT_EQ(Objects()[0].x, 20.0f);
+    EXPECT_EQ(Objects()[0].z, 14.0f);
+
+    // A prop off the lot is asked about; cancelling writes nothing.
+    Objects().push_back(_LotObjItem(kVYRLotObjectProp, 30, 30, 36, 36));
+    answers = {kKWWinMsgBoxIDCancel};
+    Key('S', kKWWinModControl);
+    EXPECT_TRUE(editor->IsModified());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "One or more lot objects don't fit within the lot bounds. Do you "
+                             "want to continue or cancel?");
+    ASSERT_TRUE(lots->GetLotConfiguration(0x300));
+    EXPECT_EQ(lots->GetLotConfiguration(0x300)->GetObjectCount(), 0u);
+
+    Objects().pop_back();
+    Key('S', kKWWinModControl);
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(boxes.back().text, "Lot configuration saved.");
+    cIVYRLotConfiguration* saved = lots->GetLotConfiguration(0x300);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->GetObjectCount(), 1u);
+    const cVYRLotObject& building = saved->GetObjects()[0];
+    EXPECT_EQ(building.type, kVYRLotObjectBuilding);
+    EXPECT_EQ(building.ids, std::vector<Uint32>{0xb1});
+    EXPECT_NEAR(building.x, 20.0f, 1e-3);
+    EXPECT_NEAR(building.z, 14.0f, 1e-3);
 }
