@@ -177,6 +177,14 @@ public:
     void FillLotTextureList(std::vector<Uint32>& out);
     bool RunLotTextureDialog(std::vector<Uint32>& out, const std::vector<Uint32>* preselected,
                              Sint32 (*compare)(const KWWinGridCell*, const KWWinGridCell*));
+    // An empty name becomes "<unnamed>"; true when confirmed.
+    bool SetLotName();
+    // The node's fourth id, its list grown to four.
+    void SetConnectionPathId(cVYRLotObject* object);
+    void SetRetainingWalls();
+    bool ShowLotSizeDialog();
+    // A null object chooses the lot's own foundation.
+    bool ChooseFoundation(Uint32 currentId, cVYRLotObject* object);
     // The mode commands: nothing in their own mode; a cancelled chooser keeps the mode.
     void BeginPlacingBuildings();
     void BeginPlacingFlora();

@@ -208,9 +208,11 @@ bool cVYRWinLotConfigurationEditor::OnPlanLeftButtonDown(Sint32 x, Sint32 y, Uin
     }
     else if (hit == 2)
     {
-        // Waits for editors/lots/: the foundation chooser, which opens here in mode 0.
         if (mMode == 0)
+        {
+            ChooseFoundation(GetLotFoundationId(), nullptr);
             SetCurrentItem(nullptr);
+        }
     }
     else if (hit == 3)
     {

@@ -64,10 +64,16 @@ public:
     }
     void ListFamilyIds(std::vector<Uint32>& out) const override { out = families; }
     void ListBuildingIds(std::vector<Uint32>& out) const override { out = exemplars; }
+    Uint32 ListFoundationExemplarIds(std::vector<Uint32>& out) const override
+    {
+        out = foundations;
+        return static_cast<Uint32>(out.size());
+    }
     std::set<Uint32> known;
     std::set<Uint32> walls;
     std::vector<Uint32> families;
     std::vector<Uint32> exemplars;
+    std::vector<Uint32> foundations;
 };
 
 // A city of the lot configuration manager and the building catalogue.

@@ -1,7 +1,10 @@
 #include "app/cVYRPopupListWin.h"
 #include "city/cVYRLotObject.h"
 #include "tests/editors/LotEditorFixture.h"
+#include "tests/ui/FontStandIn.h"
+#include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -111,6 +114,7 @@ protected:
             return button;
         };
     }
+    cKWRefPtr<cCountedFontStandIn> font{new cCountedFontStandIn};
     std::vector<cKWRefPtr<KWWinGrid>> grids;
     std::vector<std::string> shownRows;
     int dialogRuns = 0;
@@ -785,4 +789,147 @@ TEST_F(LotObjects, ABuildingPlacedDraggedAndSavedIsWhatTheCityReadsBack)
     EXPECT_EQ(building.ids, std::vector<Uint32>{0xb1});
     EXPECT_NEAR(building.x, 20.0f, 1e-3);
     EXPECT_NEAR(building.z, 14.0f, 1e-3);
+}
+
+TEST_F(LotObjects, TheNameAndPathIdDialogsTakeWhatIsTyped)
+{
+    Open(2, 2);
+    std::string typed;
+    std::string shown;
+    std::string caption;
+    Sint32 button = kLotObjDialogOK;
+    const auto input = [&]()
+    {
+        cKWRefPtr<KWWinGen> dialog(new KWWinGen());
+        dialog->SetID(0xc9264be2);
+        dialog->SetArea(100, 100, 300, 200);
+        cKWRefPtr<KWWinTextEdit> field(new KWWinTextEdit());
+        field->SetID(0x89264d48);
+        field->SetArea(10, 30, 190, 50);
+        dialog->AddChild(field);
+        layouts->windows[{0xe9263d4c, 0xc9264be2}] = dialog.get();
+        made.push_back(cKWRefPtr<cIKWWin>(dialog.get()));
+        onOtherModal = [&, field](cIKWWin* window) -> Sint32
+        {
+            cPXString text;
+            field->GetText(text);
+            shown = text.ToChar();
+            caption = window->GetCaption().ToChar();
+            field->SetTextString(cPXString(typed.c_str()), false);
+            return button;
+        };
+    };
+    const auto name = [&]()
+    {
+        cPXString text;
+        lot->GetName(text);
+        return std::string(text.ToChar());
+    };
+    const std::string before = name();
+    typed = "";
+    input();
+    button = 0;
+    EXPECT_FALSE(editor->SetLotName());
+    EXPECT_EQ(shown, before);
+    EXPECT_EQ(name(), before);
+    button = kLotObjDialogOK;
+    input();
+    editor->SetModified(false);
+    EXPECT_TRUE(editor->SetLotName());
+    EXPECT_EQ(name(), "<unnamed>");
+    EXPECT_TRUE(editor->IsModified());
+
+    Objects() = {_LotObjItem(kVYRLotObjectNetworkNode, 0, 0, 16, 16)};
+    Objects()[0].ids = {0xa, 0xb};
+    typed = "1F";
+    input();
+    editor->SetConnectionPathId(&Objects()[0]);
+    EXPECT_EQ(shown, "00000000");
+    EXPECT_EQ(caption, "Set path ID for connection");
+    EXPECT_EQ(Objects()[0].ids, (std::vector<Uint32>{0xa, 0xb, 0, 0x1f}));
+    typed = "2";
+    input();
+    editor->SetConnectionPathId(&Objects()[0]);
+    EXPECT_EQ(shown, "0000001f");
+    EXPECT_EQ(Objects()[0].ids, (std::vector<Uint32>{0xa, 0xb, 0, 0x2}));
+}
+
+TEST_F(LotObjects, TheSizeDialogHoldsItsComboIndicesToLotSizes)
+{
+    Open(1, 1);
+    const struct
+    {
+        Sint32 entries;
+        Sint32 width, depth;
+        Uint32 sizeX, sizeZ;
+    } cases[] = {
+        {16, 2, 0, 3, 1},
+        // An empty box has no selection, which would give no cells; more than 255 entries
+        // would wrap the byte.
+        {0, 0, 0, 1, 1},
+        {310, 4, 300, 5, 255},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        cKWRefPtr<KWWinGen> dialog(new KWWinGen());
+        dialog->SetID(0x8926eebe);
+        dialog->SetArea(100, 100, 300, 200);
+        std::vector<cKWRefPtr<KWWinCombo>> combos;
+        for (const Uint32 id : {0x0926ecd9u, 0xe926ed2eu})
+        {
+            cKWRefPtr<KWWinCombo> combo(new KWWinCombo());
+            combo->SetFont(font.get());
+            combo->SetID(id);
+            combo->SetArea(10, id == 0x0926ecd9u ? 10 : 40, 100, id == 0x0926ecd9u ? 30 : 60);
+            dialog->AddChild(combo.get());
+            for (Sint32 i = 0; i < c.entries; ++i)
+                combo->InsertItem(cPXString(std::to_string(i + 1).c_str()), -2);
+            combos.push_back(combo);
+        }
+        layouts->windows[{0xe9263de5, 0x8926eebe}] = dialog.get();
+        made.push_back(cKWRefPtr<cIKWWin>(dialog.get()));
+        Sint32 shownWidth = -2;
+        onOtherModal = [&](cIKWWin*) -> Sint32
+        {
+            shownWidth = combos[0]->GetSelectionIndex();
+            combos[0]->SetSelection(c.width, false);
+            combos[1]->SetSelection(c.depth, false);
+            return kLotObjDialogOK;
+        };
+        Uint32 oldX = 0, oldZ = 0;
+        lot->GetSize(oldX, oldZ);
+        EXPECT_TRUE(editor->ShowLotSizeDialog());
+        EXPECT_EQ(shownWidth, c.entries > 0 ? static_cast<Sint32>(oldX) - 1 : -1);
+        Uint32 x = 0, z = 0;
+        lot->GetSize(x, z);
+        EXPECT_EQ(x, c.sizeX);
+        EXPECT_EQ(z, c.sizeZ);
+        EXPECT_TRUE(std::isfinite(editor->GetScale()));
+        EXPECT_GT(editor->GetScale(), 0.0f);
+    }
+}
+
+TEST_F(LotObjects, AClickOnTheSlabEdgeChoosesTheLotsFoundation)
+{
+    Open(2, 2);
+    buildings.foundations = {0x52, 0x51};
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 1, 1, 3, 3)};
+    editor->SetCurrentItem(&Objects()[0]);
+    Answer(0xe9263d4e, 0xa9264c0e, 0xe9264e71, {0x52}, kLotObjDialogOK);
+    Mouse(kKWWinMsgLButtonDown, 20, 37);
+    Mouse(kKWWinMsgLButtonUp, 20, 37);
+    EXPECT_EQ(shownRows, (std::vector<std::string>{"0x00000052 Unknown implementation type",
+                                                   "0x00000051 Unknown implementation type"}));
+    EXPECT_EQ(editor->GetLotFoundationId(), 0x52u);
+    EXPECT_EQ(editor->GetCurrentItem(), nullptr);
+    EXPECT_TRUE(editor->IsModified());
+    // A building's own foundation; a cancelled list changes nothing.
+    Objects() = {_LotObjItem(kVYRLotObjectBuilding, 1, 1, 3, 3)};
+    Answer(0xe9263d4e, 0xa9264c0e, 0xe9264e71, {0x51}, kLotObjDialogOK);
+    EXPECT_TRUE(editor->ChooseFoundation(0, &Objects()[0]));
+    EXPECT_EQ(Objects()[0].value, 0x51u);
+    Answer(0xe9263d4e, 0xa9264c0e, 0xe9264e71, {0x52}, 0);
+    EXPECT_FALSE(editor->ChooseFoundation(0x51, &Objects()[0]));
+    EXPECT_EQ(Objects()[0].value, 0x51u);
 }
