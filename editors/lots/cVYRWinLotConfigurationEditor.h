@@ -182,6 +182,8 @@ public:
     // The node's fourth id, its list grown to four.
     void SetConnectionPathId(cVYRLotObject* object);
     void SetRetainingWalls();
+    // At a point of the plan.
+    void ShowFenceMenu(Sint32 x, Sint32 y);
     bool ShowLotSizeDialog();
     // A null object chooses the lot's own foundation.
     bool ChooseFoundation(Uint32 currentId, cVYRLotObject* object);

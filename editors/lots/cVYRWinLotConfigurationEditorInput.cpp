@@ -1,6 +1,7 @@
 // The editor's keys and pointer: commands by key, selection and dragging in the plan, and the
 // read-out of the pointer's position.
 
+#include "app/VYRGameHelpers.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRLotObject.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
@@ -251,11 +252,36 @@ bool cVYRWinLotConfigurationEditor::OnPlanLeftButtonDown(Sint32 x, Sint32 y, Uin
     return true;
 }
 
-bool cVYRWinLotConfigurationEditor::OnPlanRightButtonDown(Sint32, Sint32, Uint32)
+bool cVYRWinLotConfigurationEditor::OnPlanRightButtonDown(Sint32 x, Sint32 y, Uint32 modifiers)
 {
-    // Waits for editors/lots/: the main, foundation, fence and item menus, which open here in
-    // mode 0.
+    if (mMode != 0)
+        return true;
+    cVYRLotObject* object = nullptr;
+    const Sint32 hit = HitTest(x, y, modifiers, object);
+    if (hit == 3)
+        ShowFenceMenu(x, y);
+    // Waits for editors/lots/: the main, foundation and item menus, which open here for the
+    // other hits.
     return true;
+}
+
+void cVYRWinLotConfigurationEditor::ShowFenceMenu(Sint32 x, Sint32 y)
+{
+    Sint32 px = x, py = y;
+    if (mLotView)
+        mLotView->GetWindow()->MapPointToWindow(this, px, py);
+    const std::vector<cPXString> entries = {cPXString("Set Fence Type..."), cPXString("---"),
+                                            cPXString("Help... (F1)")};
+    cPXString chosen;
+    const Sint32 entry = VYRDoModalListChoice(this, px, py, entries, chosen);
+    if (cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager())
+        manager->SetFocus(this);
+    if (entry == 0)
+        MessageBox("Sorry, the fence options menu isn't implemented yet and won't be implemented "
+                   "until fence functionality is in place.",
+                   kNotice);
+    else if (entry == 2)
+        ShowHelp();
 }
 
 bool cVYRWinLotConfigurationEditor::OnPlanMouseMove(Sint32 x, Sint32 y, Uint32)

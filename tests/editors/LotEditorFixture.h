@@ -64,6 +64,11 @@ public:
     }
     void ListFamilyIds(std::vector<Uint32>& out) const override { out = families; }
     void ListBuildingIds(std::vector<Uint32>& out) const override { out = exemplars; }
+    Uint32 ListType21ExemplarIds(std::vector<Uint32>& out) const override
+    {
+        out = wallList;
+        return static_cast<Uint32>(out.size());
+    }
     Uint32 ListFoundationExemplarIds(std::vector<Uint32>& out) const override
     {
         out = foundations;
@@ -74,6 +79,7 @@ public:
     std::vector<Uint32> families;
     std::vector<Uint32> exemplars;
     std::vector<Uint32> foundations;
+    std::vector<Uint32> wallList;
 };
 
 // A city of the lot configuration manager and the building catalogue.

@@ -933,3 +933,78 @@ TEST_F(LotObjects, AClickOnTheSlabEdgeChoosesTheLotsFoundation)
     EXPECT_FALSE(editor->ChooseFoundation(0x51, &Objects()[0]));
     EXPECT_EQ(Objects()[0].value, 0x51u);
 }
+
+TEST_F(LotObjects, TheRetainingWallsListShowsTheLotsWallsAndTakesTheChosenOnes)
+{
+    buildings.walls = {0xa1, 0xa2, 0xa3};
+    buildings.wallList = {0xa3, 0xa1, 0xa2};
+    Open(2, 2);
+    lot->GetRetainingWalls() = {0xa1};
+    std::vector<std::string> preselected;
+    KWWinGrid* grid = Dialog(0xe9263d4e, 0xa9264c0e, 0xe9264e71);
+    onOtherModal = [&](cIKWWin*) -> Sint32
+    {
+        for (Sint32 row = 0; row < 3; ++row)
+        {
+            cPXString id, name;
+            grid->GetCellText(0, row, id);
+            grid->GetCellText(1, row, name);
+            preselected.push_back(std::string(id.ToChar()) + " " + name.ToChar() +
+                                  (grid->IsSelected(0, row) ? " *" : ""));
+        }
+        grid->SetCellSelected(0, 0, true);
+        return kLotObjDialogOK;
+    };
+    editor->SetModified(false);
+    editor->SetRetainingWalls();
+    // No exemplars of the walls: their names fall back.
+    EXPECT_EQ(preselected, (std::vector<std::string>{"0x000000a3 unknown", "0x000000a1 unknown *",
+                                                     "0x000000a2 unknown"}));
+    std::vector<Uint32> walls = lot->GetRetainingWalls();
+    std::sort(walls.begin(), walls.end());
+    EXPECT_EQ(walls, (std::vector<Uint32>{0xa1, 0xa3}));
+    EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(LotObjects, TheFenceMenuOffersItsThreeRowsOnABorderWithNoMode)
+{
+    Open(2, 2);
+    std::vector<std::string> rows;
+    Sint32 pick = 0;
+    onOtherModal = [&](cIKWWin* window) -> Sint32
+    {
+        auto* list = dynamic_cast<cVYRPopupListWin*>(window);
+        if (!list)
+            return -1;
+        rows.clear();
+        for (Sint32 row = 0; row < 3; ++row)
+        {
+            cPXString text;
+            list->GetCellText(0, row, text);
+            rows.push_back(text.ToChar());
+        }
+        return pick;
+    };
+    Mouse(kKWWinMsgRButtonDown, 16, 8);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Set Fence Type...", "---", "Help... (F1)"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Sorry, the fence options menu isn't implemented yet and won't be "
+                             "implemented until fence functionality is in place.");
+    const struct
+    {
+        Sint32 pick;
+        size_t boxes;
+    } picks[] = {{1, 1}, {-1, 1}, {2, 2}};
+    for (const auto& p : picks)
+    {
+        pick = p.pick;
+        editor->ShowFenceMenu(16, 8);
+        EXPECT_EQ(boxes.size(), p.boxes) << p.pick;
+    }
+    EXPECT_EQ(boxes.back().caption, "Help System");
+    // In a placement mode the right button opens nothing.
+    rows.clear();
+    editor->SetViewMode8();
+    Mouse(kKWWinMsgRButtonDown, 16, 8);
+    EXPECT_TRUE(rows.empty());
+}
