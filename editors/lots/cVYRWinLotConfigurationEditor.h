@@ -53,6 +53,11 @@ struct sVYRKeyPairMatch
     }
 };
 
+// One of the list dialogs' sort buttons, which the editor's filter answers.
+bool VYRIsLotEditorSortButton(Uint32 id);
+// Runs the window modally inside the application's list of modal windows.
+Sint32 VYRRunLotEditorModal(cIKWWin* window);
+
 // The game's main view window, under which the lot editors build their windows and dialogs: the
 // city view, or the window manager's root while there is none.
 cIKWWin* VYRGetLotEditorsParent();

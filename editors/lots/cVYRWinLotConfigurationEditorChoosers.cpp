@@ -1,6 +1,8 @@
 // The editor's choosers of what a click places: buildings and families, props, lot textures; and
 // the mode commands that run them.
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRPropManager.h"
 #include "editors/lots/VYRFamilyNames.h"
@@ -17,10 +19,26 @@
 #include "ui/controls/grid/KWWinGridCell.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 
 #include <algorithm>
+
+// Ends a dialog's modal run with the id of the button pressed in it.
+class cLotDialogButtons final : public cIKWWinMsgFilter
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override;
+    bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
+
+private:
+    ~cLotDialogButtons() = default;
+    Uint32 mRefCount = 0;
+};
 
 namespace
 {
@@ -89,6 +107,38 @@ Sint32 _LotChooseTextureOrder(const KWWinGridCell* a, const KWWinGridCell* b)
 
 } // namespace
 
+bool cLotDialogButtons::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWWinMsgFilterIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWWinMsgFilter*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cLotDialogButtons::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    mRefCount = 0;
+    delete this;
+    return 0;
+}
+
+bool cLotDialogButtons::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
+{
+    if (!window || msg.type != kKWWinMsgNotify || msg.word1 != kKWWinBtnMsgClicked ||
+        !window->GetFlag(kKWWinFlagModal))
+        return false;
+    const Uint32 button = static_cast<Uint32>(msg.word2);
+    // The list dialogs' sort buttons sort; every other button ends the run with its id.
+    if (VYRIsLotEditorSortButton(button))
+        return false;
+    if (cIKWWinMgr* manager = window->GetWinMgr() ? window->GetWinMgr() : KWGetCachedWinManager())
+        manager->EndModal(window, static_cast<Sint32>(button));
+    return true;
+}
+
 cIKWWin* cVYRWinLotConfigurationEditor::_MakeDialog(Uint32 instance, Uint32 windowId)
 {
     cIKWWin* main = VYRGetLotEditorsParent();
@@ -98,18 +148,34 @@ cIKWWin* cVYRWinLotConfigurationEditor::_MakeDialog(Uint32 instance, Uint32 wind
                                   windowId);
 }
 
+Sint32 VYRRunLotEditorModal(cIKWWin* window)
+{
+    cIKWWinMgr* manager = window->GetWinMgr() ? window->GetWinMgr() : KWGetCachedWinManager();
+    if (!manager)
+        return 0;
+    cIVYRApp* app = VYRGetCachedApp();
+    if (app)
+        app->BeginModalWindow(window, true);
+    const Sint32 result = manager->DoModal(window);
+    if (app)
+        app->EndModalWindow(window);
+    return result;
+}
+
 Sint32 cVYRWinLotConfigurationEditor::_RunDialog(cIKWWin* dialog, bool filter)
 {
     cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager();
     if (!manager)
         return 0;
+    const cKWRefPtr<cLotDialogButtons> buttons(new cLotDialogButtons());
+    dialog->AddMsgFilter(buttons.get());
     if (filter)
         dialog->AddMsgFilter(this);
-    // Waits for app/: the application's list of modal windows, which brackets this run.
-    const Sint32 result = manager->DoModal(dialog);
+    const Sint32 result = VYRRunLotEditorModal(dialog);
     manager->SetFocus(this);
     if (filter)
         dialog->RemoveMsgFilter(this);
+    dialog->RemoveMsgFilter(buttons.get());
     return result;
 }
 

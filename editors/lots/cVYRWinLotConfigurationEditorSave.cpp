@@ -99,8 +99,7 @@ bool cVYRWinLotConfigurationEditor::SaveLotConfigurationAs(bool copy, bool repor
     else
         GetLotTemplatesFolder(folder);
     browser->SetDefaultPath(folder);
-    // Waits for app/: the application's list of modal windows, which brackets this run.
-    const Sint32 result = manager->DoModal(window);
+    const Sint32 result = VYRRunLotEditorModal(window);
     cVYRLotExemplarLocation chosen;
     bool located = false;
     if (result != 0 && result != static_cast<Sint32>(0x80000000))

@@ -816,7 +816,11 @@ TEST_F(LotObjects, TheNameAndPathIdDialogsTakeWhatIsTyped)
             shown = text.ToChar();
             caption = window->GetCaption().ToChar();
             field->SetTextString(cPXString(typed.c_str()), false);
-            return button;
+            // The dialog's own button ends the run with its id.
+            manager->inputs.clear();
+            window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked,
+                              static_cast<std::uintptr_t>(static_cast<Uint32>(button)), 0});
+            return PostedModalResult(-5);
         };
     };
     const auto name = [&]()
@@ -828,7 +832,7 @@ TEST_F(LotObjects, TheNameAndPathIdDialogsTakeWhatIsTyped)
     const std::string before = name();
     typed = "";
     input();
-    button = 0;
+    button = 0x1234;
     EXPECT_FALSE(editor->SetLotName());
     EXPECT_EQ(shown, before);
     EXPECT_EQ(name(), before);
