@@ -176,6 +176,7 @@ public:
 
     // The choosers append the confirmed ids to out; preselected rows show selected.
     bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
+    bool ChooseFlora(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
     bool ChooseProps(std::vector<Uint32>& out, const std::vector<Uint32>* preselected,
                      bool families, bool props);
     bool ChooseLotTextures(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);

@@ -16,6 +16,7 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWTypeGroupKeyFilter.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "ui/controls/grid/KWWinGridCell.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
@@ -49,6 +50,9 @@ constexpr Sint32 kLotChooseMostRows = 32;
 constexpr Uint32 kLotChooseBuildingsInstance = 0xe9263d4f;
 constexpr Uint32 kLotChooseBuildingsWindow = 0x89264bf9;
 constexpr Uint32 kLotChooseBuildingsGrid = 0xe9264e71;
+constexpr Uint32 kLotChooseFloraInstance = 0x89404462;
+constexpr Uint32 kLotChooseFloraWindow = 0x89264bfa;
+constexpr Uint32 kLotChooseFloraGrid = 0x69433083;
 constexpr Uint32 kLotChoosePropsInstance = 0x697cef4c;
 constexpr Uint32 kLotChoosePropsWindow = 0x097cefb0;
 constexpr Uint32 kLotChoosePropsGrid = 0x097cefb1;
@@ -291,6 +295,33 @@ bool cVYRWinLotConfigurationEditor::ChooseProps(std::vector<Uint32>& out,
                            rows, preselected, out);
 }
 
+bool cVYRWinLotConfigurationEditor::ChooseFlora(std::vector<Uint32>& out,
+                                                const std::vector<Uint32>* preselected)
+{
+    std::vector<std::pair<Uint32, cPXString>> rows;
+    cIVYRCity* city = VYRGetCity();
+    cIVYRCitySubsystem* subsystem = city ? city->GetFloraSimulator() : nullptr;
+    cKWRefPtr<cIVYRFloraSimulator> flora;
+    if (subsystem)
+        subsystem->QueryInterface(kVYRFloraSimulatorIID, flora.AsPPVoid());
+    if (flora)
+    {
+        std::vector<Uint32> ids;
+        flora->GetFloraFamilyIDs(ids);
+        for (const Uint32 id : ids)
+        {
+            const auto name = FloraFamilyNames.find(id);
+            rows.emplace_back(id, name != FloraFamilyNames.end() ? name->second : cPXString("<Flora>"));
+        }
+        ids.clear();
+        flora->GetFloraTypeIDs(ids);
+        for (const Uint32 id : ids)
+            rows.emplace_back(id, cPXString("<Flora>"));
+    }
+    return _RunGridChooser(kLotChooseFloraInstance, kLotChooseFloraWindow, kLotChooseFloraGrid,
+                           rows, preselected, out);
+}
+
 void cVYRWinLotConfigurationEditor::FillLotTextureList(std::vector<Uint32>& out)
 {
     cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
@@ -380,8 +411,8 @@ void cVYRWinLotConfigurationEditor::BeginPlacingFlora()
     if (mMode == kLotChooseFloraMode)
         return;
     mPendingIds.clear();
-    // Waits for simulation/: the flora simulator's lists of flora families and exemplars, which
-    // the flora chooser shows.
+    if (ChooseFlora(mPendingIds, nullptr) && !mPendingIds.empty())
+        mMode = kLotChooseFloraMode;
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingProps(bool families, bool props)

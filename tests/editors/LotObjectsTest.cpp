@@ -1,6 +1,7 @@
 #include "app/cVYRPopupListWin.h"
 #include "city/cVYRLotObject.h"
 #include "tests/editors/LotEditorFixture.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "tests/ui/FontStandIn.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinText.h"
@@ -1011,4 +1012,53 @@ TEST_F(LotObjects, TheFenceMenuOffersItsThreeRowsOnABorderWithNoMode)
     editor->SetViewMode8();
     Mouse(kKWWinMsgRButtonDown, 16, 8);
     EXPECT_TRUE(rows.empty());
+}
+
+namespace
+{
+
+// The flora the city knows: its families and its types.
+class cLotObjFlora final : public cStandIn<cIVYRFloraSimulator>
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRFloraSimulatorIID)
+            return false;
+        *out = static_cast<cIVYRFloraSimulator*>(this);
+        AddRef();
+        return true;
+    }
+    bool IsFlora(Uint32) const override { return false; }
+    bool IsFloraOrFamily(Uint32) const override { return false; }
+    bool GetFloraRadius(Uint32, Float32&) const override { return false; }
+    void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}
+    Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 0; }
+    void GetFloraTypeIDs(std::vector<Uint32>& out) const override { out = types; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out = families; }
+    std::vector<Uint32> types, families;
+};
+
+} // namespace
+
+TEST_F(LotObjects, FOpensTheFloraChooserAndAFloraIsPlacedByItsCentre)
+{
+    Open(2, 2);
+    cLotObjFlora flora;
+    flora.families = {0x77, 0x78};
+    flora.types = {0x76};
+    FloraFamilyNames[0x77] = cPXString("Birches");
+    city->others[kVYRSubsystemFloraSimulator] = &flora;
+    Answer(0x89404462, 0x89264bfa, 0x69433083, {0x76}, kLotObjDialogOK);
+    Key('F');
+    EXPECT_EQ(shownRows, (std::vector<std::string>{"0x00000076 <Flora>", "0x00000077 Birches",
+                                                   "0x00000078 <Flora>"}));
+    EXPECT_EQ(editor->GetMode(), 2u);
+    EXPECT_EQ(editor->GetPendingIds(), std::vector<Uint32>{0x76});
+    editor->PlaceItem(32, 10);
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Objects()[0].type, kVYRLotObjectFlora);
+    EXPECT_NEAR(Objects()[0].x, 31.95f, 1e-4);
+    city->others.erase(kVYRSubsystemFloraSimulator);
+    FloraFamilyNames.erase(0x77);
 }
