@@ -8,11 +8,20 @@
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/cIKWWinCombo.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/cKWWinModuleDirector.h"
+#include "framework/cIKWCOM.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/PXNumbers.h"
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -1061,4 +1070,109 @@ TEST_F(LotObjects, FOpensTheFloraChooserAndAFloraIsPlacedByItsCentre)
     EXPECT_NEAR(Objects()[0].x, 31.95f, 1e-4);
     city->others.erase(kVYRSubsystemFloraSimulator);
     FloraFamilyNames.erase(0x77);
+}
+
+namespace
+{
+
+// The toolkit's classes, which the layouts' windows are made of.
+class cLotObjToolkitCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
+} // namespace
+
+// The dialogs as the data set's layout scripts make them: their windows with the ids the editor
+// asks for, and their buttons ending the run.
+TEST_F(LotObjects, TheDataSetsDialogLayoutsHaveTheirControlsAndTheirButtonsEndTheRun)
+{
+    Open(2, 2);
+    cLotObjToolkitCOM com;
+    cIKWCOM* comBefore = KWGetCOM();
+    KWSetCOM(&com);
+    const cKWRefPtr<cKWWinLayoutService> reader(new cKWWinLayoutService());
+    ASSERT_TRUE(reader->Init());
+    reader->SetParentWindow(manager->GetMainWindow());
+    const struct
+    {
+        const char* file;
+        Uint32 instance, window;
+        std::vector<Uint32> children;
+    } dialogs[] = {
+        {"lot-input.txt", 0xe9263d4c, 0xc9264be2, {0x89264d48, 0x42b7c356}},
+        {"lot-list-dialog.txt", 0xe9263d4e, 0xa9264c0e, {0xe9264e71, 0x42b7c356}},
+        {"lot-buildings.txt", 0xe9263d4f, 0x89264bf9, {0xe9264e71, 0xe9432dd7, 0x42b7c356}},
+        {"lot-flora.txt", 0x89404462, 0x89264bfa, {0x69433083, 0x69433011, 0x42b7c356}},
+        {"lot-props.txt", 0x697cef4c, 0x097cefb0, {0x097cefb1, 0x097cefb2, 0x42b7c356}},
+        {"lot-textures.txt", 0x6987b3f7, 0x6987b3f8, {0x6987b3f9, 0x6987b3fa, 0x42b7c356}},
+        // Its combo boxes need a font, which this test's toolkit has none of.
+        {"lot-size.txt", 0xe9263de5, 0x8926eebe, {0x42b7c356}},
+    };
+    std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE(d.file);
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + d.file);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        document.Attach(reader->ParseLayoutText(cPXString(text.c_str())));
+        ASSERT_TRUE(document);
+        cIKWWin* window = document->GetWindowByWindowId(d.window);
+        ASSERT_TRUE(window);
+        for (const Uint32 child : d.children)
+            EXPECT_TRUE(window->FindWindowByID(child)) << std::hex << child;
+        manager->GetMainWindow()->RemoveChild(window);
+        layouts->windows[{d.instance, d.window}] = window;
+        documents.push_back(document);
+    }
+    // The name dialog's OK button ends the run with its id.
+    onOtherModal = [this](cIKWWin* window) -> Sint32
+    {
+        cKWRefPtr<cIKWWinTextEdit> field;
+        window->FindWindowByIDAs(0x89264d48, kKWWinTextEditIID, field.AsPPVoid());
+        if (field)
+            field->SetTextString(cPXString("Corner Yard"), false);
+        manager->inputs.clear();
+        window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x42b7c356, 0});
+        return PostedModalResult(-5);
+    };
+    EXPECT_TRUE(editor->SetLotName());
+    cPXString name;
+    lot->GetName(name);
+    EXPECT_STREQ(name.ToChar(), "Corner Yard");
+    // Cancel ends a chooser without a mode change.
+    buildings.families = {0x300};
+    onOtherModal = [this](cIKWWin* window) -> Sint32
+    {
+        manager->inputs.clear();
+        window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x42b7c357, 0});
+        return PostedModalResult(-5);
+    };
+    editor->OnKeyDown(0x1b, 0);
+    editor->OnKeyDown('B', 0);
+    EXPECT_EQ(editor->GetMode(), 0u);
+    onOtherModal = nullptr;
+    for (auto& [key, window] : layouts->windows)
+        if (window)
+            window->Shutdown();
+    layouts->windows.clear();
+    documents.clear();
+    reader->Shutdown();
+    KWSetCOM(comBefore);
 }
