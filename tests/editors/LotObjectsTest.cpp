@@ -51,6 +51,11 @@ cVYRLotObject _LotObjItem(Uint8 type, Float32 minX, Float32 minZ, Float32 maxX, 
 class LotObjects : public cLotEditorTest
 {
 protected:
+    LotObjects()
+    {
+        planWidth = 39;
+        planHeight = 39;
+    }
     void Open(Uint8 sizeX, Uint8 sizeZ, Uint32 id = 0)
     {
         OpenFolder();
@@ -60,8 +65,6 @@ protected:
             Write();
         }
         OpenCity();
-        planWidth = 39;
-        planHeight = 39;
         editor = MakeEditor();
         manager->GetMainWindow()->AddChild(editor);
         ASSERT_TRUE(editor->OpenLotConfiguration(id != 0 ? LotKey(id) : cKWPersistResourceKey{}));
@@ -1175,4 +1178,77 @@ TEST_F(LotObjects, TheDataSetsDialogLayoutsHaveTheirControlsAndTheirButtonsEndTh
     documents.clear();
     reader->Shutdown();
     KWSetCOM(comBefore);
+}
+
+namespace
+{
+
+// An editor that notes how it was asked to save instead of saving.
+class cLotObjSavingEditor final : public cVYRWinLotConfigurationEditor
+{
+public:
+    bool SaveLotConfigurationAs(bool copy, bool reportSuccess, bool reportFailure) override
+    {
+        calls.push_back(std::string(copy ? "copy" : "as") + (reportSuccess ? " success" : "") +
+                        (reportFailure ? " failure" : ""));
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(LotObjects, TheSaveKeysAskShiftBeforeAltAndF1IsTheHelp)
+{
+    OpenFolder();
+    OpenCity();
+    cKWRefPtr<cLotObjSavingEditor> saving(new cLotObjSavingEditor());
+    saving->SetWinMgr(manager.get());
+    saving->SetArea(20, 20, 420, 380);
+    manager->GetMainWindow()->AddChild(saving);
+    made.push_back(cKWRefPtr<cIKWWin>(saving.get()));
+    ASSERT_TRUE(saving->OpenLotConfiguration({}));
+    const struct
+    {
+        Uint32 modifiers;
+        std::vector<std::string> calls;
+    } keys[] = {
+        {kKWWinModControl | kKWWinModShift | kKWWinModAlt, {"as success failure"}},
+        {kKWWinModControl | kKWWinModShift, {"as success failure"}},
+        {kKWWinModControl | kKWWinModAlt, {"copy success failure"}},
+        // A lot without a key saves as well: through Save, which asks for a file.
+        {kKWWinModControl, {"as success failure"}},
+        {kKWWinModShift, {}},
+        {0, {}},
+    };
+    for (const auto& k : keys)
+    {
+        saving->calls.clear();
+        EXPECT_TRUE(saving->OnKeyDown('S', k.modifiers));
+        EXPECT_EQ(saving->calls, k.calls) << k.modifiers;
+    }
+    // F1 is the help.
+    saving->OnKeyDown(0x70, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Help System");
+}
+
+TEST_F(LotObjects, KeysWaitWhileAnObjectIsDraggedAndTheFitFollowsTheView)
+{
+    planWidth = 407;
+    planHeight = 207;
+    Open(1, 1);
+    EXPECT_FLOAT_EQ(editor->GetScale(), 0.08f);
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 4, 4, 12, 12)};
+    Mouse(kKWWinMsgLButtonDown, 100, 100);
+    ASSERT_TRUE(editor->IsDragging());
+    answers = {kLotObjYes};
+    Key(0x2e);
+    Key(0x21);
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Objects()[0].rotation, 0);
+    EXPECT_TRUE(boxes.empty());
+    Mouse(kKWWinMsgLButtonUp, 100, 100);
+    Key(0x21);
+    EXPECT_EQ(Objects()[0].rotation, 1);
 }
