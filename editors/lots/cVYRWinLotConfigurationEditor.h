@@ -175,7 +175,8 @@ public:
     Sint32 HitTest(Sint32 x, Sint32 y, Uint32 modifiers, cVYRLotObject*& out);
 
     // The choosers append the confirmed ids to out; preselected rows show selected.
-    bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
+    bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out,
+                                    const std::vector<Uint32>* preselected);
     bool ChooseFlora(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
     bool ChooseProps(std::vector<Uint32>& out, const std::vector<Uint32>* preselected,
                      bool families, bool props);

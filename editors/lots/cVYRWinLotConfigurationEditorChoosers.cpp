@@ -12,15 +12,15 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "resdb/cIKWPersistResourceManager.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWTypeGroupKeyFilter.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/grid/KWWinGridCell.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
-#include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
@@ -311,7 +311,8 @@ bool cVYRWinLotConfigurationEditor::ChooseFlora(std::vector<Uint32>& out,
         for (const Uint32 id : ids)
         {
             const auto name = FloraFamilyNames.find(id);
-            rows.emplace_back(id, name != FloraFamilyNames.end() ? name->second : cPXString("<Flora>"));
+            rows.emplace_back(id,
+                              name != FloraFamilyNames.end() ? name->second : cPXString("<Flora>"));
         }
         ids.clear();
         flora->GetFloraTypeIDs(ids);
@@ -362,8 +363,7 @@ bool cVYRWinLotConfigurationEditor::RunLotTextureDialog(std::vector<Uint32>& out
     if (!dialog)
         return false;
     cKWRefPtr<cIKWWinGrid> grid;
-    if (!dialog->FindWindowByIDAs(kLotChooseTexturesGrid, kKWWinGridIID, grid.AsPPVoid()) ||
-        !grid)
+    if (!dialog->FindWindowByIDAs(kLotChooseTexturesGrid, kKWWinGridIID, grid.AsPPVoid()) || !grid)
     {
         _EndDialog(dialog);
         return false;

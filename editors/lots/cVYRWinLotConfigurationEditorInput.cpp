@@ -24,7 +24,6 @@ constexpr Uint32 kLotInputLeft = 0x25;
 constexpr Uint32 kLotInputDown = 0x28;
 constexpr Uint32 kLotInputDelete = 0x2e;
 constexpr Uint32 kLotInputF1 = 0x70;
-constexpr Uint32 kLotInputLastCondition = 6;
 constexpr Uint32 kLotInputNetworkMode = 4;
 constexpr Uint32 kLotInputFenceMode = 8;
 
@@ -52,8 +51,7 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
             mMode = 0;
             return true;
         case 'C':
-            mLotCondition = mLotCondition >= kLotInputLastCondition ? 0 : mLotCondition + 1;
-            RebuildDisplayedLot();
+            CycleLotCondition();
             return true;
         case 'R':
             RebuildDisplayedLot();
@@ -295,8 +293,8 @@ bool cVYRWinLotConfigurationEditor::OnPlanMouseMove(Sint32 x, Sint32 y, Uint32)
     {
         cPXString text;
         text.Sprintf("%08x: Pixel: (%d,%d) World: (%.1f,%.1f)",
-                     mCurrentItem ? mCurrentItem->objectId : 0u, x, y,
-                     static_cast<double>(worldX), static_cast<double>(worldZ));
+                     mCurrentItem ? mCurrentItem->objectId : 0u, x, y, static_cast<double>(worldX),
+                     static_cast<double>(worldZ));
         mReadout->SetCaption(text);
     }
     return true;

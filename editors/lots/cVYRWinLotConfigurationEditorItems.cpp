@@ -36,9 +36,9 @@ constexpr Uint32 kLotItemsRight = 0x27;
 constexpr Uint32 kLotItemsDown = 0x28;
 constexpr Uint32 kLotItemsNetworkMaxEdges = 0x02000000;
 
-const char* const kLotItemsKindNames[] = {"Building", "Prop",   "Texture",           "Foundation",
-                                          "Flora",    "Water constraint", "Terrain constraint",
-                                          "Network"};
+const char* const kLotItemsKindNames[] = {"Building",           "Prop",   "Texture",
+                                          "Foundation",         "Flora",  "Water constraint",
+                                          "Terrain constraint", "Network"};
 
 const char* _LotItemsKindName(Uint8 kind)
 {
@@ -65,8 +65,7 @@ void _LotItemsShift(cVYRLotObject& object, Float32 dx, Float32 dz)
 
 bool _LotItemsPlaced(Uint8 kind)
 {
-    return kind == kVYRLotObjectBuilding || kind == kVYRLotObjectProp ||
-           kind == kVYRLotObjectFlora;
+    return kind == kVYRLotObjectBuilding || kind == kVYRLotObjectProp || kind == kVYRLotObjectFlora;
 }
 
 } // namespace
@@ -195,7 +194,7 @@ cVYRLotObject* cVYRWinLotConfigurationEditor::_ObjectAt(Sint32 index) const
         return nullptr;
     std::vector<cVYRLotObject>& objects = mLotConfiguration->GetObjects();
     return static_cast<size_t>(index) < objects.size() ? &objects[static_cast<size_t>(index)]
-                                                        : nullptr;
+                                                       : nullptr;
 }
 
 void cVYRWinLotConfigurationEditor::DeleteLotObject(cVYRLotObject* object, bool ask)
@@ -374,9 +373,9 @@ void cVYRWinLotConfigurationEditor::SetLotFoundation(Uint32 id, bool set)
         return;
     std::vector<cVYRLotObject>& objects = mLotConfiguration->GetObjects();
     const Sint32 current = _IndexOf(mCurrentItem);
-    const auto found =
-        std::find_if(objects.begin(), objects.end(), [](const cVYRLotObject& object)
-                     { return object.type == kVYRLotObjectFoundation; });
+    const auto found = std::find_if(objects.begin(), objects.end(),
+                                    [](const cVYRLotObject& object)
+                                    { return object.type == kVYRLotObjectFoundation; });
     if (found != objects.end())
     {
         if (set && found->value == id)
@@ -448,8 +447,7 @@ void cVYRWinLotConfigurationEditor::DuplicateItem(cVYRLotObject* object)
     _ItemChanged(true);
 }
 
-void cVYRWinLotConfigurationEditor::NudgeItem(cVYRLotObject* object, Uint32 key,
-                                              Uint32 modifiers)
+void cVYRWinLotConfigurationEditor::NudgeItem(cVYRLotObject* object, Uint32 key, Uint32 modifiers)
 {
     if (!object)
         return;

@@ -1,28 +1,28 @@
 #include "app/cVYRPopupListWin.h"
 #include "city/cVYRLotObject.h"
-#include "tests/editors/LotEditorFixture.h"
+#include "framework/cIKWCOM.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/editors/LotEditorFixture.h"
 #include "tests/ui/FontStandIn.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinText.h"
-#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/cIKWWinBMP.h"
-#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/cIKWWinCombo.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/window/cKWWinModuleDirector.h"
-#include "framework/cIKWCOM.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/PXNumbers.h"
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace
@@ -295,10 +295,9 @@ TEST_F(LotObjects, TheBuildingsChooserListsFamiliesAndBuildingsByTheirIdText)
     Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0x300}, 0);
     editor->OnKeyDown('B', 0);
     EXPECT_EQ(editor->GetMode(), 0u);
-    EXPECT_EQ(shownRows, (std::vector<std::string>{"0x00000000 Bldg: <Building>",
-                                                   "0x00000010 Family: <Family>",
-                                                   "0x00000200 Bldg: <Building>",
-                                                   "0x00000300 Family: Shops"}));
+    EXPECT_EQ(shownRows, (std::vector<std::string>{
+                             "0x00000000 Bldg: <Building>", "0x00000010 Family: <Family>",
+                             "0x00000200 Bldg: <Building>", "0x00000300 Family: Shops"}));
     // Confirmed with nothing, or with an id that reads as 0: still no mode.
     Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0}, kLotObjDialogOK);
     editor->OnKeyDown('B', 0);
@@ -344,13 +343,32 @@ TEST_F(LotObjects, PlacingByModeTakesThePendingIdsAndPutsNewObjectsInFront)
              Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0xb1}, kLotObjDialogOK);
              editor->OnKeyDown('B', 0);
          },
-         true, kVYRLotObjectBuilding, {0xb1}, 4, false},
-        {"network nodes", [this] { editor->SetViewMode4(); }, true, kVYRLotObjectNetworkNode,
-         {0, 0, 0x02000000, 0}, 16, false},
-        {"water", [this] { editor->SetConstraintMode(6); }, true, kVYRLotObjectWaterConstraint,
-         {}, 16, false},
-        {"terrain", [this] { editor->SetConstraintMode(7); }, true,
-         kVYRLotObjectTerrainConstraint, {}, 16, false},
+         true,
+         kVYRLotObjectBuilding,
+         {0xb1},
+         4,
+         false},
+        {"network nodes",
+         [this] { editor->SetViewMode4(); },
+         true,
+         kVYRLotObjectNetworkNode,
+         {0, 0, 0x02000000, 0},
+         16,
+         false},
+        {"water",
+         [this] { editor->SetConstraintMode(6); },
+         true,
+         kVYRLotObjectWaterConstraint,
+         {},
+         16,
+         false},
+        {"terrain",
+         [this] { editor->SetConstraintMode(7); },
+         true,
+         kVYRLotObjectTerrainConstraint,
+         {},
+         16,
+         false},
     };
     for (const auto& c : cases)
     {
@@ -398,8 +416,7 @@ TEST_F(LotObjects, TexturesGoToTheEndAndTheirListThinsAndOrdersTheIds)
     EXPECT_EQ(editor->GetMode(), 5u);
     // 0x1001 lies within 5 of 0xfff; the rows go by the fourth digit before the whole id.
     EXPECT_EQ(editor->GetTextureIds(), (std::vector<Uint32>{0xfff, 0x2000, 0x11000}));
-    EXPECT_EQ(shownRows,
-              (std::vector<std::string>{"0x00000fff ", "0x00011000 ", "0x00002000 "}));
+    EXPECT_EQ(shownRows, (std::vector<std::string>{"0x00000fff ", "0x00011000 ", "0x00002000 "}));
     EXPECT_EQ(editor->GetPendingIds(), std::vector<Uint32>{0x2000});
     // No image loads yet: each shows as a red square.
     ASSERT_TRUE(firstImage);
@@ -453,8 +470,8 @@ TEST_F(LotObjects, TurningMirroringCopyingAndNudgingOneObject)
     for (const auto& c : copies)
     {
         SCOPED_TRACE(c.minX);
-        cVYRLotObject source = _LotObjItem(kVYRLotObjectProp, c.minX, c.minZ, c.minX + c.size,
-                                           c.minZ + c.size);
+        cVYRLotObject source =
+            _LotObjItem(kVYRLotObjectProp, c.minX, c.minZ, c.minX + c.size, c.minZ + c.size);
         source.objectId = 0x5;
         Objects() = {source};
         editor->DuplicateItem(&Objects()[0]);
@@ -527,8 +544,7 @@ TEST_F(LotObjects, FencesShrinkingAndTheFoundation)
     editor->ToggleFenceSegment(17, 20);
     editor->ToggleFenceSegment(20, 31);
     editor->ToggleFenceSegment(10, 10);
-    EXPECT_EQ(lot->GetExtraEntries(),
-              (std::vector<cVYRLotExtraEntry>{{1, 1, 1, 2}, {1, 2, 2, 2}}));
+    EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{1, 1, 1, 2}, {1, 2, 2, 2}}));
     EXPECT_TRUE(editor->IsModified());
 
     lot->GetExtraEntries() = {fence, {0, 0, 1, 0}};
@@ -569,8 +585,8 @@ TEST_F(LotObjects, WhatLiesUnderAPointOfThePlan)
         Sint32 x, y;
         Sint32 hit;
     } points[] = {
-        {8, 8, 100},  {5, 5, 101},  {12, 12, 100}, {20, 20, 1}, {16, 25, 3}, {25, 35, 3},
-        {35, 20, 3},  {36, 20, 2},  {38, 38, 2},   {39, 20, 0}, {-4, 20, 0}, {20, 39, 0},
+        {8, 8, 100}, {5, 5, 101}, {12, 12, 100}, {20, 20, 1}, {16, 25, 3}, {25, 35, 3},
+        {35, 20, 3}, {36, 20, 2}, {38, 38, 2},   {39, 20, 0}, {-4, 20, 0}, {20, 39, 0},
     };
     for (const auto& p : points)
     {
