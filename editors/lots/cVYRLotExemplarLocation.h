@@ -1,11 +1,10 @@
 #pragma once
 
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
-
-class cIKWDBSegment;
-class cIKWDBSegmentDirectoryFiles;
 
 // Where an edited lot configuration's exemplar lives: its id, its key, the file that holds it
 // and that file's folder segment. Only folder segments can say which file holds a key, so lots

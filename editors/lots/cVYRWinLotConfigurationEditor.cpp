@@ -64,6 +64,12 @@ cIKWWinMgr* _LotEditorManager(cIKWWin* window)
 
 } // namespace
 
+bool VYRIsLotEditorSortButton(Uint32 id)
+{
+    return std::any_of(std::begin(kLotEditorSortButtons), std::end(kLotEditorSortButtons),
+                       [id](const sLotEditorSortButton& button) { return button.button == id; });
+}
+
 cIKWWin* VYRGetLotEditorsParent()
 {
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
@@ -348,14 +354,21 @@ void cVYRWinLotConfigurationEditor::SetConstraintMode(Uint32 mode)
 
 void cVYRWinLotConfigurationEditor::SetCurrentItem(cVYRLotObject* object)
 {
-    mCurrentItem = object;
-    mCurrentItemIndex = 0;
-    if (!object || !mLotConfiguration)
+    if (object && object == mCurrentItem)
         return;
-    std::vector<cVYRLotObject>& objects = mLotConfiguration->GetObjects();
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (&objects[i] == object)
-            mCurrentItemIndex = static_cast<Sint32>(i);
+    _EndDrag();
+    mCurrentItem = object;
+    mCurrentItemIndex = std::max(_IndexOf(object), 0);
+}
+
+void cVYRWinLotConfigurationEditor::_EndDrag()
+{
+    if (!mDragging)
+        return;
+    mDragging = false;
+    cIKWWinMgr* manager = _LotEditorManager(this);
+    if (manager && manager->GetCapture() == this)
+        ReleaseMouseCapture();
 }
 
 void cVYRWinLotConfigurationEditor::DrawPlan()

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "city/cIVYRLotConfiguration.h"
 #include "editors/lots/cVYRLotExemplarLocation.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
+#include <utility>
 #include <vector>
 
+class cIKWBitmap;
 class cIKWFont;
+struct KWWinGridCell;
 class cIKWWinBMP;
 class cIKWWinText;
 class cIVYRLotConfiguration;
@@ -28,6 +33,30 @@ constexpr Uint32 kVYRLotEditorSetupMsg = 0x920b687;
 // The exemplars of lot configurations.
 constexpr Uint32 kVYRLotExemplarType = 0x6534284a;
 constexpr Uint32 kVYRLotExemplarGroup = 0xa8fbd372;
+
+// The row order of the lot texture list: the ids' fourth hexadecimal digit first, then the whole
+// id; equal ids give -1.
+Sint32 VYRCompareHexNames(Uint32 a, Uint32 b);
+// Sorts the ids and keeps one of every run whose members lie less than 5 apart.
+void VYRThinLotTextureIds(std::vector<Uint32>& ids);
+// The occupant types that a lot object can place.
+bool VYRIsLotObjectOccupantType(Uint32 type);
+
+// Matches a pair of words against the pair it was made with.
+struct sVYRKeyPairMatch
+{
+    Uint32 first = 0;
+    Uint32 second = 0;
+    bool operator()(const std::pair<Uint32, Uint32>& pair) const
+    {
+        return pair.first == first && pair.second == second;
+    }
+};
+
+// One of the list dialogs' sort buttons, which the editor's filter answers.
+bool VYRIsLotEditorSortButton(Uint32 id);
+// Runs the window modally inside the application's list of modal windows.
+Sint32 VYRRunLotEditorModal(cIKWWin* window);
 
 // The game's main view window, under which the lot editors build their windows and dialogs: the
 // city view, or the window manager's root while there is none.
@@ -54,6 +83,13 @@ public:
     bool Init() override;
     bool Shutdown() override;
     bool OnKeyUp(Uint32 key, Uint32 flags) override;
+    // Every key is taken, also those that name no command.
+    bool OnKeyDown(Uint32 key, Uint32 flags) override;
+    // Points over the plan go to the plan handlers, others to the window's frame.
+    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
 
     bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
 
@@ -108,6 +144,70 @@ public:
     Uint8 GetLotCondition() const { return mLotCondition; }
     Uint32 GetSlopeDegrees() const { return mSlopeDegrees; }
     void SetCurrentItem(cVYRLotObject* object);
+    cVYRLotObject* GetCurrentItem() const { return mCurrentItem; }
+    Sint32 GetCurrentItemIndex() const { return mCurrentItemIndex; }
+    bool IsDragging() const { return mDragging; }
+    Uint32 GetPreviewBuildingId() const { return mPreviewBuildingId; }
+
+    // Plan pixels from the lot's corner to lot units.
+    void PixelToLot(Sint32 x, Sint32 y, Float32& outX, Float32& outZ) const;
+    // Edges included.
+    bool DoesObjectTouchLot(const cVYRLotObject& object) const;
+    bool IsObjectInsideLot(const cVYRLotObject& object) const;
+    // At the first building, prop or flora that fails, asks whether to go on when ask is set.
+    bool CheckObjectsInBounds(bool requireInside, bool ask);
+    // Shifts the object 0.05 units inside the lot's edges: its rectangle, or its centre.
+    void KeepObjectInsideLot(cVYRLotObject& object, bool byRectangle) const;
+    void ToggleFence(const cVYRLotExtraEntry& segment);
+    void DeleteLotObject(cVYRLotObject* object, bool ask);
+    Uint32 GetLotFoundationId() const;
+
+    // The item commands on a lot object.
+    void PlaceItem(Sint32 x, Sint32 y);
+    void ToggleFenceSegment(Sint32 x, Sint32 y);
+    void SetLotFoundation(Uint32 id, bool set);
+    void RotateItem(cVYRLotObject* object);
+    void ToggleTextureMirroring(cVYRLotObject* object);
+    void DuplicateItem(cVYRLotObject* object);
+    void NudgeItem(cVYRLotObject* object, Uint32 key, Uint32 modifiers);
+    void MoveItemTo(cVYRLotObject* object, Float32 x, Float32 z);
+    // 100 + the object's index, 3 a cell border, 2 the slab edge, 1 the lot, 0 nothing.
+    Sint32 HitTest(Sint32 x, Sint32 y, Uint32 modifiers, cVYRLotObject*& out);
+
+    // The choosers append the confirmed ids to out; preselected rows show selected.
+    bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out,
+                                    const std::vector<Uint32>* preselected);
+    bool ChooseFlora(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
+    bool ChooseProps(std::vector<Uint32>& out, const std::vector<Uint32>* preselected,
+                     bool families, bool props);
+    bool ChooseLotTextures(std::vector<Uint32>& out, const std::vector<Uint32>* preselected);
+    void FillLotTextureList(std::vector<Uint32>& out);
+    bool RunLotTextureDialog(std::vector<Uint32>& out, const std::vector<Uint32>* preselected,
+                             Sint32 (*compare)(const KWWinGridCell*, const KWWinGridCell*));
+    // An empty name becomes "<unnamed>"; true when confirmed.
+    bool SetLotName();
+    // The node's fourth id, its list grown to four.
+    void SetConnectionPathId(cVYRLotObject* object);
+    void SetRetainingWalls();
+    // At a point of the plan.
+    void ShowFenceMenu(Sint32 x, Sint32 y);
+    bool ShowLotSizeDialog();
+    // A null object chooses the lot's own foundation.
+    bool ChooseFoundation(Uint32 currentId, cVYRLotObject* object);
+    // The mode commands: nothing in their own mode; a cancelled chooser keeps the mode.
+    void BeginPlacingBuildings();
+    void BeginPlacingFlora();
+    void BeginPlacingProps(bool families, bool props);
+    void BeginPlacingLotTextures();
+    // Placing network nodes (4) and editing fences (8).
+    void SetViewMode4();
+    void SetViewMode8();
+    const std::vector<Uint32>& GetTextureIds() const { return mTextureIds; }
+
+    // Plan pixels.
+    bool OnPlanLeftButtonDown(Sint32 x, Sint32 y, Uint32 modifiers);
+    bool OnPlanRightButtonDown(Sint32 x, Sint32 y, Uint32 modifiers);
+    bool OnPlanMouseMove(Sint32 x, Sint32 y, Uint32 modifiers);
 
 protected:
     ~cVYRWinLotConfigurationEditor() override;
@@ -116,6 +216,22 @@ private:
     bool _IsKeyDown(Uint32 key);
     // Save's own reports off, its failure report on: what closing does.
     bool _SaveForClose();
+    void _EndDrag();
+    // The window point in the plan's pixels; false outside the plan.
+    bool _ToPlan(Sint32& x, Sint32& y);
+    // Runs a two-column grid chooser of (id, label) rows.
+    bool _RunGridChooser(Uint32 instance, Uint32 windowId, Uint32 gridId,
+                         const std::vector<std::pair<Uint32, cPXString>>& rows,
+                         const std::vector<Uint32>* preselected, std::vector<Uint32>& out);
+    // Builds a dialog of the editors' layout group under the game's main view.
+    cIKWWin* _MakeDialog(Uint32 instance, Uint32 windowId);
+    // Runs it modally and gives the focus back; the ending button.
+    Sint32 _RunDialog(cIKWWin* dialog, bool filter);
+    void _EndDialog(cIKWWin* dialog);
+    // The lot object at the index, or null.
+    cVYRLotObject* _ObjectAt(Sint32 index) const;
+    Sint32 _IndexOf(const cVYRLotObject* object) const;
+    void _ItemChanged(bool redraw);
 
     bool mModified = false;
     cKWRefPtr<cIKWFont> mFont;
@@ -134,4 +250,9 @@ private:
     Uint8 mLotCondition = 0;
     Uint32 mSlopeDegrees = 0;
     Uint32 mPreviewBuildingId = 0;
+    std::vector<Uint32> mTextureIds;
+    std::vector<cKWRefPtr<cIKWBitmap>> mTextureImages;
+    bool mDragging = false;
+    Float32 mGrabOffsetX = 0.0f;
+    Float32 mGrabOffsetZ = 0.0f;
 };

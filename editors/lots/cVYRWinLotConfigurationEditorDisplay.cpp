@@ -156,9 +156,7 @@ void cVYRWinLotConfigurationEditor::SetDisplaySlope()
     if (field)
         field->SetTextString(text, false);
     dialog->SetCaption(cPXString("Set Slope of Displayed Lot"));
-    // Waits for app/: the application's list of modal windows, which brackets this run.
-    const Sint32 result = manager->DoModal(dialog);
-    manager->SetFocus(this);
+    const Sint32 result = _RunDialog(dialog, false);
     if (result == kLotInputOK && mLotConfiguration)
     {
         cPXString typed;

@@ -65,8 +65,8 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
 {
     if (mSource.key.type == 0)
         return SaveLotConfigurationAs(false, reportSuccess, reportFailure);
-    // Waits for editors/lots/: the bounds question of the lot object commands, asked here before
-    // anything is written.
+    if (!CheckObjectsInBounds(true, true))
+        return false;
     if (mLotConfigurationManager && WriteLotConfiguration())
     {
         SetModified(false);
@@ -99,8 +99,7 @@ bool cVYRWinLotConfigurationEditor::SaveLotConfigurationAs(bool copy, bool repor
     else
         GetLotTemplatesFolder(folder);
     browser->SetDefaultPath(folder);
-    // Waits for app/: the application's list of modal windows, which brackets this run.
-    const Sint32 result = manager->DoModal(window);
+    const Sint32 result = VYRRunLotEditorModal(window);
     cVYRLotExemplarLocation chosen;
     bool located = false;
     if (result != 0 && result != static_cast<Sint32>(0x80000000))

@@ -5,6 +5,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+class cIKWFont;
 class cIKWPersistResourceManager;
 class cIKWWinText;
 class cIKWWinTextEdit;

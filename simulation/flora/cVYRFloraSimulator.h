@@ -66,7 +66,7 @@ public:
     cVYRFloraType* GetFloraType(Uint32 typeId) const override;
     void GetFloraTypeIDs(std::vector<Uint32>& out) const override;
     Uint32 GetFloraTypeIDArray(Uint32* out, Uint32& count) const;
-    void GetFloraFamilyIDs(std::vector<Uint32>& out) const;
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override;
     bool IsFlora(Uint32 id) const override;
     bool IsFloraOrFamily(Uint32 id) const override;
     bool GetFloraRadius(Uint32 floraId, Float32& radius) const override;

@@ -62,8 +62,24 @@ public:
         out = {0x6534284a, 0x1234, id};
         return true;
     }
+    void ListFamilyIds(std::vector<Uint32>& out) const override { out = families; }
+    void ListBuildingIds(std::vector<Uint32>& out) const override { out = exemplars; }
+    Uint32 ListType21ExemplarIds(std::vector<Uint32>& out) const override
+    {
+        out = wallList;
+        return static_cast<Uint32>(out.size());
+    }
+    Uint32 ListFoundationExemplarIds(std::vector<Uint32>& out) const override
+    {
+        out = foundations;
+        return static_cast<Uint32>(out.size());
+    }
     std::set<Uint32> known;
     std::set<Uint32> walls;
+    std::vector<Uint32> families;
+    std::vector<Uint32> exemplars;
+    std::vector<Uint32> foundations;
+    std::vector<Uint32> wallList;
 };
 
 // A city of the lot configuration manager and the building catalogue.

@@ -2258,6 +2258,126 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
 namespace
 {
 
+// The editor opened as above; a click in its plan gives it the keys, Control-F edits fences and
+// a click on the lot's left edge draws one.
+const sGameRunResult& LoteditFenceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-fence";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   // The game reads the modifiers as they are when it takes the key.
+                   "xdotool keydown ctrl; sleep 0.5\n"
+                   "xdotool key f; sleep 1\n"
+                   "xdotool keyup ctrl; sleep 0.5\n"
+                   "xdotool mousemove 321 150; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot fence\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditFenceRunPrefetched = PrefetchPlay([] { LoteditFenceRun(); });
+
+} // namespace
+
+namespace
+{
+
+// The editor opened as above; B lists the city's buildings, the first is chosen and a click on
+// the lot's free ground places it.
+const sGameRunResult& LoteditPlaceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-place";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditPlaceRunPrefetched = PrefetchPlay([] { LoteditPlaceRun(); });
+
+} // namespace
+
+// The chooser lists the buildings by id and name; the placed building's half-blue rectangle
+// covers the ground where the plan was grey.
+TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
+{
+    const sGameRunResult& result = LoteditPlaceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen chooser, placed;
+    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
+    ASSERT_TRUE(placed.Read(result.folder / "placed.ppm")) << result.log;
+    // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
+    const auto white = [](const sScreen& shot)
+    {
+        int count = 0;
+        for (Uint32 y = 90; y < 340; ++y)
+            for (Uint32 x = 300; x < 316; ++x)
+                count += shot.At(x, y) == 0xffffffu;
+        return count;
+    };
+    EXPECT_GT(white(chooser), 2000);
+    EXPECT_EQ(white(placed), 0);
+    const Uint32 ground = placed.At(330, 350);
+    EXPECT_NE(ground, 0xc0c0c0u) << std::hex << ground << "\n" << result.log;
+    EXPECT_GT(ground & 0xff, (ground >> 16) & 0xff) << std::hex << ground;
+}
+
+// The fence along the one-cell lot's left edge is drawn in red over the plan's border line.
+TEST(PlayTest, ControlFAndAClickOnACellBorderDrawARedFenceInTheLotEditor)
+{
+    const sGameRunResult& result = LoteditFenceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen fence;
+    ASSERT_TRUE(fence.Read(result.folder / "fence.ppm")) << result.log;
+    const Uint32 edge = fence.At(320, 200);
+    EXPECT_GT(edge >> 16, 0xb0u) << std::hex << edge << "\n" << result.log;
+    EXPECT_LT((edge >> 8) & 0xff, 0x40u) << std::hex << edge;
+    EXPECT_EQ(fence.At(330, 90), 0xc0c0c0u) << std::hex << fence.At(330, 90);
+}
+
+namespace
+{
+
 const sCityPlay& DemandPlay()
 {
     static const sCityPlay play = RunCityScript(
