@@ -172,11 +172,13 @@ bool cSndSpeechResourceDataSource::_LockWhole(void*& block, Uint32& size)
     {
         // Frames are decoded whole; the part of the block the sound does not reach is silence.
         Uint8* const bytes = static_cast<Uint8*>(block);
+        // A header's odd size leaves a byte that no sample fills: a read that gives nothing
+        // ends the filling, or it would be asked for forever.
         Uint32 filled = 0;
-        while (filled < mDecodedSize && !mbEnded)
-            filled += Read(bytes + filled,
-                           std::min<Uint32>(mDecodedSize - filled, kSndSpeechFrameSamples * 2));
-        if (mbEnded)
+        for (Uint32 got = 1; filled < mDecodedSize && !mbEnded && got; filled += got)
+            got = Read(bytes + filled,
+                       std::min<Uint32>(mDecodedSize - filled, kSndSpeechFrameSamples * 2));
+        if (filled < mDecodedSize)
             std::memset(bytes + filled, 0, mDecodedSize - filled);
     }
     const Uint32 decodedSize = mDecodedSize;

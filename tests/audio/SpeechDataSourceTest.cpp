@@ -209,6 +209,15 @@ TEST_F(SpeechSourceTest, LocksHoldTheDecodedSoundBeyondTheSource)
     EXPECT_TRUE(source->Unlock());
     EXPECT_FALSE(source->IsLocked());
 
+    // A header's odd size: the byte past the last whole sample is silence, and the lock ends.
+    auto odd = Source(SpeechImage(stream, 2 * kFrameBytes + 3));
+    ASSERT_TRUE(odd->Lock(&block, &size));
+    ASSERT_EQ(size, 2 * kFrameBytes + 3);
+    const Uint8* bytes = static_cast<const Uint8*>(block);
+    EXPECT_EQ(static_cast<const Sint16*>(block)[864], -8);
+    EXPECT_EQ(bytes[2 * kFrameBytes + 2], 0);
+    EXPECT_TRUE(odd->Unlock());
+
     // Three frames take at least 3 x 136 bits: no stream this short makes a gigabyte.
     auto liar = Source(SpeechImage(stream, 0x40000000));
     EXPECT_FALSE(liar->Lock(&block, &size));
