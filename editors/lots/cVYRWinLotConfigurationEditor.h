@@ -207,8 +207,8 @@ public:
     void BeginPlacingProps(bool families, bool props);
     void BeginPlacingLotTextures();
     // Placing network nodes (4) and editing fences (8).
-    void SetViewMode4();
-    void SetViewMode8();
+    void BeginPlacingNetworkNodes();
+    void BeginEditingFences();
     const std::vector<Uint32>& GetTextureIds() const { return mTextureIds; }
 
     // Plan pixels.

@@ -72,7 +72,7 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
             return true;
         case 'F':
             if (shift || control)
-                SetViewMode8();
+                BeginEditingFences();
             else
                 BeginPlacingFlora();
             return true;
@@ -121,13 +121,13 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
     return true;
 }
 
-void cVYRWinLotConfigurationEditor::SetViewMode4()
+void cVYRWinLotConfigurationEditor::BeginPlacingNetworkNodes()
 {
     // Waits for ui/: the mode's cursor, shown when the mode changes.
     mMode = kLotInputNetworkMode;
 }
 
-void cVYRWinLotConfigurationEditor::SetViewMode8()
+void cVYRWinLotConfigurationEditor::BeginEditingFences()
 {
     // Waits for ui/: the mode's cursor, shown when the mode changes.
     mMode = kLotInputFenceMode;

@@ -217,7 +217,7 @@ void cVYRWinLotConfigurationEditor::ShowMainMenu(Sint32 x, Sint32 y)
             BeginPlacingLotTextures();
             break;
         case 14:
-            SetViewMode4();
+            BeginPlacingNetworkNodes();
             break;
         case 15:
             SetConstraintMode(6);
@@ -226,7 +226,7 @@ void cVYRWinLotConfigurationEditor::ShowMainMenu(Sint32 x, Sint32 y)
             SetConstraintMode(7);
             break;
         case 17:
-            SetViewMode8();
+            BeginEditingFences();
             break;
         case 19:
             GoTo3DView();

@@ -313,7 +313,7 @@ TEST_F(LotObjects, TheBuildingsChooserListsFamiliesAndBuildingsByTheirIdText)
     editor->OnKeyDown('B', 0);
     EXPECT_EQ(dialogRuns, runs);
     // A chooser cancelled while another mode is on keeps that mode with nothing to place.
-    editor->SetViewMode4();
+    editor->BeginPlacingNetworkNodes();
     Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0x300}, 0);
     editor->OnKeyDown('B', 0);
     EXPECT_EQ(dialogRuns, runs + 1);
@@ -350,7 +350,7 @@ TEST_F(LotObjects, PlacingByModeTakesThePendingIdsAndPutsNewObjectsInFront)
          4,
          false},
         {"network nodes",
-         [this] { editor->SetViewMode4(); },
+         [this] { editor->BeginPlacingNetworkNodes(); },
          true,
          kVYRLotObjectNetworkNode,
          {0, 0, 0x02000000, 0},
@@ -700,7 +700,7 @@ TEST_F(LotObjects, ThePointerSelectsDragsAndReadsOutThroughTheWindowManager)
     Mouse(kKWWinMsgLButtonUp, 8, 26);
     EXPECT_EQ(editor->GetCurrentItem(), nullptr);
     EXPECT_EQ(Objects().size(), 2u);
-    editor->SetViewMode4();
+    editor->BeginPlacingNetworkNodes();
     // Right presses do nothing while a mode is on.
     Mouse(kKWWinMsgRButtonDown, 8, 26);
     EXPECT_EQ(Objects().size(), 2u);
@@ -708,7 +708,7 @@ TEST_F(LotObjects, ThePointerSelectsDragsAndReadsOutThroughTheWindowManager)
     Mouse(kKWWinMsgLButtonUp, 8, 26);
     ASSERT_EQ(Objects().size(), 3u);
     EXPECT_EQ(Objects()[0].type, kVYRLotObjectNetworkNode);
-    editor->SetViewMode8();
+    editor->BeginEditingFences();
     Mouse(kKWWinMsgLButtonDown, 16, 4);
     Mouse(kKWWinMsgLButtonUp, 16, 4);
     EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{1, 0, 1, 1}}));
@@ -1038,7 +1038,7 @@ TEST_F(LotObjects, TheFenceMenuOffersItsThreeRowsOnABorderWithNoMode)
     EXPECT_EQ(boxes.back().caption, "Help System");
     // In a placement mode the right button opens nothing.
     rows.clear();
-    editor->SetViewMode8();
+    editor->BeginEditingFences();
     Mouse(kKWWinMsgRButtonDown, 16, 8);
     EXPECT_TRUE(rows.empty());
 }
@@ -1374,7 +1374,7 @@ TEST_F(LotMenus, TheRightButtonOpensTheMenuOfWhatLiesUnderThePointer)
     EXPECT_EQ(menus[0].size(), 12u) << "the prop's menu";
     EXPECT_EQ(std::count(kLotMenuMainRows.begin(), kLotMenuMainRows.end(), "---"), 4);
     // In a mode the plan opens no menu.
-    editor->SetViewMode4();
+    editor->BeginPlacingNetworkNodes();
     Picks({-1});
     Mouse(kKWWinMsgRButtonDown, 20, 20);
     EXPECT_TRUE(menus.empty());
@@ -1407,7 +1407,7 @@ TEST_F(LotMenus, MainAndSaveMenuRowsRunTheirCommandsAndSeparatorsNothing)
             EXPECT_EQ(boxes[0].caption, "Help System") << row.pick;
     }
     // A mode already on stays as it is.
-    editor->SetViewMode8();
+    editor->BeginEditingFences();
     Picks({17});
     editor->ShowMainMenu(20, 20);
     EXPECT_EQ(editor->GetMode(), 8u);
@@ -1604,6 +1604,19 @@ TEST_F(LotMenus, ItemCommandsChangeTheObjectAndMarkTheLot)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "To set the rotation, use the \"page up\" and \"page down\" keys.");
     EXPECT_FALSE(editor->IsModified());
+    cVYRLotObject prop = _LotObjItem(kVYRLotObjectProp, 6, 6, 12, 12);
+    prop.ids = {0x10};
+    Objects().push_back(prop);
+    boxes.clear();
+    ItemMenu(Objects()[1], {2});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "To set the elevation, hold the spacebar while using the up and down arrow keys.");
+    ItemMenu(Objects()[1], {11});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "Help System");
+    EXPECT_FALSE(editor->IsModified());
+    Objects().pop_back();
     ItemMenu(Objects()[0], {4});
     EXPECT_EQ(Objects().size(), 2u);
     // Delete asks first: No keeps it, Yes takes it.
