@@ -191,6 +191,13 @@ public:
     void SetRetainingWalls();
     // At a point of the plan.
     void ShowFenceMenu(Sint32 x, Sint32 y);
+    // At a point of the editor window.
+    void ShowSaveMenu(Sint32 x, Sint32 y);
+    // The others at a point of the plan.
+    virtual void ShowMainMenu(Sint32 x, Sint32 y);
+    void ShowLotFoundationMenu(Sint32 x, Sint32 y);
+    // The menu of the object's kind; terrain constraints have none.
+    void ShowItemMenu(Sint32 x, Sint32 y, cVYRLotObject* object);
     bool ShowLotSizeDialog();
     // A null object chooses the lot's own foundation.
     bool ChooseFoundation(Uint32 currentId, cVYRLotObject* object);
@@ -200,8 +207,8 @@ public:
     void BeginPlacingProps(bool families, bool props);
     void BeginPlacingLotTextures();
     // Placing network nodes (4) and editing fences (8).
-    void SetViewMode4();
-    void SetViewMode8();
+    void BeginPlacingNetworkNodes();
+    void BeginEditingFences();
     const std::vector<Uint32>& GetTextureIds() const { return mTextureIds; }
 
     // Plan pixels.
@@ -232,6 +239,15 @@ private:
     cVYRLotObject* _ObjectAt(Sint32 index) const;
     Sint32 _IndexOf(const cVYRLotObject* object) const;
     void _ItemChanged(bool redraw);
+    // The chosen row at a point of the editor window, or -1 for none or a separator; the
+    // focus comes back to the editor.
+    Sint32 _ShowMenu(Sint32 x, Sint32 y, const std::vector<cPXString>& rows);
+    Sint32 _ShowPlanMenu(Sint32 x, Sint32 y, const std::vector<cPXString>& rows);
+    // Row 0 of the building, prop and flora menus, and of the lot texture menu.
+    void _ChangeFamily(Sint32 index);
+    void _ChangeTextures(Sint32 index);
+    void _ItemMenuDelete(cVYRLotObject* object);
+    void _ShowNetworkNodeMenu(Sint32 x, Sint32 y, Sint32 index);
 
     bool mModified = false;
     cKWRefPtr<cIKWFont> mFont;

@@ -72,7 +72,7 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
             return true;
         case 'F':
             if (shift || control)
-                SetViewMode8();
+                BeginEditingFences();
             else
                 BeginPlacingFlora();
             return true;
@@ -121,13 +121,13 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
     return true;
 }
 
-void cVYRWinLotConfigurationEditor::SetViewMode4()
+void cVYRWinLotConfigurationEditor::BeginPlacingNetworkNodes()
 {
     // Waits for ui/: the mode's cursor, shown when the mode changes.
     mMode = kLotInputNetworkMode;
 }
 
-void cVYRWinLotConfigurationEditor::SetViewMode8()
+void cVYRWinLotConfigurationEditor::BeginEditingFences()
 {
     // Waits for ui/: the mode's cursor, shown when the mode changes.
     mMode = kLotInputFenceMode;
@@ -169,7 +169,7 @@ bool cVYRWinLotConfigurationEditor::OnMouseDownR(Sint32 x, Sint32 y, Uint32 flag
     Sint32 px = x, py = y;
     if (_ToPlan(px, py))
         return OnPlanRightButtonDown(px, py, flags);
-    // Waits for editors/lots/: the save menu, which opens here.
+    ShowSaveMenu(x, y);
     return true;
 }
 
@@ -256,24 +256,22 @@ bool cVYRWinLotConfigurationEditor::OnPlanRightButtonDown(Sint32 x, Sint32 y, Ui
         return true;
     cVYRLotObject* object = nullptr;
     const Sint32 hit = HitTest(x, y, modifiers, object);
-    if (hit == 3)
+    if (hit == 0 || hit == 1)
+        ShowMainMenu(x, y);
+    else if (hit == 2)
+        ShowLotFoundationMenu(x, y);
+    else if (hit == 3)
         ShowFenceMenu(x, y);
-    // Waits for editors/lots/: the main, foundation and item menus, which open here for the
-    // other hits.
+    else if (hit >= 100 && object)
+        ShowItemMenu(x, y, object);
     return true;
 }
 
 void cVYRWinLotConfigurationEditor::ShowFenceMenu(Sint32 x, Sint32 y)
 {
-    Sint32 px = x, py = y;
-    if (mLotView)
-        mLotView->GetWindow()->MapPointToWindow(this, px, py);
     const std::vector<cPXString> entries = {cPXString("Set Fence Type..."), cPXString("---"),
                                             cPXString("Help... (F1)")};
-    cPXString chosen;
-    const Sint32 entry = VYRDoModalListChoice(this, px, py, entries, chosen);
-    if (cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager())
-        manager->SetFocus(this);
+    const Sint32 entry = _ShowPlanMenu(x, y, entries);
     if (entry == 0)
         MessageBox("Sorry, the fence options menu isn't implemented yet and won't be implemented "
                    "until fence functionality is in place.",

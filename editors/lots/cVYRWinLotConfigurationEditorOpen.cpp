@@ -10,6 +10,7 @@
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRViewTypes.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "util/cPXString.h"
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/PXNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -312,7 +313,7 @@ TEST_F(LotObjects, TheBuildingsChooserListsFamiliesAndBuildingsByTheirIdText)
     editor->OnKeyDown('B', 0);
     EXPECT_EQ(dialogRuns, runs);
     // A chooser cancelled while another mode is on keeps that mode with nothing to place.
-    editor->SetViewMode4();
+    editor->BeginPlacingNetworkNodes();
     Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0x300}, 0);
     editor->OnKeyDown('B', 0);
     EXPECT_EQ(dialogRuns, runs + 1);
@@ -349,7 +350,7 @@ TEST_F(LotObjects, PlacingByModeTakesThePendingIdsAndPutsNewObjectsInFront)
          4,
          false},
         {"network nodes",
-         [this] { editor->SetViewMode4(); },
+         [this] { editor->BeginPlacingNetworkNodes(); },
          true,
          kVYRLotObjectNetworkNode,
          {0, 0, 0x02000000, 0},
@@ -699,7 +700,7 @@ TEST_F(LotObjects, ThePointerSelectsDragsAndReadsOutThroughTheWindowManager)
     Mouse(kKWWinMsgLButtonUp, 8, 26);
     EXPECT_EQ(editor->GetCurrentItem(), nullptr);
     EXPECT_EQ(Objects().size(), 2u);
-    editor->SetViewMode4();
+    editor->BeginPlacingNetworkNodes();
     // Right presses do nothing while a mode is on.
     Mouse(kKWWinMsgRButtonDown, 8, 26);
     EXPECT_EQ(Objects().size(), 2u);
@@ -707,7 +708,7 @@ TEST_F(LotObjects, ThePointerSelectsDragsAndReadsOutThroughTheWindowManager)
     Mouse(kKWWinMsgLButtonUp, 8, 26);
     ASSERT_EQ(Objects().size(), 3u);
     EXPECT_EQ(Objects()[0].type, kVYRLotObjectNetworkNode);
-    editor->SetViewMode8();
+    editor->BeginEditingFences();
     Mouse(kKWWinMsgLButtonDown, 16, 4);
     Mouse(kKWWinMsgLButtonUp, 16, 4);
     EXPECT_EQ(lot->GetExtraEntries(), (std::vector<cVYRLotExtraEntry>{{1, 0, 1, 1}}));
@@ -1037,7 +1038,7 @@ TEST_F(LotObjects, TheFenceMenuOffersItsThreeRowsOnABorderWithNoMode)
     EXPECT_EQ(boxes.back().caption, "Help System");
     // In a placement mode the right button opens nothing.
     rows.clear();
-    editor->SetViewMode8();
+    editor->BeginEditingFences();
     Mouse(kKWWinMsgRButtonDown, 16, 8);
     EXPECT_TRUE(rows.empty());
 }
@@ -1267,4 +1268,414 @@ TEST_F(LotObjects, KeysWaitWhileAnObjectIsDraggedAndTheFitFollowsTheView)
     Mouse(kKWWinMsgLButtonUp, 100, 100);
     Key(0x21);
     EXPECT_EQ(Objects()[0].rotation, 1);
+}
+
+namespace
+{
+
+using cLotMenuRows = std::vector<std::string>;
+
+const cLotMenuRows kLotMenuSaveRows = {"Save (Control-S)", "Save As... (Control-Shift-S)",
+                                       "Save a Copy As... (Control-Alt-S)", "---", "Help... (F1)"};
+
+const cLotMenuRows kLotMenuMainRows = {"Save (Control-S)",
+                                       "Save As... (Control-Shift-S)",
+                                       "Save a Copy As... (Control-Alt-S)",
+                                       "---",
+                                       "Set Lot Name...",
+                                       "Set Lot Size...",
+                                       "Set Lot Foundation...",
+                                       "Set Lot Retaining Walls...",
+                                       "Set Lot Compatibilities...",
+                                       "---",
+                                       "Add New Building... (B)",
+                                       "Add New Flora... (F)",
+                                       "Add New Prop... (P)",
+                                       "Add New Lot Texture... (T)",
+                                       "Add New Network Node... (N)",
+                                       "Add Water Constraint",
+                                       "Add Terrain Constraint",
+                                       "Edit Fences... (Control-F)",
+                                       "---",
+                                       "Go To 3D View (G)",
+                                       "Refresh 3D View (R)",
+                                       "Cycle Lot Condition (C)",
+                                       "Set 3D View Slope...",
+                                       "---",
+                                       "Help... (F1)"};
+
+} // namespace
+
+class LotMenus : public LotObjects
+{
+protected:
+    // Every pop-up list shown is noted and answered with the next pick (-1 when they run out);
+    // other modal runs go to the dialog hook that Answer set.
+    void Picks(std::vector<Sint32> next)
+    {
+        picks = std::move(next);
+        menus.clear();
+        std::function<Sint32(cIKWWin*)> dialog = onOtherModal;
+        onOtherModal = [this, dialog](cIKWWin* window) -> Sint32
+        {
+            auto* list = dynamic_cast<cVYRPopupListWin*>(window);
+            if (!list)
+                return dialog ? dialog(window) : 0;
+            cLotMenuRows rows;
+            KWRect used;
+            if (list->GetUsedExtent(used))
+                for (Sint32 row = used.top; row <= used.bottom; ++row)
+                {
+                    cPXString text;
+                    list->GetCellText(0, row, text);
+                    rows.push_back(text.ToChar());
+                }
+            menus.push_back(rows);
+            if (picks.empty())
+                return -1;
+            const Sint32 pick = picks.front();
+            picks.erase(picks.begin());
+            return pick;
+        };
+    }
+    void ItemMenu(cVYRLotObject& object, std::vector<Sint32> next)
+    {
+        Picks(std::move(next));
+        editor->ShowItemMenu(8, 8, &object);
+    }
+    std::vector<Sint32> picks;
+    std::vector<cLotMenuRows> menus;
+};
+
+TEST_F(LotMenus, TheRightButtonOpensTheMenuOfWhatLiesUnderThePointer)
+{
+    Open(2, 2);
+    Objects() = {_LotObjItem(kVYRLotObjectProp, 6, 6, 12, 12)};
+    const struct
+    {
+        Sint32 x, y;
+        cLotMenuRows rows;
+    } clicks[] = {
+        // Left of the plan, in the editor's frame.
+        {-4, 20, kLotMenuSaveRows},
+        {20, 20, kLotMenuMainRows},
+        {36, 20, {"Set Lot Foundation...", "Delete Lot Foundation", "---", "Help... (F1)"}},
+        {8, 8, {}},
+    };
+    for (const auto& click : clicks)
+    {
+        Picks({-1});
+        Mouse(kKWWinMsgRButtonDown, click.x, click.y);
+        ASSERT_EQ(menus.size(), 1u) << click.x << "," << click.y;
+        if (!click.rows.empty())
+            EXPECT_EQ(menus[0], click.rows) << click.x << "," << click.y;
+        EXPECT_EQ(manager->GetFocus(), editor.get());
+    }
+    EXPECT_EQ(menus[0].size(), 12u) << "the prop's menu";
+    EXPECT_EQ(std::count(kLotMenuMainRows.begin(), kLotMenuMainRows.end(), "---"), 4);
+    // In a mode the plan opens no menu.
+    editor->BeginPlacingNetworkNodes();
+    Picks({-1});
+    Mouse(kKWWinMsgRButtonDown, 20, 20);
+    EXPECT_TRUE(menus.empty());
+}
+
+TEST_F(LotMenus, MainAndSaveMenuRowsRunTheirCommandsAndSeparatorsNothing)
+{
+    Open(2, 2);
+    const struct
+    {
+        Sint32 pick;
+        Uint32 mode;
+        size_t boxes;
+        Uint8 condition;
+    } rows[] = {
+        {14, 4, 0, 0}, {15, 6, 0, 0}, {16, 7, 0, 0}, {17, 8, 0, 0}, {21, 0, 0, 1},
+        {24, 0, 1, 0}, {3, 0, 0, 0},  {18, 0, 0, 0}, {-1, 0, 0, 0},
+    };
+    for (const auto& row : rows)
+    {
+        boxes.clear();
+        editor->OnKeyDown(0x1b, 0);
+        const Uint8 before = editor->GetLotCondition();
+        Picks({row.pick});
+        editor->ShowMainMenu(20, 20);
+        EXPECT_EQ(editor->GetMode(), row.mode) << row.pick;
+        EXPECT_EQ(boxes.size(), row.boxes) << row.pick;
+        EXPECT_EQ(editor->GetLotCondition() != before, row.condition != 0) << row.pick;
+        if (!boxes.empty())
+            EXPECT_EQ(boxes[0].caption, "Help System") << row.pick;
+    }
+    // A mode already on stays as it is.
+    editor->BeginEditingFences();
+    Picks({17});
+    editor->ShowMainMenu(20, 20);
+    EXPECT_EQ(editor->GetMode(), 8u);
+
+    for (const auto& [pick, shown] : {std::pair{4, size_t{1}}, {3, size_t{0}}, {-1, size_t{0}}})
+    {
+        boxes.clear();
+        Picks({pick});
+        editor->ShowSaveMenu(5, 50);
+        EXPECT_EQ(menus.size(), 1u);
+        EXPECT_EQ(boxes.size(), shown) << pick;
+    }
+}
+
+TEST_F(LotMenus, DeletingTheLotFoundationAsksOnlyWhenThereIsOneAndNoKeepsIt)
+{
+    Open(2, 2);
+    Picks({1});
+    editor->ShowLotFoundationMenu(36, 20);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(editor->IsModified());
+
+    editor->SetLotFoundation(0x52, true);
+    editor->SetModified(false);
+    answers = {kKWWinMsgBoxIDNo};
+    Picks({1});
+    editor->ShowLotFoundationMenu(36, 20);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Are you sure you want to remove the lot foundation?");
+    EXPECT_EQ(editor->GetLotFoundationId(), 0x52u);
+    EXPECT_FALSE(editor->IsModified());
+
+    answers = {kKWWinMsgBoxIDYes};
+    Picks({1});
+    editor->ShowLotFoundationMenu(36, 20);
+    EXPECT_EQ(editor->GetLotFoundationId(), 0u);
+    EXPECT_TRUE(Objects().empty());
+    EXPECT_TRUE(editor->IsModified());
+}
+
+TEST_F(LotMenus, EachKindOfObjectHasItsRowsWithTheCurrentDetailMarked)
+{
+    Open(2, 2);
+    auto item = [](Uint8 kind, Uint8 flags, std::vector<Uint32> ids)
+    {
+        cVYRLotObject object = _LotObjItem(kind, 6, 6, 12, 12);
+        object.flags = flags;
+        object.ids = std::move(ids);
+        return object;
+    };
+    const struct
+    {
+        const char* what;
+        cVYRLotObject object;
+        cLotMenuRows rows;
+    } kinds[] = {
+        {"building",
+         item(kVYRLotObjectBuilding, 0, {0x200}),
+         {"Set Building Family(s)...", "Set Building Foundation...", "Delete Building Foundation",
+          "Set Building Rotation... (PageUp/PageDn)", "Duplicate Building (Control-D)",
+          "Delete Building (Del)", "---", "Help... (F1)"}},
+        {"optional prop shown from medium detail",
+         item(kVYRLotObjectProp, 0x11, {0x10}),
+         {"Set Prop Family(s)...", "Set Prop Rotation... (PageUp/PageDn)",
+          "Set Prop Elevation... (<spacebar-arrow>)", "Set Prop to Mandatory",
+          "Duplicate Prop (Control-D)", "Delete Prop (Del)", "---", "Enable in Low City Detail",
+          "Enable in Medium City Detail <-- Current", "Enable in High City Detail", "---",
+          "Help... (F1)"}},
+        {"lot texture with both detail bits",
+         item(kVYRLotObjectLotTexture, 0x30, {0x2000}),
+         {"Set Lot Texture(s)...", "Set Lot Texture Rotation... (PageUp/PageDn)",
+          "Set Lot Texture Mirroring (M)", "Duplicate Lot Texture (Control-D)",
+          "Delete Lot Texture (Del)", "---", "Enable in Low City Detail",
+          "Enable in Medium City Detail", "Enable in High City Detail", "---", "Help... (F1)"}},
+        {"foundation", item(kVYRLotObjectFoundation, 0, {}), {"---", "Help... (F1)"}},
+        {"flora shown from low detail",
+         item(kVYRLotObjectFlora, 0, {0x30}),
+         {"Set Flora Family(s)...", "Duplicate Flora (Control-D)", "Delete Flora (Del)", "---",
+          "Enable in Low City Detail <-- Current", "Enable in Medium City Detail",
+          "Enable in High City Detail", "---", "Help... (F1)"}},
+        {"water constraint without ids",
+         item(kVYRLotObjectWaterConstraint, 0, {}),
+         {"---", "Docking constraint off"}},
+        {"docking water constraint",
+         item(kVYRLotObjectWaterConstraint, 0, {7}),
+         {"---", "Docking constraint on"}},
+        {"network node of three ids",
+         item(kVYRLotObjectNetworkNode, 0, {2, 0x200, 0x02020202}),
+         {"Delete Network Node (Del)", "Change Network Type [Highway]...",
+          "Change Minimal Edges [00000200]...", "Change Maximal Edges [02020202]...",
+          "Set path [00000000]...", "---", "Help... (F1)"}},
+        // The data set names 13 networks; a type past them shows its number.
+        {"network node of an unnamed type",
+         item(kVYRLotObjectNetworkNode, 0, {13, 0xFFFFFFFF, 0, 0x80000001}),
+         {"Delete Network Node (Del)", "Change Network Type [13]...",
+          "Change Minimal Edges [ffffffff]...", "Change Maximal Edges [00000000]...",
+          "Set path [80000001]...", "---", "Help... (F1)"}},
+    };
+    for (const auto& kind : kinds)
+    {
+        Objects() = {kind.object};
+        ItemMenu(Objects()[0], {-1});
+        ASSERT_EQ(menus.size(), 1u) << kind.what;
+        EXPECT_EQ(menus[0], kind.rows) << kind.what;
+    }
+    Objects() = {item(kVYRLotObjectTerrainConstraint, 0, {})};
+    ItemMenu(Objects()[0], {0});
+    EXPECT_TRUE(menus.empty()) << "a terrain constraint has no menu";
+}
+
+TEST_F(LotMenus, DirectTogglesChangeOnlyTheObject)
+{
+    Open(2, 2);
+    cVYRLotObject prop = _LotObjItem(kVYRLotObjectProp, 6, 6, 12, 12);
+    prop.ids = {0x10};
+    cVYRLotObject water = _LotObjItem(kVYRLotObjectWaterConstraint, 6, 6, 12, 12);
+    cVYRLotObject node = _LotObjItem(kVYRLotObjectNetworkNode, 6, 6, 12, 12);
+    node.ids = {2, 0x200, 0x202};
+    cVYRLotObject shortNode = node;
+    shortNode.ids = {};
+    const struct
+    {
+        const char* what;
+        cVYRLotObject object;
+        Uint8 flags;
+        std::vector<Sint32> picks;
+        Uint8 flagsAfter;
+        std::vector<Uint32> idsAfter;
+    } toggles[] = {
+        {"mandatory keeps the detail", prop, 0x11, {3}, 0x10, {0x10}},
+        {"optional", prop, 0x20, {3}, 0x21, {0x10}},
+        {"low keeps optional", prop, 0x21, {7}, 0x01, {0x10}},
+        {"medium", prop, 0x00, {8}, 0x10, {0x10}},
+        {"high from both bits", prop, 0x30, {9}, 0x20, {0x10}},
+        {"docking on from no ids", water, 0, {1}, 0, {1}},
+        {"minimal edges", node, 0, {2, 19}, 0, {2, 0x00020402, 0x202}},
+        {"maximal edges", node, 0, {3, 0}, 0, {2, 0x200, 0}},
+        {"oops", node, 0, {3, 21}, 0, {2, 0x200, 0x202}},
+        {"edge separator", node, 0, {2, 20}, 0, {2, 0x200, 0x202}},
+        {"network type", node, 0, {1, 12}, 0, {12, 0x200, 0x202}},
+        {"uncertain", node, 0, {1, 14}, 0, {2, 0x200, 0x202}},
+        {"short ids padded", shortNode, 0, {3, 15}, 0, {0, 0, 0x02020202}},
+        {"type of no ids", shortNode, 0, {1, 0}, 0, {0}},
+    };
+    for (const auto& toggle : toggles)
+    {
+        cVYRLotObject object = toggle.object;
+        object.flags = toggle.flags;
+        Objects() = {object};
+        editor->SetModified(false);
+        ItemMenu(Objects()[0], toggle.picks);
+        EXPECT_TRUE(picks.empty()) << toggle.what;
+        EXPECT_EQ(Objects()[0].flags, toggle.flagsAfter) << toggle.what;
+        EXPECT_EQ(Objects()[0].ids, toggle.idsAfter) << toggle.what;
+        EXPECT_FALSE(editor->IsModified()) << toggle.what;
+    }
+    // The docking flag goes back off.
+    Objects()[0] = water;
+    Objects()[0].ids = {5};
+    ItemMenu(Objects()[0], {1});
+    EXPECT_EQ(Objects()[0].ids, std::vector<Uint32>{0});
+    // The edge rows show the table's values and names.
+    Objects()[0] = node;
+    ItemMenu(Objects()[0], {2, -1});
+    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(menus[1].size(), 22u);
+    EXPECT_EQ(menus[1][0], "00000000: parking lot");
+    EXPECT_EQ(menus[1][16], "02040200: NS west side (ave/hwy)");
+    EXPECT_EQ(menus[1][19], "00020402: EW south side (ave/hwy)");
+    EXPECT_EQ(menus[1][21], "Oops");
+    ItemMenu(Objects()[0], {1, -1});
+    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(menus[1].size(), 15u);
+    EXPECT_EQ(menus[1][0], "Set network type to \"Road\"");
+    EXPECT_EQ(menus[1][12], "Set network type to \"GroundHighway\"");
+    EXPECT_EQ(menus[1][14], "Uncertain, try again later");
+}
+
+TEST_F(LotMenus, ItemCommandsChangeTheObjectAndMarkTheLot)
+{
+    Open(2, 2);
+    // A building's own foundation goes without a question.
+    cVYRLotObject building = _LotObjItem(kVYRLotObjectBuilding, 6, 6, 12, 12);
+    building.ids = {0x200};
+    building.value = 0x51;
+    Objects() = {building};
+    ItemMenu(Objects()[0], {2});
+    EXPECT_EQ(Objects()[0].value, 0u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(editor->IsModified());
+
+    editor->SetModified(false);
+    ItemMenu(Objects()[0], {3});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "To set the rotation, use the \"page up\" and \"page down\" keys.");
+    EXPECT_FALSE(editor->IsModified());
+    cVYRLotObject prop = _LotObjItem(kVYRLotObjectProp, 6, 6, 12, 12);
+    prop.ids = {0x10};
+    Objects().push_back(prop);
+    boxes.clear();
+    ItemMenu(Objects()[1], {2});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "To set the elevation, hold the spacebar while using the up and down arrow keys.");
+    ItemMenu(Objects()[1], {11});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "Help System");
+    EXPECT_FALSE(editor->IsModified());
+    Objects().pop_back();
+    ItemMenu(Objects()[0], {4});
+    EXPECT_EQ(Objects().size(), 2u);
+    // Delete asks first: No keeps it, Yes takes it.
+    answers = {kKWWinMsgBoxIDNo};
+    editor->SetModified(false);
+    ItemMenu(Objects()[0], {5});
+    EXPECT_EQ(Objects().size(), 2u);
+    EXPECT_FALSE(editor->IsModified());
+    answers = {kKWWinMsgBoxIDYes};
+    ItemMenu(Objects()[0], {5});
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_TRUE(editor->IsModified());
+
+    // New families: the footprint is at least 4 by 4 about the object's position.
+    buildings.families = {0x300};
+    buildings.known = {0x300};
+    Objects() = {building};
+    Objects()[0].x = 10;
+    Objects()[0].z = 20;
+    Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0x300}, kLotObjDialogOK);
+    editor->SetModified(false);
+    ItemMenu(Objects()[0], {0});
+    EXPECT_EQ(Objects()[0].ids, std::vector<Uint32>{0x300});
+    EXPECT_EQ(shownRows.size(), 1u);
+    EXPECT_FLOAT_EQ(Objects()[0].maxX, 12.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].maxZ, 22.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].minX, 8.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].minZ, 18.0f);
+    EXPECT_TRUE(editor->IsModified());
+    // Cancelled, nothing changes.
+    Objects()[0].ids = {0x200};
+    Answer(0xe9263d4f, 0x89264bf9, 0xe9264e71, {0x300}, 0);
+    editor->SetModified(false);
+    ItemMenu(Objects()[0], {0});
+    EXPECT_EQ(Objects()[0].ids, std::vector<Uint32>{0x200});
+    EXPECT_FALSE(editor->IsModified());
+}
+
+TEST_F(LotMenus, NewTexturesTakeSixteenUnitsAboutTheTexturesPosition)
+{
+    Open(2, 2);
+    for (const char* name : {"00002000", "00011000"})
+        std::ofstream(root / "lots" / (std::string(name) + "0986135e.png")) << "x";
+    segment->AddTypeRule(0x7ab50e44, cPXString("png"));
+    segment->ScanFolder();
+    cVYRLotObject texture = _LotObjItem(kVYRLotObjectLotTexture, 99, 59, 101, 61);
+    texture.ids = {0x11000};
+    Objects() = {texture};
+    Answer(0x6987b3f7, 0x6987b3f8, 0x6987b3f9, {0x2000}, kLotObjDialogOK);
+    ItemMenu(Objects()[0], {0});
+    // The object's own texture shows selected and stays chosen.
+    EXPECT_EQ(Objects()[0].ids, (std::vector<Uint32>{0x11000, 0x2000}));
+    EXPECT_FLOAT_EQ(Objects()[0].maxX, 108.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].maxZ, 68.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].minX, 92.0f);
+    EXPECT_FLOAT_EQ(Objects()[0].minZ, 52.0f);
+    EXPECT_TRUE(editor->IsModified());
+    // Mirroring runs the item command.
+    const Uint8 mirrored = Objects()[0].topFlag;
+    ItemMenu(Objects()[0], {2});
+    EXPECT_NE(Objects()[0].topFlag, mirrored);
 }
