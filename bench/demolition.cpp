@@ -57,6 +57,7 @@ class cBenchFloraSimulator : public cBenchStandIn<cIVYRFloraSimulator>
 {
 public:
     bool IsFlora(Uint32) const override { return true; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out.clear(); }
     bool IsFloraOrFamily(Uint32) const override { return true; }
     bool GetFloraRadius(Uint32, Float32&) const override { return false; }
     void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}

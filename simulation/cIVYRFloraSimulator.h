@@ -40,5 +40,7 @@ public:
     virtual bool BurnFlora(cIVYROccupant*) { return false; }
     // Empties the vector, then appends the registered type ids in the order they were added.
     virtual void GetFloraTypeIDs(std::vector<Uint32>& out) const { out.clear(); }
-    virtual void GetFloraFamilyIDs(std::vector<Uint32>& out) const { out.clear(); }
+    // Empties the vector, then appends the ids of the flora families in the order they were
+    // added.
+    virtual void GetFloraFamilyIDs(std::vector<Uint32>& out) const = 0;
 };

@@ -71,6 +71,7 @@ std::vector<cPXString> _LotMenuRows(std::initializer_list<const char*> texts)
     return rows;
 }
 
+// The detail rows, then a separator and the help row, which end every item menu that has them.
 void _LotMenuAddDetailRows(std::vector<cPXString>& rows, const cVYRLotObject& object)
 {
     static const char* const names[] = {"Enable in Low City Detail", "Enable in Medium City Detail",
@@ -83,6 +84,8 @@ void _LotMenuAddDetailRows(std::vector<cPXString>& rows, const cVYRLotObject& ob
             text.Sprintf("%s <-- Current", names[row]);
         rows.push_back(text);
     }
+    rows.emplace_back(kLotMenuSeparator);
+    rows.emplace_back(kLotMenuHelp);
 }
 
 void _LotMenuSetDetail(cVYRLotObject& object, Sint32 level)
@@ -399,8 +402,6 @@ void cVYRWinLotConfigurationEditor::ShowItemMenu(Sint32 x, Sint32 y, cVYRLotObje
                  object->IsOptional() ? "Set Prop to Mandatory" : "Set Prop to Optional",
                  "Duplicate Prop (Control-D)", "Delete Prop (Del)", kLotMenuSeparator});
             _LotMenuAddDetailRows(rows, *object);
-            rows.emplace_back(kLotMenuSeparator);
-            rows.emplace_back(kLotMenuHelp);
             const Sint32 row = _ShowPlanMenu(x, y, rows);
             object = _ObjectAt(index);
             if (!object)
@@ -447,8 +448,6 @@ void cVYRWinLotConfigurationEditor::ShowItemMenu(Sint32 x, Sint32 y, cVYRLotObje
                  "Set Lot Texture Mirroring (M)", "Duplicate Lot Texture (Control-D)",
                  "Delete Lot Texture (Del)", kLotMenuSeparator});
             _LotMenuAddDetailRows(rows, *object);
-            rows.emplace_back(kLotMenuSeparator);
-            rows.emplace_back(kLotMenuHelp);
             const Sint32 row = _ShowPlanMenu(x, y, rows);
             object = _ObjectAt(index);
             if (!object)
@@ -492,8 +491,6 @@ void cVYRWinLotConfigurationEditor::ShowItemMenu(Sint32 x, Sint32 y, cVYRLotObje
             rows = _LotMenuRows({"Set Flora Family(s)...", "Duplicate Flora (Control-D)",
                                  "Delete Flora (Del)", kLotMenuSeparator});
             _LotMenuAddDetailRows(rows, *object);
-            rows.emplace_back(kLotMenuSeparator);
-            rows.emplace_back(kLotMenuHelp);
             const Sint32 row = _ShowPlanMenu(x, y, rows);
             object = _ObjectAt(index);
             if (!object)

@@ -248,6 +248,7 @@ class cFakeFlora : public cStandIn<cIVYRFloraSimulator>
 {
 public:
     bool IsFlora(Uint32 id) const override { return radii.count(id) > 0; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out.clear(); }
     bool IsFloraOrFamily(Uint32 id) const override { return IsFlora(id) || families.count(id); }
     bool GetFloraRadius(Uint32 id, Float32& radius) const override
     {

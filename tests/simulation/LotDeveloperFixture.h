@@ -103,6 +103,7 @@ class cTestFlora : public cStandIn<cIVYRFloraSimulator>
 {
 public:
     bool IsFlora(Uint32) const override { return false; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out.clear(); }
     bool IsFloraOrFamily(Uint32) const override { return false; }
     bool GetFloraRadius(Uint32, Float32&) const override { return false; }
     void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}

@@ -289,6 +289,7 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     bool IsFlora(Uint32) const override { return false; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out.clear(); }
     bool IsFloraOrFamily(Uint32) const override { return false; }
     bool GetFloraRadius(Uint32, Float32&) const override { return false; }
     void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}
