@@ -225,6 +225,10 @@ public:
     bool IsUnlockAllOn() const { return mUnlockAll; }
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
+    // The tool of the disaster exemplar as the only control; nothing without the exemplar.
+    void SelectDisasterTool(Uint32 disasterId);
+    // The emergency dispatch tool of the dispatch kind as the only control.
+    void PushDispatchTool(Uint32 dispatchKind);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
     bool DoWindowCommand(const Uint32 (&command)[4]) override;
 

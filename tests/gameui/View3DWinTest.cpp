@@ -26,12 +26,18 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRDisasterTool.h"
+#include "gameui/tools/cVYRDispatchTool.h"
+#include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
@@ -1843,4 +1849,86 @@ TEST_F(View3DWin, BrushToolClassesAndTheLevyCodeSelectTheirTools)
     EXPECT_NE(dynamic_cast<cVYRBuildingFootprintTestTool*>(v.GetCurrentInputControl()), nullptr);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
+}
+
+TEST_F(View3DWin, TheEmergencyDisasterAndFloraChoicesInstallTheirTools)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    // The air units need no founded city; the ground units do.
+    const struct
+    {
+        Uint32 command;
+        Uint32 kind;
+        bool founded;
+    } dispatches[] = {
+        {0x8c0b0e46, 5, false}, {0xec0b0e6a, 6, false}, {0xca935dbd, 0, true},
+        {0x6a935d39, 1, true},
+    };
+    for (const auto& d : dispatches)
+    {
+        SCOPED_TRACE(d.kind);
+        v.PopAllInputControls(true);
+        v.DoCommand(d.command, 0, 0);
+        if (d.founded)
+        {
+            EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+            city->SetEstablished(true);
+            v.DoCommand(d.command, 0, 0);
+            city->SetEstablished(false);
+        }
+        auto* tool = dynamic_cast<cVYRDispatchTool*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetDispatchKind(), d.kind);
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+    }
+
+    // A flora choice plants its flora type.
+    v.SelectTool(0xea5ad08d, 0x7a4a0101, false);
+    auto* brush = dynamic_cast<cVYRFloraBrushTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetFloraType(), 0x7a4a0101u);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+
+    // Disasters come from their exemplars: the effect name, else the id switch; the optional
+    // value goes with either.
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    frameWork.AddSystemService(resources);
+    const auto disaster = [&resources](Uint32 id) {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0x29b6c670, id);
+        exemplar->SetKey(key);
+        EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        return exemplar->GetPropertySet();
+    };
+    SetPropertyString(disaster(0x101), 0x4a08c700, cPXString("quake"));
+    cIKWPropertyHolder* byId = disaster(0x102);
+    SetPropertyUint32(byId, 0x4a08c702, 1);
+    SetPropertyUint32(byId, 0x4a08c701, 77);
+    disaster(0x103);
+    const struct
+    {
+        Uint32 id;
+        bool made;
+        bool valued;
+    } disasters[] = {{0x101, true, false}, {0x102, true, true}, {0x103, false, false},
+                     {0x104, false, false}};
+    for (const auto& d : disasters)
+    {
+        SCOPED_TRACE(d.id);
+        v.PopAllInputControls(true);
+        v.SelectTool(0x4a2b2464, d.id, false);
+        auto* tool = dynamic_cast<cVYRDisasterTool*>(v.GetCurrentInputControl());
+        ASSERT_EQ(tool != nullptr, d.made);
+        if (!tool)
+            continue;
+        EXPECT_EQ(tool->GetDisasterId(), d.id);
+        EXPECT_EQ(tool->HasDisasterValue(), d.valued);
+        if (d.valued)
+            EXPECT_EQ(tool->GetDisasterValue(), 77u);
+    }
+    v.PopAllInputControls(true);
+    frameWork.RemoveSystemService(resources);
+    ClearVYRCity(city.get());
 }
