@@ -36,6 +36,7 @@
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRDisasterTool.h"
+#include "effects/cVYREffectsManager.h"
 #include "gameui/tools/cVYRDispatchTool.h"
 #include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
@@ -1851,11 +1852,34 @@ TEST_F(View3DWin, BrushToolClassesAndTheLevyCodeSelectTheirTools)
     v.PopAllInputControls(true);
 }
 
+namespace
+{
+
+// A city whose effects are the real effects manager's.
+class cEffectsCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemEffectsManager ? effects.get() : cVYRCity::GetSubsystem(which);
+    }
+    cKWRefPtr<cVYREffectsManager> effects{new cVYREffectsManager()};
+};
+
+} // namespace
+
 TEST_F(View3DWin, TheEmergencyDisasterAndFloraChoicesInstallTheirTools)
 {
     cProbeView& v = StartCity();
-    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    cKWRefPtr<cEffectsCity> city(new cEffectsCity());
     SetVYRCity(city.get());
+    CacheCitySubsystems();
+    for (const char* name : {"quake_button", "quake_trigger"})
+    {
+        sVYREffectDescription description;
+        description.name = cPXString(name);
+        city->effects->AddDescription(description);
+    }
     // The air units need no founded city; the ground units do.
     const struct
     {
@@ -1925,10 +1949,16 @@ TEST_F(View3DWin, TheEmergencyDisasterAndFloraChoicesInstallTheirTools)
             continue;
         EXPECT_EQ(tool->GetDisasterId(), d.id);
         EXPECT_EQ(tool->HasDisasterValue(), d.valued);
+        // The named disaster finds its effects: the button plays and a press sets it off.
+        EXPECT_EQ(tool->HasTrigger(), d.id == 0x101);
+        cIVYREffect* button = tool->GetEffect(cVYREffectTriggerTool::kButton);
+        EXPECT_EQ(button && button->IsRunning(), d.id == 0x101);
         if (d.valued)
             EXPECT_EQ(tool->GetDisasterValue(), 77u);
     }
     v.PopAllInputControls(true);
     frameWork.RemoveSystemService(resources);
+    city->effects->Shutdown();
     ClearVYRCity(city.get());
+    CacheCitySubsystems();
 }
