@@ -142,6 +142,9 @@ public:
     bool PickAtHeight(Sint32 x, Sint32 y, Float32 height, Float32 (&point)[3]) override;
     bool PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
                       cIVYROccupant** out) override;
+    // Truncated to whole pixels.
+    bool GetPickOffset(const Float32 (&point)[3], Sint32 x, Sint32 y,
+                       Sint32 (&out)[2]) const override;
 
     // Tool tips: shown by descending priority, the newest first among equals.
     struct sToolTip

@@ -26,6 +26,7 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -1961,4 +1962,56 @@ TEST_F(View3DWin, TheEmergencyDisasterAndFloraChoicesInstallTheirTools)
     city->effects->Shutdown();
     ClearVYRCity(city.get());
     CacheCitySubsystems();
+}
+
+// A pylon picked up keeps its place against the cursor: the offset is where the point shows on
+// the screen less the mouse, in whole pixels, and there is none without a valid view.
+TEST_F(View3DWin, APickOffsetIsTheProjectedPointLessTheMouse)
+{
+    cProbeView& v = StartCity();
+    Sint32 offset[2] = {7, 7};
+    const Float32 point[3] = {2148.0f, 0.0f, 2048.0f};
+    EXPECT_FALSE(v.GetPickOffset(point, 400, 300, offset));
+    EXPECT_EQ(offset[0], 7);
+
+    // An 800 x 600 view looking down on (2048, 0, 2048).
+    cVYRViewProjection projection;
+    cVYRCameraControl camera;
+    camera.worldPerPixel = 2.0f;
+    camera.pixelsPerWorld = 0.5f;
+    camera.SetViewSize(800, 600);
+    const Float32 pitch = kVYRZoomPitch[0];
+    const Float32 yaw = kVYRZoomYawOffset[0];
+    const Float32 look[3] = {std::cos(pitch) * std::sin(yaw), -std::sin(pitch),
+                             -std::cos(pitch) * std::cos(yaw)};
+    projection.SetScreenSize(800.0f, 600.0f);
+    projection.SetOrthographic(-800.0f, 800.0f, -600.0f, 600.0f, 1.0f, 6001.0f);
+    projection.SetEyePosition(
+        {2048.0f - look[0] * 3000.0f, -look[1] * 3000.0f, 2048.0f - look[2] * 3000.0f});
+    projection.LookAt({2048.0f, 0.0f, 2048.0f}, {0.0f, 1.0f, 0.0f});
+    com.renderer.projection = &projection;
+    cVYRViewTransform& transform = com.renderer.view;
+    transform.renderer = &com.renderer;
+    transform.worldSizeX = 4096.0f;
+    transform.worldSizeZ = 4096.0f;
+    transform.UpdateFromCamera(camera);
+    ASSERT_TRUE(transform.IsValid());
+    Vec3 shown{point[0], point[1], point[2]};
+    transform.ProjectToScreen(shown);
+    // The point lies right of the screen's middle.
+    EXPECT_GT(shown.x, 420.0f);
+    const struct
+    {
+        Sint32 x, y;
+    } mice[] = {{400, 300}, {0, 0}, {790, 590}};
+    for (const auto& m : mice)
+    {
+        ASSERT_TRUE(v.GetPickOffset(point, m.x, m.y, offset));
+        EXPECT_EQ(offset[0], Sint32(shown.x - Float32(m.x))) << m.x;
+        EXPECT_EQ(offset[1], Sint32(shown.y - Float32(m.y))) << m.y;
+    }
+    com.renderer.projection = nullptr;
+    transform.renderer = nullptr;
+    transform.UpdateFromCamera(camera);
+    v.PopAllInputControls(true);
 }

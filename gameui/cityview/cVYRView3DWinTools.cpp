@@ -1,11 +1,15 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRDisasterTool.h"
 #include "gameui/tools/cVYRDispatchTool.h"
+#include "render/cIVYR3DRender.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cPXString.h"
+
+#include <cmath>
 
 namespace
 {
@@ -55,4 +59,23 @@ void cVYRView3DWin::PushDispatchTool(Uint32 dispatchKind)
 {
     const cKWRefPtr<cVYRViewInputControl> tool(new cVYRDispatchTool(dispatchKind));
     PushInputControl(tool.get(), 2);
+}
+
+bool cVYRView3DWin::GetPickOffset(const Float32 (&point)[3], Sint32 x, Sint32 y,
+                                  Sint32 (&out)[2]) const
+{
+    cVYRViewTransform* transform = mRenderer ? mRenderer->GetViewTransform() : nullptr;
+    if (!transform || !transform->IsValid())
+        return false;
+    Vec3 screen{point[0], point[1], point[2]};
+    transform->ProjectToScreen(screen);
+    const Float32 dx = screen.x - static_cast<Float32>(x);
+    const Float32 dy = screen.y - static_cast<Float32>(y);
+    // A point behind the camera or far off the screen has no offset to keep.
+    constexpr Float32 kFar = 1.0e6f;
+    if (!(std::fabs(dx) < kFar && std::fabs(dy) < kFar))
+        return false;
+    out[0] = static_cast<Sint32>(dx);
+    out[1] = static_cast<Sint32>(dy);
+    return true;
 }
