@@ -301,8 +301,8 @@ bool cVYRDispatchTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
     if (!VYRPylonGroundUnder(view, px, py, point))
         return true;
-    const bool valid = !(flags & kFlagControl) && manager &&
-                       manager->CanDispatch(mKind, point[0], point[2]);
+    const bool valid =
+        !(flags & kFlagControl) && manager && manager->CanDispatch(mKind, point[0], point[2]);
     if (!held)
         return true;
     if (valid)

@@ -17,9 +17,8 @@ constexpr Uint32 kTriggerVariants[cVYREffectTriggerTool::kRoleCount] = {
     cVYREffectTriggerTool::kInactiveVariant};
 // The effects are made in this order.
 constexpr cVYREffectTriggerTool::eRole kTriggerMakeOrder[] = {
-    cVYREffectTriggerTool::kButton, cVYREffectTriggerTool::kSingle,
-    cVYREffectTriggerTool::kControl, cVYREffectTriggerTool::kActive,
-    cVYREffectTriggerTool::kInactive};
+    cVYREffectTriggerTool::kButton, cVYREffectTriggerTool::kSingle, cVYREffectTriggerTool::kControl,
+    cVYREffectTriggerTool::kActive, cVYREffectTriggerTool::kInactive};
 // And stopped in this order.
 constexpr cVYREffectTriggerTool::eRole kTriggerStopOrder[] = {
     cVYREffectTriggerTool::kButton, cVYREffectTriggerTool::kActive,

@@ -39,7 +39,6 @@ protected:
     ~cVYRFloraBrushTool() override;
 
 private:
-
     void _PlantAt(Float32 (&point)[3]);
     bool _Affordable() const;
     bool _PickGround(Sint32 x, Sint32 y, Float32 (&point)[3]) const;

@@ -72,8 +72,8 @@ protected:
         CacheCitySubsystems();
         resources = new cKWPersistResourceManager();
         frameWork.AddSystemService(resources);
-        EXPECT_TRUE(
-            resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
+        EXPECT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                               textFactory));
         EXPECT_TRUE(resources->AddSegment(texts));
         texts->Put({kKWTextResourceType, Dispatch::kTextGroup, Dispatch::kFreeUnitsFormat},
                    TextBytes("%d free"));
@@ -304,7 +304,8 @@ TEST_F(DispatchTool, OnlyMovablePylonsOfADispatchArePicked)
         bool picked;
     } cases[] = {
         {"a dispatch's pylon", true, false, nullptr, true},
-        {"one with another owner", true, false, static_cast<cIVYROccupant*>(plainOwner.get()), true},
+        {"one with another owner", true, false, static_cast<cIVYROccupant*>(plainOwner.get()),
+         true},
         {"a pylon without a home building", false, false, nullptr, false},
         {"a fixed pylon", true, true, nullptr, false},
         {"the resident avatar's", true, false, &avatar, false},

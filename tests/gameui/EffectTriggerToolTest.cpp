@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,7 +197,10 @@ TEST_F(EffectTriggerTool, TheIdFormTakesEachRoleByItsVariantAndItsTriggerByTheBa
     {
         Trigger::eRole role;
         Uint32 variant;
-    } roles[] = {{Trigger::kButton, 5}, {Trigger::kSingle, 4}, {Trigger::kControl, 7}, {Trigger::kActive, 1},
+    } roles[] = {{Trigger::kButton, 5},
+                 {Trigger::kSingle, 4},
+                 {Trigger::kControl, 7},
+                 {Trigger::kActive, 1},
                  {Trigger::kInactive, 2}};
     for (const auto& r : roles)
         Describe("role" + std::to_string(r.variant), kQuakeId, r.variant);

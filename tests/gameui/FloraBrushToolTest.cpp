@@ -156,12 +156,22 @@ TEST_F(FloraBrushTool, StrokesPlantWhatTheFundsPayForAndShowTheirTotal)
         std::vector<Uint32> heard;
     } cases[] = {
         {"three plants, three prices", 1000, {{24, 8}, {40, 8}}, 3, {11, 22, 33}, true, {}},
-        {"funds equal to the price plant once", kPrice, {{24, 8}, {40, 8}}, 1, {11}, true,
+        {"funds equal to the price plant once",
+         kPrice,
+         {{24, 8}, {40, 8}},
+         1,
+         {11},
+         true,
          {err, err}},
         {"too poor at the press", kPrice - 1, {{24, 8}}, 0, {}, false, {err}},
         {"moves off the terrain plant nothing", 1000, {{-3, -3}, {-9, 4}}, 1, {11}, true, {}},
-        {"a refused plant on dry land costs and sounds nothing", 1000, {{300, 8}}, 1, {11},
-         true, {}},
+        {"a refused plant on dry land costs and sounds nothing",
+         1000,
+         {{300, 8}},
+         1,
+         {11},
+         true,
+         {}},
     };
     for (const auto& c : cases)
     {
@@ -219,7 +229,8 @@ TEST_F(FloraBrushTool, ARefusalOnWaterSoundsByTheCellsLowerCorner)
         brush.OnMouseDown(c.x, 5, 0);
         brush.OnMouseUp(c.x, 5, 0);
         EXPECT_TRUE(priced.planted.empty());
-        EXPECT_EQ(brush.heard, c.heard ? std::vector<Uint32>{Brush::kErrorSound} : std::vector<Uint32>{});
+        EXPECT_EQ(brush.heard,
+                  c.heard ? std::vector<Uint32>{Brush::kErrorSound} : std::vector<Uint32>{});
         tool->Shutdown();
         tool.Reset();
     }
@@ -237,7 +248,8 @@ TEST_F(FloraBrushTool, EachPlantSoundsAtItsPlaceWithANewHandleAndStirsTheAura)
     const Uint32 second = sounds->posted[2][2];
     EXPECT_NE(first, 0u);
     EXPECT_NE(first, second);
-    EXPECT_EQ(sounds->posted[0], (std::vector<Uint32>{Brush::kSoundStart, Brush::kPlantSound, first, 0, 0}));
+    EXPECT_EQ(sounds->posted[0],
+              (std::vector<Uint32>{Brush::kSoundStart, Brush::kPlantSound, first, 0, 0}));
     EXPECT_EQ(sounds->posted[1], (std::vector<Uint32>{Brush::kSoundPlace, first, 31, 0, 8}));
     EXPECT_EQ(sounds->posted[3], (std::vector<Uint32>{Brush::kSoundPlace, second, 47, 0, 100}));
     ASSERT_EQ(auras.events.size(), 2u);
