@@ -328,3 +328,36 @@ TEST_F(DispatchTool, OnlyMovablePylonsOfADispatchArePicked)
 }
 
 } // namespace
+
+namespace
+{
+
+// The free-unit text is data: its first integer conversion takes the count and nothing in it is
+// ever read as a format of its own.
+TEST_F(DispatchTool, TheFreeUnitTextIsFilledInButNeverUsedAsAFormat)
+{
+    const struct
+    {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"%d free", "2 free"},
+        {"%s %n %d", "%s %n 2"},
+        {"100%% of %i", "100% of 2"},
+        {"%5u and %d", "2 and %d"},
+        {"no number", "no number"},
+        {"trailing %", "trailing %"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        texts->Put({kKWTextResourceType, Dispatch::kTextGroup, Dispatch::kFreeUnitsFormat},
+                   TextBytes(c.text));
+        Start();
+        EXPECT_EQ(view.tips[Dispatch::kToolTipId], c.shown);
+        tool->Shutdown();
+        tool.Reset();
+    }
+}
+
+} // namespace
