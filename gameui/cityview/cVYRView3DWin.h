@@ -142,6 +142,9 @@ public:
     bool PickAtHeight(Sint32 x, Sint32 y, Float32 height, Float32 (&point)[3]) override;
     bool PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
                       cIVYROccupant** out) override;
+    // Truncated to whole pixels.
+    bool GetPickOffset(const Float32 (&point)[3], Sint32 x, Sint32 y,
+                       Sint32 (&out)[2]) const override;
 
     // Tool tips: shown by descending priority, the newest first among equals.
     struct sToolTip
@@ -225,6 +228,10 @@ public:
     bool IsUnlockAllOn() const { return mUnlockAll; }
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
+    // The tool of the disaster exemplar as the only control; nothing without the exemplar.
+    void SelectDisasterTool(Uint32 disasterId);
+    // The emergency dispatch tool of the dispatch kind as the only control.
+    void PushDispatchTool(Uint32 dispatchKind);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
     bool DoWindowCommand(const Uint32 (&command)[4]) override;
 

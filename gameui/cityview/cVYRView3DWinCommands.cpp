@@ -16,6 +16,7 @@
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -156,6 +157,8 @@ constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DFreeBrushToolClass = 0x4a2b2462;
 constexpr Uint32 kView3DBrushToolClass = 0x8a313c52;
+constexpr Uint32 kView3DDisasterToolClass = 0x4a2b2464;
+constexpr Uint32 kView3DFloraToolClass = 0xea5ad08d;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
 // Terrain commands 5 and 6 ask for erosion, with data word 1 0 or 1.
 constexpr Uint32 kView3DTerrainErosionCommand = 5;
@@ -208,6 +211,18 @@ constexpr std::pair<Uint32, Uint32> kView3DBuildingCommands[] = {
     {0x6a935e11, 0x4a2af441}, {0x6a935e17, 0x4a2829d1},
 };
 constexpr Uint32 kView3DPlaceLotTool = 0xec3e82f8;
+// The emergency commands and the dispatch kind each one sends; the ground units need a city.
+constexpr struct
+{
+    Uint32 id;
+    Uint32 kind;
+    bool needsCity;
+} kView3DDispatchCommands[] = {
+    {0xca935dbd, 0, true},
+    {0x6a935d39, 1, true},
+    {0x8c0b0e46, 5, false},
+    {0xec0b0e6a, 6, false},
+};
 constexpr Uint32 kView3DSpeedPause = 0x6a935cad;
 // Slow, medium and fast, the speeds 0 to 2.
 constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
@@ -391,6 +406,19 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePane
                 PushInputControl(tool.get(), 2);
             }
     }
+    else if (toolClass == kView3DDisasterToolClass)
+    {
+        if (closePanel)
+            CloseSecondModalPanel();
+        SelectDisasterTool(toolType);
+    }
+    else if (toolClass == kView3DFloraToolClass)
+    {
+        if (closePanel)
+            CloseSecondModalPanel();
+        const cKWRefPtr<cVYRViewInputControl> tool(new cVYRFloraBrushTool(toolType));
+        PushInputControl(tool.get(), 2);
+    }
     else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
     {
         if (closePanel)
@@ -413,6 +441,13 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePane
 
 bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
 {
+    for (const auto& dispatch : kView3DDispatchCommands)
+        if (dispatch.id == id)
+        {
+            if (!dispatch.needsCity || View3DCityEstablished())
+                PushDispatchTool(dispatch.kind);
+            return true;
+        }
     for (const auto& [command, type] : kView3DBuildingCommands)
         if (command == id)
         {

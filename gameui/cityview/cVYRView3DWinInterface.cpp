@@ -186,6 +186,7 @@ public:
         SetDataPointer(1, previous);
         SetDataPointer(2, next);
         SetObject(2, previous);
+        SetObject(3, next);
     }
 
 private:

@@ -4084,3 +4084,90 @@ TEST(PlayTest, GroundSunkBelowTheSeaIsDrawnAsWater)
     EXPECT_GT(grass, 1000u) << "grass around the lake";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+const sGameRunResult& TreeBrushRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-tree-brush";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The God tab of the founded city, its Trees button, the menu's tree, then a stroke
+        // over the open ground; the mouse then rests on the control bar. The trees are counted
+        // through the net command port before and after (the port answers between frames, so a
+        // busy moment is waited out): a script that waits would run a modal wait and take the
+        // mouse.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "count() {\n"
+                   "  i=0\n"
+                   "  until net_command 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
+                   "    sleep 0.5; i=$((i + 1))\n"
+                   "  done\n"
+                   "}\n"
+                   "count bare\n"
+                   "xdotool mousemove 47 380; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "shoot menu\n"
+                   "xdotool mousemove 122 377; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 300 150; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "for x in $(seq 310 10 420); do xdotool mousemove $x 150; sleep 0.15; done\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot after\n"
+                   "count planted\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// In a founded city the player opens the God panel's tree menu, picks the tree and drags the
+// brush over the open ground: trees stand along the stroke and the funds fall.
+TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
+{
+    const sGameRunResult& result = TreeBrushRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, menu, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    // The menu stands over the God panel's Trees button with the tree's picture.
+    size_t menuPixels = 0;
+    for (Uint32 y = 330; y < 420; ++y)
+        for (Uint32 x = 20; x < 150; ++x)
+            menuPixels += menu.At(x, y) != before.At(x, y);
+    EXPECT_GT(menuPixels, 2000u) << "no tree menu";
+    // The reply is the result word and the count.
+    const auto trees = [&folder](const char* name)
+    {
+        const std::string reply = ReadAll(folder / name);
+        return reply.rfind("0 ", 0) == 0 ? std::atoi(reply.c_str() + 2) : -1;
+    };
+    EXPECT_EQ(trees("bare.txt"), 0) << result.log;
+    // Every move of the stroke plants where the ground has room.
+    EXPECT_GE(trees("planted.txt"), 3) << ReadAll(folder / "planted.txt") << result.log;
+    size_t funds = 0;
+    for (Uint32 y = 456; y < 474; ++y)
+        for (Uint32 x = 496; x < 580; ++x)
+            funds += after.At(x, y) != before.At(x, y);
+    EXPECT_GT(funds, 0u) << "the funds did not change";
+    ExpectCleanRun(result.log, result.errors);
+}

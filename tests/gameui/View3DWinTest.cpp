@@ -26,12 +26,20 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRDisasterTool.h"
+#include "effects/cVYREffectsManager.h"
+#include "gameui/tools/cVYRDispatchTool.h"
+#include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
@@ -1842,5 +1850,168 @@ TEST_F(View3DWin, BrushToolClassesAndTheLevyCodeSelectTheirTools)
     EXPECT_TRUE(v.DoCheatCode(0x8dab1879, cPXCommandLine("levy")));
     EXPECT_NE(dynamic_cast<cVYRBuildingFootprintTestTool*>(v.GetCurrentInputControl()), nullptr);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+}
+
+namespace
+{
+
+// A city whose effects are the real effects manager's.
+class cEffectsCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemEffectsManager ? effects.get() : cVYRCity::GetSubsystem(which);
+    }
+    cKWRefPtr<cVYREffectsManager> effects{new cVYREffectsManager()};
+};
+
+} // namespace
+
+TEST_F(View3DWin, TheEmergencyDisasterAndFloraChoicesInstallTheirTools)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cEffectsCity> city(new cEffectsCity());
+    SetVYRCity(city.get());
+    CacheCitySubsystems();
+    for (const char* name : {"quake_button", "quake_trigger"})
+    {
+        sVYREffectDescription description;
+        description.name = cPXString(name);
+        city->effects->AddDescription(description);
+    }
+    // The air units need no founded city; the ground units do.
+    const struct
+    {
+        Uint32 command;
+        Uint32 kind;
+        bool founded;
+    } dispatches[] = {
+        {0x8c0b0e46, 5, false}, {0xec0b0e6a, 6, false}, {0xca935dbd, 0, true},
+        {0x6a935d39, 1, true},
+    };
+    for (const auto& d : dispatches)
+    {
+        SCOPED_TRACE(d.kind);
+        v.PopAllInputControls(true);
+        v.DoCommand(d.command, 0, 0);
+        if (d.founded)
+        {
+            EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+            city->SetEstablished(true);
+            v.DoCommand(d.command, 0, 0);
+            city->SetEstablished(false);
+        }
+        auto* tool = dynamic_cast<cVYRDispatchTool*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetDispatchKind(), d.kind);
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+    }
+
+    // A flora choice plants its flora type.
+    v.SelectTool(0xea5ad08d, 0x7a4a0101, false);
+    auto* brush = dynamic_cast<cVYRFloraBrushTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetFloraType(), 0x7a4a0101u);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+
+    // Disasters come from their exemplars: the effect name, else the id switch; the optional
+    // value goes with either.
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    frameWork.AddSystemService(resources);
+    const auto disaster = [&resources](Uint32 id) {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0x29b6c670, id);
+        exemplar->SetKey(key);
+        EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        return exemplar->GetPropertySet();
+    };
+    SetPropertyString(disaster(0x101), 0x4a08c700, cPXString("quake"));
+    cIKWPropertyHolder* byId = disaster(0x102);
+    SetPropertyUint32(byId, 0x4a08c702, 1);
+    SetPropertyUint32(byId, 0x4a08c701, 77);
+    disaster(0x103);
+    const struct
+    {
+        Uint32 id;
+        bool made;
+        bool valued;
+    } disasters[] = {{0x101, true, false}, {0x102, true, true}, {0x103, false, false},
+                     {0x104, false, false}};
+    for (const auto& d : disasters)
+    {
+        SCOPED_TRACE(d.id);
+        v.PopAllInputControls(true);
+        v.SelectTool(0x4a2b2464, d.id, false);
+        auto* tool = dynamic_cast<cVYRDisasterTool*>(v.GetCurrentInputControl());
+        ASSERT_EQ(tool != nullptr, d.made);
+        if (!tool)
+            continue;
+        EXPECT_EQ(tool->GetDisasterId(), d.id);
+        EXPECT_EQ(tool->HasDisasterValue(), d.valued);
+        // The named disaster finds its effects: the button plays and a press sets it off.
+        EXPECT_EQ(tool->HasTrigger(), d.id == 0x101);
+        cIVYREffect* button = tool->GetEffect(cVYREffectTriggerTool::kButton);
+        EXPECT_EQ(button && button->IsRunning(), d.id == 0x101);
+        if (d.valued)
+            EXPECT_EQ(tool->GetDisasterValue(), 77u);
+    }
+    v.PopAllInputControls(true);
+    frameWork.RemoveSystemService(resources);
+    city->effects->Shutdown();
+    ClearVYRCity(city.get());
+    CacheCitySubsystems();
+}
+
+// A pylon picked up keeps its place against the cursor: the offset is where the point shows on
+// the screen less the mouse, in whole pixels, and there is none without a valid view.
+TEST_F(View3DWin, APickOffsetIsTheProjectedPointLessTheMouse)
+{
+    cProbeView& v = StartCity();
+    Sint32 offset[2] = {7, 7};
+    const Float32 point[3] = {2148.0f, 0.0f, 2048.0f};
+    EXPECT_FALSE(v.GetPickOffset(point, 400, 300, offset));
+    EXPECT_EQ(offset[0], 7);
+
+    // An 800 x 600 view looking down on (2048, 0, 2048).
+    cVYRViewProjection projection;
+    cVYRCameraControl camera;
+    camera.worldPerPixel = 2.0f;
+    camera.pixelsPerWorld = 0.5f;
+    camera.SetViewSize(800, 600);
+    const Float32 pitch = kVYRZoomPitch[0];
+    const Float32 yaw = kVYRZoomYawOffset[0];
+    const Float32 look[3] = {std::cos(pitch) * std::sin(yaw), -std::sin(pitch),
+                             -std::cos(pitch) * std::cos(yaw)};
+    projection.SetScreenSize(800.0f, 600.0f);
+    projection.SetOrthographic(-800.0f, 800.0f, -600.0f, 600.0f, 1.0f, 6001.0f);
+    projection.SetEyePosition(
+        {2048.0f - look[0] * 3000.0f, -look[1] * 3000.0f, 2048.0f - look[2] * 3000.0f});
+    projection.LookAt({2048.0f, 0.0f, 2048.0f}, {0.0f, 1.0f, 0.0f});
+    com.renderer.projection = &projection;
+    cVYRViewTransform& transform = com.renderer.view;
+    transform.renderer = &com.renderer;
+    transform.worldSizeX = 4096.0f;
+    transform.worldSizeZ = 4096.0f;
+    transform.UpdateFromCamera(camera);
+    ASSERT_TRUE(transform.IsValid());
+    Vec3 shown{point[0], point[1], point[2]};
+    transform.ProjectToScreen(shown);
+    // The point lies right of the screen's middle.
+    EXPECT_GT(shown.x, 420.0f);
+    const struct
+    {
+        Sint32 x, y;
+    } mice[] = {{400, 300}, {0, 0}, {790, 590}};
+    for (const auto& m : mice)
+    {
+        ASSERT_TRUE(v.GetPickOffset(point, m.x, m.y, offset));
+        EXPECT_EQ(offset[0], Sint32(shown.x - Float32(m.x))) << m.x;
+        EXPECT_EQ(offset[1], Sint32(shown.y - Float32(m.y))) << m.y;
+    }
+    com.renderer.projection = nullptr;
+    transform.renderer = nullptr;
+    transform.UpdateFromCamera(camera);
     v.PopAllInputControls(true);
 }

@@ -11,8 +11,8 @@
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/tools/VYRPylonDrag.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
-#include "terrain/cITRNTerrain.h"
 
 namespace
 {
@@ -103,34 +103,18 @@ cIVYRPylonOccupant* cVYRMyPellGuideTool::_Pylon() const
 
 bool cVYRMyPellGuideTool::_TakeClick()
 {
-    if (mClickTimer.IsRunning() && mClickTimer.GetElapsedTime() < kDoubleClickTime)
-    {
-        mClickTimer.Stop();
-        return true;
-    }
-    mClickTimer.Start();
-    return false;
+    return VYRPylonTakeDoubleClick(mClickTimer);
 }
 
 bool cVYRMyPellGuideTool::_GroundUnder(Sint32 x, Sint32 y, Float32 (&point)[3]) const
 {
-    cIVYRView3DWin* view = GetView();
-    if (!view || !view->Pick(x, y, point, 0))
-        return false;
-    const cIVYRCity* city = VYRGetCity();
-    const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
-    if (terrain)
-        point[1] = terrain->GetAltitude(point[0], point[2]);
-    return true;
+    return VYRPylonGroundUnder(GetView(), x, y, point);
 }
 
 bool cVYRMyPellGuideTool::_PickPylon(Sint32 x, Sint32 y, cKWRefPtr<cIVYRPylonOccupant>& pylon,
                                      cKWRefPtr<cIVYRMyPellSubject>& owner)
 {
-    cIVYRView3DWin* view = GetView();
-    cKWRefPtr<cIVYROccupant> occupant;
-    if (!view || !view->PickOccupant(x, y, mpFilter.get(), occupant.AsOutParam()) || !occupant ||
-        !occupant->QueryInterface(kVYRPylonOccupantIID, pylon.AsPPVoid()) || !pylon)
+    if (!VYRPickPylon(GetView(), x, y, mpFilter.get(), pylon))
         return false;
     cIKWUnknown* holder = pylon->GetOwner();
     return holder && _GuideAvatarOf(holder) &&
@@ -227,12 +211,8 @@ bool cVYRMyPellGuideTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     if (own->IsExcluded())
     {
         SetCursor(kPylonCursor);
-        if (mClickTimer.IsRunning())
-        {
-            if (mClickTimer.GetElapsedTime() < kDoubleClickTime)
-                return true;
-            mClickTimer.Stop();
-        }
+        if (VYRPylonDoubleClickPending(mClickTimer))
+            return true;
         Float32 point[3];
         if (!_GroundUnder(x + mPickOffset[0], y + mPickOffset[1], point))
             return true;

@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/tools/VYRPylonDrag.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr Uint32 kViewCursor = 0x49d02c4d;
     // A control of this id may cover the tool without the tool giving up its state.
     static constexpr Uint32 kKeepsStateControlId = 0x48e2a1f8;
-    static constexpr Uint32 kDoubleClickTime = 500;
+    static constexpr Uint32 kDoubleClickTime = kVYRPylonDoubleClickTime;
     // Pylon display states and modes that the tool sets.
     static constexpr Uint32 kPylonNormal = 1;
     static constexpr Uint32 kPylonHighlighted = 3;
