@@ -1545,5 +1545,9 @@ bool cVYROccupantModelManager::Read(cIKWReadStream& stream)
         stream.ReadFloat32(&angle);
     for (Sint32* value : {&mPreviousZoom, &mPreviousRotation, &mBuildZoom, &mBuildRotation})
         stream.ReadSint32(value);
+    // The city's size in cells, 0 by 0 before the city starts: a city without terrain keeps
+    // the record's, and its last cell is one less.
+    if (mCityWidth < 0 || mCityDepth < 0)
+        return false;
     return !stream.IsFailed();
 }

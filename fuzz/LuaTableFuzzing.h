@@ -34,7 +34,7 @@ inline constexpr const char* kTutorialWords[] = {
     "tutorialtasks", "cameraX", "cameraZ", "congratulation_msg", "csi", "decal_color", "endX",
     "endZ", "extraData", "function_index", "instruction_msg", "no_edge_scroll", "startX",
     "startZ", "target_buttons", "target_guid", "task_action", "try_again_msg", "window_offsetX",
-    "window_offsetY", "zoomLevel", "0x1234"};
+    "window_offsetY", "zoomLevel", "0x1234", "n"};
 
 // The operations by their first byte (modulo ten).
 enum eFuzzTableOp : uint8_t

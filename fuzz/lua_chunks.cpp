@@ -1,12 +1,16 @@
 // Loads arbitrary bytes as a script through the binding, the way plug-in scripts are loaded:
-// whole and as pieces through a reader. Nothing is run. Byte code must be refused either way,
-// and every error must come back as a status with its message on the stack.
+// whole, as pieces through a reader and from a file. Nothing is run. Byte code must be refused
+// every way, and every error must come back as a status with its message on the stack.
 #include "script/cKWLuaState.h"
 #include "util/cKWRefPtr.h"
 
 #include <lua.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -56,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int pieced = state->Load(&_ReadPiece, &pieces, "=fuzz");
     _Check(state->GetTop() == 1 && pieced == whole);
     state->SetTop(0);
+    // A file's first line may be for the shell, which the file load skips; else it loads as the
+    // buffer does.
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("vh_fuzz_chunk_" + std::to_string(getpid()) + ".lua"))
+                                        .string();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    _Check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0);
+    const int fromFile = state->LoadFile(path.c_str());
+    _Check(state->GetTop() == 1 && (size == 0 || data[0] == '#' || fromFile == whole));
+    state->SetTop(0);
+    std::remove(path.c_str());
     // What the loads made goes now, not at some later input, which the fuzzer would take for a
     // leak to look for.
     lua_gc(state->GetLuaState(), LUA_GCCOLLECT, 0);

@@ -32,6 +32,7 @@
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupantModelManager.h"
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYROccupantTypesFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -84,6 +85,7 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "resdb/KWPackedFileFormat.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
@@ -991,8 +993,16 @@ bool _TutorialTaskSeeds(const std::filesystem::path& folder)
     seed.push_back(kFuzzTableNewTable);
     task(false);
     task(true);
+    const std::vector<Uint8> tasks = seed;
     seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
-    return !error && _Write(folder, "line", seed);
+    const std::vector<Uint8> line = seed;
+    // The same tasks with a count of two billion in their field n, which getn answers.
+    seed = tasks;
+    word("n");
+    seed.insert(seed.end(), {kFuzzTableFloat, 0x4e, 0xee, 0x6b, 0x28});
+    field();
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
+    return !error && _Write(folder, "line", line) && _Write(folder, "counted", seed);
 }
 
 // Calls of the game's script functions by their place in its table: the first with two numbers,
@@ -1005,8 +1015,42 @@ bool _GameScriptFunctionSeeds(const std::filesystem::path& folder)
     const std::vector<Uint8> mixed = {4, kFuzzTableText, 5, 'h', 'e', 'l', 'l', 'o', kFuzzTableNewTable,
                                       kFuzzTableSmallNumber, 4, kFuzzTableAppend};
     const std::vector<Uint8> none = {9};
+    // The published tables' functions from 0x80 on: an automaton of a group by its text id at a
+    // point with flags and a key, a situation's success count by its text id, the target count
+    // set past 32 bits, the markers switched off.
+    std::vector<Uint8> automaton = {0x80, kFuzzTableText, 4, '4', '0', '0', '2'};
+    for (int i = 0; i < 7; ++i)
+        automaton.insert(automaton.end(), {kFuzzTableSmallNumber, Uint8(8 * i)});
+    const std::vector<Uint8> success = {0x87, kFuzzTableText, 2, '1', 'f'};
+    const std::vector<Uint8> targets = {0x8b, kFuzzTableFloat, 0x5f, 0x00, 0x00, 0x00};
+    const std::vector<Uint8> markers = {0x8e, kFuzzTableBoolean, 0};
     return !error && _Write(folder, "numbers", numbers) && _Write(folder, "mixed", mixed) &&
-           _Write(folder, "none", none);
+           _Write(folder, "none", none) && _Write(folder, "create_automaton", automaton) &&
+           _Write(folder, "success_count", success) && _Write(folder, "num_targets", targets) &&
+           _Write(folder, "show_markers", markers);
+}
+
+// The occupant model manager's record: fresh, before any view, through both streams, and one
+// of a city of 64 by 64 cells seen at zoom 3 and rotation 2 after zoom 4 and rotation 1.
+bool _ModelManagerSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYROccupantModelManager> fresh(new cVYROccupantModelManager());
+    cKWRefPtr<cPersistBytesWriteStream> seen(new cPersistBytesWriteStream(true));
+    seen->WriteUint16(cVYROccupantModelManager::kVersion);
+    VYRWriteObjectRef(*seen, nullptr);
+    for (Sint32 value : {3, 2, 64, 64, 0, 0, 63, 63})
+        seen->WriteSint32(value);
+    for (int i = 0; i < 4; ++i)
+        VYRWriteObjectRef(*seen, nullptr);
+    for (Float32 angle : {30.0f, 0.0f, 45.0f, 90.0f})
+        seen->WriteFloat32(angle);
+    for (Sint32 value : {4, 1, 3, 2})
+        seen->WriteSint32(value);
+    cBytes bytes{1};
+    bytes.insert(bytes.end(), seen->bytes.begin(), seen->bytes.end());
+    return _WriteFreshRecordSeeds<cVYROccupantModelManager>(folder, "fresh") &&
+           _Write(folder, "fresh_saved", VYRFuzzSaveRecordSeed(*fresh)) &&
+           _Write(folder, "seen", bytes);
 }
 
 // Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
@@ -1487,6 +1531,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _LooseFileSeeds(root / "loose_file_records") &&
            _AutomataTableSeeds(root / "automata_script_tables") &&
            _GameScriptFunctionSeeds(root / "game_script_functions") &&
+           _ModelManagerSeeds(root / "model_manager_record") &&
            _TutorialTaskSeeds(root / "tutorial_tasks") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
@@ -2502,6 +2547,7 @@ bool _LuaChunkSeeds(const std::filesystem::path& root)
          "    n = n + v * 2 ^ i .. \"\"\n  end\n  return n ~= 0 and #city or nil\nend\n",
          "#!/usr/bin/lua\nlocal s = [[long\nstring]] while true do break end",
          "if x then return end end (",
+         "#!/usr/bin/lua\n\x1bLuaQ",
          std::string("\x1bLuaQ\0\x01\x04\x08\x04\x08\0", 12)});
 }
 

@@ -1,6 +1,9 @@
 // Reads arbitrary bytes as the camera control's or the city renderer's record. The first byte
-// picks the byte order (bit 0), the second the record (even: camera, odd: renderer). A record
-// that reads must write a record that reads back to the same bytes.
+// picks the byte order (bit 0), the second the record (even: camera, odd: renderer). The
+// renderer is read and written through the record object its serializable interface answers,
+// as a save file's object table reaches it. A record that reads must write a record that reads
+// back to the same bytes.
+#include "framework/KWFrameWorkIDs.h"
 #include "fuzz/WriteRecord.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
@@ -14,19 +17,35 @@
 namespace
 {
 
+// The object's own record.
+template <typename T>
+cIKWSerializableObject& FuzzRecordOf(T& object)
+{
+    return object;
+}
+
+cIKWSerializableObject& FuzzRecordOf(cVYR3DRender& render)
+{
+    cKWRefPtr<cIKWSerializableObject> record;
+    if (!render.QueryInterface(kKWSerializableObjectIID, record.AsPPVoid()))
+        std::abort();
+    // The record object lives as long as the renderer.
+    return *record;
+}
+
 template <typename T, typename Make, typename Check>
 void FuzzRenderRoundTrip(const std::vector<Uint8>& bytes, bool leastFirst, Make make, Check check)
 {
     cKWRefPtr<T> object(make());
     cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(bytes, leastFirst));
-    if (!object->Read(*in))
+    if (!FuzzRecordOf(*object).Read(*in))
         return;
     check(*object);
-    const std::vector<Uint8> written = VYRFuzzWriteRecord(*object, leastFirst);
+    const std::vector<Uint8> written = VYRFuzzWriteRecord(FuzzRecordOf(*object), leastFirst);
     cKWRefPtr<T> again(make());
     cKWRefPtr<cPersistBytesReadStream> back(new cPersistBytesReadStream(written, leastFirst));
-    if (!again->Read(*back) || back->position != written.size() ||
-        VYRFuzzWriteRecord(*again, leastFirst) != written)
+    if (!FuzzRecordOf(*again).Read(*back) || back->position != written.size() ||
+        VYRFuzzWriteRecord(FuzzRecordOf(*again), leastFirst) != written)
         std::abort();
 }
 

@@ -1,7 +1,9 @@
 // Builds a tutorial's task table from arbitrary bytes, as a plug-in's tutorial script may leave
-// it, and reads every task the way the tutorial controller loads them: any value under any of the
-// tasks' fields, shared tables, huge and negative coordinates. A task reads or keeps its
-// defaults; a line task's coverage stays within the city, and covering its cells ends.
+// it, and reads the tasks through the tutorial controller's reader: any value under any of the
+// tasks' fields, shared tables, a field n of any size, huge and negative coordinates. There are
+// no more tasks than entries; a task reads or keeps its defaults; a line task's coverage stays
+// within the city, and covering its cells ends.
+#include "advisors/tutorial/cVYRTutorialController.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "fuzz/LuaTableFuzzing.h"
 #include "script/cKWLuaState.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -41,18 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzBuildLuaValues(L, data, size, kTutorialWords, std::size(kTutorialWords), 1);
     lua_settop(L, base);
     state->GetGlobal("tutorialtasks");
-    const int count = state->GetN(-1);
+    int entries = 0;
+    if (lua_istable(L, -1))
+        for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1))
+            ++entries;
     state->SetTop(base);
-    // The controller makes one task per entry; a table of a few dozen is what a tutorial holds.
-    for (int i = 1; i <= std::min(count, 32); ++i)
+    std::vector<cKWRefPtr<cVYRTutorialTask>> tasks;
+    cVYRTutorialController::ReadTasks(*state, tasks);
+    _TutorialCheck(lua_gettop(L) == base && tasks.size() <= static_cast<size_t>(entries));
+    // A table of a few dozen is what a tutorial holds.
+    for (size_t i = 0; i < std::min<size_t>(tasks.size(), 32); ++i)
     {
-        cKWRefPtr<cVYRTutorialTask> task(new cVYRTutorialTask());
-        _TutorialCheck(task->Load(state, static_cast<Uint32>(i)));
-        _TutorialCheck(lua_gettop(L) == base);
-        for (const auto& row : task->GetCoverageRows())
+        cVYRTutorialTask& task = *tasks[i];
+        for (const auto& row : task.GetCoverageRows())
             for (const auto& cell : row)
-                task->CoverCell(cell.x, cell.z);
-        task->IsTargetID(0x1234);
+                task.CoverCell(cell.x, cell.z);
+        task.IsTargetID(0x1234);
     }
     lua_pushnil(L);
     lua_setglobal(L, "tutorialtasks");

@@ -305,25 +305,38 @@ bool cVYRTutorialController::Init()
 
 bool cVYRTutorialController::LoadTasks()
 {
-    cIKWLuaState* state = mpLua.get();
-    if (!state)
-        return false;
-    const int top = state->GetTop();
-    state->GetGlobal("tutorialtasks");
-    if (!state->IsTable(-1))
+    return mpLua && ReadTasks(*mpLua, mTasks);
+}
+
+bool cVYRTutorialController::ReadTasks(cIKWLuaState& state,
+                                       std::vector<cKWRefPtr<cVYRTutorialTask>>& tasks)
+{
+    const int top = state.GetTop();
+    state.GetGlobal("tutorialtasks");
+    if (!state.IsTable(-1))
     {
-        state->SetTop(top);
+        state.SetTop(top);
         return false;
     }
-    const int count = state->GetN(-1);
-    state->SetTop(top);
-    mTasks.clear();
-    mTasks.reserve(static_cast<size_t>(std::max(count, 0)));
+    // The script's getn may answer any number (a field n of two billion): no more tasks than the
+    // table has entries.
+    const int table = state.GetTop();
+    const int length = state.GetN(table);
+    int count = 0;
+    state.PushNil();
+    while (count < length && state.Next(table) != 0)
+    {
+        ++count;
+        state.Pop(1);
+    }
+    state.SetTop(top);
+    tasks.clear();
+    tasks.reserve(static_cast<size_t>(count));
     for (int i = 1; i <= count; ++i)
     {
         cKWRefPtr<cVYRTutorialTask> task(new cVYRTutorialTask());
-        task->Load(state, static_cast<Uint32>(i));
-        mTasks.push_back(task);
+        task->Load(&state, static_cast<Uint32>(i));
+        tasks.push_back(task);
     }
     return true;
 }

@@ -84,6 +84,9 @@ public:
     void NextTask();
     bool StartCurrentTask();
     bool LoadTasks();
+    // The tasks of the script's global table "tutorialtasks", one per entry; false, with the
+    // tasks kept, when that is no table.
+    static bool ReadTasks(cIKWLuaState& state, std::vector<cKWRefPtr<cVYRTutorialTask>>& tasks);
     void OnZoningRefused(Uint32 code);
     void SetHTMLText(const cIKWString& text);
     void ApplyLegacyComments(const cIKWString& text);

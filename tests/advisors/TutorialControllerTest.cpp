@@ -832,3 +832,27 @@ TEST_F(TutorialPlacement, TheTargetBuildingElsewhereGoesAtOnceAndOnItsLotAdvance
     EXPECT_FALSE(system->IsTutorialRunning());
     EXPECT_FALSE(registry->FindTutorial(0x52)->inProgress);
 }
+
+TEST_F(TutorialController, NoMoreTasksAreMadeThanTheTableHasEntries)
+{
+    // getn answers a field n first: a script's n of two billion made the controller reserve and
+    // load that many tasks.
+    const struct
+    {
+        const char* chunk;
+        size_t tasks;
+    } cases[] = {
+        {"", 3},
+        {"tutorialtasks.n = 2", 2},
+        {"tutorialtasks.n = 2000000000", 4},
+        {"tutorialtasks.n = -5", 0},
+        {"tutorialtasks[9] = kept[1]", 3},
+    };
+    ASSERT_TRUE(Run("kept = tutorialtasks"));
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Run(std::string("tutorialtasks = { kept[1], kept[2], kept[3] } ") + c.chunk));
+        EXPECT_TRUE(controller->LoadTasks()) << c.chunk;
+        EXPECT_EQ(controller->GetTasks().size(), c.tasks) << c.chunk;
+    }
+}

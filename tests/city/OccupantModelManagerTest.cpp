@@ -9,6 +9,7 @@
 #include "framework/cKWMessage.h"
 #include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantModelManagerFixture.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -945,4 +947,47 @@ TEST_F(OccupantModelManager, OccupantsOutsideTheViewGetNoModels)
                                        {kKeyType, kVYRModelResourceGroup, 0x1}));
     EXPECT_FALSE(models->BuildModels(outside, 0, 0, kBuildingType, true));
     EXPECT_TRUE(Shown(outside).empty());
+}
+
+TEST_F(OccupantModelManager, ARecordsCitySizeIsNoneOrACitys)
+{
+    // A city without terrain keeps the record's size: a depth of -2^31 overflowed taking its
+    // last cell when the city started.
+    const struct
+    {
+        Sint32 width;
+        Sint32 depth;
+        bool read;
+    } cases[] = {
+        {64, 64, true},
+        {0, 0, true},
+        {256, 128, true},
+        {64, std::numeric_limits<Sint32>::min(), false},
+        {-1, 64, false},
+    };
+    for (const auto& c : cases)
+    {
+        cBytesWriteStream record;
+        record.WriteUint16(cVYROccupantModelManager::kVersion);
+        VYRWriteObjectRef(record, nullptr);
+        for (Sint32 value : {3, 2, c.width, c.depth, 0, 0, c.width - 1})
+            record.WriteSint32(value);
+        record.WriteUint32(static_cast<Uint32>(c.depth) - 1);
+        for (int i = 0; i < 4; ++i)
+            VYRWriteObjectRef(record, nullptr);
+        for (int i = 0; i < 4; ++i)
+            record.WriteFloat32(0.0f);
+        for (Sint32 value : {4, 1, 3, 2})
+            record.WriteSint32(value);
+        cKWRefPtr<cVYROccupantModelManager> loaded = Make();
+        cBytesReadStream in(record.bytes);
+        EXPECT_EQ(loaded->Read(in), c.read) << c.width << " by " << c.depth;
+        if (c.read)
+        {
+            cBytesWriteStream again;
+            ASSERT_TRUE(loaded->Write(again));
+            EXPECT_EQ(again.bytes, record.bytes);
+        }
+        loaded->Shutdown();
+    }
 }
