@@ -36,6 +36,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -274,7 +275,10 @@ bool cVYRWinAnimationRecorder::Init()
         window->SetNotifyTarget(this);
         if (font)
             made->SetFont(font.get());
+        // The buttons keep the dialog's sizes, not their captions'.
+        made->SetBtnFlag(kKWWinBtnFlagAutoSize, false);
         AddChild(window);
+        window->SetAreaRect(area);
         return made;
     };
     mpStartButton = button(kVYRRecorderStartButtonID, "Start", kRecorderStartArea);
@@ -300,8 +304,13 @@ bool cVYRWinAnimationRecorder::Init()
             mpOutputGroup->SetLabelFontStyle(font.get());
             mpOutputGroup->SetButtonFontStyle(font.get());
         }
-        for (const sRecorderOption& option : kRecorderOptions)
-            mpOutputGroup->AddOption(option.id, cPXString(option.caption), 0, nullptr, nullptr);
+        // One row of options under no title: the "Output:" label names the group.
+        mpOutputGroup->SetStyleFlag(kKWWinOptGrpFlagMainCaption, false);
+        mpOutputGroup->SetStyleFlag(kKWWinOptGrpFlagOutline, false);
+        // The group lays its options out from the last added.
+        for (size_t i = std::size(kRecorderOptions); i-- > 0;)
+            mpOutputGroup->AddOption(kRecorderOptions[i].id, cPXString(kRecorderOptions[i].caption),
+                                     0, nullptr, nullptr);
         // The stored choice comes back; without one the pictures are JPEG.
         const Uint32 stored = mOutputType >= 1 && mOutputType <= 3 ? Uint32(mOutputType)
                                                                   : kVYRRecorderOutputJPG;

@@ -18,6 +18,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/util/FakeClock.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -744,4 +745,45 @@ TEST_F(AnimationRecorder, TheCityViewsCheatOpensOneRecorderIntoTheUserFolder)
     EXPECT_TRUE(city->_ShowAnimationWindow(false));
     EXPECT_EQ(city->GetChildCount(), 0u);
     EXPECT_TRUE(city->_ShowAnimationWindow(false));
+}
+
+TEST_F(AnimationRecorder, WithoutTheTickManagerFramesFollowTheClock)
+{
+    frameWork.RemoveSystemService(ticks.get());
+    cFakeClock clock;
+    cVYRWinAnimationRecorder& r = Open();
+    SetEdit(kVYRRecorderRateEditID, "50");
+    SetEdit(kVYRRecorderTimeEditID, "0.2");
+    ASSERT_TRUE(r.Start());
+    EXPECT_EQ(r.GetTotalFrames(), 4);
+    // Ticks before Rate milliseconds have gone take nothing; the first after them a frame.
+    const struct
+    {
+        Uint64 advance;
+        size_t captures;
+    } steps[] = {{10, 0}, {39, 0}, {1, 1}, {49, 1}, {1, 2}, {100, 3}, {100, 4}, {100, 4}};
+    for (const auto& step : steps)
+    {
+        clock.AdvanceMilliseconds(step.advance);
+        manager->ProcessPostedMessages();
+        EXPECT_EQ(capture.areas.size(), step.captures) << step.advance;
+    }
+    EXPECT_FALSE(r.IsRecording());
+    EXPECT_TRUE(ticks->calls.empty());
+    frameWork.AddSystemService(ticks.get());
+}
+
+TEST_F(AnimationRecorder, ReleasedWhileRecordingItStopsAndShutsDownOnce)
+{
+    cVYRWinAnimationRecorder& r = Open();
+    ASSERT_TRUE(r.Start());
+    manager->ProcessPostedMessages();
+    cKWRefPtr<cVYRWinCaptureFrame> frame(r.GetCaptureFrame());
+    view->RemoveChild(recorder.get());
+    // The last reference goes: the recorder stops, writes its settings and takes its frame off.
+    recorder.Reset();
+    EXPECT_EQ(ticks->calls.back(), "resume");
+    EXPECT_EQ(IniValue("Run"), "1");
+    EXPECT_FALSE(view->IsChild(frame.get()));
+    manager->ProcessPostedMessages();
 }
