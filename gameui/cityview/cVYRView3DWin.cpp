@@ -289,6 +289,8 @@ bool cVYRView3DWin::Shutdown()
     if (!mInitialised)
         return true;
     mFrameUpdatesOn = false;
+    // The recorder writes its settings and takes its capture frame off the view.
+    _ShowAnimationWindow(false);
     _RegisterCheatCodes(false);
     PopAllInputControls(true);
     RemoveAllSecondaryInputControls();

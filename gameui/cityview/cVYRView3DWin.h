@@ -214,6 +214,8 @@ public:
     // A code typed into the cheat-code dialog, with the typed line split into words (word 0 the
     // code word); true when the view acted on it.
     bool DoCheatCode(Uint32 codeId, const cPXCommandLine& words);
+    // Opens the animation recorder over the view, or closes it; at most one is open. Always true.
+    bool _ShowAnimationWindow(bool show);
     // The render property of the name (a switch, then an integer, then a real) set from the
     // text; an empty value flips a switch. False for an unknown name or a value that does not
     // read, which leaves the property as it was.

@@ -3,7 +3,10 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSerializableObject.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/screens/cVYRWinAnimationRecorder.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -16,6 +19,8 @@ namespace
 {
 
 constexpr Uint32 kCheatDeveloperToolA = 0x6546c45d;
+// The view finds its recorder among its children by this id.
+constexpr Uint32 kView3DRecorderChildID = 0xa802b4eb;
 constexpr Uint32 kCheatFreeZoom = 0xca7bc5b5;
 constexpr Uint32 kCheatFilterSwitch2 = 0xaa7a2746;
 constexpr Uint32 kCheatFilterSwitch1 = 0x6a7a276e;
@@ -46,6 +51,29 @@ const cVYRRealisticOccupantFilter* _CheatRealisticFilter(cIVYROccupantFilter* fi
 
 } // namespace
 
+bool cVYRView3DWin::_ShowAnimationWindow(bool show)
+{
+    cIKWWin* shown = GetChildByID(kView3DRecorderChildID);
+    if (!show)
+    {
+        if (shown)
+            DestroyChild(shown);
+        return true;
+    }
+    if (shown)
+        return true;
+    cKWRefPtr<cVYRWinAnimationRecorder> recorder(
+        new cVYRWinAnimationRecorder(GetWinMgr(), GetWinMgrContext()));
+    cPXString folder;
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->GetUserFolder(folder);
+    folder.Append("RecordedAnimations/");
+    recorder->SetOutputDirectory(folder, true);
+    recorder->SetID(kView3DRecorderChildID);
+    AddChild(recorder.get());
+    return true;
+}
+
 bool cVYRView3DWin::DoCheatCode(Uint32 codeId, const cPXCommandLine& words)
 {
     const Uint32 count = words.GetArgumentCount();
@@ -58,8 +86,7 @@ bool cVYRView3DWin::DoCheatCode(Uint32 codeId, const cPXCommandLine& words)
             mUnlockAll = true;
             return true;
         case kCheatAnimationRecorder:
-            // Waits for gameui/screens/: the animation recorder window (id 0xa802b4eb) opens here.
-            return true;
+            return _ShowAnimationWindow(true);
         case kCheatViewFlag:
         {
             mGroundProbeFlag = true;

@@ -236,6 +236,7 @@ constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
 constexpr Uint32 kView3DFullScreenRefresh = 0x6a9391a0;
 constexpr Uint32 kView3DOpenPhotoAlbum = 0x6a935e45;
 constexpr Uint32 kView3DOpenSnapshot = 0x6a935e4b;
+constexpr Uint32 kView3DAnimationRecorder = 0xcab22c64;
 constexpr Uint32 kView3DPauseAnimation = 0x6a9753ea;
 constexpr Uint32 kView3DStepAnimation = 0x6a9753ed;
 
@@ -540,6 +541,8 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
         case kView3DOpenSnapshot:
             VYRShowSnapshotFrame(this, 0);
             return true;
+        case kView3DAnimationRecorder:
+            return _ShowAnimationWindow(true);
         case kView3DFullScreenRefresh:
             if (mRenderer)
                 mRenderer->RedrawAll();

@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gfx/2d/cIKW2DDrawContext.h"

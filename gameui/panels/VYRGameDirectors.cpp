@@ -4,6 +4,8 @@
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinGenTransparent.h"
+#include "gameui/common/cVYRWinIMECandidates.h"
+#include "gameui/common/cVYRWinImageFileChooser.h"
 #include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
@@ -53,6 +55,8 @@ public:
         RegisterClass(cVYRWinTrendBar::kClassID, cVYRWinTrendBar::Create);
         RegisterClass(kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create);
         RegisterClass(kVYRWinImageGaugeClassID, cVYRWinImageGauge::Create);
+        RegisterClass(kVYRWinImageFileChooserID, cVYRWinImageFileChooser::Create);
+        RegisterClass(kKWWinIMECandidatesClassID, cVYRWinIMECandidates::Create);
     }
     Uint32 GetDirectorID() const override { return kVYRWindowClassDirectorID; }
 };

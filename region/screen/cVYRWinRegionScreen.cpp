@@ -18,6 +18,7 @@
 #include "framework/cKWCommandMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/common/cVYRWinImageFileChooser.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
@@ -45,13 +46,16 @@
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
+#include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "util/PXFileSystem.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
@@ -777,8 +781,7 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
             break;
         }
         case kCommandID_RegionBitmapLoad:
-            // Waits for gameui/ and image/: the image file chooser picks the picture and the
-            // image codecs read it; GenerateFromImage then runs on it. Neither exists yet.
+            GenerateFromBitmap();
             break;
         case kCommandID_SetExpandedToolTips:
             if (cVYRPreferences* preferences = _Preferences())
@@ -967,6 +970,45 @@ void cVYRWinRegionScreen::RememberViewPosition()
 }
 
 // ---- Terrain from a picture
+
+void cVYRWinRegionScreen::GenerateFromBitmap()
+{
+    cIVYRApp* app = _App();
+    cIKWWinMgr* manager = GetWinMgr();
+    cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
+    if (!app || !root || !_GetRegion())
+        return;
+    cKWRefPtr<cVYRWinImageFileChooser> chooser(
+        new cVYRWinImageFileChooser(manager, manager->GetKeyboardState()));
+    chooser->SetFlag(kKWWinFlagPixelBuffer, true);
+    chooser->SetFlag(kKWWinFlagMoveable, true);
+    // Started first, so that it is centred at the size it takes.
+    if (!root->AddChild(chooser.get()))
+        return;
+    chooser->MoveTo((root->GetWidth() - chooser->GetWidth()) / 2,
+                    (root->GetHeight() - chooser->GetHeight()) / 2);
+    cPXString path;
+    app->BeginModalWindow(chooser.get(), true);
+    bool chosen = false;
+    if (manager->DoModal(chooser.get()) == kVYRImageChooserChosen)
+    {
+        sVYRImageChooserSelection selection;
+        chosen = chooser->GetSelectedFile(selection) && selection.kind == kKWFileBrowserSelFile;
+        path = selection.fullPath;
+    }
+    app->EndModalWindow(chooser.get());
+    root->DestroyChild(chooser.get());
+    chooser.Reset();
+    if (!chosen || path.IsEmpty() || !PXFileExists(path))
+        return;
+    cIKWImageIO* reader = app->GetImageIO();
+    cKWRefPtr<cIKWBitmap> image;
+    if (!reader || !reader->ReadFromPathNew(path, image.AsOutParam(), kKWPixelFormat_A8R8G8B8) ||
+        !image)
+        return;
+    cKWBitmapPixelSurface surface(*image);
+    GenerateFromImage(surface);
+}
 
 void cVYRWinRegionScreen::GenerateFromImage(cIKWPixelSurface& image)
 {

@@ -142,6 +142,9 @@ public:
     // Rebuilds every city of the region from a height map picture (see the bitmap terrain
     // helpers); the picture is checked, and every patch made, before anything is deleted.
     void GenerateFromImage(cIKWPixelSurface& image);
+    // The player picks a height-map picture in the image chooser and the region's cities are
+    // made anew from it; a cancelled choice or a picture that cannot be read changes nothing.
+    void GenerateFromBitmap();
 
     // The panels over whatever panel windows the screen holds.
     void BuildPanels();

@@ -4171,3 +4171,199 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
     EXPECT_GT(funds, 0u) << "the funds did not change";
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The run in which the developer's recorder code opens the animation recorder over an empty
+// city: Start begins a recording, a second press stops it and the question about the frames
+// comes up, which Escape answers with no. The screen is taken at each step.
+struct sRecorderPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen open;
+    sScreen recording;
+    sScreen question;
+    sScreen after;
+    bool screensRead = false;
+    bool folderMade = false;
+};
+
+// The recorder's blue-grey, its Start button's middle and its capture frame's left edge.
+constexpr Uint32 kPlayRecorderFill = 0x8c9aae;
+constexpr Uint32 kPlayRecorderStartX = 128;
+constexpr Uint32 kPlayRecorderStartY = 85;
+
+const sRecorderPlay& RecorderPlay()
+{
+    static const sRecorderPlay play = [] {
+        sRecorderPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-recorder";
+        run.pointer = true;
+        // The recorder keeps its folder in the program's settings file and takes a kept one
+        // again: the folder of an earlier run is forgotten, so that this run's player folder is
+        // the one used.
+        const fs::path settings = fs::path(VH_GAME_PROGRAM).parent_path() / "Varnholt 4.ini";
+        std::istringstream kept(ReadAll(settings));
+        std::string lines;
+        for (std::string line; std::getline(kept, line);)
+            if (line.rfind("Output Directory", 0) != 0)
+                lines += line + "\n";
+        if (fs::exists(settings))
+            std::ofstream(settings, std::ios::trunc) << lines;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ExecuteCheat(\"Capturer\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 8, 8)\n";
+        const std::string start = std::to_string(kPlayRecorderStartX) + " " +
+                                  std::to_string(kPlayRecorderStartY);
+        run.body = "wait_started\n"
+                   "wait_file opened.bmp\n"
+                   "sleep 2\n"
+                   "shoot open\n"
+                   "xdotool mousemove " + start + "; sleep 0.5; xdotool click 1; sleep 3\n"
+                   "shoot recording\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot question\n"
+                   "xdotool key Escape; sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.folderMade = fs::is_directory(result.user / "RecordedAnimations");
+        play.screensRead = play.open.Read(result.folder / "open.ppm") &&
+                           play.recording.Read(result.folder / "recording.ppm") &&
+                           play.question.Read(result.folder / "question.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kRecorderPlayPrefetched = PrefetchPlay([] { RecorderPlay(); });
+
+size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
+                         Uint32 bottom)
+{
+    size_t changed = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
+} // namespace
+
+// The recorder's code opens the small blue-grey recorder at the top left with its capture frame
+// over the city; Start records into the player's "RecordedAnimations" folder and turns into
+// Stop, and stopping asks whether the frames are to be written.
+TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
+{
+    const sRecorderPlay& play = RecorderPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_TRUE(NearColour(play.open.At(250, 15), kPlayRecorderFill))
+        << Hex(play.open.At(250, 15));
+    EXPECT_TRUE(NearColour(play.open.At(6, 60), kPlayRecorderFill)) << Hex(play.open.At(6, 60));
+    // The frame's left edge runs down the city below the dialog.
+    size_t edge = 0;
+    for (Uint32 y = 120; y < 220; ++y)
+        edge += NearColour(play.open.At(100, y), kPlayRecorderFill);
+    EXPECT_GT(edge, 90u) << "the capture frame's outline";
+    // The Start button reads Stop and the status text counts, while recording.
+    EXPECT_GT(PlayChangedPixels(play.open, play.recording, 100, 74, 156, 96), 10u);
+    EXPECT_GT(PlayChangedPixels(play.open, play.recording, 7, 71, 104, 102), 10u);
+    EXPECT_TRUE(play.folderMade) << play.log;
+    // The question box over the middle of the screen, and gone after Escape.
+    EXPECT_GT(PlayChangedPixels(play.recording, play.question, 200, 180, 440, 300), 1000u);
+    EXPECT_LT(PlayChangedPixels(play.open, play.after, 200, 180, 440, 300),
+              PlayChangedPixels(play.open, play.question, 200, 180, 440, 300));
+    EXPECT_TRUE(NearColour(play.after.At(250, 15), kPlayRecorderFill));
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the region screen's "load from bitmap" command opens the image chooser over
+// the region: it is taken with the chooser up and again after Escape, which cancels it.
+struct sChooserPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen chooser;
+    sScreen after;
+    bool screensRead = false;
+};
+
+// The chooser's blue fill, and a point of its edge left of the browser, on a 640 x 480 screen.
+constexpr Uint32 kPlayChooserFill = 0x1903dc;
+constexpr Uint32 kPlayChooserEdgeX = 121;
+constexpr Uint32 kPlayChooserEdgeY = 200;
+
+const sChooserPlay& ChooserPlay()
+{
+    static const sChooserPlay play = [] {
+        sChooserPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-chooser";
+        run.pointer = true;
+        run.lua = "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.RegionBitmapLoad()\n";
+        const std::string edge =
+            std::to_string(kPlayChooserEdgeX) + " " + std::to_string(kPlayChooserEdgeY);
+        run.body = "wait_started\n"
+                   "wait_file region.bmp\n"
+                   "sleep 3\n"
+                   "shoot chooser\n"
+                   "xdotool key Escape; sleep 2\n"
+                   "shoot after\n"
+                   // Should the keys not reach it, its Cancel button ends the run.
+                   "[ \"$(pixel after " + edge + ")\" = " + Hex(kPlayChooserFill) + " ] &&"
+                   " { xdotool mousemove 479 333; sleep 0.3; xdotool click 1; sleep 2; }\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.chooser.Read(result.folder / "chooser.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kChooserPlayPrefetched = PrefetchPlay([] { ChooserPlay(); });
+
+} // namespace
+
+// The region screen's bitmap command opens the blue image chooser in the middle of the screen,
+// with the file browser inside it; Escape closes it and leaves the region as it was.
+TEST(PlayTest, TheRegionScreensBitmapCommandOpensTheImageChooser)
+{
+    const sChooserPlay& play = ChooserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_TRUE(NearColour(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
+        << Hex(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY));
+    EXPECT_TRUE(NearColour(play.chooser.At(300, 108), kPlayChooserFill))
+        << Hex(play.chooser.At(300, 108));
+    // The browser fills the inside with more than the chooser's blue.
+    size_t other = 0;
+    for (Uint32 y = 120; y < 360; y += 2)
+        for (Uint32 x = 130; x < 510; x += 2)
+            other += !NearColour(play.chooser.At(x, y), kPlayChooserFill);
+    EXPECT_GT(other, 2000u) << "the file browser";
+    EXPECT_FALSE(NearColour(play.after.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
+        << "Escape closes the chooser";
+    ExpectCleanRun(play.log, play.errors);
+}
