@@ -4084,3 +4084,95 @@ TEST(PlayTest, GroundSunkBelowTheSeaIsDrawnAsWater)
     EXPECT_GT(grass, 1000u) << "grass around the lake";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+const sGameRunResult& GraphsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-graphs";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 12000)\n"
+            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+        // The time span slider's thumb is dragged from its left end to its right end.
+        run.body = "wait_file 'graphs_*.bmp'\n"
+                   "sleep 3\n"
+                   "shoot money\n"
+                   "xdotool mousemove 336 323; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 400 323; sleep 0.3\n"
+                   "xdotool mousemove 490 323; sleep 0.3\n"
+                   "xdotool mouseup 1; sleep 3\n"
+                   "shoot range\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
+
+// Pixels of the area near the colour, each channel within the tolerance.
+size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour, int tolerance)
+{
+    size_t found = 0;
+    for (Uint32 y = top; y < bottom && y < screen.height; ++y)
+        for (Uint32 x = left; x < right && x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                                        static_cast<int>(colour >> shift & 0xff)) <= tolerance;
+            found += near;
+        }
+    return found;
+}
+
+} // namespace
+
+// A founded city's Mayor panel opens the graph window with its Graphs button; the Money graph
+// draws the funds as a line on the chart's pale plot, at the view's top right; dragging the time
+// span slider to its end relabels the span and draws the chart again.
+TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
+{
+    const sGameRunResult& result = GraphsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    sScreen money, range;
+    ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
+    ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
+    // The graph page, 470 by 300, stands 10 pixels from the right edge and 40 from the top.
+    const Uint32 left = money.width - 480;
+    constexpr Uint32 kTop = 40;
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 470, kTop + 266, 0xdae0e5, 2), 5000u)
+        << "the chart's background";
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 470, kTop + 266, 0xeff3f7, 2), 20000u)
+        << "the chart's plot";
+    // The funds' dark green line runs across the plot.
+    EXPECT_GT(GraphsNear(money, left + 45, kTop + 20, left + 360, kTop + 250, 0x1e6e3c, 40), 60u)
+        << "the funds' line";
+    EXPECT_GT(GraphsNear(range, left + 45, kTop + 20, left + 360, kTop + 250, 0x1e6e3c, 40), 10u)
+        << "the funds' line after the span changed";
+    // The span's label at the slider's right changed with it.
+    size_t changed = 0;
+    for (Uint32 y = kTop + 272; y < kTop + 294; ++y)
+        for (Uint32 x = left + 328; x < left + 466; ++x)
+            changed += money.At(x, y) != range.At(x, y);
+    EXPECT_GT(changed, 20u) << "the span's label";
+    ExpectCleanRun(log, result.errors);
+}
