@@ -371,7 +371,8 @@ void cVYRView3DWin::_CreateChildWindows()
     }
 
     // The graph window with its two pages, in front and hidden; the pages stand at the view's
-    // top right, the window with the graph buttons to their left.
+    // top right, clear of the panels and the advice window on the bar, the window with the
+    // graph buttons to their left.
     if (const cKWRefPtr<cIKWWin> graphs = _LoadChildWindow(kVYRGraphPanelLayout, kVYRGraphWindowID))
     {
         mChildWindows.push_back(graphs);
@@ -380,7 +381,7 @@ void cVYRView3DWin::_CreateChildWindows()
             if (cIKWWin* page = graphs->GetParent() ? graphs->GetParent()->GetChildByID(id)
                                                     : nullptr)
             {
-                page->MoveTo(width - 10 - page->GetWidth(), 40);
+                page->MoveTo(width - 10 - page->GetWidth(), 8);
                 left = std::min(left, page->GetLeft());
                 page->SetFlag(kKWWinFlagSortable, true);
                 page->BringToFront();
@@ -389,7 +390,7 @@ void cVYRView3DWin::_CreateChildWindows()
                 PanelsRefuseFocus(page);
                 mChildWindows.emplace_back(page);
             }
-        graphs->MoveTo(std::max(0, left - graphs->GetWidth()), 40);
+        graphs->MoveTo(std::max(0, left - graphs->GetWidth()), 8);
         graphs->SetFlag(kKWWinFlagSortable, true);
         graphs->BringToFront();
         graphs->SetFlag(kKWWinFlagSortable, false);

@@ -4111,10 +4111,10 @@ const sGameRunResult& GraphsRun()
         run.body = "wait_file 'graphs_*.bmp'\n"
                    "sleep 3\n"
                    "shoot money\n"
-                   "xdotool mousemove 336 323; sleep 0.5\n"
+                   "xdotool mousemove 325 208; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove 400 323; sleep 0.3\n"
-                   "xdotool mousemove 490 323; sleep 0.3\n"
+                   "xdotool mousemove 400 208; sleep 0.3\n"
+                   "xdotool mousemove 480 208; sleep 0.3\n"
                    "xdotool mouseup 1; sleep 3\n"
                    "shoot range\n";
         return RunGame(run);
@@ -4156,22 +4156,23 @@ TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
     sScreen money, range;
     ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
     ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
-    // The graph page, 470 by 300, stands 10 pixels from the right edge and 40 from the top.
-    const Uint32 left = money.width - 480;
-    constexpr Uint32 kTop = 40;
-    EXPECT_GT(GraphsNear(money, left, kTop, left + 470, kTop + 266, 0xdae0e5, 2), 5000u)
+    // The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
+    // chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
+    const Uint32 left = money.width - 490;
+    constexpr Uint32 kTop = 8;
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xdae0e5, 2), 5000u)
         << "the chart's background";
-    EXPECT_GT(GraphsNear(money, left, kTop, left + 470, kTop + 266, 0xeff3f7, 2), 20000u)
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xeff3f7, 2), 20000u)
         << "the chart's plot";
     // The funds' dark green line runs across the plot.
-    EXPECT_GT(GraphsNear(money, left + 45, kTop + 20, left + 360, kTop + 250, 0x1e6e3c, 40), 60u)
+    EXPECT_GT(GraphsNear(money, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 60u)
         << "the funds' line";
-    EXPECT_GT(GraphsNear(range, left + 45, kTop + 20, left + 360, kTop + 250, 0x1e6e3c, 40), 10u)
+    EXPECT_GT(GraphsNear(range, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 10u)
         << "the funds' line after the span changed";
     // The span's label at the slider's right changed with it.
     size_t changed = 0;
-    for (Uint32 y = kTop + 272; y < kTop + 294; ++y)
-        for (Uint32 x = left + 328; x < left + 466; ++x)
+    for (Uint32 y = kTop + 190; y < kTop + 210; ++y)
+        for (Uint32 x = left + 328; x < left + 476; ++x)
             changed += money.At(x, y) != range.At(x, y);
     EXPECT_GT(changed, 20u) << "the span's label";
     ExpectCleanRun(log, result.errors);
