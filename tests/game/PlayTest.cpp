@@ -4107,10 +4107,14 @@ const sGameRunResult& GraphsRun()
             "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
-        // The time span slider's thumb is dragged from its left end to its right end.
+        // The funds' check box is switched off, then the time span slider's thumb is dragged
+        // from its left end to its right end.
         run.body = "wait_file 'graphs_*.bmp'\n"
                    "sleep 3\n"
                    "shoot money\n"
+                   "xdotool mousemove 526 40; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot unchecked\n"
                    "xdotool mousemove 325 208; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 400 208; sleep 0.3\n"
@@ -4144,8 +4148,8 @@ size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 } // namespace
 
 // A founded city's Mayor panel opens the graph window with its Graphs button; the Money graph
-// draws the funds as a line on the chart's pale plot, at the view's top right; dragging the time
-// span slider to its end relabels the span and draws the chart again.
+// draws the funds as a line on the chart's pale plot, at the view's top right; the funds' check
+// box takes their line off, and dragging the time span slider to its end relabels the span.
 TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
 {
     const sGameRunResult& result = GraphsRun();
@@ -4153,8 +4157,9 @@ TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
-    sScreen money, range;
+    sScreen money, unchecked, range;
     ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
+    ASSERT_TRUE(unchecked.Read(folder / "unchecked.ppm")) << log;
     ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
     // The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
     // chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
@@ -4167,8 +4172,9 @@ TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
     // The funds' dark green line runs across the plot.
     EXPECT_GT(GraphsNear(money, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 60u)
         << "the funds' line";
-    EXPECT_GT(GraphsNear(range, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 10u)
-        << "the funds' line after the span changed";
+    EXPECT_LT(GraphsNear(unchecked, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40),
+              10u)
+        << "the funds' line after its check box was switched off";
     // The span's label at the slider's right changed with it.
     size_t changed = 0;
     for (Uint32 y = kTop + 190; y < kTop + 210; ++y)

@@ -576,6 +576,15 @@ TEST_F(GraphPanel, LineSegmentsAreClippedToTheSurface)
                 red += (outer->GetPixel(Uint32(x), Uint32(y)) & 0xffffff) == 0xff0000;
         EXPECT_EQ(red, c.expected);
     }
+    // On a surface with alpha the line is opaque, or the window behind the chart shows through.
+    cKWRefPtr<cKWBitmap> alpha(new cKWBitmap);
+    ASSERT_TRUE(alpha->Create(kWidth, kHeight, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    alpha->Clear(0, nullptr);
+    EXPECT_TRUE(chart->DrawLine(alpha.get(), 0, 0, 39, 20, 0x3f4967, 1));
+    EXPECT_TRUE(chart->DrawLine(alpha.get(), -5, 4, 50, 4, 0x3f4967, 1));
+    for (Sint32 x = 0; x < kWidth; ++x)
+        EXPECT_EQ(alpha->GetPixel(Uint32(x), 4), 0xff3f4967u) << x;
+    EXPECT_EQ(alpha->GetPixel(39, 20), 0xff3f4967u);
     chart->Shutdown();
 }
 

@@ -8,6 +8,10 @@ bool cVYRGraphLineWindow::DrawLine(cIKWBitmap* surface, Sint32 x1, Sint32 y1, Si
 {
     if (!surface)
         return false;
-    return KWDrawLineAAClipped(surface, x1, y1, x2, y2, KWChartPixel(surface, color), width,
-                               nullptr);
+    // The software drawer writes the pixel as given: on a 32-bit surface its top byte is the
+    // alpha the window is composed with, and it must be opaque or the view shows through.
+    Uint32 pixel = KWChartPixel(surface, color);
+    if (surface->GetBitsPerPixel() == 32)
+        pixel |= 0xff000000u;
+    return KWDrawLineAAClipped(surface, x1, y1, x2, y2, pixel, width, nullptr);
 }
