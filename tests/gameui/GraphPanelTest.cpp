@@ -349,6 +349,42 @@ TEST_F(GraphPanel, TheSliderChoosesTheRangeAndItsLabel)
     slider->SetValue(1);
     EXPECT_EQ(panel->GetTimeRange(), 1u);
     EXPECT_EQ(Lines()->GetValues().at(0).size(), 61u);
+    // A layout whose slider reaches past the table gets the table's last span.
+    slider->SetMaxValue(9);
+    slider->SetValue(9);
+    EXPECT_EQ(panel->GetTimeRange(), 5u);
+    EXPECT_EQ(Lines()->GetValues().at(0).size(), 101u);
+}
+
+// A definition of the third kind gets its chart with the title and the looks, without the time
+// span controls, and month ends leave it as it is.
+TEST_F(GraphPanel, TheThirdKindIsOnlyPlacedAndTitled)
+{
+    Record(Day(2001, 1, 1), kResidents, 40);
+    sDefinition d;
+    d.kind = 3;
+    d.ids = {kResidents};
+    Open(d);
+    ASSERT_NE(Chart(), nullptr);
+    EXPECT_EQ(Lines(), nullptr);
+    EXPECT_EQ(Bars(), nullptr);
+    EXPECT_TRUE(Chart()->IsVisible());
+    EXPECT_EQ(Chart()->GetTitleColor(), 0x3f4967u);
+    for (Uint32 id : {kVYRGraphRangeSliderID, kVYRGraphRangeLabelID, kVYRGraphRangeControlID})
+        EXPECT_FALSE(Page()->FindWindowByID(id)->IsVisible()) << std::hex << id;
+    KWRect area;
+    Chart()->GetArea(area);
+    EXPECT_EQ(area.left, 4);
+    EXPECT_EQ(area.bottom, 186);
+    const float top = Chart()->GetAxisMax(1);
+    MonthEnd();
+    EXPECT_EQ(Chart()->GetAxisMax(1), top);
+
+    // A kind the panel does not know leaves it without chart.
+    d.kind = 7;
+    panel->LoadGraph(Definition(d).get());
+    EXPECT_EQ(panel->GetChart(), nullptr);
+    MonthEnd();
 }
 
 TEST_F(GraphPanel, TheFourOperationsDivideOnlyByMoreThanNothing)
