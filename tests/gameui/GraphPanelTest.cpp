@@ -8,6 +8,7 @@
 #include "framework/cKWMessageServer.h"
 #include "gameui/panels/graphs/cVYRGraphLineWindow.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -18,7 +19,6 @@
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/ui/WinMgrSupport.h"
-#include "gfx/2d/cKWBitmap.h"
 #include "ui/charts/KWWinBarGraph.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -151,7 +151,6 @@ protected:
         history->Init();
         driver.day = Day(2010, 6, 15);
 
-        cKWRefPtr<cIKWWinLayoutService> service;
         ASSERT_TRUE(layouts->LoadWindowFromLayout(
             cKWPersistResourceKey(0, 0x96a006b0, kVYRGraphPanelLayout), view.get(),
             kVYRGraphWindowID, kKWWinIID, window.AsPPVoid()));
@@ -203,10 +202,7 @@ protected:
     KWWinBarGraph* Bars() const { return dynamic_cast<KWWinBarGraph*>(panel->GetChart()); }
     cIKWWin* Page() const { return view->FindWindowByID(kVYRGraphPageID); }
     // A press of the control as it reports to the panel window.
-    void Click(Uint32 id) const
-    {
-        window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
-    }
+    void Click(Uint32 id) const { window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0}); }
     void MonthEnd()
     {
         cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurNewMonth);
@@ -247,11 +243,9 @@ TEST_F(GraphPanel, ValueAxisFromTheDataAndTheFixedBounds)
         {"fixed bounds and step win over the data", 430, 1.0f, true, 100, 0, 25, 100, 0, 25, 0},
         {"fixed bounds alone get a step of 20", 430, 1.0f, true, 100, 0, 0, 100, 0, 20, 0},
         {"7 gets a step of 2", 7, 1.0f, false, 0, 0, 0, 7.368421f, 0, 2, 0},
-        {"a million gets steps of 200000", 1000000, 1.0f, false, 0, 0, 0, 1052631.6f, 0, 200000,
-         0},
+        {"a million gets steps of 200000", 1000000, 1.0f, false, 0, 0, 0, 1052631.6f, 0, 200000, 0},
         {"bounds the wrong way round span nothing", 50, 1.0f, true, -5, 5, 0, 1, 5, 0.2f, 1},
-        {"a span past 2^32 is clamped", 10, 1.0f, true, 1e30f, -1e30f, 0, 1e30f, -1e30f,
-         5e8f, 0},
+        {"a span past 2^32 is clamped", 10, 1.0f, true, 1e30f, -1e30f, 0, 1e30f, -1e30f, 5e8f, 0},
     };
     for (const sCase& c : cases)
     {
@@ -339,8 +333,8 @@ TEST_F(GraphPanel, TheSliderChoosesTheRangeAndItsLabel)
     d.ids = {kResidents};
     Open(d);
     cKWRefPtr<cIKWWinSlider> slider;
-    ASSERT_TRUE(Page()->FindWindowByIDAs(kVYRGraphRangeSliderID, kKWWinSliderIID,
-                                         slider.AsPPVoid()));
+    ASSERT_TRUE(
+        Page()->FindWindowByIDAs(kVYRGraphRangeSliderID, kKWWinSliderIID, slider.AsPPVoid()));
     ASSERT_TRUE(Page()->IsVisible());
     EXPECT_TRUE(slider->GetWindow()->IsVisible());
     slider->SetValue(5);
@@ -396,13 +390,13 @@ TEST_F(GraphPanel, TheFourOperationsDivideOnlyByMoreThanNothing)
         float expected;
     };
     const sCase cases[] = {
-        {0, 6, 3, 6},  {1, 6, 3, 9},  {2, 6, 3, 3},  {3, 6, 3, 18},
-        {4, 6, 3, 2},  {4, 6, 0, 0},  {4, -6, 0, 0}, {9, 6, 3, 6},
+        {0, 6, 3, 6}, {1, 6, 3, 9}, {2, 6, 3, 3},  {3, 6, 3, 18},
+        {4, 6, 3, 2}, {4, 6, 0, 0}, {4, -6, 0, 0}, {9, 6, 3, 6},
     };
     for (const sCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "operation " << c.operation << ", " << c.first
-                                        << " and " << c.second);
+        SCOPED_TRACE(testing::Message()
+                     << "operation " << c.operation << ", " << c.first << " and " << c.second);
         history->ClearSeries(kResidents);
         history->ClearSeries(kJobs);
         Record(Day(2001, 1, 1), kResidents, c.first);
@@ -428,10 +422,15 @@ TEST_F(GraphPanel, LogBarsKeepTheirBoundsAndNeedBoundsBeyondOne)
         float expected;
     };
     const sCase cases[] = {
-        {1000, -1000, 1000, 1000},   {1000, -1000, 10, 171.6667f}, {1000, -1000, -1000, -1000},
-        {1000, -1000, 0, 0},         {1000, -1000, -10, -171.6667f},
+        {1000, -1000, 1000, 1000},
+        {1000, -1000, 10, 171.6667f},
+        {1000, -1000, -1000, -1000},
+        {1000, -1000, 0, 0},
+        {1000, -1000, -10, -171.6667f},
         // ln 1 is 0: such bounds leave the value as it is.
-        {1, -1000, 10, 10},          {1000, -1, 10, 10},           {0.5f, -0.5f, -10, -10},
+        {1, -1000, 10, 10},
+        {1000, -1, 10, 10},
+        {0.5f, -0.5f, -10, -10},
     };
     for (const sCase& c : cases)
     {
@@ -555,8 +554,7 @@ TEST_F(GraphPanel, PagesAndGraphButtons)
     cKWRefPtr<cIKWWinBtn> button;
     ASSERT_TRUE(window->FindWindowByIDAs(kVYRGraphButtonID + 3, kKWWinBtnIID, button.AsPPVoid()));
     EXPECT_TRUE(button->IsChecked());
-    ASSERT_TRUE(window->FindWindowByIDAs(kVYRGraphButtonID + 14, kKWWinBtnIID,
-                                         button.AsPPVoid()));
+    ASSERT_TRUE(window->FindWindowByIDAs(kVYRGraphButtonID + 14, kKWWinBtnIID, button.AsPPVoid()));
     EXPECT_FALSE(button->IsChecked());
     // The graph buttons of the window's group report to the panel window.
     EXPECT_EQ(button->GetWindow()->GetNotifyTarget(), window.get());

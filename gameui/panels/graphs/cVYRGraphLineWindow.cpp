@@ -3,8 +3,8 @@
 #include "gfx/effects/KW2DDrawing.h"
 #include "ui/charts/KWChartSupport.h"
 
-bool cVYRGraphLineWindow::DrawLine(cIKWBitmap* surface, Sint32 x1, Sint32 y1, Sint32 x2,
-                                   Sint32 y2, Uint32 color, Sint32 width)
+bool cVYRGraphLineWindow::DrawLine(cIKWBitmap* surface, Sint32 x1, Sint32 y1, Sint32 x2, Sint32 y2,
+                                   Uint32 color, Sint32 width)
 {
     if (!surface)
         return false;

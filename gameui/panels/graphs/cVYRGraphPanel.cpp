@@ -21,7 +21,6 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSlider.h"
-#include "ui/controls/cIKWWinText.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/cPXDate.h"
@@ -409,8 +408,8 @@ void cVYRGraphPanel::LoadGraph(Uint32 graphId)
     cKWRefPtr<cIKWExemplar> definition;
     const cKWPersistResourceKey key(kVYRGraphDefinitionType, kVYRGraphDefinitionGroup, graphId);
     cKWPersistResourceManagerPtr resources;
-    if (!resources ||
-        !resources->GetResource(key, kKWExemplarIID, definition.AsPPVoid(), 0, 0) || !definition)
+    if (!resources || !resources->GetResource(key, kKWExemplarIID, definition.AsPPVoid(), 0, 0) ||
+        !definition)
         return;
     LoadGraph(definition.get());
 }
