@@ -163,6 +163,7 @@
 #include "util/cPXIniFile.h"
 #include "util/cPXRectBitGrid.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -878,6 +879,44 @@ bool _TrafficSeeds(const std::filesystem::path& folder)
 // The lighting tunables in the traffic seeds' form; an entry's first byte is the index of its
 // property in the lighting target's table (0 ambient scale, 5 day colour, 6 night colour, 11 haze
 // strength, 20 and 21 the sun's azimuth and elevation).
+// Graph definitions after a day and a chart size: a line graph of three series with colours and
+// a division, and bars in two groups with one past the sixteenth and logarithmic bounds.
+bool _GraphSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const auto entry = [](std::vector<Uint8>& out, Uint8 property, Uint8 kind,
+                          const std::vector<Uint32>& words)
+    {
+        out.insert(out.end(), {property, kind, Uint8(words.size()), 0});
+        for (Uint32 word : words)
+            for (int b = 0; b < 4; ++b)
+                out.push_back(Uint8(word >> (8 * b)));
+    };
+    const auto floatBits = [](float value)
+    {
+        Uint32 word = 0;
+        std::memcpy(&word, &value, 4);
+        return word;
+    };
+    // Day 730000 is in the year 1999 of the calendar's count: the lines run over its start.
+    std::vector<Uint8> lines = {0x90, 0x23, 0x0b, 0x6c};
+    entry(lines, 0, 3, {1});
+    entry(lines, 1, 0, {floatBits(430.0f), floatBits(2.5f), 0x7fc00000});
+    entry(lines, 2, 0, {floatBits(3.0f), 0, floatBits(1e-8f)});
+    entry(lines, 3, 0, {4, 4, 3});
+    lines.insert(lines.end(), {4, 1, 7, 0, 0xff, 0, 0, 0, 0xff, 0, 0});
+    std::vector<Uint8> bars = {0x10, 0x27, 0x0b, 0x48};
+    entry(bars, 0, 3, {2});
+    entry(bars, 1, 0, {floatBits(1000.0f), floatBits(10.0f), floatBits(-1000.0f)});
+    entry(bars, 3, 0, {5, 5, 5});
+    entry(bars, 6, 0, {0, 16, 1});
+    entry(bars, 9, 4, {floatBits(1000.0f)});
+    entry(bars, 10, 4, {floatBits(-1000.0f)});
+    bars.insert(bars.end(), {7, 1, 5, 0, 1, 2, 3, 4, 5});
+    return !error && _Write(folder, "lines", lines) && _Write(folder, "bars", bars);
+}
+
 bool _LightingSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -1528,6 +1567,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _LightingSeeds(root / "lighting_tunables") &&
+           _GraphSeeds(root / "graph_definitions") &&
            _LooseFileSeeds(root / "loose_file_records") &&
            _AutomataTableSeeds(root / "automata_script_tables") &&
            _GameScriptFunctionSeeds(root / "game_script_functions") &&

@@ -31,6 +31,7 @@ class cVYRAdviceListController;
 class cVYRAdvicePopupController;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
+class cVYRGraphPanel;
 class cVYRMyPellPanel;
 struct KWCommandRecord;
 class cKWCommandParameters;
@@ -280,6 +281,7 @@ public:
     cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
+    cVYRGraphPanel* GetGraphController() const { return mGraphController.get(); }
     cVYRAdviceListController* GetAdviceListController() const { return mPanelHost.get(); }
     cVYRAdvicePopupController* GetAdvicePopupController() const { return mTipController.get(); }
 
@@ -495,6 +497,8 @@ private:
     cKWRefPtr<cVYRAdvicePopupController> mTipController;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
+    // The graph panel on the graph window.
+    cKWRefPtr<cVYRGraphPanel> mGraphController;
     // Date, funds and population.
     std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
     // The two modal panels with the ids that toggle them; the second holds the item menus.

@@ -12,6 +12,7 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -96,6 +97,8 @@ constexpr Uint32 kButtonsGodPanel[] = {
 };
 constexpr Uint32 kButtonsBudget = 0x41;
 constexpr Uint32 kButtonsDataMaps = 0x99887755;
+// The demand bars and the Mayor panel's graph button.
+constexpr Uint32 kButtonsGraphs[] = {0x09d27eb0, 0x29d27ec0, 0x49d27ed0, 0xaa9211b3};
 constexpr Uint32 kButtonsPowerLines = 0x32;
 constexpr Uint32 kButtonsPowerLineNetwork = 5;
 
@@ -396,7 +399,18 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
         PushNetworkTool(kButtonsPowerLineNetwork);
         return;
     }
-    // Waits for gameui/panels/: the mission, dispatch, disaster, graph and situation buttons.
+    if (ButtonsListed(kButtonsGraphs, button))
+    {
+        // Waits for gameui/panels/: the advisors' and tract panels close as the graphs open.
+        if (mFundingController && mFundingController->IsShown())
+            mFundingController->Hide();
+        if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
+            dataMap->Hide();
+        if (mGraphController)
+            mGraphController->ShowGraph(kVYRGraphDemandGraph);
+        return;
+    }
+    // Waits for gameui/panels/: the mission, dispatch, disaster and situation buttons.
     _OnBuildingMenuButton(source, button);
 }
 

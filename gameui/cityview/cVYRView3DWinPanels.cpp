@@ -20,6 +20,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
@@ -369,6 +370,36 @@ void cVYRView3DWin::_CreateChildWindows()
         PanelsRefuseFocus(dataMap);
     }
 
+    // The graph window with its two pages, in front and hidden; the pages stand at the view's
+    // top right, clear of the panels and the advice window on the bar, the window with the
+    // graph buttons to their left.
+    if (const cKWRefPtr<cIKWWin> graphs = _LoadChildWindow(kVYRGraphPanelLayout, kVYRGraphWindowID))
+    {
+        mChildWindows.push_back(graphs);
+        Sint32 left = width - 10;
+        for (Uint32 id : {kVYRGraphPageID, kVYRGraphListPageID})
+            if (cIKWWin* page = graphs->GetParent() ? graphs->GetParent()->GetChildByID(id)
+                                                    : nullptr)
+            {
+                page->MoveTo(width - 10 - page->GetWidth(), 8);
+                left = std::min(left, page->GetLeft());
+                page->SetFlag(kKWWinFlagSortable, true);
+                page->BringToFront();
+                page->SetFlag(kKWWinFlagSortable, false);
+                page->Hide();
+                PanelsRefuseFocus(page);
+                mChildWindows.emplace_back(page);
+            }
+        graphs->MoveTo(std::max(0, left - graphs->GetWidth()), 8);
+        graphs->SetFlag(kKWWinFlagSortable, true);
+        graphs->BringToFront();
+        graphs->SetFlag(kKWWinFlagSortable, false);
+        graphs->Hide();
+        PanelsRefuseFocus(graphs.get());
+        mGraphController = new cVYRGraphPanel(graphs.get());
+        mGraphController->Init();
+    }
+
     // The budget window loads its own windows under the view.
     mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
@@ -459,6 +490,9 @@ void cVYRView3DWin::_DestroyChildWindows()
     if (mFundingController)
         mFundingController->Shutdown();
     mFundingController.Reset();
+    if (mGraphController)
+        mGraphController->Shutdown();
+    mGraphController.Reset();
     mStatusWindows = {};
     mCurrentPanel = -1;
     mPanelFlags = {};
@@ -495,6 +529,8 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
     // The Mayor panel's exclusive panels close with it.
     if (index == 1 && mFundingController && mFundingController->IsShown())
         mFundingController->Hide();
+    if (index == 1 && mGraphController && mGraphController->IsShown())
+        mGraphController->Hide();
     if (index == 2 && mMyPellPanel)
         mMyPellPanel->Hide();
     if (index == 1)

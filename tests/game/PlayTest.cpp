@@ -4367,3 +4367,102 @@ TEST(PlayTest, TheRegionScreensBitmapCommandOpensTheImageChooser)
         << "Escape closes the chooser";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+const sGameRunResult& GraphsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-graphs";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 12000)\n"
+            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+        // The funds' check box is switched off, then the time span slider's thumb is dragged
+        // from its left end to its right end.
+        run.body = "wait_file 'graphs_*.bmp'\n"
+                   "sleep 3\n"
+                   "shoot money\n"
+                   "xdotool mousemove 526 40; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot unchecked\n"
+                   "xdotool mousemove 325 208; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 400 208; sleep 0.3\n"
+                   "xdotool mousemove 480 208; sleep 0.3\n"
+                   "xdotool mouseup 1; sleep 3\n"
+                   "shoot range\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
+
+// Pixels of the area near the colour, each channel within the tolerance.
+size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour, int tolerance)
+{
+    size_t found = 0;
+    for (Uint32 y = top; y < bottom && y < screen.height; ++y)
+        for (Uint32 x = left; x < right && x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                                        static_cast<int>(colour >> shift & 0xff)) <= tolerance;
+            found += near;
+        }
+    return found;
+}
+
+} // namespace
+
+// A founded city's Mayor panel opens the graph window with its Graphs button; the Money graph
+// draws the funds as a line on the chart's pale plot, at the view's top right; the funds' check
+// box takes their line off, and dragging the time span slider to its end relabels the span.
+TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
+{
+    const sGameRunResult& result = GraphsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    sScreen money, unchecked, range;
+    ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
+    ASSERT_TRUE(unchecked.Read(folder / "unchecked.ppm")) << log;
+    ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
+    // The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
+    // chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
+    const Uint32 left = money.width - 490;
+    constexpr Uint32 kTop = 8;
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xdae0e5, 2), 5000u)
+        << "the chart's background";
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xeff3f7, 2), 20000u)
+        << "the chart's plot";
+    // The funds' dark green line runs across the plot.
+    EXPECT_GT(GraphsNear(money, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 60u)
+        << "the funds' line";
+    EXPECT_LT(GraphsNear(unchecked, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40),
+              10u)
+        << "the funds' line after its check box was switched off";
+    // The span's label at the slider's right changed with it.
+    size_t changed = 0;
+    for (Uint32 y = kTop + 190; y < kTop + 210; ++y)
+        for (Uint32 x = left + 328; x < left + 476; ++x)
+            changed += money.At(x, y) != range.At(x, y);
+    EXPECT_GT(changed, 20u) << "the span's label";
+    ExpectCleanRun(log, result.errors);
+}

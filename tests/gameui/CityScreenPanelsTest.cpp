@@ -22,6 +22,7 @@
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
@@ -344,6 +345,7 @@ protected:
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
                                 {0x2bc9060f, "city-maps.txt"},
+                                {0x6bc9065a, "city-graphs.txt"},
                                 {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
@@ -832,6 +834,46 @@ TEST_F(CityScreenPanels, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
     gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+}
+
+// The graph window loads hidden with its pages; the Mayor panel's Graphs button, like the demand
+// bars' ids the view hears, opens it on the population graph's page, and the Mayor panel closing
+// closes it with its chart.
+TEST_F(CityScreenPanels, TheMayorPanelsGraphsButtonOpensTheGraphWindow)
+{
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cVYRGraphPanel* graphs = v.GetGraphController();
+    ASSERT_NE(graphs, nullptr);
+    cIKWWin* window = v.FindWindowByID(kVYRGraphWindowID);
+    cIKWWin* page = v.FindWindowByID(kVYRGraphPageID);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(page->IsVisible());
+    // The pages stand at the view's top right, the window with the graph buttons beside them.
+    EXPECT_EQ(page->GetRight(), v.GetWidth() - 10);
+    EXPECT_EQ(window->GetRight(), page->GetLeft());
+
+    Press(kPanelsMayorButton, true);
+    ASSERT_TRUE(PanelShown(1));
+    cIKWWin* mayor = v.GetPanelWindow(1);
+    ASSERT_NE(mayor->FindWindowByID(0xaa9211b3), nullptr);
+    mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa9211b3, 0});
+    EXPECT_TRUE(graphs->IsShown());
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_TRUE(page->IsVisible());
+    EXPECT_EQ(graphs->GetGraphId(), kVYRGraphDemandGraph);
+
+    Press(kPanelsMayorButton, false);
+    EXPECT_FALSE(graphs->IsShown());
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(graphs->GetChart(), nullptr);
+    v.Shutdown();
+    EXPECT_EQ(v.GetGraphController(), nullptr);
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
 }
 
 TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
