@@ -11,6 +11,8 @@
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cKWWinBuilder.h"
+#include "ui/controls/KWWinLineInput.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -234,6 +236,56 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     // Nothing of the captions is drawn again beyond the buttons, inside the dialog's bottom.
     const KWRect cancel = Screen(0x102);
     EXPECT_TRUE(Ink(cancel.right + 1, cancel.top, 218, 148, 0xc8c8c8).Empty());
+    document.Reset();
+    font->SetGlyphRenderer(nullptr);
+}
+
+// The typed text of a line input and of a text edit drawn in their dialog's surface lies in
+// the fields themselves: the fields lift the context's origin while the font writes, as the
+// captions do, or the renderer would move the text by the field's place a second time.
+TEST_F(LayoutDrawing, TheServicesTextRendererKeepsTypedTextInItsFields)
+{
+    static cKWCOMDirector edits;
+    static const bool registered = edits.RegisterClass(kKWWinTextEditCID, KWWinTextEdit::Create);
+    ASSERT_TRUE(registered);
+    const auto before = com.other;
+    com.other = [before](Uint32 classId, Uint32 iid, void** out)
+    {
+        return edits.GetClassObject(classId, iid, out) || before(classId, iid, out) ||
+               KWGetFontDirector()->GetClassObject(classId, iid, out);
+    };
+    cIKWGlyphRenderer* renderer = static_cast<cIKWGlyphRenderer*>(cKWTextRenderer::Create());
+    ASSERT_NE(renderer, nullptr);
+    font->SetGlyphRenderer(renderer);
+    Build(R"(<LEGACY clsid=KWWinGen id=0x100 area=(20,10,220,150)
+ fillcolor=(200,200,200) fill=yes>
+<children>
+<LEGACY clsid=KWWinLineInput id=0x104 area=(10,10,190,28) editable=yes
+ colorfontnormal=(0,0,128)>
+<LEGACY clsid=KWWinTextEdit id=0x106 area=(10,34,190,52) caption="Edited"
+ colorfontnormal=(0,0,128)>
+</children>
+)");
+    for (Uint32 id : {0x100u, 0x104u, 0x106u})
+        Window(id)->SetFlag(kKWWinFlagPixelBuffer, false);
+    // This fixture's builder is not the cached one the fields take their font from.
+    auto* input = dynamic_cast<KWWinLineInput*>(Window(0x104));
+    auto* edit = dynamic_cast<KWWinTextEdit*>(Window(0x106));
+    ASSERT_TRUE(input && edit);
+    input->SetFontStyle(font);
+    input->SetTextC("Typed");
+    edit->SetFontStyle(font);
+    Draw();
+    for (Uint32 id : {0x104u, 0x106u})
+    {
+        const KWRect field = Screen(id);
+        const Uint32 face = Pixel(field.right - 3, (field.top + field.bottom) / 2);
+        const sInk text = Ink(field.left + 1, field.top + 1, field.right - 3, field.bottom - 1, face);
+        ASSERT_FALSE(text.Empty()) << std::hex << id;
+        EXPECT_LT(text.left, field.left + 12) << std::hex << id;
+    }
+    // Nothing of the texts lands again below the fields, where the dialog is bare.
+    EXPECT_TRUE(Ink(21, Screen(0x106).bottom + 1, 219, 149, 0xc8c8c8).Empty());
     document.Reset();
     font->SetGlyphRenderer(nullptr);
 }

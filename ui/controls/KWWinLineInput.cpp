@@ -10,6 +10,7 @@
 #include "ui/controls/KWWinKeys.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
+#include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -708,18 +709,11 @@ void KWWinLineInput::_DrawRun(Sint32 x, Sint32 y, Uint32 from, Uint32 count, Sin
         return;
     const Uint32 color = mFontColors[state];
     const bool own = color == kInputColorUnset;
-    cIKW2DDrawContext* context = GetDrawContext();
-    if (context)
-    {
-        context->Flush();
-        context->BeginExternal();
-    }
+    cKWFontDrawScope scope(GetDrawContext());
     mFont->BeginDraw(surface);
     mFont->DrawText(surface, x, y, mText.data() + from, count, own ? kKWFontColorUnset : color,
                     kKWFontColorUnset, nullptr, nullptr);
     mFont->EndDraw(surface);
-    if (context)
-        context->EndExternal();
 }
 
 bool KWWinLineInput::OnDraw()

@@ -7,6 +7,7 @@
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
+#include "ui/window/KWWinDrawing.h"
 #include "util/PXText.h"
 
 #include <algorithm>
@@ -719,17 +720,11 @@ void KWWinTextEdit::_DrawPart(Sint32 x, Sint32 y, Uint32 partStart, Uint32 partE
     {
         if (!surface)
             return;
-        if (context)
-        {
-            context->Flush();
-            context->BeginExternal();
-        }
+        cKWFontDrawScope scope(context);
         mFont->BeginDraw(surface);
         mFont->DrawText(surface, at, y, source.data() + from, to - from, color, back, &clip,
                         nullptr);
         mFont->EndDraw(surface);
-        if (context)
-            context->EndExternal();
     };
     // The context's origin is the window's corner; the font draws in surface coordinates.
     const auto fill = [&](Sint64 left, Sint64 right)
