@@ -2896,3 +2896,28 @@ TEST(ChoicePaging, TheCategoryIsLoweredToWhatTheWealthOpens)
             EXPECT_EQ(VYRChoiceTabOpen(tab, c.wealth), c.open[tab]) << tab << " at " << c.wealth;
     }
 }
+
+// A button picked on one page and hidden on a shorter one names no car: OK then hands nothing
+// over, rather than a car of the page no longer shown.
+TEST_F(ChoiceDialog, APickedButtonHiddenByAnotherPageHandsNothingOver)
+{
+    std::vector<sChoiceTemplate> cars;
+    for (int i = 0; i < 30; ++i)
+        cars.push_back({"Car", 0, i});
+    AddTemplates(false, cars);
+    MoveIn();
+    bool hidden = false;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        Click(dialog, kVYRChoiceItemButtonID + 5);
+        Click(dialog, kVYRChoiceNextPageID);
+        hidden = !dialog->FindWindowByID(kVYRChoiceItemButtonID + 5)->IsVisible();
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(false);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(panel->GetChoiceSelected(), kVYRChoiceItemButtonID + 5);
+    EXPECT_EQ(ida.car, nullptr);
+    EXPECT_EQ(panel->GetChosen(), nullptr);
+}
