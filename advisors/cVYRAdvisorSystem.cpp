@@ -1,5 +1,6 @@
 #include "advisors/cVYRAdvisorSystem.h"
 
+#include "advisors/VYRAdviceTokens.h"
 #include "advisors/VYRAdvisorMessages.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
@@ -112,8 +113,10 @@ bool cVYRAdvisorSystem::Init()
             }
             mLuaTags.push_back(tag);
         }
-        // Waits for gameui/: register ExpandAdviceToken, with this system as its context, with the
-        // text-token service.
+        mpTextTokens = app ? app->GetTokenExpander() : nullptr;
+        if (mpTextTokens)
+            mpTextTokens->SetResolver(&ExpandAdviceToken, static_cast<cIVYRAdvisorSystem*>(this),
+                                      true);
         _LoadScripts();
         if (!mAdvisors.empty() && !mbLoadedFromSave)
             _RemoveAllAdvisors();
@@ -139,7 +142,11 @@ bool cVYRAdvisorSystem::Shutdown()
 {
     if (!mbInitialized)
         return true;
-    // Waits for gameui/: remove ExpandAdviceToken from the text-token service.
+    // The service outlives the city: it must not call into a system that is gone.
+    if (mpTextTokens)
+        mpTextTokens->SetResolver(&ExpandAdviceToken, static_cast<cIVYRAdvisorSystem*>(this),
+                                  false);
+    mpTextTokens.Reset();
     _RegisterMessages(false);
     DestroyAdvisorPanel();
     _RemoveAllAdvisors();

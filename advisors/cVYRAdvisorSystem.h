@@ -4,6 +4,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "gameui/cIVYRTokenExpander.h"
 #include "util/cPXRandom.h"
 #include "util/cPXTimer.h"
 
@@ -133,6 +134,8 @@ private:
     Uint32 mLastJudgedDay = 0;
     cVYRAdvisorMap mAdvisors;
     cKWRefPtr<cIKWLuaState> mpLua;
+    // The text-token service the advice token handler was registered with.
+    cKWRefPtr<cIVYRTokenExpander> mpTextTokens;
     std::map<Sint32, std::set<cIVYRAdvisor*>> mEventAdvisors;
     std::vector<cKWRefPtr<cIVYRAdvice>> mContextAdvice;
     std::vector<Sint32> mLuaTags;

@@ -10,6 +10,7 @@ class cIKWWin;
 class cIVYRCheatCodeManager;
 class cIVYRCity;
 class cIVYRNation;
+class cIVYRTokenExpander;
 class cIVYRTutorialRegistry;
 class cIVYRRegion;
 class cPXCriticalSection;
@@ -121,6 +122,8 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    // The game's text-token expander, without a reference; null while the application has none.
+    virtual cIVYRTokenExpander* GetTokenExpander() const { return nullptr; }
     // The picture reader and writer the application holds, without a reference; null when the
     // picture module is not there.
     virtual cIKWImageIO* GetImageIO() = 0;

@@ -59,6 +59,7 @@
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -302,12 +303,17 @@ void _UpdateGraphicsTwice()
 
 cVYRApp::cVYRApp()
     : cKWSystemService(kVYRAppSysServiceID, kVYRAppPriority), mInstanceMutex(kVYRInstanceMutexName),
-      mpTutorialRegistry(new cVYRTutorialRegistry())
+      mpTutorialRegistry(new cVYRTutorialRegistry()), mpTokens(new cVYRCityInfoTokens())
 {
+    mpTokens->Init();
+    // The text resources live below the application and find the expander through this slot.
+    VYRSetTokenExpander(mpTokens.get());
 }
 
 cVYRApp::~cVYRApp()
 {
+    if (VYRGetTokenExpander() == mpTokens.get())
+        VYRSetTokenExpander(nullptr);
     KWRemoveCrashReportTarget(static_cast<cIKWMessageTarget*>(this));
 }
 
@@ -1352,6 +1358,11 @@ bool cVYRApp::GetIniFilePath(cIKWString& out)
 bool cVYRApp::GetDeveloperFlag() const
 {
     return mbDeveloperFlag;
+}
+
+cIVYRTokenExpander* cVYRApp::GetTokenExpander() const
+{
+    return mpTokens.get();
 }
 
 cIVYRCheatCodeManager* cVYRApp::GetCheatCodeManager() const

@@ -32,6 +32,7 @@ class cKWWriteRecordRef;
 class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
+class cVYRCityInfoTokens;
 class cVYRTutorialRegistry;
 
 // The application is a system service of the application band under this id.
@@ -95,6 +96,7 @@ public:
     bool GetIniFilePath(cIKWString& out) override;
     bool GetDeveloperFlag() const override;
     cIVYRCheatCodeManager* GetCheatCodeManager() const override;
+    cIVYRTokenExpander* GetTokenExpander() const override;
     void SetDeveloperFlag(bool on) override;
     cIKWLuaState* GetGameLuaState() const override;
     bool GetAdvisorScriptFolder(cIKWString& out) override { return GetDataPlugInFolder(out); }
@@ -332,6 +334,7 @@ private:
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
     cKWRefPtr<cVYRCheatCodeManager> mpCheatCodeManager;
     cKWRefPtr<cVYRTutorialRegistry> mpTutorialRegistry;
+    cKWRefPtr<cVYRCityInfoTokens> mpTokens;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.

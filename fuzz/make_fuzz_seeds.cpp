@@ -1856,6 +1856,9 @@ bool _TextSeeds(const std::filesystem::path& root)
                        {"vyr://action/toggle?item=1", "vyr://action/toggle?item= 2 more",
                         "vyr://action/close?item=0", "vyr://action/toggle?item=99999999999",
                         "vyr://action/toggleitem=1", "vyr://HTML/46a006b0/14416250"}) &&
+           _WriteTexts(root / "text_tokens", "text",
+                       {std::string("\0Welcome to #City#, mayor #m#", 29), "\1##5 and #City#",
+                        "\1a lone # and ###City####", std::string("\0#A##B#\0#", 9)}) &&
            _WriteTexts(root / "command_tokens", "line",
                        {"set q 'single quoted' # comment", "set r \"a\"'b'c", "set s [x (y {z})]",
                         "setc tint (0.5 0.5 0.5) -scale 2", "create particle (0 4)"}) &&

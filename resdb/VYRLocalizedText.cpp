@@ -2,6 +2,7 @@
 
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
+#include "gameui/cIVYRTokenExpander.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBTypedRecord.h"
@@ -155,15 +156,24 @@ bool VYRFindLocalizedText(const cKWPersistResourceKey& key, cIKWString& out)
     return found;
 }
 
-bool VYRLoadLocalizedText(cIKWString& out, Uint32 group, Uint32 instance, cIVYRTokenExpander*)
+bool VYRLoadLocalizedText(cIKWString& out, Uint32 group, Uint32 instance,
+                          cIVYRTokenExpander* expander)
 {
     if (!VYRFindLocalizedText(cKWPersistResourceKey(kKWTextResourceType, group, instance), out))
     {
         out.Resize(0);
         return false;
     }
-    // Waits for gameui/: expand the tokens through the given expander, else the application's,
-    // and empty out when the expansion fails.
+    if (!expander)
+        expander = VYRGetTokenExpander();
+    // A text whose tokens cannot all be named is not shown half-filled.
+    if (expander && !expander->Expand(out, out))
+    {
+        out.Resize(0);
+        return false;
+    }
+    // The values put in may bring bullets of their own.
+    VYRReplaceBullets(out);
     return true;
 }
 

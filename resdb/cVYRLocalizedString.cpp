@@ -1,5 +1,6 @@
 #include "resdb/cVYRLocalizedString.h"
 
+#include "gameui/cIVYRTokenExpander.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWTextResource.h"
 
@@ -9,6 +10,15 @@ namespace
 {
 
 constexpr Uint32 kMessageTextGroup = 0x6a231ea4;
+
+// The expander's escape switch is the caller's for this one call.
+void LocalizedExpand(cIVYRTokenExpander& expander, cIKWString& text, bool escapeHtml)
+{
+    const bool escaping = expander.GetEscapeHTML();
+    expander.SetEscapeHTML(escapeHtml);
+    expander.Expand(text, text);
+    expander.SetEscapeHTML(escaping);
+}
 
 } // namespace
 
@@ -70,22 +80,28 @@ void cVYRLocalizedString::SetKeyFromText(const char* text)
     SetKeyFromText(text, text ? static_cast<Uint32>(std::char_traits<char>::length(text)) : 0);
 }
 
-bool cVYRLocalizedString::Load(bool, bool)
+bool cVYRLocalizedString::Load(bool expandTokens, bool escapeHtml)
 {
     if (!VYRFindLocalizedText(mKey, *this))
     {
         Clear();
         return false;
     }
-    // Waits for gameui/: with expandTokens, run the application's token expander over the text
-    // with its HTML-escape switch set to escapeHtml for the call.
+    if (expandTokens)
+        if (cIVYRTokenExpander* expander = VYRGetTokenExpander())
+        {
+            LocalizedExpand(*expander, *this, escapeHtml);
+            VYRReplaceBullets(*this);
+        }
     return true;
 }
 
-bool cVYRLocalizedString::ExpandTokens(cIVYRTokenExpander*, bool)
+bool cVYRLocalizedString::ExpandTokens(cIVYRTokenExpander* expander, bool escapeHtml)
 {
-    // Waits for gameui/: expand the tokens in place through the given or the application's
-    // expander, its HTML-escape switch set to escapeHtml for the call.
+    if (!expander)
+        expander = VYRGetTokenExpander();
+    if (expander)
+        LocalizedExpand(*expander, *this, escapeHtml);
     return false;
 }
 

@@ -243,7 +243,7 @@ bool cVYRAdvice::UpdateText()
                 const cPXString missing("***_NOT_IN_TEXT_DATABASE_*** " + decoded);
                 PXStringToUTF8(missing, kAdviceCodePage, *text);
             }
-            // Waits for gameui/: the text-token service expands the advice's tokens in mode 1.
+            text->ExpandTokens(nullptr, true);
             cKWPersistResourceKey key;
             text->GetKey(key);
             if (HasFlags(kAdviceFlagShowIDs) && key.instance != 0)

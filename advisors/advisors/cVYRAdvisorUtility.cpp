@@ -4,6 +4,8 @@
 #include "advisors/advisors/VYRAdvisorPublishing.h"
 #include "advisors/cIVYRAdviceNeghborDeal.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
@@ -131,8 +133,11 @@ bool cVYRAdvisorUtility::Init(Uint32 tableIndex)
         VYRSetMessageTargets(AsTarget(), kUtilityMessages, std::size(kUtilityMessages), true);
         if (const cKWRefPtr<cIVYRRegionalCity> region = _UtilityRegionalCity())
             region->SetAdvisorName(GetName());
-        // Waits for gameui/: register NeighborDealTokenHandler, with the advisor system as its
-        // context, with the text-token service.
+        const cIVYRApp* app = VYRGetCachedApp();
+        mpTextTokens = app ? app->GetTokenExpander() : nullptr;
+        mpTokenContext = VYRGetAdvisorSystem();
+        if (mpTextTokens)
+            mpTextTokens->SetResolver(&NeighborDealTokenHandler, mpTokenContext, true);
         mbTokenHandlerRegistered = true;
     }
     return true;
@@ -143,7 +148,10 @@ bool cVYRAdvisorUtility::Shutdown()
     if (mbTokenHandlerRegistered)
     {
         VYRSetMessageTargets(AsTarget(), kUtilityMessages, std::size(kUtilityMessages), false);
-        // Waits for gameui/: remove NeighborDealTokenHandler from the text-token service.
+        if (mpTextTokens)
+            mpTextTokens->SetResolver(&NeighborDealTokenHandler, mpTokenContext, false);
+        mpTextTokens.Reset();
+        mpTokenContext = nullptr;
         mbTokenHandlerRegistered = false;
     }
     return cVYRAdvisorBase::Shutdown();

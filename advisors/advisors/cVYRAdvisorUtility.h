@@ -1,8 +1,11 @@
 #pragma once
 
 #include "advisors/cVYRAdvisorBase.h"
+#include "gameui/cIVYRTokenExpander.h"
+#include "util/cKWRefPtr.h"
 
 class cIVYRAdviceSubject;
+class cIVYRAdvisorSystem;
 
 constexpr Uint32 kVYRAdvisorUtilityCID = 0xca2c2a2f;
 
@@ -44,4 +47,7 @@ private:
     void _HandleOtherEvent(Uint32 eventId, cIVYRAdviceSubject* subject);
 
     bool mbTokenHandlerRegistered = false;
+    // Where the neighbour-deal handler went, and with which context.
+    cKWRefPtr<cIVYRTokenExpander> mpTextTokens;
+    cIVYRAdvisorSystem* mpTokenContext = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
+#include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -210,9 +211,9 @@ constexpr Uint32 kButtonsUniqueText = 0x0a765619;
 
 // The first of the localised text, the string and the exemplar's name.
 bool ButtonsItemText(const cIKWPropertyHolder* set, Uint32 keyProperty, Uint32 property,
-                     cPXString& out)
+                     cIVYRTokenExpander* tokens, cPXString& out)
 {
-    return (cVYRLocalizedString::LoadFromProperty(out, set, keyProperty, nullptr) &&
+    return (cVYRLocalizedString::LoadFromProperty(out, set, keyProperty, tokens) &&
             !out.IsEmpty()) ||
            (GetPropertyString(set, property, out) && !out.IsEmpty()) ||
            (GetPropertyString(set, kButtonsExemplarNameProperty, out) && !out.IsEmpty());
@@ -465,6 +466,8 @@ void cVYRView3DWin::_CollectBuildingItems(const std::vector<Uint32>& include,
         return;
     std::vector<Uint32> ids;
     buildings->ListBuildingIds(ids);
+    const cKWRefPtr<cVYRCityInfoTokens> tokens(new cVYRCityInfoTokens());
+    tokens->Init();
     // Waits for simulation/: the building records' flags word, whose three lowest bits keep a
     // building off the menus.
     for (Uint32 id : ids)
@@ -483,10 +486,16 @@ void cVYRView3DWin::_CollectBuildingItems(const std::vector<Uint32>& include,
         if (!GetPropertyUint32(set, kButtonsLotProperty, lot) || lot == 0 ||
             !lots->GetLotConfiguration(lot))
             continue;
-        // Waits for gameui/panels/: the city-info tokens primed for this building.
+        // The texts may name numbers of the building's own exemplar.
+        auto* context = const_cast<cIKWPropertyHolder*>(set);
+        tokens->SetResolver(&VYRFormatPropertyToken, context, true);
         cPXString name, description;
-        if (!ButtonsItemText(set, kButtonsNameKeyProperty, kButtonsNameProperty, name) ||
-            !ButtonsItemText(set, kButtonsTextKeyProperty, kButtonsTextProperty, description))
+        const bool named = ButtonsItemText(set, kButtonsNameKeyProperty, kButtonsNameProperty,
+                                           tokens.get(), name) &&
+                           ButtonsItemText(set, kButtonsTextKeyProperty, kButtonsTextProperty,
+                                           tokens.get(), description);
+        tokens->SetResolver(&VYRFormatPropertyToken, context, false);
+        if (!named)
             continue;
         Uint32 order = 0, cost = 0, icon = 0;
         GetPropertyUint32(set, kButtonsOrderProperty, order);

@@ -13,6 +13,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gameui/cIVYRTokenExpander.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
@@ -22,6 +23,7 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
+#include "resdb/cVYRLocalizedString.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/OccupantFixture.h"
 #include "util/PXFileSystem.h"
@@ -866,4 +868,43 @@ TEST_F(CityFileTest, TheCheatCodesTypedInACityComeBackWithIt)
     ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
     EXPECT_EQ(cheats->GetRecordedEntries(), (tEntries{{0x7e190020, 2}}));
     cheats->UnregisterCheatCode(0x7e190020);
+}
+
+// The application's token expander names the open city in every text, the advice tokens while
+// the city's advisors are there, and nothing of a city once it is closed.
+TEST_F(CityFileTest, TextsNameTheOpenCityAndItsAdviceTokensOnlyWhileItIsOpen)
+{
+    cIVYRTokenExpander* tokens = app->GetTokenExpander();
+    ASSERT_NE(tokens, nullptr);
+    EXPECT_EQ(VYRGetTokenExpander(), tokens) << "the text resources reach the same expander";
+    const auto expand = [&](const char* text, bool* resolved = nullptr)
+    {
+        cPXString out;
+        const bool all = tokens->ExpandText(cPXString(text), out);
+        if (resolved)
+            *resolved = all;
+        return std::string(out.ToChar());
+    };
+
+    ASSERT_TRUE(app->NewCity(nullptr));
+    City().SetCityName(cPXString("Oak & Ash"));
+    City().SetMayorName(cPXString("Ada Lind"));
+    bool resolved = false;
+    EXPECT_EQ(expand("#City#, mayor #Mayor#", &resolved), "Oak & Ash, mayor Ada Lind");
+    EXPECT_TRUE(resolved);
+    EXPECT_EQ(expand("#s@6*7# ##1", &resolved), "42 #1") << "the advisors' expression token";
+    EXPECT_TRUE(resolved);
+    // What an advice does with its texts: the string hands itself to the application's service
+    // with escaping on for the call.
+    cVYRLocalizedString advice;
+    advice = "Welcome to <b>#City#</b>";
+    EXPECT_FALSE(advice.ExpandTokens(nullptr, true));
+    EXPECT_STREQ(advice.ToChar(), "Welcome to <b>Oak &amp; Ash</b>");
+    EXPECT_FALSE(tokens->GetEscapeHTML()) << "the switch is put back";
+
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
+    EXPECT_EQ(expand("#City#|#s@6*7#", &resolved), "City|s@6*7")
+        << "the closed city's advisors took their handlers with them";
+    EXPECT_FALSE(resolved);
 }

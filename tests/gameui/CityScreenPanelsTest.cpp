@@ -25,6 +25,7 @@
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/mypell/VYRChoiceList.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "advisors/cIVYRAdvice.h"
@@ -32,6 +33,9 @@
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "advisors/cIVYRTutorialSystem.h"
+#include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
+#include "automata/pedestrians/cVYRPedestrianManager.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
@@ -2467,4 +2471,495 @@ TEST_F(CityScreenPanels, AResidentsAdvicePageShowsItsListWhoseCloseLinkRemovesTh
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// ---- The car and pedestrian choice
+
+namespace
+{
+
+// A resident that keeps the car and the figure it is handed.
+class cChoicePell final : public cIVYRMyPell
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYRAdvisor* GetAdviceSubject() override { return &subject; }
+    Uint8 GetStatusByte() const override { return 0; }
+    bool IsActive() const override { return true; }
+    bool IsMale() const override { return male; }
+    Uint32 GetWealth() const override { return wealth; }
+    bool SetCarModel(cIKWUnknown* exemplar) override
+    {
+        car = exemplar;
+        return true;
+    }
+    bool SetPedestrianModel(cIKWUnknown* exemplar) override
+    {
+        figure = exemplar;
+        return true;
+    }
+    cPanelsPellAdvisor subject;
+    bool male = true;
+    Uint32 wealth = 3;
+    cIKWUnknown* car = nullptr;
+    cIKWUnknown* figure = nullptr;
+};
+
+class cChoiceAgents final : public cIVYRMyPellAgentSimulator
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRMyPellAgentSimulatorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRMyPellAgentSimulator*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool GetActiveAvatars(cVYRMyPellList& out) override
+    {
+        for (cIVYRMyPell* pell : there)
+            out.emplace_back(pell);
+        return !there.empty();
+    }
+    void AddAvatar(const cIKWString&, bool, Uint32, const cIKWString&, Uint32, const cIKWString&,
+                   Uint8) override
+    {
+    }
+    void SelectAvatar(cIVYRMyPell*) override {}
+    void DeselectAll() override {}
+    cIVYRMyPell* FindByHome(cIVYRBuildingOccupant*) override { return nullptr; }
+    void EndAvatarTool() override {}
+    void SelectByStatus(Uint8) override {}
+    cIVYRMyPell* GetSelected(Sint32&) override { return nullptr; }
+    std::vector<cIVYRMyPell*> there;
+};
+
+class cChoiceCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemMyPellAgentSimulator)
+            return agents;
+        if (which == kVYRSubsystemVehicleManager)
+            return vehicles.get();
+        if (which == kVYRSubsystemPedestrianManager)
+            return pedestrians.get();
+        return cVYRCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* agents = nullptr;
+    cKWRefPtr<cVYRVehicleManager> vehicles{new cVYRVehicleManager()};
+    cKWRefPtr<cVYRPedestrianManager> pedestrians{new cVYRPedestrianManager()};
+};
+
+// One template, as the data set's automata exemplars give them; a property left at -1 is absent.
+struct sChoiceTemplate
+{
+    const char* caption;
+    Sint64 category;
+    Sint32 order;
+    Sint64 sex = -1;
+};
+
+} // namespace
+
+class ChoiceDialog : public CityScreenPanels
+{
+protected:
+    void SetUp() override
+    {
+        CityScreenPanels::SetUp();
+        layouts->files[kVYRChoiceCarLayout] = "city-mypell-car-choice.txt";
+        layouts->files[kVYRChoicePedestrianLayout] = "city-mypell-figure-choice.txt";
+        ClearVYRCity(city.get());
+        choiceCity = new cChoiceCity();
+        choiceCity->agents = &agents;
+        city = cKWRefPtr<cVYRCity>(choiceCity.get());
+        SetVYRCity(city.get());
+        StartCity();
+        panel = view->GetMyPellPanel();
+        ASSERT_NE(panel, nullptr);
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+    }
+    void TearDown() override
+    {
+        // The resident lives here: the view lets go of it first.
+        if (view)
+        {
+            view->Shutdown();
+            manager->GetMainWindow()->RemoveChild(view.get());
+            view.Reset();
+        }
+        CityScreenPanels::TearDown();
+    }
+    void MoveIn()
+    {
+        ida.subject.name = "Ida";
+        agents.there = {&ida};
+        Deliver(0xaa25827c); // MyPellsChanged
+        panel->SelectSlot(0, true, false);
+    }
+    void AddTemplates(bool pedestrian, const std::vector<sChoiceTemplate>& templates)
+    {
+        for (const sChoiceTemplate& t : templates)
+        {
+            cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+            cIKWPropertyHolder* set = exemplar->GetPropertySet();
+            SetPropertyUint32(set, 0x10, pedestrian ? 23 : 22);
+            if (t.caption)
+                SetPropertyString(set, 0x899afbad, cPXString(t.caption));
+            if (t.category >= 0)
+                SetPropertyUint32(set, kVYRChoiceCategoryProperty, static_cast<Uint32>(t.category));
+            if (t.sex >= 0)
+                SetPropertyUint32(set, kVYRChoiceSexProperty, static_cast<Uint32>(t.sex));
+            SetPropertySint32(set, kVYRChoiceSortKeyProperty, t.order);
+            if (pedestrian)
+                ASSERT_TRUE(choiceCity->pedestrians->AddTemplate(exemplar.get()));
+            else
+                ASSERT_TRUE(choiceCity->vehicles->AddTemplate(exemplar.get()));
+        }
+    }
+    // The template exemplar of the manager's position.
+    cIKWUnknown* Template(bool pedestrian, Uint32 index) const
+    {
+        const auto& templates = pedestrian ? choiceCity->pedestrians->GetTemplates()
+                                           : choiceCity->vehicles->GetTemplates();
+        return templates[index].mExemplar.get();
+    }
+    // The captions of the item buttons shown, in order.
+    static std::vector<std::string> Shown(cIKWWin* dialog)
+    {
+        std::vector<std::string> captions;
+        for (Uint32 i = 0; i < kVYRChoiceCarsPerPage; ++i)
+            if (cIKWWin* button = dialog->FindWindowByID(kVYRChoiceItemButtonID + i);
+                button && button->IsVisible())
+                captions.push_back(button->GetCaption().ToChar());
+        return captions;
+    }
+    static bool Checked(cIKWWin* dialog, Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        return dialog->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) && button &&
+               button->IsChecked();
+    }
+    void PressLook(bool pedestrian)
+    {
+        view->GetPanelWindow(2)->DoWinMsg(
+            {kKWWinMsgNotify, kKWWinBtnMsgClicked,
+             pedestrian ? kVYRMyPellPedestrianButtonID : kVYRMyPellCarButtonID, 0});
+        manager->ProcessPostedMessages();
+    }
+
+    cChoiceAgents agents;
+    cKWRefPtr<cChoiceCity> choiceCity;
+    cVYRMyPellPanel* panel = nullptr;
+    cChoicePell ida;
+};
+
+// The tabs open by the resident's wealth, a category remembered from a wealthier resident is
+// lowered, and each tab lists its own category's cars by sort key, those of equal keys in the
+// manager's order. OK hands the picked template to the resident; cancel leaves everything.
+TEST_F(ChoiceDialog, TheCarTabsFollowTheWealthAndOkHandsThePickedCarOver)
+{
+    AddTemplates(false, {{"Alder", 0, 5},
+                         {"Birch", 0, -1},
+                         {"Cedar", -1, 0},
+                         {"Dune", 1, 2},
+                         {nullptr, 0, 5},
+                         {"Elm", 2, 0}});
+    MoveIn();
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::vector<bool>> tabs;
+    std::vector<Uint32> answers;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        EXPECT_EQ(dialog->GetID(), kVYRChoiceDialogID);
+        EXPECT_STREQ(dialog->FindWindowByID(kVYRChoiceNameCaptionID)->GetCaption().ToChar(),
+                     "Ida");
+        std::vector<bool> state;
+        for (Uint32 c = 0; c < 3; ++c)
+        {
+            state.push_back(dialog->FindWindowByID(kVYRChoiceFirstTabID + c)->IsEnabled());
+            state.push_back(Checked(dialog, kVYRChoiceFirstTabID + c));
+        }
+        tabs.push_back(state);
+        lists.push_back(Shown(dialog));
+        EXPECT_TRUE(Checked(dialog, kVYRChoiceItemButtonID)) << "the first item is picked";
+        if (answers.empty())
+        {
+            // A wealthy resident picks the third tab, and cancels.
+            Click(dialog, kVYRChoiceFirstTabID + 2);
+            lists.push_back(Shown(dialog));
+            Click(dialog, kVYRChoiceCancelID);
+        }
+        else if (answers.size() == 1)
+        {
+            Click(dialog, kVYRChoiceItemButtonID + 1);
+            EXPECT_TRUE(Checked(dialog, kVYRChoiceItemButtonID + 1));
+            EXPECT_FALSE(Checked(dialog, kVYRChoiceItemButtonID));
+            Click(dialog, kVYRChoiceOkID);
+        }
+        else
+        {
+            Click(dialog, kVYRChoiceItemButtonID + 2);
+            Click(dialog, kVYRChoiceCloseID);
+        }
+        answers.push_back(static_cast<Uint32>(EndedWith()));
+        return EndedWith();
+    };
+
+    PressLook(false);
+    EXPECT_EQ(ida.car, nullptr) << "cancelled";
+    EXPECT_EQ(panel->GetChoiceCategory(), 2u);
+
+    ida.wealth = 1;
+    PressLook(false);
+    ASSERT_EQ(answers, (std::vector<Uint32>{0, 1}));
+    EXPECT_EQ(tabs[0], (std::vector<bool>{true, true, true, false, true, false}));
+    EXPECT_EQ(tabs[1], (std::vector<bool>{true, true, false, false, false, false}))
+        << "wealth 1 opens the first tab only, and the remembered third one is lowered";
+    EXPECT_EQ(lists[0], (std::vector<std::string>{"Birch", "Alder", "(Automata needs a name!)"}));
+    EXPECT_EQ(lists[1], std::vector<std::string>{"Elm"});
+    EXPECT_EQ(lists[2], lists[0]);
+    EXPECT_EQ(ida.car, Template(false, 0)) << "the second button, Alder";
+    EXPECT_EQ(static_cast<cIKWUnknown*>(panel->GetChosen()), Template(false, 0));
+    EXPECT_EQ(ida.figure, nullptr);
+    EXPECT_EQ(view->FindWindowByID(kVYRChoiceDialogID), nullptr) << "the dialog is gone";
+
+    PressLook(false);
+    EXPECT_EQ(answers.back(), 0u);
+    EXPECT_EQ(ida.car, Template(false, 0)) << "cancel keeps the car";
+    EXPECT_EQ(panel->GetChosen(), nullptr);
+}
+
+// 28 cars a page: the page buttons read from the first page on, the current one white and the
+// others blue, those past the last page disabled; the arrows stay inside the pages.
+TEST_F(ChoiceDialog, TheCarsArePagedTwentyEightAtATime)
+{
+    // The buttons' colours are the display's.
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    std::vector<sChoiceTemplate> cars;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 30; ++i)
+        names.push_back("Car " + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        cars.push_back({names[static_cast<size_t>(i)].c_str(), 0, i});
+    AddTemplates(false, cars);
+    MoveIn();
+    struct sSeen
+    {
+        Sint32 page;
+        std::vector<std::string> shown;
+        std::vector<std::string> captions;
+        std::vector<bool> enabled;
+        std::vector<Uint32> colours;
+    };
+    std::vector<sSeen> seen;
+    const auto look = [&](cIKWWin* dialog)
+    {
+        sSeen s{panel->GetChoicePage(), Shown(dialog), {}, {}, {}};
+        for (Uint32 k = 0; k < 6; ++k)
+        {
+            cKWRefPtr<cIKWWinBtn> button;
+            ASSERT_TRUE(dialog->FindWindowByIDAs(kVYRChoiceFirstPageButtonID + k, kKWWinBtnIID,
+                                                 button.AsPPVoid()));
+            s.captions.push_back(button->GetCaption().ToChar());
+            s.enabled.push_back(button->GetWindow()->IsEnabled());
+            Uint32 rgb = 0;
+            button->GetColorRGB(0, rgb);
+            s.colours.push_back(rgb);
+        }
+        seen.push_back(s);
+    };
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        look(dialog);
+        for (Uint32 id : {kVYRChoiceNextPageID, kVYRChoiceNextPageID, kVYRChoicePreviousPageID,
+                          kVYRChoiceFirstPageButtonID + 1, kVYRChoicePreviousPageID,
+                          kVYRChoicePreviousPageID})
+        {
+            Click(dialog, id);
+            look(dialog);
+        }
+        Click(dialog, kVYRChoiceNextPageID);
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(false);
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(panel->GetChoiceCount(), 30u);
+    EXPECT_EQ(panel->GetChoicePerPage(), 28u);
+    const std::vector<Sint32> pages = {0, 1, 1, 0, 1, 0, 0};
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_EQ(seen[i].page, pages[i]) << i;
+        EXPECT_EQ(seen[i].shown.size(), pages[i] == 0 ? 28u : 2u) << i;
+        EXPECT_EQ(seen[i].shown.front(), pages[i] == 0 ? "Car 1" : "Car 29") << i;
+        EXPECT_EQ(seen[i].captions, (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+        EXPECT_EQ(seen[i].enabled, (std::vector<bool>{true, true, false, false, false, false}));
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_EQ(seen[i].colours[k] & 0xffffff,
+                      static_cast<Sint32>(k) == pages[i] ? 0xffffffu : 0x0000ffu)
+                << i << " " << k;
+    }
+    EXPECT_EQ(ida.car, Template(false, 28)) << "the first button of the second page, Car 29";
+    frameWork.RemoveSystemService(graphics.get());
+}
+
+// Figures go by the resident's sex where the template names one, 14 a page, and are handed over
+// as the resident's figure; a list with nothing to offer shows one empty page.
+TEST_F(ChoiceDialog, FiguresFollowTheResidentsSexAndAnEmptyListHasOnePage)
+{
+    AddTemplates(true, {{"Woman", 0, 1, 1},
+                        {"Man", 0, 2, 0},
+                        {"Anyone", 0, 0},
+                        {"Unlisted", -1, 0, 0}});
+    MoveIn();
+    std::vector<std::vector<std::string>> lists;
+    bool tabsThere = true;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        lists.push_back(Shown(dialog));
+        tabsThere = dialog->FindWindowByID(kVYRChoiceFirstTabID) != nullptr;
+        EXPECT_EQ(dialog->FindWindowByID(kVYRChoiceItemButtonID + 14), nullptr);
+        Click(dialog, kVYRChoiceItemButtonID + 1);
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(true);
+    ida.male = false;
+    PressLook(true);
+    EXPECT_FALSE(tabsThere);
+    EXPECT_EQ(panel->GetChoicePerPage(), 14u);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], (std::vector<std::string>{"Anyone", "Man"}));
+    EXPECT_EQ(lists[1], (std::vector<std::string>{"Anyone", "Woman"}));
+    EXPECT_EQ(ida.figure, Template(true, 0));
+    EXPECT_EQ(ida.car, nullptr);
+
+    // No car at all: every item button hidden, only the first page button enabled, and OK
+    // hands nothing over.
+    std::vector<bool> enabled;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        lists.push_back(Shown(dialog));
+        for (Uint32 k = 0; k < 6; ++k)
+            enabled.push_back(dialog->FindWindowByID(kVYRChoiceFirstPageButtonID + k)->IsEnabled());
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(false);
+    EXPECT_TRUE(lists.back().empty());
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_EQ(ida.car, nullptr);
+    EXPECT_EQ(panel->GetChosen(), nullptr);
+}
+
+// Without a resident in the current slot nothing opens; the script's message opens the dialog
+// as the button does.
+TEST_F(ChoiceDialog, OnlyAnOccupiedSlotOpensTheChoiceAndTheScriptMessageDoesToo)
+{
+    AddTemplates(false, {{"Alder", 0, 5}});
+    int runs = 0;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        ++runs;
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(false);
+    EXPECT_EQ(runs, 0);
+    MoveIn();
+    Deliver(0xac08746e); // the script's car dialog
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ida.car, Template(false, 0));
+}
+
+TEST(ChoicePaging, PagesClampTheIndexAndThePageButtonsFollowItPastTheFifth)
+{
+    struct sCase
+    {
+        Uint32 count;
+        Uint32 perPage;
+        Sint32 index;
+        sVYRChoicePage want;
+    };
+    const sCase cases[] = {
+        {0, 28, 0, {1, 0, 0, 0}},
+        {0, 14, 3, {1, 0, 0, 0}},
+        {28, 28, 1, {1, 0, 0, 0}},
+        {29, 28, 1, {2, 1, 28, 0}},
+        {30, 14, -2, {3, 0, 0, 0}},
+        {30, 14, 7, {3, 2, 28, 0}},
+        {252, 28, 5, {9, 5, 140, 0}},
+        {252, 28, 6, {9, 6, 168, 1}},
+        {252, 28, 8, {9, 8, 224, 3}},
+        {252, 28, 9, {9, 8, 224, 3}},
+    };
+    for (const sCase& c : cases)
+    {
+        const sVYRChoicePage got = VYRChoicePaging(c.count, c.perPage, c.index);
+        EXPECT_EQ(got.pages, c.want.pages) << c.count << "/" << c.perPage << "@" << c.index;
+        EXPECT_EQ(got.pageIndex, c.want.pageIndex) << c.count << "/" << c.perPage << "@" << c.index;
+        EXPECT_EQ(got.start, c.want.start) << c.count << "/" << c.perPage << "@" << c.index;
+        EXPECT_EQ(got.firstPageButton, c.want.firstPageButton)
+            << c.count << "/" << c.perPage << "@" << c.index;
+    }
+}
+
+TEST(ChoicePaging, TheCategoryIsLoweredToWhatTheWealthOpens)
+{
+    struct sCase
+    {
+        Uint32 remembered;
+        Uint32 wealth;
+        Uint32 category;
+        std::vector<bool> open;
+    };
+    const sCase cases[] = {
+        {2, 1, 0, {true, false, false}}, {2, 2, 1, {true, true, false}},
+        {1, 3, 1, {true, true, true}},   {2, 0, 0, {true, false, false}},
+        {0, 3, 0, {true, true, true}},   {2, 7, 2, {true, true, true}},
+    };
+    for (const sCase& c : cases)
+    {
+        EXPECT_EQ(VYRChoiceCategory(c.remembered, c.wealth), c.category)
+            << c.remembered << " at wealth " << c.wealth;
+        for (Uint32 tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(VYRChoiceTabOpen(tab, c.wealth), c.open[tab]) << tab << " at " << c.wealth;
+    }
+}
+
+// A button picked on one page and hidden on a shorter one names no car: OK then hands nothing
+// over, rather than a car of the page no longer shown.
+TEST_F(ChoiceDialog, APickedButtonHiddenByAnotherPageHandsNothingOver)
+{
+    std::vector<sChoiceTemplate> cars;
+    for (int i = 0; i < 30; ++i)
+        cars.push_back({"Car", 0, i});
+    AddTemplates(false, cars);
+    MoveIn();
+    bool hidden = false;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        Click(dialog, kVYRChoiceItemButtonID + 5);
+        Click(dialog, kVYRChoiceNextPageID);
+        hidden = !dialog->FindWindowByID(kVYRChoiceItemButtonID + 5)->IsVisible();
+        Click(dialog, kVYRChoiceOkID);
+        return EndedWith();
+    };
+    PressLook(false);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(panel->GetChoiceSelected(), kVYRChoiceItemButtonID + 5);
+    EXPECT_EQ(ida.car, nullptr);
+    EXPECT_EQ(panel->GetChosen(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/panels/dialogs/cVYRImportCityDialog.h"
 #include "gameui/panels/dialogs/cVYRRegionDialogs.h"
 #include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
@@ -52,6 +53,12 @@ class cDialogsRegionApp final : public cRegionTestApp
 public:
     bool GetPopupModalDialogsFlag() const override { return true; }
     cIVYRNation* GetNation() const override { return VYRNationSlot(); }
+    cIVYRRegion* GetCurrentRegion() const override
+    {
+        return VYRNationSlot() ? VYRNationSlot()->GetCurrentRegion() : nullptr;
+    }
+    cIVYRTokenExpander* GetTokenExpander() const override { return tokens.get(); }
+    cKWRefPtr<cVYRCityInfoTokens> tokens;
 };
 
 // The toolkit's classes, which the layouts' windows are made of.
@@ -636,4 +643,26 @@ TEST_F(ImportCityDialog, ASmallTileListsTheSmallCitiesAndCancelImportsNothing)
     EXPECT_EQ(notes, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(region, 7);
     EXPECT_STREQ(path.ToChar(), "untouched");
+}
+
+// The delete question names the region it deletes, through the application's tokens; a text
+// of the region's own is shown as it is.
+TEST_F(RegionDialogs, TheDeleteQuestionNamesTheCurrentRegion)
+{
+    Region("Alpha & Co", {kDialogSmall});
+    StartNation("Alpha & Co");
+    std::vector<std::string> texts;
+    onFrame = [&](cIKWWin* dialog, int)
+    {
+        texts.push_back(dialog->FindWindowByID(kVYRDeleteRegionTextID)->GetCaption().ToChar());
+        Click(dialog, kVYRModalDialogCancelID);
+    };
+    EXPECT_FALSE(RunDeleteRegionDialog(Main()));
+    app.tokens = new cVYRCityInfoTokens();
+    app.tokens->Init();
+    EXPECT_FALSE(RunDeleteRegionDialog(Main()));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "The region #Region# and every city in it will be gone for good.")
+        << "without the application's tokens the text stays";
+    EXPECT_EQ(texts[1], "The region Alpha & Co and every city in it will be gone for good.");
 }

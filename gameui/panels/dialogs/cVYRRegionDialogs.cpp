@@ -2,6 +2,7 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "gameui/cIVYRTokenExpander.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -206,8 +207,14 @@ cVYRDeleteRegionDialog::cVYRDeleteRegionDialog()
 
 void cVYRDeleteRegionDialog::OnInit()
 {
-    // Waits for gameui/: the application's token expander (ExpandText) runs over the text of
-    // child kVYRDeleteRegionTextID, whose tokens name the region, and the result becomes its text.
+    const cIVYRApp* app = VYRGetCachedApp();
+    cIVYRTokenExpander* tokens = app ? app->GetTokenExpander() : nullptr;
+    cKWRefPtr<cIKWWin> text;
+    if (!tokens || !FindChildAs(kVYRDeleteRegionTextID, kKWWinIID, text.AsPPVoid()) || !text)
+        return;
+    cPXString expanded;
+    tokens->ExpandText(text->GetCaption(), expanded);
+    text->SetCaption(expanded);
 }
 
 // ---- Confirmation

@@ -4,6 +4,11 @@
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRSuspendScope.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWServiceLookups.h"
@@ -15,16 +20,24 @@
 #include "framework/cKWMessage.h"
 #include "gameui/common/IVYRWinAdviceList.h"
 #include "gameui/panels/mypell/VYRAdviceStyles.h"
+#include "gameui/panels/mypell/VYRChoiceList.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -77,6 +90,13 @@ constexpr Uint32 kPellSlotPageCommands[] = {0x2a1f1f24, 0xaa1f1e85};
 constexpr Uint32 kPellMoveOutCommand = 0xea57da69;
 constexpr Uint32 kPellThirdPageCommand = 0xaa1f1ea3;
 constexpr Uint32 kPellFourthPageCommand = 0x4bba8aa1;
+constexpr Uint32 kPellLayoutGroup = 0x96a006b0;
+constexpr Uint32 kPellChoiceTabs = 3;
+constexpr Uint32 kPellChoiceCaptionProperty = 0x899afbad;
+constexpr Uint32 kPellChoiceTextProperty = 0x8a416a99;
+constexpr Uint32 kPellChoiceNameProperty = 0x20;
+constexpr Uint32 kPellChoiceCurrentPageColour = 0xffffffff;
+constexpr Uint32 kPellChoiceOtherPageColour = 0xff0000ff;
 constexpr Uint32 kPellPages[] = {kVYRMyPellOverviewPageID, kVYRMyPellSecondAdvicePageID,
                                  kVYRMyPellThirdPageID,    kVYRMyPellFirstAdvicePageID,
                                  kVYRMyPellFourthPageID,   kVYRMyPellInformationPageID,
@@ -370,7 +390,11 @@ void cVYRMyPellPanel::SelectSlot(Sint32 index, bool openPage, bool offerMoveIn)
         _OpenMoveIn(mCurrent);
     if (cIVYRMyPellAgentSimulator* agents = _Agents())
         agents->SelectByStatus(mSlots[mCurrent] ? static_cast<Uint8>(mCurrent) : 0xFF);
-    // Waits for gameui/panels/mypell/: the slot's car and pedestrian pictures of the choice dialog.
+    if (cIVYRMyPell* pell = mSlots[mCurrent].get())
+    {
+        SetLookPicture(pell->GetModelValue(false), true);
+        SetLookPicture(pell->GetModelValue(true), false);
+    }
 }
 
 void cVYRMyPellPanel::_OpenMoveIn(Uint32 index)
@@ -574,6 +598,9 @@ void cVYRMyPellPanel::RebuildAdviceHtml()
 
 bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
 {
+    if (msg && window && window == mpChoiceDialog.get())
+        return msg->type == kKWWinMsgNotify && msg->word1 == kKWWinBtnMsgClicked &&
+               _OnChoiceCommand(window->GetWindow(), static_cast<Uint32>(msg->word2));
     if (!msg || !window || window != mpPanel.get() || msg->type != kKWWinMsgNotify ||
         msg->word1 != kKWWinBtnMsgClicked)
         return false;
@@ -621,8 +648,8 @@ bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
     }
     else if (id == kPellMoveOutCommand)
         MoveOut();
-    // Waits for gameui/panels/mypell/: the car and pedestrian choice dialog of buttons
-    // 0x2bbaaa68 and 0xebbaaa70.
+    else if (id == kVYRMyPellCarButtonID || id == kVYRMyPellPedestrianButtonID)
+        OpenChoiceDialog(id == kVYRMyPellPedestrianButtonID);
     return false;
 }
 
@@ -671,8 +698,240 @@ bool cVYRMyPellPanel::DoMessage(cIKWMessage* message)
             RebuildAdviceHtml();
             return true;
         }
+        case kPellMessageSelectCar:
+        case kPellMessageSelectPedestrian:
+            OpenChoiceDialog(message->GetType() == kPellMessageSelectPedestrian);
+            return true;
         default:
-            // Waits for gameui/panels/mypell/: the car and pedestrian choice dialog.
             return true;
     }
+}
+
+// ---- Car and pedestrian choice
+
+void cVYRMyPellPanel::SetLookPicture(Uint32 instance, bool pedestrian)
+{
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    const cKWRefPtr<cIKWBitmap> picture = VYRLoadPicture(kVYRChoicePictureGroup, instance);
+    VYRSetPicture(panel && panel->GetParent() ? panel->GetParent() : panel,
+                  pedestrian ? kVYRMyPellPedestrianPictureID : kVYRMyPellCarPictureID,
+                  picture.get());
+}
+
+void cVYRMyPellPanel::_SwitchChoiceButtons(cIKWWin* dialog, Uint32 first, Uint32 count,
+                                           Uint32 on) const
+{
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        if (dialog && dialog->FindWindowByIDAs(first + i, kKWWinBtnIID, button.AsPPVoid()) &&
+            button)
+            button->SetChecked(first + i == on);
+    }
+}
+
+void cVYRMyPellPanel::OpenChoiceDialog(bool pedestrian)
+{
+    const cKWRefPtr<cVYRMyPellPanel> self(this);
+    mpChosen.Reset();
+    mbPedestrianMode = pedestrian;
+    const cKWRefPtr<cIVYRMyPell> pell(GetSlot(mCurrent));
+    if (!pell)
+        return;
+    cVYRSuspendScope suspend(false, true, true, true);
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    cIKWWin* parent = panel && panel->GetParent() ? panel->GetParent() : panel;
+    cKWRefPtr<cIKWWinGen> dialog;
+    if (!LoadWindowFromLayout(
+            cKWPersistResourceKey(0, kPellLayoutGroup,
+                                  pedestrian ? kVYRChoicePedestrianLayout : kVYRChoiceCarLayout),
+            parent, kVYRChoiceDialogID, kKWWinGenIID, dialog.AsPPVoid()) ||
+        !dialog || !dialog->GetWindow())
+        return;
+    cIKWWin* window = dialog->GetWindow();
+    if (parent)
+        window->MoveTo((parent->GetWidth() - window->GetWidth()) / 2,
+                       (parent->GetHeight() - window->GetHeight()) / 2);
+    mpChoiceDialog = dialog;
+    dialog->SetMsgHandler(this);
+    cIVYRAdvisor* subject = pell->GetAdviceSubject();
+    if (cIKWWin* caption = window->FindWindowByID(kVYRChoiceNameCaptionID))
+        caption->SetCaption(cPXString(subject ? subject->GetNameText() : ""));
+
+    if (window->FindWindowByID(kVYRChoiceFirstTabID))
+    {
+        const Uint32 wealth = pell->GetWealth();
+        for (Uint32 c = 0; c < kPellChoiceTabs; ++c)
+            if (cIKWWin* tab = window->FindWindowByID(kVYRChoiceFirstTabID + c))
+                tab->SetFlag(kKWWinFlagEnabled, VYRChoiceTabOpen(c, wealth));
+        mCategory = VYRChoiceCategory(mCategory, wealth);
+        _SwitchChoiceButtons(window, kVYRChoiceFirstTabID, kPellChoiceTabs,
+                             kVYRChoiceFirstTabID + mCategory);
+    }
+    PellNotifyTree(window, window);
+
+    mPageIndex = 0;
+    mPerPage = pedestrian ? kVYRChoicePedestriansPerPage : kVYRChoiceCarsPerPage;
+    FillChoiceList(window);
+    mSelectedItem = kVYRChoiceItemButtonID;
+    _SwitchChoiceButtons(window, kVYRChoiceItemButtonID, mPerPage, mSelectedItem);
+
+    cIKWWinMgr* manager = window->GetWinMgr();
+    cIVYRApp* app = VYRGetCachedApp();
+    if (app)
+        app->BeginModalWindow(window, true);
+    const Sint32 result = manager ? manager->DoModal(window) : 0;
+    if (app)
+        app->EndModalWindow(window);
+
+    // A run that failed, or that the frame ended itself (Escape), chose nothing.
+    if (result != 0 && result != kKWModalResultFailed &&
+        result != static_cast<Sint32>(kKWWinGenCloseID))
+    {
+        cKWRefPtr<cIKWUnknown> attached;
+        if (cIKWWin* button = window->FindWindowByID(mSelectedItem))
+            button->GetAttachedObject(kVYRChoiceTemplateKey, attached.AsOutParam());
+        if (attached)
+            attached->QueryInterface(kKWExemplarIID, mpChosen.AsPPVoid());
+        // Without a template behind the button, the resident keeps what it has.
+        if (mpChosen)
+        {
+            if (pell->IsActive())
+                pedestrian ? pell->SetPedestrianModel(mpChosen.get())
+                           : pell->SetCarModel(mpChosen.get());
+            Uint32 picture = 0;
+            if (GetPropertyUint32(mpChosen->GetPropertySet(), kVYRChoicePictureProperty, picture))
+                SetLookPicture(picture, mbPedestrianMode);
+        }
+    }
+    dialog->SetMsgHandler(nullptr);
+    mpChoiceDialog.Reset();
+    if (manager && manager->IsWindow(window))
+        manager->DestroyWindow(window);
+    else if (cIKWWin* owner = window->GetParent())
+        owner->DestroyChild(window);
+}
+
+void cVYRMyPellPanel::FillChoiceList(cIKWWin* dialog)
+{
+    if (!dialog)
+        return;
+    cIVYRCity* city = VYRGetCity();
+    cIVYRCitySubsystem* subsystem =
+        city ? (mbPedestrianMode ? city->GetPedestrianManager() : city->GetVehicleManager())
+             : nullptr;
+    cKWRefPtr<cIVYRAutomataManager> automata;
+    if (subsystem)
+        subsystem->QueryInterface(kVYRAutomataManagerIID, automata.AsPPVoid());
+    std::vector<const cIKWPropertyHolder*> sets;
+    std::vector<cIKWExemplar*> exemplars;
+    if (automata)
+        for (const sVYRAutomatonTemplateRecord& record : automata->GetTemplates())
+        {
+            exemplars.push_back(record.mExemplar.get());
+            sets.push_back(record.mExemplar ? record.mExemplar->GetPropertySet() : nullptr);
+        }
+    const cIVYRMyPell* pell = GetSlot(mCurrent);
+    const bool male = pell && pell->IsMale();
+    const std::vector<Uint32> offered = VYRChoiceOffered(sets, mbPedestrianMode, mCategory, male);
+
+    mItemCount = static_cast<Uint32>(offered.size());
+    const sVYRChoicePage page = VYRChoicePaging(mItemCount, mPerPage, mPageIndex);
+    mPageIndex = page.pageIndex;
+    Uint32 i = 0;
+    for (; i < mPerPage && page.start + i < mItemCount; ++i)
+    {
+        const Uint32 index = offered[page.start + i];
+        const cIKWPropertyHolder* set = sets[index];
+        if (cIKWWin* button = dialog->FindWindowByID(kVYRChoiceItemButtonID + i))
+        {
+            button->Show();
+            cPXString caption;
+            if (!GetPropertyString(set, kPellChoiceCaptionProperty, caption) &&
+                !VYRLoadLocalizedTextFromProperty(caption, set, kPellChoiceTextProperty) &&
+                !GetPropertyString(set, kPellChoiceNameProperty, caption))
+                caption = "(Automata needs a name!)";
+            button->SetCaption(caption);
+            button->SetAttachedObject(kVYRChoiceTemplateKey, exemplars[index]);
+        }
+        if (cIKWWin* picture = dialog->FindWindowByID(kVYRChoiceItemPictureID + i))
+        {
+            picture->Show();
+            Uint32 instance = 0;
+            if (GetPropertyUint32(set, kVYRChoicePictureProperty, instance))
+            {
+                const cKWRefPtr<cIKWBitmap> image =
+                    VYRLoadPicture(kVYRChoicePictureGroup, instance);
+                VYRSetPicture(dialog, kVYRChoiceItemPictureID + i, image.get());
+            }
+        }
+    }
+    for (; i < mPerPage; ++i)
+    {
+        if (cIKWWin* button = dialog->FindWindowByID(kVYRChoiceItemButtonID + i))
+        {
+            button->Hide();
+            // A hidden button keeps no template of an earlier page to be chosen by.
+            button->SetAttachedObject(kVYRChoiceTemplateKey, nullptr);
+        }
+        if (cIKWWin* picture = dialog->FindWindowByID(kVYRChoiceItemPictureID + i))
+            picture->Hide();
+    }
+
+    mFirstPageButton = page.firstPageButton;
+    for (Uint32 k = 0; k < kVYRChoicePageButtons; ++k)
+    {
+        const Uint32 number = mFirstPageButton + k;
+        cKWRefPtr<cIKWWinBtn> button;
+        if (!dialog->FindWindowByIDAs(kVYRChoiceFirstPageButtonID + k, kKWWinBtnIID,
+                                      button.AsPPVoid()) ||
+            !button)
+            continue;
+        cPXString caption;
+        caption.Sprintf("%d", static_cast<int>(number + 1));
+        button->SetCaption(caption);
+        button->GetWindow()->SetFlag(kKWWinFlagEnabled, number < page.pages);
+        button->SetColorRGB(0, static_cast<Sint32>(number) == mPageIndex
+                                   ? kPellChoiceCurrentPageColour
+                                   : kPellChoiceOtherPageColour);
+    }
+}
+
+bool cVYRMyPellPanel::_OnChoiceCommand(cIKWWin* dialog, Uint32 id)
+{
+    const cKWRefPtr<cVYRMyPellPanel> self(this);
+    cIKWWinMgr* manager = dialog ? dialog->GetWinMgr() : nullptr;
+    if (id >= kVYRChoiceItemButtonID && id < kVYRChoiceItemButtonID + kVYRChoiceCarsPerPage)
+    {
+        mSelectedItem = id;
+        _SwitchChoiceButtons(dialog, kVYRChoiceItemButtonID, mPerPage, id);
+        return true;
+    }
+    if (id >= kVYRChoiceFirstPageButtonID &&
+        id < kVYRChoiceFirstPageButtonID + kVYRChoicePageButtons)
+    {
+        mPageIndex = static_cast<Sint32>(mFirstPageButton + (id - kVYRChoiceFirstPageButtonID));
+        FillChoiceList(dialog);
+        return true;
+    }
+    if (id == kVYRChoicePreviousPageID || id == kVYRChoiceNextPageID)
+    {
+        mPageIndex += id == kVYRChoiceNextPageID ? 1 : -1;
+        FillChoiceList(dialog);
+        return true;
+    }
+    if (id >= kVYRChoiceFirstTabID && id < kVYRChoiceFirstTabID + kPellChoiceTabs)
+    {
+        mCategory = id - kVYRChoiceFirstTabID;
+        _SwitchChoiceButtons(dialog, kVYRChoiceFirstTabID, kPellChoiceTabs, id);
+        FillChoiceList(dialog);
+        return false;
+    }
+    if (id == kVYRChoiceOkID || id == kVYRChoiceCancelID || id == kVYRChoiceCloseID)
+    {
+        if (manager)
+            manager->EndModal(dialog, id == kVYRChoiceOkID ? 1 : 0);
+        return true;
+    }
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+class cIKWExemplar;
 class cIKWMessage;
 class cIKWWin;
 class cIKWWinGen;
@@ -32,6 +33,28 @@ constexpr Uint32 kVYRMyPellDetailFrameID = 0xea1f1e4e;
 constexpr Uint32 kVYRMyPellAddControlID = 0xea1f1dba;
 constexpr Uint32 kVYRMyPellSlotPictureID = 0x22220000;
 constexpr Uint32 kVYRMyPellPortraitID = 0x22220055;
+// The car and pedestrian choice: the panel's buttons and look pictures, and the dialog.
+constexpr Uint32 kVYRMyPellCarButtonID = 0x2bbaaa68;
+constexpr Uint32 kVYRMyPellCarPictureID = 0x2bbaaa69;
+constexpr Uint32 kVYRMyPellPedestrianButtonID = 0xebbaaa70;
+constexpr Uint32 kVYRMyPellPedestrianPictureID = 0x2bbaaa71;
+constexpr Uint32 kVYRChoiceCarLayout = 0x4bf325e8;
+constexpr Uint32 kVYRChoicePedestrianLayout = 0xabfaef15;
+constexpr Uint32 kVYRChoiceDialogID = 0xcbf32603;
+constexpr Uint32 kVYRChoiceNameCaptionID = 0xabf32693;
+constexpr Uint32 kVYRChoiceItemButtonID = 0x34560000;
+constexpr Uint32 kVYRChoiceItemPictureID = 0x23450000;
+constexpr Uint32 kVYRChoiceFirstTabID = 0x2c201cb0;
+constexpr Uint32 kVYRChoiceFirstPageButtonID = 0xcc07ea2d;
+constexpr Uint32 kVYRChoicePreviousPageID = 0x6bfafa68;
+constexpr Uint32 kVYRChoiceNextPageID = 0x6bfafa6e;
+constexpr Uint32 kVYRChoiceOkID = 0x6bf326d1;
+constexpr Uint32 kVYRChoiceCancelID = 0x2bf3269b;
+constexpr Uint32 kVYRChoiceCloseID = 0xabf326da;
+// The attached object of an item button: its automaton template.
+constexpr Uint32 kVYRChoiceTemplateKey = 0x8c0855d4;
+// The group of the look pictures, by the templates' picture instance.
+constexpr Uint32 kVYRChoicePictureGroup = 0x4c06f888;
 
 // Per-slot controls.
 extern const Uint32 kVYRMyPellOccupiedFrames[kVYRMyPellSlotCount];
@@ -78,6 +101,18 @@ public:
     void ShowInformationPage();
     void MoveOut();
 
+    // Runs the car (or pedestrian) choice for the resident of the current slot.
+    void OpenChoiceDialog(bool pedestrian);
+    void FillChoiceList(cIKWWin* dialog);
+    void SetLookPicture(Uint32 instance, bool pedestrian);
+    Uint32 GetChoiceCount() const { return mItemCount; }
+    Uint32 GetChoicePerPage() const { return mPerPage; }
+    Sint32 GetChoicePage() const { return mPageIndex; }
+    Uint32 GetChoiceFirstPageButton() const { return mFirstPageButton; }
+    Uint32 GetChoiceSelected() const { return mSelectedItem; }
+    Uint32 GetChoiceCategory() const { return mCategory; }
+    cIKWExemplar* GetChosen() const { return mpChosen.get(); }
+
     void AppendAdvice(cIVYRAdvice* advice);
     void RemoveAdvice(cIVYRAdvice* advice);
     void LoadAdvice(cIVYRAdvisor* subject);
@@ -108,6 +143,8 @@ private:
     void _Register(bool on);
     void _SetCaption(Uint32 id, const cIKWString& text) const;
     void _SetNameCaptions(cIVYRMyPell* pell) const;
+    bool _OnChoiceCommand(cIKWWin* dialog, Uint32 id);
+    void _SwitchChoiceButtons(cIKWWin* dialog, Uint32 first, Uint32 count, Uint32 on) const;
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpPanel;
@@ -124,4 +161,14 @@ private:
     Uint32 mAdvicePage = 0;
     bool mbShown = false;
     bool mbRegistered = false;
+    // The choice dialog's state; the category and the last choice outlive a run.
+    Uint32 mItemCount = 0;
+    Uint32 mPerPage = 0;
+    Sint32 mPageIndex = 0;
+    Uint32 mFirstPageButton = 0;
+    Uint32 mSelectedItem = 0;
+    Uint32 mCategory = 0;
+    bool mbPedestrianMode = false;
+    cKWRefPtr<cIKWExemplar> mpChosen;
+    cKWRefPtr<cIKWWinGen> mpChoiceDialog;
 };
