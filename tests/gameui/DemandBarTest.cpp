@@ -1,6 +1,7 @@
 // The demand indicator over real demands and the real message server: it adds up the watched
 // demands, follows their demand-changed messages and draws its bar into a 120 x 60 screen.
 
+#include "city/VYRCityGlobals.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/minimap/cVYRWinRCI.h"
 #include "simulation/cIVYRDemandSimulator.h"
