@@ -36,6 +36,7 @@
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRCellAutomatonTool.h"
 #include "gameui/tools/cVYRDemolishSignsTool.h"
+#include "gameui/tools/cVYRLabelTool.h"
 #include "gameui/tools/cVYRSignTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -1858,7 +1859,9 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
         Uint32 command;
         Uint32 tool;
     };
-    const sCase cases[] = {{0x0b980581, kVYRSignToolID}, {0xabcdee11, kVYRDemolishSignsToolID}};
+    const sCase cases[] = {{0x0b980581, kVYRSignToolID},
+                          {0x0b980587, kVYRLabelToolID},
+                          {0xabcdee11, kVYRDemolishSignsToolID}};
     for (const sCase& c : cases)
     {
         v.DoCommand(c.command, nullptr, nullptr);
