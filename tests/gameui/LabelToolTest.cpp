@@ -348,6 +348,8 @@ protected:
     void TearDown() override
     {
         tool.Reset();
+        // The windows go before their manager.
+        field.Reset();
         layouts->windows.clear();
         frameWork.RemoveSystemService(layouts.get());
         WinMgrServiceFixture::TearDown();
