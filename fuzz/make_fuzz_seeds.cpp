@@ -2184,6 +2184,18 @@ bool _TextEditSeeds(const std::filesystem::path& root)
                         _TextEditTyped("abc") + edits + clicks, paste + edits + paste + keys});
 }
 
+// A sign's typing: a two-byte character typed byte by byte, a paste with a line feed and a cut
+// character, backspaces and a restored text.
+bool _SignTextSeeds(const std::filesystem::path& root)
+{
+    const std::string typed = std::string("\x00" "S" "\x01" "\xc3" "\x00" "\xa9" "\x03", 7);
+    const std::string paste = std::string("\x02\x07" "ab\ncd\xe2\x82", 9);
+    const std::string restore = std::string("\x04\x01" "\x00" "x" "\x04\x00", 6);
+    return _WriteTexts(root / "sign_text", "steps",
+                       {typed, paste, typed + paste + restore,
+                        _TextEditTyped(std::string(40, 'w')) + paste});
+}
+
 // The layout tests' scripts.
 bool _LayoutSeeds(const std::filesystem::path& root)
 {
@@ -2895,7 +2907,7 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
         !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
         !_PlaylistSeeds(root) ||
         !_ScriptCommandWordSeeds(root))

@@ -352,6 +352,8 @@ private:
     void _AddCommandNotifications();
     // The commands beyond the tools and the camera; false for an id it does not know.
     bool _DoOtherCommand(Uint32 id, const cKWCommandParameters* in);
+    // The sign, label and sign-removal tools and the signs switch; false for another id.
+    bool _DoSignCommand(Uint32 id);
     void _CentreOnCursor(Sint32 x, Sint32 y);
     void _CreateChildWindows();
     void _DestroyChildWindows();

@@ -24,6 +24,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/cIVYRPropDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -89,6 +90,7 @@ constexpr struct
 constexpr Uint32 kButtonsSignPanelButton = 0xab9537b7;
 constexpr Uint32 kButtonsSignPanelLayout = 0xcb95403e;
 constexpr Uint32 kButtonsSignPanel = 0xab954023;
+constexpr Uint32 kButtonsSignsToggle = 0xeb9541eb;
 
 constexpr Uint32 kButtonsBuildPanel[] = {0x30, 0x29920899, 0xa998af42, 0xc998af00};
 constexpr Uint32 kButtonsGodPanel[] = {
@@ -367,7 +369,12 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
     if (button == kButtonsSignPanelButton)
     {
         OpenSecondModalPanel(kButtonsSignPanelLayout, kButtonsSignPanel, source, button);
-        // Waits for city/: the panel's toggle shows whether signs and labels are visible.
+        cKWRefPtr<cIKWWinBtn> shown;
+        if (mSecondModalPanel &&
+            mSecondModalPanel->FindWindowByIDAs(kButtonsSignsToggle, kKWWinBtnIID,
+                                                shown.AsPPVoid()) &&
+            shown)
+            shown->SetChecked(VYRAreSignsVisible());
         return;
     }
     if (ButtonsListed(kButtonsBuildPanel, button))

@@ -1,6 +1,5 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "framework/KWFrameWorkIDs.h"
-#include "framework/cIKWCOM.h"
 #include "framework/cIKWSerializableObject.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "app/VYRServiceCache.h"
@@ -8,6 +7,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/screens/cVYRWinAnimationRecorder.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
+#include "gameui/tools/cVYRCellAutomatonTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "util/cPXCommandLine.h"
@@ -34,8 +34,6 @@ constexpr Uint32 kCheatPlopLots = 0x4ac096c6;
 constexpr Uint32 kCheatPlopBuildings = 0x4ac096ca;
 constexpr Uint32 kCheatTileOutlineTool = 0x8dab1879;
 
-// The cell automaton tool, made by the class registry.
-constexpr Uint32 kCheatDeveloperToolAClass = 0x69701127;
 constexpr Float32 kCheatFreeZoomLowest = 0.9f;
 constexpr Float32 kCheatFreeZoomHighest = 64.0f;
 
@@ -148,11 +146,7 @@ bool cVYRView3DWin::DoCheatCode(Uint32 codeId, const cPXCommandLine& words)
         }
         case kCheatDeveloperToolA:
         {
-            // A tool that is not there only takes the current ones away.
-            cKWRefPtr<cVYRViewInputControl> tool;
-            if (cIKWCOM* com = KWGetCOM())
-                com->GetClassObject(kCheatDeveloperToolAClass, kVYRViewInputControlIID,
-                                    tool.AsPPVoid());
+            const cKWRefPtr<cVYRViewInputControl> tool(new cVYRCellAutomatonTool());
             PushInputControl(tool.get(), 2);
             return true;
         }

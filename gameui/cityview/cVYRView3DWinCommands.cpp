@@ -592,6 +592,8 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
 {
     if (_DoOtherCommand(id, in))
         return false;
+    if (_DoSignCommand(id))
+        return false;
     for (const auto& zoning : kView3DZoneCommands)
         if (zoning.id == id)
         {

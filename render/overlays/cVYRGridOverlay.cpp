@@ -58,6 +58,17 @@ bool cVYRGridOverlay::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
+void cVYRGridOverlay::SetCells(const tCells& cells)
+{
+    mCells.clear();
+    AppendCells(cells);
+}
+
+void cVYRGridOverlay::AppendCells(const tCells& cells)
+{
+    mCells.insert(mCells.end(), cells.begin(), cells.end());
+}
+
 void cVYRGridOverlay::SetColour(const Float32 (&rgba)[4])
 {
     mColour = VYRPackOverlayColour(rgba);

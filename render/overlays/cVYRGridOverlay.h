@@ -23,6 +23,13 @@ struct cVYRGridScale
 class cVYRGridOverlay final : public cKWRefCountOf<cIVYRRenderLayer>
 {
 public:
+    struct sCell
+    {
+        Uint32 x;
+        Uint32 z;
+    };
+    using tCells = std::vector<sCell>;
+
     cVYRGridOverlay() { mbHeap = true; }
 
     bool QueryInterface(Uint32 iid, void** out) override;
@@ -43,6 +50,10 @@ public:
     void AddColour(Uint32 colour) { mColours.push_back(colour); }
     void AddCell(Uint32 x, Uint32 z) { mCells.push_back({x, z}); }
     void ClearCells() { mCells.clear(); }
+    // The list's cells in place of the overlay's.
+    void SetCells(const tCells& cells);
+    void AppendCells(const tCells& cells);
+    const tCells& GetCells() const { return mCells; }
     void SetOutlineColour(const Float32 (&rgba)[4]);
     bool EnsureBuilt();
     void ReleaseCachedInterface();
@@ -56,11 +67,6 @@ public:
     static constexpr Uint32 kBatchVertices = 1024;
 
 private:
-    struct sCell
-    {
-        Uint32 x;
-        Uint32 z;
-    };
     struct sVertex
     {
         Float32 x, y, z;
@@ -73,7 +79,7 @@ private:
     bool mbDrawFlag = true;
     bool mbOnWater = false;
     bool mbFollowNetworks = false;
-    std::vector<sCell> mCells;
+    tCells mCells;
     cVYRGridScale mScale;
     Uint32 mColour = 0x80c000c0;
     std::vector<Uint32> mColours;

@@ -4466,3 +4466,102 @@ TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
     EXPECT_GT(changed, 20u) << "the span's label";
     ExpectCleanRun(log, result.errors);
 }
+
+namespace
+{
+
+struct sSignPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen ready, typed, after;
+    bool screensRead = false;
+    std::vector<std::string> snapshots;
+};
+
+sSignPlay& SignPlay()
+{
+    static sSignPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-sign";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        // The tool starts once the city screen has settled with its panel open; the props are
+        // counted then and after the typing, the script waiting on files meanwhile (a game delay
+        // would hold the pointer's input).
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"settled.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"sign.go\") do coroutine.yield() end\n"
+                  "vyrapp.SignTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"typed.go\") do coroutine.yield() end\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"signs_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n";
+        // A click on the grass plants a sign and starts its text, typed and ended with Enter; a
+        // second sign left empty goes again at its Enter.
+        run.body = "wait_file settled.bmp\n"
+                   "sleep 2\n"
+                   "touch \"$folder/sign.go\"\n"
+                   "wait_file 'ready_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot ready\n"
+                   "xdotool mousemove 310 225; sleep 0.3; xdotool mousemove 320 230; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool type --delay 120 'Harbour'; sleep 1\n"
+                   "shoot typed\n"
+                   "xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 190 175; sleep 0.3; xdotool mousemove 200 180; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot after\n"
+                   "touch \"$folder/typed.go\"\n"
+                   "wait_file 'signs_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sSignPlay result;
+        result.skipped = ran.skipped;
+        if (!result.skipped.empty())
+            return result;
+        result.log = ran.log;
+        result.errors = ran.errors;
+        const fs::path& folder = ran.folder;
+        result.screensRead = result.ready.Read(folder / "ready.ppm") &&
+                             result.typed.Read(folder / "typed.ppm") &&
+                             result.after.Read(folder / "after.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp" &&
+                entry.path().filename().string().rfind("signs_", 0) == 0)
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kSignPlayPrefetched = PrefetchPlay([] { SignPlay(); });
+
+} // namespace
+
+// With the sign tool from the view's command, a click on the grass plants a signpost and the
+// typed word and Enter give it its text: the city holds one more prop. A second sign ended with
+// Enter before any text is taken away again.
+TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
+{
+    sSignPlay& play = SignPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "signs_%u_%u.bmp", &before, &after), 2)
+        << play.snapshots[0];
+    EXPECT_EQ(after, before + 1) << "the typed sign stays and the empty one goes";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1362,6 +1362,24 @@ TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
     EXPECT_EQ(v.GetModalPanel(), nullptr);
 }
 
+// The sign panel's toggle shows that signs and labels are visible when the panel opens.
+TEST_F(CityScreenPanels, TheSignPanelsToggleShowsTheSignsAreVisible)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n"
+        "<CHILDREN>\n"
+        "<LEGACY clsid=KWWinBtn id=0xeb9541eb area=(0,0,20,20) caption=\"\">\n"
+        "</CHILDREN>\n";
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    cKWRefPtr<cIKWWinBtn> toggle;
+    ASSERT_TRUE(v.GetSecondModalPanel()->FindWindowByIDAs(0xeb9541eb, kKWWinBtnIID,
+                                                          toggle.AsPPVoid()));
+    EXPECT_TRUE(toggle->IsChecked());
+}
+
 } // namespace
 
 // The residents' side of the MyPell panel: the avatars there, and who was asked to move in.

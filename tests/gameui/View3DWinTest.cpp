@@ -42,6 +42,10 @@
 #include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
+#include "gameui/tools/cVYRCellAutomatonTool.h"
+#include "gameui/tools/cVYRDemolishSignsTool.h"
+#include "gameui/tools/cVYRLabelTool.h"
+#include "gameui/tools/cVYRSignTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
@@ -1594,8 +1598,7 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
     type("CrispyNib");
     EXPECT_EQ(switches(), (std::vector<bool>{false, false, false}));
 
-    // A tool that is not there yet only takes the current ones away; "levy" puts the footprint
-    // test in their place.
+    // "VXN" puts the cell automaton in place of the current tools, "levy" the footprint test.
     for (const char* text : {"VXN", "levy"})
     {
         const cKWRefPtr<cNoteControl> control(new cNoteControl(log, "note"));
@@ -1603,10 +1606,13 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
         ASSERT_EQ(v.GetInputControlCount(), 1u);
         type(text);
         const bool footprint = std::string(text) == "levy";
-        EXPECT_EQ(v.GetInputControlCount(), footprint ? 1u : 0u) << text;
+        EXPECT_EQ(v.GetInputControlCount(), 1u) << text;
         EXPECT_EQ(dynamic_cast<cVYRBuildingFootprintTestTool*>(v.GetCurrentInputControl()) !=
                       nullptr,
                   footprint)
+            << text;
+        EXPECT_EQ(dynamic_cast<cVYRCellAutomatonTool*>(v.GetCurrentInputControl()) != nullptr,
+                  !footprint)
             << text;
         v.PopAllInputControls(true);
     }
@@ -2013,5 +2019,34 @@ TEST_F(View3DWin, APickOffsetIsTheProjectedPointLessTheMouse)
     com.renderer.projection = nullptr;
     transform.renderer = nullptr;
     transform.UpdateFromCamera(camera);
+    v.PopAllInputControls(true);
+}
+
+TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
+{
+    cProbeView& v = StartCity();
+    struct sCase
+    {
+        Uint32 command;
+        Uint32 tool;
+    };
+    const sCase cases[] = {{0x0b980581, kVYRSignToolID},
+                          {0x0b980587, kVYRLabelToolID},
+                          {0xabcdee11, kVYRDemolishSignsToolID}};
+    for (const sCase& c : cases)
+    {
+        v.DoCommand(c.command, nullptr, nullptr);
+        ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << c.command;
+        EXPECT_EQ(v.GetCurrentToolClassId(), c.tool) << std::hex << c.command;
+        EXPECT_TRUE(v.GetCurrentInputControl()->IsInitialized());
+        // Hiding the signs takes the tool that works on them away.
+        v.DoCommand(0x6b98058a, nullptr, nullptr);
+        EXPECT_EQ(v.GetInputControlCount(), 0u) << std::hex << c.command;
+    }
+    // Another tool stays when the signs are switched.
+    const cKWRefPtr<cNoteControl> control(new cNoteControl(log, "note"));
+    v.PushInputControl(control.get(), 0);
+    v.DoCommand(0x6b98058a, nullptr, nullptr);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
 }
