@@ -76,6 +76,14 @@ cVYRWinNetworkLotEditor::~cVYRWinNetworkLotEditor()
     mHighwayTool.Reset();
 }
 
+bool cVYRWinNetworkLotEditor::Shutdown()
+{
+    if (mHighwayTool)
+        mHighwayTool->Shutdown();
+    mHighwayTool.Reset();
+    return cVYRWinLotConfigurationEditor::Shutdown();
+}
+
 void cVYRWinNetworkLotEditor::SetNetworkLotChooser(cVYRWinNetworkLotChooser* chooser)
 {
     mNetworkLotChooser = chooser;

@@ -20,6 +20,9 @@ class cVYRWinNetworkLotEditor : public cVYRWinLotConfigurationEditor
 public:
     cVYRWinNetworkLotEditor();
 
+    // The highway tool ends with the editor's window, as the road tool does.
+    bool Shutdown() override;
+
     bool SaveLotConfigurationAs(bool copy, bool reportSuccess, bool reportFailure) override;
     bool CloseEditor(bool askToSave, bool saveIfModified) override;
     // Has the network lot manager store the network lot into mSource's segment.
