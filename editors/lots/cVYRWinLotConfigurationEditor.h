@@ -199,6 +199,8 @@ public:
     // The menu of the object's kind; terrain constraints have none.
     void ShowItemMenu(Sint32 x, Sint32 y, cVYRLotObject* object);
     bool ShowLotSizeDialog();
+    // The lot's zones, wealths, purposes, road edges and numbers; true when confirmed.
+    bool EditLotCompatibilities();
     // A null object chooses the lot's own foundation.
     bool ChooseFoundation(Uint32 currentId, cVYRLotObject* object);
     // The mode commands: nothing in their own mode; a cancelled chooser keeps the mode.
@@ -218,8 +220,11 @@ public:
 
 protected:
     ~cVYRWinLotConfigurationEditor() override;
+    // Whether what is edited is one of the city's lot configurations, which its manager reads
+    // again once saved; an editor of another kind of record keeps the manager out of it.
+    virtual bool IsCityLotConfiguration() const { return true; }
+    cIVYRNetworkPlacementTool* GetRoadTool() const { return mRoadTool.get(); }
 
-private:
     bool _IsKeyDown(Uint32 key);
     // Save's own reports off, its failure report on: what closing does.
     bool _SaveForClose();
@@ -249,6 +254,7 @@ private:
     void _ItemMenuDelete(cVYRLotObject* object);
     void _ShowNetworkNodeMenu(Sint32 x, Sint32 y, Sint32 index);
 
+private:
     bool mModified = false;
     cKWRefPtr<cIKWFont> mFont;
     cKWRefPtr<cIKWWinBMP> mLotView;

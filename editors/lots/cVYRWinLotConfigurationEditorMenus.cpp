@@ -206,7 +206,9 @@ void cVYRWinLotConfigurationEditor::ShowMainMenu(Sint32 x, Sint32 y)
         case 7:
             SetRetainingWalls();
             break;
-        // Waits for editors/lots/: the compatibilities dialog, which row 8 opens.
+        case 8:
+            EditLotCompatibilities();
+            break;
         case 10:
             BeginPlacingBuildings();
             break;

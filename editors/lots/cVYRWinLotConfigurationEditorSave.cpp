@@ -70,7 +70,8 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
     if (mLotConfigurationManager && WriteLotConfiguration())
     {
         SetModified(false);
-        mLotConfigurationManager->LoadLotConfiguration(mSource.key);
+        if (IsCityLotConfiguration())
+            mLotConfigurationManager->LoadLotConfiguration(mSource.key);
         if (reportSuccess)
             MessageBox("Lot configuration saved.", kNotice);
         return true;
@@ -125,7 +126,7 @@ bool cVYRWinLotConfigurationEditor::SaveLotConfigurationAs(bool copy, bool repor
     const bool saved = Save(reportSuccess, reportFailure);
     if (saved)
     {
-        if (mLotConfigurationManager && mLotConfiguration &&
+        if (IsCityLotConfiguration() && mLotConfigurationManager && mLotConfiguration &&
             !mLotConfigurationManager->GetLotConfiguration(mLotConfiguration->GetID()))
             mLotConfigurationManager->SetLotConfiguration(mLotConfiguration, true);
         if (mChooser)

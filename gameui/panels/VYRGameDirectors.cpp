@@ -49,6 +49,8 @@ public:
         RegisterClass(kVYRWinMapViewClassID, cVYRWinMapView::Create);
         RegisterClass(kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser);
         RegisterClass(kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor);
+        RegisterClass(kVYRWinNetworkLotChooserCID, VYRCreateNetworkLotChooser);
+        RegisterClass(kVYRWinNetworkLotEditorCID, VYRCreateNetworkLotEditor);
         RegisterClass(kVYRWinBuildingFamilyChooserClassID, DirectorsMakeNothing);
         RegisterClass(kVYRWinBuildingChooserClassID, DirectorsMakeNothing);
         RegisterClass(kVYRWinRCIClassID, cVYRWinRCI::Create);

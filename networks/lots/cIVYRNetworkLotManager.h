@@ -6,6 +6,7 @@
 #include <set>
 
 class cIKWDBSegment;
+class cIKWPropertyHolder;
 class cIVYROccupant;
 class cVYRNetworkLot;
 class cVYRNetworkLotConfiguration;
@@ -50,4 +51,7 @@ public:
     // Writes the configuration as its exemplar into the file and makes it the one of its id.
     virtual bool SaveConfiguration(cVYRNetworkLotConfiguration* configuration,
                                    cIKWDBSegment* file) = 0;
+    // Fills the configuration from an exemplar's properties; false without a piece texture id.
+    virtual bool LoadConfiguration(const cIKWPropertyHolder* properties,
+                                   cVYRNetworkLotConfiguration* configuration) = 0;
 };

@@ -75,9 +75,8 @@ public:
     Uint32 GetClassID() const override { return kVYRNetworkLotManagerCID; }
 
     // Configurations
-    // Fills the configuration from an exemplar's properties; false without a piece texture id.
     bool LoadConfiguration(const cIKWPropertyHolder* properties,
-                           cVYRNetworkLotConfiguration* configuration);
+                           cVYRNetworkLotConfiguration* configuration) override;
     void LoadAllConfigurations();
     // Appends to the list of its piece texture id, duplicates or not.
     void AddConfiguration(cVYRNetworkLotConfiguration* configuration);

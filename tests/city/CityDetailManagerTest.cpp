@@ -232,6 +232,10 @@ public:
     }
     void SetNextConfiguration(cVYRNetworkLotConfiguration*) override {}
     bool SaveConfiguration(cVYRNetworkLotConfiguration*, cIKWDBSegment*) override { return false; }
+    bool LoadConfiguration(const cIKWPropertyHolder*, cVYRNetworkLotConfiguration*) override
+    {
+        return false;
+    }
     struct sRefill
     {
         Uint32 x, z;

@@ -4565,3 +4565,155 @@ TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
     EXPECT_EQ(after, before + 1) << "the typed sign stays and the empty one goes";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot as above, its chooser then hidden; a right
+// click on the lot's ground shows the main menu, a click on its "Set Lot Compatibilities..." row
+// the lot's compatibilities.
+const sGameRunResult& LoteditMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-menu";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "shoot menu\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
+
+// The developer's network lot chooser, opened through its layout, lists the city's network lots;
+// "Edit" on the first opens the network lot editor on it. With the chooser hidden, the editor's
+// menu opens the network lot's compatibilities.
+const sGameRunResult& NetworkLotRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-netlots";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 20000)\n"
+                  "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "shoot editor\n"
+                   "wait_for hidden 240 90 E0E0E0 =\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "shoot menu\n"
+                   "xdotool mousemove 400 242; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kNetworkLotRunPrefetched = PrefetchPlay([] { NetworkLotRun(); });
+
+} // namespace
+
+namespace
+{
+
+constexpr Uint32 kPlayMenuFill = 0xd6dbff;
+
+// A list's row as the dialogs show it: white, or in the dialog's grey while it is selected.
+bool RowSelected(const sScreen& shot, Uint32 x, Uint32 y)
+{
+    return shot.At(x, y) != 0xffffffu;
+}
+
+} // namespace
+
+// The main menu's 25 rows reach from the top of the screen to its foot; in the compatibilities
+// dialog the lot's zones 1 to 3, its wealth 1 and its purpose 1 are the selected rows.
+TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
+{
+    const sGameRunResult& result = LoteditMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen menu, compat;
+    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
+        EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
+    const struct
+    {
+        Uint32 x, y;
+        bool selected;
+    } rows[] = {
+        // Zones 1 to 4, wealths 1 and 2, purposes 1 and 2.
+        {100, 95, true},   {100, 115, true},  {100, 135, true}, {100, 158, false},
+        {380, 95, true},   {380, 115, false}, {380, 180, true}, {380, 200, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
+            << row.x << "," << row.y << " " << std::hex << compat.At(row.x, row.y);
+    // The dialog's grey between its lists, over the chooser's place.
+    EXPECT_EQ(compat.At(300, 360), 0xd4d4d4u) << std::hex << compat.At(300, 360);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The chooser lists the developer's network lot; "Edit" shows its prop in the editor's plan; the
+// network lot menu has 15 rows, and its compatibilities show the lot's zone 0 and wealth 0.
+TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
+{
+    const sGameRunResult& result = NetworkLotRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen editor, menu, compat;
+    ASSERT_TRUE(editor.Read(result.folder / "editor.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    // One row written over the chooser's fill, nothing below it.
+    size_t written = 0, below = 0;
+    for (Uint32 x = 30; x < 270; ++x)
+    {
+        for (Uint32 y = 70; y < 90; ++y)
+            written += editor.At(x, y) != 0xe0e0e0u;
+        for (Uint32 y = 100; y < 280; ++y)
+            below += editor.At(x, y) != 0xe0e0e0u;
+    }
+    EXPECT_GT(written, 100u) << "the lot's row";
+    EXPECT_EQ(below, 0u);
+    // The prop's rectangle and centre in the plan.
+    EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);
+    EXPECT_EQ(editor.At(392, 214), 0x800080u) << std::hex << editor.At(392, 214);
+    for (const auto& [x, y, fill] : {std::tuple{400u, 100u, true}, {400u, 420u, true},
+                                     {400u, 440u, false}})
+        EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
+    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
+                                         {300u, 320u, true}, {300u, 340u, false}})
+        EXPECT_EQ(RowSelected(compat, x, y), selected)
+            << x << "," << y << " " << std::hex << compat.At(x, y);
+    ExpectCleanRun(result.log, result.errors);
+}
