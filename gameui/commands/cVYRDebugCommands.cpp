@@ -9,6 +9,7 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "framework/KWSystemServices.h"
