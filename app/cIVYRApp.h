@@ -14,6 +14,7 @@ class cIVYRTokenExpander;
 class cIVYRTutorialRegistry;
 class cIVYRRegion;
 class cPXCriticalSection;
+class cVYRGraphicOptions;
 class cVYRRenderSettings;
 class cVYRWindowPositionStore;
 class cVYRPreferences;
@@ -75,6 +76,12 @@ public:
     virtual bool SavePreferences() = 0;
     // True until the preferences were read from the settings file.
     virtual bool HasDefaultPreferences() const = 0;
+    // Hands the block's choices to the graphics configuration rules and announces the change on
+    // the message server. Without the rules nothing is applied.
+    virtual void ApplyGraphicOptions(const cVYRGraphicOptions&) {}
+    // Fills the block with the rules' recommended choices, screen size and colour depth; the
+    // first-time byte is left as it is.
+    virtual void GetRecommendedGraphicOptions(cVYRGraphicOptions&) {}
 
     // Runs the message server's queue while it holds messages, at most maxPasses times; after
     // minPasses passes it also stops once more than timeLimitMs milliseconds have gone.

@@ -1131,17 +1131,14 @@ void cVYRApp::_InitGraphicsConfiguration()
     cVYRGraphicOptions options = mPreferences.GetGraphicOptions();
     if (options.IsFirstTime())
     {
-        for (const sAppGraphicGroup& entry : kAppGraphicGroups)
-            options.SetOption(entry.option,
-                              static_cast<Uint8>(mpConfigRules->GetOption(entry.group)));
-        const Uint32 resolution = mpConfigRules->GetOption(kAppResolutionGroup);
-        if (resolution < std::size(kAppResolutions))
-        {
-            options.SetScreenWidth(kAppResolutions[resolution][0]);
-            options.SetScreenHeight(kAppResolutions[resolution][1]);
-        }
-        options.SetColourDepth(mpConfigRules->GetOption(kAppColourDepthGroup) == 1 ? 32 : 16);
+        // Done once: the player's later choices are kept from one start to the next. A settings
+        // file that could not be read stays as it is until the player saves.
+        GetRecommendedGraphicOptions(options);
+        options.SetFirstTime(false);
         mPreferences.SetGraphicOptions(options);
+        const cPXString settings = _GetSettingsFilePath();
+        if (!mbDefaultPreferences || settings.IsEmpty() || !PXFileExists(settings))
+            SavePreferences();
     }
     // A machine the rules find unfit for hardware drawing opens the software driver.
     if (mpRenderSettings->GetBool(cIVYRRenderSettings::kForceSoftwareDriver))
@@ -1151,9 +1148,7 @@ void cVYRApp::_InitGraphicsConfiguration()
             if (system->QueryInterface(kKWGraphicDriverHostIID, host.AsPPVoid()))
                 host->SetDriverID(kKWGDriverSoftwareID);
         }
-    for (const sAppGraphicGroup& entry : kAppGraphicGroups)
-        mpConfigRules->ApplyOption(entry.group, options.GetOption(entry.option));
-    VYRPostGameMessage(kVYRMessageRenderSettingsChanged, 0, 0, 0, 0, nullptr);
+    ApplyGraphicOptions(options);
 
     cKWFrameWork* frameWork = KWFrameWork();
     const cPXCommandLine* commandLine = frameWork ? frameWork->GetCommandLine() : nullptr;
@@ -1171,6 +1166,33 @@ void cVYRApp::_InitGraphicsConfiguration()
         const bool off = value.IsEqual("off") || value.IsEqual("false") || value.IsEqual("0");
         mpRenderSettings->SetBool(cIVYRRenderSettings::kDoAutoZoomAndRotationChanges, !off);
     }
+}
+
+void cVYRApp::GetRecommendedGraphicOptions(cVYRGraphicOptions& options)
+{
+    if (!mpConfigRules)
+        return;
+    for (const sAppGraphicGroup& entry : kAppGraphicGroups)
+        options.SetOption(entry.option, static_cast<Uint8>(mpConfigRules->GetOption(entry.group)));
+    options.SetOption(eVYRGraphicOption::kByte11, 1);
+    const Uint32 resolution = mpConfigRules->GetOption(kAppResolutionGroup);
+    if (resolution < std::size(kAppResolutions))
+    {
+        options.SetScreenWidth(kAppResolutions[resolution][0]);
+        options.SetScreenHeight(kAppResolutions[resolution][1]);
+    }
+    const Uint32 depth = mpConfigRules->GetOption(kAppColourDepthGroup);
+    if (depth < 2)
+        options.SetColourDepth(depth == 1 ? 32 : 16);
+}
+
+void cVYRApp::ApplyGraphicOptions(const cVYRGraphicOptions& options)
+{
+    if (!mpConfigRules)
+        return;
+    for (const sAppGraphicGroup& entry : kAppGraphicGroups)
+        mpConfigRules->ApplyOption(entry.group, options.GetOption(entry.option));
+    VYRPostGameMessage(kVYRMessageRenderSettingsChanged, 0, 0, 0, 0, nullptr);
 }
 
 void cVYRApp::_RemoveInterruptedSaves()

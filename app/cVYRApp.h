@@ -106,6 +106,8 @@ public:
     cPXCriticalSection& GetPreferencesLock() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
+    void ApplyGraphicOptions(const cVYRGraphicOptions& options) override;
+    void GetRecommendedGraphicOptions(cVYRGraphicOptions& options) override;
     void DrainMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
     void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
     bool GetPopupModalDialogsFlag() const override;

@@ -8,10 +8,11 @@ cVYRPreferences::cVYRPreferences()
 {
     static_assert(kGraphicOptionsAt + cVYRGraphicOptions::kSize <= kTutorialIdsAt &&
                   kTutorialIdsAt + 4 * kTutorialIdCount <= kEffectLevelAt &&
-                  kAudioKeptAt < kSize);
+                  kAudioKeptAt < kTipsCheckAt && kTipsKeptAt < kSize);
     VYRSetUint32LE(mBytes.data(), kVersion);
     SetGraphicOptions(cVYRGraphicOptions());
     _SetAudioDefaults();
+    _SetTipsDefaults();
 }
 
 void cVYRPreferences::_SetAudioDefaults()
@@ -25,6 +26,14 @@ void cVYRPreferences::_SetAudioDefaults()
     mBytes[kAudioKeptAt] = 1;
 }
 
+void cVYRPreferences::_SetTipsDefaults()
+{
+    SetTipsCheckButton(true);
+    SetLastTipInstance(0);
+    SetClockShown(false);
+    mBytes[kTipsKeptAt] = 1;
+}
+
 bool cVYRPreferences::SetBytes(const Uint8* stored)
 {
     if (VYRGetUint32LE(stored) != kVersion)
@@ -32,6 +41,8 @@ bool cVYRPreferences::SetBytes(const Uint8* stored)
     std::copy_n(stored, kSize, mBytes.begin());
     if (mBytes[kAudioKeptAt] == 0)
         _SetAudioDefaults();
+    if (mBytes[kTipsKeptAt] == 0)
+        _SetTipsDefaults();
     return true;
 }
 

@@ -25,7 +25,8 @@ public:
     const Uint8* GetBytes() const { return mBytes.data(); }
     // Takes a stored record of kSize bytes; false, and nothing taken, when it is of another
     // version. A record stored before it held the audio settings keeps the audio defaults, so
-    // that it does not start the game silent.
+    // that it does not start the game silent; one stored before it held the tips and clock
+    // settings keeps theirs, so that the tips still show.
     bool SetBytes(const Uint8* stored);
 
     bool GetEffectSoundsOn() const { return mBytes[kEffectSoundsAt] != 0; }
@@ -53,6 +54,15 @@ public:
     const Uint8* GetRegionTrackFlags() const { return &mBytes[kRegionTracksAt]; }
     bool GetOwnMusic() const { return mBytes[kOwnMusicAt] != 0; }
     void SetOwnMusic(bool on) { mBytes[kOwnMusicAt] = on ? 1 : 0; }
+
+    // The tips window's check button and the instance of the tip it showed last, and whether
+    // the city screen opens the clock at its start.
+    bool GetTipsCheckButton() const { return mBytes[kTipsCheckAt] != 0; }
+    void SetTipsCheckButton(bool on) { mBytes[kTipsCheckAt] = on ? 1 : 0; }
+    Uint32 GetLastTipInstance() const { return VYRGetUint32LE(&mBytes[kLastTipAt]); }
+    void SetLastTipInstance(Uint32 instance) { VYRSetUint32LE(&mBytes[kLastTipAt], instance); }
+    bool GetClockShown() const { return mBytes[kClockShownAt] != 0; }
+    void SetClockShown(bool on) { mBytes[kClockShownAt] = on ? 1 : 0; }
 
     cVYRGraphicOptions GetGraphicOptions() const;
     // The stored graphic options block itself, cVYRGraphicOptions::kSize bytes, for readers
@@ -140,8 +150,15 @@ private:
     static constexpr Uint32 kOwnMusicAt = kRegionTracksAt + kTrackFlagCount;
     // 1 in every record made since the audio settings have their bytes.
     static constexpr Uint32 kAudioKeptAt = kOwnMusicAt + 1;
+    // The tips and clock settings take the bytes after the audio settings, which nothing used.
+    static constexpr Uint32 kTipsCheckAt = kAudioKeptAt + 1;
+    static constexpr Uint32 kLastTipAt = kTipsCheckAt + 1;
+    static constexpr Uint32 kClockShownAt = kLastTipAt + 4;
+    // 1 in every record made since the tips and clock settings have their bytes.
+    static constexpr Uint32 kTipsKeptAt = kClockShownAt + 1;
 
     void _SetAudioDefaults();
+    void _SetTipsDefaults();
 
     std::array<Uint8, kSize> mBytes{};
     bool mbBackgroundCopy = false;

@@ -4,6 +4,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/VYRCityGlobals.h"
@@ -51,6 +52,8 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "web/dialogs/cVYRClockPanel.h"
+#include "web/dialogs/cVYRTipsPanel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -465,6 +468,13 @@ void cVYRView3DWin::OnPostCityInit()
     AddSecondaryInputControl(markers.get());
     if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
         manager->SetFocus(this);
+    // The tips come once a run, when the data set has any; the clock when the player left it on.
+    if (!cVYRTipsPanel::WasShown() && cVYRTipsPanel::HasTips())
+        cVYRTipsPanel::Show(nullptr);
+    if (cIVYRApp* app = VYRGetCachedApp())
+        if (const cVYRPreferences* preferences = app->GetPreferences();
+            preferences && preferences->GetClockShown())
+            cVYRClockPanel::Show();
     if (mLoadingScreen)
     {
         mLoadingScreen->Update(1, cPXString());

@@ -28,6 +28,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "web/dialogs/cVYRGraphicOptionsDialog.h"
 #include "util/cKWVariant.h"
 
 #include <iterator>
@@ -230,6 +231,7 @@ constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
 constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
 constexpr Uint32 kView3DOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kView3DOpenAudioOptions = 0x6a935e34;
+constexpr Uint32 kView3DOpenGraphicOptions = 0x6a935e2d;
 constexpr Uint32 kView3DCancel = 0x6a935cf1;
 constexpr Uint32 kView3DQuitCity = 0x6a935e39;
 constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
@@ -505,6 +507,9 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
             return true;
         case kView3DOpenAudioOptions:
             VYRRunAudioOptionsDialog();
+            return true;
+        case kView3DOpenGraphicOptions:
+            VYRRunGraphicOptionsDialog();
             return true;
         case kView3DCancel:
             if (GetInputControlCount() > 0)

@@ -1,6 +1,7 @@
 #include "region/screen/cVYRWinRegionScreen.h"
 
 #include "audio/radio/cVYRAudioOptionsDialog.h"
+#include "app/VYRShellHelpers.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
@@ -26,12 +27,15 @@
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
+#include "web/dialogs/cVYRGraphicOptionsDialog.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace
 {
+constexpr Uint32 kRegionWebPageButtonID = 0x4a779a09;
+constexpr Uint32 kRegionSecondWebPageButtonID = 0x4a779a1a;
 constexpr Uint32 kRegionPanelSideAreas[2] = {0x6a91dc16, 0x6a91dc15};
 constexpr Uint32 kRegionPanelLayoutGroup = 0x96a006b0;
 constexpr Uint32 kRegionPanelBottomLayout = 0xaa920991;
@@ -394,8 +398,17 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
         case kVYRAudioOptionsButtonID:
             VYRRunAudioOptionsDialog();
             break;
-        // Waits for web/: the link handler (0x098f4f6c) and the two addresses (0x4a779a09,
-        // 0x4a779a1a); waits for gameui/: the shared panel (0x0a5510a9).
+        case kVYRGraphicOptionsButtonID:
+            VYRRunGraphicOptionsDialog();
+            break;
+        // The two buttons that open the game's web pages in the system's browser.
+        case kRegionWebPageButtonID:
+            VYROpenURL(cVYRLocalizedString(0x6a231eaa, 0x4a77a0b1, false));
+            break;
+        case kRegionSecondWebPageButtonID:
+            VYROpenURL(cVYRLocalizedString(0x6a231eaa, 0x4a779d9d, false));
+            break;
+        // Waits for gameui/: the shared panel (0x0a5510a9).
         default:
             break;
     }

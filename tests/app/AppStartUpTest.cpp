@@ -584,11 +584,12 @@ std::string StoredPreferences(const cVYRPreferences& preferences)
 }
 
 // What a start without a settings file leaves: the defaults, whose graphic options took the
-// recommendation of a start without rules files, 0 for every group.
+// recommendation of a start without rules files, 0 for every group, once.
 std::string StartPreferences()
 {
     cVYRPreferences preferences;
     cVYRGraphicOptions options = preferences.GetGraphicOptions();
+    options.SetFirstTime(false);
     using enum eVYRGraphicOption;
     for (eVYRGraphicOption option :
          {kVisualEffects, kCarsPells, kShadows, kTextureQuality, kAtmosphericEffects, kWaterEffects,
@@ -609,7 +610,52 @@ TEST_F(AppStartUpTest, WithoutASettingsFileThePreferencesAreTheDefaults)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(app->HasDefaultPreferences());
     EXPECT_EQ(StoredPreferences(*app->GetPreferences()), StartPreferences());
-    EXPECT_FALSE(Exists(kSettingsFile)) << "reading writes nothing";
+    EXPECT_TRUE(Exists(kSettingsFile)) << "the recommended choices are saved at once";
+}
+
+// The recommended choices replace the stored ones only while the first-time byte asks for it;
+// taking them clears the byte and saves, so that a later start keeps what the player chose.
+TEST_F(AppStartUpTest, TheRecommendedGraphicOptionsAreTakenOnlyWhenTheFirstTimeByteIsSet)
+{
+    WriteFile("inst/Graphics Rules.sgr", "rule start\n option 2 1\n option 15 2\n option 11 3\nend\n");
+    const struct
+    {
+        const char* name;
+        bool firstTime;
+        Uint8 shadows, loadSpeed;
+        Uint32 width;
+    } cases[] = {
+        {"the player's choices stay", false, 3, 1, 1024},
+        {"a renderer change asked for new ones", true, 1, 2, 1600},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start());
+        cVYRPreferences* preferences = app->GetPreferences();
+        cVYRGraphicOptions options = preferences->GetGraphicOptions();
+        EXPECT_FALSE(options.IsFirstTime());
+        options.SetFirstTime(c.firstTime);
+        options.SetOption(eVYRGraphicOption::kShadows, 3);
+        options.SetOption(eVYRGraphicOption::kBuildingLoadSpeed, 1);
+        options.SetScreenWidth(1024);
+        preferences->SetGraphicOptions(options);
+        ASSERT_TRUE(app->SavePreferences());
+        Stop();
+
+        ASSERT_TRUE(Start());
+        const cVYRGraphicOptions back = app->GetPreferences()->GetGraphicOptions();
+        EXPECT_EQ(back.GetOption(eVYRGraphicOption::kShadows), c.shadows);
+        EXPECT_EQ(back.GetOption(eVYRGraphicOption::kBuildingLoadSpeed), c.loadSpeed);
+        EXPECT_EQ(back.GetScreenWidth(), c.width);
+        EXPECT_FALSE(back.IsFirstTime());
+        Stop();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(app->GetPreferences()->GetGraphicOptions().GetOption(eVYRGraphicOption::kShadows),
+                  c.shadows)
+            << "what the start took was saved";
+        Stop();
+    }
 }
 
 TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
@@ -715,6 +761,8 @@ TEST_F(AppStartUpTest, AReadOnlyDamagedSettingsFileIsNotReplaced)
 TEST_F(AppStartUpTest, SavingFailsWhereTheUserFolderCannotTakeTheFile)
 {
     ASSERT_TRUE(Start());
+    // The start saved the recommended graphic options already.
+    std::filesystem::remove(PathOf(kSettingsFile));
     MakeFolder(kSettingsFile);
     EXPECT_FALSE(app->SavePreferences());
     EXPECT_TRUE(std::filesystem::is_directory(PathOf(kSettingsFile)));

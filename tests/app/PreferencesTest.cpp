@@ -38,11 +38,14 @@ TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicAndAudioOption
                                          0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 3};
     EXPECT_EQ(Slice(bytes, kGraphicsAt, cVYRGraphicOptions::kSize), graphics);
     // Effect sounds on; effect and music levels 1024, music on, no flags, the defaults pending,
-    // empty track rows, no own music, and the mark of a record that has the audio settings.
+    // empty track rows, no own music, and the mark of a record that has the audio settings;
+    // then the tips window's check button on, no tip shown yet, the clock off, and the mark of a
+    // record that has those.
     EXPECT_EQ(bytes[4], 1);
     std::vector<Uint8> audio = {0, 4, 0, 0, 0, 4, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
     audio.resize(audio.size() + 2 * cVYRPreferences::kTrackFlagCount + 1, 0);
     audio.push_back(1);
+    audio.insert(audio.end(), {1, 0, 0, 0, 0, 0, 1});
     EXPECT_EQ(Slice(bytes, kAudioAt, Uint32(audio.size())), audio);
     for (Uint32 at = 5; at < cVYRPreferences::kSize; ++at)
     {
@@ -96,6 +99,14 @@ TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
              p.SetOwnMusic(true);
          },
          {{kAudioAt + 17, {7}}, {kAudioAt + 17 + 59, {9, 1}}}},
+        {"tips check button, last tip and clock",
+         [](cVYRPreferences& p)
+         {
+             p.SetTipsCheckButton(false);
+             p.SetLastTipInstance(0x01020304);
+             p.SetClockShown(true);
+         },
+         {{kAudioAt + 79, {0, 4, 3, 2, 1, 1}}}},
         {"first tutorial",
          [](cVYRPreferences& p) { p.SetTutorialId(0, 0x8a5b7a6c); },
          {{3892, {0x6c, 0x7a, 0x5b, 0x8a}}}},
@@ -188,5 +199,41 @@ TEST(PreferencesTest, StoredRecordIsTakenWholeOnlyAtItsVersion)
         cVYRPreferences kept;
         EXPECT_FALSE(kept.SetBytes(other.data())) << version;
         EXPECT_EQ(Bytes(kept), Bytes(cVYRPreferences())) << version;
+    }
+}
+
+// A record stored before the audio or the tips and clock settings had their bytes reads with
+// their defaults; one stored since keeps what it holds.
+TEST(PreferencesTest, SettingsNewerThanTheStoredRecordTakeTheirDefaults)
+{
+    constexpr Uint32 kAudioMark = kAudioAt + 78;
+    constexpr Uint32 kTipsMark = kAudioAt + 85;
+    const struct
+    {
+        const char* name;
+        bool audioMark, tipsMark;
+        bool effectsOn, tipsCheck;
+        Uint32 lastTip;
+    } cases[] = {
+        {"before either", false, false, true, true, 0},
+        {"before the tips", true, false, false, true, 0},
+        {"with both", true, true, false, false, 0x2a},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cVYRPreferences written;
+        written.SetEffectSoundsOn(false);
+        written.SetTipsCheckButton(false);
+        written.SetLastTipInstance(0x2a);
+        std::vector<Uint8> stored = Bytes(written);
+        stored[kAudioMark] = c.audioMark ? 1 : 0;
+        stored[kTipsMark] = c.tipsMark ? 1 : 0;
+        cVYRPreferences read;
+        ASSERT_TRUE(read.SetBytes(stored.data()));
+        EXPECT_EQ(read.GetEffectSoundsOn(), c.effectsOn);
+        EXPECT_EQ(read.GetTipsCheckButton(), c.tipsCheck);
+        EXPECT_EQ(read.GetLastTipInstance(), c.lastTip);
+        EXPECT_FALSE(read.GetClockShown());
     }
 }

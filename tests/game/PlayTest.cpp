@@ -4717,3 +4717,156 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
             << x << "," << y << " " << std::hex << compat.At(x, y);
     ExpectCleanRun(result.log, result.errors);
 }
+
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+namespace
+{
+
+// Where the preferences record of the settings file keeps the graphic options' shadows, their
+// first-time byte and whether the clock is shown.
+const cKWPersistResourceKey kPlaySettingsKey{0xa9dd6e06, 0x49dd6e08, 1};
+constexpr Uint32 kPlaySettingsSize = 5940;
+constexpr Uint32 kPlayGraphicsAt = 3852;
+constexpr Uint32 kPlayClockShownAt = 5884;
+
+std::vector<Uint8> ReadPlaySettings(const fs::path& file)
+{
+    std::vector<Uint8> bytes;
+    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
+    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
+        !segment->Open(true, false))
+        return bytes;
+    bytes.resize(kPlaySettingsSize);
+    Uint32 size = kPlaySettingsSize;
+    if (segment->ReadRecord(kPlaySettingsKey, bytes.data(), size) != Sint32(kPlaySettingsSize))
+        bytes.clear();
+    segment->Close();
+    return bytes;
+}
+
+bool WritePlaySettings(const fs::path& file, const std::vector<Uint8>& bytes)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
+    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
+        !segment->Open(true, true))
+        return false;
+    const bool written = segment->WriteRecord(kPlaySettingsKey, bytes.data(), Uint32(bytes.size()));
+    return segment->Close() && written;
+}
+
+// The region screen's graphics button, clicked, opens the graphic options; a screenshot is taken
+// while the dialog runs, low shadows are chosen and accepted, and another shot taken once it has
+// closed.
+struct sGraphicsPlay
+{
+    sGameRunResult run;
+    std::vector<Uint8> settings;
+};
+
+sGraphicsPlay& GraphicsPlay()
+{
+    static sGraphicsPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-graphics";
+        run.pointer = true;
+        // The region screen's graphics button, the low shadows and the accept button.
+        run.body = "wait_started\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 460 439; sleep 0.5; xdotool click 1; sleep 3\n"
+                   "shoot graphics\n"
+                   "xdotool mousemove 230 134; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 444 432; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot closed\n";
+        sGraphicsPlay made;
+        made.run = RunGame(run);
+        if (made.run.skipped.empty())
+            made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
+        return made;
+    }();
+    return play;
+}
+
+// A second start with the first run's settings, in which the clock was left shown, opens an
+// empty city.
+sGameRunResult& ClockPlay()
+{
+    static sGameRunResult result = []
+    {
+        sGraphicsPlay& graphics = GraphicsPlay();
+        if (!graphics.run.skipped.empty() || graphics.settings.size() != kPlaySettingsSize)
+        {
+            sGameRunResult skipped;
+            skipped.skipped = graphics.run.skipped.empty() ? "no settings from the first run"
+                                                           : graphics.run.skipped;
+            return skipped;
+        }
+        const fs::path seed = PlayFolder("vh-play-clock-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(graphics.run.user, seed, fs::copy_options::recursive);
+        std::vector<Uint8> settings = graphics.settings;
+        settings[kPlayClockShownAt] = 1;
+        WritePlaySettings(seed / "Varnholt 4.cfg", settings);
+        sGameRun run;
+        run.folderName = "vh-play-clock";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The player's folder is the first run's, laid in before the game starts.
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.body = "wait_started\nsleep 15\nwait_city screen\nsleep 2\nshoot screen\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kClockPlayPrefetched = PrefetchPlay([] { ClockPlay(); });
+
+} // namespace
+
+// The graphic options dialog covers the region screen with its panel; its accepted choice is
+// saved with the first-time byte cleared, and a start with the clock left shown opens the city
+// with the clock window over it, its time in white on its dark face.
+TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
+{
+    sGraphicsPlay& graphics = GraphicsPlay();
+    if (!graphics.run.skipped.empty())
+        GTEST_SKIP() << graphics.run.skipped;
+    const fs::path folder = PlayFolder("vh-play-graphics");
+    sScreen dialog;
+    ASSERT_TRUE(dialog.Read(folder / "graphics.ppm")) << graphics.run.log;
+    sScreen closed;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << graphics.run.log;
+    constexpr Uint32 kDialogFill = 0xecf0e2;
+    for (const auto& [x, y] : {std::pair{25u, 455u}, {610u, 30u}, {300u, 450u}})
+    {
+        EXPECT_EQ(dialog.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
+                                                << dialog.At(x, y);
+        EXPECT_NE(closed.At(x, y), kDialogFill) << "gone once accepted " << x << "," << y;
+    }
+    ASSERT_EQ(graphics.settings.size(), kPlaySettingsSize) << graphics.run.log;
+    EXPECT_EQ(graphics.settings[kPlayGraphicsAt], 0) << "the first-time byte";
+    EXPECT_EQ(graphics.settings[kPlayGraphicsAt + 3], 1) << "low shadows";
+    ExpectCleanRun(graphics.run.log, graphics.run.errors);
+
+    sGameRunResult& clock = ClockPlay();
+    if (!clock.skipped.empty())
+        GTEST_SKIP() << clock.skipped;
+    sScreen screen;
+    ASSERT_TRUE(screen.Read(clock.folder / "screen.ppm")) << clock.log;
+    constexpr Uint32 kClockFace = 0x2e402c;
+    EXPECT_EQ(screen.At(550, 39), kClockFace) << std::hex << screen.At(550, 39);
+    EXPECT_EQ(screen.At(500, 11), kClockFace) << std::hex << screen.At(500, 11);
+    Uint32 light = 0;
+    for (Uint32 y = 14; y < 36; ++y)
+        for (Uint32 x = 504; x < 600; ++x)
+            light += (screen.At(x, y) & 0xff) > 0xc0;
+    EXPECT_GT(light, 20u) << "the time's characters";
+    const std::vector<Uint8> after = ReadPlaySettings(clock.user / "Varnholt 4.cfg");
+    ASSERT_EQ(after.size(), kPlaySettingsSize);
+    EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
+    ExpectCleanRun(clock.log, clock.errors);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+// The game's own windows built from the data set's layouts by the game's layout service under
+// the real window manager, over an application that holds the preferences and window places and
+// notes what it is asked to save and apply, and a message server. The modal loop runs the frames
+// the test gives it, delivering what the windows posted, until a result for the run is posted.
+
+#include "app/VYRServiceCache.h"
+#include "app/cVYRGraphicOptions.h"
+#include "app/cVYRPreferences.h"
+#include "app/cVYRWindowPositionStore.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWMessageServer.h"
+#include "tests/city/FakeApp.h"
+#include "tests/framework/MessageTestSupport.h"
+#include "tests/gameui/DataLayoutService.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cKWWinModuleDirector.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// The toolkit's classes, and any other class a test hands out by its id.
+class cDialogWindowsCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (extra && extra(classId, iid, out))
+            return true;
+        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+
+    std::function<bool(Uint32, Uint32, void**)> extra;
+};
+
+class cDialogWindowsApp final : public cFakeApp
+{
+public:
+    bool SavePreferences() override
+    {
+        saved.push_back(preferences.GetGraphicOptions());
+        return true;
+    }
+    void ApplyGraphicOptions(const cVYRGraphicOptions& options) override
+    {
+        applied.push_back(options);
+    }
+    void GetRecommendedGraphicOptions(cVYRGraphicOptions& options) override
+    {
+        if (recommend)
+            recommend(options);
+    }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return &positions; }
+
+    std::vector<cVYRGraphicOptions> saved;
+    std::vector<cVYRGraphicOptions> applied;
+    std::function<void(cVYRGraphicOptions&)> recommend;
+    cVYRWindowPositionStore positions;
+};
+
+class DialogWindowsFixture : public WinMgrServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        WinMgrServiceFixture::SetUp();
+        frameWork.AddSystemService(messages.get());
+        messages->Init();
+        comBefore = KWGetCOM();
+        KWSetCOM(&com);
+        frameWork.AddSystemService(layouts.get());
+        ASSERT_TRUE(layouts->parser->Init());
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+        manager->modalLoop = [this](cIKWWin* key)
+        {
+            manager->inputs.clear();
+            ++modalRuns;
+            Sint32 result = kKWModalResultQuit;
+            for (int frame = 0; frame < 8 && result == kKWModalResultQuit; ++frame)
+            {
+                if (onFrame)
+                    onFrame(key, frame);
+                manager->ProcessPostedMessages();
+                for (const auto& input : manager->inputs)
+                    if (input[0] == kKWWinMsgEndModal && input[1] == Word(key))
+                        result = Sint32(Uint32(input[2]));
+            }
+            return result;
+        };
+    }
+    void TearDown() override
+    {
+        onFrame = nullptr;
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        frameWork.RemoveSystemService(layouts.get());
+        KWSetCOM(comBefore);
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages.get());
+        WinMgrServiceFixture::TearDown();
+    }
+
+    static cKWRefPtr<cIKWWinBtn> Btn(cIKWWin* root, Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        if (root)
+            root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid());
+        return button;
+    }
+    static bool Checked(cIKWWin* root, Uint32 id)
+    {
+        const cKWRefPtr<cIKWWinBtn> button = Btn(root, id);
+        return button && button->IsChecked();
+    }
+    // A press and release of the left mouse button inside the button, as the player gives it:
+    // a toggle button changes its state, and the click reaches its notify target.
+    static void Click(cIKWWin* root, Uint32 id)
+    {
+        cIKWWin* button = root ? root->FindWindowByID(id) : nullptr;
+        ASSERT_NE(button, nullptr) << std::hex << id;
+        button->OnMouseDownL(2, 2, 0);
+        button->OnMouseUpL(2, 2, 0);
+    }
+
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cDialogWindowsCOM com;
+    cIKWCOM* comBefore = nullptr;
+    cKWRefPtr<cDataLayoutService> layouts{
+        new cDataLayoutService({{0x8a7e052f, "graphic-options.txt"},
+                                {0xca3bdd94, "tips.txt"},
+                                {0xaa5e60d1, "clock.txt"}})};
+    cDialogWindowsApp app;
+    // Called at each frame of a modal run with the window it runs and the frame's number.
+    std::function<void(cIKWWin*, int)> onFrame;
+    int modalRuns = 0;
+};
