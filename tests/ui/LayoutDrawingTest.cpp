@@ -12,6 +12,8 @@
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinLineInput.h"
+#include "ui/controls/KWWinListBox.h"
+#include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/fonts/cKWFont.h"
 #include "ui/fonts/cKWFontDirector.h"
@@ -240,13 +242,16 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     font->SetGlyphRenderer(nullptr);
 }
 
-// The typed text of a line input and of a text edit drawn in their dialog's surface lies in
-// the fields themselves: the fields lift the context's origin while the font writes, as the
-// captions do, or the renderer would move the text by the field's place a second time.
-TEST_F(LayoutDrawing, TheServicesTextRendererKeepsTypedTextInItsFields)
+// The texts of a line input, a text edit, a list box and a spinner drawn in their dialog's
+// surface lie in the controls themselves: they lift the context's origin while the font writes,
+// as the captions do, or the renderer would move the text by the control's place a second time.
+TEST_F(LayoutDrawing, TheServicesTextRendererKeepsFieldAndListTextsInTheirControls)
 {
     static cKWCOMDirector edits;
-    static const bool registered = edits.RegisterClass(kKWWinTextEditCID, KWWinTextEdit::Create);
+    static const bool registered =
+        edits.RegisterClass(kKWWinTextEditCID, KWWinTextEdit::Create) &&
+        edits.RegisterClass(kKWWinListBoxCID, KWWinListBox::Create) &&
+        edits.RegisterClass(kKWWinSpinnerCID, KWWinSpinner::Create);
     ASSERT_TRUE(registered);
     const auto before = com.other;
     com.other = [before](Uint32 classId, Uint32 iid, void** out)
@@ -264,9 +269,11 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsTypedTextInItsFields)
  colorfontnormal=(0,0,128)>
 <LEGACY clsid=KWWinTextEdit id=0x106 area=(10,34,190,52) caption="Edited"
  colorfontnormal=(0,0,128)>
+<LEGACY clsid=KWWinListBox id=0x107 area=(10,58,190,80)>
+<LEGACY clsid=KWWinSpinner id=0x108 area=(10,86,190,104) minmax=(0,90) initvalue=40>
 </children>
 )");
-    for (Uint32 id : {0x100u, 0x104u, 0x106u})
+    for (Uint32 id : {0x100u, 0x104u, 0x106u, 0x107u, 0x108u})
         Window(id)->SetFlag(kKWWinFlagPixelBuffer, false);
     // This fixture's builder is not the cached one the fields take their font from.
     auto* input = dynamic_cast<KWWinLineInput*>(Window(0x104));
@@ -275,8 +282,15 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsTypedTextInItsFields)
     input->SetFontStyle(font);
     input->SetTextC("Typed");
     edit->SetFontStyle(font);
+    auto* list = dynamic_cast<cIKWWinListBox*>(Window(0x107));
+    cKWRefPtr<cIKWWinSpinner> spinner;
+    ASSERT_TRUE(Window(0x108)->QueryInterface(kKWWinSpinnerIID, spinner.AsPPVoid()));
+    ASSERT_NE(list, nullptr);
+    list->SetFont(font);
+    ASSERT_TRUE(list->InsertLine(cPXString("Listed"), 0, 0));
+    spinner->SetFontStyle(font);
     Draw();
-    for (Uint32 id : {0x104u, 0x106u})
+    for (Uint32 id : {0x104u, 0x106u, 0x107u, 0x108u})
     {
         const KWRect field = Screen(id);
         const Uint32 face = Pixel(field.right - 3, (field.top + field.bottom) / 2);
@@ -285,7 +299,7 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsTypedTextInItsFields)
         EXPECT_LT(text.left, field.left + 12) << std::hex << id;
     }
     // Nothing of the texts lands again below the fields, where the dialog is bare.
-    EXPECT_TRUE(Ink(21, Screen(0x106).bottom + 1, 219, 149, 0xc8c8c8).Empty());
+    EXPECT_TRUE(Ink(21, Screen(0x108).bottom + 1, 219, 149, 0xc8c8c8).Empty());
     document.Reset();
     font->SetGlyphRenderer(nullptr);
 }

@@ -132,19 +132,13 @@ bool KWWinDialogFrame::OnDraw()
     // The font writes the surface's pixels itself, at the window's place in it.
     const Sint32 top = r.top + (kDialogTitleHeight - mTitleFont->GetLineHeight()) / 2;
     const KWRect box{r.left, top, r.left + GetWidth(), r.top + kDialogTitleHeight};
-    if (context)
-    {
-        context->Flush();
-        context->BeginExternal();
-    }
+    cKWFontDrawScope scope(context);
     mTitleFont->BeginDraw(surface);
     // Centred.
     const bool drawn =
         mTitleFont->DrawTextInRect(surface, &box, GetCaption().ToChar(), GetCaption().Strlen(), 1,
                                    kDialogFontColors, kDialogFontColors, nullptr, nullptr);
     mTitleFont->EndDraw(surface);
-    if (context)
-        context->EndExternal();
     return drawn;
 }
 

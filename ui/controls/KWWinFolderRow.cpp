@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinFolders.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/KWWinDrawing.h"
 
 #include <algorithm>
 #include <limits>
@@ -161,13 +162,11 @@ void KWWinFolderRow::_DrawTab(const sTab& tab, bool selected, bool first, bool l
                      RowClamp(Sint64(place.top) + tab.rect.top + lowered),
                      RowClamp(Sint64(place.left) + tab.rect.right),
                      RowClamp(Sint64(place.top) + tab.rect.bottom)};
-    context->Flush();
-    context->BeginExternal();
+    cKWFontDrawScope scope(context);
     mFont->BeginDraw(surface);
     mFont->DrawTextInRect(surface, &box, tab.text.ToChar(), tab.text.Strlen(), 1, 0x8000000,
                           0x8000000, &place, nullptr);
     mFont->EndDraw(surface);
-    context->EndExternal();
 }
 
 // Input

@@ -959,8 +959,7 @@ bool KWWinListBox::OnDraw()
     Sint64 y = Sint64(r.top) + mGutterV + (mLineHeight - mFont->GetLineHeight()) / 2;
     if (surface && width > 0)
     {
-        context->Flush();
-        context->BeginExternal();
+        cKWFontDrawScope scope(context);
         mFont->BeginDraw(surface);
         auto it = mLines.begin();
         Sint32 index = 0;
@@ -997,7 +996,6 @@ bool KWWinListBox::OnDraw()
             y += mLineHeight;
         }
         mFont->EndDraw(surface);
-        context->EndExternal();
     }
     // A frame colour never set draws nothing.
     if (mSunken && mFrameDark != kKWColorUnset && mFrameLight != kKWColorUnset)

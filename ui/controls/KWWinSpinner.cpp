@@ -303,13 +303,11 @@ void KWWinSpinner::_DrawText(cIKW2DDrawContext* context, const KWRect& textRect)
                      SpinClamp32(Sint64(textRect.bottom) + place.top)};
     if (box.right <= box.left || box.bottom <= box.top)
         return;
-    context->Flush();
-    context->BeginExternal();
+    cKWFontDrawScope scope(context);
     mFontStyle->BeginDraw(surface);
     mFontStyle->DrawTextInRect(surface, &box, caption.ToChar(), caption.Strlen(), mAlign, color,
                                kSpinnerFontOwnColor, nullptr, nullptr);
     mFontStyle->EndDraw(surface);
-    context->EndExternal();
 }
 
 bool KWWinSpinner::OnDraw()

@@ -8,6 +8,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/cIKWWinGen.h"
+#include "ui/window/KWWinDrawing.h"
 
 #include <algorithm>
 #include <limits>
@@ -267,17 +268,11 @@ bool KWWinGenTitleBar::OnDraw()
     const KWRect& buffer = GetDrawRect();
     cIKW2DDrawContext* context = GetDrawContext();
     // The font writes the surface's pixels itself, past the context's renderer.
-    if (context)
-    {
-        context->Flush();
-        context->BeginExternal();
-    }
+    cKWFontDrawScope scope(context);
     mpFont->BeginDraw(surface);
     mpFont->DrawText(surface, TitleClamp(Sint64(buffer.left) + mTextX),
                      TitleClamp(Sint64(buffer.top) + mTextY), mText.ToChar(), mText.Strlen(),
                      0x8000000, 0x8000000, nullptr, nullptr);
     mpFont->EndDraw(surface);
-    if (context)
-        context->EndExternal();
     return true;
 }

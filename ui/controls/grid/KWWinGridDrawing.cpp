@@ -173,15 +173,9 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             }
             info.context->Flush();
         }
-        if (info.context)
-        {
-            info.context->Flush();
-            info.context->BeginExternal();
-        }
+        cKWFontDrawScope scope(info.context);
         font->DrawTextInRect(info.surface, &box, text.ToChar(), text.Strlen(), align, textColor,
                              backColor, &c, nullptr);
-        if (info.context)
-            info.context->EndExternal();
     }
     else if (cell->kind == kKWWinGridCellImage && cell->content)
     {
@@ -338,15 +332,9 @@ void KWWinGrid::_DrawHeaders(bool columns)
         PlaceCellText(info, box, align, textColor, backColor);
         if (mHeaderStyle.font && title.Strlen() != 0)
         {
-            if (context)
-            {
-                context->Flush();
-                context->BeginExternal();
-            }
+            cKWFontDrawScope scope(context);
             mHeaderStyle.font->DrawTextInRect(info.surface, &box, title.ToChar(), title.Strlen(),
                                               align, textColor, backColor, &rect, nullptr);
-            if (context)
-                context->EndExternal();
         }
         // Past the window's far edge nothing more shows.
         if ((columns ? local.left : local.top) >= far)
