@@ -33,7 +33,7 @@ Float32 GetGroundHeight(const Float32 (&point)[3])
     const Float32 height = std::max(terrain->GetAltitude(point[0], point[2]),
                                     terrain->GetWaterSurfaceAltitude(point[0], point[2]));
     const cIVYRCity* city = VYRGetCity();
-    const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+    const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager());
     const cIVYRLot* lot = lots ? lots->GetLotAtPosition(point) : nullptr;
     if (lot && (lot->GetFlags() & kLotFlagAircraftGround) != 0)
         return lot->GetElevation();

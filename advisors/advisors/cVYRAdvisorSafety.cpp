@@ -91,7 +91,7 @@ template <typename tFunding>
 sSafetyStations SafetySearchStations(cVYROccupantRefList& stations, tFunding funding)
 {
     sSafetyStations found;
-    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     for (const cKWRefPtr<cIVYROccupant>& station : stations)
     {
         if (!station)

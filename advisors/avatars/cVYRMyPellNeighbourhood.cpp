@@ -121,7 +121,7 @@ void cVYRMyPell::SetLocalLotFields(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, b
     Uint32 wealth[3] = {0, 0, 0};
     cIVYRBuildingOccupant* landmark = nullptr;
     cVYRLotRefList lots;
-    if (auto* zones = NeighbourhoodSubsystem<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper))
+    if (auto* zones = NeighbourhoodSubsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
         zones->GetLotsInRect(lots, x1, z1, x2, z2, false);
     if (fromEnd)
         std::reverse(lots.begin(), lots.end());

@@ -81,13 +81,13 @@ T* CitySubsystem(eVYRCitySubsystem which)
 
 cIVYRLot* LotAtOccupant(cIVYROccupant* occupant)
 {
-    const auto* lots = CitySubsystem<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const auto* lots = CitySubsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     return lots ? lots->GetLotAtOccupant(occupant) : nullptr;
 }
 
 cIVYRLot* LotAtPosition(const Float32 (&position)[3])
 {
-    const auto* lots = CitySubsystem<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const auto* lots = CitySubsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     return lots ? lots->GetLotAtPosition(position) : nullptr;
 }
 

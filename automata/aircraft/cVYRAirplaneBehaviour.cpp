@@ -36,7 +36,7 @@ const cIVYRLot* PlaneBehaviourLotAt(const Float32 (&point)[3])
 {
     const cIVYRCity* city = VYRGetCity();
     const auto* lots =
-        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper()) : nullptr;
+        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
     return lots ? lots->GetLotAtPosition(point) : nullptr;
 }
 

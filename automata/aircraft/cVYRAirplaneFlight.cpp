@@ -231,7 +231,7 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         at[1] = ground;
         const cIVYRCity* city = VYRGetCity();
         const auto* lots =
-            city ? static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper()) : nullptr;
+            city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
         const bool onLot = !airfield && lots && lots->GetLotAtPosition(at);
         const bool onWater = inside && _IsOverWater(at);
         Float32 slope = 0.0f;

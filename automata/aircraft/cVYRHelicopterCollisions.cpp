@@ -180,7 +180,7 @@ void cVYRHelicopter::ResolveCollisions()
     if (mPosition[1] >= ground + kCollisionFloor)
         return;
     const auto* lots =
-        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper()) : nullptr;
+        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
     const cIVYRLot* here = overTerrain && lots ? lots->GetLotAtPosition(mPosition) : nullptr;
     const cIVYRLot* home = lots ? lots->GetLotAtPosition(mHome) : nullptr;
     const Float32 limit = ground + (here == home ? kCollisionHomeFloor : kCollisionFloor);

@@ -930,7 +930,7 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         {
             const auto cellX = static_cast<Sint32>(std::floor(position[0] / 16.0f));
             const auto cellZ = static_cast<Sint32>(std::floor(position[2] / 16.0f));
-            const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+            const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager());
             const auto* roads =
                 static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap());
             if (TestFlag(kVYRAutomatonFlagAvoidLots) && lots && lots->GetLot(cellX, cellZ, false))

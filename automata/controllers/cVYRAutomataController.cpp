@@ -561,7 +561,7 @@ bool cVYRAutomataController::CrossesArea(const Float32 (&from)[3], const Float32
 
 cIVYRLot* cVYRAutomataController::FindLot() const
 {
-    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     return lots && mOccupant ? lots->GetLotAtOccupant(mOccupant.get()) : nullptr;
 }
 

@@ -88,7 +88,7 @@ bool ControllersIgnore(cIVYROccupant* occupant)
 
 cIVYRLot* ControllersLotOf(cIVYROccupant* occupant)
 {
-    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     return lots && occupant ? lots->GetLotAtOccupant(occupant) : nullptr;
 }
 

@@ -35,7 +35,7 @@ bool cVYRMassTransitTrain::FillPlannedPaths()
     if (GetCurrentStateId() == kVYRGroundStateDrive || IsRemoving())
         return result;
     cIVYRCity* city = VYRGetCity();
-    const auto* lots = city ? static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper())
+    const auto* lots = city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager())
                             : nullptr;
     if (!lots)
         return result;

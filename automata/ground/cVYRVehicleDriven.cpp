@@ -428,7 +428,7 @@ bool cVYRVehicle::_IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, F
         landfill->Release();
         return false;
     }
-    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     const cIVYRLot* lot = lots ? lots->GetLot(cellX, cellZ, false) : nullptr;
     if (!lot)
         return true;

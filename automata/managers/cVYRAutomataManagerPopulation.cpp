@@ -492,7 +492,7 @@ bool cVYRAutomataManager::GetLocationCellRect(const cVYRAutomatonLocation& where
                 where.occupant->GetCellRect(rect);
                 // A building stands for its whole lot.
                 const auto* lots =
-                    city ? static_cast<cIVYRZoneDeveloper*>(city->GetZoneDeveloper()) : nullptr;
+                    city ? static_cast<cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
                 if (const cIVYRLot* lot = lots ? lots->GetLot(rect[0], rect[3], false) : nullptr)
                     lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
                 return true;

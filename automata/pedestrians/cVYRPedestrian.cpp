@@ -526,7 +526,7 @@ bool cVYRPedestrian::_UpdateAroundLot(cVYRAutomatonStateRecord& state, Float32 d
     Sint32 cellZ = 0;
     city->WorldToCell(where[0], where[2], cellX, cellZ);
     Sint32 rect[4] = {cellX, cellZ, cellX, cellZ};
-    const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+    const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager());
     if (const cIVYRLot* lot = lots ? lots->GetLot(cellX, cellZ, false) : nullptr)
         lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
     else if (cIVYROccupant* occupant = state.mTarget->GetOccupant())

@@ -547,7 +547,7 @@ TEST_F(CityFigureAdvisors, SafetyPublishesProtectionCrimeAndStations)
         fire.stations.emplace_back(new cVYRBuildingOccupant(), funding);
     police.stations.emplace_back(new cVYRBuildingOccupant());
     cSafetyLots lots;
-    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &lots;
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
     // The first roadless station the walk meets is the subject; later ones are not asked.
     lots.roadless = {fire.stations[1].first.get(), fire.stations[2].first.get()};
     Make<cVYRAdvisorSafety>().OnAdvisorTick(0);

@@ -1222,7 +1222,7 @@ TEST_F(MyPellTest, TripNeighbourhoodFollowsThePhaseAndTheMode)
     Add({{kVYRSubsystemCrimeSimulator, &crime},
          {kVYRSubsystemPollutionSimulator, &pollution},
          {kVYRSubsystemTrafficSimulator, &traffic},
-         {kVYRSubsystemZoneDeveloper, &lots}});
+         {kVYRSubsystemLotManager, &lots}});
     // A new table gets every field at once.
     ASSERT_TRUE(pell->PublishScriptTable());
     EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), "0");

@@ -277,7 +277,7 @@ protected:
         city.subsystems.push_back({kVYRSubsystemTrafficSimulator, &traffic});
         city.subsystems.push_back({kVYRSubsystemPollutionSimulator, &pollution});
         city.subsystems.push_back({kVYRSubsystemCrimeSimulator, &crime});
-        city.subsystems.push_back({kVYRSubsystemZoneDeveloper, &zones});
+        city.subsystems.push_back({kVYRSubsystemLotManager, &zones});
     }
     template <typename T>
     static cKWRefPtr<cVYRZurGrid<T>> Grid()

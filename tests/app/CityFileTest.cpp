@@ -2,6 +2,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRSaveVersion.h"
 #include "app/cVYRCheatCodeManager.h"
+#include "automata/VYRAutomataFlight.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZurGrid.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -907,4 +909,20 @@ TEST_F(CityFileTest, TextsNameTheOpenCityAndItsAdviceTokensOnlyWhileItIsOpen)
     EXPECT_EQ(expand("#City#|#s@6*7#", &resolved), "City|s@6*7")
         << "the closed city's advisors took their handlers with them";
     EXPECT_FALSE(resolved);
+}
+
+// The zone developer's lot grid is its second interface, the city's lot manager slot, not the
+// object in its own slot: a flyer asking the real city's grid for the ground under it reaches
+// the grid (a lookup through the first slot called into the developer's other interface).
+TEST_F(CityFileTest, FlyersAskTheRealCitysLotGridForTheGround)
+{
+    ASSERT_TRUE(app->NewCity(nullptr));
+    ASSERT_NE(City().GetZoneDeveloper(), nullptr);
+    ASSERT_NE(City().GetLotManager(), nullptr);
+    EXPECT_NE(static_cast<void*>(City().GetLotManager()),
+              static_cast<void*>(City().GetZoneDeveloper()));
+    const Float32 middle[3] = {City().GetCityWidth() / 2, 0.0f, City().GetCityDepth() / 2};
+    EXPECT_TRUE(std::isfinite(GetGroundHeight(middle)));
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
 }

@@ -86,7 +86,7 @@ public:
         {
             case kVYRSubsystemTerrain:
                 return terrain;
-            case kVYRSubsystemZoneDeveloper:
+            case kVYRSubsystemLotManager:
                 return lots;
             default:
                 return extra.count(which) ? extra.at(which) : nullptr;

@@ -180,8 +180,8 @@ protected:
         messages->AddTarget(&removals, kVYRMessageRemoveAutomataController);
         mpBefore = KWGetCOM();
         KWSetCOM(&com);
-        mpLotsBefore = gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper];
-        gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &lots;
+        mpLotsBefore = gVYRCachedCitySubsystems[kVYRSubsystemLotManager];
+        gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
         city->SetCitySize(1024.0f, 1024.0f);
         city->subsystems[kVYRSubsystemVehicleManager] = vehicles.get();
         city->subsystems[kVYRSubsystemAutomataControllerManager] = manager.get();
@@ -194,7 +194,7 @@ protected:
         manager->Shutdown();
         vehicles->RemoveAllAutomata();
         ClearVYRCity(city);
-        gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = mpLotsBefore;
+        gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = mpLotsBefore;
         KWSetCOM(mpBefore);
         messages->RemoveTarget(&removals, kVYRMessageRemoveAutomataController);
         messages->Shutdown();

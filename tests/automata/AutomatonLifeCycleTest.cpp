@@ -105,7 +105,7 @@ public:
     {
         if (which == kVYRSubsystemAutomataControllerManager)
             return const_cast<cAttractorFinder*>(&controllers);
-        return which == kVYRSubsystemZoneDeveloper ? const_cast<cLotColumn*>(&lots) : nullptr;
+        return which == kVYRSubsystemLotManager ? const_cast<cLotColumn*>(&lots) : nullptr;
     }
     cLotColumn lots;
     cAttractorFinder controllers;

@@ -736,7 +736,7 @@ TEST_F(cTrainTest, AMassTransitTrainStopsWhereItsFrontLeavesALot)
     constexpr Uint32 kWestbound = 0x03000200;
     pieces[4].Path(kWestbound, {{80, 0, 40}, {64, 0, 40}});
     cStationLots lots;
-    city->subsystems[kVYRSubsystemZoneDeveloper] = &lots;
+    city->subsystems[kVYRSubsystemLotManager] = &lots;
     const struct
     {
         const char* what;
@@ -774,7 +774,7 @@ TEST_F(cTrainTest, AMassTransitTrainStopsWhereItsFrontLeavesALot)
         }
         train->Shutdown();
     }
-    city->subsystems.erase(kVYRSubsystemZoneDeveloper);
+    city->subsystems.erase(kVYRSubsystemLotManager);
 }
 
 TEST_F(cTrainTest, AMassTransitRecordIsVersionOneOverTheTrainsTwoAndTwo)
