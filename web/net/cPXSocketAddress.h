@@ -25,7 +25,7 @@ private:
     Uint16 mFamily = 0;
     Uint16 mPort = 0;
     Uint32 mAddress = 0;
-    Uint8 mPadding[8] = {};
+    [[maybe_unused]] Uint8 mPadding[8] = {};
 };
 
 static_assert(sizeof(cPXSocketAddress) == 16, "the system reads the address record as it stands");
