@@ -25,8 +25,8 @@ const char* const kTerrainLocationKey = "Terrain Load/Save Location";
 
 bool cVYRApp::_OnTerrainLocationEvent(cIKWWin* window, const KWWinMsg& event)
 {
-    if (!window || window->GetID() != kTerrainLocationDialogID ||
-        event.type != kKWWinMsgNotify || Uint32(event.word1) != kKWWinBtnMsgClicked)
+    if (!window || window->GetID() != kTerrainLocationDialogID || event.type != kKWWinMsgNotify ||
+        Uint32(event.word1) != kKWWinBtnMsgClicked)
         return false;
     const Uint32 button = Uint32(event.word2);
     if (button == kTerrainLocationCloseButton)

@@ -51,10 +51,9 @@ TEST(GameClassRegistry, TheGamesCandidateWindowWinsAndNoOtherClassChanges)
     cIKWCOMDirector* root = KWGetCOMDirector();
 
     cIKWUnknown* made = nullptr;
-    ASSERT_TRUE(root->GetClassObject(kKWWinIMECandidatesClassID, 1,
-                                     reinterpret_cast<void**>(&made)));
-    EXPECT_NE(dynamic_cast<cVYRWinIMECandidates*>(made), nullptr)
-        << "got " << typeid(*made).name();
+    ASSERT_TRUE(
+        root->GetClassObject(kKWWinIMECandidatesClassID, 1, reinterpret_cast<void**>(&made)));
+    EXPECT_NE(dynamic_cast<cVYRWinIMECandidates*>(made), nullptr) << "got " << typeid(*made).name();
     made->Release();
 
     // The window module's other classes stay the module's, also where the game registers the

@@ -120,7 +120,7 @@ protected:
     static std::string Dir(const fs::path& folder) { return folder.string() + "/"; }
     // The player picks a file of the folder and presses OK.
     static std::function<void(cVYRWinImageFileChooser&)> PickIn(const std::string& folder,
-                                                                 const std::string& file)
+                                                                const std::string& file)
     {
         return [folder, file](cVYRWinImageFileChooser& chooser)
         {
@@ -189,8 +189,7 @@ TEST_F(TerrainFolder, AChosenFolderIsRememberedAndOfferedNextTime)
         player = [how](cVYRWinImageFileChooser& chooser)
         {
             if (std::string(how) == "cancel")
-                chooser.DoWinMsg(
-                    {kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWFileBrowserCancelID, 0});
+                chooser.DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWFileBrowserCancelID, 0});
             else
                 chooser.OnKeyDown(0x1b, 0);
         };
@@ -235,8 +234,7 @@ TEST_F(TerrainFolder, OnlyTheDialogsButtonsAreHandled)
         {"another button", dialog, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x31, 0}, true, -1},
         {"another window", other, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x30, 0}, false, -1},
         {"no window", nullptr, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x30, 0}, false, -1},
-        {"another notice", dialog, {kKWWinMsgNotify, kKWWinBtnMsgClicked + 1, 0x30, 0}, false,
-         -1},
+        {"another notice", dialog, {kKWWinMsgNotify, kKWWinBtnMsgClicked + 1, 0x30, 0}, false, -1},
         {"a key", dialog, {kKWWinMsgKeyDown, kKWWinBtnMsgClicked, 0x30, 0}, false, -1},
     };
     for (const auto& k : cases)
