@@ -28,6 +28,8 @@ constexpr Sint32 kVYRNoLanguage = -1;
 // comes with a trailing '/'.
 // Called with its context when the application shuts down.
 using VYRShutdownCallback = void (*)(void* context);
+// The size of the terrain folder buffer, its terminating zero included.
+constexpr Uint32 kVYRTerrainFilePathSize = 512;
 
 class cIVYRApp : public cIKWUnknown
 {
@@ -50,6 +52,9 @@ public:
     virtual bool GetExceptionReportsFolder(cIKWString& out) = 0;
     // "Varnholt 4.ini" in the program folder.
     virtual bool GetIniFilePath(cIKWString& out) = 0;
+    // The folder the terrain import and export start in: at most 511 characters and a zero,
+    // empty until the player chose one; null without such a buffer.
+    virtual char* GetTerrainFilePathBuffer() { return nullptr; }
 
     // Off after construction; lets subsystems register their cheat codes and the resource
     // configuration file be read.

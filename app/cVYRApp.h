@@ -22,6 +22,7 @@
 
 class cIKWCOMDirector;
 class cIKWWin;
+struct KWWinMsg;
 class cVYRWinApp;
 class cVYRScriptCommandSet;
 class cIKWDBSegment;
@@ -94,6 +95,7 @@ public:
     bool GetTempFolder(cIKWString& out) override;
     bool GetExceptionReportsFolder(cIKWString& out) override;
     bool GetIniFilePath(cIKWString& out) override;
+    char* GetTerrainFilePathBuffer() override { return mTerrainFilePath; }
     bool GetDeveloperFlag() const override;
     cIVYRCheatCodeManager* GetCheatCodeManager() const override;
     cIVYRTokenExpander* GetTokenExpander() const override;
@@ -193,6 +195,13 @@ protected:
     void _TakeFileSystemFolders();
     // The developer's route of the resource database: the segments that "Resources.ini" names.
     void _AddConfiguredSegments();
+    // The buttons of the terrain folder dialog (id 0x27df05be): 0x20 closes it, 0x30 lets the
+    // player choose the folder, which then goes into the terrain folder buffer. False for other
+    // windows and events.
+    bool _OnTerrainLocationEvent(cIKWWin* window, const KWWinMsg& event);
+    // Runs the chooser from the remembered folder; a confirmed choice is remembered in the
+    // settings file and handed out. False when the player cancelled.
+    bool _ChooseTerrainFolder(cPXString& out);
 
 private:
     // Start-up steps
@@ -353,4 +362,5 @@ private:
     cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
+    char mTerrainFilePath[kVYRTerrainFilePathSize] = {};
 };

@@ -158,6 +158,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "ui/fonts/cKWFontDirector.h"
+#include "ui/ime/cIKWWinIMECandidates.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -198,6 +199,26 @@ const sModuleDirector kModuleDirectors[] = {
     // The WWW module's registry, which holds the HTML window.
     {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, true},
 };
+
+// The game's window classes that must win over a module registering the same id: asked
+// before the modules, it answers these ids only, from the game's window class director.
+class cVYRPreferredWindowClasses final : public cKWCOMDirector
+{
+public:
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (classId != kKWWinIMECandidatesClassID)
+            return false;
+        return GetWindowClassDirector()->GetClassObject(classId, iid, out);
+    }
+    bool EnumClassObjects(KWClassEnumCallback, void*) override { return true; }
+};
+
+cVYRPreferredWindowClasses& PreferredWindowClasses()
+{
+    static cVYRPreferredWindowClasses director;
+    return director;
+}
 
 struct sGameClass
 {
@@ -400,8 +421,11 @@ cVYRCOMDirector::cVYRCOMDirector()
     cVYRView3DWin::IntersectionToolMaker() = [](Uint32 ruleId) -> cVYRViewInputControl*
     { return new cVYRIntersectionPlacementControl(ruleId); };
     if (cKWCOMDirector* root = KWGetCOMDirector())
+    {
+        root->AddDirector(&PreferredWindowClasses());
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());
+    }
     // The game's window classes, then its graphics drivers.
     cIKWCOM* com = KWGetCOM();
     for (cKWCOMDirector* own : {GetWindowClassDirector(), GetGraphicsDriverDirector()})

@@ -982,6 +982,9 @@ void cVYRWinRegionScreen::GenerateFromBitmap()
         new cVYRWinImageFileChooser(manager, manager->GetKeyboardState()));
     chooser->SetFlag(kKWWinFlagPixelBuffer, true);
     chooser->SetFlag(kKWWinFlagMoveable, true);
+    // The player's terrain folder, once chosen, is where the terrain images are looked for.
+    if (const char* folder = app->GetTerrainFilePathBuffer(); folder && *folder)
+        chooser->SetFolder(cPXString(folder));
     // Started first, so that it is centred at the size it takes.
     if (!root->AddChild(chooser.get()))
         return;

@@ -33,12 +33,16 @@
 #include "tests/resdb/ImageSamples.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
+#include "framework/cKWCOM.h"
+#include "gameui/common/cVYRWinImageFileChooser.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -92,6 +96,7 @@ public:
         quits.push_back(ask);
         return true;
     }
+    char* GetTerrainFilePathBuffer() override { return terrainFolder; }
 
     cVYRNewCitySettings settings;
     cVYRRenderSettings renderSettings;
@@ -105,6 +110,24 @@ public:
     int preferenceSaves = 0;
     int saves = 0;
     int closes = 0;
+    char terrainFolder[kVYRTerrainFilePathSize] = {};
+};
+
+// Makes the toolkit's windows, the file browser among them, by class id.
+class cScreenWindowsCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetWinModuleDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
 };
 
 constexpr Uint32 kScreenRed = 0xff0000;
@@ -1400,4 +1423,52 @@ TEST_F(RegionScreenPanels, AnImportedCityComesFromItsPlaceInItsRegionOrFromItsFi
     }
     VYRSetGameDialogs(nullptr);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"city picker 1", "city picker 1"}));
+}
+
+// The player's terrain folder, once chosen, is where the picture chooser of the bitmap command
+// starts; before that it starts on its own default.
+TEST_F(RegionScreen, TheBitmapChooserStartsInThePlayersTerrainFolder)
+{
+    ASSERT_TRUE(screen->Init());
+    cScreenWindowsCOM com;
+    cIKWCOM* comBefore = KWGetCOM();
+    KWSetCOM(&com);
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    cKWRefPtr<KWWin> main(new KWWin(nullptr, nullptr));
+    main->SetArea(0, 0, 800, 600);
+    main->Init();
+    windows->mainWindow = main.get();
+    screen->SetWinMgr(windows.get());
+    std::string started;
+    windows->onModal = [&](cIKWWin* window)
+    {
+        auto* chooser = dynamic_cast<cVYRWinImageFileChooser*>(window);
+        cPXString folder;
+        if (chooser)
+            chooser->GetFolder(folder);
+        started = chooser ? "[" + std::string(folder.ToChar()) + "]" : "<not the chooser>";
+        return kVYRImageChooserCancelled;
+    };
+    const std::string maps = Regions() + "Alpha/";
+    const struct
+    {
+        const char* folder;
+        bool rememberedStart;
+    } cases[] = {{"", false}, {maps.c_str(), true}};
+    for (const auto& k : cases)
+    {
+        std::snprintf(screenApp.terrainFolder, sizeof(screenApp.terrainFolder), "%s", k.folder);
+        started.clear();
+        screen->GenerateFromBitmap();
+        if (k.rememberedStart)
+            EXPECT_EQ(started, "[" + maps + "]");
+        else
+            EXPECT_NE(started.find('['), std::string::npos) << started;
+        EXPECT_EQ(started == "[" + maps + "]", k.rememberedStart) << started;
+    }
+    EXPECT_EQ(windows->modalRuns.size(), 2u);
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr) << "a cancel changes no tile";
+    screen->SetWinMgr(nullptr);
+    main->Shutdown();
+    KWSetCOM(comBefore);
 }
