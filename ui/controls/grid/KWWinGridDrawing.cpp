@@ -173,9 +173,15 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             }
             info.context->Flush();
         }
-        cKWFontDrawScope scope(info.context);
+        if (info.context)
+        {
+            info.context->Flush();
+            info.context->BeginExternal();
+        }
         font->DrawTextInRect(info.surface, &box, text.ToChar(), text.Strlen(), align, textColor,
                              backColor, &c, nullptr);
+        if (info.context)
+            info.context->EndExternal();
     }
     else if (cell->kind == kKWWinGridCellImage && cell->content)
     {
@@ -332,9 +338,15 @@ void KWWinGrid::_DrawHeaders(bool columns)
         PlaceCellText(info, box, align, textColor, backColor);
         if (mHeaderStyle.font && title.Strlen() != 0)
         {
-            cKWFontDrawScope scope(context);
+            if (context)
+            {
+                context->Flush();
+                context->BeginExternal();
+            }
             mHeaderStyle.font->DrawTextInRect(info.surface, &box, title.ToChar(), title.Strlen(),
                                               align, textColor, backColor, &rect, nullptr);
+            if (context)
+                context->EndExternal();
         }
         // Past the window's far edge nothing more shows.
         if ((columns ? local.left : local.top) >= far)
