@@ -156,6 +156,9 @@ Sint32 VYRDoModalListChoice(cIKWWin* parent, Sint32 x, Sint32 y,
     main->ScreenToWindow(localX, localY);
     list->GetWin()->SetArea(localX, localY, _Clamp32(Sint64(localX) + w),
                             _Clamp32(Sint64(localY) + h));
+    // In a buffer of its own the list's rows are written where its cells are; drawn in the main
+    // window's surface, the grid's text would land a second time the list's place away.
+    list->GetWin()->SetFlag(kKWWinFlagPixelBuffer, true);
     if (h < height)
         list->SetFlags(kKWWinGridFlagVScroll);
     Sint32 result = manager->DoModal(list->GetWin());

@@ -4666,6 +4666,11 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
         EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
+    size_t written = 0;
+    for (Uint32 y = 4; y < 470; ++y)
+        for (Uint32 x = 340; x < 540; ++x)
+            written += menu.At(x, y) != kPlayMenuFill;
+    EXPECT_GT(written, 3000u) << "the menu's rows are written";
     const struct
     {
         Uint32 x, y;
@@ -4708,9 +4713,14 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     // The prop's rectangle and centre in the plan.
     EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);
     EXPECT_EQ(editor.At(392, 214), 0x800080u) << std::hex << editor.At(392, 214);
-    for (const auto& [x, y, fill] : {std::tuple{400u, 100u, true}, {400u, 420u, true},
+    for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
                                      {400u, 440u, false}})
         EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
+    size_t rowInk = 0;
+    for (Uint32 y = 100; y < 430; ++y)
+        for (Uint32 x = 340; x < 570; ++x)
+            rowInk += menu.At(x, y) != kPlayMenuFill;
+    EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
     for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
                                          {300u, 320u, true}, {300u, 340u, false}})
         EXPECT_EQ(RowSelected(compat, x, y), selected)
