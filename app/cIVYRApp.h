@@ -54,7 +54,7 @@ public:
     virtual bool GetIniFilePath(cIKWString& out) = 0;
     // The folder the terrain import and export start in: at most 511 characters and a zero,
     // empty until the player chose one; null without such a buffer.
-    virtual char* GetTerrainFilePathBuffer() { return nullptr; }
+    virtual char* GetTerrainFilePathBuffer() = 0;
 
     // Off after construction; lets subsystems register their cheat codes and the resource
     // configuration file be read.
@@ -83,10 +83,10 @@ public:
     virtual bool HasDefaultPreferences() const = 0;
     // Hands the block's choices to the graphics configuration rules and announces the change on
     // the message server. Without the rules nothing is applied.
-    virtual void ApplyGraphicOptions(const cVYRGraphicOptions&) {}
+    virtual void ApplyGraphicOptions(const cVYRGraphicOptions&) = 0;
     // Fills the block with the rules' recommended choices, screen size and colour depth; the
     // first-time byte is left as it is.
-    virtual void GetRecommendedGraphicOptions(cVYRGraphicOptions&) {}
+    virtual void GetRecommendedGraphicOptions(cVYRGraphicOptions&) = 0;
 
     // Runs the message server's queue while it holds messages, at most maxPasses times; after
     // minPasses passes it also stops once more than timeLimitMs milliseconds have gone.
@@ -135,7 +135,7 @@ public:
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
     // The game's text-token expander, without a reference; null while the application has none.
-    virtual cIVYRTokenExpander* GetTokenExpander() const { return nullptr; }
+    virtual cIVYRTokenExpander* GetTokenExpander() const = 0;
     // The picture reader and writer the application holds, without a reference; null when the
     // picture module is not there.
     virtual cIKWImageIO* GetImageIO() = 0;

@@ -28,6 +28,10 @@ public:
     bool GetDataFolder(cIKWString&, Sint32) override { return false; }
     bool GetMediaDataFolder(cIKWString&, Sint32) override { return false; }
     bool GetDataPlugInFolder(cIKWString&) override { return false; }
+    char* GetTerrainFilePathBuffer() override { return nullptr; }
+    void ApplyGraphicOptions(const cVYRGraphicOptions&) override {}
+    void GetRecommendedGraphicOptions(cVYRGraphicOptions&) override {}
+    cIVYRTokenExpander* GetTokenExpander() const override { return nullptr; }
     bool GetMediaPlugInFolder(cIKWString&) override { return false; }
     bool GetEditionDataFolder(cIKWString&) override { return false; }
     bool GetUserFolder(cIKWString&) override { return false; }
