@@ -10,10 +10,10 @@
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/tools/VYRToolText.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 
-#include <cstring>
 #include <string>
 
 namespace
@@ -23,40 +23,6 @@ constexpr Uint32 kDispatchToolMessages[] = {
     kVYRMessageChangeInputControl, kMessageTypeDispatchBegin, kMessageTypeDispatchActive,
     kMessageTypeDispatchInactive,  kMessageTypeDispatchEnd,   kVYRMessageRemoveOccupant,
 };
-
-// The text's first integer conversion filled with the count; the text is data, so it is never
-// handed to printf as a format.
-std::string DispatchFormatCount(const char* format, Uint32 count)
-{
-    std::string out;
-    bool replaced = false;
-    for (const char* p = format; *p; ++p)
-    {
-        if (*p != '%')
-        {
-            out += *p;
-            continue;
-        }
-        if (p[1] == '%')
-        {
-            out += '%';
-            ++p;
-            continue;
-        }
-        const char* q = p + 1;
-        while (*q && std::strchr("-+ #0123456789", *q))
-            ++q;
-        if (!replaced && (*q == 'd' || *q == 'i' || *q == 'u'))
-        {
-            out += std::to_string(count);
-            replaced = true;
-            p = q;
-            continue;
-        }
-        out += *p;
-    }
-    return out;
-}
 
 // The control a change message holds in the slot, or null; data words are never followed.
 cKWRefPtr<cVYRViewInputControl> DispatchHeldControl(const cIKWMessage& message, Uint32 slot)
@@ -189,7 +155,7 @@ void cVYRDispatchTool::_RefreshToolTip()
     cIVYRDispatchManager* manager = _Manager();
     const Uint32 free = manager ? manager->CountAvailableUnits(mKind) : 0;
     const cVYRLocalizedString format(kTextGroup, kFreeUnitsFormat, false);
-    mToolTip = DispatchFormatCount(format.ToChar(), free).c_str();
+    mToolTip = VYRToolTextWithCount(format.ToChar(), free).c_str();
     if (cIVYRView3DWin* view = GetView())
         view->SetToolTip(kToolTipId, 0, nullptr, &mToolTip, 0);
 }

@@ -14,6 +14,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/tools/VYRToolText.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRLocalGrid.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -48,40 +49,6 @@ constexpr Uint8 kZoningBuildingHighlight = 5;
 bool ZoningKindSounds(Uint32 kind)
 {
     return kind <= kVYRZoneHeavyIndustrial || kind == kVYRZoneLandfill;
-}
-
-// The touched-lots text with the count in place of its one integer conversion; every other
-// '%' of the data stays text, so that no text can read arguments that are not there.
-std::string ZoningFormatCount(const char* format, Uint32 count)
-{
-    std::string out;
-    bool replaced = false;
-    for (const char* p = format; *p; ++p)
-    {
-        if (*p != '%')
-        {
-            out += *p;
-            continue;
-        }
-        if (p[1] == '%')
-        {
-            out += '%';
-            ++p;
-            continue;
-        }
-        const char* q = p + 1;
-        while (*q && std::strchr("-+ #0123456789", *q))
-            ++q;
-        if (!replaced && (*q == 'd' || *q == 'i' || *q == 'u'))
-        {
-            out += std::to_string(count);
-            replaced = true;
-            p = q;
-        }
-        else
-            out += *p;
-    }
-    return out;
 }
 
 Sint32 ZoningCellOf(Float32 world, Float32 cellSize)
@@ -359,7 +326,7 @@ bool cVYRZoningTool::Evaluate()
         {
             const cVYRLocalizedString format(kTextGroup, kTouchedFormat, false);
             cPXString text;
-            text = ZoningFormatCount(format.ToChar(), count).c_str();
+            text = VYRToolTextWithCount(format.ToChar(), count).c_str();
             _ShowToolTip(text);
         }
         else
