@@ -21,6 +21,7 @@
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ResDBTestSupport.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -41,25 +42,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// The toolkit's classes.
-class cAudioDialogCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 class cAudioDialogApp final : public cFakeApp
 {
@@ -230,7 +212,7 @@ protected:
     std::vector<sPosted> posts;
     std::string playFile;
     cKWRefPtr<cKWFileSystemService> files;
-    cAudioDialogCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kVYRAudioOptionsLayout, "audio-options.txt"}})};

@@ -4,6 +4,7 @@
 #include "simulation/cIVYRFloraSimulator.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBMP.h"
@@ -1095,25 +1096,6 @@ TEST_F(LotObjects, FOpensTheFloraChooserAndAFloraIsPlacedByItsCentre)
 namespace
 {
 
-// The toolkit's classes, which the layouts' windows are made of.
-class cLotObjToolkitCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
-
 } // namespace
 
 // The dialogs as the data set's layout scripts make them: their windows with the ids the editor
@@ -1121,7 +1103,7 @@ public:
 TEST_F(LotObjects, TheDataSetsDialogLayoutsHaveTheirControlsAndTheirButtonsEndTheRun)
 {
     Open(2, 2);
-    cLotObjToolkitCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = KWGetCOM();
     KWSetCOM(&com);
     const cKWRefPtr<cKWWinLayoutService> reader(new cKWWinLayoutService());

@@ -17,6 +17,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
@@ -46,26 +47,6 @@ constexpr Sint32 kNetCancel = 0x42b7c357;
 constexpr Uint32 kNetGroup = 0x89ac5643;
 constexpr Uint32 kNetLotId = 0x0a4e9101;
 constexpr Uint32 kNetOtherLotId = 0x0a4e9102;
-
-// The toolkit's classes and the game's, which the layouts' windows are made of.
-class cNetToolkitCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
-               VYRGetCOMDirector().GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 // One piece the editor asked a tool to build.
 struct sNetBuilt
@@ -322,7 +303,8 @@ protected:
         return Control<cIKWWinGrid>(dialog, id, kKWWinGridIID);
     }
 
-    cNetToolkitCOM com;
+    cToolkitTestCOM com{nullptr, [](Uint32 c, Uint32 i, void** o)
+                        { return VYRGetCOMDirector().GetClassObject(c, i, o); }};
     cKWRefPtr<cCountedFontStandIn> font{new cCountedFontStandIn};
     cKWRefPtr<cKWWinLayoutService> reader;
     std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;

@@ -10,35 +10,36 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/VYRBudgetDialogs.h"
+#include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gameui/budget/cVYRBudgetDetailDialog.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "region/cVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
-#include "region/cVYRRegionalCity.h"
-#include "resdb/cKWExemplar.h"
-#include "resdb/cKWPersistResourceManager.h"
-#include "gameui/budget/VYRBudgetDetailBuilders.h"
-#include "tests/simulation/NeighborStandIns.h"
-#include "tests/ui/FontStandIn.h"
-#include "tests/ui/WinBuilderStandIn.h"
-#include "ui/controls/cIKWWinCombo.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/gameui/DataLayoutService.h"
+#include "tests/simulation/NeighborStandIns.h"
+#include "tests/ui/FontStandIn.h"
+#include "tests/ui/ToolkitTestCOM.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
-#include "tests/gameui/DataLayoutService.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -70,25 +71,6 @@ constexpr Uint32 kFundsLabel = 0xaa3ac107;
 constexpr Uint32 kDetailedFundsText = 0xaa3ac10e;
 constexpr Uint32 kRed = 0xff770000;
 constexpr Uint32 kNormal = 0xff445566;
-
-
-class cBudgetCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 class cBudgetApp final : public cFakeAppBase
 {
@@ -319,7 +301,7 @@ protected:
         new cDataLayoutService({{kVYRBudgetPanelLayout, "city-budget.txt"},
                                 {kVYRBudgetExpensesLayout, "city-budget-expenses.txt"},
                                 {kVYRBudgetIncomeLayout, "city-budget-income.txt"}})};
-    cBudgetCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cBudgetApp app;
     cPausingDriver driver;

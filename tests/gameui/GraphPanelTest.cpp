@@ -18,6 +18,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/charts/KWWinBarGraph.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -41,24 +42,6 @@ namespace
 constexpr Uint32 kResidents = 0x7e5a0001;
 constexpr Uint32 kJobs = 0x7e5a0002;
 constexpr Uint32 kFactories = 0x7e5a0003;
-
-class cGraphCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 // A tutorial that runs and holds back every window command.
 class cRefusingTutorial final : public cStandIn<cIVYRTutorialSystem>
@@ -213,7 +196,7 @@ protected:
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kVYRGraphPanelLayout, "city-graphs.txt"}})};
-    cGraphCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cFakeAppBase app;
     cFakeSimulator driver;

@@ -18,6 +18,7 @@
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "tests/util/FakeClock.h"
@@ -44,26 +45,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-class cAlbumCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGet2DCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetImageCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 class cAlbumApp final : public cFakeAppBase
 {
@@ -224,7 +205,11 @@ protected:
 
     cKWFrameWork frameWork;
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer};
-    cAlbumCOM com;
+    cToolkitTestCOM com{nullptr, [](Uint32 c, Uint32 i, void** o)
+                        {
+                            return KWGet2DCOMDirector()->GetClassObject(c, i, o) ||
+                                   KWGetImageCOMDirector()->GetClassObject(c, i, o);
+                        }};
     cIKWCOM* comBefore = nullptr;
     cAlbumApp app;
     cKWRefPtr<cTestBaseWinMgr> manager;

@@ -7,6 +7,7 @@
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/region/RegionFixture.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/cIKWWin.h"
 
@@ -32,26 +33,6 @@
 
 namespace
 {
-
-// The toolkit's and the HTML window's classes.
-class cOptionsCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWWWWDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 // Counts its saves; a city is open when the test gives one.
 class cOptionsApp final : public cFakeApp
@@ -159,7 +140,8 @@ protected:
 
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cTestTarget> announced{new cTestTarget()};
-    cOptionsCOM com;
+    cToolkitTestCOM com{nullptr, [](Uint32 c, Uint32 i, void** o)
+                        { return KWGetWWWWDirector()->GetClassObject(c, i, o); }};
     cIKWCOM* comBefore = nullptr;
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kVYROptionsDialogLayout, "play-options.txt"},

@@ -19,6 +19,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -44,24 +45,6 @@ constexpr Uint32 kPlantLayout = 0x2a4a5001;
 constexpr Uint32 kNameField = 0x1000;
 constexpr Uint32 kFundingField = 0x1063;
 constexpr Uint32 kUpkeepField = 0x106c;
-
-class cQueryCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 class cQueryApp final : public cFakeAppBase
 {
@@ -197,7 +180,7 @@ protected:
 
     cKWFrameWork frameWork;
     cKWRefPtr<cKWTickMessageServer> tickMessages{new cKWTickMessageServer()};
-    cQueryCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cQueryApp app;
     cPlantPower power;

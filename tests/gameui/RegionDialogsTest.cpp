@@ -8,6 +8,7 @@
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/resdb/ImageSamples.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/cIKWWin.h"
 
@@ -59,25 +60,6 @@ public:
     }
     cIVYRTokenExpander* GetTokenExpander() const override { return tokens.get(); }
     cKWRefPtr<cVYRCityInfoTokens> tokens;
-};
-
-// The toolkit's classes, which the layouts' windows are made of.
-class cDialogsCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
 };
 
 // A region's layout picture: one row of tiles, red for small and green for medium.
@@ -241,7 +223,7 @@ protected:
     }
     cIKWWin* Main() { return manager->GetMainWindow(); }
 
-    cDialogsCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cDialogsRegionApp app;
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};

@@ -1,21 +1,17 @@
+#include "city/cVYRCOMDirector.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
-#include "city/cVYRCOMDirector.h"
-#include "framework/cIKWCOM.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "script/cKWLuaScriptServer.h"
 #include "tests/ui/LayoutServiceStandIn.h"
-#include "ui/layout/cIKWWinLayoutDocument.h"
-#include "ui/layout/cKWMarkupCOMDirector.h"
-#include "ui/layout/cKWWinLayoutCOMDirector.h"
-#include "ui/layout/cKWWinLayoutService.h"
-#include "ui/window/cKWWinModuleDirector.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "tests/util/TestFolder.h"
 #include "ui/controls/KWWinFolders.h"
@@ -28,7 +24,12 @@
 #include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -68,26 +69,6 @@ public:
     bool GetMediaDataDirectory(cIKWString& out) override { return GetProgramDirectory(out); }
 
     std::string folder;
-};
-
-// The game's class director and the layout reader's modules as the program's object factory.
-class cGameClassesCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return VYRGetCOMDirector().GetClassObject(classId, iid, out) ||
-               GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
 };
 
 std::string ReadDataLayout(const char* name)
@@ -793,7 +774,9 @@ TEST_F(ScriptDebugWin, CallStackShrinksWhenACallReturns)
 
 TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
 {
-    cGameClassesCOM com;
+    cToolkitTestCOM com{[](Uint32 c, Uint32 i, void** o)
+                        { return VYRGetCOMDirector().GetClassObject(c, i, o); },
+                        nullptr};
     KWSetCOM(&com);
     const cKWRefPtr<cKWWinLayoutService> reader(new cKWWinLayoutService());
     ASSERT_TRUE(reader->Init());

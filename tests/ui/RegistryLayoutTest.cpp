@@ -2,6 +2,7 @@
 
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBtn.h"
@@ -25,26 +26,6 @@
 namespace
 {
 
-// The object factory of the program's own modules: the toolkit's registry, then the markup
-// and layout modules; none of the test stand-ins.
-class cRegistryLayoutCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
-
 constexpr const char* kRegistryDialogScript =
     R"(<LEGACY clsid=KWWinGen id=0x100 area=(0,0,300,200) caption="Settings">
 <children>
@@ -58,7 +39,7 @@ TEST(RegistryLayout, ADialogScriptBuildsTheToolkitsOwnControls)
 {
     cKWFrameWork frameWork;
     KWSetFrameWork(&frameWork);
-    cRegistryLayoutCOM com;
+    cToolkitTestCOM com;
     KWSetCOM(&com);
     const cKWRefPtr<cTestWinMgr> windows(new cTestWinMgr());
     const cKWRefPtr<cKWWinLayoutService> layout(new cKWWinLayoutService());

@@ -15,6 +15,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/gameui/DataLayoutService.h"
+#include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -27,29 +28,6 @@
 
 #include <functional>
 #include <vector>
-
-// The toolkit's classes, and any other class a test hands out by its id.
-class cDialogWindowsCOM final : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        if (extra && extra(classId, iid, out))
-            return true;
-        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
-               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
-               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-
-    std::function<bool(Uint32, Uint32, void**)> extra;
-};
 
 class cDialogWindowsApp final : public cFakeApp
 {
@@ -142,7 +120,7 @@ protected:
     }
 
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
-    cDialogWindowsCOM com;
+    cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{0x8a7e052f, "graphic-options.txt"},
