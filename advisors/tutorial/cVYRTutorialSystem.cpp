@@ -112,8 +112,7 @@ bool cVYRTutorialSystem::Init()
     cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
     if (cheats && app && app->IsDebugMode())
     {
-        // Waits for gameui/: the cheat manager's window-message notification; its message
-        // notification carries the same code and text.
+        // The manager tells its targets by message, with the code and its words.
         cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this), 0);
         cheats->RegisterCheatCode(kCheatCode, cPXString(kTutorialCheatWord));
     }

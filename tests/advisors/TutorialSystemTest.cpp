@@ -2,6 +2,7 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "app/VYRAppMessages.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWMessages.h"
 #include "framework/cKWMessage.h"
@@ -247,6 +248,26 @@ TEST_F(TutorialSystem, TheCheatCodeIsRegisteredOnlyInDebugMode)
         system->Shutdown();
         EXPECT_TRUE(cheats.codes.empty());
         EXPECT_TRUE(cheats.targets.empty());
+    }
+    VYRSetCachedCheatCodeManager(nullptr);
+}
+
+// The line the player types into the cheat dialog goes through the game's own manager: only
+// in debug mode, and only while the system is up, does "Zivorizu next" step the tutorial.
+TEST_F(TutorialSystem, TheCodeTypedThroughTheGamesManagerStepsTheTutorial)
+{
+    cKWRefPtr<cVYRCheatCodeManager> cheats(new cVYRCheatCodeManager());
+    VYRSetCachedCheatCodeManager(cheats.get());
+    for (const bool debug : {false, true})
+    {
+        app.debug = debug;
+        MakeSystem();
+        Play(0x31);
+        Uint32 code = 0;
+        EXPECT_EQ(cheats->ProcessCheatText(cPXString("zivorizu next"), code), debug);
+        EXPECT_EQ(CurrentGuid(), debug ? 0xa3u : 0xa2u) << debug;
+        system->Shutdown();
+        EXPECT_FALSE(cheats->ProcessCheatText(cPXString("Zivorizu step 0"), code));
     }
     VYRSetCachedCheatCodeManager(nullptr);
 }
