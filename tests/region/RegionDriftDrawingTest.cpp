@@ -93,17 +93,19 @@ bool DriftNear(Uint32 actual, Uint32 expected, int tolerance = 3)
     return true;
 }
 
-// White over the background at that alpha.
-Uint32 DriftBlend(Uint8 alpha)
+// Whether the pixel is white laid over the background at the alpha: every channel the same
+// share of the way to 255. The software driver's blend tables are coarser than a byte: the share
+// found may lie up to a sixteenth below the alpha.
+bool DriftWhiteAt(Uint32 pixel, Uint8 alpha)
 {
-    Uint32 out = 0;
     for (int shift = 0; shift < 24; shift += 8)
     {
         const double below = (kDriftBackground >> shift) & 0xff;
-        const double a = alpha / 255.0;
-        out |= static_cast<Uint32>(std::lround(255.0 * a + below * (1.0 - a))) << shift;
+        const double share = (((pixel >> shift) & 0xff) - below) / (255.0 - below) * 255.0;
+        if (share < alpha - 17.0 || share > alpha + 3.0)
+            return false;
     }
-    return out;
+    return true;
 }
 
 // A graphics system on the software driver in a 640 x 480 window, the resource manager with
@@ -248,9 +250,9 @@ TEST_F(RegionDriftDrawing, ASpriteShowsItsPictureAtItsAlphaAndDriftsByTheFrameTi
         const Uint32 pixel = frame->GetPixel(static_cast<Uint32>(left + p.dx),
                                              static_cast<Uint32>(top + p.dy)) &
                              0xffffff;
-        const Uint32 expected = p.lit ? DriftBlend(start.alpha) : kDriftBackground;
-        EXPECT_TRUE(DriftNear(pixel, expected))
-            << p.where << ": " << std::hex << pixel << " for " << expected;
+        EXPECT_TRUE(p.lit ? DriftWhiteAt(pixel, start.alpha) : DriftNear(pixel, kDriftBackground))
+            << p.where << ": " << std::hex << pixel << " at alpha " << std::dec
+            << int(start.alpha);
     }
     EXPECT_TRUE(DriftNear(frame->GetPixel(600, 20) & 0xffffff, kDriftBackground));
 
