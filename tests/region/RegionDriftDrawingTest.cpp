@@ -300,27 +300,48 @@ TEST_F(RegionDriftDrawing, ASpritePastTheRightEdgeIsTakenAway)
     EXPECT_EQ(removed, 1u) << "the one sprite drifted out within 500 frames of 200 ms";
 }
 
-// Without all four pictures the layer draws nothing and its sprites stay where they are.
-TEST_F(RegionDriftDrawing, APictureMissingLeavesTheScreenAndTheSpritesAlone)
+// Without all four pictures the layer draws nothing and its sprites stay where they are: one the
+// data lacks, or all four once the texture manager has let go of them (their driver names gone
+// with the driver's textures).
+TEST_F(RegionDriftDrawing, WithoutItsFourPicturesTheLayerLeavesTheScreenAndTheSpritesAlone)
 {
-    for (Uint32 i = 0; i < kVYRDriftTextureCount - 1; ++i)
-        AddPicture(kVYRDriftFirstTexture + i);
-    StartLayer();
-    EXPECT_FALSE(drift->AllTexturesPresent());
-    const sVYRDriftSprite start = drift->GetSprites().at(0);
-    for (int frame = 0; frame < 3; ++frame)
+    const struct
     {
-        now += 150;
-        const cKWRefPtr<cIKWBitmap> image = DrawFrame();
-        ASSERT_TRUE(image);
-        // Where the quad's opaque quarter would be.
-        const Sint32 x = static_cast<Sint32>(std::floor(start.x)) + 332;
-        const Sint32 y = static_cast<Sint32>(std::floor(start.y)) + 332;
-        const Uint32 pixel =
-            image->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)) & 0xffffff;
-        EXPECT_TRUE(DriftNear(pixel, kDriftBackground)) << std::hex << pixel;
+        const char* name;
+        Uint32 pictures;
+        bool released;
+    } cases[] = {{"the fourth picture missing", kVYRDriftTextureCount - 1, false},
+                 {"the manager let go of them", kVYRDriftTextureCount, true}};
+    Uint32 added = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (; added < c.pictures; ++added)
+            AddPicture(kVYRDriftFirstTexture + added);
+        StartLayer();
+        if (c.released)
+        {
+            ASSERT_TRUE(drift->AllTexturesPresent());
+            manager->ReleaseAll();
+        }
+        EXPECT_FALSE(drift->AllTexturesPresent());
+        const sVYRDriftSprite start = drift->GetSprites().at(0);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            now += 150;
+            const cKWRefPtr<cIKWBitmap> image = DrawFrame();
+            ASSERT_TRUE(image);
+            // Where the quad's opaque quarter would be.
+            const Sint32 x = static_cast<Sint32>(std::floor(start.x)) + 332;
+            const Sint32 y = static_cast<Sint32>(std::floor(start.y)) + 332;
+            const Uint32 pixel =
+                image->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)) & 0xffffff;
+            EXPECT_TRUE(DriftNear(pixel, kDriftBackground)) << std::hex << pixel;
+        }
+        ASSERT_EQ(drift->GetSprites().size(), 1u);
+        EXPECT_EQ(drift->GetSprites()[0].x, start.x);
+        EXPECT_EQ(drift->GetSprites()[0].y, start.y);
+        drift->Shutdown();
+        drift.Reset();
     }
-    ASSERT_EQ(drift->GetSprites().size(), 1u);
-    EXPECT_EQ(drift->GetSprites()[0].x, start.x);
-    EXPECT_EQ(drift->GetSprites()[0].y, start.y);
 }
