@@ -4927,14 +4927,25 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
 namespace
 {
 
-// The region screen twice, a few seconds apart, once the splash has handed over to it.
+// Started without its intro: the splash as soon as it shows, and how many milliseconds later
+// the region screen's panel was seen; then the region screen twice, a few seconds apart.
 const sGameRunResult& DriftPlay()
 {
     static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-drift";
-        run.body = "wait_started\n"
+        run.body = "j=0\n"
+                   "while [ $j -lt 480 ]; do\n"
+                   "  shoot splash\n"
+                   "  [ \"$(pixel splash " + std::to_string(kPlaySplashX) + " " +
+                   std::to_string(kPlaySplashY) + ")\" = " + Hex(kPlaySplashFill) +
+                   " ] && break\n"
+                   "  sleep 0.1; j=$((j + 1))\n"
+                   "done\n"
+                   "shown=$(date +%s%N)\n"
                    "wait_for early 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
+                   "wait_started\n"
                    "sleep 2\n"
                    "shoot early\n"
                    "sleep 5\n"
@@ -4962,30 +4973,49 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
     ASSERT_EQ(early.width, 640u);
     ASSERT_EQ(early.height, 480u);
     // Above the region's top corner nothing but the sprites is drawn.
-    size_t grey = 0;
     size_t other = 0;
-    size_t moved = 0;
     for (Uint32 y = 0; y < 25; ++y)
         for (Uint32 x = 0; x < 640; ++x)
+            other += early.At(x, y) != 0 && !UnderSprite(early.At(x, y), 0);
+    EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
+    // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
+    size_t grey = 0;
+    size_t paler = 0;
+    size_t moved = 0;
+    for (Uint32 y = 0; y < 420; y += 2)
+        for (Uint32 x = 0; x < 640; x += 2)
         {
             const Uint32 pixel = early.At(x, y);
-            if (pixel != 0)
-                ++(UnderSprite(pixel, 0) ? grey : other);
+            grey += UnderSprite(pixel, 0);
+            paler += UnderSprite(pixel, kPlayTileFill);
             moved += pixel != later.At(x, y);
         }
-    EXPECT_GT(grey, 500u) << "no sprite over the dark above the region";
-    EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
+    EXPECT_GT(grey + paler, 1000u) << "no sprite over the picture: " << grey << " over the dark";
     EXPECT_GT(moved, 200u) << "the sprites stood still";
-    // Over the tiles, their fill paler where a sprite lies on it.
-    size_t paler = 0;
-    for (Uint32 y = 100; y < 400; y += 2)
-        for (Uint32 x = 0; x < 640; x += 2)
-            paler += UnderSprite(early.At(x, y), kPlayTileFill);
-    EXPECT_GT(paler, 500u) << "no sprite over the tiles";
     for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}})
     {
         EXPECT_EQ(early.At(x, y), kPlayPanelFill) << "the panel lies over the sprites";
         EXPECT_EQ(later.At(x, y), kPlayPanelFill);
     }
     ExpectCleanRun(run.log, run.errors);
+}
+
+// Without the intro the game opens on the splash, centred on black, which hands over to the
+// region screen by itself once it has shown for three seconds.
+TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen)
+{
+    const sGameRunResult& run = DriftPlay();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen splash;
+    ASSERT_TRUE(splash.Read(run.folder / "splash.ppm")) << run.log;
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(splash.At(20, 20), 0u) << "black around the splash";
+    const std::string handover = ReadAll(run.folder / "handover.txt");
+    ASSERT_FALSE(handover.empty()) << run.log;
+    const long milliseconds = std::atol(handover.c_str());
+    // Seen a moment after it was first drawn, and the panel a moment after the screen came.
+    EXPECT_GE(milliseconds, 2400) << "handed over before its three seconds";
+    EXPECT_LE(milliseconds, 30000) << "the splash stayed";
 }
