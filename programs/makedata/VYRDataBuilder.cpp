@@ -547,6 +547,12 @@ private:
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "sprite")
+            {
+                need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
+                _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                           Number(words[4], 1024, where), Colour(words[5], where));
+            }
             else if (kind == "movie")
             {
                 need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
@@ -1111,6 +1117,61 @@ private:
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round
+    // lumps that fade out towards their rims, clear at the square's edges. The lumps' places and
+    // sizes follow from the instance, so that each picture has a shape of its own.
+    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                    Uint32 rgb)
+    {
+        if (side < 8 || (side & (side - 1)))
+            Refuse(where, "a sprite's side is a power of two of at least 8");
+        Uint32 seed = key.instance * 2654435761u | 1;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<double>(seed >> 8) / 16777216.0;
+        };
+        struct sLump
+        {
+            double x, y, radius;
+        };
+        std::vector<sLump> lumps;
+        for (int i = 0; i < 7; ++i)
+        {
+            const double radius = 0.15 + 0.11 * next();
+            // Kept inside the square's inscribed circle, so that the rims stay clear.
+            const double reach = 0.46 - radius;
+            const double angle = next() * 6.283185307179586;
+            const double distance = i == 0 ? 0.0 : reach * next();
+            lumps.push_back({0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle),
+                             radius});
+        }
+        std::vector<Uint32> pixels;
+        pixels.reserve(static_cast<std::size_t>(side) * side);
+        for (Uint32 y = 0; y < side; ++y)
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double u = (x + 0.5) / side;
+                const double v = (y + 0.5) / side;
+                // Lumps that overlap thicken each other, as the parts of a cloud do.
+                double clear = 1.0;
+                for (const sLump& lump : lumps)
+                {
+                    const double d = std::hypot(u - lump.x, v - lump.y) / lump.radius;
+                    if (d < 1.0)
+                    {
+                        // Smooth towards the rim: 1 at the centre, 0 at the radius.
+                        const double t = 1.0 - d;
+                        clear *= 1.0 - t * t * (3.0 - 2.0 * t);
+                    }
+                }
+                const double cover = 1.0 - clear;
+                const Uint32 alpha = static_cast<Uint32>(std::lround(cover * 255.0));
+                pixels.push_back(alpha << 24 | (rgb & 0xffffff));
+            }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
     }
 
     // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out

@@ -7,8 +7,10 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
+#include <functional>
 #include <vector>
 
+class cIKWGDriver;
 struct cVYRTexture;
 
 constexpr Uint32 kVYRWinRegionDriftID = 0x6a0af41d;
@@ -17,6 +19,11 @@ constexpr Uint32 kVYRDriftMaxSprites = 4096;
 // The sprites' four pictures, by texture id of the default texture group.
 constexpr Uint32 kVYRDriftFirstTexture = 0x4a624656;
 constexpr Uint32 kVYRDriftTextureCount = 4;
+constexpr Float32 kVYRDriftSpriteSide = 128.0f;
+// The chance, each frame, that one more sprite enters at the left.
+constexpr double kVYRDriftNewSpriteChance = 0.003;
+// Position, colour and texture coordinates: the driver's format 10.
+constexpr Sint32 kVYRDriftVertexFormat = 10;
 
 struct sVYRDriftSprite
 {
@@ -45,6 +52,10 @@ public:
 
     const cVYRDriftDirection& GetDriftDirection() const { return mDirection; }
     const std::vector<sVYRDriftSprite>& GetSprites() const { return mSprites; }
+    // Without all four pictures nothing is drawn and no sprite moves.
+    bool AllTexturesPresent() const;
+    // Milliseconds of the frame clock; the tick count unless a test gives one.
+    void SetClock(std::function<Uint32()> clock) { mClock = std::move(clock); }
     Sint32 GetOffsetX() const { return mOffset[0]; }
     Sint32 GetOffsetY() const { return mOffset[1]; }
     // Null for a picture the texture manager does not have.
@@ -54,7 +65,20 @@ public:
     }
 
 private:
+    struct sQuadVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+        Float32 u, v;
+    };
+    static_assert(sizeof(sQuadVertex) == 24);
+
     sVYRDriftSprite _MakeSprite();
+    Uint32 _Now() const;
+    void _BeginQuads(cIKWGDriver* driver);
+    void _DrawQuad(cIKWGDriver* driver, const sVYRDriftSprite& sprite, Float32 originX,
+                   Float32 originY);
+    void _EndQuads(cIKWGDriver* driver);
 
     cPXRandom mRandom{0xFFFFFFFFu};
     cVYRDriftDirection mDirection;
@@ -63,4 +87,11 @@ private:
     Sint32 mOffset[2] = {0, 0};
     std::vector<sVYRDriftSprite> mSprites;
     cKWRefPtr<cVYRTexture> mTextures[kVYRDriftTextureCount];
+    std::function<Uint32()> mClock;
+    bool mbTimerRunning = false;
+    Uint32 mLastFrameMs = 0;
+    // The texture last bound while drawing, so that a run of one picture binds it once.
+    Uint32 mBoundTexture = 0;
+    bool mbTextureBound = false;
+    sQuadVertex mQuad[4] = {};
 };

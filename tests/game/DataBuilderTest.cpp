@@ -1,6 +1,7 @@
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRMovieWriter.h"
@@ -305,6 +306,66 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
     fs::remove_all(out);
 }
 
+// The region screen's drifting sprites: four white puffs of cloud, each a texture of the default
+// texture group by its id, see-through at the square's edges and corners so that no sprite
+// shows its square, nearly opaque at its middle, and each of a shape of its own.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
+{
+    const fs::path out = Scratch("sprites");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    std::vector<std::vector<Uint32>> shapes;
+    for (Uint32 instance = 0x4a624656; instance <= 0x4a624659; ++instance)
+    {
+        SCOPED_TRACE(instance);
+        const cKWPersistResourceKey key(kVYRTextureResourceType, kVYRDefaultTextureGroup, instance);
+        cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+        texture->SetType(kVYRTextureResourceType);
+        cIKWDBRecord* record = nullptr;
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        ASSERT_TRUE(art->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        EXPECT_TRUE(texture->Read(typed.get()));
+        typed.Reset();
+        art->CloseRecord(record);
+        const cVYRTextureDesc* desc = texture->GetImageInfo();
+        ASSERT_NE(desc, nullptr);
+        ASSERT_EQ(desc->width, 128u);
+        ASSERT_EQ(desc->height, 128u);
+        ASSERT_NE(desc->pixels, nullptr);
+        ASSERT_EQ(desc->pixelFormat, Uint32{kKWGDriverPixelFormat_BGRA});
+        ASSERT_EQ(desc->pixelType, Uint32{kKWGDriverType_UnsignedByte});
+        const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+        ASSERT_NE(texels, nullptr);
+        std::vector<Uint32> alphas;
+        Uint32 edgeMost = 0;
+        Uint32 most = 0;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+            {
+                const Uint32 texel = texels[y * 128 + x];
+                EXPECT_EQ(texel & 0xffffff, 0xffffffu) << x << "," << y;
+                const Uint32 alpha = texel >> 24;
+                alphas.push_back(alpha);
+                most = std::max(most, alpha);
+                if (x < 4 || y < 4 || x > 123 || y > 123)
+                    edgeMost = std::max(edgeMost, alpha);
+            }
+        EXPECT_EQ(edgeMost, 0u) << "the square's rim is clear";
+        EXPECT_GT(most, 240u) << "the puff's middle";
+        EXPECT_GT(alphas[64 * 128 + 64], 200u) << "the puff covers the centre";
+        shapes.push_back(alphas);
+    }
+    for (size_t a = 0; a < shapes.size(); ++a)
+        for (size_t b = a + 1; b < shapes.size(); ++b)
+            EXPECT_NE(shapes[a], shapes[b]) << a << " and " << b;
+    art->Close();
+    fs::remove_all(out);
+}
+
 // The zone manager of a city on the data set takes its tuning from it: every zone the player
 // draws may be drawn (sizes and slopes above 0), costs money and is tinted with an overlay the
 // art file holds.
@@ -516,6 +577,10 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "exemplar 0x1 0x2 e.txt\n", "src/e.txt:4: "},
         {"a ground texture whose side is no power of two", "t.txt", "",
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
+        {"a sprite whose side is no power of two", "t.txt", "",
+         "sprite 0x7ab50e44 0x1 0x2 96 ffffff\n", "src/manifest.txt:1: "},
+        {"a sprite too small for its lumps", "t.txt", "",
+         "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n", "src/manifest.txt:1: "},
         {"a copy that would leave the data folder", "f.txt", "text\n",
          "# one file\ncopy f.txt ../../outside.txt\n", "src/manifest.txt:2: "},
         {"a region bitmap written outside the data folder", "r.txt", "S\n",

@@ -692,13 +692,52 @@ bool NearColour(Uint32 pixel, Uint32 colour)
     return true;
 }
 
-// The data set's empty tile: its fill and its edge.
+// The data set's empty tile: its fill and its edge; the colour of a pointed tile.
 constexpr Uint32 kPlayTileFill = 0x5f9e4a;
+constexpr Uint32 kVYRRegionHighlight = 0xfeff00;
 constexpr Uint32 kPlayTileEdge = 0x3e6b30;
+
+// A pixel of the colour with the drifting sprites' translucent white laid over it, one sprite or
+// a few overlapping: every channel the same share of the way to 255, within a display's
+// rounding. A channel at 255 already tells nothing of the share and only has to stay there.
+bool UnderSprite(Uint32 pixel, Uint32 colour)
+{
+    std::vector<double> shares;
+    for (int shift : {16, 8, 0})
+    {
+        const double have = (pixel >> shift) & 0xff;
+        const double below = (colour >> shift) & 0xff;
+        if (below > 250.0)
+        {
+            if (have < below - 4.0)
+                return false;
+            continue;
+        }
+        shares.push_back((have - below) / (255.0 - below));
+    }
+    if (shares.empty())
+        return false;
+    for (double share : shares)
+        if (share < 0.5 / 255.0 || share > 0.6 ||
+            std::abs(share - shares[0]) > 4.0 / 255.0 + 0.03)
+            return false;
+    return true;
+}
 
 bool Highlighted(Uint32 pixel)
 {
     return (pixel >> 16) > 0xe0 && ((pixel >> 8) & 0xff) > 0xe0 && (pixel & 0xff) < 0x40;
+}
+
+// Lit, or lit with a sprite drifting over it.
+bool HighlightedUnderSprites(Uint32 pixel)
+{
+    return Highlighted(pixel) || UnderSprite(pixel, kVYRRegionHighlight);
+}
+
+bool NearUnderSprites(Uint32 pixel, Uint32 colour)
+{
+    return NearColour(pixel, colour) || UnderSprite(pixel, colour);
 }
 
 } // namespace
@@ -713,17 +752,20 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot";
     const sScreen& screen = play.screen;
+    // The drifting sprites lie over the picture: where one does, white at its alpha.
     for (auto [x, y] : {std::pair{5u, 5u}, {600u, 20u}, {150u, 30u}})
-        EXPECT_EQ(screen.At(x, y), 0u) << "above the region at " << x << "," << y;
+        EXPECT_TRUE(screen.At(x, y) == 0 || UnderSprite(screen.At(x, y), 0))
+            << "above the region at " << x << "," << y << ": " << Hex(screen.At(x, y));
     for (auto [x, y] : {std::pair{320u, 100u}, {320u, 200u}, {100u, 300u}, {600u, 400u}})
-        EXPECT_TRUE(NearColour(screen.At(x, y), kPlayTileFill))
+        EXPECT_TRUE(NearUnderSprites(screen.At(x, y), kPlayTileFill))
             << std::hex << screen.At(x, y) << std::dec << " at " << x << "," << y;
-    // The region's top corner: the highest pixel that is not the background.
+    // The region's top corner: the highest pixel that is neither the background nor a sprite
+    // over it.
     Uint32 topX = 0;
     Uint32 topY = screen.height;
     for (Uint32 y = 0; y < 400 && topY == screen.height; ++y)
         for (Uint32 x = 0; x < screen.width; ++x)
-            if (screen.At(x, y) != 0)
+            if (screen.At(x, y) != 0 && !UnderSprite(screen.At(x, y), 0))
             {
                 topX = x;
                 topY = y;
@@ -747,19 +789,20 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
+    // The drifting sprites may lie over any of the places looked at.
     for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
     {
-        EXPECT_TRUE(NearColour(play.screen.At(x, y), kPlayTileFill)) << x << "," << y;
-        EXPECT_TRUE(Highlighted(play.hovered.At(x, y)))
+        EXPECT_TRUE(NearUnderSprites(play.screen.At(x, y), kPlayTileFill)) << x << "," << y;
+        EXPECT_TRUE(HighlightedUnderSprites(play.hovered.At(x, y)))
             << std::hex << play.hovered.At(x, y) << std::dec << " at " << x << "," << y;
     }
-    EXPECT_TRUE(NearColour(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
+    EXPECT_TRUE(NearUnderSprites(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
     // The balloon's fill around its button, over the tile that stays lit.
     for (auto [x, y] :
          {std::pair{kPlayButtonX - 25, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
-        EXPECT_TRUE(NearColour(play.balloon.At(x, y), 0xfaf6dc))
+        EXPECT_TRUE(NearUnderSprites(play.balloon.At(x, y), 0xfaf6dc))
             << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
-    EXPECT_TRUE(Highlighted(play.balloon.At(150, 80)));
+    EXPECT_TRUE(HighlightedUnderSprites(play.balloon.At(150, 80)));
     EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
                  NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
         << "the button's caption";
@@ -4879,4 +4922,100 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     ASSERT_EQ(after.size(), kPlaySettingsSize);
     EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
     ExpectCleanRun(clock.log, clock.errors);
+}
+
+namespace
+{
+
+// Started without its intro: the splash as soon as it shows, and how many milliseconds later
+// the region screen's panel was seen; then the region screen twice, a few seconds apart.
+const sGameRunResult& DriftPlay()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-drift";
+        run.body = "j=0\n"
+                   "while [ $j -lt 480 ]; do\n"
+                   "  shoot splash\n"
+                   "  [ \"$(pixel splash " + std::to_string(kPlaySplashX) + " " +
+                   std::to_string(kPlaySplashY) + ")\" = " + Hex(kPlaySplashFill) +
+                   " ] && break\n"
+                   "  sleep 0.1; j=$((j + 1))\n"
+                   "done\n"
+                   "shown=$(date +%s%N)\n"
+                   "wait_for early 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
+                   "wait_started\n"
+                   "sleep 2\n"
+                   "shoot early\n"
+                   "sleep 5\n"
+                   "shoot later\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDriftPlayPrefetched = PrefetchPlay([] { DriftPlay(); });
+
+} // namespace
+
+// Translucent white puffs drift over the region picture: over the dark above the region they
+// show as greys, over the tiles as their green gone paler; a few seconds later they have moved,
+// while the panel in front of them keeps its colour.
+TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
+{
+    const sGameRunResult& run = DriftPlay();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen early;
+    sScreen later;
+    ASSERT_TRUE(early.Read(run.folder / "early.ppm")) << run.log;
+    ASSERT_TRUE(later.Read(run.folder / "later.ppm")) << run.log;
+    ASSERT_EQ(early.width, 640u);
+    ASSERT_EQ(early.height, 480u);
+    // Above the region's top corner nothing but the sprites is drawn.
+    size_t other = 0;
+    for (Uint32 y = 0; y < 25; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            other += early.At(x, y) != 0 && !UnderSprite(early.At(x, y), 0);
+    EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
+    // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
+    size_t grey = 0;
+    size_t paler = 0;
+    size_t moved = 0;
+    for (Uint32 y = 0; y < 420; y += 2)
+        for (Uint32 x = 0; x < 640; x += 2)
+        {
+            const Uint32 pixel = early.At(x, y);
+            grey += UnderSprite(pixel, 0);
+            paler += UnderSprite(pixel, kPlayTileFill);
+            moved += pixel != later.At(x, y);
+        }
+    EXPECT_GT(grey + paler, 1000u) << "no sprite over the picture: " << grey << " over the dark";
+    EXPECT_GT(moved, 200u) << "the sprites stood still";
+    for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}})
+    {
+        EXPECT_EQ(early.At(x, y), kPlayPanelFill) << "the panel lies over the sprites";
+        EXPECT_EQ(later.At(x, y), kPlayPanelFill);
+    }
+    ExpectCleanRun(run.log, run.errors);
+}
+
+// Without the intro the game opens on the splash, centred on black, which hands over to the
+// region screen by itself once it has shown for three seconds.
+TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen)
+{
+    const sGameRunResult& run = DriftPlay();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen splash;
+    ASSERT_TRUE(splash.Read(run.folder / "splash.ppm")) << run.log;
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(splash.At(20, 20), 0u) << "black around the splash";
+    const std::string handover = ReadAll(run.folder / "handover.txt");
+    ASSERT_FALSE(handover.empty()) << run.log;
+    const long milliseconds = std::atol(handover.c_str());
+    // Seen a moment after it was first drawn, and the panel a moment after the screen came.
+    EXPECT_GE(milliseconds, 2400) << "handed over before its three seconds";
+    EXPECT_LE(milliseconds, 30000) << "the splash stayed";
 }
