@@ -11,6 +11,8 @@
 #include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -62,6 +64,8 @@ constexpr Uint32 kLotChooseTexturesGrid = 0x6987b3f9;
 constexpr Uint32 kLotChooseImageType = 0x7ab50e44;
 constexpr Uint32 kLotChooseTextureGroup = 0x0986135e;
 constexpr Uint32 kLotChooseMissingSide = 32;
+// A texture's records run from its id to id + 4; the chooser shows the one at + 3.
+constexpr Uint32 kLotChoosePictureOffset = 3;
 constexpr Uint32 kLotChooseBuildingsMode = 1;
 constexpr Uint32 kLotChooseFloraMode = 2;
 constexpr Uint32 kLotChoosePropsMode = 3;
@@ -338,15 +342,26 @@ void cVYRWinLotConfigurationEditor::FillLotTextureList(std::vector<Uint32>& out)
                     mTextureIds.push_back(key->instance);
         VYRThinLotTextureIds(mTextureIds);
         cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+        cIVYRApp* app = VYRGetCachedApp();
+        cIKWImageIO* io = app ? app->GetImageIO() : nullptr;
         for (size_t i = 0; i < mTextureIds.size(); ++i)
         {
-            // Waits for render/: the texture's image (instance id + 3) through the resource
-            // manager; until then each texture shows as a red square.
+            // A texture's picture is the fourth of its series of records; an id so high that
+            // the sum wraps would name another texture's record, so it has none.
+            const cKWPersistResourceKey key(kLotChooseImageType, kLotChooseTextureGroup,
+                                            mTextureIds[i] + kLotChoosePictureOffset);
             cKWRefPtr<cIKWBitmap> image;
-            if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
-                image->Create(kLotChooseMissingSide, kLotChooseMissingSide,
-                              cKWPixelFormat(kKWPixelFormat_Default16)))
-                image->Clear(image->MakeColor(255, 0, 0), nullptr);
+            if (!io || key.instance < kLotChoosePictureOffset ||
+                !io->ReadFromResourceNew(key, kKWImageSelectByContent, image.AsOutParam(),
+                                         kKWPixelFormat_Default16) ||
+                !image)
+            {
+                image.Reset();
+                if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
+                    image->Create(kLotChooseMissingSide, kLotChooseMissingSide,
+                                  cKWPixelFormat(kKWPixelFormat_Default16)))
+                    image->Clear(image->MakeColor(255, 0, 0), nullptr);
+            }
             mTextureImages.push_back(image);
         }
     }
@@ -403,7 +418,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingBuildings()
         return;
     mPendingIds.clear();
     if (ChooseBuildingsAndFamilies(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseBuildingsMode;
+        SetMode(kLotChooseBuildingsMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingFlora()
@@ -412,7 +427,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingFlora()
         return;
     mPendingIds.clear();
     if (ChooseFlora(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseFloraMode;
+        SetMode(kLotChooseFloraMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingProps(bool families, bool props)
@@ -421,7 +436,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingProps(bool families, bool props)
         return;
     mPendingIds.clear();
     if (ChooseProps(mPendingIds, nullptr, families, props) && !mPendingIds.empty())
-        mMode = kLotChoosePropsMode;
+        SetMode(kLotChoosePropsMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingLotTextures()
@@ -430,5 +445,5 @@ void cVYRWinLotConfigurationEditor::BeginPlacingLotTextures()
         return;
     mPendingIds.clear();
     if (ChooseLotTextures(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseTexturesMode;
+        SetMode(kLotChooseTexturesMode);
 }
