@@ -190,6 +190,17 @@ public:
     // 100 + the object's index, 3 a cell border, 2 the slab edge, 1 the lot, 0 nothing.
     Sint32 HitTest(Sint32 x, Sint32 y, Uint32 modifiers, cVYRLotObject*& out);
 
+    // The names the lists and questions show: a kind's name, capitalised in a label; a building
+    // or prop by its name, "<Building>" or "<Prop>" when it has none; a family by its name in the
+    // family names, else its members' names (at most eight, then ", ..."), "<Family>" for none;
+    // a flora family by its name or "<Flora>".
+    static void GetKindName(const cVYRLotObject& object, cIKWString& out, bool capitalise);
+    void GetBuildingLabel(Uint32 id, cIKWString& out);
+    void GetBuildingFamilyLabel(Uint32 familyId, cIKWString& out);
+    void GetPropLabel(Uint32 id, cIKWString& out);
+    void GetPropFamilyLabel(Uint32 familyId, cIKWString& out);
+    void GetFloraFamilyLabel(Uint32 familyId, cIKWString& out);
+
     // The choosers append the confirmed ids to out; preselected rows show selected.
     bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out,
                                     const std::vector<Uint32>* preselected);

@@ -1875,3 +1875,58 @@ TEST_F(LotObjects, EachEditingModeShowsItsCursor)
     graphics->HideSystemCursor(false);
     KWSetCOM(comBefore);
 }
+
+// The kinds' names, lower case and capitalised; a family is named by the family names, else by
+// at most eight of its members, else "<Family>".
+TEST_F(LotObjects, KindsAndFamiliesAreNamedAsTheListsShowThem)
+{
+    Open(1, 1);
+    const char* const lower[] = {"building", "prop",    "lot texture", "foundation", "flora",
+                                 "unknown",  "unknown", "network",     "unknown"};
+    const char* const capital[] = {"Building", "Prop",    "Lot texture", "Foundation", "Flora",
+                                   "Unknown",  "Unknown", "Network",     "Unknown"};
+    for (Uint8 kind = 0; kind < std::size(lower); ++kind)
+    {
+        cVYRLotObject object;
+        object.type = kind;
+        cPXString name;
+        cVYRWinLotConfigurationEditor::GetKindName(object, name, false);
+        EXPECT_STREQ(name.c_str(), lower[kind]) << int(kind);
+        cVYRWinLotConfigurationEditor::GetKindName(object, name, true);
+        EXPECT_STREQ(name.c_str(), capital[kind]) << int(kind);
+    }
+
+    const std::string one = "<Building>";
+    const auto members = [&](int count)
+    {
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? ", " : "") + one;
+        return list;
+    };
+    buildings.members[0x51] = std::vector<Uint32>(9, 0x501);
+    buildings.members[0x52] = std::vector<Uint32>(8, 0x501);
+    buildings.members[0x53] = {0x501};
+    BuildingFamilyNames[0x54] = cPXString("Row houses");
+    const struct
+    {
+        Uint32 family;
+        std::string label;
+    } cases[] = {
+        {0x51, members(8) + ", ..."}, {0x52, members(8)}, {0x53, one},
+        {0x54, "Row houses"},         {0x55, "<Family>"},
+    };
+    for (const auto& c : cases)
+    {
+        cPXString label;
+        editor->GetBuildingFamilyLabel(c.family, label);
+        EXPECT_EQ(std::string(label.c_str()), c.label) << std::hex << c.family;
+    }
+    BuildingFamilyNames.erase(0x54);
+    cPXString flora;
+    editor->GetFloraFamilyLabel(0x77, flora);
+    EXPECT_STREQ(flora.c_str(), "<Flora>");
+    cPXString prop;
+    editor->GetPropLabel(0x88, prop);
+    EXPECT_STREQ(prop.c_str(), "<Prop>") << "no prop manager";
+}
