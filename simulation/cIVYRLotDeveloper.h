@@ -39,6 +39,8 @@ public:
     virtual void AbandonLot(cIVYRLot*, Uint32) {}
     virtual void CompleteConstruction(cIVYRLot*, Uint32) {}
     virtual void RebuildLot(cIVYRLot*, Uint32) {}
+    // Takes the lot's building down and stands the given one in its place.
+    virtual void ReplaceBuilding(cIVYRLot* lot, Uint32 buildingId) { RebuildLot(lot, buildingId); }
     virtual void ClearProblemIndicator(cIVYRLot*) {}
     virtual void ClearLot(cIVYRLot*) {}
     virtual void DestroyLot(cIVYRLot*) {}
@@ -143,4 +145,7 @@ public:
     virtual cIVYROccupant* CreateLotConfigurationProp(cIVYRLot*, Uint32, Uint32) { return nullptr; }
     // (lot, value, out occupant with a reference)
     virtual bool FindOccupantOnLot(cIVYRLot*, Uint32, cIVYROccupant**) { return false; }
+    // (lot, index of an object of the lot's configuration, out occupant with a reference): the
+    // prop or plant that object placed.
+    virtual bool GetLotObjectOccupant(cIVYRLot*, Uint32, cIVYROccupant**) { return false; }
 };

@@ -16,6 +16,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "resdb/cKWCursorResourceKey.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -24,6 +25,7 @@
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/cPXString.h"
@@ -134,8 +136,12 @@ bool cVYRWinLotConfigurationEditor::Init()
                                     mLotConfigurationManager.AsPPVoid());
     if (cIKWWinMgr* manager = _LotEditorManager(this))
         manager->PostWinMsg(this, kVYRLotEditorSetupMsg, 0, 0, 0);
-    // Waits for ui/: the editing modes' cursors, resources of type 0xaa5c3144 that no loader
-    // reads yet.
+    for (size_t i = 0; i < std::size(mCursors); ++i)
+    {
+        cKWCursorResourceKey cursor(kVYRLotEditorCursorGroup, kVYRLotEditorCursors[i]);
+        mCursors[i] = cursor.GetCursor();
+    }
+    SetCursor(mCursors[0].get(), true);
     return true;
 }
 
@@ -264,6 +270,7 @@ bool cVYRWinLotConfigurationEditor::Shutdown()
     if (mRoadTool)
         mRoadTool->Shutdown();
     mRoadTool.Reset();
+    mTextureImages.clear();
     return KWWinGen::Shutdown();
 }
 
@@ -349,7 +356,20 @@ void cVYRWinLotConfigurationEditor::SetConstraintMode(Uint32 mode)
     if ((mode != kLotEditorWaterMode && mode != kLotEditorTerrainMode) || mMode == mode)
         return;
     mPendingIds.clear();
+    SetMode(mode);
+}
+
+cIKWCursor* cVYRWinLotConfigurationEditor::GetModeCursor(Uint32 mode) const
+{
+    // The cursor of each mode, by its place in mCursors: the prop cursor serves the constraints.
+    constexpr size_t kModeCursor[] = {0, 1, 2, 3, 4, 5, 3, 3, 6};
+    return mode < std::size(kModeCursor) ? mCursors[kModeCursor[mode]].get() : nullptr;
+}
+
+void cVYRWinLotConfigurationEditor::SetMode(Uint32 mode)
+{
     mMode = mode;
+    SetCursor(GetModeCursor(mode), true);
 }
 
 void cVYRWinLotConfigurationEditor::SetCurrentItem(cVYRLotObject* object)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class cIKWBitmap;
+class cIKWCursor;
 class cIKWFont;
 struct KWWinGridCell;
 class cIKWWinBMP;
@@ -33,6 +34,11 @@ constexpr Uint32 kVYRLotEditorSetupMsg = 0x920b687;
 // The exemplars of lot configurations.
 constexpr Uint32 kVYRLotExemplarType = 0x6534284a;
 constexpr Uint32 kVYRLotExemplarGroup = 0xa8fbd372;
+
+// The editing modes' cursors: resources of the cursor type in this group, by instance.
+constexpr Uint32 kVYRLotEditorCursorGroup = 0x46a006b0;
+constexpr Uint32 kVYRLotEditorCursors[7] = {0x4a5cdc3f, 0x4a5cdc3a, 0x4a5cdc3c, 0x4a5cdc3e,
+                                            0x4a5cdc40, 0x4a5cdc3d, 0x4a5cdc3b};
 
 // The row order of the lot texture list: the ids' fourth hexadecimal digit first, then the whole
 // id; equal ids give -1.
@@ -57,6 +63,10 @@ struct sVYRKeyPairMatch
 bool VYRIsLotEditorSortButton(Uint32 id);
 // Runs the window modally inside the application's list of modal windows.
 Sint32 VYRRunLotEditorModal(cIKWWin* window);
+
+// The id after id among the candidates; the first after the last one and for an id that is not
+// among them; 0 for none.
+Uint32 VYRNextLotVariant(const std::vector<Uint32>& candidates, Uint32 id);
 
 // The game's main view window, under which the lot editors build their windows and dialogs: the
 // city view, or the window manager's root while there is none.
@@ -118,6 +128,8 @@ public:
     bool RemoveItemsOutsideLot();
     void PrepareDisplayArea();
     void CycleLotCondition();
+    // Shows the current building or plant's next family member in the displayed lot.
+    void CycleItemVariant();
     // Asks for the displayed lot's slope in whole degrees and shapes the ground by it.
     void SetDisplaySlope();
 
@@ -140,6 +152,10 @@ public:
     cIKWWinBMP* GetLotView() const { return mLotView.get(); }
     Float32 GetScale() const { return mScale; }
     Uint32 GetMode() const { return mMode; }
+    // Sets the editing mode and shows its cursor at once.
+    void SetMode(Uint32 mode);
+    // The cursor of an editing mode, without a reference; null when it was not loaded.
+    cIKWCursor* GetModeCursor(Uint32 mode) const;
     std::vector<Uint32>& GetPendingIds() { return mPendingIds; }
     Uint8 GetLotCondition() const { return mLotCondition; }
     Uint32 GetSlopeDegrees() const { return mSlopeDegrees; }
@@ -173,6 +189,17 @@ public:
     void MoveItemTo(cVYRLotObject* object, Float32 x, Float32 z);
     // 100 + the object's index, 3 a cell border, 2 the slab edge, 1 the lot, 0 nothing.
     Sint32 HitTest(Sint32 x, Sint32 y, Uint32 modifiers, cVYRLotObject*& out);
+
+    // The names the lists and questions show: a kind's name, capitalised in a label; a building
+    // or prop by its name, "<Building>" or "<Prop>" when it has none; a family by its name in the
+    // family names, else its members' names (at most eight, then ", ..."), "<Family>" for none;
+    // a flora family by its name or "<Flora>".
+    static void GetKindName(const cVYRLotObject& object, cIKWString& out, bool capitalise);
+    void GetBuildingLabel(Uint32 id, cIKWString& out);
+    void GetBuildingFamilyLabel(Uint32 familyId, cIKWString& out);
+    void GetPropLabel(Uint32 id, cIKWString& out);
+    void GetPropFamilyLabel(Uint32 familyId, cIKWString& out);
+    void GetFloraFamilyLabel(Uint32 familyId, cIKWString& out);
 
     // The choosers append the confirmed ids to out; preselected rows show selected.
     bool ChooseBuildingsAndFamilies(std::vector<Uint32>& out,
@@ -259,6 +286,8 @@ private:
     cKWRefPtr<cIKWFont> mFont;
     cKWRefPtr<cIKWWinBMP> mLotView;
     cKWRefPtr<cIKWWinText> mReadout;
+    // In the order of their instances in kVYRLotEditorCursors.
+    cKWRefPtr<cIKWCursor> mCursors[7];
     cKWRefPtr<cVYRWinLotConfigurationChooser> mChooser;
     cKWRefPtr<cIVYRLotConfigurationManager> mLotConfigurationManager;
     cVYRLotExemplarLocation mSource;

@@ -11,6 +11,8 @@
 #include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -26,6 +28,7 @@
 #include "util/PXNumbers.h"
 
 #include <algorithm>
+#include <functional>
 
 // Ends a dialog's modal run with the id of the button pressed in it.
 class cLotDialogButtons final : public cIKWWinMsgFilter
@@ -62,6 +65,8 @@ constexpr Uint32 kLotChooseTexturesGrid = 0x6987b3f9;
 constexpr Uint32 kLotChooseImageType = 0x7ab50e44;
 constexpr Uint32 kLotChooseTextureGroup = 0x0986135e;
 constexpr Uint32 kLotChooseMissingSide = 32;
+// A texture's records run from its id to id + 4; the chooser shows the one at + 3.
+constexpr Uint32 kLotChoosePictureOffset = 3;
 constexpr Uint32 kLotChooseBuildingsMode = 1;
 constexpr Uint32 kLotChooseFloraMode = 2;
 constexpr Uint32 kLotChoosePropsMode = 3;
@@ -225,6 +230,106 @@ bool cVYRWinLotConfigurationEditor::_RunGridChooser(
     return confirmed;
 }
 
+namespace
+{
+
+// At most eight members' labels, then ", ..." when there are more; "<Family>" for none.
+void _LotChooseMemberList(const std::vector<Uint32>& members,
+                          const std::function<void(Uint32, cPXString&)>& label, cIKWString& out)
+{
+    constexpr size_t kLotChooseMostMembers = 8;
+    if (members.empty())
+    {
+        out.FromChar("<Family>");
+        return;
+    }
+    cPXString list;
+    for (size_t i = 0; i < members.size(); ++i)
+    {
+        if (i > 0)
+            list.Append(", ");
+        if (i == kLotChooseMostMembers)
+        {
+            list.Append("...");
+            break;
+        }
+        cPXString name;
+        label(members[i], name);
+        list.Append(name.c_str());
+    }
+    out.FromChar(list.c_str());
+}
+
+} // namespace
+
+void cVYRWinLotConfigurationEditor::GetBuildingLabel(Uint32 id, cIKWString& out)
+{
+    auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    cKWPersistResourceKey key;
+    cPXString name;
+    if (buildings && buildings->GetBuildingKey(id, key) && VYRGetExemplarName(key, name) &&
+        name.Strlen() > 0)
+        out.FromChar(name.c_str());
+    else
+        out.FromChar("<Building>");
+}
+
+void cVYRWinLotConfigurationEditor::GetBuildingFamilyLabel(Uint32 familyId, cIKWString& out)
+{
+    const auto named = BuildingFamilyNames.find(familyId);
+    if (named != BuildingFamilyNames.end())
+    {
+        out.FromChar(named->second.c_str());
+        return;
+    }
+    std::vector<Uint32> members;
+    if (auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator))
+        buildings->AppendFamilyMembers(members, familyId);
+    _LotChooseMemberList(
+        members, [this](Uint32 id, cPXString& name) { GetBuildingLabel(id, name); }, out);
+}
+
+void cVYRWinLotConfigurationEditor::GetPropLabel(Uint32 id, cIKWString& out)
+{
+    cIVYRCity* city = VYRGetCity();
+    cIVYRCitySubsystem* subsystem = city ? city->GetPropManager() : nullptr;
+    cKWRefPtr<cIVYRPropManager> manager;
+    if (subsystem)
+        subsystem->QueryInterface(kVYRPropManagerIID, manager.AsPPVoid());
+    if (manager && manager->IsPropID(id) && !manager->GetPropName(id).empty())
+        out.FromChar(manager->GetPropName(id).c_str());
+    else
+        out.FromChar("<Prop>");
+}
+
+void cVYRWinLotConfigurationEditor::GetPropFamilyLabel(Uint32 familyId, cIKWString& out)
+{
+    const auto named = PropFamilyNames.find(familyId);
+    if (named != PropFamilyNames.end())
+    {
+        out.FromChar(named->second.c_str());
+        return;
+    }
+    cIVYRCity* city = VYRGetCity();
+    cIVYRCitySubsystem* subsystem = city ? city->GetPropManager() : nullptr;
+    cKWRefPtr<cIVYRPropManager> manager;
+    if (subsystem)
+        subsystem->QueryInterface(kVYRPropManagerIID, manager.AsPPVoid());
+    std::vector<Uint32> members;
+    if (manager && !manager->IsPropID(familyId))
+        manager->ResolvePropIDs(familyId, members);
+    _LotChooseMemberList(
+        members, [this](Uint32 id, cPXString& name) { GetPropLabel(id, name); }, out);
+}
+
+void cVYRWinLotConfigurationEditor::GetFloraFamilyLabel(Uint32 familyId, cIKWString& out)
+{
+    const auto named = FloraFamilyNames.find(familyId);
+    out.FromChar(named != FloraFamilyNames.end() ? named->second.c_str() : "<Flora>");
+}
+
 bool cVYRWinLotConfigurationEditor::ChooseBuildingsAndFamilies(
     std::vector<Uint32>& out, const std::vector<Uint32>* preselected)
 {
@@ -237,21 +342,16 @@ bool cVYRWinLotConfigurationEditor::ChooseBuildingsAndFamilies(
         buildings->ListBuildingIds(exemplars);
         for (const Uint32 id : families)
         {
-            cPXString label("Family: ");
-            const auto name = BuildingFamilyNames.find(id);
-            label.Append(name != BuildingFamilyNames.end() ? name->second.c_str() : "<Family>");
+            cPXString label("Family: "), name;
+            GetBuildingFamilyLabel(id, name);
+            label.Append(name.c_str());
             rows.emplace_back(id, label);
         }
         for (const Uint32 id : exemplars)
         {
-            cPXString label("Bldg: ");
-            cKWPersistResourceKey key;
-            cPXString name;
-            if (buildings->GetBuildingKey(id, key) && VYRGetExemplarName(key, name) &&
-                name.Strlen() > 0)
-                label.Append(name.c_str());
-            else
-                label.Append("<Building>");
+            cPXString label("Bldg: "), name;
+            GetBuildingLabel(id, name);
+            label.Append(name.c_str());
             rows.emplace_back(id, label);
         }
     }
@@ -277,8 +377,8 @@ bool cVYRWinLotConfigurationEditor::ChooseProps(std::vector<Uint32>& out,
             manager->GetAllFamilyIDs(ids);
             for (const Uint32 id : ids)
             {
-                const auto name = PropFamilyNames.find(id);
-                cPXString label(name != PropFamilyNames.end() ? name->second.c_str() : "<Family>");
+                cPXString label;
+                GetPropFamilyLabel(id, label);
                 label.Append(" (F)");
                 rows.emplace_back(id, label);
             }
@@ -288,7 +388,12 @@ bool cVYRWinLotConfigurationEditor::ChooseProps(std::vector<Uint32>& out,
             ids.clear();
             manager->GetAllPropIDs(ids);
             for (const Uint32 id : ids)
-                rows.emplace_back(id, cPXString("<Prop> (P)"));
+            {
+                cPXString label;
+                GetPropLabel(id, label);
+                label.Append(" (P)");
+                rows.emplace_back(id, label);
+            }
         }
     }
     return _RunGridChooser(kLotChoosePropsInstance, kLotChoosePropsWindow, kLotChoosePropsGrid,
@@ -310,9 +415,9 @@ bool cVYRWinLotConfigurationEditor::ChooseFlora(std::vector<Uint32>& out,
         flora->GetFloraFamilyIDs(ids);
         for (const Uint32 id : ids)
         {
-            const auto name = FloraFamilyNames.find(id);
-            rows.emplace_back(id,
-                              name != FloraFamilyNames.end() ? name->second : cPXString("<Flora>"));
+            cPXString label;
+            GetFloraFamilyLabel(id, label);
+            rows.emplace_back(id, label);
         }
         ids.clear();
         flora->GetFloraTypeIDs(ids);
@@ -338,15 +443,26 @@ void cVYRWinLotConfigurationEditor::FillLotTextureList(std::vector<Uint32>& out)
                     mTextureIds.push_back(key->instance);
         VYRThinLotTextureIds(mTextureIds);
         cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+        cIVYRApp* app = VYRGetCachedApp();
+        cIKWImageIO* io = app ? app->GetImageIO() : nullptr;
         for (size_t i = 0; i < mTextureIds.size(); ++i)
         {
-            // Waits for render/: the texture's image (instance id + 3) through the resource
-            // manager; until then each texture shows as a red square.
+            // A texture's picture is the fourth of its series of records; an id so high that
+            // the sum wraps would name another texture's record, so it has none.
+            const cKWPersistResourceKey key(kLotChooseImageType, kLotChooseTextureGroup,
+                                            mTextureIds[i] + kLotChoosePictureOffset);
             cKWRefPtr<cIKWBitmap> image;
-            if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
-                image->Create(kLotChooseMissingSide, kLotChooseMissingSide,
-                              cKWPixelFormat(kKWPixelFormat_Default16)))
-                image->Clear(image->MakeColor(255, 0, 0), nullptr);
+            if (!io || key.instance < kLotChoosePictureOffset ||
+                !io->ReadFromResourceNew(key, kKWImageSelectByContent, image.AsOutParam(),
+                                         kKWPixelFormat_Default16) ||
+                !image)
+            {
+                image.Reset();
+                if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
+                    image->Create(kLotChooseMissingSide, kLotChooseMissingSide,
+                                  cKWPixelFormat(kKWPixelFormat_Default16)))
+                    image->Clear(image->MakeColor(255, 0, 0), nullptr);
+            }
             mTextureImages.push_back(image);
         }
     }
@@ -403,7 +519,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingBuildings()
         return;
     mPendingIds.clear();
     if (ChooseBuildingsAndFamilies(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseBuildingsMode;
+        SetMode(kLotChooseBuildingsMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingFlora()
@@ -412,7 +528,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingFlora()
         return;
     mPendingIds.clear();
     if (ChooseFlora(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseFloraMode;
+        SetMode(kLotChooseFloraMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingProps(bool families, bool props)
@@ -421,7 +537,7 @@ void cVYRWinLotConfigurationEditor::BeginPlacingProps(bool families, bool props)
         return;
     mPendingIds.clear();
     if (ChooseProps(mPendingIds, nullptr, families, props) && !mPendingIds.empty())
-        mMode = kLotChoosePropsMode;
+        SetMode(kLotChoosePropsMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginPlacingLotTextures()
@@ -430,5 +546,5 @@ void cVYRWinLotConfigurationEditor::BeginPlacingLotTextures()
         return;
     mPendingIds.clear();
     if (ChooseLotTextures(mPendingIds, nullptr) && !mPendingIds.empty())
-        mMode = kLotChooseTexturesMode;
+        SetMode(kLotChooseTexturesMode);
 }

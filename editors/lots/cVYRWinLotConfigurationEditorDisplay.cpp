@@ -1,14 +1,19 @@
 // The edited lot built by the game in the city's corner, so that it can be looked at in 3D.
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRDemolition.h"
+#include "city/cIVYRFloraOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cVYRLotObject.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 #include "framework/KWServiceLookups.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -58,7 +63,24 @@ void _LotDisplayClear(const cPXRectBitGrid& mask)
         lots->RemoveLotsInRect(0, 0, kLotDisplayLast, kLotDisplayLast);
 }
 
+cIVYRLotDeveloper* _LotDisplayDeveloper()
+{
+    if (auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator))
+        if (cIVYRLotDeveloper* developer = buildings->GetLotDeveloper())
+            return developer;
+    return VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
+}
+
 } // namespace
+
+Uint32 VYRNextLotVariant(const std::vector<Uint32>& candidates, Uint32 id)
+{
+    if (candidates.empty())
+        return 0;
+    const auto at = std::find(candidates.begin(), candidates.end(), id);
+    return at == candidates.end() || at + 1 == candidates.end() ? candidates.front() : *(at + 1);
+}
 
 void cVYRWinLotConfigurationEditor::PrepareDisplayArea()
 {
@@ -120,14 +142,9 @@ void cVYRWinLotConfigurationEditor::RebuildDisplayedLot()
                         lot.AsOutParam(), true, mLotConfiguration->GetPlacementByte() != 0) ||
         !lot)
         return;
-    cIVYRLotDeveloper* developer = nullptr;
-    if (auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
-            kVYRSubsystemBuildingDevelopmentSimulator))
-        developer = buildings->GetLotDeveloper();
-    if (!developer)
-        developer = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
-    if (developer)
-        developer->DevelopLot(lot, mLotConfiguration, mPreviewBuildingId, false);
+    // Without a chosen building the developer picks one of the lot's own.
+    if (cIVYRLotDeveloper* developer = _LotDisplayDeveloper())
+        developer->DevelopLotWithFamilies(lot, mLotConfiguration, mPreviewBuildingId, false);
     lot->SetCondition(mLotCondition);
 }
 
@@ -179,4 +196,45 @@ void cVYRWinLotConfigurationEditor::SetDisplaySlope()
     if (cIKWWin* parent = dialog->GetParent())
         parent->RemoveChild(dialog);
     dialog->Shutdown();
+}
+
+void cVYRWinLotConfigurationEditor::CycleItemVariant()
+{
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLot* lot = mCurrentItem && lots ? lots->GetLot(1, 1, false) : nullptr;
+    cIVYRLotDeveloper* developer = _LotDisplayDeveloper();
+    if (!lot || !developer || !mLotConfigurationManager)
+        return;
+    const cKWRefPtr<cIVYRLot> hold(lot);
+    std::vector<Uint32> candidates;
+    mLotConfigurationManager->GetObjectOccupantIds(mCurrentItem, candidates);
+    if (candidates.empty())
+        return;
+    if (mCurrentItem->type == kVYRLotObjectBuilding)
+    {
+        cIVYRBuildingOccupant* building = developer->GetBuildingOnLot(lot);
+        if (!building)
+            return;
+        const Uint32 next = VYRNextLotVariant(candidates, building->GetBuildingKey());
+        developer->ReplaceBuilding(lot, next);
+        mPreviewBuildingId = next;
+    }
+    else if (mCurrentItem->type == kVYRLotObjectFlora)
+    {
+        auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+        const Sint32 index = _IndexOf(mCurrentItem);
+        cKWRefPtr<cIVYROccupant> occupant;
+        cKWRefPtr<cIVYRFloraOccupant> plant;
+        if (!flora || index < 0 ||
+            !developer->GetLotObjectOccupant(lot, static_cast<Uint32>(index),
+                                             occupant.AsOutParam()) ||
+            !occupant || !occupant->QueryInterface(kVYRFloraOccupantIID, plant.AsPPVoid()))
+            return;
+        const Uint32 next = VYRNextLotVariant(candidates, plant->GetTypeID());
+        Float32 position[3];
+        occupant->GetPosition(position);
+        flora->RemoveFloraOccupant(occupant, 0);
+        if (cIVYROccupant* placed = flora->PlaceFlora(next, position, false))
+            VYRSetOccupantLotObjectId(placed, mCurrentItem->objectId);
+    }
 }

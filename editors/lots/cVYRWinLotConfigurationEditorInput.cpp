@@ -48,7 +48,7 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
     switch (key)
     {
         case kLotInputEscape:
-            mMode = 0;
+            SetMode(0);
             return true;
         case 'C':
             CycleLotCondition();
@@ -112,6 +112,8 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
         if (mLotConfiguration && mLotConfiguration->GetObjects().size() != before)
             SetModified(true);
     }
+    else if (key == 'N')
+        CycleItemVariant();
     else if (key == kLotInputHome && item->y != 0.0f)
     {
         item->y = 0.0f;
@@ -123,14 +125,14 @@ bool cVYRWinLotConfigurationEditor::OnKeyDown(Uint32 key, Uint32 flags)
 
 void cVYRWinLotConfigurationEditor::BeginPlacingNetworkNodes()
 {
-    // Waits for ui/: the mode's cursor, shown when the mode changes.
-    mMode = kLotInputNetworkMode;
+    if (mMode != kLotInputNetworkMode)
+        SetMode(kLotInputNetworkMode);
 }
 
 void cVYRWinLotConfigurationEditor::BeginEditingFences()
 {
-    // Waits for ui/: the mode's cursor, shown when the mode changes.
-    mMode = kLotInputFenceMode;
+    if (mMode != kLotInputFenceMode)
+        SetMode(kLotInputFenceMode);
 }
 
 bool cVYRWinLotConfigurationEditor::_ToPlan(Sint32& x, Sint32& y)

@@ -36,14 +36,16 @@ constexpr Uint32 kLotItemsRight = 0x27;
 constexpr Uint32 kLotItemsDown = 0x28;
 constexpr Uint32 kLotItemsNetworkMaxEdges = 0x02000000;
 
-const char* const kLotItemsKindNames[] = {"Building",           "Prop",   "Texture",
-                                          "Foundation",         "Flora",  "Water constraint",
-                                          "Terrain constraint", "Network"};
-
-const char* _LotItemsKindName(Uint8 kind)
+// The kinds' names and the capital letters that begin them in a label; constraints have none.
+struct sLotItemsKindName
 {
-    return kind < std::size(kLotItemsKindNames) ? kLotItemsKindNames[kind] : "Object";
-}
+    const char* name;
+    char capital;
+};
+constexpr sLotItemsKindName kLotItemsKindNames[] = {
+    {"building", 'B'}, {"prop", 'P'},    {"lot texture", 'L'}, {"foundation", 'F'},
+    {"flora", 'F'},    {"unknown", 'U'}, {"unknown", 'U'},     {"network", 'N'},
+};
 
 Uint32 _LotItemsNewId()
 {
@@ -177,6 +179,18 @@ void cVYRWinLotConfigurationEditor::ToggleFence(const cVYRLotExtraEntry& segment
     RefreshPlan();
 }
 
+void cVYRWinLotConfigurationEditor::GetKindName(const cVYRLotObject& object, cIKWString& out,
+                                                bool capitalise)
+{
+    const sLotItemsKindName& kind = kLotItemsKindNames[object.type < std::size(kLotItemsKindNames)
+                                                           ? object.type
+                                                           : kVYRLotObjectWaterConstraint];
+    std::string name = kind.name;
+    if (capitalise)
+        name[0] = kind.capital;
+    out.FromChar(name.c_str());
+}
+
 Sint32 cVYRWinLotConfigurationEditor::_IndexOf(const cVYRLotObject* object) const
 {
     if (!object || !mLotConfiguration)
@@ -204,9 +218,8 @@ void cVYRWinLotConfigurationEditor::DeleteLotObject(cVYRLotObject* object, bool 
         return;
     if (ask)
     {
-        std::string kind = _LotItemsKindName(object->type);
-        std::transform(kind.begin(), kind.end(), kind.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        cPXString kind;
+        GetKindName(*object, kind, false);
         cPXString text;
         text.Sprintf("Are you sure you want to delete this %s?", kind.c_str());
         if (MessageBox(text.c_str(), kLotItemsYesNo) == kLotItemsNo)
@@ -525,7 +538,9 @@ Sint32 cVYRWinLotConfigurationEditor::HitTest(Sint32 x, Sint32 y, Uint32 modifie
             for (const Sint32 i : hits)
             {
                 cPXString line;
-                line.Sprintf("%d: %s", i, _LotItemsKindName(objects[static_cast<size_t>(i)].type));
+                cPXString kind;
+                GetKindName(objects[static_cast<size_t>(i)], kind, true);
+                line.Sprintf("%d: %s", i, kind.c_str());
                 lines.push_back(line);
             }
             Sint32 px = x, py = y;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYRBuildingOccupant.h"
 #include "editors/properties/cIVYRWinExemplarEditor.h"
 #include "editors/properties/cVYRWinEditorPanel.h"
 
@@ -21,8 +22,7 @@ constexpr Uint32 kVYRExemplarAssignCohortID = 0xda0adbab;
 constexpr Uint32 kVYRExemplarUnassignCohortID = 0xda0adbac;
 constexpr Uint32 kVYRExemplarEditPropertyID = 0xda0adbad;
 
-// The name property of exemplars and cohorts.
-constexpr Uint32 kVYRExemplarNameProperty = 0x20;
+// The name property of exemplars and cohorts is the city's kVYRExemplarNameProperty.
 
 // The text of the resource's name property (inherited ones included); false for a key that is
 // neither an exemplar nor a cohort, a resource that cannot be had or one without a name.

@@ -87,6 +87,7 @@ namespace
 constexpr Uint32 kLayoutScriptType = 0;
 constexpr Uint32 kLayoutScriptGroup = 0x96a006b0;
 constexpr Uint32 kImageType = 0x856ddbac;
+constexpr Uint32 kCursorType = 0xaa5c3144;
 constexpr Uint32 kTextureType = 0x7ab50e44;
 // Every sound resource has this type; its instance is the sound id.
 constexpr Uint32 kSoundType = 0x2026960b;
@@ -533,6 +534,12 @@ private:
                              Number(words[3], 4096, where), Number(words[4], 4096, where),
                              Colour(words[5], where), Colour(words[6], where));
             }
+            else if (kind == "cursor")
+            {
+                need(4, "cursor <group> <instance> <file>");
+                _AddCursor({kCursorType, Hex(words[1], where), Hex(words[2], where)},
+                           Source(words[3]));
+            }
             else if (kind == "region")
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
@@ -908,6 +915,85 @@ private:
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
         }
         _WriteImage(where, key, picture);
+    }
+
+    // A mouse cursor drawn in text: a line "hotspot <x> <y>", then 32 rows of 32 pixels, "." seen
+    // through, "x" black and "o" white. It is stored as a cursor file of two colours.
+    void _AddCursor(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        constexpr Uint32 kSide = 32;
+        const std::vector<std::string> all = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        std::vector<std::string> rows;
+        Uint32 hotX = kSide, hotY = kSide;
+        for (Uint32 i = 0; i < all.size(); ++i)
+        {
+            if (IsBlankOrComment(all[i]))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            if (all[i].compare(0, 8, "hotspot ") == 0)
+            {
+                std::istringstream in(all[i].substr(8));
+                std::string x, y;
+                in >> x >> y;
+                hotX = Number(x, kSide - 1, where);
+                hotY = Number(y, kSide - 1, where);
+                continue;
+            }
+            if (all[i].size() != kSide || all[i].find_first_not_of(".xo") != std::string::npos)
+                Refuse(where, "a cursor row is 32 of \".\", \"x\" and \"o\"");
+            rows.push_back(all[i]);
+        }
+        const sWhere where = SourceWhere(path, 1);
+        if (rows.size() != kSide || hotX == kSide)
+            Refuse(where, "a cursor has a hot spot and 32 rows");
+        std::string bytes;
+        const auto put16 = [&](Uint32 v)
+        {
+            bytes.push_back(static_cast<char>(v & 0xff));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+        };
+        const auto put32 = [&](Uint32 v)
+        {
+            put16(v & 0xffff);
+            put16(v >> 16);
+        };
+        constexpr Uint32 kPlane = kSide * kSide / 8;
+        constexpr Uint32 kHeaderSize = 40;
+        constexpr Uint32 kPaletteSize = 8;
+        // The file header and its one picture's entry.
+        put16(0);
+        put16(2);
+        put16(1);
+        bytes += std::string{char(kSide), char(kSide), 2, 0};
+        put16(hotX);
+        put16(hotY);
+        put32(kHeaderSize + kPaletteSize + 2 * kPlane);
+        put32(22);
+        // The picture: one bit a pixel, twice as high for its two planes.
+        put32(kHeaderSize);
+        put32(kSide);
+        put32(2 * kSide);
+        put16(1);
+        put16(1);
+        for (int i = 0; i < 6; ++i)
+            put32(0);
+        bytes += std::string("\0\0\0\0\xff\xff\xff\0", kPaletteSize);
+        // Both planes run from the bottom row up, the leftmost pixel in the highest bit.
+        std::string colour(kPlane, '\0'), seeThrough(kPlane, '\0');
+        for (Uint32 y = 0; y < kSide; ++y)
+            for (Uint32 x = 0; x < kSide; ++x)
+            {
+                const Uint32 at = (kSide - 1 - y) * 4 + x / 8;
+                const char bit = static_cast<char>(0x80 >> (x % 8));
+                if (rows[y][x] == 'o')
+                    colour[at] = static_cast<char>(colour[at] | bit);
+                else if (rows[y][x] == '.')
+                    seeThrough[at] = static_cast<char>(seeThrough[at] | bit);
+            }
+        bytes += colour;
+        bytes += seeThrough;
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
     }
 
     // A grid of letters, one per square kilometre: "S" the corner of a small tile, "M" of a

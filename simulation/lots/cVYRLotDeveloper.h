@@ -135,6 +135,7 @@ public:
     void WreckLot(cIVYRLot* lot, bool burnt) override;
     cIVYROccupant* CreateLotConfigurationProp(cIVYRLot* lot, Uint32 index, Uint32 propId) override;
     bool FindOccupantOnLot(cIVYRLot* lot, Uint32 value, cIVYROccupant** out) override;
+    bool GetLotObjectOccupant(cIVYRLot* lot, Uint32 index, cIVYROccupant** out) override;
 
     // Terrain shaping.
     Float32 GetVertexHeight(Sint32 x, Sint32 z, bool includeWater) override;

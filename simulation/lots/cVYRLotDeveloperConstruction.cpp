@@ -127,8 +127,8 @@ bool cVYRLotDeveloper::DevelopLot(cIVYRLot* lot, cIVYRLotConfiguration* configur
             SetPropertyUint32(lot->GetPropertyHolder(), kVYRLotProblemCodeProperty, 0);
         }
     }
-    const bool placed = buildingId == 0 || _BuildOnLot(lot, configuration, buildingId,
-                                                       withConstruction);
+    const bool placed =
+        buildingId == 0 || _BuildOnLot(lot, configuration, buildingId, withConstruction);
     if (!withConstruction)
         lot->SetState(kVYRLotStateOccupied, 0, 0);
     else if (!placed)
@@ -277,7 +277,8 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
     {
         if (object.type == kVYRLotObjectProp && !object.IsOptional() && !object.ids.empty())
         {
-            const Uint32 id = object.ids[GetRandom().Uniform(static_cast<Uint32>(object.ids.size()))];
+            const Uint32 id =
+                object.ids[GetRandom().Uniform(static_cast<Uint32>(object.ids.size()))];
             _PlaceConfigurationProp(lot, configuration, object, id);
         }
         else if (object.type == kVYRLotObjectFlora && configurations && mpFlora)
@@ -285,7 +286,8 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
             configurations->GetObjectOccupantIds(&object, candidates);
             if (candidates.empty())
                 continue;
-            const Uint32 id = candidates[GetRandom().Uniform(static_cast<Uint32>(candidates.size()))];
+            const Uint32 id =
+                candidates[GetRandom().Uniform(static_cast<Uint32>(candidates.size()))];
             Float32 position[3];
             Sint32 orientation = 0;
             GetLotObjectPosition(lot, configuration, object, position, orientation);
@@ -299,8 +301,7 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
 
 cIVYROccupant* cVYRLotDeveloper::_PlaceConfigurationProp(cIVYRLot* lot,
                                                          cIVYRLotConfiguration* configuration,
-                                                         const cVYRLotObject& object,
-                                                         Uint32 propId)
+                                                         const cVYRLotObject& object, Uint32 propId)
 {
     Float32 position[3];
     Sint32 orientation = 0;
@@ -345,6 +346,15 @@ bool cVYRLotDeveloper::FindOccupantOnLot(cIVYRLot* lot, Uint32 value, cIVYROccup
         }
     }
     return false;
+}
+
+bool cVYRLotDeveloper::GetLotObjectOccupant(cIVYRLot* lot, Uint32 index, cIVYROccupant** out)
+{
+    cIVYRLotConfiguration* configuration = lot ? lot->GetLotConfiguration() : nullptr;
+    if (!out || !configuration || index >= configuration->GetObjects().size())
+        return false;
+    // The occupants a lot object places carry that object's id.
+    return FindOccupantOnLot(lot, configuration->GetObjects()[index].objectId, out);
 }
 
 // ---- Rebuilding and clearing
@@ -443,8 +453,7 @@ void cVYRLotDeveloper::_ClearVegetation(cIVYRLot* lot)
 
 void cVYRLotDeveloper::_RemoveLotNetworkPieces(cIVYRLot* lot)
 {
-    auto* networks =
-        VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+    auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
     if (!networks || !mpOccupantManager)
         return;
     const KWRect rect = _LotRect(lot);
@@ -503,9 +512,9 @@ void cVYRLotDeveloper::WreckLot(cIVYRLot* lot, bool burnt)
         cKWRefPtr<cIVYRPropOccupant> prop;
         if (decal && decal->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) && prop)
         {
-            const cKWPersistResourceKey key(
-                kConstructionDecalType, kConstructionDecalGroup,
-                burnt ? kConstructionBurntDecalInstance : kConstructionDecalInstance);
+            const cKWPersistResourceKey key(kConstructionDecalType, kConstructionDecalGroup,
+                                            burnt ? kConstructionBurntDecalInstance
+                                                  : kConstructionDecalInstance);
             decal->SetTexture(key, size);
             decal->SetValue(kConstructionDecalOpacity);
             prop->GetOccupant()->SetPosition(at[0], at[1], at[2]);
@@ -533,9 +542,9 @@ void cVYRLotDeveloper::_ScatterRubble(const Float32 (&minimum)[3], const Float32
     const bool small = w < kConstructionSmallWreck || d < kConstructionSmallWreck;
     const bool large = w > kConstructionLargeWreck && d > kConstructionLargeWreck;
     const Float64 pieces = static_cast<Float64>(w) * d / kConstructionRubbleArea;
-    const Uint32 count = kConstructionCornerCount +
-                         (pieces > 0.0 ? static_cast<Uint32>(std::min(pieces, kConstructionMostRubble))
-                                       : 0u);
+    const Uint32 count =
+        kConstructionCornerCount +
+        (pieces > 0.0 ? static_cast<Uint32>(std::min(pieces, kConstructionMostRubble)) : 0u);
     const Float32 corners[kConstructionCornerCount][2] = {{maximum[0], maximum[2]},
                                                           {minimum[0], maximum[2]},
                                                           {minimum[0], minimum[2]},
@@ -549,7 +558,9 @@ void cVYRLotDeveloper::_ScatterRubble(const Float32 (&minimum)[3], const Float32
         {
             if (small || GetRandom().Uniform(2) == 0)
                 continue;
-            const Uint32 variant = !large ? 0 : burnt ? GetRandom().Uniform(2) : GetRandom().Uniform(6);
+            const Uint32 variant = !large  ? 0
+                                   : burnt ? GetRandom().Uniform(2)
+                                           : GetRandom().Uniform(6);
             rotation = static_cast<Sint32>(variant == 0 ? (i + 2) % 4 : i);
             id = burnt ? kConstructionBurntCornerRubble[variant] : kConstructionRubble[variant];
             position[0] = corners[i][0];

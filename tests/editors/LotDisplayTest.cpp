@@ -1,5 +1,10 @@
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRFloraOccupant.h"
+#include "city/cVYRLot.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/render/RenderTestSupport.h"
@@ -7,6 +12,7 @@
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/KWWinGen.h"
+#include "ui/window/KWWinMsg.h"
 
 #include <array>
 #include <cmath>
@@ -219,4 +225,240 @@ TEST_F(LotDisplay, TheConditionCyclesBackFromSix)
         seen.push_back(editor->GetLotCondition());
     }
     EXPECT_EQ(seen, (std::vector<Uint32>{1, 2, 3, 4, 5, 6, 0, 1}));
+}
+
+TEST(LotVariant, TheNextCandidateFollowsTheIdAndTheFirstFollowsTheLastOrAStranger)
+{
+    const struct
+    {
+        std::vector<Uint32> candidates;
+        Uint32 id;
+        Uint32 next;
+    } cases[] = {
+        {{}, 5, 0},        {{5}, 5, 5},       {{1, 2, 3}, 1, 2}, {{1, 2, 3}, 2, 3},
+        {{1, 2, 3}, 3, 1}, {{1, 2, 3}, 9, 1}, {{7, 7, 8}, 7, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VYRNextLotVariant(c.candidates, c.id), c.next) << c.id;
+}
+
+namespace
+{
+
+// The displayed lot at cell (1, 1), with the building and the plant that stand on it.
+class cVariantLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return x == 1 && z == 1 ? lot.get() : nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    bool PlaceLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** out, bool, bool) override
+    {
+        *out = nullptr;
+        return false;
+    }
+    void RemoveLotsInRect(Sint32, Sint32, Sint32, Sint32) override {}
+    cKWRefPtr<cVYRLot> lot;
+};
+
+class cVariantDeveloper final : public cStandIn<cIVYRLotDeveloper>
+{
+public:
+    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
+    Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
+    Float32 GetSlope(const KWRect&, bool) override { return 0.0f; }
+    Float32 GetLotSlope(cIVYRLot*, bool) override { return 0.0f; }
+    void GetLotObjectPosition(cIVYRLot*, cIVYRLotConfiguration*, const cVYRLotObject&,
+                              Float32 (&)[3], Sint32&) override
+    {
+    }
+    bool GetLotBaseTexture(cIVYRLot*, cIVYRLotBaseTextureOccupant**, bool) override
+    {
+        return false;
+    }
+    void RefreshBaseTexture(cIVYRLot*, bool) override {}
+    cIVYRBuildingOccupant* GetBuildingOnLot(cIVYRLot*) override { return building.get(); }
+    void RebuildLot(cIVYRLot*, Uint32 id) override
+    {
+        replaced.push_back(id);
+        if (building)
+            building->SetBuildingKey(id);
+    }
+    bool GetLotObjectOccupant(cIVYRLot*, Uint32 index, cIVYROccupant** out) override
+    {
+        asked.push_back(index);
+        if (!plant)
+            return false;
+        *out = plant->GetOccupant();
+        (*out)->AddRef();
+        return true;
+    }
+    cKWRefPtr<cVYRBuildingOccupant> building;
+    cKWRefPtr<cVYRFloraOccupant> plant;
+    std::vector<Uint32> replaced;
+    std::vector<Uint32> asked;
+};
+
+// A flora family 0x700 of three plants; a plant removed and planted again is noted.
+class cVariantFlora final : public cStandIn<cIVYRFloraSimulator>
+{
+public:
+    bool IsFlora(Uint32 id) const override { return id >= 0x701 && id <= 0x703; }
+    bool IsFloraOrFamily(Uint32 id) const override { return IsFlora(id) || id == 0x700; }
+    bool GetFloraRadius(Uint32, Float32& radius) const override
+    {
+        radius = 2.0f;
+        return true;
+    }
+    void GetFloraForId(Uint32 id, std::vector<Uint32>& out) const override
+    {
+        if (id == 0x700)
+            out.insert(out.end(), {0x701, 0x702, 0x703});
+    }
+    Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 0; }
+    void GetFloraFamilyIDs(std::vector<Uint32>& out) const override { out = {0x700}; }
+    cIVYROccupant* PlaceFlora(Uint32 id, Float32 (&position)[3], bool) override
+    {
+        cKWRefPtr<cVYRFloraOccupant> plant(static_cast<cVYRFloraOccupant*>(
+            static_cast<cIVYRFloraOccupant*>(cVYRFloraOccupant::Create())));
+        plant->SetTypeID(id);
+        plant->GetOccupant()->SetPosition(position[0], position[1], position[2]);
+        planted.push_back(plant);
+        return plant->GetOccupant();
+    }
+    bool RemoveFloraOccupant(cIVYROccupant* plant, Uint32) override
+    {
+        removed.push_back(plant);
+        return true;
+    }
+    std::vector<cKWRefPtr<cVYRFloraOccupant>> planted;
+    std::vector<cIVYROccupant*> removed;
+};
+
+} // namespace
+
+class LotVariants : public cLotEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        cLotEditorTest::SetUp();
+        OpenFolder();
+        OpenCity();
+        city->others[kVYRSubsystemLotManager] = &lotMap;
+        city->others[kVYRSubsystemLotDeveloper] = &developer;
+        city->others[kVYRSubsystemFloraSimulator] = &flora;
+        CacheCitySubsystems();
+        // The manager takes the flora simulator when it starts.
+        lots->Shutdown();
+        ASSERT_TRUE(lots->Init());
+        buildings.families = {0x500};
+        buildings.members[0x500] = {0x501, 0x502, 0x503};
+        lotMap.lot = new cVYRLot(1, 1, 2, 2, 2);
+        editor = MakeEditor();
+        manager->GetMainWindow()->AddChild(editor);
+        ASSERT_TRUE(editor->OpenLotConfiguration({}));
+    }
+    void TearDown() override
+    {
+        editor.Reset();
+        lotMap.lot.Reset();
+        cLotEditorTest::TearDown();
+    }
+    // The object becomes the current one.
+    void Current(Uint8 kind, std::vector<Uint32> ids)
+    {
+        std::vector<cVYRLotObject>& objects = editor->GetLotConfiguration()->GetObjects();
+        objects.clear();
+        cVYRLotObject other;
+        other.type = kVYRLotObjectProp;
+        cVYRLotObject object;
+        object.type = kind;
+        object.objectId = 0x77;
+        object.ids = std::move(ids);
+        objects = {other, object};
+        editor->SetCurrentItem(&objects[1]);
+    }
+    void PressN() { editor->OnKeyDown('N', 0); }
+
+    cVariantLots lotMap;
+    cVariantDeveloper developer;
+    cVariantFlora flora;
+    cKWRefPtr<cVYRWinLotConfigurationEditor> editor;
+};
+
+TEST_F(LotVariants, NStepsTheBuildingThroughItsFamilyAndPreviewsIt)
+{
+    developer.building = static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+    developer.building->SetBuildingKey(0x502);
+    Current(kVYRLotObjectBuilding, {0x500});
+    PressN();
+    PressN();
+    EXPECT_EQ(developer.replaced, (std::vector<Uint32>{0x503, 0x501}));
+    EXPECT_EQ(editor->GetPreviewBuildingId(), 0x501u);
+
+    // A building of another family gets the first member.
+    developer.building->SetBuildingKey(0x999);
+    PressN();
+    EXPECT_EQ(developer.replaced.back(), 0x501u);
+
+    // Without a building on the lot, or without a lot, nothing happens.
+    developer.building.Reset();
+    PressN();
+    const cKWRefPtr<cVYRLot> lot = lotMap.lot;
+    lotMap.lot.Reset();
+    developer.building = static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+    PressN();
+    EXPECT_EQ(developer.replaced.size(), 3u);
+    EXPECT_TRUE(flora.planted.empty());
+}
+
+TEST_F(LotVariants, NPlantsTheNextMemberOfTheFloraFamilyWhereThePlantStood)
+{
+    developer.plant = static_cast<cVYRFloraOccupant*>(
+        static_cast<cIVYRFloraOccupant*>(cVYRFloraOccupant::Create()));
+    developer.plant->SetTypeID(0x703);
+    developer.plant->GetOccupant()->SetPosition(40.0f, 12.0f, 24.0f);
+    Current(kVYRLotObjectFlora, {0x700});
+    PressN();
+    EXPECT_EQ(developer.asked, std::vector<Uint32>{1}) << "the object's index";
+    EXPECT_EQ(flora.removed, std::vector<cIVYROccupant*>{developer.plant->GetOccupant()});
+    ASSERT_EQ(flora.planted.size(), 1u);
+    cVYRFloraOccupant& planted = *flora.planted[0];
+    EXPECT_EQ(planted.GetTypeID(), 0x701u) << "the first after the last";
+    Float32 at[3];
+    planted.GetOccupant()->GetPosition(at);
+    EXPECT_EQ(at[0], 40.0f);
+    EXPECT_EQ(at[2], 24.0f);
+    Uint32 id = 0;
+    EXPECT_TRUE(planted.GetLotObjectId(id));
+    EXPECT_EQ(id, 0x77u);
+    EXPECT_TRUE(developer.replaced.empty());
+}
+
+TEST_F(LotVariants, NDoesNothingForOtherKindsEmptyFamiliesOrWithoutACurrentObject)
+{
+    developer.building = static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+    developer.plant = static_cast<cVYRFloraOccupant*>(
+        static_cast<cIVYRFloraOccupant*>(cVYRFloraOccupant::Create()));
+    Current(kVYRLotObjectProp, {0x500});
+    PressN();
+    Current(kVYRLotObjectBuilding, {0x404});
+    PressN();
+    Current(kVYRLotObjectFlora, {0x700});
+    editor->SetCurrentItem(nullptr);
+    PressN();
+    EXPECT_TRUE(developer.replaced.empty());
+    EXPECT_TRUE(developer.asked.empty());
+    EXPECT_TRUE(flora.planted.empty());
 }

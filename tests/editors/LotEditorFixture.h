@@ -62,6 +62,15 @@ public:
         out = {0x6534284a, 0x1234, id};
         return true;
     }
+    // A family's members, as the catalogue lists them.
+    Uint32 AppendFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override
+    {
+        const auto found = members.find(id);
+        if (found == members.end())
+            return 0;
+        out.insert(out.end(), found->second.begin(), found->second.end());
+        return static_cast<Uint32>(found->second.size());
+    }
     void ListFamilyIds(std::vector<Uint32>& out) const override { out = families; }
     void ListBuildingIds(std::vector<Uint32>& out) const override { out = exemplars; }
     Uint32 ListType21ExemplarIds(std::vector<Uint32>& out) const override
@@ -80,6 +89,7 @@ public:
     std::vector<Uint32> exemplars;
     std::vector<Uint32> foundations;
     std::vector<Uint32> wallList;
+    std::map<Uint32, std::vector<Uint32>> members;
 };
 
 // A city of the lot configuration manager and the building catalogue.

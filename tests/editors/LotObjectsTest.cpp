@@ -1,7 +1,15 @@
+#include "app/VYRServiceCache.h"
 #include "app/cVYRPopupListWin.h"
 #include "city/cVYRLotObject.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWCOMDirector.h"
+#include "framework/cKWFrameWork.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/city/FakeApp.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
@@ -17,11 +25,13 @@
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/PXNumbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -80,6 +90,7 @@ protected:
     {
         onOtherModal = nullptr;
         firstImage.Reset();
+        rowImages.clear();
         editor.Reset();
         grids.clear();
         cLotEditorTest::TearDown();
@@ -111,6 +122,7 @@ protected:
             ++dialogRuns;
             shownRows.clear();
             firstImage.Reset();
+            rowImages.clear();
             cIKWBitmap* image = nullptr;
             if (grid->GetCellImage(1, 0, image))
                 firstImage = image;
@@ -118,6 +130,8 @@ protected:
             if (grid->GetUsedExtent(used))
                 for (Sint32 row = used.top; row <= used.bottom; ++row)
                 {
+                    cIKWBitmap* shown = nullptr;
+                    rowImages.emplace_back(grid->GetCellImage(1, row, shown) ? shown : nullptr);
                     cPXString id, label;
                     grid->GetCellText(0, row, id);
                     grid->GetCellText(1, row, label);
@@ -134,6 +148,8 @@ protected:
     std::vector<std::string> shownRows;
     int dialogRuns = 0;
     cKWRefPtr<cIKWBitmap> firstImage;
+    // Each shown row's picture, in row order.
+    std::vector<cKWRefPtr<cIKWBitmap>> rowImages;
     // Window points of the editor for plan pixels.
     void Mouse(Uint32 type, Sint32 planX, Sint32 planY, Uint32 modifiers = 0)
     {
@@ -432,6 +448,78 @@ TEST_F(LotObjects, TexturesGoToTheEndAndTheirListThinsAndOrdersTheIds)
     // The front object is current: a new texture only on an empty lot.
     EXPECT_EQ(editor->GetCurrentItem(), &Objects()[0]);
     EXPECT_EQ(Objects()[0].type, kVYRLotObjectProp);
+}
+
+namespace
+{
+
+// An application with the game's picture reader that notes the windows run modally in its
+// list: each one as it begins, then the end.
+class cPictureApp final : public cFakeAppBase
+{
+public:
+    cIKWImageIO* GetImageIO() override { return io.get(); }
+    void BeginModalWindow(cIKWWin* window, bool) override
+    {
+        modal.push_back("begin " + std::to_string(window->GetID()));
+    }
+    void EndModalWindow(cIKWWin* window) override
+    {
+        modal.push_back("end " + std::to_string(window->GetID()));
+    }
+    cKWRefPtr<cKWImageIO> io{new cKWImageIO};
+    std::vector<std::string> modal;
+};
+
+} // namespace
+
+// A texture shows the picture of the fourth record of its series; one without it a red square,
+// and so does one whose id + 3 wraps past the highest id. The list runs inside the application's
+// list of modal windows.
+TEST_F(LotObjects, TheTextureListShowsEachTexturesPictureInsideTheModalList)
+{
+    // The picture reader makes its bitmaps through the object factory.
+    cKWCOM com;
+    cIKWCOM* comBefore = KWGetCOM();
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    cPictureApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    Open(2, 2);
+    for (const char* name : {"00001000", "00002000", "fffffffe"})
+        std::ofstream(root / "lots" / (std::string(name) + "0986135e.png")) << "x";
+    cKWRefPtr<cKWBitmap> picture(new cKWBitmap);
+    ASSERT_TRUE(picture->Create(8, 4, cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+    picture->Clear(0x000000ff, nullptr);
+    // The paving's picture, and one at 1, where the highest id's + 3 would wrap to.
+    for (const char* name : {"000010030986135e.png", "000000010986135e.png"})
+        ASSERT_TRUE(app.io->WriteToPath(cPXString((root / "lots" / name).string().c_str()),
+                                        picture.get(), 100));
+    segment->AddTypeRule(0x7ab50e44, cPXString("png"));
+    segment->ScanFolder();
+    Answer(0x6987b3f7, 0x6987b3f8, 0x6987b3f9, {0x1000}, kLotObjDialogOK);
+    editor->OnKeyDown('T', 0);
+    EXPECT_EQ(editor->GetPendingIds(), std::vector<Uint32>{0x1000});
+    ASSERT_EQ(shownRows, (std::vector<std::string>{"0x00000001 ", "0x00001000 ", "0x00002000 ",
+                                                   "0xfffffffe "}));
+    ASSERT_EQ(rowImages.size(), 4u);
+    ASSERT_TRUE(rowImages[1]);
+    EXPECT_EQ(rowImages[1]->GetWidth(), 8u);
+    EXPECT_EQ(rowImages[1]->GetHeight(), 4u);
+    EXPECT_EQ(rowImages[1]->GetPixel(3, 2), rowImages[1]->MakeColor(0, 0, 255));
+    for (const size_t red : {0u, 2u, 3u})
+    {
+        ASSERT_TRUE(rowImages[red]) << red;
+        EXPECT_EQ(rowImages[red]->GetWidth(), 32u) << red;
+        EXPECT_EQ(rowImages[red]->GetPixel(5, 5), rowImages[red]->MakeColor(255, 0, 0)) << red;
+    }
+    const std::string dialog = std::to_string(0x6987b3f8);
+    EXPECT_EQ(app.modal, (std::vector<std::string>{"begin " + dialog, "end " + dialog}));
+    editor.Reset();
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+    KWSetCOM(comBefore);
 }
 
 TEST_F(LotObjects, TurningMirroringCopyingAndNudgingOneObject)
@@ -1660,4 +1748,167 @@ TEST_F(LotMenus, NewTexturesTakeSixteenUnitsAboutTheTexturesPosition)
     const Uint8 mirrored = Objects()[0].topFlag;
     ItemMenu(Objects()[0], {2});
     EXPECT_NE(Objects()[0].topFlag, mirrored);
+}
+
+namespace
+{
+
+// A cursor file of two colours, 32 by 32, its hot spot at (spot, spot); all of it opaque.
+std::string _LotObjCursorFile(Uint8 spot)
+{
+    std::string bytes;
+    const auto put16 = [&](Uint32 v)
+    {
+        bytes.push_back(static_cast<char>(v & 0xff));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    const auto put32 = [&](Uint32 v)
+    {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    put16(0);
+    put16(2);
+    put16(1);
+    bytes += std::string{32, 32, 2, 0};
+    put16(spot);
+    put16(spot);
+    put32(40 + 8 + 256);
+    put32(22);
+    put32(40);
+    put32(32);
+    put32(64);
+    put16(1);
+    put16(1);
+    for (int i = 0; i < 6; ++i)
+        put32(0);
+    bytes += std::string(8, '\0');
+    bytes += std::string(256, '\0');
+    return bytes;
+}
+
+} // namespace
+
+// The editor loads the seven cursors of its modes when it starts and shows the one of each mode
+// it enters: the constraints share the prop cursor, Escape goes back to the first. Without the
+// records no cursor is held and the toolkit's arrow shows.
+TEST_F(LotObjects, EachEditingModeShowsItsCursor)
+{
+    cKWCOM com;
+    cIKWCOM* comBefore = KWGetCOM();
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(GetWinModuleDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    // Cursors drawn by the graphics system, which keep their pictures.
+    graphics->HideSystemCursor(true);
+    OpenFolder();
+    const Uint32 instances[] = {0x4a5cdc3f, 0x4a5cdc3a, 0x4a5cdc3c, 0x4a5cdc3e,
+                                0x4a5cdc40, 0x4a5cdc3d, 0x4a5cdc3b};
+    for (Uint8 i = 0; i < std::size(instances); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x46a006b0.cur", instances[i]);
+        std::ofstream(root / "lots" / name, std::ios::binary) << _LotObjCursorFile(i + 1);
+    }
+    segment->AddTypeRule(0xaa5c3144, cPXString("cur"));
+    segment->ScanFolder();
+    OpenCity();
+    editor = MakeEditor();
+    manager->GetMainWindow()->AddChild(editor);
+    ASSERT_TRUE(editor->OpenLotConfiguration({}));
+    const auto spot = [](cIKWCursor* cursor) -> int
+    {
+        if (!cursor)
+            return 0;
+        Sint16 x = 0, y = 0;
+        cursor->GetHotspot(x, y);
+        return x;
+    };
+    EXPECT_EQ(spot(editor->GetCursor()), 1) << "the first cursor from the start";
+    const int modeCursors[] = {1, 2, 3, 4, 5, 6, 4, 4, 7};
+    for (Uint32 mode = 0; mode < std::size(modeCursors); ++mode)
+        EXPECT_EQ(spot(editor->GetModeCursor(mode)), modeCursors[mode]) << mode;
+    EXPECT_EQ(editor->GetModeCursor(9), nullptr);
+
+    editor->OnKeyDown('F', kKWWinModShift);
+    EXPECT_EQ(editor->GetMode(), 8u);
+    EXPECT_EQ(spot(editor->GetCursor()), 7);
+    editor->OnKeyDown(0x1b, 0);
+    EXPECT_EQ(spot(editor->GetCursor()), 1);
+    editor->SetConstraintMode(7);
+    EXPECT_EQ(spot(editor->GetCursor()), 4);
+    editor->BeginPlacingNetworkNodes();
+    EXPECT_EQ(spot(editor->GetCursor()), 5);
+
+    // An editor that finds no cursor records holds none.
+    for (const Uint32 instance : instances)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "%08x46a006b0.cur", instance);
+        std::filesystem::remove(root / "lots" / name);
+    }
+    segment->ScanFolder();
+    cKWRefPtr<cVYRWinLotConfigurationEditor> bare = MakeEditor();
+    manager->GetMainWindow()->AddChild(bare);
+    EXPECT_EQ(bare->GetCursor(), nullptr);
+    EXPECT_EQ(bare->GetModeCursor(0), nullptr);
+    bare.Reset();
+    editor.Reset();
+    graphics->HideSystemCursor(false);
+    KWSetCOM(comBefore);
+}
+
+// The kinds' names, lower case and capitalised; a family is named by the family names, else by
+// at most eight of its members, else "<Family>".
+TEST_F(LotObjects, KindsAndFamiliesAreNamedAsTheListsShowThem)
+{
+    Open(1, 1);
+    const char* const lower[] = {"building", "prop",    "lot texture", "foundation", "flora",
+                                 "unknown",  "unknown", "network",     "unknown"};
+    const char* const capital[] = {"Building", "Prop",    "Lot texture", "Foundation", "Flora",
+                                   "Unknown",  "Unknown", "Network",     "Unknown"};
+    for (Uint8 kind = 0; kind < std::size(lower); ++kind)
+    {
+        cVYRLotObject object;
+        object.type = kind;
+        cPXString name;
+        cVYRWinLotConfigurationEditor::GetKindName(object, name, false);
+        EXPECT_STREQ(name.c_str(), lower[kind]) << int(kind);
+        cVYRWinLotConfigurationEditor::GetKindName(object, name, true);
+        EXPECT_STREQ(name.c_str(), capital[kind]) << int(kind);
+    }
+
+    const std::string one = "<Building>";
+    const auto members = [&](int count)
+    {
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? ", " : "") + one;
+        return list;
+    };
+    buildings.members[0x51] = std::vector<Uint32>(9, 0x501);
+    buildings.members[0x52] = std::vector<Uint32>(8, 0x501);
+    buildings.members[0x53] = {0x501};
+    BuildingFamilyNames[0x54] = cPXString("Row houses");
+    const struct
+    {
+        Uint32 family;
+        std::string label;
+    } cases[] = {
+        {0x51, members(8) + ", ..."}, {0x52, members(8)}, {0x53, one},
+        {0x54, "Row houses"},         {0x55, "<Family>"},
+    };
+    for (const auto& c : cases)
+    {
+        cPXString label;
+        editor->GetBuildingFamilyLabel(c.family, label);
+        EXPECT_EQ(std::string(label.c_str()), c.label) << std::hex << c.family;
+    }
+    BuildingFamilyNames.erase(0x54);
+    cPXString flora;
+    editor->GetFloraFamilyLabel(0x77, flora);
+    EXPECT_STREQ(flora.c_str(), "<Flora>");
+    cPXString prop;
+    editor->GetPropLabel(0x88, prop);
+    EXPECT_STREQ(prop.c_str(), "<Prop>") << "no prop manager";
 }

@@ -5019,3 +5019,142 @@ TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen
     EXPECT_GE(milliseconds, 2400) << "handed over before its three seconds";
     EXPECT_LE(milliseconds, 30000) << "the splash stayed";
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser then hidden; a click in its plan
+// gives it the keys and T opens the lot texture list, which stays open for the screenshot.
+const sGameRunResult& LoteditTextureRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-textures";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key t; sleep 2\n"
+                   "shoot textures\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun(); });
+
+// The editor opened as above, its chooser hidden; B lists the buildings with the family of small
+// homes first, which is chosen and placed by a click on the lot's free ground; with the editor
+// moved aside, R builds the lot in the city with a member of the family and N stands the next
+// member in its place.
+const sGameRunResult& LoteditVariantRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-variant";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n"
+                   // The editor's title bar dragged to the right uncovers the city's corner.
+                   "xdotool mousemove 450 52; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 520 52; sleep 0.3\n"
+                   "xdotool mousemove 620 52; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool key r; sleep 3\n"
+                   "shoot before\n"
+                   "xdotool key n; sleep 3\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun(); });
+
+} // namespace
+
+// The texture list shows the paving's own picture beside its id, brown with its noise, and a red
+// square for each texture of the data set that has no picture.
+TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
+{
+    const sGameRunResult& result = LoteditTextureRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen textures;
+    ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
+    Uint32 brown = 0, red = 0;
+    for (Uint32 y = 92; y < 122; ++y)
+        for (Uint32 x = 232; x < 260; ++x)
+        {
+            const Uint32 pixel = textures.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            brown += r > g && g > b && g > 0x40;
+            red += textures.At(x, y + 34) == 0xff0000u;
+        }
+    EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
+    EXPECT_GT(red, 600u) << "a texture without a picture";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The family's first member, the cottage, stands on the lot at the city's corner in the tan of
+// the buildings without models; N puts the town house in its place, in its own red brown.
+TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
+{
+    const sGameRunResult& result = LoteditVariantRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    const auto reddish = [](const sScreen& shot)
+    {
+        Uint32 count = 0;
+        for (Uint32 y = 200; y < 260; ++y)
+            for (Uint32 x = 280; x < 350; ++x)
+            {
+                const Uint32 pixel = shot.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                // The town house's red brown, shaded; the tan's green is much nearer its red.
+                count += r - b > 60 && g * 10 < r * 7;
+            }
+        return count;
+    };
+    EXPECT_EQ(reddish(before), 0u) << result.log;
+    EXPECT_GT(reddish(after), 10u);
+    ExpectCleanRun(result.log, result.errors);
+}

@@ -157,7 +157,8 @@ TEST_F(cLotConstruction, OnlyLotsWiderThanTwoCellsAndNoFarmsAreLevelledWhole)
         Height(x + 1u, 21, 100.4f);
         cAccessLot& lot = AddLot(x, 20, c.width, 3);
         developer->DevelopLot(&lot, &configurationA, c.building, false);
-        const Float32 inner = terrain->GetVertexAltitudeByIndex(terrain->GetVertexIndex(x + 1u, 21));
+        const Float32 inner =
+            terrain->GetVertexAltitudeByIndex(terrain->GetVertexIndex(x + 1u, 21));
         if (c.levelled)
             EXPECT_LT(inner, 100.4f) << int(c.width);
         else
@@ -260,6 +261,21 @@ TEST_F(cLotConstruction, AnOccupantIsFoundOnTheLotByItsObjectId)
     EXPECT_EQ(found, inside);
     found->Release();
     EXPECT_FALSE(developer->FindOccupantOnLot(&lot, 7, &found));
+
+    // By the index of the configuration's object, which names the id its occupants carry.
+    cVYRLotObject first, second;
+    first.objectId = 6;
+    second.objectId = 5;
+    configurationA.GetObjects() = {first, second};
+    ASSERT_TRUE(developer->GetLotObjectOccupant(&lot, 1, &found));
+    EXPECT_EQ(found, inside);
+    found->Release();
+    ASSERT_TRUE(developer->GetLotObjectOccupant(&lot, 0, &found));
+    EXPECT_NE(found, inside);
+    found->Release();
+    EXPECT_FALSE(developer->GetLotObjectOccupant(&lot, 2, &found)) << "no object 2";
+    EXPECT_FALSE(developer->GetLotObjectOccupant(nullptr, 0, &found));
+    configurationA.GetObjects().clear();
     for (const cKWRefPtr<cVYRPropOccupant>& prop : kept)
         occupants->RemoveOccupant(prop->GetOccupant(), true, 0);
 }

@@ -5,17 +5,19 @@
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
-#include "resdb/cIKWCursorResource.h"
-#include "resdb/cKWCursorFactory.h"
-#include "resdb/cKWResDBImageCOMDirector.h"
-#include "tests/resdb/ExemplarFixture.h"
-#include "ui/window/cKWWinModuleDirector.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "platform/PXPlatformInputState.h"
 #include "resdb/KWCursorRecords.h"
+#include "resdb/cIKWCursorResource.h"
+#include "resdb/cKWCursorFactory.h"
+#include "resdb/cKWCursorResourceKey.h"
+#include "resdb/cKWResDBImageCOMDirector.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "ui/services/cKWCursor.h"
 #include "ui/services/cKWCursorManager.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cKWScopedCursor.h"
+#include "util/PXFileSystem.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -271,11 +273,71 @@ TEST_F(CursorManagerTest, ACursorRecordLoadsByKeyIntoTheToolkitsCursor)
         cKWRefPtr<cIKWPersistResource> asResource =
             services.Get<cIKWPersistResource>(key, kKWPersistResourceIID);
         ASSERT_TRUE(asResource);
-        cKWRefPtr<cKWCursorFactory> factory(
-            static_cast<cKWCursorFactory*>(static_cast<cIKWPersistResourceFactory*>(
-                cKWCursorFactory::Create())));
+        cKWRefPtr<cKWCursorFactory> factory(static_cast<cKWCursorFactory*>(
+            static_cast<cIKWPersistResourceFactory*>(cKWCursorFactory::Create())));
         EXPECT_FALSE(factory->WriteResourceData(asResource.get(), nullptr));
     }
+    KWSetCOM(nullptr);
+}
+
+// A cursor named by (group, instance) of the default cursor type, or by a key of type 0, is read
+// from its record through a copy in the temporary folder, which goes again; one named by file is
+// read from the file.
+TEST_F(CursorManagerTest, ACursorKeyLoadsTheRecordOrTheFileItNames)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(GetWinModuleDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    UseGraphics(false);
+    const auto copies = []
+    {
+        cPXString temp;
+        PXGetTempFolder(temp);
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.str()))
+            count += entry.path().extension() == ".cur";
+        return count;
+    };
+    const size_t before = copies();
+    {
+        const std::vector<Uint8> bytes = CursorFileBytes();
+        cExemplarServices services(frameWork);
+        services.segment->Put({0xaa5c3144, 0x46a006b0, 0x4a5cdc3f},
+                              cBytes(bytes.begin(), bytes.end()));
+        services.segment->Put({0xaa5c3144, 0x46a006b0, 0x4a5cdc3a}, cBytes{'n', 'o'});
+        const cKWCursorResourceKey byGroup(0x46a006b0, 0x4a5cdc3f);
+        const cKWCursorResourceKey byZeroType(cKWPersistResourceKey{0, 0x46a006b0, 0x4a5cdc3f});
+        const cKWCursorResourceKey byFile(Path("pointer.cur"));
+        for (const cKWCursorResourceKey* key : {&byGroup, &byZeroType, &byFile})
+        {
+            cIKWCursor* cursor = key->GetCursor();
+            ASSERT_NE(cursor, nullptr);
+            ASSERT_NE(cursor->GetImage(), nullptr);
+            EXPECT_EQ(cursor->GetImage()->GetWidth(), 32u);
+            EXPECT_EQ(cursor->GetImage()->GetPixel(0, 0), 0xff336699u);
+            Sint16 x = 0, y = 0;
+            cursor->GetHotspot(x, y);
+            EXPECT_EQ(x, 5);
+            EXPECT_EQ(y, 7);
+        }
+        cKWPersistResourceKey key;
+        byGroup.GetKey(key);
+        EXPECT_EQ(key.type, 0xaa5c3144u);
+        cKWCursorResourceKey again(byGroup);
+        EXPECT_TRUE(again.Load()) << "a held cursor is kept";
+        EXPECT_EQ(again.GetCursor(), byGroup.GetCursor());
+
+        cKWCursorResourceKey missing(0x46a006b0, 0x4a5cdc40);
+        cKWCursorResourceKey unreadable(0x46a006b0, 0x4a5cdc3a);
+        cKWCursorResourceKey noFile(Path("missing.cur"));
+        for (cKWCursorResourceKey* none : {&missing, &unreadable, &noFile})
+        {
+            EXPECT_EQ(none->GetCursor(), nullptr);
+            EXPECT_FALSE(none->Load());
+        }
+    }
+    EXPECT_EQ(copies(), before) << "every copy was deleted";
     KWSetCOM(nullptr);
 }
 
