@@ -780,3 +780,39 @@ void PXFormat(std::string& out, const char* format, ...)
     PXVFormat(out, format, args);
     va_end(args);
 }
+
+std::string PXFillStrings(const char* text, std::initializer_list<const char*> values)
+{
+    std::string out;
+    auto next = values.begin();
+    for (const char* p = text ? text : ""; *p; ++p)
+    {
+        if (*p != '%')
+        {
+            out += *p;
+            continue;
+        }
+        if (p[1] == '%')
+        {
+            out += '%';
+            ++p;
+            continue;
+        }
+        const char* q = p + 1;
+        while (*q && std::strchr("-+ #0123456789.", *q))
+            ++q;
+        if (*q != 's')
+        {
+            out += *p;
+            continue;
+        }
+        if (next != values.end())
+        {
+            if (*next)
+                out += *next;
+            ++next;
+        }
+        p = q;
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
 
 // The library's own printf-style formatter: appends the formatted text to out, with no length
@@ -14,3 +15,8 @@ void PXVFormat(std::string& out, const char* format, va_list args);
 // The same, replacing out's text instead of appending to it.
 void PXVFormatAssign(std::string& out, const char* format, va_list args);
 void PXFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from data with its string conversions ("%s", with any flags and width) filled by the
+// values in order, "%%" as '%' and every other '%' kept as it stands: data is never a format,
+// so no text can read arguments that are not there. A conversion past the last value is empty.
+std::string PXFillStrings(const char* text, std::initializer_list<const char*> values);

@@ -17,6 +17,8 @@
 #include "terrain/cITRNTerrain.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/window/KWWin.h"
+#include "util/PXFormat.h"
+#include "web/dialogs/VYRModalDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,8 @@ constexpr Sint32 kViewAnchorDrop = 25;
 constexpr Uint32 kViewNameLabelFont = 0xa85f1a83;
 constexpr Uint32 kViewImageGroup = 0x46a006b0;
 constexpr Uint32 kViewNameLabelSkin = 0x14416190;
+constexpr Uint32 kViewJobAwayTitle = 0x2a7877e7;
+constexpr Uint32 kViewJobAwayText = 0x0a7877f2;
 
 Vec3 _ViewPositionOf(cIVYROccupant* occupant)
 {
@@ -83,8 +87,16 @@ bool cVYRMyPell::FocusCamera()
             target = _ViewPositionOf(mpJob.get());
         else if (mpJobLot)
         {
-            // Waits for gameui/: ShowMessageDialog with the texts (0xea231e96, 0x2a7877e7) of
-            // the name and (0xea231e96, 0x0a7877f2) of the name and the job city's label.
+            // A job in a neighbouring city has no place in this one to look at: say where it is.
+            cPXString title;
+            cPXString text;
+            cVYRLocalizedString::Load(title, kViewTextGroup, kViewJobAwayTitle, nullptr);
+            cVYRLocalizedString::Load(text, kViewTextGroup, kViewJobAwayText, nullptr);
+            const cPXString name(GetName());
+            const char* city = mpJobCityLabel ? mpJobCityLabel->ToChar() : "";
+            ShowMessageDialog(
+                cPXString(PXFillStrings(title.ToChar(), {name.ToChar()}).c_str()),
+                cPXString(PXFillStrings(text.ToChar(), {name.ToChar(), city}).c_str()));
             dialog = true;
         }
     }

@@ -361,3 +361,28 @@ TEST(Format, SprintfReplacesAndMayReadItsOwnText)
     through.Sprintf("%s=%u", "n", 5u);
     EXPECT_STREQ(target.ToChar(), "n=5");
 }
+
+// Texts from data fill their string conversions and never read more: an integer or a pointer
+// conversion stays text, and a conversion past the values is left empty.
+TEST(FillStrings, FillsOnlyStringConversionsInOrder)
+{
+    const struct
+    {
+        const char* text;
+        std::initializer_list<const char*> values;
+        const char* expected;
+    } cases[] = {
+        {"%s works in %s.", {"Ada", "Eastwick"}, "Ada works in Eastwick."},
+        {"%-8s|%10.3s", {"a", "b"}, "a|b"},
+        {"100%% of %s", {"Ada"}, "100% of Ada"},
+        {"%d %n %p %x %s", {"Ada"}, "%d %n %p %x Ada"},
+        {"%s and %s", {"Ada"}, "Ada and "},
+        {"%s", {nullptr}, ""},
+        {"ends in %", {"Ada"}, "ends in %"},
+        {"%5", {"Ada"}, "%5"},
+        {"no conversion", {"Ada"}, "no conversion"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PXFillStrings(c.text, c.values), c.expected) << c.text;
+    EXPECT_EQ(PXFillStrings(nullptr, {"Ada"}), "");
+}
