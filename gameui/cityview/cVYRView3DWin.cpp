@@ -468,13 +468,15 @@ void cVYRView3DWin::OnPostCityInit()
     AddSecondaryInputControl(markers.get());
     if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
         manager->SetFocus(this);
-    // The tips come once a run, when the data set has any; the clock when the player left it on.
-    if (!cVYRTipsPanel::WasShown() && cVYRTipsPanel::HasTips())
+    // The tips come once a run, when the data set has any and the player left their check
+    // button on; the clock when the player left it shown.
+    cIVYRApp* app = VYRGetCachedApp();
+    const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
+        cVYRTipsPanel::HasTips())
         cVYRTipsPanel::Show(nullptr);
-    if (cIVYRApp* app = VYRGetCachedApp())
-        if (const cVYRPreferences* preferences = app->GetPreferences();
-            preferences && preferences->GetClockShown())
-            cVYRClockPanel::Show();
+    if (preferences && preferences->GetClockShown())
+        cVYRClockPanel::Show();
     if (mLoadingScreen)
     {
         mLoadingScreen->Update(1, cPXString());
