@@ -52,6 +52,7 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "web/dialogs/VYRModalDialogs.h"
 #include "web/dialogs/cVYRClockPanel.h"
 #include "web/dialogs/cVYRTipsPanel.h"
 
@@ -67,6 +68,9 @@ constexpr Uint32 kView3DTextGroup = 0x6a231eaa;
 constexpr Uint32 kView3DKeysInstance = 0x6a9362ef;
 constexpr Uint32 kView3DModelLoaderCID = 0xa9c741b3;
 constexpr Uint32 kView3DWinToolChoice = 0x49d993d4;
+// The dialog that tells the player the city's end, run before the game quits.
+constexpr Uint32 kView3DEndGameDialogLayout = 0x0a5cf71d;
+constexpr Uint32 kView3DEndGameDialogID = 0x2a5cfb2c;
 
 // The message types the view listens to.
 constexpr Uint32 kView3DNotifications[] = {
@@ -468,13 +472,15 @@ void cVYRView3DWin::OnPostCityInit()
     AddSecondaryInputControl(markers.get());
     if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
         manager->SetFocus(this);
-    // The tips come once a run, when the data set has any; the clock when the player left it on.
-    if (!cVYRTipsPanel::WasShown() && cVYRTipsPanel::HasTips())
+    // The tips come once a run, when the data set has any and the player left their check
+    // button on; the clock when the player left it shown.
+    cIVYRApp* app = VYRGetCachedApp();
+    const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
+        cVYRTipsPanel::HasTips())
         cVYRTipsPanel::Show(nullptr);
-    if (cIVYRApp* app = VYRGetCachedApp())
-        if (const cVYRPreferences* preferences = app->GetPreferences();
-            preferences && preferences->GetClockShown())
-            cVYRClockPanel::Show();
+    if (preferences && preferences->GetClockShown())
+        cVYRClockPanel::Show();
     if (mLoadingScreen)
     {
         mLoadingScreen->Update(1, cPXString());
@@ -814,7 +820,10 @@ void cVYRView3DWin::_OnEndGame(cIKWMessage* message)
 {
     if (_PopupsSafe())
     {
-        // Waits for gameui/cityview/: the final message dialog, run at once while pop-ups are safe.
+        // The city's end is told, and whatever the answer the game ends: the city is not saved.
+        VYRRunModalDialog(kView3DEndGameDialogLayout, kView3DEndGameDialogID);
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->QuitGame(false, false);
         return;
     }
     // Held until pop-ups are safe, once however often it comes meanwhile.

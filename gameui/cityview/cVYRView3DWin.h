@@ -256,6 +256,7 @@ public:
     bool IsCameraHeld() const { return mCameraHoldOn; }
     // The game holds the view's frame steps while it is suspended.
     void SetSuspended(bool on);
+    bool IsSuspended() const { return mSuspended; }
     // Held back until pop-up dialogs are safe; one goes out a frame.
     void DeferMessage(cIKWMessage* message);
     size_t GetDeferredMessageCount() const { return mDeferredMessages.size(); }

@@ -1,8 +1,13 @@
 // Plays the built game: starts it on a virtual display with the data set the build wrote and a
 // user folder of its own, looks at the screen, and quits it.
 
+#include "app/cVYRPreferences.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "tests/util/PortLock.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +142,9 @@ struct sGameRun
     // Whether the lines use the pointer and the keys, or ask who answers the net command port.
     bool pointer = false;
     bool netPort = false;
+    // Whether the city opens the tips window at its start: a player's first start does, but
+    // what the runs look at in a city lies under it, so they start with the tips switched off.
+    bool tips = false;
 };
 
 struct sGameRunResult
@@ -219,6 +227,38 @@ std::string PlayScriptHead()
            "}\n";
 }
 
+// Where the preferences record of the settings file keeps the graphic options' shadows, their
+// first-time byte and whether the clock is shown.
+const cKWPersistResourceKey kPlaySettingsKey{0xa9dd6e06, 0x49dd6e08, 1};
+constexpr Uint32 kPlaySettingsSize = 5940;
+constexpr Uint32 kPlayGraphicsAt = 3852;
+constexpr Uint32 kPlayClockShownAt = 5884;
+
+std::vector<Uint8> ReadPlaySettings(const fs::path& file)
+{
+    std::vector<Uint8> bytes;
+    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
+    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
+        !segment->Open(true, false))
+        return bytes;
+    bytes.resize(kPlaySettingsSize);
+    Uint32 size = kPlaySettingsSize;
+    if (segment->ReadRecord(kPlaySettingsKey, bytes.data(), size) != Sint32(kPlaySettingsSize))
+        bytes.clear();
+    segment->Close();
+    return bytes;
+}
+
+bool WritePlaySettings(const fs::path& file, const std::vector<Uint8>& bytes)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
+    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
+        !segment->Open(true, true))
+        return false;
+    const bool written = segment->WriteRecord(kPlaySettingsKey, bytes.data(), Uint32(bytes.size()));
+    return segment->Close() && written;
+}
+
 // Runs the game under the virtual display with the run's script, which the game's quit ends.
 sGameRunResult RunGame(const sGameRun& run)
 {
@@ -236,6 +276,14 @@ sGameRunResult RunGame(const sGameRun& run)
     fs::remove_all(result.folder);
     result.user = result.folder / "user";
     fs::create_directories(result.user);
+    if (!run.tips)
+    {
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(result.user / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+    }
     std::string arguments = run.arguments;
     if (!run.lua.empty())
     {
@@ -4771,45 +4819,8 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     ExpectCleanRun(result.log, result.errors);
 }
 
-#include "resdb/cKWDBSegmentPackedFile.h"
-#include "resdb/cKWPersistResourceKey.h"
-#include "util/cKWRefPtr.h"
-#include "util/cPXString.h"
-
 namespace
 {
-
-// Where the preferences record of the settings file keeps the graphic options' shadows, their
-// first-time byte and whether the clock is shown.
-const cKWPersistResourceKey kPlaySettingsKey{0xa9dd6e06, 0x49dd6e08, 1};
-constexpr Uint32 kPlaySettingsSize = 5940;
-constexpr Uint32 kPlayGraphicsAt = 3852;
-constexpr Uint32 kPlayClockShownAt = 5884;
-
-std::vector<Uint8> ReadPlaySettings(const fs::path& file)
-{
-    std::vector<Uint8> bytes;
-    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
-    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
-        !segment->Open(true, false))
-        return bytes;
-    bytes.resize(kPlaySettingsSize);
-    Uint32 size = kPlaySettingsSize;
-    if (segment->ReadRecord(kPlaySettingsKey, bytes.data(), size) != Sint32(kPlaySettingsSize))
-        bytes.clear();
-    segment->Close();
-    return bytes;
-}
-
-bool WritePlaySettings(const fs::path& file, const std::vector<Uint8>& bytes)
-{
-    cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
-    if (!segment->InitDefault() || !segment->SetPath(cPXString(file.string().c_str())) ||
-        !segment->Open(true, true))
-        return false;
-    const bool written = segment->WriteRecord(kPlaySettingsKey, bytes.data(), Uint32(bytes.size()));
-    return segment->Close() && written;
-}
 
 // The region screen's graphics button, clicked, opens the graphic options; a screenshot is taken
 // while the dialog runs, low shadows are chosen and accepted, and another shot taken once it has
@@ -5157,4 +5168,145 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     EXPECT_EQ(reddish(before), 0u) << result.log;
     EXPECT_GT(reddish(after), 10u);
     ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// Where the preferences record keeps the tips window's check button and the tip it showed last.
+constexpr Uint32 kPlayTipsCheckAt = 5879;
+constexpr Uint32 kPlayLastTipAt = 5880;
+
+// A first start with the tips left on. The script clicks the region screen's graphic options
+// button, whose dialog runs modally, and the dialog's accept button inside that run; then opens
+// a city, where the tips window shows a tip; steps to the next, switches the check button off
+// and closes the window; and last accepts the graphic options of the city's options panel, which
+// saves the preferences. Each snapshot is named after what the clicks answered.
+struct sTipsPlay
+{
+    sGameRunResult run;
+    std::vector<std::string> snapshots;
+    std::vector<Uint8> settings;
+    sScreen graphics;
+    sScreen first;
+    sScreen next;
+    sScreen closed;
+    bool read = false;
+};
+
+sTipsPlay& TipsPlay()
+{
+    static sTipsPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tips";
+        run.tips = true;
+        // After each click the script yields before it waits: the click's dialog then runs
+        // from the frame's own loop, which goes on resuming the script. Waited for at once, the
+        // dialog would run inside the script's own wait, and the script would stand still until
+        // the dialog ended.
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
+            "  return tostring(r) end\n"
+            "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", 0, 0, 64, 48)\n"
+            "  vyrapp.GameDelay(\"time\", 2500) end\n"
+            "local opened = press(\"0x098f4f6c\")\n"
+            "look(\"graphics_\" .. opened)\n"
+            "local accepted = press(\"0xea57da59\")\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "look(\"first_\" .. accepted)\n"
+            "local nextTip = press(\"0x2a3ea604\")\n"
+            "look(\"next_\" .. nextTip)\n"
+            "local check = press(\"0xaa3be181\")\n"
+            "local close = press(\"0xaa3be170\")\n"
+            "look(\"closed_\" .. check .. \"_\" .. close)\n"
+            "local options = press(\"0x8988bc94\")\n"
+            "local graphics = press(\"0x098f4f6c\")\n"
+            "local saved = press(\"0xea57da59\")\n"
+            "look(\"saved_\" .. options .. \"_\" .. graphics .. \"_\" .. saved)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'graphics_*.bmp'; sleep 1; shoot graphics\n"
+                   "wait_file 'first_*.bmp'; sleep 1; shoot first\n"
+                   "wait_file 'next_*.bmp'; sleep 1; shoot next\n"
+                   "wait_file 'closed_*.bmp'; sleep 1; shoot closed\n"
+                   "wait_file 'saved_*.bmp'; sleep 1\n";
+        sTipsPlay made;
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        const fs::path& folder = made.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                made.snapshots.push_back(entry.path().filename().string());
+        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
+        made.read = made.graphics.Read(folder / "graphics.ppm") &&
+                    made.first.Read(folder / "first.ppm") && made.next.Read(folder / "next.ppm") &&
+                    made.closed.Read(folder / "closed.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kTipsPlayPrefetched = PrefetchPlay([] { TipsPlay(); });
+
+// The pixels of the tips window's page, between its title and its buttons, that differ between
+// the two screens.
+size_t TipPageDifference(const sScreen& one, const sScreen& other)
+{
+    size_t differ = 0;
+    for (Uint32 y = 120; y < 332; ++y)
+        for (Uint32 x = 126; x < 514; ++x)
+            differ += one.At(x, y) != other.At(x, y);
+    return differ;
+}
+
+} // namespace
+
+// A script clicks a button that opens a modal dialog and goes on inside the dialog's run: the
+// graphic options dialog covers the region screen, and its accept button closes it. In the city
+// the tips window shows a page of the data set's tips over the view; Next shows another; the
+// check button switched off and the window closed, the city is seen again, and the preferences
+// the options panel's graphic options save keep the check button off and the tip shown last.
+TEST(PlayTest, AScriptGoesOnInAModalDialogAndTheTipsStepThroughTheDataSet)
+{
+    sTipsPlay& play = TipsPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.snapshots,
+              (std::vector<std::string>{"closed_0_0.bmp", "first_0.bmp", "graphics_0.bmp",
+                                        "next_0.bmp", "saved_0_0_0.bmp"}))
+        << play.run.log;
+    ASSERT_TRUE(play.read) << play.run.log;
+    constexpr Uint32 kDialogFill = 0xecf0e2;
+    EXPECT_EQ(play.graphics.At(25, 455), kDialogFill) << std::hex << play.graphics.At(25, 455);
+    // The tips window's face around its page, and the page's white with a tip's text in it.
+    for (const sScreen* screen : {&play.first, &play.next})
+    {
+        EXPECT_EQ(screen->At(114, 84), kDialogFill) << std::hex << screen->At(114, 84);
+        EXPECT_EQ(screen->At(520, 390), kDialogFill) << std::hex << screen->At(520, 390);
+        size_t white = 0, ink = 0;
+        for (Uint32 y = 120; y < 332; ++y)
+            for (Uint32 x = 126; x < 514; ++x)
+            {
+                const Uint32 pixel = screen->At(x, y);
+                white += pixel == 0xffffffu;
+                ink += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
+                       (pixel & 0xff) < 0x80;
+            }
+        EXPECT_GT(white, 388u * 212u / 2) << "the page";
+        EXPECT_GT(ink, 200u) << "the tip's text";
+    }
+    EXPECT_GT(TipPageDifference(play.first, play.next), 200u) << "Next shows another tip";
+    EXPECT_NE(play.closed.At(114, 84), kDialogFill) << "the window is gone";
+    EXPECT_TRUE(Grassy(play.closed.At(320, 150))) << std::hex << play.closed.At(320, 150);
+    ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << play.run.log;
+    EXPECT_EQ(play.settings[kPlayTipsCheckAt], 0) << "the check button switched off";
+    Uint32 last = 0;
+    for (Uint32 i = 0; i < 4; ++i)
+        last |= Uint32(play.settings[kPlayLastTipAt + i]) << (8 * i);
+    EXPECT_TRUE(last == 0x4a3ea601 || last == 0x4a3ea602 || last == 0x4a3ea603)
+        << std::hex << last;
+    ExpectCleanRun(play.run.log, play.run.errors);
 }

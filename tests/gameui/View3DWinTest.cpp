@@ -74,6 +74,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -272,6 +273,11 @@ class cDeveloperApp final : public cFakeAppBase
 {
 public:
     bool GetDeveloperFlag() const override { return developer; }
+    bool QuitGame(bool ask, bool save) override
+    {
+        quits.push_back({ask, save});
+        return true;
+    }
     cVYRPreferences* GetPreferences() override { return &preferences; }
     cVYRRenderSettings* GetRenderSettings() override { return renderSettings; }
     bool GetIniFilePath(cIKWString& out) override
@@ -283,6 +289,7 @@ public:
     bool developer = false;
     cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
+    std::vector<std::pair<bool, bool>> quits;
 };
 
 // The view with its clocks, pop-up state and camera scroll under the test's hand.
@@ -766,9 +773,12 @@ TEST_F(View3DWin, GameMessagesDoTheirWorkAndTheEndOfTheGameWaitsOnce)
     Deliver(kVYRMessageEndGameForBudgetFailure);
     Deliver(kVYRMessageEndGameForBudgetFailure);
     EXPECT_EQ(v.GetDeferredMessageCount(), 1u);
+    EXPECT_TRUE(app.quits.empty()) << "held, the game goes on";
     v.safe = true;
     Deliver(kVYRMessageEndGameForBudgetFailure);
     EXPECT_EQ(v.GetDeferredMessageCount(), 1u) << "safe: not held again";
+    EXPECT_EQ(app.quits, (std::vector<std::pair<bool, bool>>{{false, false}}))
+        << "the game quits without asking and without saving";
 
     Deliver(kVYRMessagePreSave);
     EXPECT_EQ(v.GetCurrentInputControl(), nullptr) << "no tool while the city is saved";

@@ -1,3 +1,5 @@
+#include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKWContextBitmap.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -450,6 +452,28 @@ TEST_F(HTMLWindow, DrawsBackgroundFrameAndPage)
     Paint();
     EXPECT_EQ(ScreenPixel(12, 60), kHTMLPageWhite);
     EXPECT_EQ(ScreenPixel(10, 10), kHTMLPageWhite);
+}
+
+// Drawn as the window tree draws it, through a context whose origin stands at the window's
+// corner, a page placed inside its parent comes where the window stands, not its offset further.
+TEST_F(HTMLWindow, APagePlacedInItsParentDrawsWhereTheWindowStands)
+{
+    window->SetArea(10, 20, 118, 128);
+    Show(HTMLWinPage("<HR SIZE=3 WIDTH=50%>"));
+    cKWRefPtr<cIKWContextBitmap> drawn;
+    ASSERT_TRUE(graphics->screen->QueryInterface(kKWContextBitmapIID, drawn.AsPPVoid()));
+    cIKW2DDrawContext* context = drawn->GetDrawContext();
+    ASSERT_NE(context, nullptr);
+    graphics->screen->Clear(graphics->screen->MakeColor(255, 255, 255), nullptr);
+    context->PushState();
+    context->SetOrigin({10.0f, 20.0f});
+    window->OnDraw();
+    context->PopState();
+    EXPECT_EQ(ScreenPixel(10, 20), 0u) << "the frame at the window's corner";
+    EXPECT_EQ(ScreenPixel(117, 127), 0u);
+    EXPECT_EQ(ScreenPixel(12, 60), 0xc0c0c0u) << "the fill inside the frame";
+    EXPECT_EQ(ScreenPixel(10 + 4 + 5 + 10, 20 + 4 + 5), 0x404040u) << "the rule";
+    EXPECT_EQ(ScreenPixel(122, 60), kHTMLPageWhite) << "nothing past the window";
 }
 
 TEST_F(HTMLWindow, ScrollToAnchorBringsTheAnchorIntoView)

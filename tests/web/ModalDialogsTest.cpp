@@ -1,8 +1,11 @@
 #include "tests/ui/WinMgrSupport.h"
 
 #include "app/VYRServiceCache.h"
+#include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
@@ -333,4 +336,75 @@ TEST_F(ModalDialogs, TheFocusGoesBackUnlessItsWindowWentMeanwhile)
         else
             EXPECT_EQ(manager->GetFocus(), field);
     }
+}
+
+// While a dialog is up the simulation and the city view hold, and the animation ticks go on;
+// the end of the run lets both go again, whichever way it ended. A simulation the player had
+// paused stays paused.
+TEST_F(ModalDialogs, ADialogHoldsTheSimulationAndTheViewButNotTheAnimation)
+{
+    const cKWRefPtr<cVYRSimulator> simulator(new cVYRSimulator());
+    const cKWRefPtr<cVYRAnimationTickManager> ticks(new cVYRAnimationTickManager());
+    ASSERT_TRUE(frameWork.AddSystemService(simulator.get()));
+    ASSERT_TRUE(frameWork.AddSystemService(ticks.get()));
+    const cKWRefPtr<cVYRView3DWin> view(
+        new cVYRView3DWin(manager.get(), manager->GetKeyboardState()));
+    ASSERT_EQ(cVYRView3DWin::GetCurrent(), view.get());
+    const struct
+    {
+        const char* name;
+        Uint32 press; // 0: the run ends without a button
+        bool pausedBefore;
+    } cases[] = {
+        {"a button", kVYRQuestionDialogYesID, false},
+        {"no button", 0, false},
+        {"paused by the player", kVYRQuestionDialogNoID, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->inputs.clear();
+        if (c.pausedBefore)
+            simulator->Pause();
+        Question();
+        if (c.press)
+            PressOnFirstFrame(c.press);
+        else
+            onFrame = nullptr;
+        const auto press = onFrame;
+        bool simulationHeld = false, viewHeld = false, ticksHeld = true;
+        onFrame = [&](cIKWWin* key)
+        {
+            simulationHeld = simulator->IsPaused();
+            viewHeld = view->IsSuspended();
+            ticksHeld = ticks->IsPaused();
+            if (press)
+                press(key);
+        };
+        ShowConfirmDialog(cPXString("c"), cPXString("m"), nullptr, nullptr);
+        EXPECT_TRUE(simulationHeld);
+        EXPECT_TRUE(viewHeld);
+        EXPECT_FALSE(ticksHeld);
+        EXPECT_EQ(simulator->IsPaused(), c.pausedBefore);
+        EXPECT_FALSE(view->IsSuspended());
+        EXPECT_FALSE(ticks->IsPaused());
+        if (c.pausedBefore)
+            simulator->Unpause();
+    }
+    // The layout's own dialog runs in the same hold.
+    Dialog(kPlainLayout, kPlainDialog, 300, 200, {}, {kPlainButtons[0]});
+    PressOnFirstFrame(kPlainButtons[0]);
+    const auto press = onFrame;
+    bool held = false;
+    onFrame = [&](cIKWWin* key)
+    {
+        held = simulator->IsPaused() && view->IsSuspended() && !ticks->IsPaused();
+        press(key);
+    };
+    manager->inputs.clear();
+    EXPECT_EQ(VYRRunModalDialog(kPlainLayout, kPlainDialog), kPlainButtons[0]);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(simulator->IsPaused());
+    frameWork.RemoveSystemService(ticks.get());
+    frameWork.RemoveSystemService(simulator.get());
 }

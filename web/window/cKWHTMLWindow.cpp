@@ -4,6 +4,8 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKWContextBitmap.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -917,8 +919,22 @@ bool cKWHTMLWindow::OnDraw()
     mContext.surface = surface;
     if (!surface || mState != kKWHTMLStateLoaded)
         return true;
-    // The window's place on the surface it draws on.
-    const KWRect whole = GetDrawRect();
+    // The window's place on the surface it draws on. A surface drawn through a context measures
+    // from the context's origin, which the window tree puts at this window's corner: without
+    // taking it off, a page placed inside its parent was drawn its own offset further in.
+    KWRect whole = GetDrawRect();
+    cIKWContextBitmap* drawn = nullptr;
+    if (KWQuery(surface, kKWContextBitmapIID, &drawn) && drawn)
+    {
+        if (const cIKW2DDrawContext* context = drawn->GetDrawContext())
+        {
+            KWPoint origin;
+            context->GetOrigin(origin);
+            whole = KWRect{whole.left - origin.x, whole.top - origin.y, whole.right - origin.x,
+                           whole.bottom - origin.y};
+        }
+        drawn->Release();
+    }
     cKWHTMLBodyElement* root = mDocument ? mDocument->GetRoot() : nullptr;
     const auto fillBackground = [&]()
     {
