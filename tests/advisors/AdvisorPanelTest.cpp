@@ -427,3 +427,33 @@ TEST_F(AdvisorPanel, TheHeadsFollowTheExpression)
     other->SetMood(0);
     EXPECT_EQ(other->GetPrimaryInstance(), 0u);
 }
+
+// Init again makes a new panel: the first one goes with its windows and its messages, so the
+// view holds one set of the panel's windows and the new panel answers the buttons.
+TEST_F(AdvisorPanel, ASecondInitReplacesThePanelAndItsWindows)
+{
+    const cKWRefPtr<cVYRAdvisorPanel> first(panel);
+    system->Init();
+    manager->DestroyPendingWindows();
+    cVYRAdvisorPanel* second = system->GetAdvisorPanel();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.get());
+    EXPECT_FALSE(first->IsRegistered()) << "the first one hears no more advice";
+    EXPECT_EQ(first->GetPanelWindow(), nullptr);
+    Uint32 overviews = 0;
+    view.panelWindow->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            *static_cast<Uint32*>(context) +=
+                static_cast<cIKWWin*>(child)->GetID() == kVYRAdvisorOverviewID;
+            return true;
+        },
+        &overviews);
+    EXPECT_EQ(overviews, 1u);
+    EXPECT_TRUE(second->IsRegistered());
+    panel = second;
+    Click(kPlanningButton);
+    EXPECT_EQ(second->GetMode(), 1);
+    EXPECT_EQ(first->GetMode(), 0);
+}
