@@ -251,7 +251,7 @@ void cVYRAdvisorFaceView::LoadHeadModels(bool on)
     const auto secondary =
         hasHeads ? static_cast<Uint32>(advisor->GetHeadValue(static_cast<Uint32>(mExpression) + 4))
                  : 0;
-    if (primary == mPrimaryInstance && (mpPrimary || primary == 0))
+    if (primary == mPrimaryInstance)
         return;
     mPrimaryInstance = primary;
     mSecondaryInstance = secondary;
