@@ -25,6 +25,7 @@
 #include "util/cPXDate.h"
 
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -134,6 +135,9 @@ bool cVYRAdvisorSystem::Init()
         _ReadPopupPriorities();
         _RegisterMessages(true);
     }
+    // A panel of an earlier init goes with its windows and its messages, or a second one would
+    // find the first one's windows under the view.
+    DestroyAdvisorPanel();
     CreateAdvisorPanel();
     return true;
 }
@@ -370,7 +374,35 @@ Sint32 cVYRAdvisorSystem::GetLuaTag(Uint32 index)
 
 void cVYRAdvisorSystem::CreateAdvisorPanel()
 {
-    // Waits for ui/: make the advisor panel and call its Init.
+    if (mpAdvisorPanel)
+        return;
+    mpAdvisorPanel = new cVYRAdvisorPanel();
+    mpAdvisorPanel->Init();
+}
+
+void cVYRAdvisorSystem::ShowAdvisorPanel()
+{
+    if (mpAdvisorPanel)
+        mpAdvisorPanel->Show();
+}
+
+void cVYRAdvisorSystem::HideAdvisorPanel()
+{
+    if (mpAdvisorPanel)
+        mpAdvisorPanel->Hide();
+}
+
+bool cVYRAdvisorSystem::IsAdvisorPanelShown()
+{
+    return mpAdvisorPanel && mpAdvisorPanel->IsShown();
+}
+
+void cVYRAdvisorSystem::DestroyAdvisorPanel()
+{
+    if (!mpAdvisorPanel)
+        return;
+    const cKWRefPtr<cVYRAdvisorPanel> panel = std::move(mpAdvisorPanel);
+    panel->Shutdown();
 }
 
 void cVYRAdvisorSystem::_SendAdvisorMessage(cIVYRAdvisor* advisor, Uint32 type, bool post)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/panel/cVYRAdvisorPanel.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
@@ -66,12 +67,12 @@ public:
     cIVYRAdvice* GetContextAdvice() override;
     Uint32 GetPopupPriority() override;
     Sint32 GetLuaTag(Uint32 index) override;
-    cVYRAdvisorPanel* GetAdvisorPanel() override { return nullptr; }
+    cVYRAdvisorPanel* GetAdvisorPanel() override { return mpAdvisorPanel.get(); }
     void CreateAdvisorPanel() override;
-    void ShowAdvisorPanel() override {}
-    void HideAdvisorPanel() override {}
-    bool IsAdvisorPanelShown() override { return false; }
-    void DestroyAdvisorPanel() override {}
+    void ShowAdvisorPanel() override;
+    void HideAdvisorPanel() override;
+    bool IsAdvisorPanelShown() override;
+    void DestroyAdvisorPanel() override;
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -134,6 +135,7 @@ private:
     Uint32 mLastJudgedDay = 0;
     cVYRAdvisorMap mAdvisors;
     cKWRefPtr<cIKWLuaState> mpLua;
+    cKWRefPtr<cVYRAdvisorPanel> mpAdvisorPanel;
     // The text-token service the advice token handler was registered with.
     cKWRefPtr<cIVYRTokenExpander> mpTextTokens;
     std::map<Sint32, std::set<cIVYRAdvisor*>> mEventAdvisors;

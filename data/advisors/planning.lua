@@ -1,7 +1,13 @@
 --#-package:7a0d0001 #
--- The planning advisor of the data set: it greets a new mayor once the city is running.
-advisors = { { id = 0x7a0d0000, class_id = 0xeac937b4, advice_type = 0x7a0d,
-    caption = 'text@0x7a0d0000', name = 'Planning' } }
+-- The planning advisor of the data set: it greets a new mayor once the city is running. Its
+-- head in the advisors' panel is a box of the colour of its mood: neutral, pleased, concerned,
+-- alarmed, each with a second animation of a lighter shade.
+advisors = { { id = 0x17, class_id = 0xeac937b4, advice_type = 0x7a0d,
+    caption = 'text@0x7a0d0000', name = 'Ilse Marek' } }
+
+advisor_heads = { { advisor_type = 0x17, advisor_gender = 1,
+    [0] = 0x7a0d1000, [1] = 0x7a0d1001, [2] = 0x7a0d1002, [3] = 0x7a0d1003,
+    [4] = 0x7a0d1004, [5] = 0x7a0d1005, [6] = 0x7a0d1006, [7] = 0x7a0d1007 } }
 
 advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0d0001', message = 'text@0x7a0d0002', trigger = '1', frequency = 1,

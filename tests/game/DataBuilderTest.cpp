@@ -1105,6 +1105,58 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
     }
 }
 
+// The pictures the city screen's frames and the region's rating take: the vehicle menu's frame
+// as large as the other menus' frames, the three alert frames of 3 x 3 equal tiles, the rating
+// of 11 rows 100 wide; and the planning advisor's heads, a box of one unit for each of its
+// eight head animations.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesTheRatingAndTheAdvisorsHeads)
+{
+    const fs::path out = Scratch("frames");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    const struct
+    {
+        Uint32 instance;
+        Uint32 width;
+        Uint32 height;
+    } pictures[] = {{0x14215ed0, 292, 110}, {0x14215edd, 292, 110}, {0x14315e60, 96, 96},
+                    {0x14315e61, 96, 96},   {0x14315e62, 96, 96},   {0x14416327, 100, 88}};
+    for (const auto& p : pictures)
+    {
+        SCOPED_TRACE(p.instance);
+        const sImage image = ReadImage(*art, {kImageType, 0x46a006b0, p.instance});
+        ASSERT_TRUE(image.read);
+        EXPECT_EQ(image.width, p.width);
+        EXPECT_EQ(image.height, p.height);
+    }
+    // The alert frames differ, so that a disaster, a pause and a mission look apart.
+    const sImage disaster = ReadImage(*art, {kImageType, 0x46a006b0, 0x14315e60});
+    const sImage pause = ReadImage(*art, {kImageType, 0x46a006b0, 0x14315e61});
+    EXPECT_NE(disaster.At(0, 0), pause.At(0, 0));
+    // The rating's rows run from red at the top to green at the bottom.
+    const sImage rating = ReadImage(*art, {kImageType, 0x46a006b0, 0x14416327});
+    EXPECT_GT(rating.At(50, 0) >> 16 & 0xff, rating.At(50, 0) >> 8 & 0xff);
+    EXPECT_GT(rating.At(50, 87) >> 8 & 0xff, rating.At(50, 87) >> 16 & 0xff);
+
+    cModelReadRig rig;
+    for (Uint32 head = 0x7a0d1000; head < 0x7a0d1008; ++head)
+    {
+        SCOPED_TRACE(head);
+        bool read = false;
+        const cKWRefPtr<cVYRModelResource> model =
+            rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, head}), read);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+        const cVYRVertexBuffer& box = *model->mVertexBuffers[0];
+        EXPECT_FLOAT_EQ(box.boxMax[0] - box.boxMin[0], 1.0f);
+        EXPECT_FLOAT_EQ(box.boxMax[1], 1.0f);
+    }
+    fs::remove_all(out);
+}
+
 namespace
 {
 

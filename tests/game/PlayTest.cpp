@@ -5310,3 +5310,78 @@ TEST(PlayTest, AScriptGoesOnInAModalDialogAndTheTipsStepThroughTheDataSet)
         << std::hex << last;
     ExpectCleanRun(play.run.log, play.run.errors);
 }
+
+namespace
+{
+
+const sCityPlay& AdvisorPanelPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-advisor-panel",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 6000)\n"
+        "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
+        "local larger = vyrapp.KWWinClickButton(\"0x2a84b45a\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.TakeSnapshot(\"large_\" .. tostring(larger) .. \".bmp\", 0, 0, 640, 480)\n",
+        14);
+    return play;
+}
+const bool kAdvisorPanelPlayPrefetched = PrefetchPlay([] { AdvisorPanelPlay(); });
+
+// The green title pixels of good news in the area.
+size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right,
+                        Uint32 bottom)
+{
+    size_t green = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = static_cast<int>(pixel >> 16 & 0xff);
+            const int g = static_cast<int>(pixel >> 8 & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            green += g > r + 40 && g > b + 20 && g < 170;
+        }
+    return green;
+}
+
+} // namespace
+
+// The planning advisor's button of the advisors' panel opens its small panel in the top right
+// corner: the advisor's head on its pale square and the greeting in the green of good news in
+// its advice list; the panel's larger button swaps it for the large panel with the same advice.
+TEST(PlayTest, ThePlanningAdvisorsPanelShowsItsHeadAndItsGreeting)
+{
+    const sCityPlay& play = AdvisorPanelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> snapshots = play.snapshots;
+    std::sort(snapshots.begin(), snapshots.end());
+    ASSERT_EQ(snapshots, (std::vector<std::string>{"large_0.bmp", "small_0.bmp"})) << play.log;
+    const fs::path folder = PlayFolder("vh-play-advisor-panel");
+    const auto read = [&folder](const std::string& name, sScreen& screen)
+    {
+        const fs::path ppm = folder / (name + ".ppm");
+        const std::string convert =
+            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
+        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
+    };
+    sScreen small, large;
+    ASSERT_TRUE(read("small_0.bmp", small));
+    ASSERT_TRUE(read("large_0.bmp", large));
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    // The small panel, 320 by 200, from (320, 0); its head's square at (328, 28) and its list
+    // from (400, 28) to (636, 196).
+    EXPECT_EQ(small.At(324, 150), kPanelFill) << std::hex << small.At(324, 150);
+    EXPECT_GT(GreenTitlePixels(small, 400, 28, 636, 196), 80u) << "the greeting's green title";
+    // The large panel, 420 by 300, from (220, 0); its list from (332, 28) to (636, 296).
+    EXPECT_EQ(large.At(224, 250), kPanelFill) << std::hex << large.At(224, 250);
+    EXPECT_GT(GreenTitlePixels(large, 332, 28, 636, 296), 80u) << "the greeting, large";
+    ExpectCleanRun(play.log, play.errors);
+}
