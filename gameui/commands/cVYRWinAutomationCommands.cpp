@@ -5,6 +5,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "gfx/platform/cIKWCanvas.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "gfx/platform/cKWKeyboardMessage.h"
 #include "gfx/platform/cKWMouseMessage.h"
 #include "platform/PXPlatformInputState.h"
@@ -397,6 +399,15 @@ void cVYRWinAutomationCommands::_SetCursorPosition(Sint32 x, Sint32 y)
         PXPlatformWarpCursorInWindow(x, y);
 }
 
+// With the system cursor hidden the graphics system draws the cursor into its frames itself, so
+// the replayed pointer stays in sight and in the pictures taken while scripted input plays.
+void cVYRWinAutomationCommands::_SetGraphicsCursorHidden(bool hidden)
+{
+    cKWRefPtr<cIKWGraphicDriverHost> graphics;
+    if (KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, graphics))
+        graphics->HideSystemCursor(hidden);
+}
+
 void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, bool pointer)
 {
     if (!keyboard && !pointer)
@@ -410,8 +421,7 @@ void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, 
             return;
         if (mpCanvas)
             mpCanvas->EnableInput(devices, enable);
-        // Waits for gfx/platform/: the graphics system's input switch is set on here and off
-        // at the closing step.
+        _SetGraphicsCursorHidden(true);
         PXPlatformShowCursorCounted(false);
         return;
     }
@@ -419,6 +429,7 @@ void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, 
         return;
     if (mpCanvas)
         mpCanvas->EnableInput(devices, enable);
+    _SetGraphicsCursorHidden(false);
     PXPlatformShowCursorCounted(true);
 }
 

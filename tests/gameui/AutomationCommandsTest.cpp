@@ -5,6 +5,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/platform/cIKWCanvas.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
 #include "gfx/platform/cIKWKeyboardMessage.h"
 #include "gfx/platform/cIKWMouseMessage.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -326,4 +327,30 @@ TEST_F(AutomationCommands, ClickingAButtonPressesAndReleasesItAtItsCentre)
     manager->ProcessPostedMessages();
     EXPECT_EQ(clicked.size(), 2u);
     panel->RemoveChild(button.get());
+}
+
+// While scripted input plays the graphics system draws the cursor itself, the system cursor
+// being hidden: from the outer opening request to the outer closing one.
+TEST_F(AutomationCommands, TheGraphicsSystemDrawsTheCursorWhileTheSwitchIsOn)
+{
+    cKWRefPtr<cKWGraphicSystemW32> graphics(new cKWGraphicSystemW32);
+    ASSERT_TRUE(frameWork.AddSystemService(graphics));
+    ASSERT_TRUE(graphics->IsSystemCursorShown());
+    const struct
+    {
+        const char* line;
+        bool shown;
+    } steps[] = {
+        {"KWWinEnableUserInput 0 mouse", false},
+        {"KWWinEnableUserInput 0 keyboard", false},
+        {"KWWinEnableUserInput 1 keyboard", false},
+        {"KWWinEnableUserInput 1 mouse", true},
+        {"KWWinEnableUserInput 1 mouse", true},
+    };
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(Run(step.line), 0) << step.line;
+        EXPECT_EQ(graphics->IsSystemCursorShown(), step.shown) << step.line;
+    }
+    frameWork.RemoveSystemService(graphics);
 }
