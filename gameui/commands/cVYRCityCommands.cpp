@@ -381,7 +381,9 @@ void VYRScriptedDrag(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
             return std::nullopt;
         return std::make_pair(*x, *y);
     };
-    commands->ExecuteCommandLine("KWWinEnableUserInput 0", -1, nullptr);
+    // Both devices named: without a device word the switch does nothing, and the drag would be
+    // played on the player's cursor, which the canvas hears of only after the command.
+    commands->ExecuteCommandLine("KWWinEnableUserInput 0 mouse keyboard", -1, nullptr);
     const Vec3 from = cellCentre(x1, z1);
     camera->SetTarget(from);
     if (const auto start = screenPoint(from))
@@ -396,5 +398,5 @@ void VYRScriptedDrag(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
                                            end->first, end->second);
         commands->ExecuteCommandLine("KWWinGenerateInputEvent cursorKey up left", -1, nullptr);
     }
-    commands->ExecuteCommandLine("KWWinEnableUserInput 1", -1, nullptr);
+    commands->ExecuteCommandLine("KWWinEnableUserInput 1 mouse keyboard", -1, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "gfx/platform/KWInputModifiers.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
@@ -345,6 +346,14 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
 
 void cVYRWinAutomationCommands::_CursorPoint(Sint32& x, Sint32& y) const
 {
+    // The canvas hears only real input: while synthetic input plays, the cursor is where the
+    // last synthetic move put it.
+    if (mInputEnableDepth > 0 && mbSyntheticPoint)
+    {
+        x = mSyntheticX;
+        y = mSyntheticY;
+        return;
+    }
     x = mpCanvas ? mpCanvas->GetMouseX() : 0;
     y = mpCanvas ? mpCanvas->GetMouseY() : 0;
 }
@@ -394,7 +403,14 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
 void cVYRWinAutomationCommands::_SetCursorPosition(Sint32 x, Sint32 y)
 {
     if (mInputEnableDepth > 0)
-        _SendMouse(kKWWinMsgMouseMove, x, y, 0, 0);
+    {
+        mbSyntheticPoint = true;
+        mSyntheticX = x;
+        mSyntheticY = y;
+        // A move with the synthetic button held says so, as a real one does: a drag that sees
+        // the button up ends.
+        _SendMouse(kKWWinMsgMouseMove, x, y, mbSyntheticButtonDown ? kKWModifierLeftButton : 0, 0);
+    }
     else
         PXPlatformWarpCursorInWindow(x, y);
 }
@@ -427,6 +443,8 @@ void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, 
     }
     if (mInputEnableDepth < 1 || --mInputEnableDepth != 0)
         return;
+    mbSyntheticPoint = false;
+    mbSyntheticButtonDown = false;
     if (mpCanvas)
         mpCanvas->EnableInput(devices, enable);
     _SetGraphicsCursorHidden(false);
@@ -496,6 +514,7 @@ void cVYRWinAutomationCommands::GenerateInputEvent(Uint32 kind, Uint32 action, S
             {
                 // Left-button messages whatever button the code names.
                 _CursorPoint(x, y);
+                mbSyntheticButtonDown = action == kActionDown;
                 _SendMouse(action == kActionDown ? kKWWinMsgLButtonDown : kKWWinMsgLButtonUp, x, y,
                            mask, 0);
             }

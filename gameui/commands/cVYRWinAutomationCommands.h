@@ -79,4 +79,9 @@ private:
     cKWRefPtr<cIKWMessageServer> mpInputTarget;
     cPXTimer mMoveTimer{cPXTimer::kMilliseconds};
     Sint32 mInputEnableDepth = 0;
+    // Where synthetic moves put the cursor, and whether the synthetic left button is held.
+    bool mbSyntheticPoint = false;
+    Sint32 mSyntheticX = 0;
+    Sint32 mSyntheticY = 0;
+    bool mbSyntheticButtonDown = false;
 };
