@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -4879,4 +4880,133 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     ASSERT_EQ(after.size(), kPlaySettingsSize);
     EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
     ExpectCleanRun(clock.log, clock.errors);
+}
+
+namespace
+{
+
+// A script that opens an empty city, counts its network pieces, replays a drag with the road
+// tool from column 10 to 20 of row 10 and counts them again. The snapshot is named after the
+// drag's answer and the two counts.
+sCityPlay& ScriptedDragPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-scripted-drag",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
+        "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
+        "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
+        "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
+
+// The first screen row from the top at which the city's ground lies in the column, or none.
+std::optional<Uint32> GroundTop(const sScreen& screen, Uint32 x)
+{
+    for (Uint32 y = 0; y < 420; ++y)
+        if (Grassy(screen.At(x, y)))
+            return y;
+    return std::nullopt;
+}
+
+// A city with a road along row 10 and the view on it; the player presses the right button in
+// the view's middle, moves the pointer 30 pixels up, just out of the dead zone, holds it there
+// a moment and lets go.
+struct sRightDragPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen released;
+    sScreen later;
+    bool screensRead = false;
+};
+
+sRightDragPlay& RightDragPlay()
+{
+    static sRightDragPlay play = []
+    {
+        sRightDragPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-right-drag";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool mousedown 3; sleep 0.3\n"
+                   "xdotool mousemove 320 185; sleep 0.1\n"
+                   "xdotool mousemove 320 170; sleep 0.3\n"
+                   "xdotool mouseup 3; sleep 1\n"
+                   "shoot released\n"
+                   "sleep 2\n"
+                   "shoot later\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.released.Read(result.folder / "released.ppm") &&
+                           play.later.Read(result.folder / "later.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kRightDragPlayPrefetched = PrefetchPlay([] { RightDragPlay(); });
+
+} // namespace
+
+// A scripted drag goes through the road tool as the player's drag does: the road is laid
+// between the two cells, while the command itself answers that it placed nothing.
+TEST(PlayTest, AScriptedDragWithTheRoadToolLaysTheRoad)
+{
+    sCityPlay& play = ScriptedDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned drag = 0, before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots.front().c_str(), "drag_%u_%u_%u.bmp", &drag, &before,
+                          &after),
+              3)
+        << play.snapshots.front();
+    EXPECT_EQ(drag, 2u);
+    EXPECT_EQ(before, 0u) << "an empty city";
+    EXPECT_GE(after, 11u) << "a piece for each of the eleven cells";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// Dragging with the right button scrolls the city view: pulled up, the view goes north, so the
+// ground lies lower on the screen once the button is let go, and stays there, the scroll having
+// stopped with the release.
+TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
+{
+    sRightDragPlay& play = RightDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    // The ground's far edge, between the panels: it moves down the screen as the view goes
+    // north, and not at all once the button is up.
+    for (const Uint32 x : {260u, 320u, 380u, 440u})
+    {
+        const std::optional<Uint32> before = GroundTop(play.before, x);
+        const std::optional<Uint32> released = GroundTop(play.released, x);
+        const std::optional<Uint32> later = GroundTop(play.later, x);
+        ASSERT_TRUE(before && released && later) << x << "\n" << play.log;
+        EXPECT_GT(*released, *before + 20) << x << ": " << *before << " -> " << *released;
+        EXPECT_EQ(*later, *released) << x;
+    }
+    ExpectCleanRun(play.log, play.errors);
 }
