@@ -5010,3 +5010,71 @@ TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The city open, the player types the application window's cheat code into the cheat-code
+// dialog.
+struct sDoorPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen after;
+    bool screensRead = false;
+};
+
+sDoorPlay& DoorPlay()
+{
+    static sDoorPlay play = []
+    {
+        sDoorPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-door";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot before\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5\n"
+                   "xdotool type --delay 80 OpenDoor; sleep 0.5\n"
+                   "xdotool key Return; sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDoorPlayPrefetched = PrefetchPlay([] { DoorPlay(); });
+
+} // namespace
+
+// "OpenDoor" typed into the cheat-code dialog opens the clock window over the city.
+TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
+{
+    sDoorPlay& play = DoorPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    constexpr Uint32 kClockFace = 0x2e402c;
+    for (const auto& [x, y] : {std::pair{550u, 39u}, {500u, 11u}})
+    {
+        EXPECT_NE(play.before.At(x, y), kClockFace) << x << "," << y;
+        EXPECT_EQ(play.after.At(x, y), kClockFace) << x << "," << y << " " << std::hex
+                                                   << play.after.At(x, y);
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
