@@ -5078,3 +5078,79 @@ TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The city open, the player presses the God panel's Region button and, asked whether to save,
+// leaves without saving.
+struct sBackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen city;
+    sScreen asked;
+    sScreen region;
+    bool screensRead = false;
+};
+
+constexpr Uint32 kPlayRegionButtonX = 165;
+constexpr Uint32 kPlayRegionButtonY = 409;
+
+sBackPlay& BackPlay()
+{
+    static sBackPlay play = []
+    {
+        sBackPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-back";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayRegionButtonX) + " " +
+                   std::to_string(kPlayRegionButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for asked " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                   std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                   std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 2\n"
+                   "shoot region\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.city.Read(result.folder / "city.ppm") &&
+                           play.asked.Read(result.folder / "asked.ppm") &&
+                           play.region.Read(result.folder / "region.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kBackPlayPrefetched = PrefetchPlay([] { BackPlay(); });
+
+} // namespace
+
+// Leaving the city by the God panel's Region button asks first; left without saving, the city
+// view goes and the region screen comes back with its panel along the bottom.
+TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
+{
+    sBackPlay& play = BackPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_EQ(play.city.At(6, 430), kPlayBarFill) << "the city's control bar";
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_EQ(play.asked.At(x, y), kPlayQuestionFill) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        EXPECT_EQ(play.region.At(x, y), kPlayPanelFill) << x << "," << y;
+    EXPECT_NE(play.region.At(6, 430), kPlayBarFill) << "the city's control bar is gone";
+    ExpectCleanRun(play.log, play.errors);
+}
