@@ -30,6 +30,10 @@ constexpr Sint32 kVYRNoLanguage = -1;
 using VYRShutdownCallback = void (*)(void* context);
 // The size of the terrain folder buffer, its terminating zero included.
 constexpr Uint32 kVYRTerrainFilePathSize = 512;
+// Where the application is in its run, as GetAppState tells it.
+constexpr Sint32 kVYRAppStateStarting = 0;
+constexpr Sint32 kVYRAppStateRunning = 1;
+constexpr Sint32 kVYRAppStateStopping = 2;
 
 class cIVYRApp : public cIKWUnknown
 {
@@ -50,6 +54,9 @@ public:
     virtual bool GetHTTPCacheFolder(cIKWString& out) = 0;
     virtual bool GetTempFolder(cIKWString& out) = 0;
     virtual bool GetExceptionReportsFolder(cIKWString& out) = 0;
+    // "TestScripts" in the user folder: a script named on the command line that is not found
+    // as given is looked for there.
+    virtual bool GetTestScriptFolder(cIKWString& out) = 0;
     // "Varnholt 4.ini" in the program folder.
     virtual bool GetIniFilePath(cIKWString& out) = 0;
     // The folder the terrain import and export start in: at most 511 characters and a zero,
@@ -156,4 +163,6 @@ public:
     // The program gained (true) or lost the focus.
     virtual void OnFocusChange(bool hasFocus) = 0;
     virtual bool HasFocus() const = 0;
+    // Starting until the services have started, running from then until they begin to stop.
+    virtual Sint32 GetAppState() const = 0;
 };

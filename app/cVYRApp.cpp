@@ -758,6 +758,7 @@ void cVYRApp::_ApplyLanguageAndDisplay()
 
 bool cVYRApp::PostFrameWorkInit()
 {
+    mAppState = kVYRAppStateRunning;
     if (!mpNetCommandGenerator)
     {
         cKWFrameWork* frameWork = KWFrameWork();
@@ -778,6 +779,7 @@ bool cVYRApp::PostFrameWorkInit()
 
 bool cVYRApp::PreFrameWorkShutdown()
 {
+    mAppState = kVYRAppStateStopping;
     _ReleaseScriptCommands();
     return true;
 }
@@ -993,7 +995,14 @@ void cVYRApp::_RunCommandLineScripts()
             arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
         }
         arguments.Trim();
-        // Waits for app/: the scripts folder that a path not found as given is looked up in.
+        // A script not found as given is looked for by its name in the test script folder.
+        if (cPXString folder; !PXFileExists(path) && GetTestScriptFolder(folder))
+        {
+            const std::string given = path.str();
+            const size_t slash = given.find_last_of("/\\");
+            folder.Append(slash == std::string::npos ? given : given.substr(slash + 1));
+            path = folder;
+        }
         if (PXFileExists(path))
             scripts->RunScriptFile(path, arguments);
         // The switch just run leaves the copy, so the next one is found.
@@ -1360,6 +1369,11 @@ bool cVYRApp::GetHTTPCacheFolder(cIKWString& out)
 bool cVYRApp::GetTempFolder(cIKWString& out)
 {
     return _GetSubFolder(out, "Temp");
+}
+
+bool cVYRApp::GetTestScriptFolder(cIKWString& out)
+{
+    return _GetSubFolder(out, "TestScripts");
 }
 
 bool cVYRApp::GetExceptionReportsFolder(cIKWString& out)

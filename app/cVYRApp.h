@@ -95,6 +95,7 @@ public:
     bool GetTempFolder(cIKWString& out) override;
     bool GetExceptionReportsFolder(cIKWString& out) override;
     bool GetIniFilePath(cIKWString& out) override;
+    bool GetTestScriptFolder(cIKWString& out) override;
     char* GetTerrainFilePathBuffer() override { return mTerrainFilePath; }
     bool GetDeveloperFlag() const override;
     cIVYRCheatCodeManager* GetCheatCodeManager() const override;
@@ -145,6 +146,7 @@ public:
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void OnFocusChange(bool hasFocus) override { mbHasFocus = hasFocus; }
     bool HasFocus() const override { return mbHasFocus; }
+    Sint32 GetAppState() const override { return mAppState; }
 
     // The game program hands over the accessor of the game class director before the framework
     // starts; the start-up makes and adopts the director through it.
@@ -357,6 +359,7 @@ private:
     bool mbPopupModalDialogs = true;
     cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
+    Sint32 mAppState = kVYRAppStateStarting;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
     cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;

@@ -1,5 +1,6 @@
 #include "app/cVYRSuspendScope.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "framework/KWSystemServices.h"
 #include "gameui/cityview/cVYRView3DWin.h"
@@ -48,6 +49,12 @@ void cVYRSuspendScope::Apply(bool suspend)
             else
                 simulator->Unpause();
         }
+    }
+    if (mb24HourClock)
+    {
+        cKWRefPtr<cIVYR24HourClock> clock;
+        if (KWGetSystemService(kVYR24HourClockSysServiceId, kVYR24HourClockIID, clock))
+            clock->SetPausedB(suspend);
     }
     // The city view's frame steps (camera, scrolling, animation ticks) hold while suspended.
     if (mbView)

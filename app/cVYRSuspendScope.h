@@ -3,7 +3,7 @@
 #include "util/PXTypes.h"
 
 // Stops what its flags name for the length of a long operation (a save, a dialog): the
-// graphics, the animation ticks, the simulation and the city view. It resumes exactly what its
+// graphics, the animation ticks, the simulation, the city view and the 24-hour clock. It resumes exactly what its
 // flags name, also a service that was missing when it began; a missing one is skipped.
 class cVYRSuspendScope
 {
@@ -23,6 +23,8 @@ public:
     Uint8 mbAnimation = 0;
     Uint8 mbSimulation = 0;
     Uint8 mbView = 0;
+    // Counts as one more of the clock's pauses, so the clock's other pauses stay as they are.
+    Uint8 mb24HourClock = 0;
 
 private:
     bool mbScoped = false;

@@ -1,6 +1,7 @@
 #include "gameui/app/cVYRWinApp.h"
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -25,6 +26,7 @@
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
+#include "web/dialogs/cVYRClockPanel.h"
 
 #include <set>
 
@@ -114,7 +116,10 @@ bool cVYRWinApp::Init()
         cheats->RegisterCheatCode(kVYRWinAppCheatCodeID, _CheatWord());
     }
     KWLuaRegisterScriptDebugCommands(true);
-    // Waits for app/: the settings record's panel-open flag reopens the hidden panel here.
+    // The panel the player left open at the last run opens again.
+    if (const cVYRPreferences* preferences = mpApp ? mpApp->GetPreferences() : nullptr;
+        preferences && preferences->GetClockShown())
+        OpenHiddenPanel();
     return true;
 }
 
@@ -349,18 +354,16 @@ bool cVYRWinApp::OpenHiddenPanel()
     cIKWWin* main = manager ? manager->GetMainWindow() : nullptr;
     if (!main)
         return false;
-    cKWRefPtr<cIKWWin> panel(main->GetChildByID(kVYRHiddenPanelID));
-    if (!panel)
+    if (const cKWRefPtr<cIKWWin> panel(main->GetChildByID(kVYRHiddenPanelID)); panel)
     {
-        // Waits for web/: the panel's controller, whose closing clears the panel-open setting.
-        panel.Attach(CreateWindowFromLayout(
-            cKWPersistResourceKey(0, kVYRHiddenPanelLayoutGroup, kVYRHiddenPanelLayoutInstance),
-            main, kVYRHiddenPanelID));
-        if (!panel)
-            return false;
+        panel->Show();
+        main->BringChildToFront(panel.get());
     }
-    panel->Show();
-    main->BringChildToFront(panel.get());
+    // Built from its layout with its controller, whose closing clears the setting again.
+    else if (!cVYRClockPanel::Show())
+        return false;
+    if (cVYRPreferences* preferences = mpApp ? mpApp->GetPreferences() : nullptr)
+        preferences->SetClockShown(true);
     return true;
 }
 

@@ -17,10 +17,8 @@ constexpr Uint32 kCommandID_OpenCheatCodeDialog = 0x2a9496c9;
 constexpr Uint32 kVYRWinIntroVideoScreenCID = 0x2a3832aa;
 constexpr Uint32 kVYRWinSplashScreenCID = 0xaa38326e;
 constexpr Uint32 kVYRView3DWinCID = 0x9a47b417;
-// The hidden panel and the layout it is built from.
+// The hidden panel: the clock window.
 constexpr Uint32 kVYRHiddenPanelID = 0xca5e6261;
-constexpr Uint32 kVYRHiddenPanelLayoutGroup = 0x96a006b0;
-constexpr Uint32 kVYRHiddenPanelLayoutInstance = 0xaa5e60d1;
 
 // Makes the cheat-code dialog window, with a reference; the game windows install it.
 using tVYRCheatCodeDialogMaker = cIKWWin* (*)();
@@ -64,7 +62,8 @@ public:
 
     // Always false; runs the cheat-code dialog modally for its command.
     bool OpenCheatCodeDialog(Uint32 commandId);
-    // Shows the hidden panel, building it from its layout the first time.
+    // Shows the hidden panel, building it from its layout with its controller the first time;
+    // the settings record notes it open until the player closes it.
     bool OpenHiddenPanel();
 
 protected:

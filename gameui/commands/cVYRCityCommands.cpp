@@ -7,6 +7,8 @@
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cKWCommandParameters.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
@@ -157,6 +159,44 @@ std::unique_ptr<cPXRectBitGrid> cVYRCityCommands::CollectCells(const cKWCommandP
     return cells;
 }
 
+namespace
+{
+
+// The replayed drag reaches the network tool as the player's does: the type's tool is the city
+// view's current control for its length, and Finish takes off what it made, and only that.
+class cNetworkDragHelper
+{
+public:
+    explicit cNetworkDragHelper(Uint32 type) : mpView(cVYRView3DWin::GetCurrent())
+    {
+        if (!mpView)
+            return;
+        const cVYRViewInputControl* before = mpView->GetCurrentInputControl();
+        mpView->PushNetworkTool(type);
+        if (cVYRViewInputControl* pushed = mpView->GetCurrentInputControl(); pushed != before)
+            mpControl = pushed;
+    }
+    cNetworkDragHelper(const cNetworkDragHelper&) = delete;
+    cNetworkDragHelper& operator=(const cNetworkDragHelper&) = delete;
+    ~cNetworkDragHelper() { Finish(); }
+
+    void Finish()
+    {
+        // The view may have gone with the city while the drag played.
+        if (mpControl && mpView == cVYRView3DWin::GetCurrent() &&
+            mpView->GetCurrentInputControl() == mpControl.get())
+            mpView->PopInputControl(false);
+        mpControl.Reset();
+        mpView = nullptr;
+    }
+
+private:
+    cVYRView3DWin* mpView = nullptr;
+    cKWRefPtr<cVYRViewInputControl> mpControl;
+};
+
+} // namespace
+
 Sint32 cVYRCityCommands::_PlaceNetwork(const cKWCommandParameters* input)
 {
     if (!VYRGetCity())
@@ -190,9 +230,9 @@ Sint32 cVYRCityCommands::_PlaceNetwork(const cKWCommandParameters* input)
         placed = tool->PlaceBetween(x1, z1, x2, z2, 0, nullptr, true, -1);
     else
     {
-        // Waits for networks/placement/: the tool's drag helper is made before the drag and
-        // finished after it.
+        cNetworkDragHelper helper(static_cast<Uint32>(type));
         VYRScriptedDrag(x1, z1, x2, z2);
+        helper.Finish();
     }
     tool->Shutdown();
     return placed ? kResultDone : kResultFailed;
@@ -341,7 +381,9 @@ void VYRScriptedDrag(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
             return std::nullopt;
         return std::make_pair(*x, *y);
     };
-    commands->ExecuteCommandLine("KWWinEnableUserInput 0", -1, nullptr);
+    // Both devices named: without a device word the switch does nothing, and the drag would be
+    // played on the player's cursor, which the canvas hears of only after the command.
+    commands->ExecuteCommandLine("KWWinEnableUserInput 0 mouse keyboard", -1, nullptr);
     const Vec3 from = cellCentre(x1, z1);
     camera->SetTarget(from);
     if (const auto start = screenPoint(from))
@@ -356,5 +398,5 @@ void VYRScriptedDrag(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
                                            end->first, end->second);
         commands->ExecuteCommandLine("KWWinGenerateInputEvent cursorKey up left", -1, nullptr);
     }
-    commands->ExecuteCommandLine("KWWinEnableUserInput 1", -1, nullptr);
+    commands->ExecuteCommandLine("KWWinEnableUserInput 1 mouse keyboard", -1, nullptr);
 }

@@ -153,8 +153,7 @@ const sDebugDirectory kDebugDirectories[] = {
     {"Region", [](cIVYRApp& app, cIKWString& out) { return app.GetRegionsFolder(out); }},
     {"MyPell", [](cIVYRApp& app, cIKWString& out) { return app.GetMyPellFolder(out); }},
     {"Album", [](cIVYRApp& app, cIKWString& out) { return app.GetAlbumsFolder(out); }},
-    // Waits for app/: the application's test script folder.
-    {"TestScripts", nullptr},
+    {"TestScripts", [](cIVYRApp& app, cIKWString& out) { return app.GetTestScriptFolder(out); }},
     {"Temp", [](cIVYRApp& app, cIKWString& out) { return app.GetTempFolder(out); }},
     {"Desktop",
      [](cIVYRApp&, cIKWString& out)
@@ -356,8 +355,7 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
             scope.mbGraphics = all || ArgIs(input, kAnyArgument, "Draw");
             scope.mbAnimation = all || ArgIs(input, kAnyArgument, "Animation");
             scope.mbSimulation = all || ArgIs(input, kAnyArgument, "SimulationClock");
-            // Waits for app/: the suspend scope's 24-hour clock part, chosen by "24HourClock"
-            // or "All".
+            scope.mb24HourClock = all || ArgIs(input, kAnyArgument, "24HourClock");
             scope.Apply(ArgBool(input, 0));
             break;
         }
@@ -397,9 +395,11 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
             break;
         }
         case kDebugGetAppState:
-            // Waits for app/: the application interface's state query gives output 0.
-            _DebugSet(output, 0, Sint32{0});
+        {
+            const cIVYRApp* app = VYRGetCachedApp();
+            _DebugSet(output, 0, app ? app->GetAppState() : Sint32{0});
             break;
+        }
         case kDebugSetScriptAutoYield:
             if (const cKWRefPtr<cIKWLuaScriptServer> scripts = _DebugScripts())
             {

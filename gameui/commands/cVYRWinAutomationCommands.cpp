@@ -4,7 +4,10 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "gfx/platform/KWInputModifiers.h"
 #include "gfx/platform/cIKWCanvas.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "gfx/platform/cKWKeyboardMessage.h"
 #include "gfx/platform/cKWMouseMessage.h"
 #include "platform/PXPlatformInputState.h"
@@ -343,6 +346,14 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
 
 void cVYRWinAutomationCommands::_CursorPoint(Sint32& x, Sint32& y) const
 {
+    // The canvas hears only real input: while synthetic input plays, the cursor is where the
+    // last synthetic move put it.
+    if (mInputEnableDepth > 0 && mbSyntheticPoint)
+    {
+        x = mSyntheticX;
+        y = mSyntheticY;
+        return;
+    }
     x = mpCanvas ? mpCanvas->GetMouseX() : 0;
     y = mpCanvas ? mpCanvas->GetMouseY() : 0;
 }
@@ -392,9 +403,25 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
 void cVYRWinAutomationCommands::_SetCursorPosition(Sint32 x, Sint32 y)
 {
     if (mInputEnableDepth > 0)
-        _SendMouse(kKWWinMsgMouseMove, x, y, 0, 0);
+    {
+        mbSyntheticPoint = true;
+        mSyntheticX = x;
+        mSyntheticY = y;
+        // A move with the synthetic button held says so, as a real one does: a drag that sees
+        // the button up ends.
+        _SendMouse(kKWWinMsgMouseMove, x, y, mbSyntheticButtonDown ? kKWModifierLeftButton : 0, 0);
+    }
     else
         PXPlatformWarpCursorInWindow(x, y);
+}
+
+// With the system cursor hidden the graphics system draws the cursor into its frames itself, so
+// the replayed pointer stays in sight and in the pictures taken while scripted input plays.
+void cVYRWinAutomationCommands::_SetGraphicsCursorHidden(bool hidden)
+{
+    cKWRefPtr<cIKWGraphicDriverHost> graphics;
+    if (KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, graphics))
+        graphics->HideSystemCursor(hidden);
 }
 
 void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, bool pointer)
@@ -410,15 +437,17 @@ void cVYRWinAutomationCommands::SetUserInputEnabled(bool enable, bool keyboard, 
             return;
         if (mpCanvas)
             mpCanvas->EnableInput(devices, enable);
-        // Waits for gfx/platform/: the graphics system's input switch is set on here and off
-        // at the closing step.
+        _SetGraphicsCursorHidden(true);
         PXPlatformShowCursorCounted(false);
         return;
     }
     if (mInputEnableDepth < 1 || --mInputEnableDepth != 0)
         return;
+    mbSyntheticPoint = false;
+    mbSyntheticButtonDown = false;
     if (mpCanvas)
         mpCanvas->EnableInput(devices, enable);
+    _SetGraphicsCursorHidden(false);
     PXPlatformShowCursorCounted(true);
 }
 
@@ -485,6 +514,7 @@ void cVYRWinAutomationCommands::GenerateInputEvent(Uint32 kind, Uint32 action, S
             {
                 // Left-button messages whatever button the code names.
                 _CursorPoint(x, y);
+                mbSyntheticButtonDown = action == kActionDown;
                 _SendMouse(action == kActionDown ? kKWWinMsgLButtonDown : kKWWinMsgLButtonUp, x, y,
                            mask, 0);
             }

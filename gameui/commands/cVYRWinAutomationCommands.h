@@ -66,6 +66,7 @@ private:
     // The window that arguments 0 (window id) and 1 (parent id) name, or null.
     cIKWWin* _FindTargetWindow(const cKWCommandParameters* input) const;
     void _SetCursorPosition(Sint32 x, Sint32 y);
+    void _SetGraphicsCursorHidden(bool hidden);
     void _SendKey(Uint32 type, Sint32 code, Uint32 mask);
     void _SendMouse(Uint32 type, Sint32 x, Sint32 y, Uint32 mask, Sint32 extra);
     void _SendChar(Sint32 unit, Uint32 mask);
@@ -78,4 +79,9 @@ private:
     cKWRefPtr<cIKWMessageServer> mpInputTarget;
     cPXTimer mMoveTimer{cPXTimer::kMilliseconds};
     Sint32 mInputEnableDepth = 0;
+    // Where synthetic moves put the cursor, and whether the synthetic left button is held.
+    bool mbSyntheticPoint = false;
+    Sint32 mSyntheticX = 0;
+    Sint32 mSyntheticY = 0;
+    bool mbSyntheticButtonDown = false;
 };

@@ -195,6 +195,7 @@ TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)
         {&cVYRApp::GetUserPlugInFolder, PathOf("home/Varnholt 4/Plugins/")},
         {&cVYRApp::GetRegionsFolder, PathOf("home/Varnholt 4/Regions/")},
         {&cVYRApp::GetExceptionReportsFolder, PathOf("home/Varnholt 4/Exception Reports/")},
+        {&cVYRApp::GetTestScriptFolder, PathOf("home/Varnholt 4/TestScripts/")},
         {&cVYRApp::GetIniFilePath, PathOf("inst/Apps/Varnholt 4.ini")},
         {&cVYRApp::GetMediaPlugInFolder, PathOf("inst/Plugins/")},
     };
@@ -828,6 +829,39 @@ TEST_F(AppStartUpTest, LuaScriptSwitchesRunTheirScriptsInOrder)
             scripts->GetScriptInfo(ids[i], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
         EXPECT_EQ(expected[i], name.ToChar());
     }
+}
+
+// A script not found where the switch names it is run from the test script folder under its
+// name; one found in neither place is not run.
+TEST_F(AppStartUpTest, AScriptNotFoundAsGivenIsRunFromTheTestScriptFolder)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WriteFile("home/Varnholt 4/TestScripts/three.lua", "z = 3");
+    ASSERT_TRUE(Start({"-LuaScript:" + PathOf("elsewhere/three.lua") + " fast",
+                       "-LuaScript:nowhere.lua"}));
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    ASSERT_TRUE(
+        KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts));
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    ASSERT_EQ(1u, ids.size());
+    cPXString name;
+    ASSERT_TRUE(scripts->GetScriptInfo(ids[0], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
+    EXPECT_EQ(PathOf("home/Varnholt 4/TestScripts/three.lua"), name.ToChar());
+}
+
+// The application tells where it is in its run: running once the services have started,
+// stopping from the moment they begin to stop.
+TEST_F(AppStartUpTest, TheAppStateFollowsTheRun)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->GetAppState(), kVYRAppStateRunning);
+    frameWork->Shutdown();
+    EXPECT_EQ(app->GetAppState(), kVYRAppStateStopping);
+    frameWork.reset();
+    app.reset();
+    cTestApp fresh(PathOf("inst/Apps/Varnholt 4"));
+    EXPECT_EQ(fresh.GetAppState(), kVYRAppStateStarting);
 }
 
 TEST_F(AppStartUpTest, SavesFromTwoThreadsTakeTurnsAndLeaveOneWholeRecord)

@@ -43,6 +43,8 @@ public:
     bool GetTempFolder(cIKWString&) override { return false; }
     bool GetExceptionReportsFolder(cIKWString&) override { return false; }
     bool GetIniFilePath(cIKWString&) override { return false; }
+    bool GetTestScriptFolder(cIKWString&) override { return false; }
+    Sint32 GetAppState() const override { return appState; }
     bool GetDeveloperFlag() const override { return false; }
     cIVYRCheatCodeManager* GetCheatCodeManager() const override { return nullptr; }
     void SetDeveloperFlag(bool) override {}
@@ -96,6 +98,7 @@ public:
 
     std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
     cIKWUnknown* regionalCity = nullptr;
+    Sint32 appState = kVYRAppStateRunning;
 
 private:
     cPXCriticalSection mLock;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -5383,5 +5384,278 @@ TEST(PlayTest, ThePlanningAdvisorsPanelShowsItsHeadAndItsGreeting)
     // The large panel, 420 by 300, from (220, 0); its list from (332, 28) to (636, 296).
     EXPECT_EQ(large.At(224, 250), kPanelFill) << std::hex << large.At(224, 250);
     EXPECT_GT(GreenTitlePixels(large, 332, 28, 636, 296), 80u) << "the greeting, large";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A script that opens an empty city, counts its network pieces, replays a drag with the road
+// tool from column 10 to 20 of row 10 and counts them again. The snapshot is named after the
+// drag's answer and the two counts.
+sCityPlay& ScriptedDragPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-scripted-drag",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
+        "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
+        "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
+        "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
+
+// The first screen row from the top at which the city's ground lies in the column, or none.
+std::optional<Uint32> GroundTop(const sScreen& screen, Uint32 x)
+{
+    for (Uint32 y = 0; y < 420; ++y)
+        if (Grassy(screen.At(x, y)))
+            return y;
+    return std::nullopt;
+}
+
+// A city with a road along row 10 and the view on it; the player presses the right button in
+// the view's middle, moves the pointer 30 pixels up, just out of the dead zone, holds it there
+// a moment and lets go.
+struct sRightDragPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen released;
+    sScreen later;
+    bool screensRead = false;
+};
+
+sRightDragPlay& RightDragPlay()
+{
+    static sRightDragPlay play = []
+    {
+        sRightDragPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-right-drag";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool mousedown 3; sleep 0.3\n"
+                   "xdotool mousemove 320 185; sleep 0.1\n"
+                   "xdotool mousemove 320 170; sleep 0.3\n"
+                   "xdotool mouseup 3; sleep 1\n"
+                   "shoot released\n"
+                   "sleep 2\n"
+                   "shoot later\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.released.Read(result.folder / "released.ppm") &&
+                           play.later.Read(result.folder / "later.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kRightDragPlayPrefetched = PrefetchPlay([] { RightDragPlay(); });
+
+} // namespace
+
+// A scripted drag goes through the road tool as the player's drag does: the road is laid
+// between the two cells, while the command itself answers that it placed nothing.
+TEST(PlayTest, AScriptedDragWithTheRoadToolLaysTheRoad)
+{
+    sCityPlay& play = ScriptedDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned drag = 0, before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots.front().c_str(), "drag_%u_%u_%u.bmp", &drag, &before,
+                          &after),
+              3)
+        << play.snapshots.front();
+    EXPECT_EQ(drag, 2u);
+    EXPECT_EQ(before, 0u) << "an empty city";
+    EXPECT_GE(after, 11u) << "a piece for each of the eleven cells";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// Dragging with the right button scrolls the city view: pulled up, the view goes north, so the
+// ground lies lower on the screen once the button is let go, and stays there, the scroll having
+// stopped with the release.
+TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
+{
+    sRightDragPlay& play = RightDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    // The ground's far edge, between the panels: it moves down the screen as the view goes
+    // north, and not at all once the button is up.
+    for (const Uint32 x : {260u, 320u, 380u, 440u})
+    {
+        const std::optional<Uint32> before = GroundTop(play.before, x);
+        const std::optional<Uint32> released = GroundTop(play.released, x);
+        const std::optional<Uint32> later = GroundTop(play.later, x);
+        ASSERT_TRUE(before && released && later) << x << "\n" << play.log;
+        EXPECT_GT(*released, *before + 20) << x << ": " << *before << " -> " << *released;
+        EXPECT_EQ(*later, *released) << x;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city open, the player types the application window's cheat code into the cheat-code
+// dialog.
+struct sDoorPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen after;
+    bool screensRead = false;
+};
+
+sDoorPlay& DoorPlay()
+{
+    static sDoorPlay play = []
+    {
+        sDoorPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-door";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot before\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5\n"
+                   "xdotool type --delay 80 OpenDoor; sleep 0.5\n"
+                   "xdotool key Return; sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDoorPlayPrefetched = PrefetchPlay([] { DoorPlay(); });
+
+} // namespace
+
+// "OpenDoor" typed into the cheat-code dialog opens the clock window over the city.
+TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
+{
+    sDoorPlay& play = DoorPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    constexpr Uint32 kClockFace = 0x2e402c;
+    for (const auto& [x, y] : {std::pair{550u, 39u}, {500u, 11u}})
+    {
+        EXPECT_NE(play.before.At(x, y), kClockFace) << x << "," << y;
+        EXPECT_EQ(play.after.At(x, y), kClockFace) << x << "," << y << " " << std::hex
+                                                   << play.after.At(x, y);
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city open, the player presses the God panel's Region button and, asked whether to save,
+// leaves without saving.
+struct sBackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen city;
+    sScreen asked;
+    sScreen region;
+    bool screensRead = false;
+};
+
+constexpr Uint32 kPlayRegionButtonX = 165;
+constexpr Uint32 kPlayRegionButtonY = 409;
+
+sBackPlay& BackPlay()
+{
+    static sBackPlay play = []
+    {
+        sBackPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-back";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayRegionButtonX) + " " +
+                   std::to_string(kPlayRegionButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for asked " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                   std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                   std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 2\n"
+                   "shoot region\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.city.Read(result.folder / "city.ppm") &&
+                           play.asked.Read(result.folder / "asked.ppm") &&
+                           play.region.Read(result.folder / "region.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kBackPlayPrefetched = PrefetchPlay([] { BackPlay(); });
+
+} // namespace
+
+// Leaving the city by the God panel's Region button asks first; left without saving, the city
+// view goes and the region screen comes back with its panel along the bottom.
+TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
+{
+    sBackPlay& play = BackPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_EQ(play.city.At(6, 430), kPlayBarFill) << "the city's control bar";
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_EQ(play.asked.At(x, y), kPlayQuestionFill) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        EXPECT_EQ(play.region.At(x, y), kPlayPanelFill) << x << "," << y;
+    EXPECT_NE(play.region.At(6, 430), kPlayBarFill) << "the city's control bar is gone";
     ExpectCleanRun(play.log, play.errors);
 }

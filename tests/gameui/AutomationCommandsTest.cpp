@@ -5,6 +5,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/platform/cIKWCanvas.h"
+#include "gfx/platform/cKWGraphicSystemW32.h"
 #include "gfx/platform/cIKWKeyboardMessage.h"
 #include "gfx/platform/cIKWMouseMessage.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -326,4 +327,57 @@ TEST_F(AutomationCommands, ClickingAButtonPressesAndReleasesItAtItsCentre)
     manager->ProcessPostedMessages();
     EXPECT_EQ(clicked.size(), 2u);
     panel->RemoveChild(button.get());
+}
+
+// While scripted input plays the graphics system draws the cursor itself, the system cursor
+// being hidden: from the outer opening request to the outer closing one.
+TEST_F(AutomationCommands, TheGraphicsSystemDrawsTheCursorWhileTheSwitchIsOn)
+{
+    cKWRefPtr<cKWGraphicSystemW32> graphics(new cKWGraphicSystemW32);
+    ASSERT_TRUE(frameWork.AddSystemService(graphics));
+    ASSERT_TRUE(graphics->IsSystemCursorShown());
+    const struct
+    {
+        const char* line;
+        bool shown;
+    } steps[] = {
+        {"KWWinEnableUserInput 0 mouse", false},
+        {"KWWinEnableUserInput 0 keyboard", false},
+        {"KWWinEnableUserInput 1 keyboard", false},
+        {"KWWinEnableUserInput 1 mouse", true},
+        {"KWWinEnableUserInput 1 mouse", true},
+    };
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(Run(step.line), 0) << step.line;
+        EXPECT_EQ(graphics->IsSystemCursorShown(), step.shown) << step.line;
+    }
+    frameWork.RemoveSystemService(graphics);
+}
+
+// A replayed drag reaches the windows as a real one does: the button goes down where the
+// synthetic moves put the cursor, which the canvas never hears of, and the moves between press
+// and release say that the left button is held.
+TEST_F(AutomationCommands, ASyntheticDragPressesWhereTheCursorWasMovedAndHoldsTheButton)
+{
+    canvas->x = 5;
+    canvas->y = 6;
+    Run("KWWinEnableUserInput 0 mouse");
+    input.got.clear();
+    for (const char* line :
+         {"KWWinGenerateInputEvent cursorMove any 50 60", "KWWinGenerateInputEvent cursorKey down left",
+          "KWWinGenerateInputEvent cursorMove any 70 60", "KWWinGenerateInputEvent cursorKey up left",
+          "KWWinGenerateInputEvent cursorMove any 80 60"})
+        EXPECT_EQ(Run(line), 0) << line;
+    EXPECT_EQ(input.got, (std::vector<std::vector<Sint32>>{{13, 50, 60, 0, 0},
+                                                           {7, 50, 60, 0, 0},
+                                                           {13, 70, 60, 0x10, 0},
+                                                           {10, 70, 60, 0, 0},
+                                                           {13, 80, 60, 0, 0}}));
+    Run("KWWinEnableUserInput 1 mouse");
+    // Real input again: the press is where the canvas has the cursor.
+    input.got.clear();
+    Run("KWWinGenerateInputEvent cursorKey down left");
+    Run("KWWinGenerateInputEvent cursorKey up left");
+    EXPECT_EQ(input.got, (std::vector<std::vector<Sint32>>{{7, 5, 6, 0, 0}, {10, 5, 6, 0, 0}}));
 }

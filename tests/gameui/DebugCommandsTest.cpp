@@ -1,11 +1,14 @@
 #include "gameui/commands/cVYRDebugCommands.h"
 
+#include "advisors/clock/cVYR24HourClock.h"
+#include "app/VYRServiceCache.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCommandParameters.h"
 #include "tests/city/CityFixture.h"
+#include "tests/city/FakeApp.h"
 #include "tests/util/FakeClock.h"
 #include "util/cIKWString.h"
 #include "util/cKWVariant.h"
@@ -316,4 +319,78 @@ TEST_F(DebugCommands, ExecuteCheatRunsTheRestOfItsLineAsACheat)
     EXPECT_EQ(Run("ExecuteCheat"), 2);
     EXPECT_EQ(heard.lines, (std::vector<std::string>{"levy 3", "LEVY"}));
     VYRSetCachedCheatCodeManager(nullptr);
+}
+
+namespace
+{
+
+// An application with a test script folder and a state of the test's choosing.
+class cScriptFolderApp final : public cFakeApp
+{
+public:
+    bool GetTestScriptFolder(cIKWString& out) override
+    {
+        out.FromChar("/home/mayor/TestScripts/");
+        return true;
+    }
+};
+
+} // namespace
+
+// The application's answers reach scripts: its test script folder by name in any case, and the
+// state it is in; without an application both read as nothing.
+TEST_F(DebugCommands, TheApplicationsScriptFolderAndStateReachScripts)
+{
+    EXPECT_EQ(Run("GetDirectory TestScripts"), 0);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(Run("GetAppState"), 0);
+    EXPECT_EQ(Value<Sint32>(), 0);
+
+    cScriptFolderApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    EXPECT_EQ(Run("GetDirectory testscripts"), 0);
+    EXPECT_EQ(Text(), "/home/mayor/TestScripts/");
+    for (const Sint32 state : {kVYRAppStateStarting, kVYRAppStateRunning, kVYRAppStateStopping})
+    {
+        app.appState = state;
+        EXPECT_EQ(Run("GetAppState"), 0);
+        EXPECT_EQ(Value<Sint32>(), state);
+    }
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+}
+
+// GamePause holds the 24-hour clock by its word or by All, as one more of the clock's pauses:
+// a pause the clock had before stays when the script resumes.
+TEST_F(DebugCommands, GamePauseHoldsTheDayClockByItsWordOrAll)
+{
+    cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    ASSERT_TRUE(clock->Init());
+    const struct
+    {
+        const char* pause;
+        const char* resume;
+        bool paused;
+    } cases[] = {
+        {"GamePause 1 24HourClock", "GamePause 0 24hourclock", true},
+        {"GamePause true all", "GamePause false ALL", true},
+        {"GamePause 1 Draw Animation SimulationClock", "GamePause 0 Draw Animation SimulationClock",
+         false},
+        {"GamePause 1", "GamePause 0", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pause);
+        EXPECT_EQ(Run(c.pause), 0);
+        EXPECT_EQ(clock->IsPausedB(), c.paused);
+        EXPECT_EQ(Run(c.resume), 0);
+        EXPECT_FALSE(clock->IsPausedB());
+    }
+    clock->SetPausedB(true);
+    Run("GamePause 1 24HourClock");
+    Run("GamePause 0 24HourClock");
+    EXPECT_TRUE(clock->IsPausedB()) << "the clock's own pause holds";
+    clock->SetPausedB(false);
+    clock->Shutdown();
 }

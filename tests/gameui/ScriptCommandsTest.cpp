@@ -568,10 +568,10 @@ TEST_F(ScriptCommands, TheDragFormReplaysTheDragThroughTheAutomationCommands)
     EXPECT_EQ(camera->GetTarget().z, 72.0f);
 
     ASSERT_EQ(recorder.lines.size(), 6u);
-    EXPECT_EQ(recorder.lines[0], "KWWinEnableUserInput 0");
+    EXPECT_EQ(recorder.lines[0], "KWWinEnableUserInput 0 mouse keyboard");
     EXPECT_EQ(recorder.lines[2], "KWWinGenerateInputEvent cursorKey down left");
     EXPECT_EQ(recorder.lines[4], "KWWinGenerateInputEvent cursorKey up left");
-    EXPECT_EQ(recorder.lines[5], "KWWinEnableUserInput 1");
+    EXPECT_EQ(recorder.lines[5], "KWWinEnableUserInput 1 mouse keyboard");
     for (size_t i : {1u, 3u})
     {
         int x = 0, y = 0;
