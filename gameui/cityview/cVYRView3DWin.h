@@ -39,6 +39,11 @@ class cKWCommandParameters;
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
 constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
 
+// The exclusive panels of the city screen, of which one at a time is open, by id.
+constexpr Uint32 kVYRExclusiveAdvisorsPanel = 0x49edf9b7;
+constexpr Uint32 kVYRExclusiveBudgetPanel = 0x41;
+constexpr Uint32 kVYRExclusiveDataMap = 0x99887755;
+constexpr Uint32 kVYRExclusiveGraphPanel = 0x15200002;
 constexpr Uint32 kVYRMessagePreViewFilterChange = 0x06cdb65a;
 constexpr Uint32 kVYRMessagePostViewLevelChange = 0xc6cdbf1b;
 
@@ -271,6 +276,9 @@ public:
     void TogglePanel(Uint32 commandId);
     void ShowPanelGroup(Sint32 index);
     void HidePanelGroup(Sint32 index);
+    // Shows the exclusive panel with the id and closes the others; 0 closes them all.
+    void ShowExclusivePanel(Uint32 id);
+    Uint32 GetExclusivePanelId() const { return mExclusivePanelId; }
     // Hides the control bar with its open panel and shows the restore button, or the reverse.
     void SetControlPanelHidden(bool hidden);
     bool IsControlPanelHidden() const { return mControlPanelHidden; }
@@ -491,6 +499,9 @@ private:
     Sint32 mCurrentPanel = -1;
     // Mayor panel, MyPell panel and founded city's God panel open.
     std::array<bool, 3> mPanelFlags{};
+    // The exclusive panel last shown, and the mark of a close that found nothing to close.
+    Uint32 mExclusivePanelId = 0;
+    bool mNoExclusivePanel = false;
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;

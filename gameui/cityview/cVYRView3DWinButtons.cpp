@@ -98,8 +98,9 @@ constexpr Uint32 kButtonsGodPanel[] = {
     0x29923215, 0x49e95d2b, 0x4a22ea06, 0x4a32ddc7, 0x4a551a6b, 0x6a3d638c, 0x8991ee08,
     0x899231e6, 0x8a32dddb, 0xc99231da, 0xea32ddbb, 0xea32dde5,
 };
-constexpr Uint32 kButtonsBudget = 0x41;
-constexpr Uint32 kButtonsDataMaps = 0x99887755;
+constexpr Uint32 kButtonsExclusivePanels[] = {
+    kVYRExclusiveBudgetPanel,   kVYRExclusiveGraphPanel, 0x15200003,
+    kVYRExclusiveAdvisorsPanel, kVYRExclusiveDataMap,    0xabc54125};
 // The demand bars and the Mayor panel's graph button.
 constexpr Uint32 kButtonsGraphs[] = {0x09d27eb0, 0x29d27ec0, 0x49d27ed0, 0xaa9211b3};
 constexpr Uint32 kButtonsPowerLines = 0x32;
@@ -387,18 +388,9 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
         _OnGodPanelButton(source, msg);
         return;
     }
-    if (button == kButtonsBudget)
+    if (ButtonsListed(kButtonsExclusivePanels, button))
     {
-        // Waits for gameui/panels/: the other exclusive panels close as the budget opens.
-        if (mFundingController)
-            mFundingController->Show();
-        return;
-    }
-    if (button == kButtonsDataMaps)
-    {
-        // Waits for gameui/panels/: the other exclusive panels close as the data maps open.
-        if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
-            dataMap->Show();
+        ShowExclusivePanel(button);
         return;
     }
     if (button == kButtonsPowerLines)
@@ -409,11 +401,8 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
     }
     if (ButtonsListed(kButtonsGraphs, button))
     {
-        // Waits for gameui/panels/: the advisors' and tract panels close as the graphs open.
-        if (mFundingController && mFundingController->IsShown())
-            mFundingController->Hide();
-        if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
-            dataMap->Hide();
+        // Waits for gameui/panels/: the tract panel closes as the graphs open.
+        ShowExclusivePanel(kVYRExclusiveGraphPanel);
         if (mGraphController)
             mGraphController->ShowGraph(kVYRGraphDemandGraph);
         return;

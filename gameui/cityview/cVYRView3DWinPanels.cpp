@@ -1,5 +1,6 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
+#include "advisors/cIVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
@@ -13,17 +14,17 @@
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
+#include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
-#include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
-#include "gameui/panels/graphs/cVYRGraphPanel.h"
-#include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -507,6 +508,12 @@ void cVYRView3DWin::ShowPanelGroup(Sint32 index)
         return;
     for (cIKWWin* window : mPanelLists[index])
         window->Show();
+    if (index == 1)
+        ShowExclusivePanel(mExclusivePanelId);
+    if (index == 2)
+        if (cIVYRAdvisorSystem* advisors = VYRGetAdvisorSystem();
+            advisors && advisors->IsAdvisorPanelShown())
+            advisors->HideAdvisorPanel();
     if (index == 2 && mMyPellPanel)
         mMyPellPanel->Show();
     if (index == 1)
@@ -527,10 +534,8 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
         if (!window->GetFlag(kKWWinFlagModal))
             window->Hide();
     // The Mayor panel's exclusive panels close with it.
-    if (index == 1 && mFundingController && mFundingController->IsShown())
-        mFundingController->Hide();
-    if (index == 1 && mGraphController && mGraphController->IsShown())
-        mGraphController->Hide();
+    if (index == 1)
+        ShowExclusivePanel(0);
     if (index == 2 && mMyPellPanel)
         mMyPellPanel->Hide();
     if (index == 1)
@@ -539,6 +544,66 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
         mPanelFlags[1] = false;
     else if (index == 4)
         mPanelFlags[2] = false;
+}
+
+void cVYRView3DWin::ShowExclusivePanel(Uint32 id)
+{
+    bool closed = false;
+    if (!mNoExclusivePanel)
+    {
+        if (cIVYRAdvisorSystem* advisors = VYRGetAdvisorSystem())
+        {
+            if (id == kVYRExclusiveAdvisorsPanel)
+            {
+                advisors->ShowAdvisorPanel();
+                mPanelFlags[0] = true;
+            }
+            else if (advisors->IsAdvisorPanelShown())
+            {
+                advisors->HideAdvisorPanel();
+                closed = true;
+            }
+        }
+        if (mFundingController)
+        {
+            if (id == kVYRExclusiveBudgetPanel)
+                mFundingController->Show();
+            else if (mFundingController->IsShown())
+            {
+                mFundingController->Hide();
+                closed = true;
+            }
+        }
+        if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
+        {
+            if (id == kVYRExclusiveDataMap)
+                dataMap->Show();
+            else
+            {
+                // Hiding the map counts as a close, shown or not.
+                dataMap->Hide();
+                closed = true;
+            }
+        }
+        if (mGraphController)
+        {
+            if (id == kVYRExclusiveGraphPanel)
+                mGraphController->Show();
+            else if (mGraphController->IsShown())
+            {
+                mGraphController->Hide();
+                closed = true;
+            }
+        }
+        // The two further exclusive panels (0x15200003, 0xabc54125) have no window here.
+    }
+    if (id != 0)
+    {
+        mExclusivePanelId = id;
+        mNoExclusivePanel = false;
+    }
+    else if (!closed)
+        mNoExclusivePanel = true;
 }
 
 void cVYRView3DWin::_SetButtonChecked(Uint32 id, bool on)

@@ -5324,6 +5324,11 @@ const sCityPlay& AdvisorPanelPlay()
         "vyrapp.SetCityEstablished(true)\n"
         "vyrapp.ZurSpeedFast()\n"
         "vyrapp.GameDelay(\"time\", 6000)\n"
+        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local advisors = vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.TakeSnapshot(\"overview_\" .. tostring(advisors) .. \".bmp\", 0, 0, 640, 480)\n"
         "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
         "vyrapp.GameDelay(\"time\", 2000)\n"
         "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
@@ -5357,14 +5362,15 @@ size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 r
 // The planning advisor's button of the advisors' panel opens its small panel in the top right
 // corner: the advisor's head on its pale square and the greeting in the green of good news in
 // its advice list; the panel's larger button swaps it for the large panel with the same advice.
-TEST(PlayTest, ThePlanningAdvisorsPanelShowsItsHeadAndItsGreeting)
+TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
 {
     const sCityPlay& play = AdvisorPanelPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
-    ASSERT_EQ(snapshots, (std::vector<std::string>{"large_0.bmp", "small_0.bmp"})) << play.log;
+    ASSERT_EQ(snapshots, (std::vector<std::string>{"large_0.bmp", "overview_0.bmp", "small_0.bmp"}))
+        << play.log;
     const fs::path folder = PlayFolder("vh-play-advisor-panel");
     const auto read = [&folder](const std::string& name, sScreen& screen)
     {
@@ -5373,16 +5379,21 @@ TEST(PlayTest, ThePlanningAdvisorsPanelShowsItsHeadAndItsGreeting)
             "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
         return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
     };
-    sScreen small, large;
+    sScreen overview, small, large;
+    ASSERT_TRUE(read("overview_0.bmp", overview));
     ASSERT_TRUE(read("small_0.bmp", small));
     ASSERT_TRUE(read("large_0.bmp", large));
     constexpr Uint32 kPanelFill = 0x2e402c;
+    // The Mayor panel's Advisors button opens the panel on its overview of the advisors, from
+    // (340, 0).
+    EXPECT_EQ(overview.At(344, 150), kPanelFill) << std::hex << overview.At(344, 150);
     // The small panel, 320 by 200, from (320, 0); its head's square at (328, 28) and its list
     // from (400, 28) to (636, 196).
     EXPECT_EQ(small.At(324, 150), kPanelFill) << std::hex << small.At(324, 150);
     EXPECT_GT(GreenTitlePixels(small, 400, 28, 636, 196), 80u) << "the greeting's green title";
-    // The large panel, 420 by 300, from (220, 0); its list from (332, 28) to (636, 296).
-    EXPECT_EQ(large.At(224, 250), kPanelFill) << std::hex << large.At(224, 250);
+    // The large panel, 420 by 300, from (220, 0), below the advice ticker's right end; its list
+    // from (332, 28) to (636, 296).
+    EXPECT_EQ(large.At(224, 288), kPanelFill) << std::hex << large.At(224, 288);
     EXPECT_GT(GreenTitlePixels(large, 332, 28, 636, 296), 80u) << "the greeting, large";
     ExpectCleanRun(play.log, play.errors);
 }

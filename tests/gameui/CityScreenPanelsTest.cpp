@@ -1,5 +1,13 @@
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "advisors/cIVYRTutorialSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
+#include "automata/pedestrians/cVYRPedestrianManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
@@ -15,29 +23,22 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
-#include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
-#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/VYRChoiceList.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
-#include "advisors/cIVYRAdvice.h"
-#include "advisors/cIVYRAdvisorSystem.h"
-#include "advisors/cIVYRMyPell.h"
-#include "advisors/cIVYRMyPellAgentSimulator.h"
-#include "advisors/cIVYRTutorialSystem.h"
-#include "automata/ground/cVYRVehicleManager.h"
-#include "automata/managers/sVYRAutomatonTemplateRecord.h"
-#include "automata/pedestrians/cVYRPedestrianManager.h"
-#include "gameui/panels/cVYRRotationIndicator.h"
-#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
@@ -53,12 +54,12 @@
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ResDBTestSupport.h"
-#include "tests/city/FakeSimulator.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
@@ -878,6 +879,62 @@ TEST_F(CityScreenPanels, TheMayorPanelsGraphsButtonOpensTheGraphWindow)
     EXPECT_EQ(v.GetGraphController(), nullptr);
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
+}
+
+// The Mayor panel's budget, graphs and maps are exclusive: each opens as the one before closes;
+// hiding the panel closes the open one and showing the panel again brings it back.
+TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
+{
+    cPanelsBudget budget;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cVYRBudgetPanelController* funding = v.GetFundingController();
+    cVYRGraphPanel* graphs = v.GetGraphController();
+    cIKWWin* map = v.FindWindowByID(kVYRWinMapViewWindowID);
+    ASSERT_NE(funding, nullptr);
+    ASSERT_NE(graphs, nullptr);
+    ASSERT_NE(map, nullptr);
+    Press(kPanelsMayorButton, true);
+    cIKWWin* mayor = v.GetPanelWindow(1);
+    ASSERT_NE(mayor, nullptr);
+    const auto open = [&](Uint32 button)
+    {
+        ASSERT_NE(mayor->FindWindowByID(button), nullptr) << std::hex << button;
+        mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    const auto shown = [&] {
+        return std::vector<bool>{funding->IsShown(), graphs->IsShown(), map->IsVisible()};
+    };
+    const struct
+    {
+        Uint32 button;
+        std::vector<bool> shown;
+        Uint32 exclusive;
+    } steps[] = {
+        {kVYRExclusiveBudgetPanel, {true, false, false}, kVYRExclusiveBudgetPanel},
+        {kVYRExclusiveDataMap, {false, false, true}, kVYRExclusiveDataMap},
+        {0xaa9211b3, {false, true, false}, kVYRExclusiveGraphPanel},
+        {kVYRExclusiveBudgetPanel, {true, false, false}, kVYRExclusiveBudgetPanel},
+    };
+    for (const auto& step : steps)
+    {
+        open(step.button);
+        EXPECT_EQ(shown(), step.shown) << std::hex << step.button;
+        EXPECT_EQ(v.GetExclusivePanelId(), step.exclusive) << std::hex << step.button;
+    }
+    Press(kPanelsMayorButton, false);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+    Press(kPanelsMayorButton, true);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false})) << "the budget comes back";
+    // The advisors' button is on the panel; without an advisor system it only closes the rest.
+    open(kVYRExclusiveAdvisorsPanel);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(v.GetExclusivePanelId(), kVYRExclusiveAdvisorsPanel);
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
 }
 
 TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
