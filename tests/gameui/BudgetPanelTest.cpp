@@ -2,6 +2,8 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
@@ -25,12 +27,16 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/simulation/NeighborStandIns.h"
+#include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/PowerStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -1290,6 +1296,188 @@ TEST_F(BudgetDetail, TheNestedDetailFundsBuildingsOnceOpen)
     EXPECT_EQ(driver.hidden, 0);
     Settle();
     police->RemoveOccupant(station.get(), kPoliceStation);
+}
+
+// The simulators that serve the detail's building kinds, each answering for the buildings it
+// lists.
+class cServedList
+{
+public:
+    bool Lists(cIVYROccupant* building) const
+    {
+        return std::find(listed.begin(), listed.end(), building) != listed.end();
+    }
+    void Append(cVYROccupantRefList& out) const
+    {
+        for (cIVYROccupant* building : listed)
+            out.emplace_back(building);
+    }
+    std::vector<cIVYROccupant*> listed;
+};
+
+class cLoadPower final : public cPowerStandIn, public cServedList
+{
+public:
+    void GetPowerPlants(cVYROccupantRefList& out) const override { Append(out); }
+    bool GetCapacityAndOutput(cIVYROccupant* plant, Sint32& capacity,
+                              Sint32& output) const override
+    {
+        capacity = 300;
+        output = 500;
+        return Lists(plant);
+    }
+};
+
+class cLoadPolice final : public cPoliceStandIn, public cServedList
+{
+public:
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        out.clear();
+        Append(out);
+        return static_cast<Uint32>(out.size());
+    }
+    Float32* GetStationStrength(Float32* out, cIVYROccupant* station) override
+    {
+        *out = Lists(station) ? 0.85f : 0.0f;
+        return out;
+    }
+};
+
+class cLoadFire final : public cStandIn<cIVYRFireProtectionSimulator>, public cServedList
+{
+public:
+    cIVYRZurGridUint8* GetCoverageGrid() override { return nullptr; }
+    cVYRDepartmentBudget* GetDepartmentBudget() override { return nullptr; }
+    bool IsFireStation(cIVYROccupant* station) override { return Lists(station); }
+    bool GetStationBudget(cIVYROccupant*, Uint32*, Uint32*) override { return false; }
+    bool SetStationFunding(cIVYROccupant*, const Float32*) override { return false; }
+    void GetStationEffectiveness(Float32* out, cIVYROccupant* station) override
+    {
+        *out = Lists(station) ? 0.5f : 0.0f;
+    }
+    bool IsStriking() override { return false; }
+    void GetStrikeChance(Float32* out) override { *out = 0.0f; }
+    bool StrikeBegin(cIVYROccupant*) override { return false; }
+    bool StrikeEnd() override { return false; }
+    Uint32 GetStrikeStartDay() override { return 0; }
+    Sint32 GetStrikeDays() override { return -1; }
+    Sint32 GetStrikingStations(cVYROccupantRefList&) override { return 0; }
+    bool IsStationStriking(cIVYROccupant*) override { return false; }
+    Float32 GetAverageCoverage() override { return 0.0f; }
+    const Float32* GetCoveredFraction() override { return &covered; }
+    bool GetCoverageDistance(cIVYROccupant*, const Float32*, Float32*, Float32*) override
+    {
+        return false;
+    }
+    Sint32 GetStationCount() override { return static_cast<Sint32>(listed.size()); }
+    Float32 GetTruckRadius(cIVYROccupant*) override { return 0.0f; }
+    void GetFireStations(cVYROccupantRefList& out) override { Append(out); }
+    bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) override { return false; }
+    Float32 covered = 0.0f;
+};
+
+// Schools and health buildings with distinct figures, so that the pair shown tells which.
+class cLoadResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
+    {
+        out = 0.0f;
+        return &out;
+    }
+    void GetSchoolBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        schools.Append(*out);
+    }
+    void GetHealthBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        clinics.Append(*out);
+    }
+    bool GetSchoolBuildingInfo(cIVYROccupant* building, sVYRServiceBuildingInfo* out) override
+    {
+        return schools.Lists(building) && Fill(out);
+    }
+    bool GetHealthBuildingInfo(cIVYROccupant* building, sVYRServiceBuildingInfo* out) override
+    {
+        return clinics.Lists(building) && Fill(out);
+    }
+    static bool Fill(sVYRServiceBuildingInfo* out)
+    {
+        out->capacity = 150;
+        out->currentCapacity = 120;
+        out->capacityStaff = 5;
+        out->staff = 4;
+        out->load = 90;
+        return true;
+    }
+    cServedList schools;
+    cServedList clinics;
+};
+
+// The nested detail of each department kind shows the serving simulator's figures for each
+// building in the load column, the building's own name, and funds the building through the row
+// the simulator's building stands for; a building its simulator does not list shows no figures.
+TEST_F(BudgetDetail, TheLoadColumnShowsTheServingSimulatorsFigures)
+{
+    cLoadPower power;
+    cLoadPolice police;
+    cLoadFire fire;
+    cLoadResidents residents;
+    gVYRCachedCitySubsystems[kVYRSubsystemPowerSimulator] = &power;
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = &police;
+    gVYRCachedCitySubsystems[kVYRSubsystemFireProtectionSimulator] = &fire;
+    gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = &residents;
+    const struct
+    {
+        Uint32 department;
+        Uint32 kind;
+        cServedList* served;
+        const char* load;
+    } cases[] = {{0x8910bc8a, 0xca58e540, &power, "300/500"},
+                 {kPolice, 0x0a567baa, &police, "85%"},
+                 {kFire, 0xea567bc3, &fire, "50%"},
+                 {0x09188f42, 0xca565486, &residents.clinics, "150/120"},
+                 {0x4a538cc6, 0xea5654b6, &residents.schools, "5/4"},
+                 {0x8910bc8a, 0xca58e540, nullptr, ""}};
+    for (const auto& c : cases)
+    {
+        cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(c.department, 1);
+        ASSERT_NE(department, nullptr);
+        department->CreateLineItem(0x77, true);
+        const cKWRefPtr<cVYRBuildingOccupant> building{static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()))};
+        cIKWPropertyHolder* properties = building->GetPropertyHolder();
+        SetPropertyUint32Array(properties, kVYRBudgetItemDepartments, {c.department});
+        SetPropertyUint32Array(properties, kVYRBudgetItemLineItems, {0x77});
+        SetPropertyUint32Array(properties, kVYRBudgetItemPurposes, {c.kind});
+        SetPropertySint64Array(properties, kVYRBudgetItemCosts, {300});
+        SetPropertyString(properties, kVYRBuildingCustomNameProperty, cPXString("Corner house"));
+        ASSERT_TRUE(department->AddOccupant(properties, c.kind));
+        if (c.served)
+            c.served->listed = {building.get()};
+        DuringRuns({[&](cIKWWin* nested)
+                    {
+                        EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 1), c.load)
+                            << std::hex << c.kind;
+                        EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID),
+                                  c.served ? "Corner house" : "Error: No name")
+                            << std::hex << c.kind;
+                        Slide(nested, kBudgetDetailBuildingSliderID, 40);
+                        Press(nested, kBudgetDetailOkID);
+                    }});
+        cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, c.department);
+        EXPECT_EQ(runs.size(), 1u);
+        EXPECT_FLOAT_EQ(department->GetOccupantFundingFraction(properties, c.kind), 0.4f)
+            << std::hex << c.kind;
+        Settle();
+        department->RemoveOccupant(properties, c.kind);
+        if (c.served)
+            c.served->listed.clear();
+    }
+    for (Uint32 id : {kVYRSubsystemPowerSimulator, kVYRSubsystemPoliceSimulator,
+                      kVYRSubsystemFireProtectionSimulator, kVYRSubsystemResidentialSimulator})
+        gVYRCachedCitySubsystems[id] = nullptr;
 }
 
 // The controller answers only its own interfaces, and its window's shutdown leaves it empty and
