@@ -24,10 +24,14 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinCombo.h"
@@ -273,6 +277,124 @@ cKWRefPtr<cIKWWin> DetailSliderOf(cIKWWin* window, Uint32 id, cKWRefPtr<cIKWWinS
     if (!window || !window->FindWindowByIDAs(id, kKWWinSliderIID, slider.AsPPVoid()) || !slider)
         return {};
     return slider->GetWindow();
+}
+
+// The building kinds the detail lists, by the simulator that serves them.
+constexpr Uint32 kDetailPowerKind = 0xca58e540;
+constexpr Uint32 kDetailHealthKind = 0xca565486;
+constexpr Uint32 kDetailSchoolKind = 0xea5654b6;
+constexpr Uint32 kDetailPoliceKind = 0x0a567baa;
+constexpr Uint32 kDetailFireKind = 0xea567bc3;
+
+// The buildings the simulator that serves the kind keeps, each with a reference.
+void DetailServedBuildings(Uint32 kind, cVYROccupantRefList& out)
+{
+    switch (kind)
+    {
+        case kDetailPowerKind:
+            if (auto* power =
+                    VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator))
+                power->GetPowerPlants(out);
+            break;
+        case kDetailHealthKind:
+        case kDetailSchoolKind:
+            if (auto* residential = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+                    kVYRSubsystemResidentialSimulator))
+            {
+                if (kind == kDetailHealthKind)
+                    residential->GetHealthBuildings(&out, nullptr);
+                else
+                    residential->GetSchoolBuildings(&out, nullptr);
+            }
+            break;
+        case kDetailPoliceKind:
+            if (auto* police =
+                    VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator))
+                police->GetPoliceStations(out);
+            break;
+        case kDetailFireKind:
+            if (auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+                    kVYRSubsystemFireProtectionSimulator))
+                fire->GetFireStations(out);
+            break;
+        default:
+            break;
+    }
+}
+
+// The department knows its buildings by their property sets; the simulator's own building,
+// without a reference, or null when it keeps none with that set.
+cIVYROccupant* DetailServedBuilding(const cVYROccupantRefList& served,
+                                    const cIKWPropertyHolder* building)
+{
+    for (const cKWRefPtr<cIVYROccupant>& occupant : served)
+        if (occupant && occupant->GetPropertyHolder() == building)
+            return occupant.get();
+    return nullptr;
+}
+
+int DetailFigure(Uint64 figure)
+{
+    return static_cast<int>(std::min<Uint64>(figure, std::numeric_limits<int>::max()));
+}
+
+// How loaded or effective the serving simulator reports the building; empty when it reports
+// nothing for it.
+cPXString DetailLoadText(Uint32 kind, cIVYROccupant* building)
+{
+    cPXString text;
+    if (!building)
+        return text;
+    Float32 effectiveness = 0.0f;
+    bool effective = false;
+    switch (kind)
+    {
+        case kDetailPowerKind:
+        {
+            auto* power =
+                VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+            Sint32 capacity = 0;
+            Sint32 output = 0;
+            if (power && power->GetCapacityAndOutput(building, capacity, output))
+                text.Sprintf("%d/%d", capacity, output);
+            break;
+        }
+        case kDetailHealthKind:
+        case kDetailSchoolKind:
+        {
+            auto* residential = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+                kVYRSubsystemResidentialSimulator);
+            sVYRServiceBuildingInfo info;
+            // Health buildings show their capacity against the capacity their funding keeps,
+            // schools their staff places against the staff that capacity asks for.
+            if (residential && kind == kDetailHealthKind &&
+                residential->GetHealthBuildingInfo(building, &info))
+                text.Sprintf("%d/%d", DetailFigure(info.capacity),
+                             DetailFigure(info.currentCapacity));
+            else if (residential && kind == kDetailSchoolKind &&
+                     residential->GetSchoolBuildingInfo(building, &info))
+                text.Sprintf("%d/%d", DetailFigure(info.capacityStaff), DetailFigure(info.staff));
+            break;
+        }
+        case kDetailPoliceKind:
+            if (auto* police =
+                    VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator))
+                effective = police->GetStationStrength(&effectiveness, building) != nullptr;
+            break;
+        case kDetailFireKind:
+            if (auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+                    kVYRSubsystemFireProtectionSimulator))
+            {
+                fire->GetStationEffectiveness(&effectiveness, building);
+                effective = true;
+            }
+            break;
+        default:
+            break;
+    }
+    if (effective)
+        text.Sprintf("%2.0f%%", static_cast<Float64>(effectiveness) * 100.0);
+    return text;
 }
 
 // A name a click on which is reported: a caption-only button in the text's look.
@@ -1469,6 +1591,8 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
     const Uint32 slots = mSlots[1];
     cIKWWin* pane = _Pane();
     Sint64 total = 0;
+    cVYROccupantRefList served;
+    DetailServedBuildings(mBuildingKind, served);
     for (size_t i = 0; i < buildings.size(); ++i)
     {
         cIKWPropertyHolder* building = buildings[i].get();
@@ -1505,14 +1629,17 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
                 if (cIKWWin* s = VYRAddSlider(window, secondId, 470, y, 110, 0, 100, 0))
                     s->SetNotifyTarget(window);
         }
+        // The row stands for the simulator's building when there is one: its name, its place
+        // for the camera and, through it, its property set for the funding.
+        cIVYROccupant* occupant = DetailServedBuilding(served, building);
+        cIKWUnknown* tag = occupant ? static_cast<cIKWUnknown*>(occupant) : building;
         cPXString name;
         cKWRefPtr<cIVYRBuildingOccupant> named;
-        if (!building->QueryInterface(kVYRBuildingOccupantIID, named.AsPPVoid()) || !named ||
+        if (!tag->QueryInterface(kVYRBuildingOccupantIID, named.AsPPVoid()) || !named ||
             !named->GetName(name) || name.Strlen() == 0)
             name = cPXString("Error: No name");
         _SetText(pane, nameId, name, 0);
-        // Waits for simulation/: the serving simulator's load figures ("%d/%d") or the
-        // building's effectiveness ("%2.0f%%") in the load column.
+        _SetText(pane, nameId + 1, DetailLoadText(mBuildingKind, occupant), 0);
         _SetMoney(pane, nameId + 2, cost);
         cKWRefPtr<cIKWWinSlider> slider;
         if (DetailSliderOf(window, sliderId, slider))
@@ -1522,7 +1649,7 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
             secondSlider->SetValue(SliderPercent(secondValue, secondSlider->GetMaxValue()));
         for (Uint32 id : {nameId, nameId + 1, nameId + 2, sliderId, secondId})
         {
-            VYRSetChildTag(id >= kBudgetDetailBuildingSliderID ? window : pane, id, building);
+            VYRSetChildTag(id >= kBudgetDetailBuildingSliderID ? window : pane, id, tag);
             _Show(id >= kBudgetDetailBuildingSliderID ? window : pane, id,
                   id != secondId || second);
         }

@@ -50,6 +50,8 @@ public:
     void SetDeveloperFlag(bool) override {}
     cVYRPreferences* GetPreferences() override { return nullptr; }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
+    bool IsLinkPending() const override { return linkPending; }
+    void SetLinkPending(bool pending) override { linkPending = pending; }
     cIKWImageIO* GetImageIO() override { return nullptr; }
     cPXCriticalSection& GetPreferencesLock() override { return mLock; }
     bool SavePreferences() override { return false; }
@@ -99,6 +101,7 @@ public:
     std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
     cIKWUnknown* regionalCity = nullptr;
     Sint32 appState = kVYRAppStateRunning;
+    bool linkPending = false;
 
 private:
     cPXCriticalSection mLock;

@@ -5670,3 +5670,81 @@ TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
     EXPECT_NE(play.region.At(6, 430), kPlayBarFill) << "the city's control bar is gone";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The utilities table over a city with the power plant standing, and the plant's row in the power
+// department's detail, opened with a click on the department's detail button.
+struct sPlantDetailPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen table;
+    sScreen detail;
+    bool read = false;
+};
+
+const sPlantDetailPlay& PlantDetailPlay()
+{
+    static const sPlantDetailPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-plant-detail";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"plant_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+                  "0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac508\")\n";
+        run.body = "wait_file 'plant_*.bmp'\n"
+                   "sleep 4\n"
+                   "shoot table\n"
+                   "xdotool mousemove 88 234; sleep 0.5\n"
+                   "xdotool click 1; sleep 3\n"
+                   "shoot detail\n";
+        const sGameRunResult ran = RunGame(run);
+        sPlantDetailPlay result;
+        result.skipped = ran.skipped;
+        if (!result.skipped.empty())
+            return result;
+        result.log = ran.log;
+        result.errors = ran.errors;
+        result.read = result.table.Read(ran.folder / "table.ppm") &&
+                      result.detail.Read(ran.folder / "detail.ppm");
+        return result;
+    }();
+    return play;
+}
+const bool kPlantDetailPlayPrefetched = PrefetchPlay([] { PlantDetailPlay(); });
+
+} // namespace
+
+// The power department's detail, opened from the utilities table, lists the standing plant: in
+// the load column the figures the power simulator reports for it, where the table showed nothing,
+// and its cost beside them.
+TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.detail.width, 640u);
+    EXPECT_EQ(PlayDarkPixels(play.table, 205, 228, 260, 242), 0u);
+    EXPECT_GT(PlayDarkPixels(play.detail, 205, 228, 260, 242), 10u) << "the load figures";
+    EXPECT_GT(PlayDarkPixels(play.detail, 375, 228, 406, 242), 10u) << "the cost";
+    EXPECT_GT(PlayDarkPixels(play.detail, 205, 210, 240, 222), 10u) << "the load caption";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1,6 +1,9 @@
 #include "app/VYRServiceCache.h"
 #include "app/cVYRAnimationTickManager.h"
+#include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
@@ -12,6 +15,7 @@
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gameui/budget/cVYRBudgetDetailDialog.h"
+#include "gameui/budget/cVYRLinkDialogProc.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "region/cVYRRegionalCity.h"
@@ -23,12 +27,16 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/simulation/NeighborStandIns.h"
+#include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/PowerStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -77,8 +85,10 @@ class cBudgetApp final : public cFakeAppBase
 public:
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return positions; }
     std::vector<cIKWWin*> modal;
     std::vector<cIKWWin*> ended;
+    cVYRWindowPositionStore* positions = nullptr;
 };
 
 // Counts the hidden pauses, as the driver's count would go.
@@ -1288,6 +1298,188 @@ TEST_F(BudgetDetail, TheNestedDetailFundsBuildingsOnceOpen)
     police->RemoveOccupant(station.get(), kPoliceStation);
 }
 
+// The simulators that serve the detail's building kinds, each answering for the buildings it
+// lists.
+class cServedList
+{
+public:
+    bool Lists(cIVYROccupant* building) const
+    {
+        return std::find(listed.begin(), listed.end(), building) != listed.end();
+    }
+    void Append(cVYROccupantRefList& out) const
+    {
+        for (cIVYROccupant* building : listed)
+            out.emplace_back(building);
+    }
+    std::vector<cIVYROccupant*> listed;
+};
+
+class cLoadPower final : public cPowerStandIn, public cServedList
+{
+public:
+    void GetPowerPlants(cVYROccupantRefList& out) const override { Append(out); }
+    bool GetCapacityAndOutput(cIVYROccupant* plant, Sint32& capacity,
+                              Sint32& output) const override
+    {
+        capacity = 300;
+        output = 500;
+        return Lists(plant);
+    }
+};
+
+class cLoadPolice final : public cPoliceStandIn, public cServedList
+{
+public:
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        out.clear();
+        Append(out);
+        return static_cast<Uint32>(out.size());
+    }
+    Float32* GetStationStrength(Float32* out, cIVYROccupant* station) override
+    {
+        *out = Lists(station) ? 0.85f : 0.0f;
+        return out;
+    }
+};
+
+class cLoadFire final : public cStandIn<cIVYRFireProtectionSimulator>, public cServedList
+{
+public:
+    cIVYRZurGridUint8* GetCoverageGrid() override { return nullptr; }
+    cVYRDepartmentBudget* GetDepartmentBudget() override { return nullptr; }
+    bool IsFireStation(cIVYROccupant* station) override { return Lists(station); }
+    bool GetStationBudget(cIVYROccupant*, Uint32*, Uint32*) override { return false; }
+    bool SetStationFunding(cIVYROccupant*, const Float32*) override { return false; }
+    void GetStationEffectiveness(Float32* out, cIVYROccupant* station) override
+    {
+        *out = Lists(station) ? 0.5f : 0.0f;
+    }
+    bool IsStriking() override { return false; }
+    void GetStrikeChance(Float32* out) override { *out = 0.0f; }
+    bool StrikeBegin(cIVYROccupant*) override { return false; }
+    bool StrikeEnd() override { return false; }
+    Uint32 GetStrikeStartDay() override { return 0; }
+    Sint32 GetStrikeDays() override { return -1; }
+    Sint32 GetStrikingStations(cVYROccupantRefList&) override { return 0; }
+    bool IsStationStriking(cIVYROccupant*) override { return false; }
+    Float32 GetAverageCoverage() override { return 0.0f; }
+    const Float32* GetCoveredFraction() override { return &covered; }
+    bool GetCoverageDistance(cIVYROccupant*, const Float32*, Float32*, Float32*) override
+    {
+        return false;
+    }
+    Sint32 GetStationCount() override { return static_cast<Sint32>(listed.size()); }
+    Float32 GetTruckRadius(cIVYROccupant*) override { return 0.0f; }
+    void GetFireStations(cVYROccupantRefList& out) override { Append(out); }
+    bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) override { return false; }
+    Float32 covered = 0.0f;
+};
+
+// Schools and health buildings with distinct figures, so that the pair shown tells which.
+class cLoadResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
+    {
+        out = 0.0f;
+        return &out;
+    }
+    void GetSchoolBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        schools.Append(*out);
+    }
+    void GetHealthBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        clinics.Append(*out);
+    }
+    bool GetSchoolBuildingInfo(cIVYROccupant* building, sVYRServiceBuildingInfo* out) override
+    {
+        return schools.Lists(building) && Fill(out);
+    }
+    bool GetHealthBuildingInfo(cIVYROccupant* building, sVYRServiceBuildingInfo* out) override
+    {
+        return clinics.Lists(building) && Fill(out);
+    }
+    static bool Fill(sVYRServiceBuildingInfo* out)
+    {
+        out->capacity = 150;
+        out->currentCapacity = 120;
+        out->capacityStaff = 5;
+        out->staff = 4;
+        out->load = 90;
+        return true;
+    }
+    cServedList schools;
+    cServedList clinics;
+};
+
+// The nested detail of each department kind shows the serving simulator's figures for each
+// building in the load column, the building's own name, and funds the building through the row
+// the simulator's building stands for; a building its simulator does not list shows no figures.
+TEST_F(BudgetDetail, TheLoadColumnShowsTheServingSimulatorsFigures)
+{
+    cLoadPower power;
+    cLoadPolice police;
+    cLoadFire fire;
+    cLoadResidents residents;
+    gVYRCachedCitySubsystems[kVYRSubsystemPowerSimulator] = &power;
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = &police;
+    gVYRCachedCitySubsystems[kVYRSubsystemFireProtectionSimulator] = &fire;
+    gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = &residents;
+    const struct
+    {
+        Uint32 department;
+        Uint32 kind;
+        cServedList* served;
+        const char* load;
+    } cases[] = {{0x8910bc8a, 0xca58e540, &power, "300/500"},
+                 {kPolice, 0x0a567baa, &police, "85%"},
+                 {kFire, 0xea567bc3, &fire, "50%"},
+                 {0x09188f42, 0xca565486, &residents.clinics, "150/120"},
+                 {0x4a538cc6, 0xea5654b6, &residents.schools, "5/4"},
+                 {0x8910bc8a, 0xca58e540, nullptr, ""}};
+    for (const auto& c : cases)
+    {
+        cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(c.department, 1);
+        ASSERT_NE(department, nullptr);
+        department->CreateLineItem(0x77, true);
+        const cKWRefPtr<cVYRBuildingOccupant> building{static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()))};
+        cIKWPropertyHolder* properties = building->GetPropertyHolder();
+        SetPropertyUint32Array(properties, kVYRBudgetItemDepartments, {c.department});
+        SetPropertyUint32Array(properties, kVYRBudgetItemLineItems, {0x77});
+        SetPropertyUint32Array(properties, kVYRBudgetItemPurposes, {c.kind});
+        SetPropertySint64Array(properties, kVYRBudgetItemCosts, {300});
+        SetPropertyString(properties, kVYRBuildingCustomNameProperty, cPXString("Corner house"));
+        ASSERT_TRUE(department->AddOccupant(properties, c.kind));
+        if (c.served)
+            c.served->listed = {building.get()};
+        DuringRuns({[&](cIKWWin* nested)
+                    {
+                        EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 1), c.load)
+                            << std::hex << c.kind;
+                        EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID),
+                                  c.served ? "Corner house" : "Error: No name")
+                            << std::hex << c.kind;
+                        Slide(nested, kBudgetDetailBuildingSliderID, 40);
+                        Press(nested, kBudgetDetailOkID);
+                    }});
+        cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, c.department);
+        EXPECT_EQ(runs.size(), 1u);
+        EXPECT_FLOAT_EQ(department->GetOccupantFundingFraction(properties, c.kind), 0.4f)
+            << std::hex << c.kind;
+        Settle();
+        department->RemoveOccupant(properties, c.kind);
+        if (c.served)
+            c.served->listed.clear();
+    }
+    for (Uint32 id : {kVYRSubsystemPowerSimulator, kVYRSubsystemPoliceSimulator,
+                      kVYRSubsystemFireProtectionSimulator, kVYRSubsystemResidentialSimulator})
+        gVYRCachedCitySubsystems[id] = nullptr;
+}
+
 // The controller answers only its own interfaces, and its window's shutdown leaves it empty and
 // ready to build again.
 TEST_F(BudgetDetail, TheControllerAnswersItsInterfacesAndEmptiesAtShutdown)
@@ -1822,3 +2014,164 @@ TEST_F(BudgetDeals, NoDealShowsTheNotice)
 }
 
 } // namespace
+
+namespace
+{
+
+// The link dialog alone, as no link opens it yet: under the view, through the program's window
+// manager, with the application's placement store.
+class LinkDialog : public BudgetDetail
+{
+protected:
+    static constexpr Uint32 kLinkWindow = 0x42b7c300;
+
+    void SetUp() override
+    {
+        BudgetDetail::SetUp();
+        app.positions = &positions;
+    }
+    void TearDown() override
+    {
+        app.positions = nullptr;
+        BudgetDetail::TearDown();
+    }
+    cKWRefPtr<cVYRLinkDialogProc> Make()
+    {
+        return cKWRefPtr<cVYRLinkDialogProc>(new cVYRLinkDialogProc(view.get(), kLinkWindow));
+    }
+    static bool Accept(cIKWWin* window)
+    {
+        return window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kLinkDialogAccept, 0});
+    }
+    // Where a new dialog of the same id comes back.
+    std::pair<Sint32, Sint32> Remembered()
+    {
+        const cKWRefPtr<cVYRLinkDialogProc> probe = Make();
+        const cKWRefPtr<cIKWWin> window(probe->GetWindow());
+        probe->Refresh();
+        const std::pair<Sint32, Sint32> at{window->GetLeft(), window->GetTop()};
+        probe->Dismiss();
+        view->DestroyChild(window.get());
+        return at;
+    }
+
+    cVYRWindowPositionStore positions;
+};
+
+// Only ids 1 and the handler's are answered, each with a reference; any other leaves the out
+// pointer and the count alone.
+TEST_F(LinkDialog, AnswersOnlyItsOwnInterfaces)
+{
+    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
+    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
+    ASSERT_TRUE(window);
+    const Uint32 count = dialog->AddRef() - 1;
+    dialog->Release();
+    void* out = &out;
+    EXPECT_FALSE(dialog->QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, &out);
+    EXPECT_EQ(dialog->AddRef(), count + 1) << "no reference added";
+    dialog->Release();
+    for (Uint32 iid : {1u, kKWWinGenHandlerIID})
+    {
+        ASSERT_TRUE(dialog->QueryInterface(iid, &out)) << iid;
+        EXPECT_EQ(out, static_cast<cIKWWinGenHandler*>(dialog.get()));
+        EXPECT_EQ(dialog->AddRef(), count + 2) << iid;
+        dialog->Release();
+        dialog->Release();
+    }
+    view->DestroyChild(window.get());
+}
+
+// The dialog waits hidden under its parent until the refresh shows it and marks the link
+// pending. OK outside a modal run has the parent destroy the window, after the delivery under
+// way; the place is remembered for the next dialog of the id, and the link is no longer pending.
+TEST_F(LinkDialog, OkHasTheParentDestroyTheWindowAndTheNextDialogComesBackThere)
+{
+    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
+    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->GetID(), kLinkWindow);
+    EXPECT_EQ(window->GetParent(), static_cast<cIKWWin*>(view.get()));
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_FALSE(app.linkPending);
+    dialog->Refresh();
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(app.linkPending);
+    window->MoveTo(100, 60);
+
+    manager->BeginDispatch();
+    EXPECT_TRUE(Accept(window.get())) << "the command is consumed";
+    EXPECT_TRUE(manager->IsDestroyPending(window.get()));
+    EXPECT_TRUE(view->IsChild(window.get())) << "not while a message is delivered";
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_FALSE(app.linkPending);
+    EXPECT_EQ(dialog->GetWindow(), nullptr) << "the dialog let go of its window";
+    manager->EndDispatch();
+    EXPECT_FALSE(view->IsChild(window.get()));
+    EXPECT_TRUE(EndedWith().empty()) << "no modal run to end";
+    EXPECT_EQ(Remembered(), std::make_pair(100, 60));
+}
+
+// OK in a modal run ends it with 1 and dismisses; the window's shutdown that follows dismisses
+// nothing more: the place stays the one OK left. A shown dialog whose window is shut down
+// otherwise is dismissed by the shutdown.
+TEST_F(LinkDialog, OkEndsTheModalRunAndTheShutdownAfterItDismissesNothingMore)
+{
+    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
+    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
+    ASSERT_TRUE(window);
+    dialog->Refresh();
+    window->MoveTo(40, 30);
+    bool modal = false;
+    DuringRun(
+        [&](cIKWWin* running)
+        {
+            modal = running->GetFlag(kKWWinFlagModal);
+            EXPECT_TRUE(Accept(running));
+            running->MoveTo(200, 150);
+        });
+    manager->DoModal(window.get());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
+    EXPECT_FALSE(app.linkPending);
+    EXPECT_TRUE(view->IsChild(window.get())) << "the run's owner destroys it";
+    view->DestroyChild(window.get());
+    Settle();
+    EXPECT_EQ(Remembered(), std::make_pair(40, 30));
+
+    const cKWRefPtr<cVYRLinkDialogProc> closed = Make();
+    const cKWRefPtr<cIKWWin> second(closed->GetWindow());
+    closed->Refresh();
+    second->MoveTo(70, 20);
+    view->DestroyChild(second.get());
+    EXPECT_FALSE(closed->IsShown());
+    EXPECT_FALSE(app.linkPending);
+    EXPECT_EQ(Remembered(), std::make_pair(70, 20));
+}
+
+// OK on a dialog never shown still ends its modal run, dismisses nothing (another link stays
+// pending) and lets go of nothing early: the window and the dialog go once each afterwards.
+TEST_F(LinkDialog, OkOnADialogNeverShownOnlyEndsTheRun)
+{
+    cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
+    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
+    ASSERT_TRUE(window);
+    app.linkPending = true;
+    DuringRun([&](cIKWWin* running) { EXPECT_TRUE(Accept(running)); });
+    manager->DoModal(window.get());
+    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
+    EXPECT_TRUE(app.linkPending);
+    EXPECT_EQ(dialog->GetWindow(), window.get());
+    EXPECT_TRUE(dialog->Dismiss());
+    EXPECT_EQ(dialog->GetWindow(), window.get()) << "nothing shown, nothing dismissed";
+    view->DestroyChild(window.get());
+    Settle();
+    dialog.Reset();
+    EXPECT_TRUE(app.linkPending);
+    EXPECT_FALSE(positions.RestorePosition(window.get(), false)) << "no place stored";
+}
+
+} // namespace
+
