@@ -5748,3 +5748,88 @@ TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
     EXPECT_GT(PlayDarkPixels(play.detail, 205, 210, 240, 222), 10u) << "the load caption";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// In a city, Control+Q asks whether to quit: Cancel keeps the game on, and a second Control+Q
+// answered with Quit ends it by itself.
+struct sKeyQuitPlay
+{
+    sGameRunResult run;
+    sScreen asked;
+    sScreen kept;
+    bool read = false;
+    bool alive = false;
+    int exitCode = -1;
+};
+
+const sKeyQuitPlay& KeyQuitPlay()
+{
+    static const sKeyQuitPlay play = []
+    {
+        // The quit question, 360 by 130, stands centred across and a third down the screen:
+        // its Quit button's middle at (326, 220), Cancel's at (438, 220).
+        sGameRun run;
+        run.folderName = "vh-play-key-quit";
+        run.pointer = true;
+        // The script only opens the city (a script that waits would take the keys); Control
+        // is held on its own, as the key event reads the modifiers when it is handled.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body =
+            "quit_key() {\n"
+            "  xdotool keydown ctrl; sleep 0.3; xdotool key q; sleep 0.3; xdotool keyup ctrl\n"
+            "}\n"
+            "wait_started\n"
+            "sleep 15\n"
+            "wait_city ready\n"
+            "sleep 2\n"
+            "xdotool mousemove 320 200; sleep 0.5\n"
+            "quit_key\n"
+            "wait_for asked 480 180 " +
+            Hex(kPlayQuestionFill) +
+            " !=\n"
+            "xdotool mousemove 438 220; sleep 0.5; xdotool click 1; sleep 2\n"
+            "shoot kept\n"
+            "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
+            "quit_key\n"
+            "wait_for again 480 180 " +
+            Hex(kPlayQuestionFill) +
+            " !=\n"
+            "xdotool mousemove 326 220; sleep 0.5; xdotool click 1\n"
+            "j=0\n"
+            "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+            "  sleep 0.5; j=$((j + 1))\n"
+            "done\n";
+        sKeyQuitPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.asked.Read(folder / "asked.ppm") && play.kept.Read(folder / "kept.ppm");
+        play.alive = fs::exists(folder / "alive.txt");
+        const std::string exit = ReadAll(folder / "exit.txt");
+        if (!exit.empty())
+            play.exitCode = std::atoi(exit.c_str());
+        return play;
+    }();
+    return play;
+}
+const bool kKeyQuitPlayPrefetched = PrefetchPlay([] { KeyQuitPlay(); });
+
+} // namespace
+
+TEST(PlayTest, ControlQAsksBeforeQuittingAndCancelKeepsTheGameOn)
+{
+    const sKeyQuitPlay& play = KeyQuitPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayQuestionFill))
+            << "the question at " << x << "," << y << " " << std::hex << play.asked.At(x, y);
+    EXPECT_TRUE(play.alive) << "Cancel ended the game\n" << play.run.errors;
+    EXPECT_FALSE(NearColour(play.kept.At(480, 180), kPlayQuestionFill)) << "the question stayed";
+    EXPECT_EQ(play.exitCode, 0) << "Quit ends the game by itself\n" << play.run.errors;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
