@@ -27,6 +27,7 @@
 #include "render/lighting/cVYRLightingManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/textures/VYRImageTextures.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -347,8 +348,8 @@ bool cVYR3DRender::Shutdown()
         mpSceneLighting->Shutdown();
     mContext.SetSceneLighting(nullptr);
     mpSceneLighting.Reset();
-    if (mBackgroundTexture != 0 && RenderDriver().driver)
-        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
     mBackgroundTexture = 0;
     mpViewProjection = nullptr;
     mpCamera = nullptr;
@@ -745,13 +746,16 @@ void cVYR3DRender::_DrawScreenBackground()
     mContext.SetAlphaTest(false);
     _BindBackgroundTexture();
     UseScreenProjection();
+    // Counted from the view's top row, so that the picture stands upright and its first repeat
+    // starts in the top left corner.
     const auto right = static_cast<Float32>(nx * w);
-    const auto bottom = static_cast<Float32>(ny * h);
+    const Float32 top = _ScreenProjectionRow(0);
+    const Float32 bottom = _ScreenProjectionRow(static_cast<Sint32>(ny * h));
     const auto u = static_cast<Float32>(nx);
     const auto v = static_cast<Float32>(ny);
-    const sRenderTexturedVertex quad[4] = {{0, 0, kRenderFillDepth, 0, 0},
+    const sRenderTexturedVertex quad[4] = {{0, top, kRenderFillDepth, 0, 0},
                                            {0, bottom, kRenderFillDepth, 0, v},
-                                           {right, 0, kRenderFillDepth, u, 0},
+                                           {right, top, kRenderFillDepth, u, 0},
                                            {right, bottom, kRenderFillDepth, u, v}};
     mContext.FetchViewTransform();
     mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat, 4, quad);
@@ -1910,12 +1914,40 @@ bool cVYR3DRender::SetBackgroundTexture(Uint32 texture, Uint32 width, Uint32 hei
     mbWorldAnchored = worldAnchored;
     if (texture == mBackgroundTexture)
         return true;
-    if (mBackgroundTexture != 0 && RenderDriver().driver)
-        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
     mBackgroundTexture = texture;
     mBackgroundWidth = width;
     mBackgroundHeight = height;
     return true;
+}
+
+bool cVYR3DRender::SetBackgroundImage(cIKWBitmap* image, bool worldAnchored)
+{
+    mbWorldAnchored = worldAnchored;
+    if (image && image == mpBackgroundImage.get() && mBackgroundTexture != 0)
+        return true;
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
+    mBackgroundTexture = 0;
+    mBackgroundWidth = 0;
+    mBackgroundHeight = 0;
+    if (!image)
+        return true;
+    Uint32 texture = 0;
+    if (!VYRCreateTextureFromBitmap(image, RenderDriver().driver.get(), texture, false))
+        return false;
+    mpBackgroundImage = image;
+    mBackgroundTexture = texture;
+    mBackgroundWidth = image->GetWidth();
+    mBackgroundHeight = image->GetHeight();
+    return true;
+}
+
+cIKWBitmap* cVYR3DRender::GetBackground(bool& worldAnchored) const
+{
+    worldAnchored = mbWorldAnchored;
+    return mpBackgroundImage.get();
 }
 
 bool cVYR3DRender::IsBackingStoreEnabled() const
@@ -2079,6 +2111,16 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessagePostCityInit:
             _OnPostCityInit();
+            break;
+        case kPGLMessage_RestoreTextures:
+            // The driver lost its textures: the picture's is made afresh.
+            if (mpBackgroundImage && mBackgroundTexture != 0)
+            {
+                const cKWRefPtr<cIKWBitmap> image = mpBackgroundImage;
+                const bool anchored = mbWorldAnchored;
+                SetBackgroundImage(nullptr, false);
+                SetBackgroundImage(image.get(), anchored);
+            }
             break;
         default:
             break;

@@ -853,9 +853,13 @@ TEST_F(FrameBackground, AScreenImageRepeatsFromTheTopLeftCorner)
         ASSERT_EQ(driver.quads.size(), row.drawn ? 1u : 0u);
         if (!row.drawn)
             continue;
+        // The screen projection's y runs up from the view's bottom row: the repeats start at
+        // its top row.
         const auto& quad = driver.quads[0];
+        EXPECT_EQ(quad[0].y, 600.0f);
+        EXPECT_EQ(quad[0].v, 0.0f);
         EXPECT_EQ(quad[3].x, row.right);
-        EXPECT_EQ(quad[3].y, row.bottom);
+        EXPECT_EQ(quad[3].y, 600.0f - row.bottom);
         EXPECT_EQ(quad[3].u, row.right / static_cast<Float32>(row.width));
         EXPECT_EQ(quad[3].v, row.bottom / static_cast<Float32>(row.height));
         EXPECT_EQ(quad[0].z, -32500.0f);
