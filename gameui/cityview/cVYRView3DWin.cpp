@@ -33,6 +33,7 @@
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "image/cIKWImageIO.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -314,6 +315,7 @@ bool cVYRView3DWin::Shutdown()
     if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
         models->Shutdown();
     mModelLoader.Reset();
+    mImageIO.Reset();
     if (mRenderer)
     {
         if (VYRGetCurrent3DRender() == mRenderer.get())
@@ -402,6 +404,9 @@ void cVYRView3DWin::SetUpForCity()
         if (auto* renderer = dynamic_cast<cVYR3DRender*>(mRenderer.get()))
             renderer->MakeCurrent();
     }
+    if (!mImageIO)
+        _MakeObject(kKWImageIOCID, kKWImageIOIID, mImageIO);
+    LoadBackground();
     if (!mAnimationTickManager)
     {
         // The city's occupants, automata and panels register with the program's animation tick
@@ -798,7 +803,11 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
 void cVYRView3DWin::_OnViewMoved(bool zoomOrRotation)
 {
     if (zoomOrRotation)
+    {
         _UpdateZoomButtons();
+        // The picture per zoom follows the zoom.
+        LoadBackground();
+    }
     _EngageCameraHold();
     // The current tool follows the moved view as if the pointer had moved.
     if (cIKWWinMgr* manager = GetWinMgr(); mMouseInside && manager)

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+class cIKWImageIO;
 class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
@@ -85,6 +86,14 @@ public:
     bool OnMouseLeave(cIKWWin* to) override;
     // The pointer left the view: edge scrolling ends and the tool tip moves away.
     void OnMouseExitView();
+
+    // The picture behind the terrain from the program's folder: "Background2D" for every zoom,
+    // else "Background3D" and the zoom's digit, as the first of the picture kinds found, square
+    // with a side that is a power of two. Whichever kind is found first is the only kind looked
+    // for from then on. True when the renderer was given a picture.
+    bool LoadBackground();
+    // 0 before a picture was found, 1 for one flat picture, 2 for a picture per zoom.
+    Uint32 GetBackgroundMode() const { return mBackgroundMode; }
 
     // The view interface.
     cIKWWin* GetWindow() override { return this; }
@@ -427,6 +436,8 @@ private:
     bool mRendererStarted = false;
     bool mRendererReady = false;
     cKWRefPtr<cIKWUnknown> mModelLoader;
+    cKWRefPtr<cIKWImageIO> mImageIO;
+    Uint32 mBackgroundMode = 0;
     Float32 mMinFrameInterval = 0.0f;
     Uint64 mLastFrameMicroseconds = 0;
     bool mFrameClockStarted = false;

@@ -50,6 +50,8 @@
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cIKWImageIO.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -68,13 +70,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -123,11 +129,18 @@ public:
         out = object;
         return object != nullptr;
     }
+    // The sides of each picture handed over, with its world-anchored flag.
+    bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) override
+    {
+        backgrounds.push_back({image ? image->GetWidth() : 0, worldAnchored});
+        return true;
+    }
     int inits = 0;
     int draws = 0;
     int redraws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
     cKWRefPtr<cIVYRModelDrawable> object;
+    std::vector<std::pair<Uint32, bool>> backgrounds;
 };
 
 // Ground of one height everywhere.
@@ -190,6 +203,8 @@ public:
             return renderer.QueryInterface(iid, out);
         if (classId == kVYRAnimationTickManagerCID)
             return ticks.QueryInterface(iid, out);
+        if (classId == kKWImageIOCID && imageIO)
+            return imageIO->QueryInterface(iid, out);
         if (classId == kVYRCameraControlCID)
         {
             cKWRefPtr<cVYRCameraControl> camera(cVYRCameraControl::New());
@@ -213,6 +228,8 @@ public:
 
     cViewRenderer renderer;
     cViewTicks ticks;
+    // The image reader in place of the game's, when set.
+    cIKWImageIO* imageIO = nullptr;
     std::map<Uint32, int> made;
     std::set<Uint32> refused{0xa9c741b3};
 };
@@ -279,7 +296,13 @@ public:
         out.FromChar(iniPath.c_str());
         return !iniPath.empty();
     }
+    bool GetProgramFolder(cIKWString& out) override
+    {
+        out.FromChar(programFolder.c_str());
+        return !programFolder.empty();
+    }
     std::string iniPath;
+    std::string programFolder;
     bool developer = false;
     cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
@@ -2050,3 +2073,233 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
 }
+
+// Pictures by file name, of the sides the test gives them, whatever the files hold; every path
+// read is noted.
+class cBackgroundReader final : public cIKWImageIO
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWImageIOIID)
+            return false;
+        *out = static_cast<cIKWImageIO*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool ReadFromPathNew(const cPXString& path, cIKWBitmap** out, Uint32 format) override
+    {
+        const std::string name = std::filesystem::path(path.ToChar()).filename().string();
+        read.push_back(name);
+        formats.push_back(format);
+        const auto found = sides.find(name);
+        if (found == sides.end())
+            return false;
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap);
+        // A side of 0 is a bitmap never created.
+        if (found->second.first && found->second.second)
+            picture->Create(found->second.first, found->second.second,
+                            cKWPixelFormat(kKWPixelFormat_X8R8G8B8));
+        *out = picture.get();
+        picture->AddRef();
+        return true;
+    }
+    bool ReadFromStream(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStreamRect(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStream(cIPXFile*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToPathRect(const cPXString&, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromStreamNew(cIPXFile*, cIKWBitmap**, Uint32) override { return false; }
+    bool ReadFromResourceToBitmap(const cKWPersistResourceKey&, Uint32, cIKWBitmap*,
+                                  Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromResourceNew(const cKWPersistResourceKey&, Uint32, cIKWBitmap**, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
+    bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,
+                             Uint32) override
+    {
+        return false;
+    }
+    bool WriteToResource(const cKWPersistResourceKey&, cIKWDBSegment*, Uint32, cIKWBitmap*,
+                         const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToSourceRect(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToSource(cIKWUnknown*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+
+    Uint32 refs = 1;
+    std::map<std::string, std::pair<Uint32, Uint32>> sides;
+    std::vector<std::string> read;
+    std::vector<Uint32> formats;
+};
+
+// The program's folder with the picture files a case names, empty; the reader gives them sides.
+class View3DWinBackground : public View3DWin
+{
+protected:
+    void SetUp() override
+    {
+        View3DWin::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vh_view_background_" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        app.programFolder = folder.string() + "/";
+        com.imageIO = &reader;
+    }
+    void TearDown() override
+    {
+        View3DWin::TearDown();
+        com.imageIO = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    // A file of the name, and the sides the reader gives it (none: the reader cannot read it).
+    void Picture(const std::string& name, Uint32 width, Uint32 height)
+    {
+        std::ofstream(folder / name) << "picture";
+        reader.sides[name] = {width, height};
+    }
+    void Unreadable(const std::string& name) { std::ofstream(folder / name) << "picture"; }
+    std::filesystem::path folder;
+    cBackgroundReader reader;
+};
+
+// The city's set-up looks for the flat picture, then for the zoom's: each extension in turn
+// until a square picture with a side that is a power of two is read.
+TEST_F(View3DWinBackground, TheSetUpTakesTheFirstSquarePowerOfTwoPicture)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<std::tuple<std::string, Uint32, Uint32>> pictures;
+        std::vector<std::string> unreadable;
+        std::vector<std::string> read;
+        std::vector<std::pair<Uint32, bool>> given;
+        Uint32 mode;
+    };
+    const sCase cases[] = {
+        {"none", {}, {}, {}, {}, 0},
+        {"a wide flat picture gives way to the next extension",
+         {{"Background2D.bmp", 512, 256}, {"Background2D.jpg", 128, 128}},
+         {},
+         {"Background2D.bmp", "Background2D.jpg"},
+         {{128, false}},
+         1},
+        {"the flat picture wins over the zoom's",
+         {{"Background2D.png", 64, 64}, {"Background3D0.png", 32, 32}},
+         {},
+         {"Background2D.png"},
+         {{64, false}},
+         1},
+        {"the zoom's picture, world-anchored",
+         {{"Background3D0.tga", 32, 32}},
+         {},
+         {"Background3D0.tga"},
+         {{32, true}},
+         2},
+        {"a side of 0, a side that is no power of two and an unreadable file give nothing",
+         {{"Background2D.bmp", 0, 0}, {"Background2D.jpg", 96, 96}},
+         {"Background2D.gif", "Background3D0.png"},
+         {"Background2D.bmp", "Background2D.jpg", "Background2D.gif", "Background3D0.png"},
+         {},
+         0},
+        {"a picture of another zoom, or with no extension of the list, is not looked at",
+         {{"Background3D2.png", 32, 32}, {"Background2D.jpeg", 32, 32}},
+         {},
+         {},
+         {},
+         0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        reader.sides.clear();
+        reader.read.clear();
+        com.renderer.backgrounds.clear();
+        for (const auto& [name, width, height] : c.pictures)
+            Picture(name, width, height);
+        for (const std::string& name : c.unreadable)
+            Unreadable(name);
+        cProbeView& v = StartCity();
+        ASSERT_EQ(v.GetZoom(), 0u);
+        EXPECT_EQ(reader.read, c.read);
+        EXPECT_EQ(com.renderer.backgrounds, c.given);
+        EXPECT_EQ(v.GetBackgroundMode(), c.mode);
+        for (Uint32 format : reader.formats)
+            EXPECT_EQ(format, kKWPixelFormat_X8R8G8B8);
+        v.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+    EXPECT_EQ(reader.refs, 1u) << "the view lets the reader go";
+}
+
+// A zoom change loads the picture of the new zoom; once the flat picture was found the zoom's
+// are never looked for, and once the zoom's were, the flat one is not.
+TEST_F(View3DWinBackground, AZoomChangeLoadsTheNewZoomsPictureOfTheKindFoundFirst)
+{
+    Picture("Background3D0.png", 32, 32);
+    Picture("Background3D3.png", 64, 64);
+    cProbeView& v = StartCity();
+    ASSERT_EQ(com.renderer.backgrounds, (std::vector<std::pair<Uint32, bool>>{{32, true}}));
+    // A flat picture that comes later is not the kind found.
+    Picture("Background2D.png", 16, 16);
+    reader.read.clear();
+    ASSERT_TRUE(v.SetZoom(3));
+    EXPECT_EQ(reader.read, std::vector<std::string>{"Background3D3.png"});
+    EXPECT_EQ(com.renderer.backgrounds.back(), (std::pair<Uint32, bool>{64, true}));
+    // A zoom without a picture of its own keeps the one shown.
+    const size_t given = com.renderer.backgrounds.size();
+    ASSERT_TRUE(v.SetZoom(2));
+    EXPECT_EQ(com.renderer.backgrounds.size(), given);
+    EXPECT_EQ(v.GetBackgroundMode(), 2u);
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    com.renderer.backgrounds.clear();
+
+    // A new view starts undecided: the flat picture is found first, and stays.
+    cProbeView& flat = StartCity();
+    EXPECT_EQ(flat.GetBackgroundMode(), 1u);
+    reader.read.clear();
+    ASSERT_TRUE(flat.SetZoom(3));
+    EXPECT_EQ(reader.read, std::vector<std::string>{"Background2D.png"});
+    EXPECT_EQ(com.renderer.backgrounds,
+              (std::vector<std::pair<Uint32, bool>>{{16, false}, {16, false}}));
+}
+
+// Without a program folder nothing is looked for where the program happens to run.
+TEST_F(View3DWinBackground, NoProgramFolderLooksNowhere)
+{
+    app.programFolder.clear();
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Picture("Background2D.png", 16, 16);
+    cProbeView& v = StartCity();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(reader.read.empty());
+    EXPECT_TRUE(com.renderer.backgrounds.empty());
+    EXPECT_FALSE(v.LoadBackground());
+}
+
