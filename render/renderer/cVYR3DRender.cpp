@@ -732,13 +732,18 @@ void cVYR3DRender::_BindBackgroundTexture()
 
 void cVYR3DRender::_DrawScreenBackground()
 {
-    // A smaller viewport keeps the image already on screen; an empty image has no tiling.
-    if (mViewTransform.redrawActive || mBackgroundWidth == 0 || mBackgroundHeight == 0)
+    if (mBackgroundWidth == 0 || mBackgroundHeight == 0)
         return;
-    const Sint64 w = mBackgroundWidth;
-    const Sint64 h = mBackgroundHeight;
-    const Sint64 nx = (mViewWidth + w - 1) / w;
-    const Sint64 ny = (mViewHeight + h - 1) / h;
+    // The picture repeats from the view's top left corner; a redraw of part of the view draws
+    // that part of it, since what was on screen there before is stale.
+    Sint32 rect[4] = {0, 0, mViewWidth, mViewHeight};
+    if (mViewTransform.redrawActive)
+        for (int i = 0; i < 4; ++i)
+            rect[i] = mViewTransform.redrawRect[i];
+    if (KWRectIsEmpty(rect))
+        return;
+    const auto w = static_cast<Float32>(mBackgroundWidth);
+    const auto h = static_cast<Float32>(mBackgroundHeight);
     mContext.SetColourWrite(true);
     mContext.SetDepthWrite(true);
     mContext.SetDepthTest(true);
@@ -746,17 +751,18 @@ void cVYR3DRender::_DrawScreenBackground()
     mContext.SetAlphaTest(false);
     _BindBackgroundTexture();
     UseScreenProjection();
-    // Counted from the view's top row, so that the picture stands upright and its first repeat
-    // starts in the top left corner.
-    const auto right = static_cast<Float32>(nx * w);
-    const Float32 top = _ScreenProjectionRow(0);
-    const Float32 bottom = _ScreenProjectionRow(static_cast<Sint32>(ny * h));
-    const auto u = static_cast<Float32>(nx);
-    const auto v = static_cast<Float32>(ny);
-    const sRenderTexturedVertex quad[4] = {{0, top, kRenderFillDepth, 0, 0},
-                                           {0, bottom, kRenderFillDepth, 0, v},
-                                           {right, top, kRenderFillDepth, u, 0},
-                                           {right, bottom, kRenderFillDepth, u, v}};
+    const auto left = static_cast<Float32>(rect[0]);
+    const auto right = static_cast<Float32>(rect[2]);
+    const Float32 top = _ScreenProjectionRow(rect[1]);
+    const Float32 bottom = _ScreenProjectionRow(rect[3]);
+    const Float32 u0 = left / w;
+    const Float32 u1 = right / w;
+    const Float32 v0 = static_cast<Float32>(rect[1]) / h;
+    const Float32 v1 = static_cast<Float32>(rect[3]) / h;
+    const sRenderTexturedVertex quad[4] = {{left, top, kRenderFillDepth, u0, v0},
+                                           {left, bottom, kRenderFillDepth, u0, v1},
+                                           {right, top, kRenderFillDepth, u1, v0},
+                                           {right, bottom, kRenderFillDepth, u1, v1}};
     mContext.FetchViewTransform();
     mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat, 4, quad);
 }
@@ -1050,9 +1056,11 @@ void cVYR3DRender::FlushDirtyRegions()
 
 bool cVYR3DRender::ScrollView(Sint32 dx, Sint32 dy)
 {
+    // A picture fixed to the screen would move with a copied image: the view is drawn afresh.
+    const bool screenPicture = mbBackgroundEnabled && mBackgroundTexture != 0 && !mbWorldAnchored;
     if (std::abs(dx) < mViewWidth * 14 / 16 && std::abs(dy) < mViewHeight * 14 / 16 &&
         mbPartialCopiesAllowed && IsBackingStoreEnabled() && mbBackingStoreValid &&
-        HasBackingRegions())
+        HasBackingRegions() && !screenPicture)
     {
         mDirty.Shift(-dx, dy);
         _ScrollFrame(dx, dy);

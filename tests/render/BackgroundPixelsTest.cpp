@@ -80,6 +80,8 @@ protected:
             return;
         render->SetLightingEnabled(false);
         render->SetFogEnabled(false);
+        // The switch is every renderer's: the tests after these find it as it was.
+        backingStoreBefore = render->IsBackingStoreEnabled();
         render->SetBackingStoreEnabled(false);
         const Float32 clear[4] = {0, 0, 0, 1};
         render->SetClearColour(clear);
@@ -89,6 +91,7 @@ protected:
     void TearDown() override
     {
         render->RemoveRenderObject(ground);
+        render->SetBackingStoreEnabled(backingStoreBefore);
         rig.Stop();
         OpenGLDrawing::TearDown();
     }
@@ -102,6 +105,7 @@ protected:
     cVYRRenderSettings& settings = rig.settings;
     cKWRefPtr<cVYR3DRender>& render = rig.render;
     cKWRefPtr<cBackdropGroundPatch> ground{new cBackdropGroundPatch()};
+    bool backingStoreBefore = false;
 };
 
 // Where no ground is drawn the picture shows, upright and repeated from the view's top left
