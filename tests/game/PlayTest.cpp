@@ -4997,8 +4997,8 @@ TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
     for (Uint32 y = 40; y < 100; y += 4)
         for (Uint32 x = 140; x < 500; x += 4, ++looked)
             tinted += BackdropTinted(screen.At(x, y));
-    EXPECT_GT(tinted, looked * 3 / 4) << "the picture's colour above the city's edge "
-                                      << std::hex << screen.At(320, 60);
+    EXPECT_GT(tinted, looked * 3 / 4)
+        << "the picture's colour above the city's edge " << std::hex << screen.At(320, 60);
     EXPECT_TRUE(Grassy(screen.At(320, 300))) << std::hex << screen.At(320, 300);
     EXPECT_FALSE(BackdropTinted(screen.At(320, 300)));
     ExpectCleanRun(play.run.log, play.run.errors);

@@ -2302,4 +2302,3 @@ TEST_F(View3DWinBackground, NoProgramFolderLooksNowhere)
     EXPECT_TRUE(com.renderer.backgrounds.empty());
     EXPECT_FALSE(v.LoadBackground());
 }
-

@@ -32,8 +32,9 @@ cKWRefPtr<cKWBitmap> BackdropQuarteredPicture(Uint32 side, Uint32 code = kKWPixe
     for (Uint32 y = 0; y < side; ++y)
         for (Uint32 x = 0; x < side; ++x)
         {
-            const Uint32 colour = y < half ? (x < half ? kBackdropTopLeft : kBackdropTopRight)
-                                           : (x < half ? kBackdropBottomLeft : kBackdropBottomRight);
+            const Uint32 colour = y < half
+                                      ? (x < half ? kBackdropTopLeft : kBackdropTopRight)
+                                      : (x < half ? kBackdropBottomLeft : kBackdropBottomRight);
             picture->SetPixel(x, y,
                               picture->MakeColor(static_cast<Uint8>(colour >> 16),
                                                  static_cast<Uint8>(colour >> 8),
@@ -192,7 +193,8 @@ TEST_F(BackgroundPixels, ThePictureKeepsItsTextureUntilReplacedAndIsRemadeOnRest
     EXPECT_EQ(At(Frame(), 12, 12), kBackdropBottomRight);
 
     Uint32 own = 0;
-    ASSERT_TRUE(VYRCreateTextureFromBitmap(BackdropQuarteredPicture(8).get(), driver.get(), own, false));
+    ASSERT_TRUE(
+        VYRCreateTextureFromBitmap(BackdropQuarteredPicture(8).get(), driver.get(), own, false));
     EXPECT_TRUE(render->SetBackgroundTexture(own, 8, 8, false));
     EXPECT_EQ(render->GetBackground(anchored), nullptr);
     const std::vector<Uint32> frame = Frame();
