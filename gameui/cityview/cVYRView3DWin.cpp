@@ -92,6 +92,9 @@ constexpr Uint32 kView3DDisasterButton = 0x8991ee08;
 constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
 constexpr Uint32 kView3DPostCityInit = 0x26d31ec1;
 constexpr Uint32 kView3DPreCityShutdown = 0x26d31ec2;
+// The city's save file is read and written: the view's record goes with it.
+constexpr Uint32 kView3DLoad = 0x26c63341;
+constexpr Uint32 kView3DSave = 0x26c63344;
 
 struct sView3DCheatCode
 {
@@ -350,15 +353,13 @@ void cVYRView3DWin::SetUpForCity()
     if (!mViewProjection &&
         !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
         mViewProjection = cVYRViewProjection::New();
-    if (!mCameraControl)
+    if (!mCameraControl && !_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
+        mCameraControl = cVYRCameraControl::New();
+    // A camera of the city's save file comes unattached; it keeps its saved target.
+    if (mCameraControl)
     {
-        if (!_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
-            mCameraControl = cVYRCameraControl::New();
-        if (mCameraControl)
-        {
-            mCameraControl->SetViewSize(width, height);
-            mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
-        }
+        mCameraControl->SetViewSize(width, height);
+        mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
     }
     if (mLoadingScreen)
     {
@@ -427,13 +428,11 @@ void cVYRView3DWin::SetUpForCity()
     }
     // The occupants' models are built once the manager listens to the city's messages: it is
     // started at once, to follow the occupants from the city's first message on.
-    if (!mModelLoader)
-    {
-        if (!_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
-            mModelLoader = cVYROccupantModelManager::Create();
-        if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
-            models->Init();
-    }
+    if (!mModelLoader && !_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+        mModelLoader = cVYROccupantModelManager::Create();
+    // Also the manager of the city's save file, which has not started yet.
+    if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+        models->Init();
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     if (!mUIRoot)
@@ -751,6 +750,12 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             // No tool is active while the city is saved.
             PopAllInputControls(false);
             return true;
+        case kView3DSave:
+            SaveRecord(message->GetDataAs<cIKWUnknown>(1));
+            return true;
+        case kView3DLoad:
+            LoadRecord(message->GetDataAs<cIKWUnknown>(1));
+            return true;
         case kVYRMessageFundsChanged:
         case kView3DFundingPercentageChanged:
         case kView3DIdealFundingChanged:
@@ -791,7 +796,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             return true;
         default:
             // Waits for gameui/cityview/: the rating meter of a new month, the speed buttons, the
-            // clock and its lighting, the view record's load and save and the situation texts.
+            // clock and its lighting and the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),

@@ -16,6 +16,8 @@
 #include <vector>
 
 class cIKWImageIO;
+class cIKWReadStream;
+class cIKWWriteStream;
 class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
@@ -187,6 +189,23 @@ public:
     bool IsConditionActive(Uint32 tag) const override { return HasViewTag(tag); }
     void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
     void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
+    const std::unordered_map<Uint32, Uint32>& GetViewTags() const { return mViewTags; }
+    // False once the city came from a save file.
+    bool IsNewCity() const { return mNewCity; }
+
+    // The view's record in a city's save file: its camera, renderer, model loader and the city's
+    // simulation driver as object references, then the view tags with their use counts.
+    void SaveRecord(cIKWUnknown* segment);
+    // A record of a later version is left alone. Loaded objects are taken only while the view has
+    // none of its own yet, as when a saved city opens, and no tag is announced.
+    void LoadRecord(cIKWUnknown* segment);
+    // The tag count, then a tag and its use count per tag.
+    static bool WriteViewTags(cIKWWriteStream& stream,
+                              const std::unordered_map<Uint32, Uint32>& tags);
+    // A count from a save file is believed no further than the bytes the record still holds;
+    // reading stops at the first pair that fails, and a pair with a count of 0 holds no tag and is
+    // passed over. A tag read replaces its entry; others stay. False when a read failed.
+    static bool ReadViewTags(cIKWReadStream& stream, std::unordered_map<Uint32, Uint32>& tags);
 
     // A remembers the plop tool's building, B its lot configuration.
     Uint32 GetOptionalValueA() const override { return mOptionalValueASet ? mOptionalValueA : 0; }

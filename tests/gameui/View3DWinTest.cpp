@@ -30,6 +30,9 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWReadRecordRef.h"
+#include "resdb/cKWWriteRecordRef.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
@@ -1203,6 +1206,115 @@ TEST_F(View3DWin, ViewTagsAnnounceOnlyTheFirstUseAndTheLastEnd)
     EXPECT_EQ(recorder.seen,
               (std::vector<cRecorder::sSeen>{{kVYRMessageViewConditionChanged, 7, 1},
                                              {kVYRMessageViewConditionChanged, 7, 0}}));
+}
+
+// A city is saved with its view and opened again in a view of its own, in the order the
+// application keeps: the load before the set-up for the city.
+TEST_F(View3DWin, AReopenedCityGetsItsViewTagsAndCameraBackWithoutTagAnnouncements)
+{
+    cScratchSaveFile file;
+    {
+        cProbeView& saved = StartCity();
+        // The program here cannot make the model manager's class or the stand-in renderer's: a
+        // reference to them would fail the whole save file's load.
+        for (Uint32 tag : {7u, 7u, 7u, 9u, 11u})
+            saved.AddViewTag(tag);
+        ASSERT_TRUE(saved.GetCameraControl()->SetTarget(Vec3{300.0f, 0.0f, 420.0f}));
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(true);
+        cKWRefPtr<cKWMessage> save = KWCreateMessage(kVYRMessageSave);
+        save->SetDataPointer(1, segment->GetDBSegment());
+        messages->Send(save.get());
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+        saved.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+    cProbeView& v = Start();
+    Listen({kVYRMessageViewConditionChanged});
+    cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(false);
+    ASSERT_TRUE(segment->LoadObjects());
+    cKWRefPtr<cKWMessage> load = KWCreateMessage(kVYRMessageLoad);
+    load->SetDataPointer(1, segment->GetDBSegment());
+    messages->Send(load.get());
+    segment->Close();
+    EXPECT_EQ(v.GetViewTags(), (std::unordered_map<Uint32, Uint32>{{7, 3}, {9, 1}, {11, 1}}));
+    EXPECT_TRUE(v.HasViewTag(9));
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_FALSE(v.IsNewCity());
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    // The set-up attaches the saved camera to the view and keeps where it looked.
+    Deliver(0x26d31ec0);
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(v.GetCameraControl()->GetView(), v.GetViewProjection());
+    EXPECT_EQ(com.renderer.camera, v.GetCameraControl());
+    EXPECT_FLOAT_EQ(v.GetCameraControl()->GetTarget().x, 300.0f);
+    EXPECT_FLOAT_EQ(v.GetCameraControl()->GetTarget().z, 420.0f);
+    // The last holder of a loaded tag still ends it.
+    v.RemoveViewTag(9);
+    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{kVYRMessageViewConditionChanged, 9, 0}}));
+}
+
+// Records of the view's key written by hand: the version, four null references, then the words.
+TEST_F(View3DWin, AViewRecordIsReadOnlyAsFarAsItHoldsAndALaterVersionIsLeftAlone)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint16 version;
+        std::vector<Uint32> words;
+        std::unordered_map<Uint32, Uint32> tags;
+        bool newCity;
+    };
+    const std::vector<sCase> cases = {
+        {"no tags", 4, {0}, {{5, 2}}, false},
+        {"pairs replace, others stay", 4, {2, 5, 4, 6, 1}, {{5, 4}, {6, 1}}, false},
+        {"a count of 0 holds nothing", 4, {2, 8, 0, 6, 3}, {{5, 2}, {6, 3}}, false},
+        {"a count beyond the record", 4, {0xffffffff, 8, 1}, {{5, 2}, {8, 1}}, false},
+        {"a pair cut short", 4, {2, 8, 1, 9}, {{5, 2}, {8, 1}}, false},
+        {"an older version", 3, {1, 8, 1}, {{5, 2}, {8, 1}}, false},
+        {"a later version", 5, {1, 8, 1}, {{5, 2}}, true},
+    };
+    cProbeView& v = Start();
+    Listen({kVYRMessageViewConditionChanged});
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cScratchSaveFile file;
+        {
+            cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(true);
+            {
+                cKWWriteRecordRef record(segment->GetDBSegment(), 0xa9c8647c, 0xe9c8647e, 1,
+                                         c.version);
+                ASSERT_TRUE(record.IsValid());
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_TRUE(VYRWriteObjectRef(*record.mpRecord, nullptr));
+                for (Uint32 word : c.words)
+                    record.mpRecord->WriteUint32(word);
+            }
+            ASSERT_TRUE(segment->SaveObjects());
+            ASSERT_TRUE(segment->Close());
+        }
+        // A new city's set-up, which the record of a save file then marks as loaded.
+        cKWRefPtr<cKWMessage> opening = KWCreateMessage(0x26d31ec0);
+        opening->SetData(2, 1);
+        messages->Send(opening.get());
+        v.AddViewTag(5);
+        v.AddViewTag(5);
+        recorder.seen.clear();
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(false);
+        segment->LoadObjects();
+        v.LoadRecord(segment->GetDBSegment());
+        segment->Close();
+        EXPECT_EQ(v.GetViewTags(), c.tags);
+        EXPECT_EQ(v.IsNewCity(), c.newCity);
+        EXPECT_TRUE(recorder.seen.empty());
+        // A null reference in the record leaves the view's own objects in place.
+        EXPECT_NE(v.GetCameraControl(), nullptr);
+        for (const auto& [tag, count] : c.tags)
+            for (Uint32 i = 0; i < count; ++i)
+                v.RemoveViewTag(tag);
+    }
 }
 
 TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
