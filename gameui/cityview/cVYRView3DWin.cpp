@@ -22,6 +22,8 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRGameMenuController.h"
@@ -29,6 +31,7 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
@@ -262,6 +265,7 @@ bool cVYRView3DWin::Init()
     _RegisterCheatCodes(true);
     mInitResult = KWWin::Init();
     mInitialised = true;
+    mPlopModeRegistry.RefreshPlopModes();
     SetCaption(cPXString("cVYRView3DWin"));
     SetID(kVYRView3DWinClassID);
     if (cIKWWin* parent = GetParent())
@@ -301,6 +305,7 @@ bool cVYRView3DWin::Shutdown()
     _RegisterCheatCodes(false);
     PopAllInputControls(true);
     RemoveAllSecondaryInputControls();
+    mPlopModeRegistry.ClearPlopModes();
     _DestroyChildWindows();
     SetKeyAccelerator(nullptr);
     if (mLoadingScreen)

@@ -3,6 +3,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
@@ -189,6 +190,12 @@ public:
     bool IsConditionActive(Uint32 tag) const override { return HasViewTag(tag); }
     void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
     void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
+    // Switches the ground's height contour; the overlay comes and goes with the terrain's
+    // overlay list, when the terrain has one.
+    void ToggleContourDisplay();
+    cVYRPlopModeRegistry* GetPlopModeRegistry() override { return &mPlopModeRegistry; }
+    bool IsContourDisplayOn() const { return mContourDisplayOn; }
+    Sint32 GetContourHandle() const { return mContourHandle; }
     const std::unordered_map<Uint32, Uint32>& GetViewTags() const { return mViewTags; }
     // False once the city came from a save file.
     bool IsNewCity() const { return mNewCity; }
@@ -501,6 +508,10 @@ private:
     Uint32 mCost = 0;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
+    cVYRPlopModeRegistry mPlopModeRegistry;
+    bool mContourDisplayOn = false;
+    // The contour's overlay while shown, else -1.
+    Sint32 mContourHandle = -1;
     Uint32 mOptionalValueA = 0;
     Uint32 mOptionalValueB = 0;
     bool mOptionalValueASet = false;

@@ -30,6 +30,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -156,7 +157,76 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    cIVYRDecalShadowList* GetOverlayList() const override { return overlays; }
     Float32 ground = 0.0f;
+    cIVYRDecalShadowList* overlays = nullptr;
+};
+
+// The ground's overlays: notes what is added and removed, and answers a handle per add.
+class cViewOverlays final : public cIVYRDecalShadowList
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Sint32 AddDecalFromSource(cIVYRDecalSource*, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecal(cVYRTexture*, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecalByKey(const cKWPersistResourceKey&, const Float32 (&)[2], Float32,
+                         Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecalById(Uint32, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddRingDecal(Uint32, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddContourDecal(Uint32 id) override
+    {
+        log.push_back("add " + std::to_string(id));
+        return next++;
+    }
+    Sint32 AddShadowDecalByKey(const cKWPersistResourceKey&, const Float32 (&)[2], Float32,
+                               Float32, bool) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddShadowDecalById(Uint32, const Float32 (&)[2], Float32, Float32, bool) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddShadow(cVYRTexture*, Uint32, const void*, const Float32*, const Float32 (&)[6],
+                     const void*) override
+    {
+        return kVYRNoDecal;
+    }
+    void SetPosition(Sint32, const Float32 (&)[2]) override {}
+    void SetPlacement(Sint32, const cVYRDecalPlacement&) override {}
+    Sint32 GetPlacement(Sint32 handle, cVYRDecalPlacement&) override { return handle; }
+    void Remove(Sint32 handle) override { log.push_back("remove " + std::to_string(handle)); }
+    void SetEnabled(Sint32, bool) override {}
+    void SetOpacity(Sint32, Float32) override {}
+    void SetColour(Sint32, const Float32 (&)[3]) override {}
+    void SetDrawState(Sint32, Uint8) override {}
+    void SetAmbientOverride(Sint32, Uint32) override {}
+    void SetHeightProjection(Sint32, Float32, Float32) override {}
+    bool IsEnabled(Sint32) override { return true; }
+    Float32 GetOpacity(Sint32) override { return 1.0f; }
+    Float32* GetColour(Float32 (&rgb)[3], Sint32) override { return rgb; }
+    Uint8 GetDrawState(Sint32) override { return 0; }
+    bool IsAmbientOverride(Sint32) override { return false; }
+    void Describe(cIKWString&) override {}
+    std::vector<std::string> log;
+    Sint32 next = 3;
 };
 
 // The animation ticks under their real class id.
@@ -1315,6 +1385,36 @@ TEST_F(View3DWin, AViewRecordIsReadOnlyAsFarAsItHoldsAndALaterVersionIsLeftAlone
             for (Uint32 i = 0; i < count; ++i)
                 v.RemoveViewTag(tag);
     }
+}
+
+// The command by its id, as a key or link runs it: the switch flips each time, and the contour
+// overlay follows it on the terrain that offers an overlay list.
+TEST_F(View3DWin, TheContourCommandLaysAndLiftsTheTerrainsContourOverlay)
+{
+    cViewTerrain terrain;
+    cViewOverlays overlays;
+    cProbeView& v = StartCity();
+    // Without a terrain the switch still flips; the next press finds no overlay to take away.
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_TRUE(v.IsContourDisplayOn());
+    EXPECT_EQ(v.GetContourHandle(), -1);
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_FALSE(v.IsContourDisplayOn());
+    EXPECT_TRUE(overlays.log.empty());
+    terrain.overlays = &overlays;
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_TRUE(v.IsContourDisplayOn());
+    EXPECT_EQ(v.GetContourHandle(), 3);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_EQ(v.GetContourHandle(), -1);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_EQ(v.GetContourHandle(), 4);
+    EXPECT_EQ(overlays.log,
+              (std::vector<std::string>{"add " + std::to_string(0x07f94205), "remove 3",
+                                        "add " + std::to_string(0x07f94205)}));
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
 }
 
 TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
