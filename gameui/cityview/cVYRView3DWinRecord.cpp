@@ -81,9 +81,14 @@ void cVYRView3DWin::SaveRecord(cIKWUnknown* segment)
         return;
     cIKWWriteStream& out = *record.mpRecord;
     const cIVYRCity* city = VYRGetCity();
-    VYRWriteObjectRef(out, Restorable(mCameraControl.get()));
-    VYRWriteObjectRef(out, Restorable(mRenderer.get()));
-    VYRWriteObjectRef(out, Restorable(mModelLoader.get()));
+    // Each refers to the one before (the renderer to its camera, the model loader to its
+    // renderer), and so goes only with it.
+    cIKWUnknown* camera = Restorable(mCameraControl.get());
+    cIKWUnknown* renderer = camera ? Restorable(mRenderer.get()) : nullptr;
+    cIKWUnknown* models = renderer ? Restorable(mModelLoader.get()) : nullptr;
+    VYRWriteObjectRef(out, camera);
+    VYRWriteObjectRef(out, renderer);
+    VYRWriteObjectRef(out, models);
     VYRWriteObjectRef(out, Restorable(city ? city->GetSimulator() : nullptr));
     WriteViewTags(out, mViewTags);
 }

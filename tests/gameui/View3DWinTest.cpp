@@ -1669,6 +1669,9 @@ TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
     EXPECT_FLOAT_EQ(target.z, 120.0f);
     EXPECT_FLOAT_EQ(target.y, 12.0f) << "the ground under the object, not its own height";
     v.PopAllInputControls(true);
+    // The view's model manager took the terrain when the city started: it lets go of it before
+    // the terrain goes.
+    v.Shutdown();
     com.renderer.object = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
 }
