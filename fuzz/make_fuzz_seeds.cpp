@@ -62,6 +62,7 @@
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "fuzz/SaveFileFuzzing.h"
 #include "fuzz/ModelFuzzing.h"
 #include "fuzz/TextureImageFuzzing.h"
@@ -2820,6 +2821,44 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
 
 // A bank and a block of each version: a player with its sound list and sample bank, holders,
 // a constant, a counter, a range map and a kill module.
+// The city view's record from its version on, as a save file holds it: the tag count and the
+// pairs; one count runs far past the record's end, one pair has a count of 0.
+bool _ViewRecordSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "view_records";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const cKWPersistResourceKey key(0xa9c8647c, 0xe9c8647e, 1);
+    const std::vector<std::pair<std::string, std::vector<Uint32>>> seeds = {
+        {"none", {0}},
+        {"three", {3, 0x1234, 2, 0x5678, 1, 0xabcdef01, 7}},
+        {"overlong", {0xfffffff0, 0x1234, 1}},
+        {"unused", {2, 0x1234, 0, 0x5678, 4}},
+    };
+    bool written = !error;
+    for (const auto& [name, words] : seeds)
+    {
+        cFuzzRecordFile file;
+        {
+            cKWRefPtr<cKWDBSegmentSaveFile> segment = VYRTestOpenSaveFile(file.Path(), true);
+            if (!segment)
+                return false;
+            {
+                cKWWriteRecordRef record(segment->GetDBSegment(), key.type, key.group,
+                                         key.instance, 4);
+                if (!record.IsValid())
+                    return false;
+                for (Uint32 word : words)
+                    record.mpRecord->WriteUint32(word);
+            }
+            segment->Close();
+        }
+        const cBytes bytes = VYRTestFileRecord(file.Path(), key);
+        written = written && !bytes.empty() && _Write(folder, name, bytes);
+    }
+    return written;
+}
+
 bool _ControlBlockSeeds(const std::filesystem::path& root)
 {
     const std::filesystem::path folder = root / "control_blocks";
@@ -2910,7 +2949,7 @@ int main(int argc, char** argv)
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
         !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
         !_PlaylistSeeds(root) ||
-        !_ScriptCommandWordSeeds(root))
+        !_ScriptCommandWordSeeds(root) || !_ViewRecordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -11,6 +11,7 @@ class cIKWWin;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cIVYRViewCamera;
+class cVYRPlopModeRegistry;
 class cVYRViewInputControl;
 
 // Data word 1 the view condition, word 2 1 when it became active, 0 when it ended.
@@ -138,6 +139,9 @@ public:
     // The item menu's popup; ClosePopups closes it with every other popup.
     virtual void CloseItemMenuPopup() {}
     virtual void ClosePopups() {}
+    // The markers of the civic buildings' coverage that the placing and query tools choose;
+    // null without a registry.
+    virtual cVYRPlopModeRegistry* GetPlopModeRegistry() { return nullptr; }
 };
 
 // The city's view window, without a reference; null while there is none.

@@ -4,6 +4,7 @@
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
+class cIKWBitmap;
 class cIKWGDriver;
 class cIKWString;
 class cIVYRLightingManager;
@@ -96,6 +97,11 @@ public:
     virtual void GetScreenShakeOffset(Float32& x, Float32& y) const = 0;
 
     virtual void SetClearColour(const Float32 (&rgba)[4]) = 0;
+    // The picture behind the scene: repeated from the view's top left corner, or, world-anchored,
+    // laid in tiles over the ground beyond the city. The renderer keeps a reference. Null leaves
+    // no picture; false, with no picture either, without a driver or when the driver cannot
+    // take it.
+    virtual bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) = 0;
     virtual bool IsBackingStoreEnabled() const = 0;
     virtual void SetBackingStoreEnabled(bool on) = 0;
     virtual void BeginExternalDrawing() = 0;

@@ -6,6 +6,7 @@
 
 class cIKWDBSegment;
 class cITRNCellOverlay;
+class cIVYRDecalShadowList;
 struct sTRNBrushDescription;
 struct sTRNBrushOperation;
 
@@ -179,6 +180,9 @@ public:
     virtual void RemoveLevelledCell(Sint32 x, Sint32 z) = 0;
     // The view's overlay of cells, without a new reference; null while there is no view.
     virtual cITRNCellOverlay* GetCellOverlay() const = 0;
+    // The overlays laid on the ground, as the height contour, without a new reference; null
+    // while there is no view.
+    virtual cIVYRDecalShadowList* GetOverlayList() const = 0;
 };
 
 // Terrain messages. A change packs its vertex rectangle as data word 1 = (x0 << 16) + x1 and

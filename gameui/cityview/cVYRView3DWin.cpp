@@ -22,6 +22,8 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRGameMenuController.h"
@@ -29,10 +31,12 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "image/cIKWImageIO.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -95,6 +99,9 @@ constexpr Uint32 kView3DDisasterButton = 0x8991ee08;
 constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
 constexpr Uint32 kView3DPostCityInit = 0x26d31ec1;
 constexpr Uint32 kView3DPreCityShutdown = 0x26d31ec2;
+// The city's save file is read and written: the view's record goes with it.
+constexpr Uint32 kView3DLoad = 0x26c63341;
+constexpr Uint32 kView3DSave = 0x26c63344;
 
 struct sView3DCheatCode
 {
@@ -262,6 +269,7 @@ bool cVYRView3DWin::Init()
     _RegisterCheatCodes(true);
     mInitResult = KWWin::Init();
     mInitialised = true;
+    mPlopModeRegistry.RefreshPlopModes();
     SetCaption(cPXString("cVYRView3DWin"));
     SetID(kVYRView3DWinClassID);
     if (cIKWWin* parent = GetParent())
@@ -301,6 +309,7 @@ bool cVYRView3DWin::Shutdown()
     _RegisterCheatCodes(false);
     PopAllInputControls(true);
     RemoveAllSecondaryInputControls();
+    mPlopModeRegistry.ClearPlopModes();
     _DestroyChildWindows();
     SetKeyAccelerator(nullptr);
     if (mLoadingScreen)
@@ -318,6 +327,7 @@ bool cVYRView3DWin::Shutdown()
     if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
         models->Shutdown();
     mModelLoader.Reset();
+    mImageIO.Reset();
     if (mRenderer)
     {
         if (VYRGetCurrent3DRender() == mRenderer.get())
@@ -352,15 +362,13 @@ void cVYRView3DWin::SetUpForCity()
     if (!mViewProjection &&
         !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
         mViewProjection = cVYRViewProjection::New();
-    if (!mCameraControl)
+    if (!mCameraControl && !_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
+        mCameraControl = cVYRCameraControl::New();
+    // A camera of the city's save file comes unattached; it keeps its saved target.
+    if (mCameraControl)
     {
-        if (!_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
-            mCameraControl = cVYRCameraControl::New();
-        if (mCameraControl)
-        {
-            mCameraControl->SetViewSize(width, height);
-            mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
-        }
+        mCameraControl->SetViewSize(width, height);
+        mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
     }
     if (mLoadingScreen)
     {
@@ -406,6 +414,9 @@ void cVYRView3DWin::SetUpForCity()
         if (auto* renderer = dynamic_cast<cVYR3DRender*>(mRenderer.get()))
             renderer->MakeCurrent();
     }
+    if (!mImageIO)
+        _MakeObject(kKWImageIOCID, kKWImageIOIID, mImageIO);
+    LoadBackground();
     if (!mAnimationTickManager)
     {
         // The city's occupants, automata and panels register with the program's animation tick
@@ -426,13 +437,11 @@ void cVYRView3DWin::SetUpForCity()
     }
     // The occupants' models are built once the manager listens to the city's messages: it is
     // started at once, to follow the occupants from the city's first message on.
-    if (!mModelLoader)
-    {
-        if (!_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
-            mModelLoader = cVYROccupantModelManager::Create();
-        if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
-            models->Init();
-    }
+    if (!mModelLoader && !_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+        mModelLoader = cVYROccupantModelManager::Create();
+    // Also the manager of the city's save file, which has not started yet.
+    if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+        models->Init();
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     if (!mUIRoot)
@@ -752,6 +761,12 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             // No tool is active while the city is saved.
             PopAllInputControls(false);
             return true;
+        case kView3DSave:
+            SaveRecord(message->GetDataAs<cIKWUnknown>(1));
+            return true;
+        case kView3DLoad:
+            LoadRecord(message->GetDataAs<cIKWUnknown>(1));
+            return true;
         case kVYRMessageFundsChanged:
         case kView3DFundingPercentageChanged:
         case kView3DIdealFundingChanged:
@@ -792,7 +807,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             return true;
         default:
             // Waits for gameui/cityview/: the rating meter of a new month, the speed buttons, the
-            // clock and its lighting, the view record's load and save and the situation texts.
+            // clock and its lighting and the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
@@ -804,7 +819,11 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
 void cVYRView3DWin::_OnViewMoved(bool zoomOrRotation)
 {
     if (zoomOrRotation)
+    {
         _UpdateZoomButtons();
+        // The picture per zoom follows the zoom.
+        LoadBackground();
+    }
     _EngageCameraHold();
     // The current tool follows the moved view as if the pointer had moved.
     if (cIKWWinMgr* manager = GetWinMgr(); mMouseInside && manager)

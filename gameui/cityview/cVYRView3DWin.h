@@ -3,6 +3,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
@@ -15,6 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+class cIKWImageIO;
+class cIKWReadStream;
+class cIKWWriteStream;
 class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
@@ -90,6 +94,14 @@ public:
     bool OnMouseLeave(cIKWWin* to) override;
     // The pointer left the view: edge scrolling ends and the tool tip moves away.
     void OnMouseExitView();
+
+    // The picture behind the terrain from the program's folder: "Background2D" for every zoom,
+    // else "Background3D" and the zoom's digit, as the first of the picture kinds found, square
+    // with a side that is a power of two. Whichever kind is found first is the only kind looked
+    // for from then on. True when the renderer was given a picture.
+    bool LoadBackground();
+    // 0 before a picture was found, 1 for one flat picture, 2 for a picture per zoom.
+    Uint32 GetBackgroundMode() const { return mBackgroundMode; }
 
     // The view interface.
     cIKWWin* GetWindow() override { return this; }
@@ -183,6 +195,29 @@ public:
     bool IsConditionActive(Uint32 tag) const override { return HasViewTag(tag); }
     void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
     void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
+    // Switches the ground's height contour; the overlay comes and goes with the terrain's
+    // overlay list, when the terrain has one.
+    void ToggleContourDisplay();
+    cVYRPlopModeRegistry* GetPlopModeRegistry() override { return &mPlopModeRegistry; }
+    bool IsContourDisplayOn() const { return mContourDisplayOn; }
+    Sint32 GetContourHandle() const { return mContourHandle; }
+    const std::unordered_map<Uint32, Uint32>& GetViewTags() const { return mViewTags; }
+    // False once the city came from a save file.
+    bool IsNewCity() const { return mNewCity; }
+
+    // The view's record in a city's save file: its camera, renderer, model loader and the city's
+    // simulation driver as object references, then the view tags with their use counts.
+    void SaveRecord(cIKWUnknown* segment);
+    // A record of a later version is left alone. Loaded objects are taken only while the view has
+    // none of its own yet, as when a saved city opens, and no tag is announced.
+    void LoadRecord(cIKWUnknown* segment);
+    // The tag count, then a tag and its use count per tag.
+    static bool WriteViewTags(cIKWWriteStream& stream,
+                              const std::unordered_map<Uint32, Uint32>& tags);
+    // A count from a save file is believed no further than the bytes the record still holds;
+    // reading stops at the first pair that fails, and a pair with a count of 0 holds no tag and is
+    // passed over. A tag read replaces its entry; others stay. False when a read failed.
+    static bool ReadViewTags(cIKWReadStream& stream, std::unordered_map<Uint32, Uint32>& tags);
 
     // A remembers the plop tool's building, B its lot configuration.
     Uint32 GetOptionalValueA() const override { return mOptionalValueASet ? mOptionalValueA : 0; }
@@ -436,6 +471,8 @@ private:
     bool mRendererStarted = false;
     bool mRendererReady = false;
     cKWRefPtr<cIKWUnknown> mModelLoader;
+    cKWRefPtr<cIKWImageIO> mImageIO;
+    Uint32 mBackgroundMode = 0;
     Float32 mMinFrameInterval = 0.0f;
     Uint64 mLastFrameMicroseconds = 0;
     bool mFrameClockStarted = false;
@@ -480,6 +517,10 @@ private:
     Uint32 mCost = 0;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
+    cVYRPlopModeRegistry mPlopModeRegistry;
+    bool mContourDisplayOn = false;
+    // The contour's overlay while shown, else -1.
+    Sint32 mContourHandle = -1;
     Uint32 mOptionalValueA = 0;
     Uint32 mOptionalValueB = 0;
     bool mOptionalValueASet = false;

@@ -22,6 +22,7 @@
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/cIVYR3DRender.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "simulation/cIVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
@@ -229,6 +230,9 @@ constexpr Uint32 kView3DSpeedPause = 0x6a935cad;
 constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
 constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
 constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
+constexpr Uint32 kView3DToggleContour = 0x2a94a04b;
+// The ground's height contour among the terrain's overlays.
+constexpr Uint32 kView3DContourOverlay = 0x07f94205;
 constexpr Uint32 kView3DOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kView3DOpenAudioOptions = 0x6a935e34;
 constexpr Uint32 kView3DOpenGraphicOptions = 0x6a935e2d;
@@ -502,6 +506,9 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
                         KWCreateMessage(kVYRMessageToggleTerrainGridDisplay))
                     server->Post(message.get(), false);
             return true;
+        case kView3DToggleContour:
+            ToggleContourDisplay();
+            return true;
         case kView3DOpenPlayOptions:
             VYRRunPlayOptionsDialog();
             return true;
@@ -711,4 +718,21 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
     }
     // Callers do not use the answer.
     return false;
+}
+
+void cVYRView3DWin::ToggleContourDisplay()
+{
+    mContourDisplayOn = !mContourDisplayOn;
+    const cITRNTerrain* terrain =
+        VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    cIVYRDecalShadowList* overlays = terrain ? terrain->GetOverlayList() : nullptr;
+    if (!overlays)
+        return;
+    if (mContourDisplayOn && mContourHandle == kVYRNoDecal)
+        mContourHandle = overlays->AddContourDecal(kView3DContourOverlay);
+    else if (!mContourDisplayOn && mContourHandle != kVYRNoDecal)
+    {
+        overlays->Remove(mContourHandle);
+        mContourHandle = kVYRNoDecal;
+    }
 }

@@ -16,6 +16,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/tools/cVYRLotHasBuildingFilter.h"
 #include "gameui/tools/cVYRPlopDemolitionFilter.h"
 #include "gameui/tools/cVYRPlopLotFilter.h"
@@ -232,7 +233,8 @@ bool cVYRPlopTool::Shutdown()
         view->RemoveToolTip(kToolTipId);
         view->FreezeCostLabel(false);
     }
-    // Waits for gameui/cityview/: the plop-mode display's SetPlopModes (0) before the refresh.
+    if (cVYRPlopModeRegistry* modes = view ? view->GetPlopModeRegistry() : nullptr)
+        modes->SetPlopModes(0);
     _RefreshPlopModes();
     VYRReleaseOverlay(mpLocalGrid);
     ReleasePreview();
@@ -610,5 +612,7 @@ bool cVYRPlopTool::DoControlMessage(cIKWMessage* message)
 
 void cVYRPlopTool::_RefreshPlopModes()
 {
-    // Waits for gameui/cityview/: with a view, the plop-mode display's RefreshPlopModes.
+    cIVYRView3DWin* view = GetView();
+    if (cVYRPlopModeRegistry* modes = view ? view->GetPlopModeRegistry() : nullptr)
+        modes->RefreshPlopModes();
 }

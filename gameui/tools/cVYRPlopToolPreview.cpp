@@ -8,6 +8,8 @@
 #include "city/cIVYRPropManager.h"
 #include "city/cIVYRPropOccupant.h"
 #include "effects/cIVYREffectsManager.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "render/view/VYRLocalGrid.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
@@ -132,8 +134,11 @@ void cVYRPlopTool::BuildPreview()
                 SetPropertyBool(mpGhost->GetPropertyHolder(), id, true);
             _PositionGhost(mPreviewPosition, false);
             _ApplyCoverageKinds(mpGhost);
-            // Waits for gameui/cityview/: the plop-mode display's SetPlopModes with the flags,
-            // then RefreshPlopModes.
+            // The buildings of the service in hand show their coverage.
+            if (cIVYRView3DWin* view = GetView())
+                if (cVYRPlopModeRegistry* modes = view->GetPlopModeRegistry())
+                    modes->SetPlopModes(mPlopModeFlags);
+            _RefreshPlopModes();
             _ApplyBuildingRules(mpGhost);
         }
     }

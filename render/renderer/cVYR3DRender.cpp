@@ -27,6 +27,7 @@
 #include "render/lighting/cVYRLightingManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/textures/VYRImageTextures.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -347,8 +348,8 @@ bool cVYR3DRender::Shutdown()
         mpSceneLighting->Shutdown();
     mContext.SetSceneLighting(nullptr);
     mpSceneLighting.Reset();
-    if (mBackgroundTexture != 0 && RenderDriver().driver)
-        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
     mBackgroundTexture = 0;
     mpViewProjection = nullptr;
     mpCamera = nullptr;
@@ -731,13 +732,18 @@ void cVYR3DRender::_BindBackgroundTexture()
 
 void cVYR3DRender::_DrawScreenBackground()
 {
-    // A smaller viewport keeps the image already on screen; an empty image has no tiling.
-    if (mViewTransform.redrawActive || mBackgroundWidth == 0 || mBackgroundHeight == 0)
+    if (mBackgroundWidth == 0 || mBackgroundHeight == 0)
         return;
-    const Sint64 w = mBackgroundWidth;
-    const Sint64 h = mBackgroundHeight;
-    const Sint64 nx = (mViewWidth + w - 1) / w;
-    const Sint64 ny = (mViewHeight + h - 1) / h;
+    // The picture repeats from the view's top left corner; a redraw of part of the view draws
+    // that part of it, since what was on screen there before is stale.
+    Sint32 rect[4] = {0, 0, mViewWidth, mViewHeight};
+    if (mViewTransform.redrawActive)
+        for (int i = 0; i < 4; ++i)
+            rect[i] = mViewTransform.redrawRect[i];
+    if (KWRectIsEmpty(rect))
+        return;
+    const auto w = static_cast<Float32>(mBackgroundWidth);
+    const auto h = static_cast<Float32>(mBackgroundHeight);
     mContext.SetColourWrite(true);
     mContext.SetDepthWrite(true);
     mContext.SetDepthTest(true);
@@ -745,14 +751,18 @@ void cVYR3DRender::_DrawScreenBackground()
     mContext.SetAlphaTest(false);
     _BindBackgroundTexture();
     UseScreenProjection();
-    const auto right = static_cast<Float32>(nx * w);
-    const auto bottom = static_cast<Float32>(ny * h);
-    const auto u = static_cast<Float32>(nx);
-    const auto v = static_cast<Float32>(ny);
-    const sRenderTexturedVertex quad[4] = {{0, 0, kRenderFillDepth, 0, 0},
-                                           {0, bottom, kRenderFillDepth, 0, v},
-                                           {right, 0, kRenderFillDepth, u, 0},
-                                           {right, bottom, kRenderFillDepth, u, v}};
+    const auto left = static_cast<Float32>(rect[0]);
+    const auto right = static_cast<Float32>(rect[2]);
+    const Float32 top = _ScreenProjectionRow(rect[1]);
+    const Float32 bottom = _ScreenProjectionRow(rect[3]);
+    const Float32 u0 = left / w;
+    const Float32 u1 = right / w;
+    const Float32 v0 = static_cast<Float32>(rect[1]) / h;
+    const Float32 v1 = static_cast<Float32>(rect[3]) / h;
+    const sRenderTexturedVertex quad[4] = {{left, top, kRenderFillDepth, u0, v0},
+                                           {left, bottom, kRenderFillDepth, u0, v1},
+                                           {right, top, kRenderFillDepth, u1, v0},
+                                           {right, bottom, kRenderFillDepth, u1, v1}};
     mContext.FetchViewTransform();
     mContext.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kRenderTexturedVertexFormat, 4, quad);
 }
@@ -1046,9 +1056,11 @@ void cVYR3DRender::FlushDirtyRegions()
 
 bool cVYR3DRender::ScrollView(Sint32 dx, Sint32 dy)
 {
+    // A picture fixed to the screen would move with a copied image: the view is drawn afresh.
+    const bool screenPicture = mbBackgroundEnabled && mBackgroundTexture != 0 && !mbWorldAnchored;
     if (std::abs(dx) < mViewWidth * 14 / 16 && std::abs(dy) < mViewHeight * 14 / 16 &&
         mbPartialCopiesAllowed && IsBackingStoreEnabled() && mbBackingStoreValid &&
-        HasBackingRegions())
+        HasBackingRegions() && !screenPicture)
     {
         mDirty.Shift(-dx, dy);
         _ScrollFrame(dx, dy);
@@ -1910,12 +1922,40 @@ bool cVYR3DRender::SetBackgroundTexture(Uint32 texture, Uint32 width, Uint32 hei
     mbWorldAnchored = worldAnchored;
     if (texture == mBackgroundTexture)
         return true;
-    if (mBackgroundTexture != 0 && RenderDriver().driver)
-        RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
     mBackgroundTexture = texture;
     mBackgroundWidth = width;
     mBackgroundHeight = height;
     return true;
+}
+
+bool cVYR3DRender::SetBackgroundImage(cIKWBitmap* image, bool worldAnchored)
+{
+    mbWorldAnchored = worldAnchored;
+    if (image && image == mpBackgroundImage.get() && mBackgroundTexture != 0)
+        return true;
+    mpBackgroundImage = nullptr;
+    VYRDeleteTexture(RenderDriver().driver.get(), mBackgroundTexture);
+    mBackgroundTexture = 0;
+    mBackgroundWidth = 0;
+    mBackgroundHeight = 0;
+    if (!image)
+        return true;
+    Uint32 texture = 0;
+    if (!VYRCreateTextureFromBitmap(image, RenderDriver().driver.get(), texture, false))
+        return false;
+    mpBackgroundImage = image;
+    mBackgroundTexture = texture;
+    mBackgroundWidth = image->GetWidth();
+    mBackgroundHeight = image->GetHeight();
+    return true;
+}
+
+cIKWBitmap* cVYR3DRender::GetBackground(bool& worldAnchored) const
+{
+    worldAnchored = mbWorldAnchored;
+    return mpBackgroundImage.get();
 }
 
 bool cVYR3DRender::IsBackingStoreEnabled() const
@@ -2079,6 +2119,16 @@ bool cVYR3DRender::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessagePostCityInit:
             _OnPostCityInit();
+            break;
+        case kPGLMessage_RestoreTextures:
+            // The driver lost its textures: the picture's is made afresh.
+            if (mpBackgroundImage && mBackgroundTexture != 0)
+            {
+                const cKWRefPtr<cIKWBitmap> image = mpBackgroundImage;
+                const bool anchored = mbWorldAnchored;
+                SetBackgroundImage(nullptr, false);
+                SetBackgroundImage(image.get(), anchored);
+            }
             break;
         default:
             break;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class cIKWBitmap;
 class cIKWGraphicSystem;
 class cIVYRRenderSettings;
 class cVYRCameraControl;
@@ -133,6 +134,10 @@ public:
     void SetBackgroundEnabled(bool on) { mbBackgroundEnabled = on; }
     // The renderer owns the texture from here on and deletes it when it is replaced.
     bool SetBackgroundTexture(Uint32 texture, Uint32 width, Uint32 height, bool worldAnchored);
+    bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) override;
+    // The picture behind the scene, without a new reference; null when there is none or the
+    // background was given as a texture.
+    cIKWBitmap* GetBackground(bool& worldAnchored) const;
     Uint32 GetBackgroundTexture() const { return mBackgroundTexture; }
     void SetDepthOnlyClear(bool on) { mbDepthOnlyClear = on; }
     bool IsBackingStoreEnabled() const override;
@@ -275,6 +280,7 @@ private:
     cPXString mDriverVersion;
     cKWRefPtr<cIVYRRenderSettings> mpSettings;
     bool mbBackgroundEnabled = true;
+    cKWRefPtr<cIKWBitmap> mpBackgroundImage;
     Uint32 mBackgroundTexture = 0;
     Uint32 mBackgroundWidth = 0;
     Uint32 mBackgroundHeight = 0;

@@ -234,3 +234,55 @@ bool CreateTextTexture(const char* text, cVYRTexture** out, cIKWFont* font, Sint
     }
     return made;
 }
+
+bool VYRCreateTextureFromBitmap(cIKWBitmap* image, cIKWGDriver* driver, Uint32& outName,
+                                bool withAlpha)
+{
+    outName = 0;
+    if (!image || !driver)
+        return false;
+    const Uint32 width = image->GetWidth();
+    const Uint32 height = image->GetHeight();
+    const Uint32 bytesPerPixel = image->GetBytesPerPixel();
+    cKWPixelFormat format;
+    image->GetPixelFormat(format);
+    Uint32 pixelFormat = 0;
+    Uint32 pixelType = 0;
+    if (width == 0 || height == 0 || bytesPerPixel == 0 ||
+        !MapPixelFormatToDriver(format.code, format.bits, &pixelFormat, &pixelType))
+        return false;
+    const bool locked = !image->IsLocked();
+    if (locked && !image->Lock(kImageTextureLockRead))
+        return false;
+    const void* pixels = image->GetBits();
+    const Uint32 rowLength = image->GetPitch() / bytesPerPixel;
+    bool made = false;
+    if (pixels && rowLength >= width)
+    {
+        // An error left from before would be taken for this texture's.
+        driver->GetError();
+        const Uint32 internalFormat =
+            withAlpha ? kKWGDriverInternalFormat_RGBA8 : kKWGDriverInternalFormat_RGB8;
+        const Uint32 name = driver->CreateTexture(internalFormat, width, height, 1, 0);
+        if (name != 0 && driver->GetError() == kKWGDriverError_None)
+        {
+            driver->UpdateTexture(name, 0, 0, 0, static_cast<Sint32>(width),
+                                  static_cast<Sint32>(height), pixelFormat, pixelType,
+                                  static_cast<Sint32>(rowLength), pixels);
+            made = driver->GetError() == kKWGDriverError_None;
+        }
+        if (made)
+            outName = name;
+        else
+            VYRDeleteTexture(driver, name);
+    }
+    if (locked)
+        image->Unlock(kImageTextureLockRead);
+    return made;
+}
+
+void VYRDeleteTexture(cIKWGDriver* driver, Uint32 name)
+{
+    if (driver && name != 0)
+        driver->DeleteTextures(1, &name);
+}

@@ -4,6 +4,7 @@
 
 class cIKWBitmap;
 class cIKWFont;
+class cIKWGDriver;
 struct cVYRTexture;
 
 // Textures of 2D images through the texture manager: whole images or rectangles of them, alpha
@@ -26,3 +27,12 @@ bool CreateAlphaTextureFromImage(cIKWBitmap* source, cVYRTexture** out);
 // its pixels; either may be null.
 bool CreateTextTexture(const char* text, cVYRTexture** out, cIKWFont* font, Sint32* outSize,
                        float* outRect, bool alphaOnly);
+
+// A texture of the driver's own, of one level, made from the whole image (locked here unless it
+// already is); its name goes to outName. Without withAlpha the texture is opaque, whatever the
+// image's alpha bytes hold. False, with no texture left behind, without a driver or an image,
+// for a pixel format the driver has no match for, or when the driver cannot make or fill it.
+bool VYRCreateTextureFromBitmap(cIKWBitmap* image, cIKWGDriver* driver, Uint32& outName,
+                                bool withAlpha);
+// One texture name deleted through the driver; nothing without a driver or for the name 0.
+void VYRDeleteTexture(cIKWGDriver* driver, Uint32 name);

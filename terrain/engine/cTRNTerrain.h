@@ -258,6 +258,7 @@ public:
     void AddLevelledCell(Sint32, Sint32, Float32) override {}
     void RemoveLevelledCell(Sint32, Sint32) override {}
     cITRNCellOverlay* GetCellOverlay() const override;
+    cIVYRDecalShadowList* GetOverlayList() const override { return mpDecals.get(); }
 
     bool DoMessage(cIKWMessage* message) override;
 

@@ -146,6 +146,8 @@ struct sGameRun
     // Whether the city opens the tips window at its start: a player's first start does, but
     // what the runs look at in a city lies under it, so they start with the tips switched off.
     bool tips = false;
+    // The program started, when not the one the build wrote.
+    std::string program;
 };
 
 struct sGameRunResult
@@ -314,7 +316,8 @@ sGameRunResult RunGame(const sGameRun& run)
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
         " LSAN_OPTIONS='" + leakOptions +
         "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + result.user.string() + "' '" + result.folder.string() + "' " +
+        (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
+        result.user.string() + "' '" + result.folder.string() + "' " +
         run.scriptArguments;
     if (run.netPort)
     {
@@ -5831,5 +5834,125 @@ TEST(PlayTest, ControlQAsksBeforeQuittingAndCancelKeepsTheGameOn)
     EXPECT_TRUE(play.alive) << "Cancel ended the game\n" << play.run.errors;
     EXPECT_FALSE(NearColour(play.kept.At(480, 180), kPlayQuestionFill)) << "the question stayed";
     EXPECT_EQ(play.exitCode, 0) << "Quit ends the game by itself\n" << play.run.errors;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The picture's colour: a magenta no ground, water or panel of the data set shows.
+constexpr Uint32 kBackdropColour = 0xc040a0;
+
+bool BackdropTinted(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g + 40 && b > g + 30;
+}
+
+// A picture of one colour as a 24-bit bitmap file.
+void WriteBackdropPicture(const fs::path& path, Uint32 side, Uint32 colour)
+{
+    const Uint32 row = side * 3;
+    const Uint32 size = 54 + row * side;
+    std::string bytes(54, '\0');
+    const auto put = [&bytes](size_t at, Uint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, side, 4);
+    put(22, side, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, row * side, 4);
+    for (Uint32 i = 0; i < side * side; ++i)
+    {
+        bytes += static_cast<char>(colour & 0xff);
+        bytes += static_cast<char>(colour >> 8 & 0xff);
+        bytes += static_cast<char>(colour >> 16 & 0xff);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The game as the build wrote it, in a folder of its own: the program beside a flat background
+// picture, under a data folder whose entries lead to the build's data set. The build's own
+// program folder stays as it is, for the runs beside this one.
+struct sBackdropPlay
+{
+    std::string skipped;
+    sGameRunResult run;
+    sScreen screen;
+    bool screenRead = false;
+};
+
+const sBackdropPlay& BackdropPlay()
+{
+    static const sBackdropPlay play = [] {
+        sBackdropPlay play;
+        const fs::path program(VH_GAME_PROGRAM);
+        const fs::path data = program.parent_path().parent_path();
+        const fs::path install = PlayFolder("vh-play-backdrop-install");
+        fs::remove_all(install);
+        const fs::path programFolder = install / program.parent_path().filename();
+        fs::create_directories(programFolder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+            if (entry.path().filename() != programFolder.filename())
+                fs::create_symlink(entry.path(), install / entry.path().filename());
+        std::error_code linked;
+        fs::create_hard_link(program, programFolder / program.filename(), linked);
+        if (linked)
+            fs::copy_file(program, programFolder / program.filename());
+        WriteBackdropPicture(programFolder / "Background2D.bmp", 64, kBackdropColour);
+
+        sGameRun run;
+        run.folderName = "vh-play-backdrop";
+        run.program = (programFolder / program.filename()).string();
+        // Centred near the city's upper edge, the view shows the ground below the middle and
+        // what lies beyond the city above it.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 4)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"moved.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "wait_file moved.bmp\n"
+                   "sleep 3\n"
+                   "shoot screen\n";
+        play.run = RunGame(run);
+        fs::remove_all(install);
+        play.skipped = play.run.skipped;
+        if (play.skipped.empty())
+            play.screenRead = play.screen.Read(play.run.folder / "screen.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kBackdropPlayPrefetched = PrefetchPlay([] { BackdropPlay(); });
+
+} // namespace
+
+// A flat background picture in the program's folder shows behind the terrain where the view
+// reaches beyond the city; the city's ground is drawn over it.
+TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
+{
+    const sBackdropPlay& play = BackdropPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.run.log;
+    const sScreen& screen = play.screen;
+    size_t tinted = 0;
+    size_t looked = 0;
+    for (Uint32 y = 40; y < 100; y += 4)
+        for (Uint32 x = 140; x < 500; x += 4, ++looked)
+            tinted += BackdropTinted(screen.At(x, y));
+    EXPECT_GT(tinted, looked * 3 / 4)
+        << "the picture's colour above the city's edge " << std::hex << screen.At(320, 60);
+    EXPECT_TRUE(Grassy(screen.At(320, 300))) << std::hex << screen.At(320, 300);
+    EXPECT_FALSE(BackdropTinted(screen.At(320, 300)));
     ExpectCleanRun(play.run.log, play.run.errors);
 }

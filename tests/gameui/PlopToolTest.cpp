@@ -9,6 +9,10 @@
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/EffectsStandIn.h"
+#include "tests/simulation/PoliceStandIn.h"
+#include "tests/city/OccupantFixture.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 
@@ -764,6 +768,198 @@ TEST_F(PlopToolGhost, AHealthBuildingShowsItsCoverageAtTheCursorAndWhenPlaced)
     cVYRPlopTool& plain = StartWith([](cIKWPropertyHolder*) {});
     EXPECT_EQ(plain.GetPlopModeFlags(), 0u);
     EXPECT_FLOAT_EQ(plain.GetCoverageRadius(), 0.0f);
+}
+
+namespace
+{
+
+// Lists the stations it is given, each with one radius; a radius below 0 fails the query.
+class cListingPolice final : public cPoliceStandIn
+{
+public:
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        out.clear();
+        for (cIVYROccupant* station : stations)
+            out.push_back(cKWRefPtr<cIVYROccupant>(station));
+        return static_cast<Uint32>(stations.size());
+    }
+    bool IsStation(cIVYROccupant* building) override
+    {
+        return std::find(stations.begin(), stations.end(), building) != stations.end();
+    }
+    bool GetRadiusForValue(cIVYROccupant*, const Float32* share, Float32*, Float32* radius) override
+    {
+        shares.push_back(*share);
+        if (given < 0.0f)
+            return false;
+        *radius = given;
+        return true;
+    }
+    std::vector<cIVYROccupant*> stations;
+    Float32 given = 40.0f;
+    std::vector<Float32> shares;
+};
+
+// Lists health buildings and schools; it cannot tell their coverage.
+class cListingResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
+    {
+        out = 0.0f;
+        return &out;
+    }
+    void GetHealthBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        for (cIVYROccupant* building : health)
+            out->push_back(cKWRefPtr<cIVYROccupant>(building));
+    }
+    void GetSchoolBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        ++schoolAsks;
+        for (cIVYROccupant* building : schools)
+            out->push_back(cKWRefPtr<cIVYROccupant>(building));
+    }
+    std::vector<cIVYROccupant*> health;
+    std::vector<cIVYROccupant*> schools;
+    int schoolAsks = 0;
+};
+
+class PlopModes : public PlopToolGhost
+{
+protected:
+    void SetUp() override
+    {
+        PlopToolGhost::SetUp();
+        testCity->subsystems[kVYRSubsystemPoliceSimulator] = &police;
+        testCity->subsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        if (tool)
+        {
+            tool->Shutdown();
+            tool.Reset();
+        }
+        view.modes.SetPlopModes(0);
+        testCity->subsystems[kVYRSubsystemPoliceSimulator] = nullptr;
+        testCity->subsystems[kVYRSubsystemResidentialSimulator] = nullptr;
+        CacheCitySubsystems();
+        PlopToolGhost::TearDown();
+    }
+    static cKWRefPtr<cTestOccupant> Building(Float32 x, Float32 z)
+    {
+        cKWRefPtr<cTestOccupant> building(new cTestOccupant(x - 4, z - 4, x + 4, z + 4));
+        building->SetPosition(x, 0, z);
+        return building;
+    }
+    cListingPolice police;
+    cListingResidents residents;
+};
+
+} // namespace
+
+TEST_F(PlopModes, EachServicesBuildingsAreMarkedAndADemolishedOneLosesOnlyItsEffect)
+{
+    cVYRPlopModeRegistry& modes = view.modes;
+    const cKWRefPtr<cTestOccupant> station = Building(100, 200);
+    const cKWRefPtr<cTestOccupant> other = Building(300, 40);
+    const cKWRefPtr<cTestOccupant> clinic = Building(50, 60);
+    police.stations = {station.get(), other.get()};
+    residents.health = {clinic.get()};
+    modes.SetPlopModes(cVYRPlopModeRegistry::kPolice | cVYRPlopModeRegistry::kHealth);
+    modes.RefreshPlopModes();
+    EXPECT_EQ(effects.names,
+              (std::vector<std::string>{"PlopMode_Police_Existing", "PlopMode_Police_Existing",
+                                        "PlopMode_Health_Existing"}));
+    EXPECT_EQ(police.shares, (std::vector<Float32>{0.5f, 0.5f}));
+    EXPECT_EQ(residents.schoolAsks, 0);
+    const cBuzzardsEffect& first = *effects.made[0];
+    EXPECT_TRUE(first.running);
+    EXPECT_EQ(first.transform.serial, 2);
+    EXPECT_EQ(first.transform.kind,
+              cVYRModelTransform::kTranslationSet | cVYRModelTransform::kScaleSet);
+    EXPECT_FLOAT_EQ(first.transform.scale, 80.0f);
+    EXPECT_FLOAT_EQ(first.transform.translation[0], 100.0f);
+    EXPECT_FLOAT_EQ(first.transform.translation[2], 200.0f);
+    // The clinic's coverage cannot be told: a radius of 32.
+    EXPECT_FLOAT_EQ(effects.made[2]->transform.scale, 64.0f);
+
+    police.stations = {other.get()};
+    modes.RefreshPlopModes();
+    EXPECT_FALSE(effects.made[0]->running);
+    EXPECT_TRUE(effects.made[1]->running);
+    ASSERT_EQ(modes.GetMarkers().size(), 3u);
+    EXPECT_EQ(modes.GetMarkers().at(station.get()).effect.get(), nullptr);
+
+    // Listed again it only counts as alive; a changed radius places the others anew.
+    police.stations = {station.get(), other.get()};
+    police.given = 50.0f;
+    modes.RefreshPlopModes();
+    EXPECT_EQ(effects.names.size(), 3u);
+    EXPECT_TRUE(modes.GetMarkers().at(station.get()).alive);
+    EXPECT_FLOAT_EQ(effects.made[1]->transform.scale, 100.0f);
+
+    modes.SetPlopModes(cVYRPlopModeRegistry::kEducation);
+    EXPECT_TRUE(modes.GetMarkers().empty());
+    EXPECT_FALSE(effects.made[1]->running);
+    EXPECT_FALSE(effects.made[2]->running);
+    modes.RefreshPlopModes();
+    EXPECT_EQ(residents.schoolAsks, 1);
+    // No modes: a refresh makes nothing.
+    modes.SetPlopModes(0);
+    police.shares.clear();
+    modes.RefreshPlopModes();
+    EXPECT_TRUE(police.shares.empty());
+    EXPECT_TRUE(modes.GetMarkers().empty());
+}
+
+TEST_F(PlopModes, ABuildingsOwnModesComeFromItsSimulatorsAndProperties)
+{
+    const cKWRefPtr<cTestOccupant> station = Building(10, 10);
+    police.stations = {station.get()};
+    struct sCase
+    {
+        const char* name;
+        bool station;
+        std::vector<Uint32> properties;
+        Uint32 modes;
+    };
+    const std::vector<sCase> cases = {
+        {"plain", false, {}, 0},
+        {"police station", true, {}, 1},
+        {"health", false, {0x091b42a2}, 4},
+        {"school", false, {0x691b42b3}, 8},
+        {"both", false, {0x091b42a2, 0x691b42b3}, 12},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const cKWRefPtr<cTestOccupant> building = c.station ? station : Building(20, 20);
+        for (Uint32 id : c.properties)
+            SetPropertyUint32(building->GetPropertyHolder(), id, 0);
+        EXPECT_EQ(cVYRPlopModeRegistry::GetPlopModesForOccupant(building.get()), c.modes);
+    }
+    EXPECT_EQ(cVYRPlopModeRegistry::GetPlopModesForOccupant(nullptr), 0u);
+}
+
+// The tool in hand picks the modes of its building; letting go of it clears them.
+TEST_F(PlopModes, AHealthBuildingInHandMarksTheCitysHealthBuildingsUntilTheToolGoes)
+{
+    const cKWRefPtr<cTestOccupant> clinic = Building(50, 60);
+    residents.health = {clinic.get()};
+    StartWith([](cIKWPropertyHolder* set) { SetPropertyUint32(set, 0x091b42a2, 1); });
+    EXPECT_EQ(view.modes.GetPlopModes(), cVYRPlopModeRegistry::kHealth);
+    cBuzzardsEffect* marker = Last("PlopMode_Health_Existing");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->running);
+    EXPECT_FLOAT_EQ(marker->transform.translation[0], 50.0f);
+    tool->Shutdown();
+    EXPECT_EQ(view.modes.GetPlopModes(), 0u);
+    EXPECT_TRUE(view.modes.GetMarkers().empty());
+    EXPECT_FALSE(marker->running);
 }
 
 // A running tutorial whose current step asks for a lot over cells 10..11 x 20..21.

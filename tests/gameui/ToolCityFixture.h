@@ -10,6 +10,7 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -104,6 +105,8 @@ public:
     void ClearPointerText(Uint32) override {}
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
+    cVYRPlopModeRegistry* GetPlopModeRegistry() override { return &modes; }
+    cVYRPlopModeRegistry modes;
     cVYRViewInputControl* GetCurrentInputControl() const override { return current; }
     bool PopInputControl(bool) override { return false; }
     void OnControlDragBegin() override {}

@@ -30,6 +30,10 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "render/decals/cIVYRDecalShadowList.h"
+#include "resdb/cKWReadRecordRef.h"
+#include "resdb/cKWWriteRecordRef.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
@@ -50,6 +54,8 @@
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cIKWImageIO.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -68,6 +74,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -75,7 +82,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -124,11 +134,18 @@ public:
         out = object;
         return object != nullptr;
     }
+    // The sides of each picture handed over, with its world-anchored flag.
+    bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) override
+    {
+        backgrounds.push_back({image ? image->GetWidth() : 0, worldAnchored});
+        return true;
+    }
     int inits = 0;
     int draws = 0;
     int redraws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
     cKWRefPtr<cIVYRModelDrawable> object;
+    std::vector<std::pair<Uint32, bool>> backgrounds;
 };
 
 // Ground of one height everywhere.
@@ -141,7 +158,76 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    cIVYRDecalShadowList* GetOverlayList() const override { return overlays; }
     Float32 ground = 0.0f;
+    cIVYRDecalShadowList* overlays = nullptr;
+};
+
+// The ground's overlays: notes what is added and removed, and answers a handle per add.
+class cViewOverlays final : public cIVYRDecalShadowList
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Sint32 AddDecalFromSource(cIVYRDecalSource*, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecal(cVYRTexture*, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecalByKey(const cKWPersistResourceKey&, const Float32 (&)[2], Float32,
+                         Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddDecalById(Uint32, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddRingDecal(Uint32, const Float32 (&)[2], Float32, Float32) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddContourDecal(Uint32 id) override
+    {
+        log.push_back("add " + std::to_string(id));
+        return next++;
+    }
+    Sint32 AddShadowDecalByKey(const cKWPersistResourceKey&, const Float32 (&)[2], Float32,
+                               Float32, bool) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddShadowDecalById(Uint32, const Float32 (&)[2], Float32, Float32, bool) override
+    {
+        return kVYRNoDecal;
+    }
+    Sint32 AddShadow(cVYRTexture*, Uint32, const void*, const Float32*, const Float32 (&)[6],
+                     const void*) override
+    {
+        return kVYRNoDecal;
+    }
+    void SetPosition(Sint32, const Float32 (&)[2]) override {}
+    void SetPlacement(Sint32, const cVYRDecalPlacement&) override {}
+    Sint32 GetPlacement(Sint32 handle, cVYRDecalPlacement&) override { return handle; }
+    void Remove(Sint32 handle) override { log.push_back("remove " + std::to_string(handle)); }
+    void SetEnabled(Sint32, bool) override {}
+    void SetOpacity(Sint32, Float32) override {}
+    void SetColour(Sint32, const Float32 (&)[3]) override {}
+    void SetDrawState(Sint32, Uint8) override {}
+    void SetAmbientOverride(Sint32, Uint32) override {}
+    void SetHeightProjection(Sint32, Float32, Float32) override {}
+    bool IsEnabled(Sint32) override { return true; }
+    Float32 GetOpacity(Sint32) override { return 1.0f; }
+    Float32* GetColour(Float32 (&rgb)[3], Sint32) override { return rgb; }
+    Uint8 GetDrawState(Sint32) override { return 0; }
+    bool IsAmbientOverride(Sint32) override { return false; }
+    void Describe(cIKWString&) override {}
+    std::vector<std::string> log;
+    Sint32 next = 3;
 };
 
 // The animation ticks under their real class id.
@@ -191,6 +277,8 @@ public:
             return renderer.QueryInterface(iid, out);
         if (classId == kVYRAnimationTickManagerCID)
             return ticks.QueryInterface(iid, out);
+        if (classId == kKWImageIOCID && imageIO)
+            return imageIO->QueryInterface(iid, out);
         if (classId == kVYRCameraControlCID)
         {
             cKWRefPtr<cVYRCameraControl> camera(cVYRCameraControl::New());
@@ -214,6 +302,8 @@ public:
 
     cViewRenderer renderer;
     cViewTicks ticks;
+    // The image reader in place of the game's, when set.
+    cIKWImageIO* imageIO = nullptr;
     std::map<Uint32, int> made;
     std::set<Uint32> refused{0xa9c741b3};
 };
@@ -285,7 +375,13 @@ public:
         out.FromChar(iniPath.c_str());
         return !iniPath.empty();
     }
+    bool GetProgramFolder(cIKWString& out) override
+    {
+        out.FromChar(programFolder.c_str());
+        return !programFolder.empty();
+    }
     std::string iniPath;
+    std::string programFolder;
     bool developer = false;
     cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
@@ -1192,6 +1288,145 @@ TEST_F(View3DWin, ViewTagsAnnounceOnlyTheFirstUseAndTheLastEnd)
                                              {kVYRMessageViewConditionChanged, 7, 0}}));
 }
 
+// A city is saved with its view and opened again in a view of its own, in the order the
+// application keeps: the load before the set-up for the city.
+TEST_F(View3DWin, AReopenedCityGetsItsViewTagsAndCameraBackWithoutTagAnnouncements)
+{
+    cScratchSaveFile file;
+    {
+        cProbeView& saved = StartCity();
+        // The program here cannot make the model manager's class or the stand-in renderer's: a
+        // reference to them would fail the whole save file's load.
+        for (Uint32 tag : {7u, 7u, 7u, 9u, 11u})
+            saved.AddViewTag(tag);
+        ASSERT_TRUE(saved.GetCameraControl()->SetTarget(Vec3{300.0f, 0.0f, 420.0f}));
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(true);
+        cKWRefPtr<cKWMessage> save = KWCreateMessage(kVYRMessageSave);
+        save->SetDataPointer(1, segment->GetDBSegment());
+        messages->Send(save.get());
+        ASSERT_TRUE(segment->SaveObjects());
+        ASSERT_TRUE(segment->Close());
+        saved.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+    cProbeView& v = Start();
+    Listen({kVYRMessageViewConditionChanged});
+    cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(false);
+    ASSERT_TRUE(segment->LoadObjects());
+    cKWRefPtr<cKWMessage> load = KWCreateMessage(kVYRMessageLoad);
+    load->SetDataPointer(1, segment->GetDBSegment());
+    messages->Send(load.get());
+    segment->Close();
+    EXPECT_EQ(v.GetViewTags(), (std::unordered_map<Uint32, Uint32>{{7, 3}, {9, 1}, {11, 1}}));
+    EXPECT_TRUE(v.HasViewTag(9));
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_FALSE(v.IsNewCity());
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    // The set-up attaches the saved camera to the view and keeps where it looked.
+    Deliver(0x26d31ec0);
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(v.GetCameraControl()->GetView(), v.GetViewProjection());
+    EXPECT_EQ(com.renderer.camera, v.GetCameraControl());
+    EXPECT_FLOAT_EQ(v.GetCameraControl()->GetTarget().x, 300.0f);
+    EXPECT_FLOAT_EQ(v.GetCameraControl()->GetTarget().z, 420.0f);
+    // The last holder of a loaded tag still ends it.
+    v.RemoveViewTag(9);
+    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{kVYRMessageViewConditionChanged, 9, 0}}));
+}
+
+// Records of the view's key written by hand: the version, four null references, then the words.
+TEST_F(View3DWin, AViewRecordIsReadOnlyAsFarAsItHoldsAndALaterVersionIsLeftAlone)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint16 version;
+        std::vector<Uint32> words;
+        std::unordered_map<Uint32, Uint32> tags;
+        bool newCity;
+    };
+    const std::vector<sCase> cases = {
+        {"no tags", 4, {0}, {{5, 2}}, false},
+        {"pairs replace, others stay", 4, {2, 5, 4, 6, 1}, {{5, 4}, {6, 1}}, false},
+        {"a count of 0 holds nothing", 4, {2, 8, 0, 6, 3}, {{5, 2}, {6, 3}}, false},
+        {"a count beyond the record", 4, {0xffffffff, 8, 1}, {{5, 2}, {8, 1}}, false},
+        {"a pair cut short", 4, {2, 8, 1, 9}, {{5, 2}, {8, 1}}, false},
+        {"an older version", 3, {1, 8, 1}, {{5, 2}, {8, 1}}, false},
+        {"a later version", 5, {1, 8, 1}, {{5, 2}}, true},
+    };
+    cProbeView& v = Start();
+    Listen({kVYRMessageViewConditionChanged});
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cScratchSaveFile file;
+        {
+            cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(true);
+            {
+                cKWWriteRecordRef record(segment->GetDBSegment(), 0xa9c8647c, 0xe9c8647e, 1,
+                                         c.version);
+                ASSERT_TRUE(record.IsValid());
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_TRUE(VYRWriteObjectRef(*record.mpRecord, nullptr));
+                for (Uint32 word : c.words)
+                    record.mpRecord->WriteUint32(word);
+            }
+            ASSERT_TRUE(segment->SaveObjects());
+            ASSERT_TRUE(segment->Close());
+        }
+        // A new city's set-up, which the record of a save file then marks as loaded.
+        cKWRefPtr<cKWMessage> opening = KWCreateMessage(0x26d31ec0);
+        opening->SetData(2, 1);
+        messages->Send(opening.get());
+        v.AddViewTag(5);
+        v.AddViewTag(5);
+        recorder.seen.clear();
+        cKWRefPtr<cKWDBSegmentSaveFile> segment = file.Open(false);
+        segment->LoadObjects();
+        v.LoadRecord(segment->GetDBSegment());
+        segment->Close();
+        EXPECT_EQ(v.GetViewTags(), c.tags);
+        EXPECT_EQ(v.IsNewCity(), c.newCity);
+        EXPECT_TRUE(recorder.seen.empty());
+        // A null reference in the record leaves the view's own objects in place.
+        EXPECT_NE(v.GetCameraControl(), nullptr);
+        for (const auto& [tag, count] : c.tags)
+            for (Uint32 i = 0; i < count; ++i)
+                v.RemoveViewTag(tag);
+    }
+}
+
+// The command by its id, as a key or link runs it: the switch flips each time, and the contour
+// overlay follows it on the terrain that offers an overlay list.
+TEST_F(View3DWin, TheContourCommandLaysAndLiftsTheTerrainsContourOverlay)
+{
+    cViewTerrain terrain;
+    cViewOverlays overlays;
+    cProbeView& v = StartCity();
+    // Without a terrain the switch still flips; the next press finds no overlay to take away.
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_TRUE(v.IsContourDisplayOn());
+    EXPECT_EQ(v.GetContourHandle(), -1);
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_FALSE(v.IsContourDisplayOn());
+    EXPECT_TRUE(overlays.log.empty());
+    terrain.overlays = &overlays;
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_TRUE(v.IsContourDisplayOn());
+    EXPECT_EQ(v.GetContourHandle(), 3);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_EQ(v.GetContourHandle(), -1);
+    v.DoCommand(0x2a94a04b, nullptr, nullptr);
+    EXPECT_EQ(v.GetContourHandle(), 4);
+    EXPECT_EQ(overlays.log,
+              (std::vector<std::string>{"add " + std::to_string(0x07f94205), "remove 3",
+                                        "add " + std::to_string(0x07f94205)}));
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+}
+
 TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
 {
     // The view is made as the game makes it, with the program's window manager.
@@ -1444,6 +1679,9 @@ TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
     EXPECT_FLOAT_EQ(target.z, 120.0f);
     EXPECT_FLOAT_EQ(target.y, 12.0f) << "the ground under the object, not its own height";
     v.PopAllInputControls(true);
+    // The view's model manager took the terrain when the city started: it lets go of it before
+    // the terrain goes.
+    v.Shutdown();
     com.renderer.object = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
 }
@@ -2059,4 +2297,233 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
     v.DoCommand(0x6b98058a, nullptr, nullptr);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
+}
+
+// Pictures by file name, of the sides the test gives them, whatever the files hold; every path
+// read is noted.
+class cBackgroundReader final : public cIKWImageIO
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWImageIOIID)
+            return false;
+        *out = static_cast<cIKWImageIO*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool ReadFromPathNew(const cPXString& path, cIKWBitmap** out, Uint32 format) override
+    {
+        const std::string name = std::filesystem::path(path.ToChar()).filename().string();
+        read.push_back(name);
+        formats.push_back(format);
+        const auto found = sides.find(name);
+        if (found == sides.end())
+            return false;
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap);
+        // A side of 0 is a bitmap never created.
+        if (found->second.first && found->second.second)
+            picture->Create(found->second.first, found->second.second,
+                            cKWPixelFormat(kKWPixelFormat_X8R8G8B8));
+        *out = picture.get();
+        picture->AddRef();
+        return true;
+    }
+    bool ReadFromStream(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStreamRect(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStream(cIPXFile*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToPathRect(const cPXString&, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromStreamNew(cIPXFile*, cIKWBitmap**, Uint32) override { return false; }
+    bool ReadFromResourceToBitmap(const cKWPersistResourceKey&, Uint32, cIKWBitmap*,
+                                  Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromResourceNew(const cKWPersistResourceKey&, Uint32, cIKWBitmap**, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
+    bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,
+                             Uint32) override
+    {
+        return false;
+    }
+    bool WriteToResource(const cKWPersistResourceKey&, cIKWDBSegment*, Uint32, cIKWBitmap*,
+                         const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToSourceRect(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToSource(cIKWUnknown*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+
+    Uint32 refs = 1;
+    std::map<std::string, std::pair<Uint32, Uint32>> sides;
+    std::vector<std::string> read;
+    std::vector<Uint32> formats;
+};
+
+// The program's folder with the picture files a case names, empty; the reader gives them sides.
+class View3DWinBackground : public View3DWin
+{
+protected:
+    void SetUp() override
+    {
+        View3DWin::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("vh_view_background_" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        app.programFolder = folder.string() + "/";
+        com.imageIO = &reader;
+    }
+    void TearDown() override
+    {
+        View3DWin::TearDown();
+        com.imageIO = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    // A file of the name, and the sides the reader gives it (none: the reader cannot read it).
+    void Picture(const std::string& name, Uint32 width, Uint32 height)
+    {
+        std::ofstream(folder / name) << "picture";
+        reader.sides[name] = {width, height};
+    }
+    void Unreadable(const std::string& name) { std::ofstream(folder / name) << "picture"; }
+    std::filesystem::path folder;
+    cBackgroundReader reader;
+};
+
+// The city's set-up looks for the flat picture, then for the zoom's: each extension in turn
+// until a square picture with a side that is a power of two is read.
+TEST_F(View3DWinBackground, TheSetUpTakesTheFirstSquarePowerOfTwoPicture)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<std::tuple<std::string, Uint32, Uint32>> pictures;
+        std::vector<std::string> unreadable;
+        std::vector<std::string> read;
+        std::vector<std::pair<Uint32, bool>> given;
+        Uint32 mode;
+    };
+    const sCase cases[] = {
+        {"none", {}, {}, {}, {}, 0},
+        {"a wide flat picture gives way to the next extension",
+         {{"Background2D.bmp", 512, 256}, {"Background2D.jpg", 128, 128}},
+         {},
+         {"Background2D.bmp", "Background2D.jpg"},
+         {{128, false}},
+         1},
+        {"the flat picture wins over the zoom's",
+         {{"Background2D.png", 64, 64}, {"Background3D0.png", 32, 32}},
+         {},
+         {"Background2D.png"},
+         {{64, false}},
+         1},
+        {"the zoom's picture, world-anchored",
+         {{"Background3D0.tga", 32, 32}},
+         {},
+         {"Background3D0.tga"},
+         {{32, true}},
+         2},
+        {"a side of 0, a side that is no power of two and an unreadable file give nothing",
+         {{"Background2D.bmp", 0, 0}, {"Background2D.jpg", 96, 96}},
+         {"Background2D.gif", "Background3D0.png"},
+         {"Background2D.bmp", "Background2D.jpg", "Background2D.gif", "Background3D0.png"},
+         {},
+         0},
+        {"a picture of another zoom, or with no extension of the list, is not looked at",
+         {{"Background3D2.png", 32, 32}, {"Background2D.jpeg", 32, 32}},
+         {},
+         {},
+         {},
+         0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        reader.sides.clear();
+        reader.read.clear();
+        com.renderer.backgrounds.clear();
+        for (const auto& [name, width, height] : c.pictures)
+            Picture(name, width, height);
+        for (const std::string& name : c.unreadable)
+            Unreadable(name);
+        cProbeView& v = StartCity();
+        ASSERT_EQ(v.GetZoom(), 0u);
+        EXPECT_EQ(reader.read, c.read);
+        EXPECT_EQ(com.renderer.backgrounds, c.given);
+        EXPECT_EQ(v.GetBackgroundMode(), c.mode);
+        for (Uint32 format : reader.formats)
+            EXPECT_EQ(format, kKWPixelFormat_X8R8G8B8);
+        v.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+    EXPECT_EQ(reader.refs, 1u) << "the view lets the reader go";
+}
+
+// A zoom change loads the picture of the new zoom; once the flat picture was found the zoom's
+// are never looked for, and once the zoom's were, the flat one is not.
+TEST_F(View3DWinBackground, AZoomChangeLoadsTheNewZoomsPictureOfTheKindFoundFirst)
+{
+    Picture("Background3D0.png", 32, 32);
+    Picture("Background3D3.png", 64, 64);
+    cProbeView& v = StartCity();
+    ASSERT_EQ(com.renderer.backgrounds, (std::vector<std::pair<Uint32, bool>>{{32, true}}));
+    // A flat picture that comes later is not the kind found.
+    Picture("Background2D.png", 16, 16);
+    reader.read.clear();
+    ASSERT_TRUE(v.SetZoom(3));
+    EXPECT_EQ(reader.read, std::vector<std::string>{"Background3D3.png"});
+    EXPECT_EQ(com.renderer.backgrounds.back(), (std::pair<Uint32, bool>{64, true}));
+    // A zoom without a picture of its own keeps the one shown.
+    const size_t given = com.renderer.backgrounds.size();
+    ASSERT_TRUE(v.SetZoom(2));
+    EXPECT_EQ(com.renderer.backgrounds.size(), given);
+    EXPECT_EQ(v.GetBackgroundMode(), 2u);
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    com.renderer.backgrounds.clear();
+
+    // A new view starts undecided: the flat picture is found first, and stays.
+    cProbeView& flat = StartCity();
+    EXPECT_EQ(flat.GetBackgroundMode(), 1u);
+    reader.read.clear();
+    ASSERT_TRUE(flat.SetZoom(3));
+    EXPECT_EQ(reader.read, std::vector<std::string>{"Background2D.png"});
+    EXPECT_EQ(com.renderer.backgrounds,
+              (std::vector<std::pair<Uint32, bool>>{{16, false}, {16, false}}));
+}
+
+// Without a program folder nothing is looked for where the program happens to run.
+TEST_F(View3DWinBackground, NoProgramFolderLooksNowhere)
+{
+    app.programFolder.clear();
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Picture("Background2D.png", 16, 16);
+    cProbeView& v = StartCity();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(reader.read.empty());
+    EXPECT_TRUE(com.renderer.backgrounds.empty());
+    EXPECT_FALSE(v.LoadBackground());
 }

@@ -56,6 +56,14 @@ protected:
         else
             driver->SetDisplayMode(1, _ClientProcedure, true, 0);
         ASSERT_EQ(driver->GetError(), 0u);
+        // A view within the city keeps the colour the buffers held: both start black, rather
+        // than with what the memory of earlier windows left in them.
+        driver->ClearColor(0, 0, 0, 1);
+        for (int buffer = 0; buffer < 2; ++buffer)
+        {
+            driver->Clear(kKWGDriverClearColor);
+            driver->SwapBuffers();
+        }
         services.Start(frameWork);
         ASSERT_TRUE(frameWork.AddSystemService(services.manager));
         rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);

@@ -838,8 +838,9 @@ TEST_F(FrameBackground, AScreenImageRepeatsFromTheTopLeftCorner)
         Float32 right;
         Float32 bottom;
     } rows[] = {
-        {300, 250, true, 900, 750},
+        {300, 250, true, 800, 600},
         {800, 600, true, 800, 600},
+        {1024, 1024, true, 800, 600},
         // An image without pixels has nothing to repeat.
         {0, 250, false, 0, 0},
     };
@@ -853,23 +854,36 @@ TEST_F(FrameBackground, AScreenImageRepeatsFromTheTopLeftCorner)
         ASSERT_EQ(driver.quads.size(), row.drawn ? 1u : 0u);
         if (!row.drawn)
             continue;
+        // The screen projection's y runs up from the view's bottom row: the repeats start at
+        // its top row.
         const auto& quad = driver.quads[0];
+        EXPECT_EQ(quad[0].y, 600.0f);
+        EXPECT_EQ(quad[0].v, 0.0f);
         EXPECT_EQ(quad[3].x, row.right);
-        EXPECT_EQ(quad[3].y, row.bottom);
+        EXPECT_EQ(quad[3].y, 600.0f - row.bottom);
         EXPECT_EQ(quad[3].u, row.right / static_cast<Float32>(row.width));
         EXPECT_EQ(quad[3].v, row.bottom / static_cast<Float32>(row.height));
         EXPECT_EQ(quad[0].z, -32500.0f);
         EXPECT_EQ(render->GetProjectionMode(), 1);
     }
-    // A smaller viewport keeps what is on screen.
-    render->GetViewTransform()->SetRedrawRect(0, 0, 100, 100);
+    // A smaller viewport gets its own part of the picture: what was on screen there is stale.
+    render->SetBackgroundTexture(++texture, 800, 600, false);
+    render->GetViewTransform()->SetRedrawRect(250, 100, 400, 300);
     driver.quads.clear();
     render->DrawBackground(true);
-    EXPECT_TRUE(driver.quads.empty());
+    ASSERT_EQ(driver.quads.size(), 1u);
+    EXPECT_EQ(driver.quads[0][0].x, 250.0f);
+    EXPECT_EQ(driver.quads[0][0].y, 500.0f);
+    EXPECT_EQ(driver.quads[0][0].u, 250.0f / 800.0f);
+    EXPECT_EQ(driver.quads[0][0].v, 100.0f / 600.0f);
+    EXPECT_EQ(driver.quads[0][3].x, 400.0f);
+    EXPECT_EQ(driver.quads[0][3].y, 300.0f);
+    EXPECT_EQ(driver.quads[0][3].v, 300.0f / 600.0f);
     render->GetViewTransform()->SetRedrawRect(0, 0, 800, 600);
     // Disabled, the view is only cleared.
     render->SetBackgroundEnabled(false);
     driver.Take();
+    driver.quads.clear();
     render->DrawBackground(true);
     EXPECT_TRUE(driver.quads.empty());
     EXPECT_EQ(driver.Take().back(), "Clear(" + std::to_string(0x5000) + ")");

@@ -240,6 +240,7 @@ public:
     void StopScreenShake(Uint32) override {}
     void GetScreenShakeOffset(Float32& x, Float32& y) const override { x = y = 0.0f; }
     void SetClearColour(const Float32 (&)[4]) override {}
+    bool SetBackgroundImage(cIKWBitmap*, bool) override { return true; }
     bool IsBackingStoreEnabled() const override { return false; }
     void SetBackingStoreEnabled(bool) override {}
     void BeginExternalDrawing() override {}

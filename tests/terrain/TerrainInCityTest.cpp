@@ -9,6 +9,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPixelFormat.h"
 #include "terrain/engine/TRNTerrainTunables.h"
@@ -152,6 +153,9 @@ TEST_F(TerrainInCity, ASavedCityComesBackWithItsGroundAndView)
     const KWRect whole = Terrain()->GetWholeRect();
     Terrain()->NotifyChanged(true, true, &whole, 0);
     const Float32 depth = Terrain()->GetVertexWaterDepth(9, 9);
+    // The city view saves its record with the city: a tag in use comes back.
+    ASSERT_NE(VYRGetCachedView3DWin(), nullptr);
+    VYRGetCachedView3DWin()->AddEffectUse(0x5eed0001);
     ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
     ASSERT_TRUE(app->CloseCity());
     app->DrainMessageQueue(100, 500, 5000);
@@ -166,4 +170,6 @@ TEST_F(TerrainInCity, ASavedCityComesBackWithItsGroundAndView)
     EXPECT_FLOAT_EQ(terrain->GetVertexWaterDepth(9, 9), depth);
     ASSERT_NE(terrain->GetView(), nullptr);
     EXPECT_TRUE(terrain->IsViewReady());
+    ASSERT_NE(VYRGetCachedView3DWin(), nullptr);
+    EXPECT_TRUE(VYRGetCachedView3DWin()->IsConditionActive(0x5eed0001));
 }

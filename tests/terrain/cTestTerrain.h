@@ -107,4 +107,5 @@ public:
     void AddLevelledCell(Sint32, Sint32, Float32) override {}
     void RemoveLevelledCell(Sint32, Sint32) override {}
     cITRNCellOverlay* GetCellOverlay() const override { return nullptr; }
+    cIVYRDecalShadowList* GetOverlayList() const override { return nullptr; }
 };
