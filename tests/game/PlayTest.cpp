@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -4879,4 +4880,168 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     ASSERT_EQ(after.size(), kPlaySettingsSize);
     EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
     ExpectCleanRun(clock.log, clock.errors);
+}
+
+namespace
+{
+
+// The run in which a resident moves in: a script grows homes beside a road and pauses with the
+// view on them; the player opens the MyPell panel, moves the first resident the dialog offers
+// into a home that stands, opens its information page and its advice again, and chooses its car
+// and its figure.
+struct sMoveInPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::string home;
+    std::map<std::string, sScreen> shots;
+};
+
+constexpr const char* kPlayMoveInShots[] = {"dialog", "movedin", "about", "back", "cars",
+                                            "car",    "figures", "figure"};
+// The move-in dialog's OK; on the resident's pages the information button, the information
+// page's advice button, the Car and Figure buttons and their pictures; in the choice dialogs the
+// first car and the first figure with their OK buttons.
+constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {434, 413};
+constexpr std::pair<Uint32, Uint32> kPlayPellAbout = {362, 392};
+constexpr std::pair<Uint32, Uint32> kPlayPellAdvice = {362, 395};
+constexpr std::pair<Uint32, Uint32> kPlayPellCar = {336, 316};
+constexpr std::pair<Uint32, Uint32> kPlayPellFigure = {388, 316};
+constexpr std::pair<Uint32, Uint32> kPlayPellCarPicture = {336, 357};
+constexpr std::pair<Uint32, Uint32> kPlayPellFigurePicture = {388, 357};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCar = {104, 152};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCarPicture = {104, 121};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceCarOK = {436, 411};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {104, 204};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
+
+sMoveInPlay& MoveInPlay()
+{
+    static sMoveInPlay play = [] {
+        sMoveInPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point, const std::string& then)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep 2\n" + then; };
+        sGameRun run;
+        run.folderName = "vh-play-move-in";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  // Until two homes go up beside the plant, for a minute at most, and then until
+                  // they are built and lived in.
+                  "for i = 1, 60 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "  if (standing or 0) >= 3 then break end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"grown_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file 'grown_*.bmp'\n"
+            "sleep 1\n"
+            "shoot city\n"
+            // The homes that stand, left of the plant and above the panels: of each box of tan
+            // pixels, the middle of its highest column.
+            "homes=$(convert \"$folder/city.ppm\" -crop 480x260+0+0 txt:- | awk -F'[,:() ]+' "
+            "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && $5 >= 80 "
+            "{ n[$1]++; sum[$1] += $2 } "
+            "END { last = -9; for (x = 0; x < 480; x++) if (n[x] > 0) {"
+            " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
+            " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
+            " if (at != \"\") print at }' | tr ' ' ,)\n"
+            "echo \"$homes\" > \"$folder/home.txt\"\n" +
+            click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
+            click(kPlayMoveInOK, "") +
+            // The move-in tool takes the home the pointer rests on once it is lived in; until
+            // the panel opens the resident's page the next home is tried.
+            "for home in $homes; do\n"
+            "  xdotool mousemove $(echo $home | tr , ' '); sleep 1; xdotool click 1; sleep 3\n"
+            "  shoot movedin\n"
+            "  [ \"$(pixel movedin 150 380)\" = 243424 ] || break\n"
+            "done\n" +
+            click(kPlayPellAbout, "shoot about\n") + click(kPlayPellAdvice, "shoot back\n") +
+            click(kPlayPellCar, "shoot cars\n") + click(kPlayChoiceFirstCar, "") +
+            click(kPlayChoiceCarOK, "shoot car\n") + click(kPlayPellFigure, "shoot figures\n") +
+            click(kPlayChoiceFirstFigure, "") + click(kPlayChoiceFigureOK, "shoot figure\n");
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        std::ifstream homes(result.folder / "home.txt");
+        std::getline(homes, play.home);
+        for (const char* name : kPlayMoveInShots)
+            if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
+                play.shots[name] = shot;
+        return play;
+    }();
+    return play;
+}
+const bool kMoveInPlayPrefetched = PrefetchPlay([] { MoveInPlay(); });
+
+// Pixels of the rectangle that are near white: the panel's captions.
+size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t light = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            light += NearShade(screen.At(x, y), 0xf0f0f0);
+    return light;
+}
+
+} // namespace
+
+// The data set's first resident moves into a home the player clicks: the panel opens her page
+// with the advice she gives on moving in, her information page names her with her wealth and
+// sign, and the Car and Figure buttons open the choice dialogs, whose OK puts the chosen car and
+// figure beside her advice.
+TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
+{
+    sMoveInPlay& play = MoveInPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.home.empty()) << "no home grew\n" << play.log;
+    for (const char* name : kPlayMoveInShots)
+        ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
+    const auto pixel = [&play](const char* shot, std::pair<Uint32, Uint32> point)
+    { return play.shots[shot].At(point.first, point.second); };
+    EXPECT_TRUE(NearShade(pixel("dialog", kPlayMyPellChosen), 0xc08058)) << "Ida is offered";
+
+    // Her advice page: the list's light background over the slot strip, with the row of her
+    // advice in dark letters, and no car or figure chosen yet.
+    const sScreen& movedIn = play.shots["movedin"];
+    EXPECT_TRUE(NearShade(movedIn.At(150, 380), 0xe8f0ec)) << Hex(movedIn.At(150, 380));
+    EXPECT_GT(PlayDarkPixels(movedIn, 35, 310, 140, 328), 20u) << "the advice's title";
+    EXPECT_FALSE(NearShade(pixel("movedin", kPlayPellCarPicture), 0x9e3529));
+
+    // Her information page: her name, "§§§" for the home's wealth and her sign.
+    const sScreen& about = play.shots["about"];
+    EXPECT_GT(PlayLightPixels(about, 15, 305, 200, 320), 30u) << "her name";
+    EXPECT_GT(PlayLightPixels(about, 215, 305, 260, 320), 5u) << "her wealth";
+    EXPECT_GT(PlayLightPixels(about, 272, 305, 340, 320), 10u) << "her sign";
+    EXPECT_TRUE(NearShade(play.shots["back"].At(150, 380), 0xe8f0ec)) << "her advice again";
+
+    // The car dialog offers the data set's car; OK shows it on her page.
+    EXPECT_TRUE(NearShade(pixel("cars", kPlayChoiceFirstCarPicture), 0x9e3529))
+        << Hex(pixel("cars", kPlayChoiceFirstCarPicture));
+    EXPECT_TRUE(NearShade(pixel("car", kPlayPellCarPicture), 0x9e3529))
+        << Hex(pixel("car", kPlayPellCarPicture));
+    EXPECT_TRUE(NearShade(pixel("figure", kPlayPellFigurePicture), 0x4068b8))
+        << Hex(pixel("figure", kPlayPellFigurePicture));
+    EXPECT_TRUE(NearShade(pixel("figure", kPlayPellCarPicture), 0x9e3529)) << "the car stays";
+    ExpectCleanRun(play.log, play.errors);
 }
