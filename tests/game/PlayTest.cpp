@@ -5020,6 +5020,8 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     const auto pixel = [&play](const char* shot, std::pair<Uint32, Uint32> point)
     { return play.shots[shot].At(point.first, point.second); };
     EXPECT_TRUE(NearShade(pixel("dialog", kPlayMyPellChosen), 0xc08058)) << "Ida is offered";
+    EXPECT_GT(PlayDarkPixels(play.shots["dialog"], 160, 329, 290, 345), 10u)
+        << "her sign in the sign list";
 
     // Her advice page: the list's light background over the slot strip, with the row of her
     // advice in dark letters, and no car or figure chosen yet.

@@ -148,7 +148,7 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
         {
             cPXString name;
             VYRLoadLocalizedText(name, kMoveInZodiacGroup, kMoveInZodiacTexts[sign]);
-            zodiac->InsertItem(name, -1);
+            zodiac->InsertItem(name, -2);
         }
     }
 
