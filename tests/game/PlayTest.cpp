@@ -5047,3 +5047,112 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     EXPECT_TRUE(NearShade(pixel("figure", kPlayPellCarPicture), 0x9e3529)) << "the car stays";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the player makes a region, switches back to the data set's region in the
+// chooser and deletes that one: the screen then stays on the region made.
+struct sRegionSwitchPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    std::map<std::string, sScreen> shots;
+};
+
+// The region panel's Delete button, the chooser's second line and its Open button, and the
+// delete question's Delete button.
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionButton = {389, 466};
+constexpr std::pair<Uint32, Uint32> kPlayChooserSecondLine = {212, 172};
+constexpr std::pair<Uint32, Uint32> kPlayChooserOpen = {317, 335};
+constexpr std::pair<Uint32, Uint32> kPlayDeleteQuestionPoint = {200, 200};
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionConfirm = {330, 284};
+constexpr const char* kPlayRegionSwitchShots[] = {"switching", "deleting", "left"};
+
+sRegionSwitchPlay& RegionSwitchPlay()
+{
+    static sRegionSwitchPlay play = [] {
+        sRegionSwitchPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        const std::string fill = " " + Hex(kPlayRegionDialogFill);
+        sGameRun run;
+        run.folderName = "vh-play-region-switch";
+        run.pointer = true;
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n" +
+                   click(kPlayNewRegionButton) +
+                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+                   "sleep 0.5\n"
+                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
+                   click(kPlayMakeRegionButton) +
+                   "sleep 2\n"
+                   "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for switching " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n" +
+                   click(kPlayChooserSecondLine) + "sleep 1\n" + click(kPlayChooserOpen) +
+                   "sleep 1\n"
+                   "wait_for opened " + at(kPlayChooserPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayDeleteRegionButton) +
+                   "wait_for deleting " + at(kPlayDeleteQuestionPoint) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot deleting\n" +
+                   click(kPlayDeleteRegionConfirm) +
+                   "sleep 2\n"
+                   "wait_for deleted " + at(kPlayDeleteQuestionPoint) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for left " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot left\n"
+                   "xdotool key Escape; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.user = result.user;
+        play.log = result.log;
+        play.errors = result.errors;
+        for (const char* name : kPlayRegionSwitchShots)
+            if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
+                play.shots[name] = shot;
+        return play;
+    }();
+    return play;
+}
+const bool kRegionSwitchPlayPrefetched = PrefetchPlay([] { RegionSwitchPlay(); });
+
+} // namespace
+
+// The chooser switches the region screen to the data set's region, which the panel's Delete
+// button then deletes after asking: its folder is gone, the region made stays, and the chooser
+// lists only that one, selected as the current region.
+TEST(PlayTest, TheRegionScreenSwitchesToARegionAndDeletesIt)
+{
+    sRegionSwitchPlay& play = RegionSwitchPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    for (const char* name : kPlayRegionSwitchShots)
+        ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
+    // Both regions were listed, the new one first and current.
+    EXPECT_TRUE(NearColour(play.shots["switching"].At(300, 161), kPlayChooserSelected));
+    EXPECT_GT(DarkPixels(play.shots["switching"], 184, 167, 240, 177), 20u) << "the second line";
+    EXPECT_TRUE(NearColour(play.shots["deleting"].At(kPlayDeleteQuestionPoint.first,
+                                                     kPlayDeleteQuestionPoint.second),
+                           kPlayRegionDialogFill))
+        << "the question";
+    EXPECT_GT(DarkPixels(play.shots["deleting"], 172, 206, 468, 262), 40u) << "its text";
+    EXPECT_FALSE(fs::exists(play.user / "Regions" / "Varnholt")) << "the region switched to";
+    EXPECT_TRUE(fs::exists(play.user / "Regions" / kPlayRegionName / "region.ini"));
+    EXPECT_TRUE(NearColour(play.shots["left"].At(300, 161), kPlayChooserSelected));
+    EXPECT_EQ(DarkPixels(play.shots["left"], 184, 167, 240, 177), 0u) << "no second line";
+    ExpectCleanRun(play.log, play.errors);
+}
