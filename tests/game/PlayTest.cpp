@@ -4898,12 +4898,15 @@ struct sMoveInPlay
     std::map<std::string, sScreen> shots;
 };
 
-constexpr const char* kPlayMoveInShots[] = {"dialog", "movedin", "about", "back", "cars",
-                                            "car",    "figures", "figure"};
+constexpr const char* kPlayMoveInShots[] = {"dialog", "stranger", "movedin", "about", "back",
+                                            "cars",   "car",      "figures", "figure"};
 // The move-in dialog's OK; on the resident's pages the information button, the information
 // page's advice button, the Car and Figure buttons and their pictures; in the choice dialogs the
 // first car and the first figure with their OK buttons.
 constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {434, 413};
+// The move-in grid's first and fourth residents' buttons.
+constexpr std::pair<Uint32, Uint32> kPlayMoveInFirst = {96, 125};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInStranger = {252, 125};
 constexpr std::pair<Uint32, Uint32> kPlayPellAbout = {362, 392};
 constexpr std::pair<Uint32, Uint32> kPlayPellAdvice = {362, 395};
 constexpr std::pair<Uint32, Uint32> kPlayPellCar = {336, 316};
@@ -4934,14 +4937,14 @@ sMoveInPlay& MoveInPlay()
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.ZurSpeedFast()\n"
-                  // Until two homes go up beside the plant, for a minute at most, and then until
-                  // they are built and lived in.
+                  // Until three homes go up beside the plant, for a minute at most, and then
+                  // until they are built and lived in.
                   "for i = 1, 60 do\n"
                   "  vyrapp.GameDelay(\"time\", 1000)\n"
                   "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-                  "  if (standing or 0) >= 3 then break end\n"
+                  "  if (standing or 0) >= 4 then break end\n"
                   "end\n"
-                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.GameDelay(\"time\", 20000)\n"
                   "vyrapp.ZurSpeedPause()\n"
                   "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
                   "vyrapp.Zoom2()\n"
@@ -4962,8 +4965,13 @@ sMoveInPlay& MoveInPlay()
             " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
             " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
             " if (at != \"\") print at }' | tr ' ' ,)\n"
-            "echo \"$homes\" > \"$folder/home.txt\"\n" +
+            "echo \"$homes\" > \"$folder/home.txt\"\n"
+            // A family file brings in a stranger whose sign is past the twelve and whose picture
+            // names a file outside the resident folder.
+            "mkdir -p \"$user/MyPell\"\n"
+            "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > \"$user/MyPell/MyPells.dat\"\n" +
             click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
+            click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
             click(kPlayMoveInOK, "") +
             // The move-in tool takes the home the pointer rests on once it is lived in; until
             // the panel opens the resident's page the next home is tried.
@@ -5022,6 +5030,11 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     EXPECT_TRUE(NearShade(pixel("dialog", kPlayMyPellChosen), 0xc08058)) << "Ida is offered";
     EXPECT_GT(PlayDarkPixels(play.shots["dialog"], 160, 329, 290, 345), 10u)
         << "her sign in the sign list";
+    // The stranger from the family file is listed; chosen, his name is proposed, his sign past
+    // the twelve selects none of them, and no picture of his is opened.
+    EXPECT_GT(PlayDarkPixels(play.shots["stranger"], 160, 303, 400, 318), 20u) << "his name";
+    EXPECT_EQ(PlayDarkPixels(play.shots["stranger"], 160, 329, 290, 345), 0u) << "no sign";
+    EXPECT_FALSE(NearShade(pixel("stranger", kPlayMyPellChosen), 0xc08058)) << "not Ida's face";
 
     // Her advice page: the list's light background over the slot strip, with the row of her
     // advice in dark letters, and no car or figure chosen yet.
