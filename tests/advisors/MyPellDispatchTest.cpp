@@ -1,6 +1,7 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "app/VYRAppMessages.h"
+#include "framework/KWMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -313,3 +314,50 @@ TEST_F(MyPellDispatchTest, MarkerHangsOverTheAvatarsPlace)
     manager.markers->Shutdown();
 }
 } // namespace
+
+namespace
+{
+// Lets the resident's dispatch go while the message server delivers a message to it, as a city
+// closing from a posted quit message does.
+class cPellDispatchDropper : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWMessageTargetIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIKWMessageTarget*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage*) override
+    {
+        if (dispatch)
+        {
+            dispatch->Shutdown();
+            dispatch = nullptr;
+        }
+        return true;
+    }
+    cKWRefPtr<cVYRMyPellDispatch> dispatch;
+};
+} // namespace
+
+// A dispatch shut down and let go inside a delivery leaves the server nothing to do for it
+// afterwards: a removal asked for from its destructor was queued with a reference to the dying
+// object, which the next delivery let go of again.
+TEST_F(MyPellDispatchTest, ADispatchLetGoWhileAMessageIsDeliveredLeavesNoRegistrationBehind)
+{
+    constexpr Uint32 kDrop = 0x7a0e7700;
+    cPellDispatchDropper dropper;
+    // A resident not moved in: its dispatch never registered.
+    dropper.dispatch = new cVYRMyPellDispatch(&owner);
+    const Uint32 ids[] = {kDrop};
+    KWAddNotifications(&dropper, messages, ids, 1);
+    Send(kDrop);
+    EXPECT_EQ(dropper.dispatch, nullptr);
+    // The changes asked for during the delivery are applied by the next one.
+    Send(kDrop);
+    KWRemoveNotifications(&dropper, messages, ids, 1);
+}

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -5955,4 +5956,292 @@ TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
     EXPECT_TRUE(Grassy(screen.At(320, 300))) << std::hex << screen.At(320, 300);
     EXPECT_FALSE(BackdropTinted(screen.At(320, 300)));
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The run in which a resident moves in: a script grows homes beside a road and pauses with the
+// view on them; the player opens the MyPell panel, moves the first resident the dialog offers
+// into a home that stands, opens its information page and its advice again, and chooses its car
+// and its figure.
+struct sMoveInPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::string home;
+    std::map<std::string, sScreen> shots;
+};
+
+constexpr const char* kPlayMoveInShots[] = {"dialog", "stranger", "movedin", "about", "back",
+                                            "cars",   "car",      "figures", "figure"};
+// The move-in dialog's OK; on the resident's pages the information button, the information
+// page's advice button, the Car and Figure buttons and their pictures; in the choice dialogs the
+// first car and the first figure with their OK buttons.
+constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {434, 413};
+// The move-in grid's first and fourth residents' buttons.
+constexpr std::pair<Uint32, Uint32> kPlayMoveInFirst = {96, 125};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInStranger = {252, 125};
+constexpr std::pair<Uint32, Uint32> kPlayPellAbout = {362, 392};
+constexpr std::pair<Uint32, Uint32> kPlayPellAdvice = {362, 395};
+constexpr std::pair<Uint32, Uint32> kPlayPellCar = {336, 316};
+constexpr std::pair<Uint32, Uint32> kPlayPellFigure = {388, 316};
+constexpr std::pair<Uint32, Uint32> kPlayPellCarPicture = {336, 357};
+constexpr std::pair<Uint32, Uint32> kPlayPellFigurePicture = {388, 357};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCar = {104, 152};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCarPicture = {104, 121};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceCarOK = {436, 411};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {104, 204};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
+
+sMoveInPlay& MoveInPlay()
+{
+    static sMoveInPlay play = [] {
+        sMoveInPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point, const std::string& then)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep 2\n" + then; };
+        sGameRun run;
+        run.folderName = "vh-play-move-in";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  // Until three homes go up beside the plant, for a minute at most, and then
+                  // until they are built and lived in.
+                  "for i = 1, 60 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "  if (standing or 0) >= 4 then break end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"time\", 20000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"grown_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file 'grown_*.bmp'\n"
+            "sleep 1\n"
+            "shoot city\n"
+            // The homes that stand, left of the plant and above the panels: of each box of tan
+            // pixels, the middle of its highest column.
+            "homes=$(convert \"$folder/city.ppm\" -crop 480x260+0+0 txt:- | awk -F'[,:() ]+' "
+            "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && $5 >= 80 "
+            "{ n[$1]++; sum[$1] += $2 } "
+            "END { last = -9; for (x = 0; x < 480; x++) if (n[x] > 0) {"
+            " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
+            " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
+            " if (at != \"\") print at }' | tr ' ' ,)\n"
+            "echo \"$homes\" > \"$folder/home.txt\"\n"
+            // A family file brings in a stranger whose sign is past the twelve and whose picture
+            // names a file outside the resident folder.
+            "mkdir -p \"$user/MyPell\"\n"
+            "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > \"$user/MyPell/MyPells.dat\"\n" +
+            click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
+            click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
+            click(kPlayMoveInOK, "") +
+            // The move-in tool takes the home the pointer rests on once it is lived in; until
+            // the panel opens the resident's page the next home is tried.
+            "for home in $homes; do\n"
+            "  xdotool mousemove $(echo $home | tr , ' '); sleep 1; xdotool click 1; sleep 3\n"
+            "  shoot movedin\n"
+            "  [ \"$(pixel movedin 150 380)\" = 243424 ] || break\n"
+            "done\n" +
+            click(kPlayPellAbout, "shoot about\n") + click(kPlayPellAdvice, "shoot back\n") +
+            click(kPlayPellCar, "shoot cars\n") + click(kPlayChoiceFirstCar, "") +
+            click(kPlayChoiceCarOK, "shoot car\n") + click(kPlayPellFigure, "shoot figures\n") +
+            click(kPlayChoiceFirstFigure, "") + click(kPlayChoiceFigureOK, "shoot figure\n");
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        std::ifstream homes(result.folder / "home.txt");
+        std::getline(homes, play.home);
+        for (const char* name : kPlayMoveInShots)
+            if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
+                play.shots[name] = shot;
+        return play;
+    }();
+    return play;
+}
+const bool kMoveInPlayPrefetched = PrefetchPlay([] { MoveInPlay(); });
+
+// Pixels of the rectangle that are near white: the panel's captions.
+size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t light = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            light += NearShade(screen.At(x, y), 0xf0f0f0);
+    return light;
+}
+
+} // namespace
+
+// The data set's first resident moves into a home the player clicks: the panel opens her page
+// with the advice she gives on moving in, her information page names her with her wealth and
+// sign, and the Car and Figure buttons open the choice dialogs, whose OK puts the chosen car and
+// figure beside her advice.
+TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
+{
+    sMoveInPlay& play = MoveInPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.home.empty()) << "no home grew\n" << play.log;
+    for (const char* name : kPlayMoveInShots)
+        ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
+    const auto pixel = [&play](const char* shot, std::pair<Uint32, Uint32> point)
+    { return play.shots[shot].At(point.first, point.second); };
+    EXPECT_TRUE(NearShade(pixel("dialog", kPlayMyPellChosen), 0xc08058)) << "Ida is offered";
+    EXPECT_GT(PlayDarkPixels(play.shots["dialog"], 160, 329, 290, 345), 10u)
+        << "her sign in the sign list";
+    // The stranger from the family file is listed; chosen, his name is proposed, his sign past
+    // the twelve selects none of them, and no picture of his is opened.
+    EXPECT_GT(PlayDarkPixels(play.shots["stranger"], 160, 303, 400, 318), 20u) << "his name";
+    EXPECT_EQ(PlayDarkPixels(play.shots["stranger"], 160, 329, 290, 345), 0u) << "no sign";
+    EXPECT_FALSE(NearShade(pixel("stranger", kPlayMyPellChosen), 0xc08058)) << "not Ida's face";
+
+    // Her advice page: the list's light background over the slot strip, with the row of her
+    // advice in dark letters, and no car or figure chosen yet.
+    const sScreen& movedIn = play.shots["movedin"];
+    EXPECT_TRUE(NearShade(movedIn.At(150, 380), 0xe8f0ec)) << Hex(movedIn.At(150, 380));
+    EXPECT_GT(PlayDarkPixels(movedIn, 35, 310, 140, 328), 20u) << "the advice's title";
+    EXPECT_FALSE(NearShade(pixel("movedin", kPlayPellCarPicture), 0x9e3529));
+
+    // Her information page: her name, "§§§" for the home's wealth and her sign.
+    const sScreen& about = play.shots["about"];
+    EXPECT_GT(PlayLightPixels(about, 15, 305, 200, 320), 30u) << "her name";
+    EXPECT_GT(PlayLightPixels(about, 215, 305, 260, 320), 5u) << "her wealth";
+    EXPECT_GT(PlayLightPixels(about, 272, 305, 340, 320), 10u) << "her sign";
+    EXPECT_TRUE(NearShade(play.shots["back"].At(150, 380), 0xe8f0ec)) << "her advice again";
+
+    // The car dialog offers the data set's car; OK shows it on her page.
+    EXPECT_TRUE(NearShade(pixel("cars", kPlayChoiceFirstCarPicture), 0x9e3529))
+        << Hex(pixel("cars", kPlayChoiceFirstCarPicture));
+    EXPECT_TRUE(NearShade(pixel("car", kPlayPellCarPicture), 0x9e3529))
+        << Hex(pixel("car", kPlayPellCarPicture));
+    EXPECT_TRUE(NearShade(pixel("figure", kPlayPellFigurePicture), 0x4068b8))
+        << Hex(pixel("figure", kPlayPellFigurePicture));
+    EXPECT_TRUE(NearShade(pixel("figure", kPlayPellCarPicture), 0x9e3529)) << "the car stays";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the player makes a region, switches back to the data set's region in the
+// chooser and deletes that one: the screen then stays on the region made.
+struct sRegionSwitchPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    std::map<std::string, sScreen> shots;
+};
+
+// The region panel's Delete button, the chooser's second line and its Open button, and the
+// delete question's Delete button.
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionButton = {389, 466};
+constexpr std::pair<Uint32, Uint32> kPlayChooserSecondLine = {212, 172};
+constexpr std::pair<Uint32, Uint32> kPlayChooserOpen = {317, 335};
+constexpr std::pair<Uint32, Uint32> kPlayDeleteQuestionPoint = {200, 200};
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionConfirm = {330, 284};
+constexpr const char* kPlayRegionSwitchShots[] = {"switching", "deleting", "left"};
+
+sRegionSwitchPlay& RegionSwitchPlay()
+{
+    static sRegionSwitchPlay play = [] {
+        sRegionSwitchPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        const std::string fill = " " + Hex(kPlayRegionDialogFill);
+        sGameRun run;
+        run.folderName = "vh-play-region-switch";
+        run.pointer = true;
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n" +
+                   click(kPlayNewRegionButton) +
+                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+                   "sleep 0.5\n"
+                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
+                   click(kPlayMakeRegionButton) +
+                   "sleep 2\n"
+                   "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for switching " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n" +
+                   click(kPlayChooserSecondLine) + "sleep 1\n" + click(kPlayChooserOpen) +
+                   "sleep 1\n"
+                   "wait_for opened " + at(kPlayChooserPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayDeleteRegionButton) +
+                   "wait_for deleting " + at(kPlayDeleteQuestionPoint) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot deleting\n" +
+                   click(kPlayDeleteRegionConfirm) +
+                   "sleep 2\n"
+                   "wait_for deleted " + at(kPlayDeleteQuestionPoint) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for left " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot left\n"
+                   "xdotool key Escape; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.user = result.user;
+        play.log = result.log;
+        play.errors = result.errors;
+        for (const char* name : kPlayRegionSwitchShots)
+            if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
+                play.shots[name] = shot;
+        return play;
+    }();
+    return play;
+}
+const bool kRegionSwitchPlayPrefetched = PrefetchPlay([] { RegionSwitchPlay(); });
+
+} // namespace
+
+// The chooser switches the region screen to the data set's region, which the panel's Delete
+// button then deletes after asking: its folder is gone, the region made stays, and the chooser
+// lists only that one, selected as the current region.
+TEST(PlayTest, TheRegionScreenSwitchesToARegionAndDeletesIt)
+{
+    sRegionSwitchPlay& play = RegionSwitchPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    for (const char* name : kPlayRegionSwitchShots)
+        ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
+    // Both regions were listed, the new one first and current.
+    EXPECT_TRUE(NearColour(play.shots["switching"].At(300, 161), kPlayChooserSelected));
+    EXPECT_GT(DarkPixels(play.shots["switching"], 184, 167, 240, 177), 20u) << "the second line";
+    EXPECT_TRUE(NearColour(play.shots["deleting"].At(kPlayDeleteQuestionPoint.first,
+                                                     kPlayDeleteQuestionPoint.second),
+                           kPlayRegionDialogFill))
+        << "the question";
+    EXPECT_GT(DarkPixels(play.shots["deleting"], 172, 206, 468, 262), 40u) << "its text";
+    EXPECT_FALSE(fs::exists(play.user / "Regions" / "Varnholt")) << "the region switched to";
+    EXPECT_TRUE(fs::exists(play.user / "Regions" / kPlayRegionName / "region.ini"));
+    EXPECT_TRUE(NearColour(play.shots["left"].At(300, 161), kPlayChooserSelected));
+    EXPECT_EQ(DarkPixels(play.shots["left"], 184, 167, 240, 177), 0u) << "no second line";
+    ExpectCleanRun(play.log, play.errors);
 }

@@ -1622,6 +1622,30 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
     EXPECT_STREQ(v.FindWindowByID(kVYRMyPellNameCaptions[2])->GetCaption().ToChar(), "Ida");
     EXPECT_TRUE(shown(kVYRMyPellEmptyButtons[0]));
 
+    // Her View button opens her advice page inside the panel window, which stays on screen
+    // with it, and the information page likewise.
+    const auto onScreen = [&](Uint32 id)
+    {
+        cIKWWin* window = v.FindWindowByID(id);
+        for (; window && window != &v; window = window->GetParent())
+            if (!window->IsVisible())
+                return false;
+        return window == &v;
+    };
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[2], 0});
+    EXPECT_TRUE(onScreen(kVYRMyPellFirstAdvicePageID));
+    EXPECT_FALSE(shown(kVYRMyPellInformationPageID));
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa1f2ea, 0}); // the information page
+    EXPECT_TRUE(onScreen(kVYRMyPellInformationPageID));
+    EXPECT_FALSE(shown(kVYRMyPellFirstAdvicePageID));
+    EXPECT_STREQ(v.FindWindowByID(0x8a1f1eff)->GetCaption().ToChar(), "Ida");
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa1f1e96, 0}); // back to the overview
+    EXPECT_TRUE(onScreen(kVYRMyPellSlotStripID));
+    EXPECT_FALSE(shown(kVYRMyPellInformationPageID));
+
     // Closed, the panel stops following the residents.
     Deliver(0x6a935ca8);
     manager->ProcessPostedMessages();

@@ -60,8 +60,11 @@ cVYRMyPellDispatch::cVYRMyPellDispatch(cIKWUnknown* owner) : mpOwner(owner) {}
 
 cVYRMyPellDispatch::~cVYRMyPellDispatch()
 {
+    // Only what is still registered is removed: asked for during a delivery, a removal is kept
+    // for later with a reference to this object, which is going.
     _Register(false);
-    KWRemoveNotifications(kDispatchLoadedMessage, this);
+    if (mbLoaded)
+        KWRemoveNotifications(kDispatchLoadedMessage, this);
 }
 
 cIKWUnknown* cVYRMyPellDispatch::Create()
@@ -329,6 +332,11 @@ bool cVYRMyPellDispatch::Init()
 bool cVYRMyPellDispatch::Shutdown()
 {
     _Register(false);
+    if (mbLoaded)
+    {
+        mbLoaded = 0;
+        KWRemoveNotifications(kDispatchLoadedMessage, this);
+    }
     HideMarker();
     Reset();
     mpClock = nullptr;

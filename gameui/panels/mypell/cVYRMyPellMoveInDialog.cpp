@@ -68,6 +68,21 @@ cKWRefPtr<T> MoveInFindAs(cIKWWin* root, Uint32 id, Uint32 iid)
     return found;
 }
 
+// The list emptied selects nothing, which is the only way the list has to select nothing; its
+// box then shows no sign either.
+void MoveInFillSigns(cIKWWinCombo* list)
+{
+    list->RemoveAllItems();
+    if (cIKWWinTextEdit* box = list->GetEditBox())
+        box->SetText("", 0, false);
+    for (Uint32 sign = 0; sign < kVYRZodiacSigns; ++sign)
+    {
+        cPXString name;
+        VYRLoadLocalizedText(name, kMoveInZodiacGroup, kMoveInZodiacTexts[sign]);
+        list->InsertItem(name, -2);
+    }
+}
+
 void MoveInShow(cIKWWin* window, bool on)
 {
     if (window)
@@ -142,15 +157,7 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
         text->AddFlags(kMoveInFreeTextStyle);
     if (const auto zodiac =
             MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID, kKWWinComboIID))
-    {
-        zodiac->RemoveAllItems();
-        for (Uint32 sign = 0; sign < kVYRZodiacSigns; ++sign)
-        {
-            cPXString name;
-            VYRLoadLocalizedText(name, kMoveInZodiacGroup, kMoveInZodiacTexts[sign]);
-            zodiac->InsertItem(name, -1);
-        }
-    }
+        MoveInFillSigns(zodiac.get());
 
     mpImporter = new cVYRMyPellFamilyImporter();
     mEntries.clear();
@@ -297,7 +304,12 @@ void cVYRMyPellMoveInDialog::SelectEntry(Uint32 position)
     // A sign out of range selects nothing.
     if (const auto zodiac =
             MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID, kKWWinComboIID))
-        zodiac->SetSelection(entry.zodiac < kVYRZodiacSigns ? entry.zodiac : -1, false);
+    {
+        if (entry.zodiac < kVYRZodiacSigns)
+            zodiac->SetSelection(entry.zodiac, false);
+        else
+            MoveInFillSigns(zodiac.get());
+    }
     mSelectedEntry = p;
 }
 

@@ -201,8 +201,15 @@ cIKWWin* cVYRMyPellPanel::_Find(Uint32 id) const
 
 void cVYRMyPellPanel::_ShowWindow(Uint32 id, bool on) const
 {
-    if (cIKWWin* window = _Find(id))
-        on ? window->Show() : window->Hide();
+    cIKWWin* window = _Find(id);
+    if (!window)
+        return;
+    if (on)
+        window->Show();
+    // The overview page is the panel window itself, in which the other pages lie: hidden, it
+    // took the page being opened with it. The city view shows and hides the panel window.
+    else if (!mpPanel || window != mpPanel->GetWindow())
+        window->Hide();
 }
 
 void cVYRMyPellPanel::_Register(bool on)
