@@ -141,7 +141,7 @@ public:
     virtual void ClosePopups() {}
     // The markers of the civic buildings' coverage that the placing and query tools choose;
     // null without a registry.
-    virtual cVYRPlopModeRegistry* GetPlopModeRegistry() { return nullptr; }
+    virtual cVYRPlopModeRegistry* GetPlopModeRegistry() = 0;
 };
 
 // The city's view window, without a reference; null while there is none.

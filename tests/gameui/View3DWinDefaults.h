@@ -26,6 +26,7 @@ public:
     Uint32 GetOptionalValueB() const override { return optionalB; }
     void SetOptionalValueA(Uint32 value) override { optionalA = value; }
     void SetOptionalValueB(Uint32 value) override { optionalB = value; }
+    cVYRPlopModeRegistry* GetPlopModeRegistry() override { return nullptr; }
     Uint32 optionalA = 0;
     Uint32 optionalB = 0;
     bool groundProbe = false;
