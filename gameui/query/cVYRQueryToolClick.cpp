@@ -15,8 +15,13 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWCallbackClient.h"
+#include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -139,6 +144,18 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
         WriteCellQueryReport(cx, cz);
 }
 
+namespace
+{
+constexpr Uint32 kQueryDialogTickPeriod = 330;
+
+void QueryDialogTick(void*)
+{
+    if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        if (cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageQueryDialogTick))
+            server->Post(message.get(), false);
+}
+} // namespace
+
 bool VYROpenQueryWindow(cIVYROccupant* occupant)
 {
     Uint32 instance = 0;
@@ -152,8 +169,20 @@ bool VYROpenQueryWindow(cIVYROccupant* occupant)
     cIKWWinMgr* manager = window ? window->GetWinMgr() : nullptr;
     if (!manager)
         return false;
-    // Waits for gameui/cityview/: the view's plop-mode registry shows the coverage of a police,
-    // fire, health or education building while its window is open, with the dialog tick.
+    // While the window is open the view shows the coverage of a police, fire, health or
+    // education building, refreshed by the dialog tick.
+    cIVYRView3DWin* coverageView = VYRGetCachedView3DWin();
+    cVYRPlopModeRegistry* modes = coverageView ? coverageView->GetPlopModeRegistry() : nullptr;
+    const Uint32 keptModes = modes ? modes->GetPlopModes() : 0;
+    const Uint32 coverage = modes ? cVYRPlopModeRegistry::GetPlopModesForOccupant(occupant) : 0;
+    cKWCallbackClient dialogTimer(cKWCallbackClient::eThread::kMain);
+    if (coverage != 0)
+    {
+        modes->SetPlopModes(coverage);
+        modes->RefreshPlopModes();
+        dialogTimer.SetCallback(&QueryDialogTick, nullptr);
+        dialogTimer.Start(kQueryDialogTickPeriod, nullptr);
+    }
     window->BringToFront();
     cKWRefPtr<cVYRQueryWindowController> controller;
     cKWRefPtr<cIKWWinGen> generic;
@@ -193,5 +222,11 @@ bool VYROpenQueryWindow(cIVYROccupant* occupant)
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
         if (cIKWWin* viewWindow = view->GetWindow())
             manager->SetFocus(viewWindow);
+    if (coverage != 0)
+    {
+        dialogTimer.Stop();
+        modes->SetPlopModes(keptModes);
+        modes->RefreshPlopModes();
+    }
     return result == 0;
 }

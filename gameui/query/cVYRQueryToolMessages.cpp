@@ -2,13 +2,14 @@
 
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cIVYROccupant.h"
 #include "city/cIVYRLandfillOccupant.h"
+#include "city/cIVYROccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRLotEvaluators.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -188,7 +189,9 @@ bool cVYRQueryTool::DoControlMessage(cIKWMessage* message)
                 _ShowHoverText();
             break;
         case kVYRMessageQueryDialogTick:
-            // Waits for gameui/cityview/: the view's plop-mode display refreshes its modes.
+            if (cIVYRView3DWin* view = GetView())
+                if (cVYRPlopModeRegistry* modes = view->GetPlopModeRegistry())
+                    modes->RefreshPlopModes();
             break;
         case kVYRMessagePreCityShutdown:
             mbHoverArmed = false;

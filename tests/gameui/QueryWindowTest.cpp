@@ -9,6 +9,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -18,6 +19,7 @@
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
+#include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -388,4 +390,31 @@ TEST_F(QueryWindowRun, NoLayoutOpensNothingAndAFundingOfNoNumberShowsZero)
             Notify(window, kKWWinBtnMsgClicked, 0);
         });
     EXPECT_TRUE(VYROpenQueryWindow(Plant()));
+}
+
+// The window of a health building shows the coverage of the health buildings while it is open,
+// and the view's modes as they were once it closes; other buildings leave the modes alone.
+TEST_F(QueryWindowRun, AClinicsWindowShowsTheHealthCoverageWhileOpen)
+{
+    cToolView view;
+    VYRSetCachedView3DWin(&view);
+    view.modes.SetPlopModes(cVYRPlopModeRegistry::kFire);
+    Uint32 during = 0;
+    const auto run = [&]
+    {
+        DuringRun(
+            [&](cIKWWin* window)
+            {
+                during = view.modes.GetPlopModes();
+                Notify(window, kKWWinBtnMsgClicked, 1);
+            });
+        VYROpenQueryWindow(Plant());
+    };
+    run();
+    EXPECT_EQ(during, cVYRPlopModeRegistry::kFire) << "a plant shows no coverage";
+    SetPropertyUint32(Plant()->GetPropertyHolder(), 0x091b42a2, 1);
+    run();
+    EXPECT_EQ(during, cVYRPlopModeRegistry::kHealth);
+    EXPECT_EQ(view.modes.GetPlopModes(), cVYRPlopModeRegistry::kFire) << "the modes come back";
+    VYRSetCachedView3DWin(nullptr);
 }
