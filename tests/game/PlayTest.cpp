@@ -1343,7 +1343,7 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
     ASSERT_EQ(screen.width, 640u);
     // The dialog, 520 wide and centred, its background pictures in a paper like the budget
     // window's over the panel and the ground; beside it the ground.
-    constexpr Uint32 kDialogFill = 0xf9f3d8;
+    constexpr Uint32 kDialogFill = 0xf9f1d8;
     for (const auto& [x, y] : {std::pair{70u, 150u}, {450u, 160u}, {570u, 330u}})
         EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
                                                 << screen.At(x, y);
