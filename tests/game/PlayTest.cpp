@@ -1345,9 +1345,9 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
-    // The dialog, 520 wide and centred, in the budget window's paper over the panel and the
-    // ground; beside it the ground.
-    constexpr Uint32 kDialogFill = 0xfaf6dc;
+    // The dialog, 520 wide and centred, its background pictures in a paper like the budget
+    // window's over the panel and the ground; beside it the ground.
+    constexpr Uint32 kDialogFill = 0xf9f1d8;
     for (const auto& [x, y] : {std::pair{70u, 150u}, {450u, 160u}, {570u, 330u}})
         EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
                                                 << screen.At(x, y);
@@ -5747,9 +5747,25 @@ TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.detail.width, 640u);
     EXPECT_EQ(PlayDarkPixels(play.table, 205, 228, 260, 242), 0u);
-    EXPECT_GT(PlayDarkPixels(play.detail, 205, 228, 260, 242), 10u) << "the load figures";
-    EXPECT_GT(PlayDarkPixels(play.detail, 375, 228, 406, 242), 10u) << "the cost";
-    EXPECT_GT(PlayDarkPixels(play.detail, 205, 210, 240, 222), 10u) << "the load caption";
+    // The detail is 620 wide, as its background pictures are, and centred.
+    EXPECT_GT(PlayDarkPixels(play.detail, 155, 228, 210, 242), 10u) << "the load figures";
+    EXPECT_GT(PlayDarkPixels(play.detail, 325, 228, 356, 242), 10u) << "the cost";
+    EXPECT_GT(PlayDarkPixels(play.detail, 155, 210, 190, 222), 10u) << "the load caption";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The utilities table names its group in the title and each department in its row, and the power
+// department's detail has the department's name for its title.
+TEST(PlayTest, TheUtilitiesTableAndThePowerDetailShowTheirNames)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.table.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.table, 80, 92, 140, 108), 10u) << "the group's title";
+    EXPECT_GT(PlayDarkPixels(play.table, 105, 228, 160, 242), 10u) << "the power department";
+    EXPECT_GT(PlayDarkPixels(play.detail, 30, 164, 80, 180), 10u) << "the detail's title";
     ExpectCleanRun(play.log, play.errors);
 }
 
