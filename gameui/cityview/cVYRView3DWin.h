@@ -386,6 +386,7 @@ private:
     void _RefreshToolTip();
     void _UpdateCostLabel(Float32 dt);
     void _PostChangeInputControl(cVYRViewInputControl* previous, cVYRViewInputControl* next);
+    // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
     void _ResetInputControls();
     void _SendViewMessage(Uint32 type, const void* word1, const void* word2);

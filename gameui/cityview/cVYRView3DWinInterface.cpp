@@ -11,6 +11,8 @@
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <algorithm>
 
@@ -176,6 +178,9 @@ cVYRViewInputControl* cVYRView3DWin::GetCurrentInputControl() const
 namespace
 {
 
+// What the view shows when no control is on its stack.
+constexpr Uint32 kDefaultCursorId = 0xc16c4e1b;
+
 // The change message holds both controls for as long as it lives.
 class cChangeInputControlMessage final : public cKWMessage
 {
@@ -205,9 +210,28 @@ void cVYRView3DWin::_PostChangeInputControl(cVYRViewInputControl* previous,
     server->Post(message.get(), false);
 }
 
-void cVYRView3DWin::_ShowControlCursor(cVYRViewInputControl*)
+void cVYRView3DWin::_ShowControlCursor(cVYRViewInputControl* control)
 {
-    // The controls set their own cursors on the view's window as they are activated.
+    cIKWCursorManager* cursors = GetWinMgr() ? GetWinMgr()->GetCursorManager() : nullptr;
+    if (!control)
+    {
+        // With no control left the view shows its own cursor; without one in the set the
+        // window falls back to the arrow.
+        SetCursor(cursors ? cursors->FindCursor(kDefaultCursorId) : nullptr, true);
+        return;
+    }
+    cIKWCursor* face = nullptr;
+    if (cIKWUnknown* object = control->GetCursorObject())
+    {
+        cKWRefPtr<cIKWCursor> queried;
+        if (KWQuery(object, kKWCursorIID, queried.AsOutParam()))
+            face = queried.get();
+        // A cursor of the set may answer no interface: it is known by the control's id.
+        else if (cursors && control->GetCursorID() != 0 &&
+                 static_cast<cIKWUnknown*>(cursors->FindCursor(control->GetCursorID())) == object)
+            face = cursors->FindCursor(control->GetCursorID());
+    }
+    SetCursor(face, true);
 }
 
 bool cVYRView3DWin::PushInputControl(cVYRViewInputControl* control, Uint32 mode)
@@ -230,7 +254,8 @@ bool cVYRView3DWin::PushInputControl(cVYRViewInputControl* control, Uint32 mode)
     {
         mInputControls.push_back(held);
         control->OnActivate();
-        _ShowControlCursor(control);
+        if (control->GetCursorObject())
+            _ShowControlCursor(control);
     }
     return true;
 }
@@ -247,11 +272,10 @@ bool cVYRView3DWin::PopInputControl(bool quiet)
     popped->Shutdown();
     if (!quiet)
     {
-        if (cVYRViewInputControl* top = GetCurrentInputControl())
-        {
-            _ShowControlCursor(top);
+        cVYRViewInputControl* top = GetCurrentInputControl();
+        _ShowControlCursor(top);
+        if (top)
             _PostChangeInputControl(popped.get(), top);
-        }
     }
     return true;
 }

@@ -5435,13 +5435,14 @@ std::optional<Uint32> GroundTop(const sScreen& screen, Uint32 x)
 
 // A city with a road along row 10 and the view on it; the player presses the right button in
 // the view's middle, moves the pointer 30 pixels up, just out of the dead zone, holds it there
-// a moment and lets go.
+// a moment (the screen is taken while it is held) and lets go.
 struct sRightDragPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
     sScreen before;
+    sScreen held;
     sScreen released;
     sScreen later;
     bool screensRead = false;
@@ -5468,6 +5469,7 @@ sRightDragPlay& RightDragPlay()
                    "xdotool mousedown 3; sleep 0.3\n"
                    "xdotool mousemove 320 185; sleep 0.1\n"
                    "xdotool mousemove 320 170; sleep 0.3\n"
+                   "shoot held\n"
                    "xdotool mouseup 3; sleep 1\n"
                    "shoot released\n"
                    "sleep 2\n"
@@ -5479,6 +5481,7 @@ sRightDragPlay& RightDragPlay()
         play.log = result.log;
         play.errors = result.errors;
         play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.held.Read(result.folder / "held.ppm") &&
                            play.released.Read(result.folder / "released.ppm") &&
                            play.later.Read(result.folder / "later.ppm");
         return play;
@@ -6259,5 +6262,30 @@ TEST(PlayTest, TheRegionScreenSwitchesToARegionAndDeletesIt)
     EXPECT_TRUE(fs::exists(play.user / "Regions" / kPlayRegionName / "region.ini"));
     EXPECT_TRUE(NearColour(play.shots["left"].At(300, 161), kPlayChooserSelected));
     EXPECT_EQ(DarkPixels(play.shots["left"], 184, 167, 240, 177), 0u) << "no second line";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// While the right button is held the four-way arrow stands centred on the point it went down
+// at, with its magenta seen through; it goes with the release.
+TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
+{
+    sRightDragPlay& play = RightDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    constexpr Uint32 kArrow = 0xffffff;
+    // The arrow's middle and a point on each of its four arms.
+    for (const auto& [x, y] : {std::pair{320u, 200u}, {320u, 190u}, {320u, 210u}, {310u, 200u},
+                               {330u, 200u}})
+    {
+        EXPECT_EQ(play.held.At(x, y), kArrow) << x << "," << y << ": " << Hex(play.held.At(x, y));
+        EXPECT_NE(play.released.At(x, y), kArrow) << x << "," << y;
+    }
+    // Between the arms the city shows through the key colour.
+    for (const auto& [x, y] : {std::pair{311u, 191u}, {329u, 209u}})
+    {
+        EXPECT_NE(play.held.At(x, y), kArrow) << x << "," << y;
+        EXPECT_NE(play.held.At(x, y), 0xff00ffu) << x << "," << y;
+    }
     ExpectCleanRun(play.log, play.errors);
 }

@@ -64,6 +64,8 @@
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
+#include "tests/ui/CursorStandIn.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -1056,6 +1058,71 @@ TEST_F(View3DWin, PushPostsBeforeTheStackChangesAndModeTwoLeavesOnlyTheNewContro
     EXPECT_FALSE(v.PopInputControl(false));
     messages->ProcessQueue(100);
     EXPECT_TRUE(changes.empty()) << "a pop that empties the stack posts nothing";
+}
+
+TEST_F(View3DWin, APopShowsTheNewTopsCursorAndTheLastPopTheDefaultCursor)
+{
+    cProbeView& v = Start();
+    // The cursor set keeps the last one shown past the test.
+    static cCursorStandIn arrowOfTheView, crossOfTheTool;
+    cIKWCursorManager* cursors = manager->GetCursorManager();
+    ASSERT_NE(cursors, nullptr);
+    cursors->AddCursor(&arrowOfTheView, 0xc16c4e1b);
+    cursors->AddCursor(&crossOfTheTool, 0x41);
+    std::vector<std::pair<const void*, const void*>> changes;
+    Listen({kVYRMessageChangeInputControl});
+    recorder.onMessage = [&](cIKWMessage* m) {
+        changes.push_back({m->GetDataPointer(1), m->GetDataPointer(2)});
+    };
+
+    cKWRefPtr<cNoteControl> bare(new cNoteControl(log, "bare"));
+    cKWRefPtr<cNoteControl> crossed(new cNoteControl(log, "crossed"));
+    cKWRefPtr<cNoteControl> top(new cNoteControl(log, "top"));
+    crossed->SetCursorWindow(&v);
+    crossed->SetCursor(0x41);
+    v.PushInputControl(bare.get(), 0);
+    EXPECT_EQ(v.GetCursor(), nullptr) << "a control without a cursor shows nothing as it comes";
+    v.PushInputControl(crossed.get(), 0);
+    EXPECT_EQ(v.GetCursor(), &crossOfTheTool);
+    v.PushInputControl(top.get(), 0);
+    EXPECT_EQ(v.GetCursor(), &crossOfTheTool) << "nor does a cursorless control hide the last one";
+    messages->ProcessQueue(100);
+    changes.clear();
+
+    using Change = std::pair<const void*, const void*>;
+    struct sStep
+    {
+        const char* what;
+        cIKWCursor* shown;
+        std::vector<Change> posted;
+    };
+    const sStep steps[] = {
+        {"the covered control's cursor comes back", &crossOfTheTool, {{top.get(), crossed.get()}}},
+        {"a covered control without a cursor leaves none", nullptr, {{crossed.get(), bare.get()}}},
+        {"the last pop shows the view's default and posts nothing", &arrowOfTheView, {}},
+    };
+    for (const sStep& step : steps)
+    {
+        EXPECT_TRUE(v.PopInputControl(false)) << step.what;
+        messages->ProcessQueue(100);
+        EXPECT_EQ(v.GetCursor(), step.shown) << step.what;
+        EXPECT_EQ(changes, step.posted) << step.what;
+        changes.clear();
+    }
+    EXPECT_FALSE(v.PopInputControl(false));
+
+    // A quiet pop leaves the window as it was and tells nobody.
+    v.PushInputControl(bare.get(), 0);
+    v.SetCursor(&crossOfTheTool, true);
+    messages->ProcessQueue(100);
+    changes.clear();
+    EXPECT_TRUE(v.PopInputControl(true));
+    messages->ProcessQueue(100);
+    EXPECT_EQ(v.GetCursor(), &crossOfTheTool);
+    EXPECT_TRUE(changes.empty());
+    v.SetCursor(nullptr, false);
+    cursors->RemoveCursor(0x41);
+    cursors->RemoveCursor(0xc16c4e1b);
 }
 
 TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
