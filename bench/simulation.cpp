@@ -1080,6 +1080,8 @@ public:
 class cDayBenchLotDeveloper final : public cBenchStandIn<cIVYRLotDeveloper>
 {
 public:
+    void ReplaceBuilding(cIVYRLot* lot, Uint32 id) override { RebuildLot(lot, id); }
+    bool GetLotObjectOccupant(cIVYRLot*, Uint32, cIVYROccupant**) override { return false; }
     bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
     Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
     Float32 GetSlope(const KWRect&, bool) override { return 0.0f; }

@@ -40,7 +40,7 @@ public:
     virtual void CompleteConstruction(cIVYRLot*, Uint32) {}
     virtual void RebuildLot(cIVYRLot*, Uint32) {}
     // Takes the lot's building down and stands the given one in its place.
-    virtual void ReplaceBuilding(cIVYRLot* lot, Uint32 buildingId) { RebuildLot(lot, buildingId); }
+    virtual void ReplaceBuilding(cIVYRLot* lot, Uint32 buildingId) = 0;
     virtual void ClearProblemIndicator(cIVYRLot*) {}
     virtual void ClearLot(cIVYRLot*) {}
     virtual void DestroyLot(cIVYRLot*) {}
@@ -147,5 +147,5 @@ public:
     virtual bool FindOccupantOnLot(cIVYRLot*, Uint32, cIVYROccupant**) { return false; }
     // (lot, index of an object of the lot's configuration, out occupant with a reference): the
     // prop or plant that object placed.
-    virtual bool GetLotObjectOccupant(cIVYRLot*, Uint32, cIVYROccupant**) { return false; }
+    virtual bool GetLotObjectOccupant(cIVYRLot* lot, Uint32 index, cIVYROccupant** out) = 0;
 };

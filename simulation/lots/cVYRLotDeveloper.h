@@ -128,6 +128,8 @@ public:
     void AbandonLot(cIVYRLot* lot, Uint32 reason) override;
     void CompleteConstruction(cIVYRLot* lot, Uint32 demandId) override;
     void RebuildLot(cIVYRLot* lot, Uint32 buildingId) override;
+    // The lot's building comes down and the given one is built in its place, as a rebuild.
+    void ReplaceBuilding(cIVYRLot* lot, Uint32 buildingId) override { RebuildLot(lot, buildingId); }
     void ClearProblemIndicator(cIVYRLot* lot) override;
     void ClearLot(cIVYRLot* lot) override;
     void DestroyLot(cIVYRLot* lot) override;

@@ -285,6 +285,7 @@ public:
     }
     void RefreshBaseTexture(cIVYRLot*, bool) override {}
     cIVYRBuildingOccupant* GetBuildingOnLot(cIVYRLot*) override { return building.get(); }
+    void ReplaceBuilding(cIVYRLot* lot, Uint32 id) override { RebuildLot(lot, id); }
     void RebuildLot(cIVYRLot*, Uint32 id) override
     {
         replaced.push_back(id);
