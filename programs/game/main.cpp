@@ -67,8 +67,9 @@ int main(int argc, char** argv)
         std::lock_guard lock(gQuitLock);
         gRunningFrameWork = nullptr;
         gRunEnded = true;
+        // A signal that came while the run was failing on its own still ends it as a quit.
         if (gQuitSignal)
-            return result;
+            return 128 + gQuitSignal;
     }
     frameWork.reset();
     // Data that is there but damaged is named, not reported as missing; so is a folder that a

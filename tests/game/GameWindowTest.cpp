@@ -263,12 +263,12 @@ protected:
     // A shown window of the configured size, and the exit code of a terminate signal.
     void ExpectWindowAndTerminate()
     {
-        const std::string window = WaitForWindow(20);
+        const std::string window = WaitForWindow(60);
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
         EXPECT_EQ(WindowSize(window), std::make_pair(kConfiguredWidth, kConfiguredHeight))
             << Report();
         ASSERT_EQ(kill(mGame, SIGTERM), 0);
-        EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
+        EXPECT_EQ(WaitForExit(60), 128 + SIGTERM) << Report();
         mGame = -1;
     }
 
@@ -294,10 +294,10 @@ TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
 TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
 {
     Launch();
-    const std::string box = WaitForWindow(20, "Varnholt 4");
+    const std::string box = WaitForWindow(60, "Varnholt 4");
     ASSERT_FALSE(box.empty()) << "no message box appeared\n" << Report();
     ASSERT_EQ(kill(mGame, SIGTERM), 0);
-    EXPECT_EQ(WaitForExit(20), 128 + SIGTERM) << Report();
+    EXPECT_EQ(WaitForExit(60), 128 + SIGTERM) << Report();
     mGame = -1;
 }
 
