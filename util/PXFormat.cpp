@@ -781,7 +781,14 @@ void PXFormat(std::string& out, const char* format, ...)
     va_end(args);
 }
 
-std::string PXFillStrings(const char* text, std::initializer_list<const char*> values)
+namespace
+{
+
+// Text from data with the conversions whose letter is in letters filled by the values in order;
+// "%%" gives '%' and every other '%' stays text. Past the last value a conversion is empty, or
+// kept as text when keepPast is set.
+std::string _FillConversions(const char* text, const char* letters,
+                             std::initializer_list<const char*> values, bool keepPast)
 {
     std::string out;
     auto next = values.begin();
@@ -801,7 +808,7 @@ std::string PXFillStrings(const char* text, std::initializer_list<const char*> v
         const char* q = p + 1;
         while (*q && std::strchr("-+ #0123456789.", *q))
             ++q;
-        if (*q != 's')
+        if (!*q || !std::strchr(letters, *q) || (keepPast && next == values.end()))
         {
             out += *p;
             continue;
@@ -815,4 +822,17 @@ std::string PXFillStrings(const char* text, std::initializer_list<const char*> v
         p = q;
     }
     return out;
+}
+
+} // namespace
+
+std::string PXFillStrings(const char* text, std::initializer_list<const char*> values)
+{
+    return _FillConversions(text, "s", values, false);
+}
+
+std::string PXFillCount(const char* text, Uint32 count)
+{
+    const std::string number = std::to_string(count);
+    return _FillConversions(text, "diu", {number.c_str()}, true);
 }

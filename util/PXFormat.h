@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/PXTypes.h"
+
 #include <cstdarg>
 #include <initializer_list>
 #include <string>
@@ -20,3 +22,6 @@ void PXFormat(std::string& out, const char* format, ...) __attribute__((format(p
 // values in order, "%%" as '%' and every other '%' kept as it stands: data is never a format,
 // so no text can read arguments that are not there. A conversion past the last value is empty.
 std::string PXFillStrings(const char* text, std::initializer_list<const char*> values);
+// Text from data with the count in place of its first integer conversion ("%d", "%i", "%u");
+// every other '%' stays text, as above.
+std::string PXFillCount(const char* text, Uint32 count);

@@ -318,26 +318,6 @@ void cVYRAudioOptionsDialog::ApplyVolumes()
 
 // ---- The dialog
 
-bool cVYRAudioOptionsDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRAudioOptionsDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    Shutdown();
-    mpDialog.Reset();
-    delete this;
-    return 0;
-}
-
 bool cVYRAudioOptionsDialog::IsOpen()
 {
     return sAudioDialogOpen;
@@ -695,4 +675,10 @@ void VYRRunAudioOptionsDialog()
     const cKWRefPtr<cVYRAudioOptionsDialog> dialog(new cVYRAudioOptionsDialog());
     if (dialog->Open() && dialog->GetWindow())
         dialog->RunModal();
+}
+
+void cVYRAudioOptionsDialog::_OnLastRelease()
+{
+    Shutdown();
+    mpDialog.Reset();
 }

@@ -3,7 +3,7 @@
 #include "audio/radio/cIPXRadio.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/cIKWWinGen.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -63,7 +63,7 @@ struct cVYRMusicTrackList
 // The audio options: effect and music switches and volumes that act at once, the game's music
 // tracks with a tick box each that acts on accept, the player's own music, and a preview of the
 // chosen track. Also the keeper of the two music lists, which become the stations' filters.
-class cVYRAudioOptionsDialog final : public cIKWWinGenHandler
+class cVYRAudioOptionsDialog final : public cKWWinGenHandlerBase
 {
 public:
     // The dialog's tuning: the volume ranges of music and effects and the station fade time.
@@ -80,15 +80,7 @@ public:
     cVYRAudioOptionsDialog(const cVYRAudioOptionsDialog&) = delete;
     cVYRAudioOptionsDialog& operator=(const cVYRAudioOptionsDialog&) = delete;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     bool Open();
     bool Shutdown();
@@ -116,6 +108,8 @@ public:
     static void ApplyVolumes();
 
 private:
+    // The dialog shuts down and lets go of its window.
+    void _OnLastRelease() override;
     ~cVYRAudioOptionsDialog() override = default;
 
     struct sSaved
@@ -138,7 +132,6 @@ private:
     // The chosen row's list and track; false without one.
     bool _ChosenTrack(const cVYRMusicTrackList*& list, const cVYRMusicTrackList::sTrack*& track);
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpDialog;
     cKWRefPtr<cIKWWinGrid> mpGrid;
     bool mbPreviewUsed = false;

@@ -430,24 +430,6 @@ cVYRBudgetDetailDialog::cVYRBudgetDetailDialog()
 
 cVYRBudgetDetailDialog::~cVYRBudgetDetailDialog() = default;
 
-bool cVYRBudgetDetailDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRBudgetDetailDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 bool cVYRBudgetDetailDialog::Create(cIKWWin** window, Uint32 kind, Uint32 annual, Uint32 subject)
 {
     if (window)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "simulation/cIVYRNeighborDeal.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -58,24 +58,15 @@ constexpr Uint32 kBudgetDetailVisibleRows = 9;
 // group and the nested table of one department's buildings. It is the generic window's handler,
 // builds the content when the window initialises, turns the player's slider moves and clicks
 // into funding changes, and forgets everything when the window shuts down.
-class cVYRBudgetDetailDialog final : public cIKWWinGenHandler
+class cVYRBudgetDetailDialog final : public cKWWinGenHandlerBase
 {
 public:
     cVYRBudgetDetailDialog();
     cVYRBudgetDetailDialog(const cVYRBudgetDetailDialog&) = delete;
     cVYRBudgetDetailDialog& operator=(const cVYRBudgetDetailDialog&) = delete;
 
-    // Ids 1 and the handler only.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
     // At a count of 1 or less destroys the object.
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Makes the dialog window, with a reference for the caller; false without the window class.
     bool Create(cIKWWin** window, Uint32 kind, Uint32 annual, Uint32 subject);
@@ -213,7 +204,6 @@ private:
     static void _Show(cIKWWin* window, Uint32 id, bool shown);
     cIKWWin* _Pane() const;
 
-    Uint32 mRefCount = 0;
     bool mbBuilt = false;
     bool mbPauseHeld = false;
     bool mbRefreshing = false;

@@ -31,7 +31,7 @@ cVYRLinkDialogProc::cVYRLinkDialogProc(cIKWWin* parent, Uint32 windowId)
     window->SetID(windowId);
     // A window that fails to join its parent lets go of the handler before anyone holds it:
     // the count is held meanwhile so that this does not end the object under construction.
-    ++mRefCount;
+    AddRef();
     gen->SetMsgHandler(this);
     if (parent->AddChild(window))
     {
@@ -44,28 +44,10 @@ cVYRLinkDialogProc::cVYRLinkDialogProc(cIKWWin* parent, Uint32 windowId)
     {
         gen->SetMsgHandler(nullptr);
     }
-    --mRefCount;
+    _DropWithoutDelete();
 }
 
 cVYRLinkDialogProc::~cVYRLinkDialogProc() = default;
-
-bool cVYRLinkDialogProc::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRLinkDialogProc::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
 
 bool cVYRLinkDialogProc::HandleMsg(cIKWWinGen*, KWWinMsg* msg)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWWin;
@@ -13,7 +13,7 @@ constexpr Uint32 kLinkDialogAccept = 0x42b7c356;
 // dialog hidden under the parent; a refresh shows it where the player left it last, and OK or
 // the window's shutdown dismiss it, once per showing: the place is remembered, the application
 // no longer counts a link as pending, and the dialog lets go of its window.
-class cVYRLinkDialogProc final : public cIKWWinGenHandler
+class cVYRLinkDialogProc final : public cKWWinGenHandlerBase
 {
 public:
     // The dialog under the parent with the window id its place is remembered by.
@@ -21,16 +21,7 @@ public:
     cVYRLinkDialogProc(const cVYRLinkDialogProc&) = delete;
     cVYRLinkDialogProc& operator=(const cVYRLinkDialogProc&) = delete;
 
-    // Ids 1 and the handler only.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Shows the dialog at its remembered place and marks the link pending.
     virtual void Refresh();
@@ -46,7 +37,6 @@ public:
 private:
     ~cVYRLinkDialogProc() override;
 
-    Uint32 mRefCount = 0;
     bool mbShown = false;
     cKWRefPtr<cIKWWinGen> mpGen;
     cKWRefPtr<cIKWWin> mpWindow;

@@ -56,24 +56,6 @@ cVYREstablishCityDialog::cVYREstablishCityDialog(cIKWWinGen* dialog, Uint32 choi
     UpdateOkButton();
 }
 
-bool cVYREstablishCityDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWWinGenHandlerIID && iid != kKWUnknownIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYREstablishCityDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 cIKWWin* cVYREstablishCityDialog::_Window() const
 {
     return mpDialog ? mpDialog->GetWindow() : nullptr;

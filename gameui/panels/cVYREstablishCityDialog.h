@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWString;
@@ -18,7 +18,7 @@ constexpr Uint32 kVYREstablishCancelButtonIDs[2] = {0x42b7c353, 0x8a414491};
 // is only offered while both names hold a visible character, Tab moves between the two
 // fields, Enter confirms, and one of three choices is kept for the city view to read after the
 // dialog's modal run.
-class cVYREstablishCityDialog final : public cIKWWinGenHandler
+class cVYREstablishCityDialog final : public cKWWinGenHandlerBase
 {
 public:
     // The dialog is kept; every control of it reports to it from now on.
@@ -26,17 +26,7 @@ public:
     cVYREstablishCityDialog(const cVYREstablishCityDialog&) = delete;
     cVYREstablishCityDialog& operator=(const cVYREstablishCityDialog&) = delete;
 
-    // Ids 1 and the listener.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
-
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Enables OK when both names are valid and answers whether they are; true without the
     // fields or the button, whose rule then cannot be checked.
@@ -55,7 +45,6 @@ private:
     bool _OnButton(Uint32 id);
     bool _OnChar(Uint8 ch);
 
-    Uint32 mRefCount = 0;
     Uint32 mChoice = 0;
     cKWRefPtr<cIKWWinGen> mpDialog;
 };

@@ -21,24 +21,6 @@ constexpr sGameMenuButton kGameMenuButtons[] = {
 };
 } // namespace
 
-bool cVYRGameMenuController::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWWinGenHandlerIID && iid != kKWUnknownIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRGameMenuController::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 Uint32 cVYRGameMenuController::CommandOfButton(Uint32 buttonId)
 {
     for (const sGameMenuButton& entry : kGameMenuButtons)

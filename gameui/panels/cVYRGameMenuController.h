@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 
 constexpr Uint32 kVYRGameMenuSaveButtonID = 0x26c10a3d;
 constexpr Uint32 kVYRGameMenuQuitCityButtonID = 0xc98f4f48;
@@ -11,31 +11,19 @@ constexpr Uint32 kVYRGameMenuSnapshotButtonID = 0x8a1da655;
 // The listener of every panel of the city screen: a press of one of the game menu buttons that
 // each panel carries (save, leave the city, leave the game, photo album, snapshot) becomes the
 // matching command, which the city view carries out with its own confirmations.
-class cVYRGameMenuController final : public cIKWWinGenHandler
+class cVYRGameMenuController final : public cKWWinGenHandlerBase
 {
 public:
     cVYRGameMenuController() = default;
     cVYRGameMenuController(const cVYRGameMenuController&) = delete;
     cVYRGameMenuController& operator=(const cVYRGameMenuController&) = delete;
 
-    // Ids 1 and the listener.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
-
     // Handled only for a click of a game menu button while a city view exists.
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // The command of the button, 0 for any other id.
     static Uint32 CommandOfButton(Uint32 buttonId);
 
 private:
     ~cVYRGameMenuController() override = default;
-
-    Uint32 mRefCount = 0;
 };

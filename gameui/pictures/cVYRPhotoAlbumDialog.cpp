@@ -70,24 +70,6 @@ cVYRPhotoAlbumDialog::cVYRPhotoAlbumDialog()
 
 cVYRPhotoAlbumDialog::~cVYRPhotoAlbumDialog() = default;
 
-bool cVYRPhotoAlbumDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRPhotoAlbumDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 // Opening and running
 
 cVYRPhotoAlbumDialog* cVYRPhotoAlbumDialog::Open(bool create, bool visible, cIKWWin* parent,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -44,7 +44,7 @@ constexpr Uint32 kVYRRegionAlbumNumber = 0x10000000;
 // with an info record and a caption beside each picture, and the full-screen dialog in which
 // the player browses them. The dialog is the album window's handler; it lives from Open until
 // the window shuts down.
-class cVYRPhotoAlbumDialog final : public cIKWWinGenHandler
+class cVYRPhotoAlbumDialog final : public cKWWinGenHandlerBase
 {
 public:
     // Null without create or a parent, or when the parent holds an album window already. The
@@ -55,15 +55,7 @@ public:
     Sint32 RunModal();
     bool CloseAlbumWindow(cIKWWin* window, Uint32 code);
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Storage: folders, names and companion files.
     bool _MakeAlbumPath(const cPXString& name, Uint32 number, cPXString& path) const;
@@ -142,7 +134,6 @@ private:
     void _EnableNavigation(bool on);
     void _Enable(Uint32 id, bool on);
 
-    Uint32 mRefCount = 0;
     bool mbInitialised = false;
     cKWRefPtr<cIKWWin> mpWindow;
     cKWRefPtr<cIKWBitmap> mpPlaceholder;

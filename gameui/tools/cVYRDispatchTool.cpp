@@ -10,9 +10,9 @@
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
-#include "gameui/tools/VYRToolText.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "util/PXFormat.h"
 
 #include <string>
 
@@ -155,7 +155,7 @@ void cVYRDispatchTool::_RefreshToolTip()
     cIVYRDispatchManager* manager = _Manager();
     const Uint32 free = manager ? manager->CountAvailableUnits(mKind) : 0;
     const cVYRLocalizedString format(kTextGroup, kFreeUnitsFormat, false);
-    mToolTip = VYRToolTextWithCount(format.ToChar(), free).c_str();
+    mToolTip = PXFillCount(format.ToChar(), free).c_str();
     if (cIVYRView3DWin* view = GetView())
         view->SetToolTip(kToolTipId, 0, nullptr, &mToolTip, 0);
 }

@@ -14,7 +14,6 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gameui/cIVYRView3DWin.h"
-#include "gameui/tools/VYRToolText.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRLocalGrid.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -24,6 +23,7 @@
 #include "terrain/cITRNCellOverlay.h"
 #include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
+#include "util/PXFormat.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
@@ -326,7 +326,7 @@ bool cVYRZoningTool::Evaluate()
         {
             const cVYRLocalizedString format(kTextGroup, kTouchedFormat, false);
             cPXString text;
-            text = VYRToolTextWithCount(format.ToChar(), count).c_str();
+            text = PXFillCount(format.ToChar(), count).c_str();
             _ShowToolTip(text);
         }
         else

@@ -386,3 +386,19 @@ TEST(FillStrings, FillsOnlyStringConversionsInOrder)
         EXPECT_EQ(PXFillStrings(c.text, c.values), c.expected) << c.text;
     EXPECT_EQ(PXFillStrings(nullptr, {"Ada"}), "");
 }
+
+// A tool's tip text takes its count once; a second conversion, or one of another kind, is text.
+TEST(FillCount, FillsOnlyTheFirstIntegerConversion)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"%d lots", "7 lots"},         {"%u of %d", "7 of %d"},       {"%5i left", "7 left"},
+        {"%s costs %d", "%s costs 7"}, {"100%% in %x", "100% in %x"}, {"ends in %", "ends in %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PXFillCount(c.text, 7), c.expected) << c.text;
+    EXPECT_EQ(PXFillCount(nullptr, 7), "");
+}

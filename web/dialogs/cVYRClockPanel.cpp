@@ -84,23 +84,6 @@ bool cVYRClockPanel::Show()
     return true;
 }
 
-bool cVYRClockPanel::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRClockPanel::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 bool cVYRClockPanel::Open()
 {
     mbOpen = true;

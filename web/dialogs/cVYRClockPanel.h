@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/window/cIKWWinGen.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
@@ -19,7 +19,7 @@ constexpr Uint32 kVYRClockCloseID = 0x42b7c356;
 // A small window over the game that shows the local time of day, hours and minutes in the
 // language's format, and keeps in front of its siblings. Closing it forgets that the player
 // wanted it and remembers where it stood.
-class cVYRClockPanel final : public cIKWWinGenHandler
+class cVYRClockPanel final : public cKWWinGenHandlerBase
 {
 public:
     // The seconds the time of day is taken from; the platform's clock unless a test sets one.
@@ -33,15 +33,7 @@ public:
     // the window is open already, which then comes to the front.
     static bool Show();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Sets the open flag again when it is clear; always true.
     bool Open();
@@ -57,7 +49,6 @@ private:
 
     void _Update();
 
-    Uint32 mRefCount = 0;
     bool mbOpen = true;
     cKWRefPtr<cIKWWinGen> mpWindow;
     cKWRefPtr<cIKWWinText> mpText;

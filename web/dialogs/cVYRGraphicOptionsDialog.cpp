@@ -136,26 +136,6 @@ void SetGraphicLevelRowStrict(cIKWWin* window, std::span<const Uint32> row, Uint
 
 cVYRGraphicOptionsDialog::~cVYRGraphicOptionsDialog() = default;
 
-bool cVYRGraphicOptionsDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRGraphicOptionsDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    Shutdown();
-    mpWindow.Reset();
-    delete this;
-    return 0;
-}
-
 bool cVYRGraphicOptionsDialog::IsOpen()
 {
     return sGraphicOptionsOpen;
@@ -490,4 +470,10 @@ void VYRRunGraphicOptionsDialog()
     const cKWRefPtr<cVYRGraphicOptionsDialog> dialog(new cVYRGraphicOptionsDialog());
     dialog->Open(0);
     dialog->RunModal();
+}
+
+void cVYRGraphicOptionsDialog::_OnLastRelease()
+{
+    Shutdown();
+    mpWindow.Reset();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/window/cIKWWinGen.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWWin;
@@ -48,23 +48,15 @@ constexpr Uint32 kVYRGraphicDepth32ID = 0x2ab6c377;
 // preferences and applies the options at once; a change of screen size, colour depth, renderer,
 // graphic detail, cursor or translucent interface is confirmed first on a second panel. One such
 // dialog is open at a time, whichever screen opened it.
-class cVYRGraphicOptionsDialog : public cIKWWinGenHandler
+class cVYRGraphicOptionsDialog : public cKWWinGenHandlerBase
 {
 public:
     cVYRGraphicOptionsDialog() = default;
     cVYRGraphicOptionsDialog(const cVYRGraphicOptionsDialog&) = delete;
     cVYRGraphicOptionsDialog& operator=(const cVYRGraphicOptionsDialog&) = delete;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
     // At the last reference the dialog shuts down and goes.
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     // Builds the window of the kind (0 is the only one) and fills it; false, and nothing open,
     // for another kind, a missing layout or while another graphic options dialog is open.
@@ -90,12 +82,13 @@ protected:
     virtual ~cVYRGraphicOptionsDialog();
 
 private:
+    // The dialog shuts down and lets go of its window.
+    void _OnLastRelease() override;
     void _Accept();
     void _ShowConfirmation();
 
     cKWRefPtr<cIKWWinGen> mpWindow;
     cVYRPreferences* mpPreferences = nullptr;
-    Uint32 mRefCount = 0;
     // The choices at the first refresh, which the confirmation compares with.
     Uint16 mCursorAtOpening = 0;
     Uint16 mRendererAtOpening = 0;

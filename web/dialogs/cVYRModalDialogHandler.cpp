@@ -6,30 +6,6 @@
 #include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
-bool cVYRModalDialogHandler::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRModalDialogHandler::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cVYRModalDialogHandler::Release()
-{
-    if (mRefCount <= 1)
-    {
-        delete this;
-        return 0;
-    }
-    return --mRefCount;
-}
-
 bool cVYRModalDialogHandler::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
 {
     if (!window || !msg || msg->type != kKWWinMsgNotify || msg->word1 != kKWWinBtnMsgClicked)

@@ -122,23 +122,6 @@ bool cVYRTipsPanel::Show(cVYRTipsPanel** out)
     return true;
 }
 
-bool cVYRTipsPanel::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRTipsPanel::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 cIKWWin* cVYRTipsPanel::GetWindow() const
 {
     return mpWindow ? mpWindow->GetWindow() : nullptr;

@@ -2,7 +2,7 @@
 
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/window/cIKWWinGen.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
@@ -27,7 +27,7 @@ constexpr Uint32 kVYRTipTextProperty = 0x6a3e9d02;
 // The window of short pages, the tips, that the city view opens at its start: it goes on with the
 // tip after the one shown last and steps forward and back through the data set's tips. Closing
 // keeps the last tip and the state of its check button in the preferences.
-class cVYRTipsPanel final : public cIKWWinGenHandler
+class cVYRTipsPanel final : public cKWWinGenHandlerBase
 {
 public:
     cVYRTipsPanel(const cVYRTipsPanel&) = delete;
@@ -43,15 +43,7 @@ public:
     // Forgets what this run showed and found, as a new run of the game starts.
     static void ResetForNewRun();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     void Close();
     cIKWWin* GetWindow() const;
@@ -68,7 +60,6 @@ private:
     void _ShowTip();
     void _Step(bool forward);
 
-    Uint32 mRefCount = 0;
     std::vector<cKWPersistResourceKey> mTips;
     Uint32 mIndex = 0;
     cKWRefPtr<cIKWWinGen> mpWindow;

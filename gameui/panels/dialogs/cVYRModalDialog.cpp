@@ -23,24 +23,6 @@ cVYRModalDialog::cVYRModalDialog(Uint32 layoutInstance, Uint32 windowId, Uint32 
 {
 }
 
-bool cVYRModalDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRModalDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 bool cVYRModalDialog::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
 {
     if (!window || !msg)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/PXTypes.h"
 
 class cIKWWin;
@@ -15,7 +15,7 @@ constexpr Uint32 kVYRModalDialogCursor = 15;
 // A small dialog that asks one question: built from its layout under a parent, run modally until
 // one of its buttons ends the run with the answer, and taken down again. Its window holds it as
 // its message handler while attached; a run function makes one object for one question.
-class cVYRModalDialog : public cIKWWinGenHandler
+class cVYRModalDialog : public cKWWinGenHandlerBase
 {
 public:
     // The window of the id in the layout of the instance (group 0x96a006b0); a focus child of 0
@@ -23,11 +23,6 @@ public:
     cVYRModalDialog(Uint32 layoutInstance, Uint32 windowId, Uint32 focusChildId);
     cVYRModalDialog(const cVYRModalDialog&) = delete;
     cVYRModalDialog& operator=(const cVYRModalDialog&) = delete;
-
-    // Ids 1 and the handler.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
     bool HandleMsgFields(cIKWWinGen* window, Uint32 type, std::uintptr_t word1,
@@ -59,7 +54,6 @@ protected:
     bool FindChildAs(Uint32 id, Uint32 iid, void** out) const;
 
 private:
-    Uint32 mRefCount = 0;
     cIKWWin* mpWindow = nullptr;
     Uint32 mLayoutInstance;
     Uint32 mWindowId;

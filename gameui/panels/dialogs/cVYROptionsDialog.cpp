@@ -119,26 +119,6 @@ void CloseOptionsWindow(cIKWWinGen* dialog)
 
 // ---- The options dialog
 
-bool cVYROptionsDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYROptionsDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    ForgetSettings();
-    mpDialog.Reset();
-    delete this;
-    return 0;
-}
-
 bool cVYROptionsDialog::IsOpen()
 {
     return sOptionsOpen;
@@ -315,26 +295,6 @@ bool cVYROptionsDialog::_OnButton(Uint32 id)
 
 // ---- The information page
 
-bool cVYROptionsTextDialog::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWUnknownIID && iid != kKWWinGenHandlerIID)
-        return false;
-    *out = static_cast<cIKWWinGenHandler*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cVYROptionsTextDialog::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    mpText.Reset();
-    mpDialog.Reset();
-    delete this;
-    return 0;
-}
-
 cIKWWin* cVYROptionsTextDialog::GetWindow() const
 {
     return mpDialog ? mpDialog->GetWindow() : nullptr;
@@ -417,4 +377,16 @@ void VYRRunPlayOptionsDialog()
     dialog->Open(0);
     if (dialog->GetWindow())
         dialog->RunModal();
+}
+
+void cVYROptionsDialog::_OnLastRelease()
+{
+    ForgetSettings();
+    mpDialog.Reset();
+}
+
+void cVYROptionsTextDialog::_OnLastRelease()
+{
+    mpText.Reset();
+    mpDialog.Reset();
 }

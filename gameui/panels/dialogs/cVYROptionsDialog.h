@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/window/cIKWWinGenHandler.h"
+#include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWHTMLWindow;
@@ -36,23 +36,14 @@ constexpr Uint32 kVYROptionsTextCloseID = 0xea59207d;
 // The play options: five switches of the application's settings copied to and from check
 // boxes, two panes, a rescan of the regions and an information page. One dialog is open at a
 // time, program-wide.
-class cVYROptionsDialog final : public cIKWWinGenHandler
+class cVYROptionsDialog final : public cKWWinGenHandlerBase
 {
 public:
     cVYROptionsDialog() = default;
     cVYROptionsDialog(const cVYROptionsDialog&) = delete;
     cVYROptionsDialog& operator=(const cVYROptionsDialog&) = delete;
 
-    // Ids 1 and the handler.
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     bool OnWinMessage(cIKWWin* source, const KWWinMsg& msg);
     // Key 0 is the only dialog; nothing happens while one is open.
@@ -66,32 +57,25 @@ public:
     static bool IsOpen();
 
 private:
+    // The dialog forgets the settings and lets go of its window.
+    void _OnLastRelease() override;
     ~cVYROptionsDialog() override = default;
     bool _OnButton(Uint32 id);
     void _ShowPaneA(bool on);
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpDialog;
     cVYRPreferences* mpSettings = nullptr;
 };
 
 // The information text of the play options as HTML, in a modal page of its own.
-class cVYROptionsTextDialog final : public cIKWWinGenHandler
+class cVYROptionsTextDialog final : public cKWWinGenHandlerBase
 {
 public:
     cVYROptionsTextDialog() = default;
     cVYROptionsTextDialog(const cVYROptionsTextDialog&) = delete;
     cVYROptionsTextDialog& operator=(const cVYROptionsTextDialog&) = delete;
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
     bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
-    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                         std::uintptr_t) override
-    {
-        return false;
-    }
 
     bool OnWinMessage(cIKWWin* source, const KWWinMsg& msg);
     // False for another key or without the page's window.
@@ -103,10 +87,11 @@ public:
     cIKWHTMLWindow* GetTextWindow() const { return mpText.get(); }
 
 private:
+    // The page lets go of its text and its window.
+    void _OnLastRelease() override;
     ~cVYROptionsTextDialog() override = default;
     void _FillText();
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpDialog;
     cKWRefPtr<cIKWHTMLWindow> mpText;
 };
