@@ -362,6 +362,41 @@ protected:
     }
 };
 
+// A desktop of 1024 x 768 at 32 bits that lists 640 x 480 and its own size.
+class cTwoSizeDisplay : public cGraphicTestDisplay
+{
+public:
+    bool GetSettings(std::uint32_t index, sPXDisplaySettings& out) override
+    {
+        static const sPXDisplaySettings offered[] = {{640, 480, 32, 60}, {1024, 768, 32, 60}};
+        if (index >= 2)
+            return false;
+        out = offered[index];
+        return true;
+    }
+};
+
+// The program's own screen bitmap, which has no pixels and draws through the driver, instead of
+// the test's memory bitmap.
+class cScreenGraphicSystem : public cSurfaceGraphicSystem
+{
+protected:
+    cKWRefPtr<cIKWDisplaySurface> _CreateDisplaySurface() override
+    {
+        return cKWGraphicSystem::_CreateDisplaySurface();
+    }
+};
+
+// Whether each colour channel lies within the tolerance: drivers' colour paths may round apart.
+inline bool ChannelsNear(Uint32 actual, Uint32 expected, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((actual >> shift) & 0xff) -
+                     static_cast<int>((expected >> shift) & 0xff)) > tolerance)
+            return false;
+    return true;
+}
+
 // Records the messages of one type as "canvas 4", "mouse 13 3 4 0x10 0", "key 5 65 0x0 1".
 class cMessageLog : public cIKWMessageTarget
 {

@@ -14,44 +14,6 @@
 namespace
 {
 
-// A desktop of 1024 x 768 at 32 bits that lists 640 x 480 and its own size.
-class cReadBackDisplay : public cGraphicTestDisplay
-{
-public:
-    bool GetSettings(std::uint32_t index, sPXDisplaySettings& out) override
-    {
-        static const sPXDisplaySettings offered[] = {{640, 480, 32, 60}, {1024, 768, 32, 60}};
-        if (index >= 2)
-            return false;
-        out = offered[index];
-        return true;
-    }
-};
-
-// The program's own screen bitmap, which has no pixels and draws through the driver, instead of
-// the fixture's memory bitmap.
-class cScreenGraphicSystem : public cSurfaceGraphicSystem
-{
-protected:
-    cKWRefPtr<cIKWDisplaySurface> _CreateDisplaySurface() override
-    {
-        return cKWGraphicSystem::_CreateDisplaySurface();
-    }
-};
-
-// Channels may differ by a step of rounding between the drivers' colour paths.
-bool _Near(Uint32 actual, Uint32 expected, int tolerance = 2)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-        const int a = static_cast<int>((actual >> shift) & 0xff);
-        const int e = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - e) > tolerance)
-            return false;
-    }
-    return true;
-}
-
 // The graphics system and the canvas started on a real driver in a 640 x 480 window, and the
 // presented frame read back through the driver's own screen capture.
 class RealDriverReadBack : public cGraphicSystemFixture
@@ -104,7 +66,7 @@ protected:
         return held;
     }
 
-    cReadBackDisplay sizes;
+    cTwoSizeDisplay sizes;
     sPXD3DTestProfile profile;
     cKWCOMDirector drivers;
 };
@@ -147,7 +109,7 @@ TEST_F(RealDriverReadBack, AFilledRectangleLandsInThePresentedFrame)
         for (const auto& p : probes)
         {
             const Uint32 pixel = frame->GetPixel(p.x, p.y);
-            EXPECT_TRUE(_Near(pixel, p.inside ? 0xff8000u : 0x000000u))
+            EXPECT_TRUE(ChannelsNear(pixel, p.inside ? 0xff8000u : 0x000000u, 2))
                 << p.x << "," << p.y << " reads " << std::hex << pixel;
         }
         EXPECT_EQ(driver->GetError(), 0u);
@@ -200,7 +162,7 @@ TEST_F(RealDriverReadBack, ARestoredBufferRegionReplacesWhatWasDrawnOverIt)
     for (const auto& p : probes)
     {
         const Uint32 pixel = frame->GetPixel(p.x, p.y);
-        EXPECT_TRUE(_Near(pixel, p.colour, 4))
+        EXPECT_TRUE(ChannelsNear(pixel, p.colour, 4))
             << p.x << "," << p.y << " reads " << std::hex << pixel << " for " << p.colour;
     }
     regions->DeleteBufferRegion(region);
@@ -245,7 +207,7 @@ TEST_F(RealDriverReadBack, AGradientTriangleComesBackShadedOnOpenGL)
     for (const auto& p : probes)
     {
         const Uint32 pixel = frame->GetPixel(p[0], p[1]);
-        EXPECT_TRUE(_Near(pixel, expected(p[0], p[1]), 3))
+        EXPECT_TRUE(ChannelsNear(pixel, expected(p[0], p[1]), 3))
             << p[0] << "," << p[1] << " reads " << std::hex << pixel << " for "
             << expected(p[0], p[1]);
     }

@@ -14,20 +14,6 @@
 namespace
 {
 
-// A desktop of 1024 x 768 at 32 bits that lists 640 x 480 and its own size.
-class cTwoSizeDisplay : public cGraphicTestDisplay
-{
-public:
-    bool GetSettings(std::uint32_t index, sPXDisplaySettings& out) override
-    {
-        static const sPXDisplaySettings offered[] = {{640, 480, 32, 60}, {1024, 768, 32, 60}};
-        if (index >= 2)
-            return false;
-        out = offered[index];
-        return true;
-    }
-};
-
 // The graphics system and the canvas started on a real driver, chosen by the drivers' file,
 // in a window of 640 x 480 on the desktop.
 class RealDriverStart : public cGraphicSystemFixture

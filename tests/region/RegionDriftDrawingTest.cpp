@@ -59,39 +59,7 @@ public:
     cVYRTextureDesc desc;
 };
 
-// The program's own screen bitmap, which draws through the driver.
-class cDriftScreenSystem : public cSurfaceGraphicSystem
-{
-protected:
-    cKWRefPtr<cIKWDisplaySurface> _CreateDisplaySurface() override
-    {
-        return cKWGraphicSystem::_CreateDisplaySurface();
-    }
-};
-
-class cDriftDisplay : public cGraphicTestDisplay
-{
-public:
-    bool GetSettings(std::uint32_t index, sPXDisplaySettings& out) override
-    {
-        static const sPXDisplaySettings offered[] = {{640, 480, 32, 60}, {1024, 768, 32, 60}};
-        if (index >= 2)
-            return false;
-        out = offered[index];
-        return true;
-    }
-};
-
 constexpr Uint32 kDriftBackground = 0x204060;
-
-bool DriftNear(Uint32 actual, Uint32 expected, int tolerance = 3)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((actual >> shift) & 0xff) -
-                     static_cast<int>((expected >> shift) & 0xff)) > tolerance)
-            return false;
-    return true;
-}
 
 // Whether the pixel is white laid over the background at the alpha: every channel the same
 // share of the way to 255. The software driver's blend tables are coarser than a byte: the share
@@ -120,7 +88,7 @@ protected:
         drivers.RegisterClass(kKWGDriverSoftwareID, cKWGDriverSoftware::Create);
         com.other = &drivers;
         cKWGraphicSystem::ResetStartSettings();
-        system = new cDriftScreenSystem;
+        system = new cScreenGraphicSystem;
         system->SetStartWindowed(true);
         system->SetDefaultMode(KWDisplayMode{640, 480, 32});
         char id[16];
@@ -201,7 +169,7 @@ protected:
         return held;
     }
 
-    cDriftDisplay sizes;
+    cTwoSizeDisplay sizes;
     cKWCOMDirector drivers;
     cKWRefPtr<cKWPersistResourceManager> resources;
     cKWRefPtr<cIVYRTextureManager> textures;
@@ -250,11 +218,11 @@ TEST_F(RegionDriftDrawing, ASpriteShowsItsPictureAtItsAlphaAndDriftsByTheFrameTi
         const Uint32 pixel = frame->GetPixel(static_cast<Uint32>(left + p.dx),
                                              static_cast<Uint32>(top + p.dy)) &
                              0xffffff;
-        EXPECT_TRUE(p.lit ? DriftWhiteAt(pixel, start.alpha) : DriftNear(pixel, kDriftBackground))
-            << p.where << ": " << std::hex << pixel << " at alpha " << std::dec
-            << int(start.alpha);
+        EXPECT_TRUE(p.lit ? DriftWhiteAt(pixel, start.alpha)
+                          : ChannelsNear(pixel, kDriftBackground, 3))
+            << p.where << ": " << std::hex << pixel << " at alpha " << std::dec << int(start.alpha);
     }
-    EXPECT_TRUE(DriftNear(frame->GetPixel(600, 20) & 0xffffff, kDriftBackground));
+    EXPECT_TRUE(ChannelsNear(frame->GetPixel(600, 20) & 0xffffff, kDriftBackground, 3));
 
     const struct
     {
@@ -336,7 +304,7 @@ TEST_F(RegionDriftDrawing, WithoutItsFourPicturesTheLayerLeavesTheScreenAndTheSp
             const Sint32 y = static_cast<Sint32>(std::floor(start.y)) + 332;
             const Uint32 pixel =
                 image->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)) & 0xffffff;
-            EXPECT_TRUE(DriftNear(pixel, kDriftBackground)) << std::hex << pixel;
+            EXPECT_TRUE(ChannelsNear(pixel, kDriftBackground, 3)) << std::hex << pixel;
         }
         ASSERT_EQ(drift->GetSprites().size(), 1u);
         EXPECT_EQ(drift->GetSprites()[0].x, start.x);
