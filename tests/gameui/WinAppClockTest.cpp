@@ -59,20 +59,7 @@ protected:
         message->SetData(1, code);
         return target && target->DoMessage(message);
     }
-    Uint32 Clocks()
-    {
-        Uint32 count = 0;
-        manager->GetMainWindow()->EnumChildren(
-            kKWWinIID,
-            [](cIKWWin*, Uint32, void* child, void* context)
-            {
-                if (static_cast<cIKWWin*>(child)->GetID() == kVYRClockWindowID)
-                    ++*static_cast<Uint32*>(context);
-                return true;
-            },
-            &count);
-        return count;
-    }
+    Uint32 Clocks() { return MainWindowChildren(kVYRClockWindowID); }
 
     cKWRefPtr<cClockWinApp> win;
 };

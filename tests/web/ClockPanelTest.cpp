@@ -55,20 +55,7 @@ protected:
         languages->GetLanguageSettings(0)->FormatTime(hours, minutes, -1, text);
         return text.ToChar();
     }
-    Uint32 ClockWindows()
-    {
-        Uint32 count = 0;
-        manager->GetMainWindow()->EnumChildren(
-            kKWWinIID,
-            [](cIKWWin*, Uint32, void* child, void* context)
-            {
-                if (static_cast<cIKWWin*>(child)->GetID() == kVYRClockWindowID)
-                    ++*static_cast<Uint32*>(context);
-                return true;
-            },
-            &count);
-        return count;
-    }
+    Uint32 ClockWindows() { return MainWindowChildren(kVYRClockWindowID); }
 
     // The main window's first child is its front one.
     cIKWWin* Front()

@@ -119,6 +119,27 @@ protected:
         button->OnMouseUpL(2, 2, 0);
     }
 
+    // How many of the main window's children have the id.
+    Uint32 MainWindowChildren(Uint32 id)
+    {
+        struct sCount
+        {
+            Uint32 id;
+            Uint32 count;
+        } count{id, 0};
+        manager->GetMainWindow()->EnumChildren(
+            kKWWinIID,
+            [](cIKWWin*, Uint32, void* child, void* context)
+            {
+                auto* c = static_cast<sCount*>(context);
+                if (static_cast<cIKWWin*>(child)->GetID() == c->id)
+                    ++c->count;
+                return true;
+            },
+            &count);
+        return count.count;
+    }
+
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cToolkitTestCOM com;
     cIKWCOM* comBefore = nullptr;

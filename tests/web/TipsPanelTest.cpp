@@ -226,17 +226,7 @@ TEST_F(TipsPanelTest, TheProbeSearchesOnceAndASecondWindowIsRefused)
     cVYRTipsPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(cVYRTipsPanel::Show(nullptr)) << "one tips window at a time";
-    Uint32 windows = 0;
-    manager->GetMainWindow()->EnumChildren(
-        kKWWinIID,
-        [](cIKWWin*, Uint32, void* child, void* context)
-        {
-            if (static_cast<cIKWWin*>(child)->GetID() == kVYRTipsWindowID)
-                ++*static_cast<Uint32*>(context);
-            return true;
-        },
-        &windows);
-    EXPECT_EQ(windows, 1u);
+    EXPECT_EQ(MainWindowChildren(kVYRTipsWindowID), 1u);
 }
 
 // The check button's state and the tip are kept at close; a modal run ends with 1.
