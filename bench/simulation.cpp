@@ -57,13 +57,14 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/city/InertLotDeveloper.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/PXClock.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
-#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -1077,24 +1078,8 @@ public:
 };
 
 // Builds nothing: the tract developer's searches and choices run, no construction follows.
-class cDayBenchLotDeveloper final : public cBenchStandIn<cIVYRLotDeveloper>
+class cDayBenchLotDeveloper final : public tInertLotDeveloper<cBenchStandIn<cIVYRLotDeveloper>>
 {
-public:
-    void ReplaceBuilding(cIVYRLot* lot, Uint32 id) override { RebuildLot(lot, id); }
-    bool GetLotObjectOccupant(cIVYRLot*, Uint32, cIVYROccupant**) override { return false; }
-    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
-    Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
-    Float32 GetSlope(const KWRect&, bool) override { return 0.0f; }
-    Float32 GetLotSlope(cIVYRLot*, bool) override { return 0.0f; }
-    void GetLotObjectPosition(cIVYRLot*, cIVYRLotConfiguration*, const cVYRLotObject&,
-                              Float32 (&)[3], Sint32&) override
-    {
-    }
-    bool GetLotBaseTexture(cIVYRLot*, cIVYRLotBaseTextureOccupant**, bool) override
-    {
-        return false;
-    }
-    void RefreshBaseTexture(cIVYRLot*, bool) override {}
 };
 
 // The content the simulators read at their start, in a packed file: the flora types, the

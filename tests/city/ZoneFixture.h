@@ -27,6 +27,7 @@
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/CityFixture.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/city/InertLotDeveloper.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
@@ -151,13 +152,9 @@ public:
     cITRNCellOverlay* overlay = nullptr;
 };
 
-class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>
+class cFakeLotDeveloper : public tInertLotDeveloper<cStandIn<cIVYRLotDeveloper>>
 {
 public:
-    void ReplaceBuilding(cIVYRLot* lot, Uint32 id) override { RebuildLot(lot, id); }
-    bool GetLotObjectOccupant(cIVYRLot*, Uint32, cIVYROccupant**) override { return false; }
-    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
-    Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
     Float32 GetSlope(const KWRect& cells, bool) override
     {
         const auto it = slopes.find({cells.left, cells.top});

@@ -6,6 +6,7 @@
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/city/InertLotDeveloper.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -268,24 +269,10 @@ public:
     cKWRefPtr<cVYRLot> lot;
 };
 
-class cVariantDeveloper final : public cStandIn<cIVYRLotDeveloper>
+class cVariantDeveloper final : public tInertLotDeveloper<cStandIn<cIVYRLotDeveloper>>
 {
 public:
-    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
-    Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
-    Float32 GetSlope(const KWRect&, bool) override { return 0.0f; }
-    Float32 GetLotSlope(cIVYRLot*, bool) override { return 0.0f; }
-    void GetLotObjectPosition(cIVYRLot*, cIVYRLotConfiguration*, const cVYRLotObject&,
-                              Float32 (&)[3], Sint32&) override
-    {
-    }
-    bool GetLotBaseTexture(cIVYRLot*, cIVYRLotBaseTextureOccupant**, bool) override
-    {
-        return false;
-    }
-    void RefreshBaseTexture(cIVYRLot*, bool) override {}
     cIVYRBuildingOccupant* GetBuildingOnLot(cIVYRLot*) override { return building.get(); }
-    void ReplaceBuilding(cIVYRLot* lot, Uint32 id) override { RebuildLot(lot, id); }
     void RebuildLot(cIVYRLot*, Uint32 id) override
     {
         replaced.push_back(id);
