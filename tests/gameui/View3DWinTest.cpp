@@ -5,15 +5,15 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRSuspendScope.h"
-#include "city/VYRCityGlobals.h"
 #include "city/VYRAnimationTicks.h"
-#include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cVYRCOMDirector.h"
+#include "city/VYRViewMessages.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "effects/cVYREffectsManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -23,32 +23,20 @@
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
-#include "render/view/cVYRViewTransform.h"
-#include "resdb/KWPropertyFunctions.h"
-#include "resdb/cKWExemplar.h"
-#include "resdb/cKWPersistResourceManager.h"
-#include "render/decals/cIVYRDecalShadowList.h"
-#include "resdb/cKWReadRecordRef.h"
-#include "resdb/cKWWriteRecordRef.h"
-#include "tests/city/ScratchSaveFile.h"
-#include "networks/placement/cVYRIntersectionPlacementControl.h"
-#include "networks/placement/cVYRNetworkDrawControl.h"
-#include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/query/cVYRQueryTool.h"
-#include "gameui/tools/cVYRDemolishTool.h"
-#include "gameui/tools/cVYRDisasterTool.h"
-#include "effects/cVYREffectsManager.h"
-#include "gameui/tools/cVYRDispatchTool.h"
-#include "gameui/tools/cVYRFloraBrushTool.h"
-#include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRCellAutomatonTool.h"
 #include "gameui/tools/cVYRDemolishSignsTool.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRDisasterTool.h"
+#include "gameui/tools/cVYRDispatchTool.h"
+#include "gameui/tools/cVYRFloraBrushTool.h"
 #include "gameui/tools/cVYRLabelTool.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRSignTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -56,19 +44,31 @@
 #include "gameui/tools/cVYRZoningTool.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
+#include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWReadRecordRef.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "tests/image/ImageIOStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "tests/ui/CursorStandIn.h"
-#include "ui/winmgr/cIKWCursorManager.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
 
@@ -2368,7 +2368,7 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
 
 // Pictures by file name, of the sides the test gives them, whatever the files hold; every path
 // read is noted.
-class cBackgroundReader final : public cIKWImageIO
+class cBackgroundReader final : public cImageIOStandIn
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
@@ -2397,45 +2397,6 @@ public:
         *out = picture.get();
         picture->AddRef();
         return true;
-    }
-    bool ReadFromStream(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool ReadFromPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToStreamRect(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToStream(cIPXFile*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool WriteToPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToPathRect(const cPXString&, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool ReadFromStreamNew(cIPXFile*, cIKWBitmap**, Uint32) override { return false; }
-    bool ReadFromResourceToBitmap(const cKWPersistResourceKey&, Uint32, cIKWBitmap*,
-                                  Uint32) override
-    {
-        return false;
-    }
-    bool ReadFromResourceNew(const cKWPersistResourceKey&, Uint32, cIKWBitmap**, Uint32) override
-    {
-        return false;
-    }
-    bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
-    bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,
-                             Uint32) override
-    {
-        return false;
-    }
-    bool WriteToResource(const cKWPersistResourceKey&, cIKWDBSegment*, Uint32, cIKWBitmap*,
-                         const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool WriteToSourceRect(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToSource(cIKWUnknown*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
     }
 
     Uint32 refs = 1;

@@ -8,6 +8,7 @@
 #include "image/cIKWImageIO.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/image/ImageIOStandIn.h"
 #include "util/PXPath.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class cRegionTestImageIO final : public cIKWImageIO
+class cRegionTestImageIO final : public cImageIOStandIn
 {
 public:
     // The region makes its bitmaps through the image bitmap maker, which the graphics system
@@ -33,10 +34,6 @@ public:
         const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
         return made && made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
     }
-
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
 
     bool ReadFromPathNew(const cPXString& path, cIKWBitmap** out, Uint32 format) override
     {
@@ -90,23 +87,6 @@ public:
         return static_cast<bool>(outFile);
     }
 
-    // The region reads and writes picture files by path only.
-    bool ReadFromStream(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool ReadFromPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToStreamRect(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToStream(cIPXFile*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool WriteToPathRect(const cPXString&, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool ReadFromStreamNew(cIPXFile*, cIKWBitmap**, Uint32) override { return false; }
-    bool ReadFromResourceToBitmap(const cKWPersistResourceKey&, Uint32, cIKWBitmap*, Uint32) override
-    {
-        return false;
-    }
     // Pictures by instance, 32-bit words row by row, for callers that read resources.
     bool ReadFromResourceNew(const cKWPersistResourceKey& key, Uint32, cIKWBitmap** out,
                              Uint32) override
@@ -126,23 +106,6 @@ public:
         return true;
     }
     std::map<Uint32, std::pair<Uint32, std::vector<Uint32>>> resources;
-    bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
-    bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,
-                             Uint32) override
-    {
-        return false;
-    }
-    bool WriteToResource(const cKWPersistResourceKey&, cIKWDBSegment*, Uint32, cIKWBitmap*,
-                         const KWRect&, Uint32) override
-    {
-        return false;
-    }
-    bool WriteToSourceRect(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
-    bool WriteToSource(cIKWUnknown*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
-    {
-        return false;
-    }
 
     static std::string Encode(const cKWPixelArea& area)
     {
