@@ -84,6 +84,23 @@ cKWRefPtr<cKWDBSegmentPackedFile> OpenPacked(const fs::path& path)
     return file;
 }
 
+// The texture of the record as the texture manager reads it; null when it cannot be read.
+cKWRefPtr<cVYRTextureImage> ReadTexture(cKWDBSegmentPackedFile* art,
+                                        const cKWPersistResourceKey& key)
+{
+    cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+    texture->SetType(kVYRTextureResourceType);
+    cIKWDBRecord* record = nullptr;
+    if (!art->OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+        return nullptr;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    const bool read =
+        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) && texture->Read(typed.get());
+    typed.Reset();
+    art->CloseRecord(record);
+    return read ? texture : nullptr;
+}
+
 // The colour of a pixel of an image record, read as the region screen reads its pictures.
 struct sImage
 {
@@ -287,14 +304,9 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
     for (Uint32 index : tunables.texturesInUse[0])
     {
         SCOPED_TRACE(index);
-        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, index);
-        cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
-        texture->SetType(kVYRTextureResourceType);
-        ASSERT_TRUE(art->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
-        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
-        EXPECT_TRUE(texture->Read(typed.get()));
-        typed.Reset();
-        art->CloseRecord(record);
+        const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
+            art.get(), cKWPersistResourceKey(kVYRTextureResourceType, 0x891b0e1a, index));
+        ASSERT_TRUE(texture);
         const cVYRTextureDesc* desc = texture->GetImageInfo();
         ASSERT_NE(desc, nullptr);
         EXPECT_EQ(desc->width, 128u);
@@ -321,16 +333,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
     for (Uint32 instance = 0x4a624656; instance <= 0x4a624659; ++instance)
     {
         SCOPED_TRACE(instance);
-        const cKWPersistResourceKey key(kVYRTextureResourceType, kVYRDefaultTextureGroup, instance);
-        cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
-        texture->SetType(kVYRTextureResourceType);
-        cIKWDBRecord* record = nullptr;
-        cKWRefPtr<cIKWDBTypedRecord> typed;
-        ASSERT_TRUE(art->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
-        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
-        EXPECT_TRUE(texture->Read(typed.get()));
-        typed.Reset();
-        art->CloseRecord(record);
+        const cKWRefPtr<cVYRTextureImage> texture =
+            ReadTexture(art.get(), cKWPersistResourceKey(kVYRTextureResourceType,
+                                                         kVYRDefaultTextureGroup, instance));
+        ASSERT_TRUE(texture);
         const cVYRTextureDesc* desc = texture->GetImageInfo();
         ASSERT_NE(desc, nullptr);
         ASSERT_EQ(desc->width, 128u);
