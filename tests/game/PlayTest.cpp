@@ -161,6 +161,17 @@ struct sGameRunResult
     std::string errors;
 };
 
+// Takes the run's outcome into the play: why it was skipped, its log and its errors; false when
+// the run did not take place.
+template <typename tPlay>
+bool TakeRun(tPlay& play, const sGameRunResult& ran)
+{
+    play.skipped = ran.skipped;
+    play.log = ran.log;
+    play.errors = ran.errors;
+    return play.skipped.empty();
+}
+
 // The head of every run's script: the game started in the background, and what the lines use.
 // pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
 // wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
@@ -602,13 +613,10 @@ sPlay RunPlay(ePlayRun run)
                                         std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
                                   : "";
     const sGameRunResult result = RunGame(game);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
+    if (!TakeRun(play, result))
         return play;
     play.folder = result.folder;
     play.user = result.user;
-    play.log = result.log;
-    play.errors = result.errors;
     const std::string exit = ReadAll(play.folder / "exit.txt");
     if (!exit.empty())
         play.exitCode = std::atoi(exit.c_str());
@@ -955,11 +963,8 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
                           "done\n");
     const sGameRunResult result = RunGame(run);
     sCityPlay play;
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
+    if (!TakeRun(play, result))
         return play;
-    play.log = result.log;
-    play.errors = result.errors;
     play.screenRead = play.screen.Read(result.folder / "screen.ppm");
     for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
         if (entry.path().extension() == ".bmp" && entry.file_size() > 0)
@@ -1441,12 +1446,9 @@ sQueryPlay& QueryPlay()
                    "shoot moved\n";
         const sGameRunResult ran = RunGame(run);
         sQueryPlay result;
-        result.skipped = ran.skipped;
-        if (!result.skipped.empty())
+        if (!TakeRun(result, ran))
             return result;
         const fs::path& folder = ran.folder;
-        result.log = ran.log;
-        result.errors = ran.errors;
         result.screenRead =
             result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
         result.windowRead =
@@ -1593,11 +1595,8 @@ sAudioPlay& AudioPlay()
                    "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
                    std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.before = AudioSamples(result.folder / "before.raw");
         play.all = AudioSamples(result.folder / "out.raw");
         return play;
@@ -1680,11 +1679,8 @@ sTrackPlay& TrackPlay()
                    choose(kPlayTileX, kPlayTileY, "first") +
                    choose(kPlaySecondTileX, kPlaySecondTileY, "second");
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.firstClick = AudioSamples(result.folder / "first.raw").size() / 2;
         play.secondClick = AudioSamples(result.folder / "second.raw").size() / 2;
         play.all = AudioSamples(result.folder / "out.raw");
@@ -1889,12 +1885,9 @@ sCheatPlay& CheatPlay()
                    "  sleep 0.5; i=$((i + 1))\n"
                    "done\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         const fs::path& folder = result.folder;
-        play.log = result.log;
-        play.errors = result.errors;
         play.nameReply = ReadAll(folder / "name.txt");
         play.screensRead = play.before.Read(folder / "before.ppm") &&
                            play.dialog.Read(folder / "dialog.ppm") &&
@@ -1984,13 +1977,10 @@ sPhotoPlay& PhotoPlay()
                    "xdotool type --delay 80 'Main street'; sleep 0.5\n"
                    "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         const fs::path& folder = result.folder;
         play.user = result.user;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.before.Read(folder / "before.ppm") &&
                            play.camera.Read(folder / "camera.ppm") &&
                            play.album.Read(folder / "album.ppm");
@@ -2099,13 +2089,10 @@ sRegionDialogPlay& RegionDialogPlay()
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         const fs::path& folder = result.folder;
         play.user = result.user;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.asking.Read(folder / "asking.ppm") &&
                            play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
                            play.choosing.Read(folder / "choosing.ppm");
@@ -2219,12 +2206,9 @@ sOptionsPlay& OptionsPlay()
                    "sleep 1; shoot second\n"
                    "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         const fs::path& folder = result.folder;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead =
             play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
         return play;
@@ -2612,12 +2596,9 @@ sMyPellPlay& MyPellPlay()
                    "shoot movein\n"
                    "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         const fs::path& folder = result.folder;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead =
             play.panel.Read(folder / "panel.ppm") && play.moveIn.Read(folder / "movein.ppm");
         return play;
@@ -4328,11 +4309,8 @@ const sRecorderPlay& RecorderPlay()
                    "xdotool key Escape; sleep 2\n"
                    "shoot after\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.folderMade = fs::is_directory(result.user / "RecordedAnimations");
         play.screensRead = play.open.Read(result.folder / "open.ppm") &&
                            play.recording.Read(result.folder / "recording.ppm") &&
@@ -4426,11 +4404,8 @@ const sChooserPlay& ChooserPlay()
                    "[ \"$(pixel after " + edge + ")\" = " + Hex(kPlayChooserFill) + " ] &&"
                    " { xdotool mousemove 479 333; sleep 0.3; xdotool click 1; sleep 2; }\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.chooser.Read(result.folder / "chooser.ppm") &&
                            play.after.Read(result.folder / "after.ppm");
         return play;
@@ -4624,11 +4599,8 @@ sSignPlay& SignPlay()
                    "wait_file 'signs_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
         sSignPlay result;
-        result.skipped = ran.skipped;
-        if (!result.skipped.empty())
+        if (!TakeRun(result, ran))
             return result;
-        result.log = ran.log;
-        result.errors = ran.errors;
         const fs::path& folder = ran.folder;
         result.screensRead = result.ready.Read(folder / "ready.ppm") &&
                              result.typed.Read(folder / "typed.ppm") &&
@@ -5475,11 +5447,8 @@ sRightDragPlay& RightDragPlay()
                    "sleep 2\n"
                    "shoot later\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.before.Read(result.folder / "before.ppm") &&
                            play.held.Read(result.folder / "held.ppm") &&
                            play.released.Read(result.folder / "released.ppm") &&
@@ -5570,11 +5539,8 @@ sDoorPlay& DoorPlay()
                    "xdotool key Return; sleep 2\n"
                    "shoot after\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.before.Read(result.folder / "before.ppm") &&
                            play.after.Read(result.folder / "after.ppm");
         return play;
@@ -5645,11 +5611,8 @@ sBackPlay& BackPlay()
                    "sleep 2\n"
                    "shoot region\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         play.screensRead = play.city.Read(result.folder / "city.ppm") &&
                            play.asked.Read(result.folder / "asked.ppm") &&
                            play.region.Read(result.folder / "region.ppm");
@@ -5724,11 +5687,8 @@ const sPlantDetailPlay& PlantDetailPlay()
                    "shoot detail\n";
         const sGameRunResult ran = RunGame(run);
         sPlantDetailPlay result;
-        result.skipped = ran.skipped;
-        if (!result.skipped.empty())
+        if (!TakeRun(result, ran))
             return result;
-        result.log = ran.log;
-        result.errors = ran.errors;
         result.read = result.table.Read(ran.folder / "table.ppm") &&
                       result.detail.Read(ran.folder / "detail.ppm");
         return result;
@@ -6080,11 +6040,8 @@ sMoveInPlay& MoveInPlay()
             click(kPlayChoiceCarOK, "shoot car\n") + click(kPlayPellFigure, "shoot figures\n") +
             click(kPlayChoiceFirstFigure, "") + click(kPlayChoiceFigureOK, "shoot figure\n");
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
         std::ifstream homes(result.folder / "home.txt");
         std::getline(homes, play.home);
         for (const char* name : kPlayMoveInShots)
@@ -6227,12 +6184,9 @@ sRegionSwitchPlay& RegionSwitchPlay()
                    "shoot left\n"
                    "xdotool key Escape; sleep 1\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
         play.user = result.user;
-        play.log = result.log;
-        play.errors = result.errors;
         for (const char* name : kPlayRegionSwitchShots)
             if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
                 play.shots[name] = shot;
