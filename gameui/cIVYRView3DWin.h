@@ -17,13 +17,18 @@ class cVYRViewInputControl;
 // Data word 1 the view condition, word 2 1 when it became active, 0 when it ended.
 constexpr Uint32 kVYRMessageViewConditionChanged = 0xaa375fe8;
 
+// The key under which a child window may carry an attached object.
+constexpr Uint32 kVYRViewAttachedObjectKey = 0xe6e998fe;
+// The type of a notification record that a child window would send the view.
+constexpr Uint32 kVYRViewNotificationType = 3;
+
 // A child window of the view, as the screen-space markers keep clear of it.
 struct cVYRViewChildWindow
 {
     KWRect rect;
     Uint32 id = 0;
     bool visible = false;
-    // An object is attached to the window under the key 0xe6e998fe.
+    // An object is attached to the window under kVYRViewAttachedObjectKey.
     bool hasAttachedObject = false;
 };
 
@@ -65,13 +70,13 @@ public:
     // 1 is the normal mode, the only one in which markers are drawn.
     virtual Uint32 GetViewMode() const { return 1; }
     // The child windows with their screen rectangles.
-    virtual void GetChildWindows(std::vector<cVYRViewChildWindow>&) const {}
+    virtual void GetChildWindows(std::vector<cVYRViewChildWindow>& out) const = 0;
 
     // A command for the view's tools and windows: {type, word 1, word 2, word 3}.
     virtual bool DoWindowCommand(const Uint32 (&)[4]) { return false; }
     // A notification as its child windows send it (through interface 0xc6ae7085), such as a
     // button's click.
-    virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
+    virtual bool DoWindowNotification(const Uint32 (&notification)[4]) = 0;
     // The camera's zoom level, 0 (farthest) to 5.
     virtual Uint32 GetZoom() const { return 0; }
     // Kept within the view's zoom range; false when the camera did not take it.
@@ -80,11 +85,11 @@ public:
     // level moves into the range.
     virtual bool SetZoomRange(Sint32 minimum, Sint32 maximum) = 0;
     // Where the camera stands; false while it has none.
-    virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
+    virtual bool GetCameraPoint(Float32 (&point)[3]) const = 0;
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
-    virtual bool GetVisibleGroundRect(Float32 (&)[4]) const { return false; }
+    virtual bool GetVisibleGroundRect(Float32 (&rect)[4]) const = 0;
     // The camera of the view's camera control, without a reference; null while it has none.
-    virtual cIVYRViewCamera* GetCamera() const { return nullptr; }
+    virtual cIVYRViewCamera* GetCamera() const = 0;
     // The tool the player works with; the class id is 0 while there is none.
     virtual bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) { return false; }
     virtual Uint32 GetCurrentToolClassId() const { return 0; }
@@ -103,7 +108,7 @@ public:
         return false;
     }
     // The cursor the view shows while no control sets its own.
-    virtual void SetViewCursor(Uint32) {}
+    virtual void SetViewCursor(Uint32 cursorId) = 0;
     // Starts (on) or stops the continuous scroll in the screen direction (radians, 0 right,
     // pi/2 down) at a speed of 0 to 1 of the full scroll speed.
     virtual void SetScroll(bool on, Float32 angle, Float32 speed) = 0;
@@ -137,8 +142,8 @@ public:
     virtual void SetOptionalValueA(Uint32 value) = 0;
     virtual void SetOptionalValueB(Uint32 value) = 0;
     // The item menu's popup; ClosePopups closes it with every other popup.
-    virtual void CloseItemMenuPopup() {}
-    virtual void ClosePopups() {}
+    virtual void CloseItemMenuPopup() = 0;
+    virtual void ClosePopups() = 0;
     // The markers of the civic buildings' coverage that the placing and query tools choose;
     // null without a registry.
     virtual cVYRPlopModeRegistry* GetPlopModeRegistry() = 0;

@@ -196,9 +196,9 @@ bool cVYRPathDisplay::Draw(cVYRDrawContext& context)
 
 bool cVYRPathDisplay::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kKWUnknownIID)
+    if (iid != kKWUnknownIID && iid != kVYRRenderLayerIID)
         return false;
-    *out = static_cast<cIKWUnknown*>(this);
+    *out = static_cast<cIVYRRenderLayer*>(this);
     AddRef();
     return true;
 }

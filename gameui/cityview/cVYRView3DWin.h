@@ -4,6 +4,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cityview/cVYRPlopModeRegistry.h"
+#include "gameui/cityview/cVYRView3DWinCamera.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
@@ -119,6 +120,18 @@ public:
     bool SetZoomAndRotation(Sint32 level, Sint32 rotation);
     Uint32 GetZoom() const override;
     Uint32 GetCameraRotation() const override;
+    // The camera control's target: the point the camera looks at.
+    bool GetCameraPoint(Float32 (&point)[3]) const override;
+    // The ground the renderer's view transform covers, once it has been computed.
+    bool GetVisibleGroundRect(Float32 (&rect)[4]) const override;
+    cIVYRViewCamera* GetCamera() const override;
+    // The view's own child windows, with their places in the view.
+    void GetChildWindows(std::vector<cVYRViewChildWindow>& out) const override;
+    // A notification of {3, button clicked, button id, 0} is a press of that button.
+    bool DoWindowNotification(const Uint32 (&notification)[4]) override;
+    void SetViewCursor(Uint32 cursorId) override;
+    void CloseItemMenuPopup() override;
+    void ClosePopups() override;
     cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return mViewFilter; }
     bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter);
     Uint32 GetViewLevel() const override { return mViewLevel; }
@@ -468,6 +481,10 @@ private:
     bool mOwnsAnimationTickManager = false;
     cKWRefPtr<cVYRViewProjection> mViewProjection;
     cKWRefPtr<cVYRCameraControl> mCameraControl;
+    // Made on first request; it refers to this view.
+    mutable cKWRefPtr<cVYRView3DWinCamera> mViewCamera;
+    // What the view shows while no input control is on its stack.
+    Uint32 mViewCursorId = 0xc16c4e1b;
     cKWRefPtr<cIVYR3DRender> mRenderer;
     bool mRendererStarted = false;
     bool mRendererReady = false;

@@ -178,9 +178,6 @@ cVYRViewInputControl* cVYRView3DWin::GetCurrentInputControl() const
 namespace
 {
 
-// What the view shows when no control is on its stack.
-constexpr Uint32 kDefaultCursorId = 0xc16c4e1b;
-
 // The change message holds both controls for as long as it lives.
 class cChangeInputControlMessage final : public cKWMessage
 {
@@ -217,7 +214,7 @@ void cVYRView3DWin::_ShowControlCursor(cVYRViewInputControl* control)
     {
         // With no control left the view shows its own cursor; without one in the set the
         // window falls back to the arrow.
-        SetCursor(cursors ? cursors->FindCursor(kDefaultCursorId) : nullptr, true);
+        SetCursor(cursors ? cursors->FindCursor(mViewCursorId) : nullptr, true);
         return;
     }
     cIKWCursor* face = nullptr;

@@ -1,6 +1,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
 #include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
@@ -714,13 +715,17 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
 
 bool cVYRView3DWin::DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg)
 {
-    // Waits for advisors/: a running tutorial that refuses the window message swallows it.
     if (source && source->GetFlag(kKWWinFlagModal))
         return false;
     if (msg.type == kPanelsMsgSwallowed)
         return true;
     if (msg.type != kKWWinMsgNotify)
         return false;
+    // A running tutorial hears every press and swallows those it does not allow yet.
+    const Uint32 command[4] = {msg.type, static_cast<Uint32>(msg.word1),
+                               static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3)};
+    if (!VYRTutorialAllows(command))
+        return true;
     const auto id = static_cast<Uint32>(msg.word2);
     if (msg.word1 == kKWWinBtnMsgCheckChanged)
     {
@@ -732,7 +737,6 @@ bool cVYRView3DWin::DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg)
     // Held: a button's command may close the city screen.
     const cKWRefPtr<cVYRView3DWin> self(this);
     _OnButtonClick(source, id);
-    // Waits for advisors/: a running tutorial hears that the player pressed a button.
     return true;
 }
 

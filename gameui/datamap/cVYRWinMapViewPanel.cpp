@@ -1,5 +1,6 @@
 #include "gameui/datamap/cVYRWinMapView.h"
 
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -210,7 +211,9 @@ bool cVYRWinMapView::DoWinMsg(const KWWinMsg& msg)
 {
     if (msg.type != kKWWinMsgNotify || msg.word1 != kKWWinBtnMsgClicked)
         return KWWinGen::DoWinMsg(msg);
-    // Waits for advisors/: a running tutorial that forbids the action swallows the press here.
+    const Uint32 command[4] = {msg.type, Uint32(msg.word1), Uint32(msg.word2), Uint32(msg.word3)};
+    if (!VYRTutorialAllows(command))
+        return true;
     if (_OnControl(Uint32(msg.word2)))
         return true;
     return KWWinGen::DoWinMsg(msg);

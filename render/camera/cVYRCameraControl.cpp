@@ -431,6 +431,14 @@ bool cVYRCameraControl::SetTarget(const Vec3& point)
     return true;
 }
 
+bool cVYRCameraControl::SetVelocity(const Vec3& velocity)
+{
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z))
+        return false;
+    mVelocity = velocity;
+    return true;
+}
+
 bool cVYRCameraControl::SetTargetOffset(const Vec3& offset)
 {
     if (std::isnan(offset.x) || std::isnan(offset.y) || std::isnan(offset.z))

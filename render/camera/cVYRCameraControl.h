@@ -69,6 +69,10 @@ public:
     const Vec3& GetTarget() const { return mTarget; }
     bool SetTargetOffset(const Vec3& offset);
     const Vec3& GetTargetOffset() const { return mTargetOffset; }
+    // World units per second, as a follow camera moving the target gives it; a velocity that is
+    // not finite is refused.
+    bool SetVelocity(const Vec3& velocity);
+    const Vec3& GetVelocity() const { return mVelocity; }
     // Angle 0 moves along the view's right axis, pi/2 against its up axis.
     bool ScrollBy(Float32 angle, Float32 distance);
 
@@ -154,6 +158,7 @@ private:
     Vec3 mCameraPosition;
     Vec3 mTarget;
     Vec3 mTargetOffset;
+    Vec3 mVelocity;
     Vec3 mForward;
     Vec3 mUp;
     Vec3 mRight;

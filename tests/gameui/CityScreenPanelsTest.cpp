@@ -84,6 +84,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -3061,4 +3062,46 @@ TEST_F(ChoiceDialog, APickedButtonHiddenByAnotherPageHandsNothingOver)
     EXPECT_EQ(panel->GetChoiceSelected(), kVYRChoiceItemButtonID + 5);
     EXPECT_EQ(ida.car, nullptr);
     EXPECT_EQ(panel->GetChosen(), nullptr);
+}
+
+// A window notification as a script sends it presses the named button as the player would, so
+// a modal panel opens; the popups' closing takes the item menu and the modal panel down, and the
+// view lists its child windows with their places for the markers to keep clear of.
+TEST_F(CityScreenPanels, AScriptsNotificationPressesAButtonAndClosingPopupsTakesThemDown)
+{
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    cVYRView3DWin& v = StartCity();
+    EXPECT_FALSE(v.DoWindowNotification({2, kKWWinBtnMsgClicked, 0xa9ed5617, 0}))
+        << "only notification records";
+    EXPECT_FALSE(v.DoWindowNotification({3, kKWWinBtnMsgClicked, 0, 0})) << "no button";
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    EXPECT_TRUE(v.DoWindowNotification({3, kKWWinBtnMsgClicked, 0xa9ed5617, 0}));
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0xca35cbedu);
+
+    std::vector<cVYRViewChildWindow> children;
+    v.GetChildWindows(children);
+    const auto panel =
+        std::find_if(children.begin(), children.end(),
+                     [](const cVYRViewChildWindow& c) { return c.id == 0xca35cbed; });
+    ASSERT_NE(panel, children.end());
+    KWRect area;
+    v.GetModalPanel()->GetArea(area);
+    EXPECT_EQ(panel->rect.left, area.left);
+    EXPECT_EQ(panel->rect.bottom, area.bottom);
+    EXPECT_TRUE(panel->visible);
+    EXPECT_FALSE(panel->hasAttachedObject);
+
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    v.CloseItemMenuPopup();
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_NE(v.GetModalPanel(), nullptr) << "the item menu alone";
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    v.ClosePopups();
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
 }

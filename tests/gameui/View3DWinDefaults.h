@@ -27,6 +27,14 @@ public:
     void SetOptionalValueA(Uint32 value) override { optionalA = value; }
     void SetOptionalValueB(Uint32 value) override { optionalB = value; }
     cVYRPlopModeRegistry* GetPlopModeRegistry() override { return nullptr; }
+    void GetChildWindows(std::vector<cVYRViewChildWindow>&) const override {}
+    bool DoWindowNotification(const Uint32 (&)[4]) override { return false; }
+    bool GetCameraPoint(Float32 (&)[3]) const override { return false; }
+    bool GetVisibleGroundRect(Float32 (&)[4]) const override { return false; }
+    cIVYRViewCamera* GetCamera() const override { return nullptr; }
+    void SetViewCursor(Uint32) override {}
+    void CloseItemMenuPopup() override {}
+    void ClosePopups() override {}
     Uint32 optionalA = 0;
     Uint32 optionalB = 0;
     bool groundProbe = false;

@@ -5,6 +5,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRSuspendScope.h"
+#include "automata/paths/cVYRPathDisplay.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
@@ -2554,4 +2555,74 @@ TEST_F(View3DWinBackground, NoProgramFolderLooksNowhere)
     EXPECT_TRUE(reader.read.empty());
     EXPECT_TRUE(com.renderer.backgrounds.empty());
     EXPECT_FALSE(v.LoadBackground());
+}
+
+// The view's camera, as the follow camera and the path display drive it: the camera control's
+// target and velocity, the ground the renderer's view transform covers, screen positions and
+// ground points through it, and render layers drawn with the frame.
+TEST_F(View3DWin, TheViewsCameraDrivesTheCameraControlAndTheRenderersViewAndLayers)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(1024.0f, 1024.0f);
+    cProbeView& v = Start();
+    EXPECT_EQ(v.GetCamera(), nullptr) << "no camera before the city";
+    for (Uint32 type : {0x26d31ec0u, 0x26d31ec1u})
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+        messages->Send(message.get());
+    }
+    cVYRCameraControl* control = v.GetCameraControl();
+    ASSERT_NE(control, nullptr);
+    cIVYRViewCamera* camera = v.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(v.GetCamera(), camera) << "one camera for the view's life";
+
+    camera->SetTarget({300.0f, 0.0f, 500.0f});
+    Float32 point[3] = {};
+    ASSERT_TRUE(v.GetCameraPoint(point));
+    EXPECT_EQ(point[0], 300.0f);
+    EXPECT_EQ(point[2], 500.0f);
+    camera->GetTarget(point);
+    EXPECT_EQ(point[2], 500.0f);
+    camera->SetVelocity({1.0f, 0.0f, -2.0f});
+    camera->SetVelocity({std::nanf(""), 0.0f, 0.0f});
+    EXPECT_EQ(control->GetVelocity().z, -2.0f) << "a velocity that is not finite is refused";
+
+    com.renderer.hasView = false;
+    Float32 rect[4] = {};
+    EXPECT_FALSE(v.GetVisibleGroundRect(rect));
+    Float32 screen[2] = {};
+    EXPECT_FALSE(camera->ProjectToScreen(point, screen));
+    com.renderer.hasView = true;
+    // The renderer computes its view from the projection the view's camera control drives.
+    com.renderer.projection = v.GetViewProjection();
+    cVYRViewTransform& transform = com.renderer.view;
+    transform.renderer = &com.renderer;
+    transform.worldSizeX = transform.worldSizeZ = 1024.0f;
+    transform.UpdateFromCamera(*control);
+    ASSERT_TRUE(v.GetVisibleGroundRect(rect));
+    EXPECT_LT(rect[0], 300.0f);
+    EXPECT_GT(rect[2], 300.0f);
+    EXPECT_LT(rect[1], 500.0f);
+    EXPECT_GT(rect[3], 500.0f);
+    Sint32 width = 0, height = 0;
+    camera->GetScreenSize(width, height);
+    ASSERT_TRUE(camera->ProjectToScreen({300.0f, 0.0f, 500.0f}, screen));
+    EXPECT_NEAR(screen[0], width / 2.0f, 2.0f) << "the target stands in the middle";
+    EXPECT_NEAR(screen[1], height / 2.0f, 2.0f);
+    Float32 ground[3] = {};
+    ASSERT_TRUE(camera->GetGroundPoint({40.0f, 60.0f}, ground));
+    EXPECT_EQ(ground[0], 40.0f) << "the view's own pick";
+
+    cKWRefPtr<cVYRPathDisplay> path(new cVYRPathDisplay());
+    EXPECT_FALSE(camera->AddDrawnObject(static_cast<cIVYRCity*>(city.get()), 5, 1000))
+        << "no render layer";
+    ASSERT_TRUE(camera->AddDrawnObject(path.get(), 5, 1000));
+    ASSERT_EQ(com.renderer.hooks.size(), 1u);
+    EXPECT_EQ(com.renderer.hooks[0].phase, 5u);
+    EXPECT_EQ(com.renderer.hooks[0].order, 1000u);
+    EXPECT_TRUE(camera->RemoveDrawnObject(path.get()));
+    EXPECT_TRUE(com.renderer.hooks.empty());
+    com.renderer.projection = nullptr;
 }
