@@ -282,11 +282,15 @@ private:
     cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
+    // Each loaded tunnel end's lanes reach on into its pair's.
+    void _LinkTunnels();
     void _SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
     void _SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool open);
     void _RebuildJunctionsAt(Sint32 x, Sint32 z);
     void _PurgeStep();
+    // The vehicle or the pedestrian manager is running its automata.
+    static bool _AutomataActive();
     bool _AllocateGrid(Sint32 width, Sint32 height);
     // The one row of a grid read before the city knew its size, laid out in the city's rows.
     bool _FitLoadedGrid(Sint32 width, Sint32 height);
