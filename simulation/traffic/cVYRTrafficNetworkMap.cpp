@@ -10,6 +10,7 @@
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
@@ -27,6 +28,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWReadRecord.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
@@ -1429,13 +1431,60 @@ void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
     }
 }
 
-void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTrafficMapPiece& record)
+void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant* piece,
+                                              cVYRTrafficMapPiece& record)
 {
     std::fill(std::begin(record.edgeInfo), std::end(record.edgeInfo), 0u);
     std::fill(std::begin(record.edgeWeight), std::end(record.edgeWeight), Uint16{0});
-    // Waits for city/: scan up to three cells out from each side of the piece's cells for the
-    // first lot with a building, whose type record gives the purpose and wealth bits and, with
-    // the lot's total for the purpose's key and level, the side's volume.
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lots || !piece)
+        return;
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    // Each side looks up to three cells out, along the piece's span, for the first built lot.
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        const bool acrossX = side == 0 || side == 2;
+        bool found = false;
+        for (Sint32 along = acrossX ? rect[1] : rect[0];
+             !found && along <= (acrossX ? rect[3] : rect[2]); ++along)
+            for (Sint32 out = 1; !found && out <= 3; ++out)
+            {
+                const Sint32 x = side == 0 ? rect[0] - out : side == 2 ? rect[2] + out : along;
+                const Sint32 z = side == 1 ? rect[1] - out : side == 3 ? rect[3] + out : along;
+                found = _ReadLotFlow(*lots, x, z, side, record);
+            }
+    }
+}
+
+bool cVYRTrafficNetworkMap::_ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z,
+                                         Uint32 side, cVYRTrafficMapPiece& record) const
+{
+    if (x < 0 || z < 0 || x >= mWidth || z >= mHeight)
+        return false;
+    cIVYRLot* lot = lots.GetLot(x, z, false);
+    cIVYRBuildingOccupant* building = lot && lot->IsOccupied() ? lot->GetBuilding() : nullptr;
+    if (!building)
+        return false;
+    const sVYRBuildingRecord& type = building->GetBuildingRecord();
+    // Purposes 1 to 8 by bit, then their class: homes, the three kinds of commerce, industry.
+    Uint32 purposeBit = 0;
+    Uint32 classBit = 0;
+    if (type.purpose >= 1 && type.purpose <= 8)
+    {
+        purposeBit = 1u << (type.purpose - 1);
+        classBit = type.purpose == 1 ? 0x1u : type.purpose <= 4 ? 0x2u : 0x4u;
+    }
+    record.edgeInfo[0] |= classBit;
+    if (type.wealth >= 1 && type.wealth <= 3)
+        record.edgeInfo[1] |= 1u << (type.wealth - 1);
+    record.edgeInfo[2] |= purposeBit;
+    const auto* types = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    if (types && (purposeBit & mTuning.purposeMask) && (classBit & mTuning.classMask))
+        record.edgeWeight[side] =
+            _CappedVolume(lot->GetTotal(types->GetDemandId(type.purpose, lot->GetLevel())));
+    return true;
 }
 
 void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32 direction,

@@ -14,6 +14,7 @@
 class cIKWMessage;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
+class cIVYRZoneDeveloper;
 
 constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
 constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
@@ -282,6 +283,9 @@ private:
     cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
+    // The lot at the cell, when built, marks the side's classes and gives its volume.
+    bool _ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z, Uint32 side,
+                      cVYRTrafficMapPiece& record) const;
     // Each loaded tunnel end's lanes reach on into its pair's.
     void _LinkTunnels();
     void _SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Uint32 direction);

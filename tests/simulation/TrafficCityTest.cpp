@@ -12,7 +12,9 @@
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/PathResources.h"
+#include "tests/city/StandIn.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
@@ -581,4 +583,90 @@ TEST_F(TrafficCityMap, ALoadedMapRunsEachTunnelEndsLanesOnIntoItsPair)
     loaded->Shutdown();
     for (const auto& end : ends)
         dynamic_cast<cVYRNetworkTunnelOccupant&>(*end).SetOtherEnd(nullptr);
+}
+
+// Building types by key, and a demand id for each purpose and level.
+class cFlowBuildingTypes : public cStandIn<cTestBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    Uint32 GetDemandId(Uint32 purpose, Uint32 level) const override
+    {
+        return purpose * 0x1000 + 16 * level;
+    }
+    void ReleaseConstructionResources(Uint16) override {}
+    std::map<Uint32, sVYRBuildingRecord> records;
+};
+
+TEST_F(TrafficCityMap, APieceWeighsTheTrafficOfTheFirstBuiltLotOnEachSide)
+{
+    MakeUsable();
+    cFlowBuildingTypes types;
+    types.records[0x7001].purpose = 1;
+    types.records[0x7001].wealth = 2;
+    types.records[0x7005].purpose = 5;
+    types.records[0x7005].wealth = 1;
+    cIVYRCitySubsystem* const kept = city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator];
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &types;
+    CacheCitySubsystems();
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings;
+    // A lot at the cell, occupied by a building of the type whose traffic is the total.
+    const auto lotAt = [&](Sint32 x, Sint32 z, Uint32 type, Uint16 total)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        civicLots.lots.emplace_back(lot.get());
+        if (!type)
+            return;
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBuildingKey(type);
+        const Float32 minimum[3] = {x * 16.0f + 2, 0, z * 16.0f + 2};
+        const Float32 maximum[3] = {x * 16.0f + 14, 8, z * 16.0f + 14};
+        building->SetBoundingBox(minimum, maximum);
+        building->SetPosition(x * 16.0f + 8, 0, z * 16.0f + 8);
+        EXPECT_TRUE(occupants->InsertOccupant(building->GetOccupant(), 0));
+        buildings.push_back(building);
+        lot->SetBuildingTypeId(type);
+        lot->SetState(kVYRLotStateOccupied, 1, 0);
+        const sVYRBuildingRecord& record = types.records[type];
+        lot->GetUsageGroups() = {{{types.GetDemandId(record.purpose, lot->GetLevel()), total}}};
+        lot->AddTotalsFrom(lot.get());
+    };
+    // South of the road piece at 4: an empty lot, then homes two cells out. North: works.
+    lotAt(4, 11, 0, 0);
+    lotAt(4, 12, 0x7001, 30);
+    lotAt(4, 9, 0x7005, 12);
+    // Four cells west of the piece at 4 is too far, three west of the piece at 3 is not.
+    lotAt(0, 10, 0x7001, 50);
+    cVYRTrafficMapPiece& road = *map->GetCellPiecesChecked(4, 10);
+    map->RefreshRecordFlow(At(4), road);
+    EXPECT_EQ(road.edgeWeight[3], 30);
+    EXPECT_EQ(road.edgeWeight[1], 12);
+    EXPECT_EQ(road.edgeWeight[0], 0);
+    EXPECT_EQ(road.edgeWeight[2], 0);
+    EXPECT_EQ(road.edgeInfo[0], 0x1u | 0x4u) << "homes and industry";
+    EXPECT_EQ(road.edgeInfo[1], 0x2u | 0x1u) << "their wealth";
+    EXPECT_EQ(road.edgeInfo[2], 0x1u | 0x10u) << "their purposes";
+    cVYRTrafficMapPiece& west = *map->GetCellPiecesChecked(3, 10);
+    map->RefreshRecordFlow(At(3), west);
+    EXPECT_EQ(west.edgeWeight[0], 50);
+    EXPECT_EQ(west.edgeInfo[2], 0x1u);
+
+    // Traffic of a class the tuning leaves out is classified but weighs nothing.
+    sVYRSignalTuning tuning = map->GetSignalTuning();
+    tuning.classMask = 0x4;
+    map->SetSignalTuning(tuning);
+    map->RefreshRecordFlow(At(4), road);
+    EXPECT_EQ(road.edgeWeight[3], 0);
+    EXPECT_EQ(road.edgeWeight[1], 12);
+    EXPECT_EQ(road.edgeInfo[0], 0x1u | 0x4u);
+
+    for (const auto& building : buildings)
+        occupants->RemoveOccupant(building->GetOccupant(), true, 0);
+    civicLots.lots.clear();
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = kept;
+    CacheCitySubsystems();
 }
