@@ -5,9 +5,12 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
@@ -25,7 +28,9 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWReadRecord.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
@@ -51,6 +56,8 @@ constexpr Uint32 kRouteKeyIgnoredBits = 0x00ff0000;
 constexpr Float32 kNoWeight = 0.00001f;
 constexpr Float32 kCellSize = 16.0f;
 constexpr Float32 kEdgeInset = 0.01f;
+// A side or bit of a piece's connection table that stands for any.
+constexpr Uint8 kAnySide = 0xff;
 
 const Sint32 kOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
@@ -330,10 +337,34 @@ bool cVYRTrafficNetworkMap::Init()
             server->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
     VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTrafficMapTickPriority);
     if (mbLoaded)
+    {
         _LinkJunctions();
-    // Waits for networks/: a loaded map hands each tunnel piece and its paired end to the
-    // piece's path model.
+        _LinkTunnels();
+    }
     return true;
+}
+
+void cVYRTrafficNetworkMap::_LinkTunnels()
+{
+    // A saved tunnel end keeps its pair but not the lanes that ran on into it.
+    std::set<cIVYRNetworkOccupant*> linked;
+    const size_t heads = mpGrid ? static_cast<size_t>(mHeight) << mShift : 0;
+    for (size_t head = 0; head < heads; ++head)
+        for (cVYRTrafficMapPiece* record = mpGrid[head]; record; record = record->next)
+        {
+            cIVYRNetworkOccupant* piece = record->occupant;
+            cKWRefPtr<cIVYRNetworkTunnelOccupant> tunnel;
+            if (!piece->HasAnyFlag(kVYRNetworkFlagTunnel) || !linked.insert(piece).second ||
+                !piece->QueryInterface(kVYRNetworkTunnelOccupantIID, tunnel.AsPPVoid()))
+                continue;
+            cIVYRNetworkOccupant* pair = tunnel->GetOtherEnd();
+            cIVYRPathInfo* paths = pair ? piece->GetPathInfo() : nullptr;
+            if (!paths)
+                continue;
+            cVYRNetworkPathOwner own(*piece);
+            cVYRNetworkPathOwner other(*pair);
+            paths->ConnectToNeighbour(own, other);
+        }
 }
 
 bool cVYRTrafficNetworkMap::Shutdown()
@@ -446,13 +477,12 @@ Sint16 cVYRTrafficNetworkMap::CountAutomataOnPiece(cIVYRNetworkOccupant* piece, 
     return count;
 }
 
-bool cVYRTrafficNetworkMap::CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32, Uint32,
-                                               Uint32) const
+bool cVYRTrafficNetworkMap::CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32 from,
+                                               Uint32 to, Uint32 kind) const
 {
-    if (!piece)
-        return false;
-    // Waits for networks/: the piece's own connection test with the three values.
-    return false;
+    // The piece's connection table is kept by kind, entry side and exit side; 0xFF is any side.
+    return piece && piece->CountConnections(kind, static_cast<Uint8>(std::min(from, 0xffu)),
+                                            static_cast<Uint8>(std::min(to, 0xffu))) != 0;
 }
 
 bool cVYRTrafficNetworkMap::CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const
@@ -593,8 +623,18 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourPiece(cIVYRNetworkOccupa
         }
     if (!check && kind == 0)
         return candidates;
-    // Waits for networks/: the connection tests of the pieces' path models choose among the
-    // usable candidates for a kind or a checked move.
+    // A checked move leaves the piece by the direction and enters the candidate by the side
+    // that faces the piece.
+    if (check && piece->CountConnections(0, kAnySide, static_cast<Uint8>(direction)) == 0)
+        return nullptr;
+    const Uint8 facing = static_cast<Uint8>((direction + 2) & 3);
+    for (cVYRTrafficMapPiece* record = candidates; record; record = record->next)
+    {
+        cIVYRNetworkOccupant* candidate = record->occupant;
+        if (candidate->IsUsable() &&
+            candidate->CountConnections(kind, check ? facing : kAnySide, kAnySide) != 0)
+            return record;
+    }
     return nullptr;
 }
 
@@ -834,9 +874,13 @@ bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occu
     out.clear();
     if (!occupant)
         return false;
-    // Waits for networks/: the network manager's list of the cells the occupant covers.
+    // A building is reached from the roads around its whole lot.
     Sint32 rect[4] = {};
-    occupant->GetCellRect(rect);
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (const cIVYRLot* lot = lots ? lots->GetLotAtOccupant(occupant) : nullptr)
+        lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+    else
+        occupant->GetCellRect(rect);
     return FindNetworkOccupantsNear(rect, margin, typeMask, out, exclude);
 }
 
@@ -1387,17 +1431,64 @@ void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
     }
 }
 
-void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTrafficMapPiece& record)
+void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant* piece,
+                                              cVYRTrafficMapPiece& record)
 {
     std::fill(std::begin(record.edgeInfo), std::end(record.edgeInfo), 0u);
     std::fill(std::begin(record.edgeWeight), std::end(record.edgeWeight), Uint16{0});
-    // Waits for city/: scan up to three cells out from each side of the piece's cells for the
-    // first lot with a building, whose type record gives the purpose and wealth bits and, with
-    // the lot's total for the purpose's key and level, the side's volume.
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (!lots || !piece)
+        return;
+    Sint32 rect[4] = {};
+    _CellRectOf(piece, rect);
+    // Each side looks up to three cells out, along the piece's span, for the first built lot.
+    for (Uint32 side = 0; side < 4; ++side)
+    {
+        const bool acrossX = side == 0 || side == 2;
+        bool found = false;
+        for (Sint32 along = acrossX ? rect[1] : rect[0];
+             !found && along <= (acrossX ? rect[3] : rect[2]); ++along)
+            for (Sint32 out = 1; !found && out <= 3; ++out)
+            {
+                const Sint32 x = side == 0 ? rect[0] - out : side == 2 ? rect[2] + out : along;
+                const Sint32 z = side == 1 ? rect[1] - out : side == 3 ? rect[3] + out : along;
+                found = _ReadLotFlow(*lots, x, z, side, record);
+            }
+    }
 }
 
-void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32, Uint32 depth,
-                                            Uint16& volume) const
+bool cVYRTrafficNetworkMap::_ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z,
+                                         Uint32 side, cVYRTrafficMapPiece& record) const
+{
+    if (x < 0 || z < 0 || x >= mWidth || z >= mHeight)
+        return false;
+    cIVYRLot* lot = lots.GetLot(x, z, false);
+    cIVYRBuildingOccupant* building = lot && lot->IsOccupied() ? lot->GetBuilding() : nullptr;
+    if (!building)
+        return false;
+    const sVYRBuildingRecord& type = building->GetBuildingRecord();
+    // Purposes 1 to 8 by bit, then their class: homes, the three kinds of commerce, industry.
+    Uint32 purposeBit = 0;
+    Uint32 classBit = 0;
+    if (type.purpose >= 1 && type.purpose <= 8)
+    {
+        purposeBit = 1u << (type.purpose - 1);
+        classBit = type.purpose == 1 ? 0x1u : type.purpose <= 4 ? 0x2u : 0x4u;
+    }
+    record.edgeInfo[0] |= classBit;
+    if (type.wealth >= 1 && type.wealth <= 3)
+        record.edgeInfo[1] |= 1u << (type.wealth - 1);
+    record.edgeInfo[2] |= purposeBit;
+    const auto* types = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    if (types && (purposeBit & mTuning.purposeMask) && (classBit & mTuning.classMask))
+        record.edgeWeight[side] =
+            _CappedVolume(lot->GetTotal(types->GetDemandId(type.purpose, lot->GetLevel())));
+    return true;
+}
+
+void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32 direction,
+                                            Uint32 depth, Uint16& volume) const
 {
     Sint32 x = 0;
     Sint32 z = 0;
@@ -1410,9 +1501,19 @@ void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uin
     for (Uint32 side = 0; side < 4; ++side)
         if (!GetNeighbourPiece(first->occupant, side, false, 0))
             volume = _CappedVolume(volume + std::round(factor * first->edgeWeight[side]));
-    // Waits for networks/: while depth is above 1, go on with depth - 1 through the first
-    // direction, from the arrival one turning in order, that has a neighbour and through which
-    // the neighbour lets traffic pass from the side it was entered.
+    if (depth <= 1)
+        return;
+    const Uint8 entered = static_cast<Uint8>((direction + 2) & 3);
+    for (Uint32 turn = 0; turn < 4; ++turn)
+    {
+        const Uint32 onward = (direction + turn) & 3;
+        const cVYRTrafficMapPiece* beside = GetNeighbourPiece(neighbour, onward, false, 0);
+        if (beside && neighbour->CountConnections(0, entered, static_cast<Uint8>(onward)) != 0)
+        {
+            PropagateWeight(beside->occupant, onward, depth - 1, volume);
+            return;
+        }
+    }
 }
 
 void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
@@ -1650,16 +1751,8 @@ bool cVYRTrafficNetworkMap::RecomputeVisibleRect()
 void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
 {
     // The lights only change while cars or pedestrians may wait at them.
-    for (const eVYRCitySubsystem which :
-         {kVYRSubsystemVehicleManager, kVYRSubsystemPedestrianManager})
-    {
-        const auto* automata = VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which);
-        if (automata && !automata->AreUpdatesSuspended())
-        {
-            UpdateSignals(elapsedMilliseconds);
-            break;
-        }
-    }
+    if (_AutomataActive())
+        UpdateSignals(elapsedMilliseconds);
     if (mbDirty && mpGrid)
     {
         mbDirty = false;
@@ -1680,18 +1773,38 @@ void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
     }
 }
 
+bool cVYRTrafficNetworkMap::_AutomataActive()
+{
+    for (const eVYRCitySubsystem which :
+         {kVYRSubsystemVehicleManager, kVYRSubsystemPedestrianManager})
+    {
+        const auto* automata = VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which);
+        if (automata && !automata->AreUpdatesSuspended())
+            return true;
+    }
+    return false;
+}
+
 void cVYRTrafficNetworkMap::_PurgeStep()
 {
     if (mPurgeCursor[0] < 0 || mPurgeCursor[0] >= mWidth)
         mPurgeCursor[0] = 0;
     if (mPurgeCursor[1] < 0 || mPurgeCursor[1] >= mHeight)
         mPurgeCursor[1] = 0;
+    // Pieces in view keep their paths while automata may be walking them; tunnel ends keep
+    // theirs, as their pairing lives in it.
+    const bool keepView = _AutomataActive();
     cPXTimer stopwatch(cPXTimer::kMicroseconds);
     stopwatch.Start();
     while (mpGrid)
     {
-        // Waits for networks/: unless the automata managers are active and the cell lies in
-        // view, release the path model of every record whose piece lacks the tunnel flag.
+        const Sint32 x = mPurgeCursor[0];
+        const Sint32 z = mPurgeCursor[1];
+        if (!keepView || x < mViewRect[0] || x > mViewRect[2] || z < mViewRect[1] ||
+            z > mViewRect[3])
+            for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
+                if (!record->occupant->HasAnyFlag(kVYRNetworkFlagTunnel))
+                    record->occupant->ReleasePathInfo();
         if (++mPurgeCursor[0] >= mWidth)
         {
             mPurgeCursor[0] = 0;

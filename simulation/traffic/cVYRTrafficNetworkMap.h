@@ -14,6 +14,7 @@
 class cIKWMessage;
 class cIVYROccupantFilter;
 class cIVYROccupantManager;
+class cIVYRZoneDeveloper;
 
 constexpr Uint32 kVYRTrafficNetworkMapSerializableIID = 0xe4fda3d4;
 constexpr Uint16 kVYRTrafficNetworkMapVersion = 7;
@@ -282,11 +283,18 @@ private:
     cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
+    // The lot at the cell, when built, marks the side's classes and gives its volume.
+    bool _ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z, Uint32 side,
+                      cVYRTrafficMapPiece& record) const;
+    // Each loaded tunnel end's lanes reach on into its pair's.
+    void _LinkTunnels();
     void _SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
     void _SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool open);
     void _RebuildJunctionsAt(Sint32 x, Sint32 z);
     void _PurgeStep();
+    // The vehicle or the pedestrian manager is running its automata.
+    static bool _AutomataActive();
     bool _AllocateGrid(Sint32 width, Sint32 height);
     // The one row of a grid read before the city knew its size, laid out in the city's rows.
     bool _FitLoadedGrid(Sint32 width, Sint32 height);

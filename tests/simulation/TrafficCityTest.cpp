@@ -9,8 +9,12 @@
 #include "city/cVYROccupantManager.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/PathResources.h"
+#include "tests/city/StandIn.h"
+#include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
@@ -28,6 +32,7 @@ namespace
 
 constexpr Uint32 kCityRoadTexture = 0x5a10;
 constexpr Uint32 kCityDeadEndTexture = 0x5a11;
+constexpr Uint32 kCityOneWayTexture = 0x5a12;
 constexpr Uint32 kCityRoadTypes = 1u << 0;
 
 // A straight road from side 0 to side 2: a car lane each way and a walkway each way.
@@ -40,6 +45,9 @@ const char* const kCityRoadPaths = "VYRPATHS\n1.0\n4\n0\n"
 const char* const kCityDeadEndPaths = "VYRPATHS\n1.0\n2\n0\n"
                                       "1\n0\n0\n255\n2\n-8,0,-2\n0,0,-2\n"
                                       "2\n0\n0\n255\n2\n-8,0,-6\n0,0,-6\n";
+// One car lane from side 0 to side 2 and no walkway.
+const char* const kCityOneWayPaths = "VYRPATHS\n1.0\n1\n0\n"
+                                     "1\n0\n0\n2\n2\n-8,0,-2\n8,0,-2\n";
 
 // The zone of every cell the test names.
 class cCityZones : public cAuraZones
@@ -93,6 +101,8 @@ protected:
                    TextBytes(kCityRoadPaths));
         paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityDeadEndTexture},
                    TextBytes(kCityDeadEndPaths));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityOneWayTexture},
+                   TextBytes(kCityOneWayPaths));
         EXPECT_TRUE(manager->AddSegment(paths));
         messages->AddTarget(&posts, kMsgTrafficMapChanged);
     }
@@ -368,4 +378,295 @@ TEST_F(TrafficCity, CarsSpawnWhereTheRoutedTripsRunAndNotOnAnEmptyRoad)
     EXPECT_EQ(vehicles->spawns[0].first, &between);
     EXPECT_EQ(vehicles->KindToCategory(vehicles->spawns[0].second), 1u) << "a car's kind";
     EXPECT_TRUE(vehicles->despawns.empty());
+}
+
+// The traffic network map over real pieces: they reach it through the city's messages once
+// usable, and their connection tables decide which piece goes on for a kind of traffic.
+class TrafficCityMap : public TrafficCity
+{
+protected:
+    void SetUp() override
+    {
+        TrafficCity::SetUp();
+        map = new cVYRTrafficNetworkMap();
+        ASSERT_TRUE(map->Init());
+        // Two-way roads at 3 and 4, then one-way pieces: at 5 towards side 2, at 6 towards 0.
+        Lay(3, 10, kCityRoadTexture, 0);
+        Lay(4, 10, kCityRoadTexture, 0);
+        Lay(5, 10, kCityOneWayTexture, 0);
+        Lay(6, 10, kCityOneWayTexture, 2);
+        Deliver();
+    }
+    void TearDown() override
+    {
+        if (map)
+            map->Shutdown();
+        map.Reset();
+        TrafficCity::TearDown();
+    }
+    void MakeUsable()
+    {
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : placed)
+            piece->SetUsable(true);
+        Deliver();
+    }
+    cIVYRNetworkOccupant* At(Sint32 x) { return placed[static_cast<size_t>(x - 3)].get(); }
+
+    cKWRefPtr<cVYRTrafficNetworkMap> map;
+};
+
+TEST_F(TrafficCityMap, NeighboursGoOnByTheKindAndTheWayThePiecesConnect)
+{
+    EXPECT_EQ(map->GetCellPiecesChecked(4, 10), nullptr) << "waits until usable";
+    MakeUsable();
+    ASSERT_NE(map->GetCellPiecesChecked(4, 10), nullptr);
+    constexpr Uint32 kCars = 1;
+    constexpr Uint32 kWalkers = 2;
+    struct sCase
+    {
+        Sint32 from;
+        Uint32 direction;
+        bool check;
+        Uint32 kind;
+        Sint32 expected; // the x of the piece found, 0 for none
+    } cases[] = {
+        {4, 2, false, 0, 5},       {4, 2, false, kCars, 5},  {4, 2, true, kCars, 5},
+        {4, 2, false, kWalkers, 0}, // the one-way piece has no walkway
+        {4, 0, false, kWalkers, 3}, {4, 2, false, 5, 0},     {3, 0, false, 0, 0},
+        // Against the one-way pieces: 6 is not entered from 5, 5 is not left towards 4.
+        {5, 2, true, kCars, 0},    {6, 0, true, kCars, 0},   {5, 0, true, kCars, 0},
+        {6, 0, false, kCars, 5},   {3, 2, true, kCars, 4},   {4, 0, true, kCars, 3},
+    };
+    for (const sCase& c : cases)
+    {
+        const cVYRTrafficMapPiece* found =
+            map->GetNeighbourPiece(At(c.from), c.direction, c.check, c.kind);
+        cIVYRNetworkOccupant* expected = c.expected ? At(c.expected) : nullptr;
+        EXPECT_EQ(found ? found->occupant : nullptr, expected)
+            << "from " << c.from << " towards " << c.direction << " check " << c.check
+            << " kind " << c.kind;
+    }
+    // A piece that is no longer usable is passed over for a kind, but is still the neighbour.
+    At(6)->ClearFlags(kVYRNetworkFlagUsable);
+    EXPECT_EQ(map->GetNeighbourPiece(At(5), 2, false, kCars), nullptr);
+    EXPECT_EQ(map->GetNeighbourPiece(At(5), 2, false, 0)->occupant, At(6));
+
+    // The connection test of a cell: (from, to, kind), 0xFF for any side.
+    EXPECT_TRUE(map->CanCellConnect(5, 10, 0, 2, kCars));
+    EXPECT_FALSE(map->CanCellConnect(5, 10, 2, 0, kCars));
+    EXPECT_TRUE(map->CanCellConnect(6, 10, 2, 0, kCars));
+    EXPECT_TRUE(map->CanCellConnect(4, 10, 0xff, 0, kWalkers)) << "as a walker asks";
+    EXPECT_FALSE(map->CanCellConnect(5, 10, 0xff, 0xff, kWalkers));
+    EXPECT_FALSE(map->CanCellConnect(7, 10, 0xff, 0xff, 0)) << "no piece there";
+    EXPECT_TRUE(map->CanOccupantConnect(At(3), 0xff, 0xff, 0));
+}
+
+TEST_F(TrafficCityMap, WeightsSpreadOnlyTheWayTrafficCanGo)
+{
+    MakeUsable();
+    sVYRSignalTuning tuning = map->GetSignalTuning();
+    tuning.spreadDepth = 4;
+    map->SetSignalTuning(tuning);
+    // Each piece has a lot beside it on side 3, where no piece is.
+    for (Sint32 x = 3; x <= 6; ++x)
+        map->GetCellPiecesChecked(x, 10)->edgeWeight[3] = 40;
+    struct sCase
+    {
+        Sint32 from;
+        Uint32 direction;
+        Uint16 expected;
+    } cases[] = {
+        // 4, then 5 and 6 the way the lanes run: 3/4, 2/4 and 1/4 of each lot's weight.
+        {4, 2, 30 + 20 + 10},
+        // 6 lets cars on to 5, but 5 lets none back towards 4.
+        {6, 0, 30 + 20},
+        {5, 0, 30},
+    };
+    for (const sCase& c : cases)
+    {
+        Uint16 weight = 0;
+        map->PropagateWeight(At(c.from), c.direction, 4, weight);
+        EXPECT_EQ(weight, c.expected) << "from " << c.from << " towards " << c.direction;
+    }
+}
+
+TEST_F(TrafficCityMap, TheBackgroundStepDropsPathSetsButATunnelKeepsItsOwn)
+{
+    MakeUsable();
+    At(4)->SetFlags(kVYRNetworkFlagTunnel);
+    const cKWRefPtr<cIVYRPathInfo> road(At(3)->GetPathInfo());
+    const cKWRefPtr<cIVYRPathInfo> tunnel(At(4)->GetPathInfo());
+    ASSERT_TRUE(road && tunnel);
+    // Each second of animation runs a step; with no automata running it may visit every cell,
+    // and the steps go on until one has come round to the first cell again.
+    Sint32 x = -1;
+    Sint32 z = -1;
+    for (int step = 0; step < 100 && !(x == 0 && z == 0); ++step)
+    {
+        map->OnAnimationTick(0, 1000.0f);
+        map->GetPurgeCursor(x, z);
+    }
+    ASSERT_TRUE(x == 0 && z == 0) << "the steps did not come round";
+    EXPECT_NE(At(3)->GetPathInfo(), road.get()) << "made again when next asked";
+    EXPECT_EQ(At(4)->GetPathInfo(), tunnel.get());
+    // The connection table outlives the path set.
+    EXPECT_TRUE(map->CanCellConnect(3, 10, 0, 2, 1));
+}
+
+TEST_F(TrafficCityMap, PiecesNearABuildingAreFoundAroundItsWholeLot)
+{
+    MakeUsable();
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(3, 11, 3, 2, 0));
+    civicLots.lots.emplace_back(lot.get());
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    cVYRNetworkOccupantRefs found;
+    EXPECT_FALSE(map->FindNetworkOccupantsNearOccupant(building.get(), 1, kCityRoadTypes, found, 0))
+        << "a building on no lot is searched around its own cell";
+    civicLots.of[building.get()] = lot.get();
+    ASSERT_TRUE(map->FindNetworkOccupantsNearOccupant(building.get(), 1, kCityRoadTypes, found, 0));
+    std::vector<cIVYRNetworkOccupant*> pieces;
+    for (const auto& piece : found)
+        pieces.push_back(piece.get());
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<cIVYRNetworkOccupant*> expected{At(3), At(4), At(5), At(6)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pieces, expected);
+    civicLots.of.clear();
+}
+
+TEST_F(TrafficCityMap, ALoadedMapRunsEachTunnelEndsLanesOnIntoItsPair)
+{
+    // A tunnel under four cells: its two ends, each pointing its lanes along x.
+    cKWRefPtr<cIVYRNetworkOccupant> ends[2];
+    for (Uint32 e = 0; e < 2; ++e)
+    {
+        ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(
+            kVYRNetworkTunnelOccupantCID, kVYRNetworkOccupantIID, ends[e].AsPPVoid()));
+        const Float32 x0 = 16.0f * (10 + 5 * e), z0 = 16.0f * 20;
+        const Float32 corners[4][3] = {
+            {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+        ASSERT_TRUE(ends[e]->InitWithCorners(corners));
+        ends[e]->SetFlags(kCityRoadTypes | kVYRNetworkFlagTunnel | kVYRNetworkFlagUsable);
+        ends[e]->SetTexture(kCityRoadTexture, 0);
+    }
+    for (Uint32 e = 0; e < 2; ++e)
+        dynamic_cast<cVYRNetworkTunnelOccupant&>(*ends[e]).SetOtherEnd(ends[1 - e].get());
+    // A map read from a record, its pieces then added, starts by linking them.
+    cBytesWriteStream saved;
+    {
+        cKWRefPtr<cVYRTrafficNetworkMap> empty(new cVYRTrafficNetworkMap());
+        ASSERT_TRUE(empty->Init());
+        ASSERT_TRUE(empty->Write(saved));
+        empty->Shutdown();
+    }
+    cKWRefPtr<cVYRTrafficNetworkMap> loaded(new cVYRTrafficNetworkMap());
+    cBytesReadStream stream(saved.bytes);
+    ASSERT_TRUE(loaded->Read(stream));
+    for (const auto& end : ends)
+        loaded->AddNetworkOccupant(end.get(), false);
+    constexpr Uint32 kEastbound = VYRMakePathKey(kVYRPathKindPath, 1, 0, 2, 0);
+    constexpr Uint32 kWestbound = VYRMakePathKey(kVYRPathKindPath, 1, 2, 0, 0);
+    const auto lane = [&](Uint32 e, Uint32 key)
+    { return ends[e]->GetPathInfo()->FindPath(key, nullptr); };
+    ASSERT_TRUE(lane(0, kEastbound) && lane(1, kWestbound));
+    const size_t eastPoints = lane(0, kEastbound)->points.size();
+    ASSERT_TRUE(loaded->Init());
+    // The west end's eastbound lane goes on to where the east end's begins, and back.
+    const cVYRPathRecord& east = *lane(0, kEastbound);
+    ASSERT_EQ(east.points.size(), eastPoints + 1);
+    EXPECT_FLOAT_EQ(east.points.back().x, lane(1, kEastbound)->points.front().x);
+    EXPECT_FLOAT_EQ(east.points.back().z, lane(1, kEastbound)->points.front().z);
+    const cVYRPathRecord& west = *lane(1, kWestbound);
+    EXPECT_FLOAT_EQ(west.points.back().x, lane(0, kWestbound)->points.front().x);
+    // The westbound lane of the west end leads out of the tunnel, and is left alone.
+    EXPECT_EQ(lane(0, kWestbound)->points.size(), 2u);
+    loaded->Shutdown();
+    for (const auto& end : ends)
+        dynamic_cast<cVYRNetworkTunnelOccupant&>(*end).SetOtherEnd(nullptr);
+}
+
+// Building types by key, and a demand id for each purpose and level.
+class cFlowBuildingTypes : public cStandIn<cTestBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    Uint32 GetDemandId(Uint32 purpose, Uint32 level) const override
+    {
+        return purpose * 0x1000 + 16 * level;
+    }
+    void ReleaseConstructionResources(Uint16) override {}
+    std::map<Uint32, sVYRBuildingRecord> records;
+};
+
+TEST_F(TrafficCityMap, APieceWeighsTheTrafficOfTheFirstBuiltLotOnEachSide)
+{
+    MakeUsable();
+    cFlowBuildingTypes types;
+    types.records[0x7001].purpose = 1;
+    types.records[0x7001].wealth = 2;
+    types.records[0x7005].purpose = 5;
+    types.records[0x7005].wealth = 1;
+    cIVYRCitySubsystem* const kept = city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator];
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &types;
+    CacheCitySubsystems();
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> buildings;
+    // A lot at the cell, occupied by a building of the type whose traffic is the total.
+    const auto lotAt = [&](Sint32 x, Sint32 z, Uint32 type, Uint16 total)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(static_cast<Uint8>(x), static_cast<Uint8>(z), 1, 1, 0));
+        civicLots.lots.emplace_back(lot.get());
+        if (!type)
+            return;
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBuildingKey(type);
+        const Float32 minimum[3] = {x * 16.0f + 2, 0, z * 16.0f + 2};
+        const Float32 maximum[3] = {x * 16.0f + 14, 8, z * 16.0f + 14};
+        building->SetBoundingBox(minimum, maximum);
+        building->SetPosition(x * 16.0f + 8, 0, z * 16.0f + 8);
+        EXPECT_TRUE(occupants->InsertOccupant(building->GetOccupant(), 0));
+        buildings.push_back(building);
+        lot->SetBuildingTypeId(type);
+        lot->SetState(kVYRLotStateOccupied, 1, 0);
+        const sVYRBuildingRecord& record = types.records[type];
+        lot->GetUsageGroups() = {{{types.GetDemandId(record.purpose, lot->GetLevel()), total}}};
+        lot->AddTotalsFrom(lot.get());
+    };
+    // South of the road piece at 4: an empty lot, then homes two cells out. North: works.
+    lotAt(4, 11, 0, 0);
+    lotAt(4, 12, 0x7001, 30);
+    lotAt(4, 9, 0x7005, 12);
+    // Four cells west of the piece at 4 is too far, three west of the piece at 3 is not.
+    lotAt(0, 10, 0x7001, 50);
+    cVYRTrafficMapPiece& road = *map->GetCellPiecesChecked(4, 10);
+    map->RefreshRecordFlow(At(4), road);
+    EXPECT_EQ(road.edgeWeight[3], 30);
+    EXPECT_EQ(road.edgeWeight[1], 12);
+    EXPECT_EQ(road.edgeWeight[0], 0);
+    EXPECT_EQ(road.edgeWeight[2], 0);
+    EXPECT_EQ(road.edgeInfo[0], 0x1u | 0x4u) << "homes and industry";
+    EXPECT_EQ(road.edgeInfo[1], 0x2u | 0x1u) << "their wealth";
+    EXPECT_EQ(road.edgeInfo[2], 0x1u | 0x10u) << "their purposes";
+    cVYRTrafficMapPiece& west = *map->GetCellPiecesChecked(3, 10);
+    map->RefreshRecordFlow(At(3), west);
+    EXPECT_EQ(west.edgeWeight[0], 50);
+    EXPECT_EQ(west.edgeInfo[2], 0x1u);
+
+    // Traffic of a class the tuning leaves out is classified but weighs nothing.
+    sVYRSignalTuning tuning = map->GetSignalTuning();
+    tuning.classMask = 0x4;
+    map->SetSignalTuning(tuning);
+    map->RefreshRecordFlow(At(4), road);
+    EXPECT_EQ(road.edgeWeight[3], 0);
+    EXPECT_EQ(road.edgeWeight[1], 12);
+    EXPECT_EQ(road.edgeInfo[0], 0x1u | 0x4u);
+
+    for (const auto& building : buildings)
+        occupants->RemoveOccupant(building->GetOccupant(), true, 0);
+    civicLots.lots.clear();
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = kept;
+    CacheCitySubsystems();
 }
