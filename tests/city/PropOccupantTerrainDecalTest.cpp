@@ -1,5 +1,10 @@
 #include "city/cVYRPropOccupantTerrainDecal.h"
+#include "render/decals/cIVYRDecalListOwner.h"
+#include "render/decals/cVYRDecalGeometry.h"
+#include "render/decals/cVYRDecalShadowList.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/TerrainViewStandIn.h"
 
 namespace
 {
@@ -166,6 +171,143 @@ TEST_F(PropOccupantTerrainDecal, RecordRestoresEveryFieldAndRefusesOtherVersions
     cBytesReadStream cut(std::vector<Uint8>(record.begin(), record.end() - 2));
     EXPECT_FALSE(
         cKWRefPtr<cVYRPropOccupantTerrainDecal>(new cVYRPropOccupantTerrainDecal())->Read(cut));
+}
+
+// A decal list owner over no terrain cells: the decals' bookkeeping is all these tests read.
+class cNoCellsOwner : public cKWRefCountOf<cIVYRDecalListOwner>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    void GetVisibleRows(Sint32& first, Sint32& end) const override { first = end = 0; }
+    void GetVisibleColumns(Sint32, Sint32& first, Sint32& end) const override
+    {
+        first = end = 0;
+    }
+    Uint32 AcquireVertexBatch(cVYRDrawContext&) override { return 0; }
+    void ReleaseVertexBatch(Uint32) override {}
+    void RedrawCells(const cVYRDecalCellRect&, bool) override {}
+    Uint32 CountWetPoints(const cVYRDecalCellRect&) const override { return 0; }
+    void DrawGroundRect(cVYRDrawContext&, const Sint32 (&)[4], bool) override {}
+    void DrawGroundRectBatched(cVYRDrawContext&, const Sint32 (&)[4], Uint32, bool) override {}
+    void DrawWaterRect(cVYRDrawContext&, const Sint32 (&)[4], bool) override {}
+    void DrawTopSurfaceRect(cVYRDrawContext&, const Sint32 (&)[4], bool) override {}
+};
+
+// The terrain view whose decal layers are real decal lists.
+class cLayeredTerrainView : public cPlaneTerrainView
+{
+public:
+    cIKWUnknown* GetDecalList(Uint32 index) const override
+    {
+        return index < 4 ? static_cast<cIVYRDecalShadowList*>(layers[index].get()) : nullptr;
+    }
+    cKWRefPtr<cVYRDecalShadowList> layers[4];
+};
+
+// Textures of 64 x 64 pixels, which the lists need to place a decal.
+class cSizedTextures : public cModelTestTextures
+{
+public:
+    void GetTextureInfo(cVYRTexture*, cVYRTextureInfo* out) override
+    {
+        out->width = out->height = 64;
+        out->levels = 1;
+    }
+};
+
+class TerrainDecalLayers : public PropOccupantTerrainDecal
+{
+protected:
+    void SetUp() override
+    {
+        PropOccupantTerrainDecal::SetUp();
+        textures->byKey = {{kScorchKey.instance, 0x33}};
+        ASSERT_TRUE(frameWork.AddSystemService(textures));
+        for (auto& layer : view.layers)
+        {
+            layer = new cVYRDecalShadowList();
+            layer->Init(&owner, &terrain, false, false);
+        }
+        terrain.view = &view;
+    }
+    void TearDown() override
+    {
+        terrain.view = nullptr;
+        decal.Reset();
+        for (auto& layer : view.layers)
+            layer->Shutdown();
+        frameWork.RemoveSystemService(textures);
+        PropOccupantTerrainDecal::TearDown();
+    }
+
+    cKWRefPtr<cSizedTextures> textures{new cSizedTextures()};
+    cNoCellsOwner owner;
+    cLayeredTerrainView view;
+};
+
+TEST_F(TerrainDecalLayers, AShownDecalLiesInTheSteadyLayerAndFollowsItsProp)
+{
+    decal->Init();
+    decal->SetTexture(kScorchKey, 8.0f);
+    decal->SetPosition(100, 2, 50);
+    EXPECT_EQ(decal->GetDecalLayer(), nullptr) << "nothing is laid before it is shown";
+    decal->SetFlags(kVYROccupantFlagShown);
+    cIVYRDecalShadowList* layer = view.layers[0].get();
+    ASSERT_EQ(decal->GetDecalLayer(), layer);
+    const Sint32 handle = decal->GetDecalHandle();
+    ASSERT_NE(handle, cVYRPropOccupantTerrainDecal::kNoDecal);
+    EXPECT_TRUE(layer->IsEnabled(handle));
+    EXPECT_FLOAT_EQ(layer->GetOpacity(handle), 1.0f);
+
+    decal->SetValue(0.25f);
+    EXPECT_FLOAT_EQ(layer->GetOpacity(handle), 0.25f);
+    decal->SetPosition(140, 2, 60);
+    decal->SetSize(12.0f);
+    cVYRDecalPlacement placement;
+    layer->GetPlacement(handle, placement);
+    EXPECT_EQ(placement.centreX, 140.0f);
+    EXPECT_EQ(placement.centreZ, 60.0f);
+    EXPECT_EQ(placement.width, 12.0f);
+
+    // Hidden it stays in its layer, unseen; shown again it is the same decal.
+    decal->ClearFlags(kVYROccupantFlagShown);
+    EXPECT_FALSE(layer->IsEnabled(handle));
+    decal->SetFlags(kVYROccupantFlagShown);
+    EXPECT_TRUE(layer->IsEnabled(handle));
+    EXPECT_EQ(decal->GetDecalHandle(), handle);
+
+    decal->Shutdown();
+    EXPECT_EQ(decal->GetDecalLayer(), nullptr);
+    EXPECT_EQ(decal->GetDecalHandle(), cVYRPropOccupantTerrainDecal::kNoDecal);
+}
+
+TEST_F(TerrainDecalLayers, AFadingDecalLiesInTheFadingLayerUntilItsFadeDropsIt)
+{
+    const struct
+    {
+        Float32 seconds;
+        Uint32 layer;
+    } cases[] = {{2.0f, 2}, {10.0f, 2}, {20.0f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.seconds);
+        cKWRefPtr<cVYRPropOccupantTerrainDecal> fading(new cVYRPropOccupantTerrainDecal());
+        fading->Init();
+        fading->SetTexture(kScorchKey, 8.0f);
+        fading->SetPosition(200, 0, 300);
+        fading->StartFade(c.seconds, kVYRDecalFadeDrop, 1.0f, 0.0f);
+        fading->SetFlags(kVYROccupantFlagShown);
+        cIVYRDecalShadowList* layer = view.layers[c.layer].get();
+        ASSERT_EQ(fading->GetDecalLayer(), layer);
+        const Sint32 handle = fading->GetDecalHandle();
+        // A quarter of the way: a step large enough for the layer to take.
+        fading->DoMessage(Tick(c.seconds * 250));
+        EXPECT_NEAR(layer->GetOpacity(handle), 0.75f, 1e-5);
+        fading->DoMessage(Tick(static_cast<Uint32>(c.seconds * 1000)));
+        EXPECT_EQ(fading->GetDecalLayer(), nullptr) << "the finished fade dropped the decal";
+        EXPECT_EQ(fading->GetDecalHandle(), cVYRPropOccupantTerrainDecal::kNoDecal);
+        fading->Shutdown();
+    }
 }
 
 } // namespace
