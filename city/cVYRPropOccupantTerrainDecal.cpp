@@ -2,14 +2,12 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
-#include "city/VYRCityGlobals.h"
+#include "city/VYRTerrainDecalLayers.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "render/decals/cIVYRDecalShadowList.h"
 #include "render/decals/cVYRDecalGeometry.h"
-#include "terrain/cITRNTerrain.h"
-#include "terrain/cITRNTerrainView.h"
 
 #include <bit>
 #include <cmath>
@@ -21,18 +19,6 @@ namespace
 constexpr Uint32 kDecalLayerSteady = 0;
 constexpr Uint32 kDecalLayerFading = 2;
 constexpr Float32 kDecalFadingRate = 0.1f;
-
-cKWRefPtr<cIVYRDecalShadowList> TerrainDecalLayer(Uint32 index)
-{
-    cKWRefPtr<cIVYRDecalShadowList> layer;
-    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    cKWRefPtr<cITRNTerrainView> view;
-    if (cIKWUnknown* object = terrain ? terrain->GetViewInterface() : nullptr)
-        object->QueryInterface(kTRNTerrainViewIID, view.AsPPVoid());
-    if (cIKWUnknown* list = view ? view->GetDecalList(index) : nullptr)
-        list->QueryInterface(kVYRDecalShadowListIID, layer.AsPPVoid());
-    return layer;
-}
 
 } // namespace
 
@@ -212,7 +198,7 @@ void cVYRPropOccupantTerrainDecal::SetFlagByte(Uint8 value)
     else if (shown && mTextureKey.instance != 0 && mSize > 0)
     {
         // A decal that fades lies where fading decals are drawn, for as long as it lies.
-        mpDecalLayer = TerrainDecalLayer(std::fabs(mFadeRate) >= kDecalFadingRate
+        mpDecalLayer = VYRGetTerrainDecalLayer(std::fabs(mFadeRate) >= kDecalFadingRate
                                              ? kDecalLayerFading
                                              : kDecalLayerSteady);
         if (mpDecalLayer)
