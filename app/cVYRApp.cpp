@@ -110,6 +110,7 @@
 #include "render/models/cIVYRBillboardResources.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRMaterialService.h"
+#include "render/text/cVYRTextTextureCache.h"
 #include "render/textures/cVYRTextureManager.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
@@ -576,6 +577,12 @@ void cVYRApp::CreateServices()
         if (!frameWork->AddSystemService(service.get()))
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
+    }
+    // The text texture cache starts at once; its Init adds it to the services and the frame.
+    if (!mpTextTextureCache)
+    {
+        mpTextTextureCache = new cVYRTextTextureCache();
+        mpTextTextureCache->Init();
     }
     // The time of day comes from the class registry; its Init adds it to the services and ticks.
     void* clock = nullptr;
@@ -1235,6 +1242,11 @@ bool cVYRApp::Shutdown()
     VYRStopNetCommandGenerator(mpNetCommandGenerator);
     _ReleaseNation();
     _ReleaseFeatureRegistry();
+    if (mpTextTextureCache)
+    {
+        mpTextTextureCache->Shutdown();
+        mpTextTextureCache.Reset();
+    }
     // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
     const auto callbacks = std::move(mShutdownCallbacks);
     mShutdownCallbacks.clear();

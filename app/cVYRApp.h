@@ -35,6 +35,7 @@ class cIVYRFileCopier;
 class cPXCommandLine;
 class cVYRCityInfoTokens;
 class cVYRTutorialRegistry;
+class cVYRTextTextureCache;
 
 // The application is a system service of the application band under this id.
 constexpr Uint32 kVYRAppSysServiceID = 0x66;
@@ -349,6 +350,7 @@ private:
     cVYRNewCitySettings mNewCitySettings;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
     cKWRefPtr<cVYRCheatCodeManager> mpCheatCodeManager;
+    cKWRefPtr<cVYRTextTextureCache> mpTextTextureCache;
     cKWRefPtr<cVYRTutorialRegistry> mpTutorialRegistry;
     cKWRefPtr<cVYRCityInfoTokens> mpTokens;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;

@@ -1,7 +1,12 @@
 #include "city/cVYRFoundationModel.h"
 
 #include "city/VYRCityGlobals.h"
+#include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
@@ -18,12 +23,46 @@ constexpr Uint8 kFoundationSideCorners[4][4][3] = {
     {{0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}},
 };
 
+constexpr Uint32 kFoundationVertexFormat = 10;
+constexpr Uint32 kFoundationMaterialBits = 0x2ab6;
+// The ids a level falls back on when its own texture is missing.
+constexpr Uint32 kFoundationSideFallback = 0x69f20000;
+constexpr Uint32 kFoundationTopFallback = 0x0912220f;
+
+// One state for every foundation: opaque, depth-tested and written, lit.
+const cVYRDrawStateBits& FoundationDrawState()
+{
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits state{true, true, true, false, false, 1, false, 3,
+                                         kAny, kAny, kAny, cVYRDrawStateBits::kDontCareReference,
+                                         1, kAny};
+    return state;
+}
+
+void FoundationRelease(cVYRTexture*& texture)
+{
+    if (texture)
+        texture->Release();
+    texture = nullptr;
+}
+
+Uint32 FoundationTextureName(const cVYRTexture* texture)
+{
+    return texture && texture->nameCount > 0 ? texture->names[0] : 0;
+}
+
 Sint32 FoundationVertexOf(Float32 world)
 {
     return static_cast<Sint32>(std::nearbyint(world / cVYRFoundationModel::kStep));
 }
 
 } // namespace
+
+cVYRFoundationModel::~cVYRFoundationModel()
+{
+    FoundationRelease(mpSideTexture);
+    FoundationRelease(mpTopTexture);
+}
 
 void cVYRFoundationModel::SetTextureIDs(const Uint32* sideIds, const Uint32* topIds)
 {
@@ -144,15 +183,39 @@ void cVYRFoundationModel::_SetVisibleSides(Uint8 viewRotation)
     mVisibleSides[1] = (viewRotation + 2) % 4;
 }
 
-void cVYRFoundationModel::SetZoom(Sint8, Sint8 zoomLevel, Uint8 viewRotation)
+void cVYRFoundationModel::SetZoom(Sint8 previous, Sint8 zoomLevel, Uint8 viewRotation)
 {
     mZoomLevel = zoomLevel;
     _SetVisibleSides(viewRotation);
     if (zoomLevel >= 0 && zoomLevel < static_cast<Sint8>(kZoomLevels))
         mZoomPrepared[zoomLevel] = true;
-    // Waits for render/: build the shared draw state on first use; when the zoom level changed,
-    // release both textures and ask the texture manager for each level's id, falling back to
-    // the level + 0x69f20000 for the sides and + 0x0912220f for the top.
+    if (previous != zoomLevel)
+        _LoadTextures(zoomLevel);
+}
+
+void cVYRFoundationModel::_LoadTextures(Sint8 zoomLevel)
+{
+    if (zoomLevel < 0 || zoomLevel >= static_cast<Sint8>(kZoomLevels))
+        return;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+        return;
+    const Uint32 level = static_cast<Uint32>(zoomLevel);
+    const auto load = [&](cVYRTexture*& texture, Uint32& id, Uint32 fallback)
+    {
+        FoundationRelease(texture);
+        if (id == 0)
+            return;
+        if (textures->GetTexture(id, &texture) && texture)
+            return;
+        texture = nullptr;
+        // A missing texture gives way to the default of its kind for the level, for good.
+        id = level + fallback;
+        if (!textures->GetTexture(id, &texture))
+            texture = nullptr;
+    };
+    load(mpSideTexture, mSideTextureIds[level], kFoundationSideFallback);
+    load(mpTopTexture, mTopTextureIds[level], kFoundationTopFallback);
 }
 
 bool cVYRFoundationModel::IsZoomPrepared(Sint8 zoomLevel) const
@@ -161,7 +224,14 @@ bool cVYRFoundationModel::IsZoomPrepared(Sint8 zoomLevel) const
            mZoomPrepared[zoomLevel];
 }
 
-bool cVYRFoundationModel::Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip)
+bool cVYRFoundationModel::Draw(cVYRDrawContext& context, Uint32 pass)
+{
+    return Draw(static_cast<Sint8>(std::clamp(context.zoom, 0, 4)),
+                static_cast<Uint8>(std::clamp(context.rotation, 0, 3)), pass != 0, &context);
+}
+
+bool cVYRFoundationModel::Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip,
+                               cVYRDrawContext* context)
 {
     if (skip)
         return true;
@@ -173,8 +243,26 @@ bool cVYRFoundationModel::Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip)
     }
     if (zoomLevel != mZoomLevel)
         SetZoom(mZoomLevel, zoomLevel, viewRotation);
-    // Waits for render/: with the level prepared or a top texture loaded, apply the shared draw
-    // state; draw the visible sides' quads with the side texture and the top with its own.
+    const bool prepared = IsZoomPrepared(mZoomLevel);
+    if (!context || !context->GetDriver() || (!prepared && !mpTopTexture))
+        return true;
+    context->FetchViewTransform();
+    context->ApplyDrawState(FoundationDrawState());
+    const Uint32 sideName = FoundationTextureName(mpSideTexture);
+    if (prepared && (mVisibleSides[0] >= 0 || mVisibleSides[1] >= 0) && sideName != 0)
+    {
+        context->BindTexture(sideName, 0);
+        for (const Sint32 side : mVisibleSides)
+            if (side >= 0 && side < 4)
+                context->DrawArrays(kKWGDriverPrimitive_TriangleFan, kFoundationVertexFormat, 4,
+                                    &mSideVertices[side * 4]);
+    }
+    if (const Uint32 topName = FoundationTextureName(mpTopTexture))
+    {
+        context->BindTexture(topName, 0);
+        context->DrawArrays(kKWGDriverPrimitive_TriangleFan, kFoundationVertexFormat, 4,
+                            mTopVertices);
+    }
     return true;
 }
 
@@ -192,6 +280,9 @@ void cVYRFoundationModel::GetWorldBounds(Float32 (&box)[6]) const
 
 Uint32 cVYRFoundationModel::GetMaterialKey() const
 {
-    // Waits for render/: the loaded side texture's driver name OR 0x2ab6, else the top's.
+    if (const Uint32 name = FoundationTextureName(mpSideTexture))
+        return name | kFoundationMaterialBits;
+    if (const Uint32 name = FoundationTextureName(mpTopTexture))
+        return name | kFoundationMaterialBits;
     return kClassID;
 }

@@ -5,6 +5,7 @@
 #include "render/models/cVYRModelOwner.h"
 
 class cITRNTerrain;
+struct cVYRTexture;
 
 // The drawable of a foundation: four textured side walls and a textured top over its box, whose
 // bottom is lowered in whole 16-unit steps to the lowest ground along the lot's border.
@@ -24,8 +25,6 @@ public:
 
     cVYRFoundationModel() = default;
 
-    using cVYRModelOwner::Draw;
-
     // Five ids each, one a zoom level; a null array leaves its ids.
     void SetTextureIDs(const Uint32* sideIds, const Uint32* topIds);
     void SetTextureScales(Float32 top, Float32 second);
@@ -35,8 +34,10 @@ public:
     bool FitToTerrain(bool force, const cITRNTerrain* terrain = nullptr);
     void BuildGeometry(bool positions, bool colours);
     void SetZoom(Sint8 previous, Sint8 zoomLevel, Uint8 viewRotation);
-    // The draw context's zoom level and view rotation.
-    bool Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip);
+    // The renderer's call: the context's zoom level and rotation, skipped after the first pass.
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override;
+    // The draw context's zoom level and view rotation; draws only with a context.
+    bool Draw(Sint8 zoomLevel, Uint8 viewRotation, bool skip, cVYRDrawContext* context = nullptr);
     void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;
     void GetWorldBounds(Float32 (&box)[6]) const override;
     Uint32 GetMaterialKey() const;
@@ -46,13 +47,17 @@ public:
     Sint32 GetVisibleSideA() const { return mVisibleSides[0]; }
     Sint32 GetVisibleSideB() const { return mVisibleSides[1]; }
     bool IsZoomPrepared(Sint8 zoomLevel) const;
+    cVYRTexture* GetSideTexture() const { return mpSideTexture; }
+    cVYRTexture* GetTopTexture() const { return mpTopTexture; }
+    const Uint32 (&GetSideTextureIDs() const)[kZoomLevels] { return mSideTextureIds; }
+    const Uint32 (&GetTopTextureIDs() const)[kZoomLevels] { return mTopTextureIds; }
     const sVertex (&GetSideVertices() const)[16] { return mSideVertices; }
     const sVertex (&GetTopVertices() const)[4] { return mTopVertices; }
 
 private:
-    // Waits for render/: release the side and top textures.
-    ~cVYRFoundationModel() override = default;
+    ~cVYRFoundationModel() override;
     void _SetVisibleSides(Uint8 viewRotation);
+    void _LoadTextures(Sint8 zoomLevel);
 
     Float32 mMinimum[3] = {1, 1, 1};
     Float32 mMaximum[3] = {0, 0, 0};
@@ -66,4 +71,6 @@ private:
     Float32 mSecondTextureScale = 16.0f;
     Uint32 mTopTextureIds[kZoomLevels] = {};
     sVertex mTopVertices[4];
+    cVYRTexture* mpSideTexture = nullptr;
+    cVYRTexture* mpTopTexture = nullptr;
 };

@@ -4,7 +4,10 @@
 #include "city/cIVYRLot.h"
 #include "framework/KWSystemServices.h"
 #include "render/cIVYRLightingManager.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -15,6 +18,7 @@
 namespace
 {
 
+constexpr Uint32 kRetainingWallVertexFormat = 10;
 constexpr Float32 kRetainingWallCell = 16.0f;
 constexpr Float32 kRetainingWallMargin = 0.2f;
 constexpr Float32 kRetainingWallEdge = 0.001f;
@@ -210,7 +214,6 @@ bool cVYRLotRetainingWallModel::BuildGeometry(bool positions, bool colours, bool
 void cVYRLotRetainingWallModel::SetZoom(Uint8 previous, Uint8 zoomLevel)
 {
     mZoomLevel = zoomLevel;
-    // Waits for render/: build the shared draw state on first use.
     if (previous == zoomLevel)
         return;
     _ReleaseTexture();
@@ -252,7 +255,14 @@ bool cVYRLotRetainingWallModel::FacesView(Uint8 viewRotation) const
     return mSide == (viewRotation + 3) % 4 || mSide == viewRotation;
 }
 
-bool cVYRLotRetainingWallModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, bool skip)
+bool cVYRLotRetainingWallModel::Draw(cVYRDrawContext& context, Uint32 pass)
+{
+    return Draw(static_cast<Uint8>(std::clamp(context.zoom, 0, 4)),
+                static_cast<Uint8>(std::clamp(context.rotation, 0, 3)), pass != 0, &context);
+}
+
+bool cVYRLotRetainingWallModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, bool skip,
+                                     cVYRDrawContext* context)
 {
     if (skip)
         return true;
@@ -264,8 +274,22 @@ bool cVYRLotRetainingWallModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, bool s
         bool wallsExist = false;
         BuildGeometry(false, true, wallsExist, nullptr, nullptr);
     }
-    // Waits for render/: with segments, FacesView and a loaded texture, apply the shared draw
-    // state, bind the texture and draw the vertices as a triangle list.
+    const Uint32 name = mpTexture && mpTexture->names && mpTexture->nameCount > 0
+                            ? mpTexture->names[0]
+                            : 0;
+    if (!context || !context->GetDriver() || mSegmentCount == 0 || mVertices.empty() ||
+        !FacesView(viewRotation) || name == 0)
+        return true;
+    // One state for every wall: opaque, depth-tested and written, lit.
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits state{true, true, true, false, false, 1, false, 3,
+                                         kAny, kAny, kAny, cVYRDrawStateBits::kDontCareReference,
+                                         1, kAny};
+    context->FetchViewTransform();
+    context->ApplyDrawState(state);
+    context->BindTexture(name, 0);
+    context->DrawArrays(kKWGDriverPrimitive_Triangles, kRetainingWallVertexFormat,
+                        static_cast<Uint32>(mVertices.size()), mVertices.data());
     return true;
 }
 

@@ -37,7 +37,6 @@ public:
     // The count is the model owner's.
     Uint32 AddRef() override { return cVYRModelOwner::AddRef(); }
     Uint32 Release() override { return cVYRModelOwner::Release(); }
-    using cVYRModelOwner::Draw;
     cVYRLotRetainingWallModel* GetModel() override { return this; }
 
     void SetTextures(const Uint32 (&ids)[kZoomLevels], Float32 repeatLength);
@@ -48,8 +47,10 @@ public:
     bool BuildGeometry(bool positions, bool colours, bool& wallsExist,
                        const cIVYRZoneDeveloper* lotMap, const cITRNTerrain* terrain);
     void SetZoom(Uint8 previous, Uint8 zoomLevel);
-    // The draw context's zoom level and view rotation.
-    bool Draw(Uint8 zoomLevel, Uint8 viewRotation, bool skip);
+    // The renderer's call: the context's zoom level and rotation, skipped after the first pass.
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override;
+    // The draw context's zoom level and view rotation; draws only with a context.
+    bool Draw(Uint8 zoomLevel, Uint8 viewRotation, bool skip, cVYRDrawContext* context = nullptr);
     // Whether the camera of that view rotation sees the wall's face.
     bool FacesView(Uint8 viewRotation) const;
     void GetWorldBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) const;

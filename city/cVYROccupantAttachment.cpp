@@ -153,7 +153,16 @@ void cVYROccupantAttachment::Clear()
 {
     if (IsActive())
         _UnregisterItems();
-    // Waits for render/: call each item's detach operation with 0 before it is released.
+    // A drawable that outlives the attachment no longer points at the occupant.
+    const auto detach = [](cIKWUnknown* item)
+    {
+        cKWRefPtr<cIVYRModelDrawable> drawable;
+        if (item && item->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()) && drawable)
+            drawable->SetAssociatedObject(nullptr);
+    };
+    detach(mpFirstItem.get());
+    for (const cKWRefPtr<cIKWUnknown>& item : mFurtherItems)
+        detach(item.get());
     _ReleaseItems();
     // Waits for terrain/: ask the side item set to remove every id.
     mIds.clear();

@@ -1,9 +1,44 @@
 #include "city/cVYRPropOccupantBurntBuilding.h"
 
+#include "city/cIVYROccupant.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
+#include "resdb/cKWPersistResourceKey.h"
 
 #include <algorithm>
+
+namespace
+{
+
+constexpr Uint32 kBurntGroundGroup = 0x1abe787d;
+constexpr Uint32 kBurntGroundInstance = 0xa9f0e710;
+constexpr Uint32 kBurntVertexFormat = 2;
+constexpr Uint32 kBurntRepeat = 3;
+
+// Blended over the ground it lies on, depth-tested but not written.
+const cVYRDrawStateBits& BurntDrawState()
+{
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits state{true, true, true, false, true, 1, false, 3, 4, 5, kAny,
+                                         cVYRDrawStateBits::kDontCareReference, 1, kAny};
+    return state;
+}
+
+Uint32 BurntTextureName(const cVYRTexture* texture)
+{
+    return texture && texture->names && texture->nameCount > 0 ? texture->names[0] : 0;
+}
+
+} // namespace
 
 cIKWUnknown* cVYRPropOccupantBurntBuilding::Create()
 {
@@ -46,8 +81,17 @@ bool cVYRPropOccupantBurntBuilding::Init()
     if (IsInitialized())
         return true;
     cVYROccupant::Init();
-    // Waits for render/: fetch the ground texture (0x7ab50e44, 0x1abe787d, 0xa9f0e710) for the
-    // five zoom levels and build the patch's draw state.
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!mbTexturesFetched &&
+        KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+    {
+        mbTexturesFetched = true;
+        const cKWPersistResourceKey key(kVYRTextureResourceType, kBurntGroundGroup,
+                                        kBurntGroundInstance);
+        for (cVYRTexture*& texture : mZoomTextures)
+            if (!textures->GetTextureByKey(&key, &texture))
+                texture = nullptr;
+    }
     if (IsRestored())
         _BuildGroundQuad();
     return true;
@@ -58,16 +102,70 @@ bool cVYRPropOccupantBurntBuilding::Shutdown()
     if (!IsInitialized())
         return true;
     cVYRPropOccupant::Shutdown();
-    // Waits for render/: give back the zoom levels' ground textures.
+    for (cVYRTexture*& texture : mZoomTextures)
+    {
+        if (texture)
+            texture->Release();
+        texture = nullptr;
+    }
+    mbTexturesFetched = false;
     mpGroundQuad.reset();
     return true;
 }
 
 void cVYRPropOccupantBurntBuilding::SetFlagByte(Uint8 value)
 {
-    // Waits for render/: add the patch to the renderer's draw list when it is shown and take it
-    // out when it is hidden, each only once.
+    const bool shown = (value & kVYROccupantFlagShown) != 0;
+    if (shown != ((GetFlags() & kVYROccupantFlagShown) != 0))
+        if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        {
+            // The renderer refuses a drawable it holds already and one it does not hold.
+            cIVYRModelDrawable* drawable = this;
+            shown ? render->AddRenderObject(drawable) : render->RemoveRenderObject(drawable);
+        }
     cVYROccupant::SetFlagByte(value);
+}
+
+void cVYRPropOccupantBurntBuilding::GetWorldBounds(Float32 (&box)[6]) const
+{
+    Float32 minimum[3], maximum[3];
+    GetBoundingBox(minimum, maximum);
+    JoinBounds(minimum, maximum, box);
+}
+
+Uint32 cVYRPropOccupantBurntBuilding::GetMaterialKey() const
+{
+    return BurntTextureName(mZoomTextures[0]);
+}
+
+bool cVYRPropOccupantBurntBuilding::Draw(cVYRDrawContext& context, Uint32 pass)
+{
+    const Uint32 zoom = static_cast<Uint32>(std::clamp(context.zoom, 0, 4));
+    const Uint32 name = BurntTextureName(mZoomTextures[zoom]);
+    if (pass != 0 || !mpGroundQuad || name == 0 || !context.GetDriver())
+        return true;
+    context.FetchViewTransform();
+    context.ApplyDrawState(BurntDrawState());
+    cVYRModelDrawInfo info;
+    GetDrawInfo(info);
+    const Float32 tint[3] = {info.colour[0], info.colour[1], info.colour[2]};
+    context.ApplyMaterial(static_cast<cIVYROccupant*>(this), &tint);
+    context.BindTexture(name, 0);
+    context.SetTextureAddressing(kBurntRepeat, kBurntRepeat, 0);
+    // Texture coordinates from the view-space position, a texel a sixteenth of a unit, anchored
+    // at the patch's corner: u = k (q.x - p.x), v = -k (q.y - p.y).
+    Vec3 p{mTextureOrigin[0], mTextureOrigin[1], mTextureOrigin[2]};
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        view->ProjectWorldPoint(p);
+    const Float32 k = kTextureScale;
+    const Float32 projection[16] = {k, 0, 0, -k * p.x, 0, -k, 0, k * p.y,
+                                    0, 0, k, -k * p.z, 0, 0, 0, 1};
+    context.SetTexCoordProjection(projection, 0);
+    context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kBurntVertexFormat, 4,
+                       mpGroundQuad->data());
+    context.ResetTextureUnit(0);
+    context.RestoreAmbientColour();
+    return true;
 }
 
 void cVYRPropOccupantBurntBuilding::GetFootprint(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

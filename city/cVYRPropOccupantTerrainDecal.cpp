@@ -2,11 +2,27 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
+#include "city/VYRTerrainDecalLayers.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/decals/cIVYRDecalShadowList.h"
+#include "render/decals/cVYRDecalGeometry.h"
 
 #include <bit>
+#include <cmath>
+
+namespace
+{
+
+// Layer 0 holds decals that keep their look, layer 2 those that fade.
+constexpr Uint32 kDecalLayerSteady = 0;
+constexpr Uint32 kDecalLayerFading = 2;
+constexpr Float32 kDecalFadingRate = 0.1f;
+
+} // namespace
+
+cVYRPropOccupantTerrainDecal::~cVYRPropOccupantTerrainDecal() = default;
 
 cIKWUnknown* cVYRPropOccupantTerrainDecal::Create()
 {
@@ -36,7 +52,8 @@ void cVYRPropOccupantTerrainDecal::SetTexture(const cKWPersistResourceKey& key, 
 void cVYRPropOccupantTerrainDecal::SetValue(Float32 alpha)
 {
     mAlpha = alpha;
-    // Waits for render/: give the held decal layer the decal's new alpha.
+    if (mpDecalLayer)
+        mpDecalLayer->SetOpacity(mDecalHandle, alpha);
 }
 
 void cVYRPropOccupantTerrainDecal::StartFade(Float32 seconds, Uint8 mode, Float32 from, Float32 to)
@@ -57,7 +74,26 @@ void cVYRPropOccupantTerrainDecal::StartFade(Float32 seconds, Uint8 mode, Float3
 void cVYRPropOccupantTerrainDecal::SetSize(Float32 size)
 {
     mSize = size;
-    // Waits for render/: write the new size into the decal's placement record in its layer.
+    if (mpDecalLayer)
+        _PlaceDecal();
+}
+
+void cVYRPropOccupantTerrainDecal::_PlaceDecal()
+{
+    cVYRDecalPlacement placement;
+    mpDecalLayer->GetPlacement(mDecalHandle, placement);
+    placement.centreX = mDecalPosition[0];
+    placement.centreZ = mDecalPosition[1];
+    placement.width = mSize;
+    mpDecalLayer->SetPlacement(mDecalHandle, placement);
+}
+
+void cVYRPropOccupantTerrainDecal::_RemoveDecal()
+{
+    if (mpDecalLayer)
+        mpDecalLayer->Remove(mDecalHandle);
+    mpDecalLayer.Reset();
+    mDecalHandle = kNoDecal;
 }
 
 bool cVYRPropOccupantTerrainDecal::DoMessage(cIKWMessage* message)
@@ -75,18 +111,19 @@ bool cVYRPropOccupantTerrainDecal::_FadeStep(Float32 milliseconds)
     if ((mFadeValue - mFadeTarget) * mFadeRate < 0)
     {
         mAlpha = mFadeValue;
-        // Waits for render/: give the decal layer the new alpha.
+        if (mpDecalLayer)
+            mpDecalLayer->SetOpacity(mDecalHandle, mAlpha);
         return true;
     }
     switch (mFadeMode)
     {
         case kVYRDecalFadeKeep:
-            // Waits for render/: give the decal layer the last alpha (the target is never
-            // applied).
+            // The last step's alpha stays; the target itself is never applied.
+            if (mpDecalLayer)
+                mpDecalLayer->SetOpacity(mDecalHandle, mAlpha);
             break;
         case kVYRDecalFadeDrop:
-            // Waits for render/: remove the decal from its layer and release the layer.
-            mDecalHandle = kNoDecal;
+            _RemoveDecal();
             break;
         case kVYRDecalFadeRemoveProp:
             if (IsInitialized())
@@ -128,8 +165,7 @@ bool cVYRPropOccupantTerrainDecal::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for render/: remove the decal from the held layer and release the layer.
-    mDecalHandle = kNoDecal;
+    _RemoveDecal();
     mTextureKey.instance = 0;
     cVYRPropOccupant::Shutdown();
     if (mTickRegistered)
@@ -150,14 +186,28 @@ void cVYRPropOccupantTerrainDecal::SetPosition(Float32 x, Float32 y, Float32 z)
     mDecalPosition[0] = x;
     mDecalPosition[1] = z;
     cVYRPropOccupant::SetPosition(x, y, z);
-    // Waits for render/: move the decal in its layer to the new position and size.
+    if (mpDecalLayer)
+        _PlaceDecal();
 }
 
 void cVYRPropOccupantTerrainDecal::SetFlagByte(Uint8 value)
 {
-    // Waits for render/: show or hide the decal in its layer when the shown bit changes, or,
-    // being shown with a texture and a size, place it in layer 2 when |fadeRate| >= 0.1 and in
-    // layer 0 otherwise, keep the handle and give it the alpha.
+    const bool shown = (value & kVYROccupantFlagShown) != 0;
+    if (mpDecalLayer)
+        mpDecalLayer->SetEnabled(mDecalHandle, shown);
+    else if (shown && mTextureKey.instance != 0 && mSize > 0)
+    {
+        // A decal that fades lies where fading decals are drawn, for as long as it lies.
+        mpDecalLayer = VYRGetTerrainDecalLayer(std::fabs(mFadeRate) >= kDecalFadingRate
+                                             ? kDecalLayerFading
+                                             : kDecalLayerSteady);
+        if (mpDecalLayer)
+        {
+            mDecalHandle =
+                mpDecalLayer->AddDecalByKey(mTextureKey, mDecalPosition, mSize, 0.0f);
+            mpDecalLayer->SetOpacity(mDecalHandle, mAlpha);
+        }
+    }
     cVYROccupant::SetFlagByte(value);
 }
 

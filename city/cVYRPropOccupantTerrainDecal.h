@@ -4,6 +4,9 @@
 #include "city/cIVYRPropOccupantTerrainDecal.h"
 #include "city/cVYRPropOccupantVariant.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+
+class cIVYRDecalShadowList;
 
 // A prop that lays a texture on the ground, placed in a decal layer when it is shown, whose
 // opacity can fade and which can drop its decal or remove itself when the fade ends.
@@ -45,6 +48,8 @@ public:
     Sint32 GetDecalHandle() const { return mDecalHandle; }
     bool HoldsSelf() const { return mHoldsSelf != 0; }
     bool IsTickRegistered() const { return mTickRegistered != 0; }
+    // The terrain decal layer the decal lies in; null while it lies in none.
+    cIVYRDecalShadowList* GetDecalLayer() const { return mpDecalLayer.get(); }
 
 protected:
     void WriteFields(cIKWWriteStream& stream) override;
@@ -53,9 +58,13 @@ protected:
     void ReadFields(cIKWReadStream& stream) override;
 
 private:
-    ~cVYRPropOccupantTerrainDecal() override = default;
+    ~cVYRPropOccupantTerrainDecal() override;
     bool _FadeStep(Float32 milliseconds);
     void _RegisterTick();
+    // Takes the decal out of its layer for good and lets the layer go.
+    void _RemoveDecal();
+    // The decal's placement in its layer: at its position with its size.
+    void _PlaceDecal();
 
     Sint32 mDecalHandle = kNoDecal;
     cKWPersistResourceKey mTextureKey;
@@ -68,4 +77,5 @@ private:
     Sint8 mFadeMode = kVYRDecalFadeKeep;
     Uint8 mHoldsSelf = 0;
     Uint8 mTickRegistered = 0;
+    cKWRefPtr<cIVYRDecalShadowList> mpDecalLayer;
 };

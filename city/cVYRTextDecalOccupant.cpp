@@ -1,15 +1,24 @@
 #include "city/cVYRTextDecalOccupant.h"
 
 #include "app/VYRAppMessages.h"
+#include "city/VYRCityGlobals.h"
+#include "city/VYRTerrainDecalLayers.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
+#include "render/decals/cIVYRDecalShadowList.h"
+#include "render/text/cVYRTextTextureCache.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRPropDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
@@ -22,6 +31,9 @@ namespace
 constexpr Uint32 kTextDecalPageLog2 = 14;
 constexpr Uint32 kTextDecalBlocksPerPage = 87;
 constexpr Uint32 kTextDecalReturnCount = 65;
+
+// The font the text is drawn in.
+constexpr Uint32 kTextDecalFont = 0xcc1fd62c;
 
 constexpr Uint32 kTextDecalMessages[] = {kVYRMessageViewZRChange3, kVYRMessagePostViewFilterChange,
                                          kVYRMessagePostCityInit};
@@ -100,8 +112,7 @@ bool cVYRTextDecalOccupant::QueryInterface(Uint32 iid, void** out)
 void cVYRTextDecalOccupant::SetText(const cIKWString& text)
 {
     mText.Assign(text);
-    // Waits for render/: release the old text item and make one of font 0xcc1fd62c from the
-    // text in the text texture cache, then lay the decals.
+    _RebuildTextTexture();
 }
 
 void cVYRTextDecalOccupant::GetText(cIKWString& out) const
@@ -122,7 +133,7 @@ void cVYRTextDecalOccupant::SetDynamicLayers(bool dynamic)
     if (dynamic == mbDynamicLayers)
         return;
     mbDynamicLayers = dynamic;
-    // Waits for render/: take decal layers 1 and 0 (3 and 2 when dynamic) and lay the decals.
+    _RebindLayers();
 }
 
 void cVYRTextDecalOccupant::SetColour(Float32 r, Float32 g, Float32 b)
@@ -134,9 +145,12 @@ void cVYRTextDecalOccupant::SetColour(Float32 r, Float32 g, Float32 b)
     if (!changed)
         return;
     std::copy(std::begin(colour), std::end(colour), mColour);
-    // Waits for render/: in the dynamic layers recolour the placed decals in place.
     if (!mbDynamicLayers)
         _PlaceDecals();
+    else
+        for (Uint32 i = 0; i < 2; ++i)
+            if (mpLayers[i] && mDecals[i] != -1)
+                mpLayers[i]->SetColour(mDecals[i], mColour);
 }
 
 void cVYRTextDecalOccupant::GetColour(Float32& r, Float32& g, Float32& b) const
@@ -159,9 +173,12 @@ void cVYRTextDecalOccupant::SetAlpha(Float32 alpha)
     if (alpha == mAlpha)
         return;
     mAlpha = alpha;
-    // Waits for render/: in the dynamic layers give the placed decals the opacity in place.
     if (!mbDynamicLayers)
         _PlaceDecals();
+    else
+        for (Uint32 i = 0; i < 2; ++i)
+            if (mpLayers[i] && mDecals[i] != -1)
+                mpLayers[i]->SetOpacity(mDecals[i], mAlpha);
 }
 
 bool cVYRTextDecalOccupant::Init()
@@ -170,9 +187,10 @@ bool cVYRTextDecalOccupant::Init()
         return true;
     SetPropID(kPropID);
     cVYRPropOccupant::Init();
-    // Waits for render/: a decal not restored from a save binds its decal layers here.
-    // Waits for gameui/: and is shown when the view's occupant filter accepts it and signs are
-    // shown.
+    if (!IsRestored())
+        _RebindLayers();
+    // Waits for gameui/: a decal not restored from a save is shown when the view's occupant
+    // filter accepts it and signs are shown.
     _TextDecalTargets(this, true);
     return true;
 }
@@ -182,8 +200,10 @@ bool cVYRTextDecalOccupant::Shutdown()
     if (!IsInitialized())
         return true;
     _TextDecalTargets(this, false);
-    // Waits for render/: remove each placed decal and release the decal layers.
-    // Waits for render/: release the text item.
+    _RemoveDecals();
+    for (auto& layer : mpLayers)
+        layer.Reset();
+    mpTextTexture.Reset();
     return cVYRPropOccupant::Shutdown();
 }
 
@@ -192,33 +212,117 @@ void cVYRTextDecalOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mX = x;
     mZ = z;
     cVYRPropOccupant::SetPosition(x, y, z);
-    // Waits for render/: in the dynamic layers move the placed decals to (x, z).
     if (!mbDynamicLayers)
         _PlaceDecals();
+    else
+        for (Uint32 i = 0; i < 2; ++i)
+            if (mpLayers[i] && mDecals[i] != -1)
+                mpLayers[i]->SetPosition(mDecals[i], {mX, mZ});
 }
 
 void cVYRTextDecalOccupant::SetFlagByte(Uint8 value)
 {
     if (!VYRAreSignsVisible())
         value = static_cast<Uint8>(value & ~kVYROccupantFlagShown);
+    const bool wasShown = TestFlags(kVYROccupantFlagShown);
     cVYRPropOccupant::SetFlagByte(value);
-    // Waits for render/: a change of the shown bit removes the decals or lays them (binding
-    // the layers first when needed), rendering the text first when it has no text item yet.
+    const bool shown = (value & kVYROccupantFlagShown) != 0;
+    if (shown == wasShown)
+        return;
+    if (!shown)
+    {
+        _RemoveDecals();
+        return;
+    }
+    if (mpLayers[0] && mpLayers[1])
+        _PlaceDecals();
+    else
+        _RebindLayers();
+    if (!mpTextTexture && mText.Strlen() > 0)
+        _RebuildTextTexture();
 }
 
 bool cVYRTextDecalOccupant::DoMessage(cIKWMessage* message)
 {
+    // The turn of the text follows the camera's rotation.
+    if (message && message->GetType() == kVYRMessageViewZRChange3)
+        _PlaceDecals();
+    else if (message && message->GetType() == kVYRMessagePostCityInit)
+        _RebindLayers();
     // Waits for gameui/: show or hide by the view's occupant filter and the signs switch on
-    // kVYRMessagePostViewFilterChange and kVYRMessagePostCityInit (after binding the layers),
-    // and lay the decals again on kVYRMessageViewZRChange3.
+    // kVYRMessagePostViewFilterChange and kVYRMessagePostCityInit.
     return cVYRPropOccupant::DoMessage(message);
+}
+
+void cVYRTextDecalOccupant::_RemoveDecals()
+{
+    for (Uint32 i = 0; i < 2; ++i)
+    {
+        if (mDecals[i] != -1 && mpLayers[i])
+            mpLayers[i]->Remove(mDecals[i]);
+        mDecals[i] = -1;
+    }
+}
+
+void cVYRTextDecalOccupant::_RebindLayers()
+{
+    _RemoveDecals();
+    // Layer A below layer B: 0 and 1, or the dynamic 2 and 3.
+    const Uint32 first = mbDynamicLayers ? 2 : 0;
+    mpLayers[0] = VYRGetTerrainDecalLayer(first);
+    mpLayers[1] = VYRGetTerrainDecalLayer(first + 1);
+    _PlaceDecals();
+}
+
+void cVYRTextDecalOccupant::_RebuildTextTexture()
+{
+    mpTextTexture.Reset();
+    cKWRefPtr<cIVYRTextTextureCache> cache;
+    if (!KWGetSystemService(kVYRTextTextureCacheServiceID, kVYRTextTextureCacheIID, cache))
+        return;
+    cVYRCachedTextItem* made = nullptr;
+    const std::string text(mText.ToChar(), mText.Strlen());
+    if (!cache->CreateCachedItem(kTextDecalFont, text, &made) || !made)
+        return;
+    mpTextTexture.Attach(made);
+    _PlaceDecals();
 }
 
 void cVYRTextDecalOccupant::_PlaceDecals()
 {
-    // Waits for render/: with a text item and the shown bit, lay the two decals of length
-    // aspect x scale x 16 at the terrain's altitude, turned by GetTextureTurn for the camera's
-    // rotation, set the box around them and move the occupant in the occupant manager.
+    _RemoveDecals();
+    if (!mpTextTexture || !TestFlags(kVYROccupantFlagShown) ||
+        mpTextTexture->GetTextureHeight() == 0)
+        return;
+    const Float32 aspect = static_cast<Float32>(mpTextTexture->GetTextureWidth()) /
+                           static_cast<Float32>(mpTextTexture->GetTextureHeight());
+    mLength = aspect * mScale * 16.0f;
+    Float32 halfX = mLength / 2.0f;
+    Float32 halfZ = mScale * 8.0f;
+    if (mTextOrientation == 0)
+        std::swap(halfX, halfZ);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const Float32 height = terrain ? terrain->GetAltitude(mX, mZ) : 0.0f;
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    const Uint32 rotation = view ? static_cast<Uint32>(std::clamp(view->rotation, 0, 3)) : 0;
+    const Float32 turn = GetTextureTurn(mTextOrientation, rotation);
+    SetBoundingBox({mX - halfX, height - 0.1f, mZ - halfZ}, {mX + halfX, height + 0.1f, mZ + halfZ});
+    cVYRTexture* texture = mpTextTexture->GetTexture();
+    for (Uint32 i = 0; i < 2 && texture; ++i)
+    {
+        if (!mpLayers[i])
+            continue;
+        const Sint32 handle = mpLayers[i]->AddDecal(texture, {mX, mZ}, mLength, turn);
+        if (handle == -1)
+            continue;
+        mpLayers[i]->SetColour(handle, mColour);
+        mpLayers[i]->SetOpacity(handle, mAlpha);
+        mDecals[i] = handle;
+    }
+    if (TestFlags(kVYROccupantFlagFiled))
+        if (auto* manager =
+                VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+            manager->MoveOccupant(this, false);
 }
 
 bool cVYRTextDecalOccupant::Write(cIKWWriteStream& stream)

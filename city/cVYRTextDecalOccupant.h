@@ -2,7 +2,11 @@
 
 #include "city/cIVYRTextDecalOccupant.h"
 #include "city/cVYRPropOccupant.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
+
+class cIVYRDecalShadowList;
+class cVYRCachedTextItem;
 
 // A line of text laid on the ground, a prop of prop id kPropID. Text decals come from a pool of
 // 16 KB pages of their own.
@@ -47,6 +51,11 @@ public:
     void GetColour(Float32& r, Float32& g, Float32& b) const;
     Float32 GetAlpha() const { return mAlpha; }
     Uint32 GetTextOrientation() const { return mTextOrientation; }
+    // The two decals and the layers they lie in; -1 and null while there are none.
+    Sint32 GetDecalHandle(Uint32 which) const { return mDecals[which & 1]; }
+    cIVYRDecalShadowList* GetDecalLayer(Uint32 which) const { return mpLayers[which & 1].get(); }
+    cVYRCachedTextItem* GetTextTexture() const { return mpTextTexture.get(); }
+    Float32 GetLength() const { return mLength; }
 
     bool Init() override;
     bool Shutdown() override;
@@ -65,6 +74,9 @@ protected:
 
 private:
     void _PlaceDecals();
+    void _RemoveDecals();
+    void _RebindLayers();
+    void _RebuildTextTexture();
 
     cPXString mText;
     Float32 mScale = 1.0f;
@@ -75,4 +87,8 @@ private:
     Float32 mColour[3] = {255.0f, 255.0f, 255.0f};
     Float32 mAlpha = 1.0f;
     Uint32 mTextOrientation = 1;
+    // Layer A, then layer B.
+    cKWRefPtr<cIVYRDecalShadowList> mpLayers[2];
+    Sint32 mDecals[2] = {-1, -1};
+    cKWRefPtr<cVYRCachedTextItem> mpTextTexture;
 };

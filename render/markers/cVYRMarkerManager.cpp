@@ -12,6 +12,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/settings/cIVYRRenderSettings.h"
@@ -38,6 +39,17 @@ constexpr Float32 kMarkerLift[6] = {20, 30, 40, 50, 60, 60};
 constexpr Float32 kMarkerIcon = 64.0f;
 // The automaton's state flag of an object carrying a marker, and that of one leaving.
 constexpr Uint32 kMarkerCarried = 0x200000;
+// An automaton whose task is done.
+constexpr Uint32 kMarkerTaskDone = 0x8000000;
+// The spinning model over the vehicle the player drives.
+constexpr Uint32 kMarkerModelGroup = 0xbadb57f1;
+constexpr Uint32 kMarkerModelInstance = 0x8bb90000;
+constexpr Uint8 kMarkerModelNoDepth = 0x10;
+constexpr Float32 kMarkerModelFrameRate = 0.012f;
+constexpr Float32 kMarkerModelSpin = 7.0f * 3.14159265f / 180.0f;
+constexpr Float32 kMarkerModelLift = 10.0f;
+constexpr Float32 kMarkerModelStart[3] = {0.89453125f, 0.09765625f, 0.12890625f};
+constexpr Float32 kMarkerModelEnd[3] = {0.0546875f, 0.05859375f, 0.921875f};
 constexpr Uint32 kMarkerAutomatonLeaving = 0x1;
 // Child windows of the city view that markers may cover.
 constexpr Uint32 kMarkerFreeWindows[] = {0xaa32bce6, 0xea8cad14, 0x4c30e4fa};
@@ -253,8 +265,7 @@ Uint32 cVYRMarkerManager::AddMarker(cIVYROccupant* object, Uint32 kind, Sint32 a
         break;
     default:
         record.flags = 0x068;
-        // Waits for render/models: load the spinning model of kind 6 through the model library
-        // and give it the marked object; until then the marker keeps no model.
+        _LoadModel(record);
         break;
     }
     if (kind < 6)
@@ -488,6 +499,75 @@ cVYRMarkerManager::tMarkers::iterator cVYRMarkerManager::_Erase(tMarkers::iterat
     return next;
 }
 
+void cVYRMarkerManager::_LoadModel(cVYRMarkerRecord& record)
+{
+    const cKWPersistResourceKey key(kVYRModelResourceType, kMarkerModelGroup, kMarkerModelInstance);
+    cIVYRAnimatedModel* made = nullptr;
+    // A model that does not load leaves the marker without one; it is then never drawn.
+    if (!LoadModelResourceByType(key, &made) || !made)
+        return;
+    record.model.Attach(made->GetDrawable());
+    record.modelControls = made;
+    record.model->SetAssociatedObject(record.object.get());
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        made->SelectVariant(static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4)),
+                            static_cast<Uint8>(std::clamp(view->rotation, 0, 3)));
+    record.flags |= cVYRMarkerRecord::kFlagModelInstance;
+    cVYRModelDrawInfo info;
+    record.model->GetDrawInfo(info);
+    info.bits |= kMarkerModelNoDepth;
+    record.model->SetDrawInfo(info);
+    made->SetFrameRate(kMarkerModelFrameRate);
+}
+
+void cVYRMarkerManager::_DrawModel(cVYRDrawContext& context, cVYRMarkerRecord& record,
+                                   Float32 elapsedMs)
+{
+    cIVYRAnimatedModel& controls = *record.modelControls;
+    Float32 progress = 0.0f;
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    if (MarkerAutomaton(record.object.get(), automaton) && automaton->TestFlag(kMarkerTaskDone))
+        progress = 1.0f;
+    if (record.flags & cVYRMarkerRecord::kFlagModelInstance)
+    {
+        // Red while the task is young, blue once it is done.
+        cVYRModelDrawInfo info;
+        record.model->GetDrawInfo(info);
+        for (int i = 0; i < 3; ++i)
+            info.colour[i] =
+                (1.0f - progress) * kMarkerModelStart[i] + progress * kMarkerModelEnd[i];
+        info.colour[3] = 1.0f;
+        record.model->SetDrawInfo(info);
+    }
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        controls.SelectVariant(static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4)),
+                               static_cast<Uint8>(std::clamp(view->rotation, 0, 3)));
+    cVYRModelTransform transform;
+    record.model->GetTransform(transform);
+    // Seven degrees about the vertical a drawn frame, whatever the frame's length.
+    const Float32 c = std::cos(kMarkerModelSpin);
+    const Float32 s = std::sin(kMarkerModelSpin);
+    for (auto& row : transform.rotation)
+    {
+        const Float32 x = row[0];
+        const Float32 z = row[2];
+        row[0] = x * c - z * s;
+        row[2] = x * s + z * c;
+    }
+    Float32 position[3];
+    record.object->GetPosition(position);
+    transform.translation[0] = position[0];
+    transform.translation[1] = position[1] + kMarkerModelLift + record.labelHeight * 0.5f;
+    transform.translation[2] = position[2];
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    transform.serial = static_cast<Uint8>(transform.serial + 3);
+    record.model->SetTransform(transform);
+    controls.SetAlpha(record.opacity < 1.0f ? 1 : 0, record.opacity);
+    controls.Tick(elapsedMs);
+    controls.SetTint(1);
+    record.model->Draw(context, 0);
+}
+
 void cVYRMarkerManager::_DeleteLabel(cVYRMarkerRecord& record)
 {
     if (!record.labelTexture)
@@ -654,7 +734,8 @@ bool cVYRMarkerManager::DrawFrame(cVYRDrawContext& context, Float32 elapsedMs)
             record.flags |= cVYRMarkerRecord::kFlagRemoving;
         if (record.flags & cVYRMarkerRecord::kFlagModel)
         {
-            // Waits for render/models: tint, pose, spin by 7 degrees and draw the kind-6 model.
+            if (record.model)
+                _DrawModel(context, record, elapsedMs);
             ++it;
             continue;
         }

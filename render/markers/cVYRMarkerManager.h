@@ -3,6 +3,8 @@
 #include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawStateBits.h"
 #include "render/markers/VYRMarkerLayout.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRMessageTargetOf.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
@@ -59,6 +61,9 @@ struct cVYRMarkerRecord
     Uint32 flags = 0;
     Float32 blinkPhase = 0.0f;
     Float32 blinkPeriod = 1.0f;
+    // Kind 6 only: the spinning model, held through its drawable, and its controls.
+    cKWRefPtr<cIVYRModelDrawable> model;
+    cIVYRAnimatedModel* modelControls = nullptr;
 };
 
 // The attention markers over the city's objects: billboards over them while they are in view,
@@ -148,6 +153,8 @@ private:
     void _BuildGeometry(cVYRMarkerRecord& record);
     void _BuildObstacles(const cVYRViewTransform& view);
     void _GroundAnchor(const cVYRMarkerRecord& record, Float32 (&out)[3]) const;
+    void _LoadModel(cVYRMarkerRecord& record);
+    void _DrawModel(cVYRDrawContext& context, cVYRMarkerRecord& record, Float32 elapsedMs);
     void _DrawBillboard(cVYRDrawContext& context, cVYRMarkerRecord& record,
                         const Float32 (&anchor)[3]);
     void _DrawScreenIcon(cVYRDrawContext& context, const cVYRViewTransform& view,

@@ -11,6 +11,7 @@
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cIVYRMaterialService.h"
 #include "render/models/cIVYRTextureImage.h"
+#include "render/text/cVYRTextTextureCache.h"
 #include "ui/ime/cIKWIMEProxy.h"
 #include "ui/ime/cIKWIMEServer.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
@@ -405,6 +406,18 @@ TEST_F(AppStartUpTest, TheMaterialServiceRunsAndTheTextureManagerWaitsForAGraphi
     EXPECT_FALSE(KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures));
     ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRTextureManagerCID, kVYRTextureManagerIID,
                                            textures.AsPPVoid()));
+}
+
+TEST_F(AppStartUpTest, TheTextTextureCacheRunsAmongTheServicesAndAtEveryFrame)
+{
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIVYRTextTextureCache> cache;
+    ASSERT_TRUE(KWGetSystemService(kVYRTextTextureCacheServiceID, kVYRTextTextureCacheIID, cache));
+    auto* service = static_cast<cVYRTextTextureCache*>(cache.get());
+    EXPECT_EQ(service->GetBudget(), cVYRTextTextureCache::kDefaultBudget);
+    // Started already: the framework's per-frame list holds it, so removing it succeeds once.
+    EXPECT_TRUE(KWFrameWork()->RemoveIdleService(service));
+    EXPECT_TRUE(KWFrameWork()->AddIdleService(service));
 }
 
 // Keeps the last document the WWW system handed over.

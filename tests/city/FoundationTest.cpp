@@ -2,7 +2,10 @@
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "city/cVYRLotRetainingWallModel.h"
+#include "render/context/cVYRDrawContext.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
 
 namespace
 {
@@ -204,6 +207,76 @@ TEST_F(Foundation, TheCameraSeesTwoSidesPerViewRotation)
         EXPECT_TRUE(model->IsZoomPrepared(2));
         EXPECT_FALSE(model->IsZoomPrepared(3));
     }
+}
+
+// What a foundation drawn through the draw context hands the driver: its two visible sides with
+// the side texture and its top with the top texture, each a fan of four vertices.
+TEST_F(Foundation, AModelDrawsItsVisibleSidesAndTopWithTheirLevelsTextures)
+{
+    constexpr Uint32 kSideFallback = 0x69f20000;
+    constexpr Uint32 kTopFallback = 0x0912220f;
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byId = {{0x100, 51}, {0x200, 52}, {2 + kSideFallback, 53}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cRecordingDriver driver;
+    driver.mode.textureUnits = 1;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    context.zoom = 2;
+    const std::string side = "BindTextureToUnit(51,0)";
+    const std::string fan = "DrawArrays(2,0,4)";
+    const struct
+    {
+        const char* name;
+        Uint32 sideId, topId, pass;
+        std::vector<std::string> calls;
+        Uint32 materialKey;
+    } cases[] = {
+        {"both textures", 0x100, 0x200, 0, {side, fan, fan, "BindTextureToUnit(52,0)", fan},
+         51 | 0x2ab6},
+        {"a top only", 0, 0x200, 0, {"BindTextureToUnit(52,0)", fan}, 52 | 0x2ab6},
+        {"a missing side takes the level's default", 0x999, 0, 0,
+         {"BindTextureToUnit(53,0)", fan, fan}, 53 | 0x2ab6},
+        {"no textures", 0, 0, 0, {}, cVYRFoundationModel::kClassID},
+        {"a later pass", 0x100, 0x200, 1, {}, cVYRFoundationModel::kClassID},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+        const Uint32 sideIds[] = {c.sideId, c.sideId, c.sideId, c.sideId, c.sideId};
+        const Uint32 topIds[] = {c.topId, c.topId, c.topId, c.topId, c.topId};
+        model->SetTextureIDs(sideIds, topIds);
+        model->SetBoundingBox({0, 0, 0}, {32, 16, 48});
+        model->BuildGeometry(true, true);
+        driver.Take();
+        cIVYRModelDrawable& drawable = *model;
+        EXPECT_TRUE(drawable.Draw(context, c.pass));
+        std::vector<std::string> calls;
+        for (const std::string& call : driver.Take())
+            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0)
+                calls.push_back(call);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(model->GetMaterialKey(), c.materialKey);
+        if (c.sideId == 0x999)
+            EXPECT_EQ(model->GetSideTextureIDs()[2], 2 + kSideFallback);
+    }
+
+    // A top whose texture and default are both missing is not drawn; the level stays prepared
+    // and the sides are drawn alone.
+    cKWRefPtr<cVYRFoundationModel> model(new cVYRFoundationModel());
+    const Uint32 sideIds[] = {0x100, 0x100, 0x100, 0x100, 0x100};
+    const Uint32 topIds[] = {0x777, 0x777, 0x777, 0x777, 0x777};
+    model->SetTextureIDs(sideIds, topIds);
+    model->SetBoundingBox({0, 0, 0}, {32, 16, 48});
+    textures->lookups.clear();
+    driver.Take();
+    model->Draw(context, 0);
+    EXPECT_EQ(textures->lookups,
+              (std::vector<std::string>{"id 256", "id 1911", "id " + std::to_string(2 + kTopFallback)}));
+    EXPECT_EQ(model->GetTopTexture(), nullptr);
+    frameWork.RemoveSystemService(textures);
 }
 
 } // namespace

@@ -331,8 +331,12 @@ TEST_F(Occupant, AnActiveAttachmentKeepsItsDrawablesInTheRenderer)
     EXPECT_TRUE(scene.held.empty());
     attachment->SetActive(true);
     EXPECT_EQ(scene.held.size(), 1u);
+    second->SetAssociatedObject(plain);
+    const cKWRefPtr<cTestModelInstance> kept = second;
     attachment->Clear();
     EXPECT_TRUE(scene.held.empty());
+    EXPECT_EQ(kept->GetAssociatedObject(), nullptr)
+        << "a drawable held elsewhere no longer points at what it was attached to";
     VYRSetCurrent3DRender(nullptr);
 }
 

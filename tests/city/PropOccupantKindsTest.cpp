@@ -2,10 +2,15 @@
 #include "city/cVYRPropOccupantAutomataController.h"
 #include "city/cVYRPropOccupantBurntBuilding.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
+#include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <cmath>
 
@@ -13,6 +18,12 @@
 
 namespace
 {
+
+Uint32 DrawCallCount(const std::vector<std::string>& calls)
+{
+    return static_cast<Uint32>(std::count_if(calls.begin(), calls.end(), [](const std::string& c)
+                                             { return c.rfind("DrawArrays", 0) == 0; }));
+}
 
 class PropOccupantKinds : public cPropVariantTest
 {
@@ -297,6 +308,69 @@ TEST_F(PropOccupantKinds, BurntBuildingLaysAQuadOverTheFootprint)
     read->Shutdown();
     EXPECT_EQ(read->GetGroundQuad(), nullptr);
     patch->Shutdown();
+}
+
+// The patch draws itself: shown it enters the renderer, and it lays the zoom level's ground
+// texture over its quad as one fan through the draw context.
+TEST_F(PropOccupantKinds, BurntBuildingDrawsItsGroundTextureWhileShown)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{0xa9f0e710, 0x77}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPropOccupantBurntBuilding> patch(new cVYRPropOccupantBurntBuilding());
+    cKWRefPtr<cVYRPropOccupant> building(new cVYRPropOccupant());
+    building->SetBoundingBox({16, 5, 32}, {48, 9, 64});
+    patch->SetFromOccupant(building);
+    patch->Init();
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+        ASSERT_NE(patch->GetZoomTexture(zoom), nullptr) << zoom;
+    EXPECT_EQ(patch->GetMaterialKey(), 0x77u);
+
+    cIVYRModelDrawable* drawable = patch.get();
+    patch->SetFlagByte(kVYROccupantFlagShown);
+    EXPECT_EQ(scene.held, std::set<cIVYRModelDrawable*>{drawable});
+    patch->SetFlagByte(kVYROccupantFlagShown | 1);
+    EXPECT_EQ(scene.held.size(), 1u);
+    Float32 box[6];
+    drawable->GetWorldBounds(box);
+    EXPECT_EQ(std::vector<Float32>(box, box + 6), (std::vector<Float32>{16, 5, 32, 48, 9, 64}));
+
+    cRecordingDriver driver;
+    driver.mode.textureUnits = 1;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    context.zoom = 3;
+    driver.Take();
+    EXPECT_TRUE(drawable->Draw(context, 0));
+    std::vector<std::string> calls;
+    for (const std::string& call : driver.Take())
+        if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0 ||
+            call.rfind("SetTextureMatrix", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"BindTextureToUnit(119,0)", "SetTextureMatrix(m,4,2,1)",
+                                               "DrawArrays(2,0,4)", "SetTextureMatrix(none,3,2,1)"}));
+    EXPECT_TRUE(drawable->Draw(context, 1));
+    EXPECT_EQ(DrawCallCount(driver.Take()), 0u) << "one pass";
+
+    patch->SetFlagByte(0);
+    EXPECT_TRUE(scene.held.empty());
+
+    // Without the ground texture nothing is drawn and the key is 0.
+    patch->Shutdown();
+    EXPECT_EQ(patch->GetZoomTexture(3), nullptr);
+    textures->byKey.clear();
+    patch->Init();
+    patch->SetFromOccupant(building);
+    driver.Take();
+    EXPECT_TRUE(drawable->Draw(context, 0));
+    EXPECT_EQ(DrawCallCount(driver.Take()), 0u);
+    EXPECT_EQ(patch->GetMaterialKey(), 0u);
+    patch->Shutdown();
+    VYRSetCurrent3DRender(nullptr);
+    frameWork.RemoveSystemService(textures);
 }
 
 } // namespace

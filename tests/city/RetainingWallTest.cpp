@@ -1,11 +1,13 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotRetainingWallModel.h"
 #include "city/cVYRLotRetainingWallOccupant.h"
+#include "render/context/cVYRDrawContext.h"
 #include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
@@ -994,5 +996,58 @@ TEST_F(RetainingWall, AModelTakesItsLevelsTextureOrTheStandardOneInItsPlace)
     EXPECT_EQ(model->GetTexture(), nullptr);
     EXPECT_EQ(textures->lookups, (std::vector<std::string>{key(0x1234), key(0x9999),
                                                            key(3 + kFallback)}));
+    frameWork.RemoveSystemService(textures);
+}
+
+// What a wall drawn through the draw context hands the driver: its texture and one triangle list
+// of all its vertices, and only where the camera sees its face.
+TEST_F(RetainingWall, AWallIsDrawnAsOneTriangleListWhereTheCameraSeesIt)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{0x1234, 0x40}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    Lot(2, 5, 3, 1, 10);
+    for (Uint32 i = 0; i < 4; ++i)
+        terrain.heights[{2 + i, 5}] = std::vector<Float32>{5, 12, 30, 8}[i];
+    cRecordingDriver driver;
+    driver.mode.textureUnits = 1;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    const auto drawn = [&driver]
+    {
+        std::vector<std::string> kept;
+        for (const std::string& call : driver.Take())
+            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0)
+                kept.push_back(call);
+        return kept;
+    };
+    const struct
+    {
+        Sint32 zoom, rotation;
+        Uint32 pass;
+        bool drawn;
+    } cases[] = {{2, 0, 0, true}, {2, 1, 0, true}, {2, 3, 0, false}, {2, 2, 0, false},
+                 {2, 0, 1, false}, {1, 0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.rotation << " " << c.pass);
+        cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+        model->SetTextures({0, 0, 0x1234, 0, 0}, 16.0f);
+        bool wallsExist = false;
+        model->BuildForSide({32, 0, 80}, {80, 10, 96}, 0, wallsExist);
+        ASSERT_TRUE(wallsExist);
+        const std::string count = std::to_string(model->GetVertices().size());
+        context.zoom = c.zoom;
+        context.rotation = c.rotation;
+        driver.Take();
+        cIVYRModelDrawable& drawable = *model;
+        EXPECT_TRUE(drawable.Draw(context, c.pass));
+        if (c.drawn)
+            EXPECT_EQ(drawn(), (std::vector<std::string>{"BindTextureToUnit(64,0)",
+                                                         "DrawArrays(0,0," + count + ")"}));
+        else
+            EXPECT_EQ(drawn(), std::vector<std::string>{});
+    }
     frameWork.RemoveSystemService(textures);
 }

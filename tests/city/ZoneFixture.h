@@ -79,6 +79,7 @@ class cFakeTerrain : public cStandIn<cTestTerrain>
 {
 public:
     cITRNCellOverlay* GetCellOverlay() const override { return overlay; }
+    cIKWUnknown* GetViewInterface() const override { return view; }
     Float32 GetCellSize() const override { return cellSize; }
     Float32 GetAltitude(Float32, Float32) const override { return altitude; }
     bool CellHasWater(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
@@ -150,6 +151,8 @@ public:
     Uint32 cellsX = 64;
     Float32 cellSize = 16.0f;
     cITRNCellOverlay* overlay = nullptr;
+    // The terrain's view object; none by default.
+    cIKWUnknown* view = nullptr;
 };
 
 class cFakeLotDeveloper : public tInertLotDeveloper<cStandIn<cIVYRLotDeveloper>>

@@ -1,11 +1,14 @@
 #include "RecordingDriver.h"
 #include "MarkerObjectStandIn.h"
 #include "RendererRig.h"
+#include "tests/render/ModelTestSupport.h"
 
 #include "city/cIVYROccupant.h"
 #include "framework/cKWMessage.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "render/models/cVYRAnimatedModel.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/cIVYRSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -405,4 +408,101 @@ TEST_F(MarkerManager, AnAnchorUnderTheGroundIsRaisedToIt)
     DrawnQuads();
     EXPECT_LT(Record(handle).anchor[1], onGround) << "one above the ground keeps its height";
     manager->SetTerrain(nullptr);
+}
+
+namespace
+{
+
+// A marker manager whose framework's resource manager holds the driven vehicle's model.
+class MarkerModel : public MarkerManager
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(models.frameWork.AddSystemService(resources));
+        bool read = false;
+        model = models.Read(TestSquareModel(), read);
+        ASSERT_TRUE(read);
+        const cKWPersistResourceKey key(kVYRModelResourceType, 0xbadb57f1, 0x8bb90000);
+        model->SetKey(key);
+        ASSERT_TRUE(resources->AddResourceWithKey(
+            key, static_cast<cIKWPersistResource*>(model.get())));
+        MarkerManager::SetUp();
+    }
+    void TearDown() override
+    {
+        MarkerManager::TearDown();
+        resources->Shutdown();
+        models.frameWork.RemoveSystemService(resources);
+    }
+
+    cModelReadRig models;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+    cKWRefPtr<cVYRModelResource> model;
+};
+
+} // namespace
+
+TEST_F(MarkerModel, TheDrivenVehiclesModelIsLoadedAndHandedTheVehicle)
+{
+    const Uint32 before = object->AddRef() - 1;
+    object->Release();
+    const Uint32 handle = manager->AddMarker(object, 6, 0, nullptr);
+    ASSERT_NE(handle, 0u);
+    const cVYRMarkerRecord& record = Record(handle);
+    ASSERT_TRUE(record.model);
+    ASSERT_NE(record.modelControls, nullptr);
+    EXPECT_EQ(record.flags & ~cVYRMarkerRecord::kFlagChosen,
+              0x068u | cVYRMarkerRecord::kFlagModelInstance);
+    EXPECT_EQ(record.model->GetAssociatedObject(), static_cast<cIKWUnknown*>(object.get()));
+    EXPECT_EQ(record.model->GetSourceModel(), static_cast<cIVYRModelResource*>(model.get()));
+    EXPECT_EQ(record.kindTexture, nullptr);
+    cVYRModelDrawInfo info;
+    record.model->GetDrawInfo(info);
+    EXPECT_TRUE(info.bits & 0x10) << "drawn over what stands in front of it";
+    manager->RemoveMarker(handle, true);
+    EXPECT_EQ(object->AddRef() - 1, before) << "the model lets go of the vehicle";
+    object->Release();
+}
+
+TEST_F(MarkerModel, TheModelSpinsSevenDegreesAFrameAboveItsVehicleInRed)
+{
+    object->position[0] = 2048.0f;
+    object->position[1] = 5.0f;
+    object->position[2] = 2048.0f;
+    const Uint32 handle = manager->AddMarker(object, 6, 0, nullptr);
+    ASSERT_TRUE(Record(handle).model);
+    const Float32 angle = 7.0f * 3.14159265f / 180.0f;
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        driver.Take();
+        manager->DrawFrame(*rig.render->GetDrawContext(), 16.0f);
+        const std::vector<std::string> calls = driver.Take();
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::string& call)
+                                { return call.rfind("DrawElements", 0) == 0 ||
+                                         call.rfind("DrawArrays", 0) == 0; }))
+            << "the model reaches the driver";
+        cVYRModelTransform transform;
+        Record(handle).model->GetTransform(transform);
+        EXPECT_NEAR(transform.rotation[0][0], std::cos(frame * angle), 1e-5);
+        EXPECT_NEAR(transform.rotation[0][2], std::sin(frame * angle), 1e-5);
+        EXPECT_NEAR(transform.rotation[1][1], 1.0f, 1e-6) << "about the vertical only";
+        EXPECT_EQ(std::vector<Float32>(transform.translation, transform.translation + 3),
+                  (std::vector<Float32>{2048.0f, 15.0f, 2048.0f}));
+        cVYRModelDrawInfo info;
+        Record(handle).model->GetDrawInfo(info);
+        EXPECT_FLOAT_EQ(info.colour[0], 0.89453125f) << "a task not yet done is red";
+        EXPECT_FLOAT_EQ(info.colour[2], 0.12890625f);
+        EXPECT_TRUE(info.bits & cVYRModelDrawInfo::kTinted);
+    }
+}
+
+TEST_F(MarkerManager, AVehicleMarkerWithoutItsModelDrawsNothing)
+{
+    const Uint32 handle = manager->AddMarker(object, 6, 0, nullptr);
+    ASSERT_NE(handle, 0u);
+    EXPECT_FALSE(Record(handle).model);
+    EXPECT_EQ(Record(handle).flags & cVYRMarkerRecord::kFlagModelInstance, 0u);
+    EXPECT_EQ(DrawnQuads(16.0f), 0u);
 }
