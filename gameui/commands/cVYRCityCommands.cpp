@@ -159,8 +159,7 @@ std::unique_ptr<cPXRectBitGrid> cVYRCityCommands::CollectCells(const cKWCommandP
     return cells;
 }
 
-cVYRScriptedNetworkDrag::cVYRScriptedNetworkDrag(Uint32 type)
-    : mpView(cVYRView3DWin::GetCurrent())
+cVYRScriptedNetworkDrag::cVYRScriptedNetworkDrag(Uint32 type) : mpView(cVYRView3DWin::GetCurrent())
 {
     if (!mpView)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gameui/commands/cVYRScriptCommandSet.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/commands/cVYRScriptCommandSet.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 

@@ -2646,7 +2646,8 @@ TEST_F(View3DWin, TheRightDragsCursorsComeFromTheDataSet)
     cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
     ASSERT_TRUE(resources->AddSegment(segment.get()));
     const std::vector<Uint8> bytes = CursorFileBytes();
-    for (Uint32 id : {cVYRViewScrollDragControl::kCursorNeutral, cVYRViewScrollDragControl::kCursorUp})
+    for (Uint32 id :
+         {cVYRViewScrollDragControl::kCursorNeutral, cVYRViewScrollDragControl::kCursorUp})
         segment->Put({0xaa5c3144, cKWCursorManager::kShippedCursorGroup, id},
                      cBytes(bytes.begin(), bytes.end()));
     cIKWCursorManager* cursors = manager->GetCursorManager();
@@ -2728,8 +2729,8 @@ TEST_F(View3DWin, AScriptedNetworkDragGivesThePlayersToolBackAfterIt)
     EXPECT_EQ(v.GetCursor(), &crossOfTheTool) << "its cursor is back";
     EXPECT_EQ(std::count(log.begin(), log.end(), "player shutdown"), 0);
     messages->ProcessQueue(100);
-    EXPECT_EQ(changes, (std::vector<std::pair<const void*, const void*>>{
-                           {players.get(), road}, {road, players.get()}}));
+    EXPECT_EQ(changes, (std::vector<std::pair<const void*, const void*>>{{players.get(), road},
+                                                                         {road, players.get()}}));
 
     // The player's tool taken off while the drag played stays off; so does the drag's own
     // tool, which is no longer current.
