@@ -254,9 +254,10 @@ public:
     void PushZoneTool(Uint32 zoneKind);
     // The terrain brush tool for the brush as the only control; free charges nothing.
     void PushFootprintTool(Uint32 brushId, bool free);
-    // Starts the input control that lays the network type (0 to 12), replacing the current
-    // ones; nothing when no maker is installed.
-    void PushNetworkTool(Uint32 networkType);
+    // Starts the input control that lays the network type (0 to 12), installed with mode as
+    // PushInputControl takes it: by default in place of the current ones. Nothing when no maker
+    // is installed.
+    void PushNetworkTool(Uint32 networkType, Uint32 mode = 2);
     // The network tools live in a library above the view's: the game's class director installs
     // the function that makes one.
     using tNetworkToolMaker = cVYRViewInputControl* (*)(Uint32 networkType);

@@ -364,14 +364,14 @@ cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::IntersectionToolMaker()
     return maker;
 }
 
-void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
+void cVYRView3DWin::PushNetworkTool(Uint32 networkType, Uint32 mode)
 {
     const tNetworkToolMaker maker = NetworkToolMaker();
     if (networkType > 12 || !maker)
         return;
     const cKWRefPtr<cVYRViewInputControl> tool(maker(networkType));
     if (tool)
-        PushInputControl(tool.get(), 2);
+        PushInputControl(tool.get(), mode);
 }
 
 void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel)

@@ -159,43 +159,31 @@ std::unique_ptr<cPXRectBitGrid> cVYRCityCommands::CollectCells(const cKWCommandP
     return cells;
 }
 
-namespace
+cVYRScriptedNetworkDrag::cVYRScriptedNetworkDrag(Uint32 type) : mpView(cVYRView3DWin::GetCurrent())
 {
+    if (!mpView)
+        return;
+    const cVYRViewInputControl* before = mpView->GetCurrentInputControl();
+    // Over the player's tool, not in its place: popped again, it leaves that tool current.
+    mpView->PushNetworkTool(type, 0);
+    if (cVYRViewInputControl* pushed = mpView->GetCurrentInputControl(); pushed != before)
+        mpControl = pushed;
+}
 
-// The replayed drag reaches the network tool as the player's does: the type's tool is the city
-// view's current control for its length, and Finish takes off what it made, and only that.
-class cNetworkDragHelper
+cVYRScriptedNetworkDrag::~cVYRScriptedNetworkDrag()
 {
-public:
-    explicit cNetworkDragHelper(Uint32 type) : mpView(cVYRView3DWin::GetCurrent())
-    {
-        if (!mpView)
-            return;
-        const cVYRViewInputControl* before = mpView->GetCurrentInputControl();
-        mpView->PushNetworkTool(type);
-        if (cVYRViewInputControl* pushed = mpView->GetCurrentInputControl(); pushed != before)
-            mpControl = pushed;
-    }
-    cNetworkDragHelper(const cNetworkDragHelper&) = delete;
-    cNetworkDragHelper& operator=(const cNetworkDragHelper&) = delete;
-    ~cNetworkDragHelper() { Finish(); }
+    Finish();
+}
 
-    void Finish()
-    {
-        // The view may have gone with the city while the drag played.
-        if (mpControl && mpView == cVYRView3DWin::GetCurrent() &&
-            mpView->GetCurrentInputControl() == mpControl.get())
-            mpView->PopInputControl(false);
-        mpControl.Reset();
-        mpView = nullptr;
-    }
-
-private:
-    cVYRView3DWin* mpView = nullptr;
-    cKWRefPtr<cVYRViewInputControl> mpControl;
-};
-
-} // namespace
+void cVYRScriptedNetworkDrag::Finish()
+{
+    // The view may have gone with the city while the drag played.
+    if (mpControl && mpView == cVYRView3DWin::GetCurrent() &&
+        mpView->GetCurrentInputControl() == mpControl.get())
+        mpView->PopInputControl(false);
+    mpControl.Reset();
+    mpView = nullptr;
+}
 
 Sint32 cVYRCityCommands::_PlaceNetwork(const cKWCommandParameters* input)
 {
@@ -230,7 +218,7 @@ Sint32 cVYRCityCommands::_PlaceNetwork(const cKWCommandParameters* input)
         placed = tool->PlaceBetween(x1, z1, x2, z2, 0, nullptr, true, -1);
     else
     {
-        cNetworkDragHelper helper(static_cast<Uint32>(type));
+        cVYRScriptedNetworkDrag helper(static_cast<Uint32>(type));
         VYRScriptedDrag(x1, z1, x2, z2);
         helper.Finish();
     }

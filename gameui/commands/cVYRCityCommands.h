@@ -1,11 +1,15 @@
 #pragma once
 
+#include "gameui/cVYRViewInputControl.h"
 #include "gameui/commands/cVYRScriptCommandSet.h"
 #include "util/KWRect.h"
+#include "util/cKWRefPtr.h"
 
 #include <memory>
 
 class cPXRectBitGrid;
+class cVYRView3DWin;
+class cVYRViewInputControl;
 
 constexpr Uint32 kCommandID_PlaceNetwork = 0xcbade58e;
 constexpr Uint32 kCommandID_PlaceNetworkIntersection = 0x2badf573;
@@ -14,6 +18,26 @@ constexpr Uint32 kCommandID_PlaceZone = 0xebb48d31;
 constexpr Uint32 kCommandID_Demolish = 0x2bb48d41;
 constexpr Uint32 kCommandID_GetViewTarget = 0x0bb9853c;
 constexpr Uint32 kCommandID_SetViewTarget = 0x8bb756a4;
+
+// A replayed drag reaches the network tool as the player's does: for the drag's length the
+// type's tool is the current city view's current control, over whatever tool the player had,
+// and Finish takes off what it made, and only that, so that the player's tool is current again.
+class cVYRScriptedNetworkDrag
+{
+public:
+    explicit cVYRScriptedNetworkDrag(Uint32 type);
+    cVYRScriptedNetworkDrag(const cVYRScriptedNetworkDrag&) = delete;
+    cVYRScriptedNetworkDrag& operator=(const cVYRScriptedNetworkDrag&) = delete;
+    ~cVYRScriptedNetworkDrag();
+
+    void Finish();
+    // The tool the drag made current; null when there was no view or no tool of the type.
+    cVYRViewInputControl* GetControl() const { return mpControl.get(); }
+
+private:
+    cVYRView3DWin* mpView = nullptr;
+    cKWRefPtr<cVYRViewInputControl> mpControl;
+};
 
 // Scripts and command lines build in the open city and move its view with these: networks
 // between two cells, lots, zones and demolition over sets of cell rectangles, and the camera's

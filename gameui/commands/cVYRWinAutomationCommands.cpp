@@ -4,6 +4,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "framework/cKWFrameWork.h"
 #include "gfx/platform/KWInputModifiers.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
@@ -389,15 +390,27 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
         }
         if (!wait)
             return kResultNotFinished;
-        const Uint32 start = PXTickCount();
-        while (PXTickCount() - start < kAutoStepWaitMs)
-            std::this_thread::yield();
+        _WaitStep();
         if (!(lastDistance > 1.0))
             break;
     }
     _SetCursorPosition(x, y);
     mMoveTimer.Stop();
     return kResultDone;
+}
+
+void cVYRWinAutomationCommands::_WaitStep()
+{
+    // While scripted input plays the game goes on drawing its frames, so the cursor it draws is
+    // seen to travel with the moves; the player's input is off, so nothing of it comes between.
+    cKWFrameWork* frames = mInputEnableDepth > 0 ? KWFrameWork() : nullptr;
+    const Uint32 start = PXTickCount();
+    while (PXTickCount() - start < kAutoStepWaitMs)
+    {
+        if (frames)
+            frames->IdlePass();
+        std::this_thread::yield();
+    }
 }
 
 void cVYRWinAutomationCommands::_SetCursorPosition(Sint32 x, Sint32 y)

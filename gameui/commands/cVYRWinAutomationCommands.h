@@ -66,6 +66,8 @@ private:
     // The window that arguments 0 (window id) and 1 (parent id) name, or null.
     cIKWWin* _FindTargetWindow(const cKWCommandParameters* input) const;
     void _SetCursorPosition(Sint32 x, Sint32 y);
+    // One 50 ms wait of a paced move.
+    void _WaitStep();
     void _SetGraphicsCursorHidden(bool hidden);
     void _SendKey(Uint32 type, Sint32 code, Uint32 mask);
     void _SendMouse(Uint32 type, Sint32 x, Sint32 y, Uint32 mask, Sint32 extra);

@@ -6247,3 +6247,113 @@ TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// A script that opens an empty city and replays a long drag with the road tool along row 10,
+// with a small snapshot just before it and one just after. The screen is taken again and again
+// while the drag plays, between the two.
+struct sDrawnDragPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> during;
+    sScreen after;
+    bool afterRead = false;
+};
+
+sDrawnDragPlay& DrawnDragPlay()
+{
+    static sDrawnDragPlay play = []
+    {
+        sDrawnDragPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-drawn-drag";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
+                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "wait_file dragging.bmp\n"
+                   "n=0\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 60 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.1\n"
+                   "done\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        for (int i = 0; i < 60; ++i)
+            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
+                play.during.push_back(shot);
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
+
+// Where the road tool's cross is drawn on the screen: the point its arms meet at, the arms
+// white with their black edges, or none.
+std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
+{
+    const auto matches = [&screen](Uint32 x, Uint32 y)
+    {
+        for (int t = -11; t <= 10; ++t)
+        {
+            if (t > -4 && t < 3)
+                continue;
+            for (int s : {-1, 0})
+                if (!NearColour(screen.At(x + t, y + s), 0xffffff) ||
+                    !NearColour(screen.At(x + s, y + t), 0xffffff))
+                    return false;
+            for (int s : {-2, 1})
+                if (!NearColour(screen.At(x + t, y + s), 0x000000) ||
+                    !NearColour(screen.At(x + s, y + t), 0x000000))
+                    return false;
+        }
+        return true;
+    };
+    for (Uint32 y = 12; y + 12 < screen.height; ++y)
+        for (Uint32 x = 12; x + 12 < screen.width; ++x)
+            if (matches(x, y))
+                return std::pair{x, y};
+    return std::nullopt;
+}
+
+} // namespace
+
+// While a script replays a drag, the game goes on drawing: the road tool's cross is seen to
+// travel with the replayed pointer, from the middle of the view, which the drag centred on its
+// first cell, along the row, and it stays where the drag ended until the player's pointer moves.
+TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
+{
+    sDrawnDragPlay& play = DrawnDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.afterRead) << play.log;
+    ASSERT_GE(play.during.size(), 3u) << "the drag is over before the screen is taken\n"
+                                      << play.log;
+    std::vector<std::pair<Uint32, Uint32>> seen;
+    for (const sScreen& shot : play.during)
+        if (const auto at = RoadCrossAt(shot))
+            seen.push_back(*at);
+    ASSERT_GE(seen.size(), 2u) << play.during.size() << " screens taken";
+    const auto [firstX, firstY] = seen.front();
+    EXPECT_LE(std::abs(static_cast<int>(firstX) - 320), 4) << firstX << "," << firstY;
+    EXPECT_LE(std::abs(static_cast<int>(firstY) - 240), 4) << firstX << "," << firstY;
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i].first, seen[i - 1].first) << "the cross goes one way along the row";
+    EXPECT_GT(seen.back().first, firstX + 40) << "the cross moved";
+    const auto end = RoadCrossAt(play.after);
+    ASSERT_TRUE(end) << "the cross is where the drag ended";
+    EXPECT_GE(end->first, seen.back().first);
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -26,6 +26,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -54,6 +55,7 @@
 #include "render/view/cVYRViewProjection.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWCursorResource.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWReadRecordRef.h"
@@ -62,13 +64,18 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/image/ImageIOStandIn.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/resdb/ResDBTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
+#include "tests/ui/CursorFileBytes.h"
 #include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/services/cKWCursorManager.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
@@ -296,6 +303,9 @@ public:
         }
         if (refused.count(classId))
             return false;
+        // The cursor files the data set's cursors are read from, as the program makes them.
+        if (classId == kKWCursorObjectCID)
+            return GetWinModuleDirector()->GetClassObject(classId, iid, out);
         return VYRGetCOMDirector().GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
@@ -2625,4 +2635,149 @@ TEST_F(View3DWin, TheViewsCameraDrivesTheCameraControlAndTheRenderersViewAndLaye
     EXPECT_TRUE(camera->RemoveDrawnObject(path.get()));
     EXPECT_TRUE(com.renderer.hooks.empty());
     com.renderer.projection = nullptr;
+}
+
+namespace
+{
+
+// A graphics system that draws the cursors itself, as the game's does while the pointer of the
+// window system is hidden, so that cursor files become pictures.
+class cDrawnCursorGraphics final : public cGraphicSystemStandIn
+{
+public:
+    bool CreateBitmap(cIKWBitmap** out) override
+    {
+        *out = new cKWBitmap;
+        (*out)->AddRef();
+        return true;
+    }
+    bool IsSystemCursorShown() override { return false; }
+    void SetCursorBitmap(cIKWBitmap* image, Uint16, Uint16) override { drawn = image; }
+    cIKWBitmap* drawn = nullptr;
+};
+
+// The right drag with its button held whatever the platform says.
+class cHeldScrollDragControl final : public cVYRViewScrollDragControl
+{
+protected:
+    bool _IsDragButtonDown() const override { return true; }
+};
+
+} // namespace
+
+// The right drag's cursors are the data set's by their ids: the view's drag shows the four-way
+// arrow as it starts and the up arrow once the pointer is 200 pixels above the press, both read
+// through the window manager's cursor set and drawn by the graphics system.
+TEST_F(View3DWin, TheRightDragsCursorsComeFromTheDataSet)
+{
+    cKWRefPtr<cDrawnCursorGraphics> graphics(new cDrawnCursorGraphics());
+    ASSERT_TRUE(frameWork.AddSystemService(graphics.get()));
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    ASSERT_TRUE(frameWork.AddSystemService(resources.get()));
+    KWInvalidateServiceCaches();
+    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    ASSERT_TRUE(resources->AddSegment(segment.get()));
+    const std::vector<Uint8> bytes = CursorFileBytes();
+    for (Uint32 id :
+         {cVYRViewScrollDragControl::kCursorNeutral, cVYRViewScrollDragControl::kCursorUp})
+        segment->Put({0xaa5c3144, cKWCursorManager::kShippedCursorGroup, id},
+                     cBytes(bytes.begin(), bytes.end()));
+    cIKWCursorManager* cursors = manager->GetCursorManager();
+    ASSERT_NE(cursors, nullptr);
+    cProbeView& v = StartCity();
+    v.OnMouseDownR(200, 300, 0x20);
+    ASSERT_NE(dynamic_cast<cVYRViewScrollDragControl*>(v.GetCurrentInputControl()), nullptr);
+    cIKWCursor* still = cursors->FindCursor(cVYRViewScrollDragControl::kCursorNeutral);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(still->GetImage(), nullptr);
+    EXPECT_EQ(v.GetCursor(), still) << "shown as the drag starts";
+    EXPECT_EQ(graphics->drawn, still->GetImage());
+    v.OnMouseUpR(200, 300, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+
+    cKWRefPtr<cHeldScrollDragControl> held(new cHeldScrollDragControl());
+    v.PushInputControl(held.get(), 0);
+    held->BeginDrag(200, 300);
+    EXPECT_EQ(v.GetCursor(), still);
+    v.OnMouseMove(200, 100, 0x20);
+    cIKWCursor* up = cursors->FindCursor(cVYRViewScrollDragControl::kCursorUp);
+    ASSERT_NE(up, nullptr);
+    EXPECT_NE(up, still);
+    EXPECT_EQ(v.GetCursor(), up) << "200 pixels up";
+    EXPECT_EQ(graphics->drawn, up->GetImage());
+    // A direction without a cursor in the data set keeps the arrow shown.
+    v.OnMouseMove(400, 300, 0x20);
+    EXPECT_EQ(v.GetCursor(), up);
+
+    v.PopAllInputControls(true);
+    v.SetCursor(nullptr, false);
+    cursors->Shutdown();
+    cursors->Init();
+    frameWork.RemoveSystemService(resources.get());
+    frameWork.RemoveSystemService(graphics.get());
+    KWInvalidateServiceCaches();
+}
+
+// A scripted network drag covers the player's tool with the type's tool for its length and,
+// when it finishes, leaves the player's tool current again with its cursor, telling the
+// listeners of both changes; a player's tool that went meanwhile is not brought back.
+TEST_F(View3DWin, AScriptedNetworkDragGivesThePlayersToolBackAfterIt)
+{
+    VYRGetCOMDirector();
+    ASSERT_NE(cVYRView3DWin::NetworkToolMaker(), nullptr);
+    static cCursorStandIn crossOfTheTool;
+    cIKWCursorManager* cursors = manager->GetCursorManager();
+    cursors->AddCursor(&crossOfTheTool, 0x41);
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    std::vector<std::pair<const void*, const void*>> changes;
+    Listen({kVYRMessageChangeInputControl});
+    recorder.onMessage = [&](cIKWMessage* m) {
+        changes.push_back({m->GetDataPointer(1), m->GetDataPointer(2)});
+    };
+
+    cKWRefPtr<cNoteControl> players(new cNoteControl(log, "player"));
+    players->SetCursorWindow(&v);
+    players->SetCursor(0x41);
+    v.PushInputControl(players.get(), 0);
+    messages->ProcessQueue(100);
+    changes.clear();
+    log.clear();
+    const void* road = nullptr;
+    {
+        cVYRScriptedNetworkDrag drag(0);
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr);
+        road = tool;
+        EXPECT_EQ(drag.GetControl(), tool);
+        EXPECT_EQ(v.GetInputControlCount(), 2u) << "the player's tool is covered, not removed";
+        EXPECT_EQ(log, (std::vector<std::string>{"player exit", "player deactivate"}));
+        drag.Finish();
+        EXPECT_EQ(drag.GetControl(), nullptr);
+    }
+    EXPECT_EQ(v.GetCurrentInputControl(), players.get());
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    EXPECT_EQ(v.GetCursor(), &crossOfTheTool) << "its cursor is back";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "player shutdown"), 0);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(changes, (std::vector<std::pair<const void*, const void*>>{{players.get(), road},
+                                                                         {road, players.get()}}));
+
+    // The player's tool taken off while the drag played stays off; so does the drag's own
+    // tool, which is no longer current.
+    {
+        cVYRScriptedNetworkDrag drag(3);
+        ASSERT_NE(drag.GetControl(), nullptr);
+        v.PopAllInputControls(true);
+        cKWRefPtr<cNoteControl> later(new cNoteControl(log, "later"));
+        v.PushInputControl(later.get(), 0);
+        drag.Finish();
+        EXPECT_EQ(v.GetCurrentInputControl(), later.get());
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+    }
+    v.PopAllInputControls(true);
+    v.SetCursor(nullptr, false);
+    cursors->RemoveCursor(0x41);
+    ClearVYRCity(city.get());
 }

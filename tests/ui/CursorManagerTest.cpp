@@ -13,6 +13,7 @@
 #include "resdb/cKWCursorResourceKey.h"
 #include "resdb/cKWResDBImageCOMDirector.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/ui/CursorFileBytes.h"
 #include "ui/services/cKWCursor.h"
 #include "ui/services/cKWCursorManager.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -56,47 +57,6 @@ public:
     bool systemCursor = false;
     std::vector<Given> given;
 };
-
-// A monochrome cursor file of 32 x 32 pixels (its mask bitmap 32 x 64) with the hot spot at
-// (5, 7). Palette entry 1 is 0x336699. The top-left pixel is entry 1 and opaque, the one right of
-// it entry 1 under the transparency mask, the third entry 0 and opaque; the rest is transparent.
-std::vector<Uint8> CursorFileBytes()
-{
-    std::vector<Uint8> bytes;
-    const auto put16 = [&](Uint32 v)
-    {
-        bytes.push_back(Uint8(v));
-        bytes.push_back(Uint8(v >> 8));
-    };
-    const auto put32 = [&](Uint32 v)
-    {
-        put16(v & 0xffff);
-        put16(v >> 16);
-    };
-    put16(0);
-    put16(2);
-    put16(1);
-    bytes.insert(bytes.end(), {32, 32, 2, 0});
-    put16(5);
-    put16(7);
-    put32(40 + 8 + 256);
-    put32(22);
-    put32(40);
-    put32(32);
-    put32(64);
-    put16(1);
-    put16(1);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    bytes.insert(bytes.end(), {0, 0, 0, 0, 0x99, 0x66, 0x33, 0});
-    // Rows are stored bottom-up: the top row comes last in each plane.
-    std::vector<Uint8> colour(128, 0), transparency(128, 0xff);
-    colour[31 * 4] = 0xc0;
-    transparency[31 * 4] = 0x40;
-    bytes.insert(bytes.end(), colour.begin(), colour.end());
-    bytes.insert(bytes.end(), transparency.begin(), transparency.end());
-    return bytes;
-}
 
 class CursorManagerTest : public ::testing::Test
 {
@@ -338,6 +298,65 @@ TEST_F(CursorManagerTest, ACursorKeyLoadsTheRecordOrTheFileItNames)
         }
     }
     EXPECT_EQ(copies(), before) << "every copy was deleted";
+    KWSetCOM(nullptr);
+}
+
+// The game's cursors are asked for by id alone: an id the registry lacks is the data set's cursor
+// record of that id, read once and registered from then on, and only while the manager runs.
+TEST_F(CursorManagerTest, AnUnregisteredIdIsTheDataSetsCursorOfThatId)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(GetWinModuleDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    UseGraphics(false);
+    {
+        const std::vector<Uint8> bytes = CursorFileBytes();
+        cExemplarServices services(frameWork);
+        const cKWPersistResourceKey up{0xaa5c3144, cKWCursorManager::kShippedCursorGroup,
+                                       0x62a67606};
+        services.segment->Put(up, cBytes(bytes.begin(), bytes.end()));
+        services.segment->Put({0xaa5c3144, 0x12345678, 0x62a67694},
+                              cBytes(bytes.begin(), bytes.end()));
+        services.segment->Put({0xaa5c3144, cKWCursorManager::kShippedCursorGroup, 0x62a6769b},
+                              cBytes{'n', 'o'});
+        EXPECT_EQ(manager->FindCursor(0x62a67606), nullptr) << "not looked for before Init";
+
+        manager->Init();
+        cIKWCursor* cursor = manager->FindCursor(0x62a67606);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->GetImage(), nullptr);
+        EXPECT_EQ(cursor->GetImage()->GetPixel(0, 0), 0xff336699u);
+        Sint16 x = 0, y = 0;
+        cursor->GetHotspot(x, y);
+        EXPECT_EQ(x, 5);
+        EXPECT_EQ(y, 7);
+        services.segment->records.erase(up);
+        EXPECT_EQ(manager->FindCursor(0x62a67606), cursor) << "kept once read";
+        ASSERT_TRUE(manager->SetCursorByID(0x62a67606));
+        EXPECT_EQ(manager->GetCurrentCursor(), cursor);
+        EXPECT_EQ(graphics->given.back().image, cursor->GetImage()) << "and shown by id";
+
+        struct sCase
+        {
+            const char* what;
+            Uint32 id;
+        };
+        const sCase none[] = {{"a record in another group", 0x62a67694},
+                              {"a record that is no cursor", 0x62a6769b},
+                              {"no record", 0xc2a676a4},
+                              {"id 0", 0}};
+        for (const sCase& c : none)
+        {
+            EXPECT_EQ(manager->FindCursor(c.id), nullptr) << c.what;
+            EXPECT_FALSE(manager->SetCursorByID(c.id)) << c.what;
+        }
+        EXPECT_EQ(manager->GetCurrentCursor(), cursor) << "a failed choice changes nothing";
+
+        manager->Shutdown();
+        services.segment->Put(up, cBytes(bytes.begin(), bytes.end()));
+        EXPECT_EQ(manager->FindCursor(0x62a67606), nullptr) << "nothing read once shut down";
+    }
     KWSetCOM(nullptr);
 }
 

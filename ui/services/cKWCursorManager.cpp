@@ -1,6 +1,7 @@
 #include "ui/services/cKWCursorManager.h"
 
 #include "platform/PXPlatformInputState.h"
+#include "resdb/cKWCursorResourceKey.h"
 #include "ui/services/cKWCursor.h"
 
 bool cKWCursorManager::QueryInterface(Uint32 iid, void** out)
@@ -69,7 +70,18 @@ bool cKWCursorManager::RemoveCursor(Uint32 id)
 cIKWCursor* cKWCursorManager::FindCursor(Uint32 id)
 {
     const auto found = mCursors.find(id);
-    return found == mCursors.end() ? nullptr : found->second.get();
+    if (found != mCursors.end())
+        return found->second.get();
+    // The game's own cursors are known by id only: the data set keeps each under its id, read
+    // the first time the id is asked for and kept from then on.
+    if (!mbInitialized || id == 0)
+        return nullptr;
+    const cKWCursorResourceKey shipped(kShippedCursorGroup, id);
+    cIKWCursor* cursor = shipped.GetCursor();
+    if (!cursor)
+        return nullptr;
+    mCursors.emplace(id, cursor);
+    return cursor;
 }
 
 bool cKWCursorManager::SetCurrentCursor(cIKWCursor* cursor)

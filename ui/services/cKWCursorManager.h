@@ -11,6 +11,9 @@
 class cKWCursorManager final : public cIKWCursorManager
 {
 public:
+    // The group of the data set's cursor records, whose instance is the cursor id.
+    static constexpr Uint32 kShippedCursorGroup = 0x46a006b0;
+
     cKWCursorManager() = default;
     cKWCursorManager(const cKWCursorManager&) = delete;
     cKWCursorManager& operator=(const cKWCursorManager&) = delete;
@@ -28,6 +31,8 @@ public:
     bool AddCursor(cIKWCursor* cursor, Uint32 id) override;
     bool RemoveCursor(Uint32 id) override;
     cIKWCursor* GetCurrentCursor() override { return mpCurrent.get(); }
+    // An id not registered is looked for among the data set's cursors while initialised, and
+    // registered when found.
     cIKWCursor* FindCursor(Uint32 id) override;
     bool SetCurrentCursor(cIKWCursor* cursor) override;
     bool SetCursorByID(Uint32 id) override;
