@@ -151,6 +151,8 @@ public:
     bool FlattenRectIfModest(const KWRect& rect, Float32 maximumRange, bool includeWater,
                              bool perVertex, Float32 rangeLimit, cIVYRLot* lot) override;
     void GetOccupantRect(cIVYROccupant* occupant, KWRect& out) override;
+    // No rect is special to this developer, nor, with it, any lot.
+    bool IsRectSpecial(const KWRect&) override { return false; }
     bool IsLotSpecial(cIVYRLot* lot) override;
     bool IsRectFlat(const KWRect& rect, bool includeWater) override;
     bool IsLotFlat(cIVYRLot* lot, bool includeWater) override;
@@ -182,6 +184,8 @@ public:
     // An empty lot whose zone changed is painted in its zone's overlay colour.
     void OnLotRemoved(cIVYRLot* lot) override;
     void OnLotZoneChanged(cIVYRLot* lot) override;
+    // No setting turns this on: only lots still below stage 2 are redeveloped after a re-zone.
+    bool RedevelopsRezonedLots() const override { return false; }
     void BuildGenericBaseTexture(cIVYRLot* lot) override;
     void UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* configuration) override;
     void RefreshBaseTexture(cIVYRLot* lot, bool changed) override;
