@@ -6293,3 +6293,69 @@ TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot with its chooser left in place; a right
+// click on the lot's ground shows the main menu, and its "Set Lot Compatibilities..." row opens
+// the compatibilities dialog where the chooser is.
+const sGameRunResult& LoteditChooserShownRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-chooser-shown";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditChooserShownRunPrefetched = PrefetchPlay([] { LoteditChooserShownRun(); });
+
+} // namespace
+
+// The compatibilities dialog comes up in front of the lot chooser: over the chooser's list and
+// fill stand the dialog's rows with the lot's zones 1 to 3 and wealth 1 selected, and its grey.
+TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
+{
+    const sGameRunResult& result = LoteditChooserShownRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen chooser, compat;
+    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    // Before: the chooser's fill beside its list and below it.
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}})
+        EXPECT_EQ(chooser.At(x, y), 0xe0e0e0u) << x << "," << y << " " << Hex(chooser.At(x, y));
+    const struct
+    {
+        Uint32 x, y;
+        bool selected;
+    } rows[] = {
+        {100, 95, true}, {100, 115, true}, {100, 135, true}, {100, 158, false},
+        {380, 95, true}, {380, 115, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
+            << row.x << "," << row.y << " " << Hex(compat.At(row.x, row.y));
+    EXPECT_EQ(compat.At(300, 360), 0xd4d4d4u) << Hex(compat.At(300, 360));
+    EXPECT_NE(compat.At(240, 90), 0xe0e0e0u) << "the chooser's fill over the dialog";
+    ExpectCleanRun(result.log, result.errors);
+}
