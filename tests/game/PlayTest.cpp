@@ -6359,3 +6359,86 @@ TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
     EXPECT_NE(compat.At(240, 90), 0xe0e0e0u) << "the chooser's fill over the dialog";
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. A press on the
+// cottage in the plan picks it; dragged to the right, it follows the pointer with the read-out
+// below the plan; Delete then asks before it takes the cottage away.
+const sGameRunResult& LoteditDragRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-drag";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 460 250; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 465 250; sleep 0.3\n"
+                   "xdotool mousemove 470 250; sleep 0.3\n"
+                   "xdotool mousemove 475 250; sleep 0.3\n"
+                   "xdotool mousemove 480 250; sleep 1\n"
+                   "shoot dragging\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "shoot dragged\n"
+                   "xdotool key Delete; sleep 2\n"
+                   "shoot asked\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditDragRunPrefetched = PrefetchPlay([] { LoteditDragRun(); });
+
+} // namespace
+
+// The cottage moves right under the pointer and the read-out shows where the pointer is; Delete
+// shows its question in front of the chooser.
+TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst)
+{
+    const sGameRunResult& result = LoteditDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, dragging, dragged, asked;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(dragging.Read(result.folder / "dragging.ppm")) << result.log;
+    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
+    ASSERT_TRUE(asked.Read(result.folder / "asked.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0;
+    // The cottage's left edge leaves the ground there and its right edge covers ground that was
+    // free, while the button is held and after it is let go.
+    const struct
+    {
+        const char* shot;
+        const sScreen& screen;
+        Uint32 left, right;
+    } shots[] = {{"before", before, kCottage, kGround},
+                 {"dragging", dragging, kGround, kCottage},
+                 {"dragged", dragged, kGround, kCottage}};
+    for (const auto& shot : shots)
+    {
+        EXPECT_EQ(shot.screen.At(365, 200), shot.left)
+            << shot.shot << " " << Hex(shot.screen.At(365, 200));
+        EXPECT_EQ(shot.screen.At(585, 200), shot.right)
+            << shot.shot << " " << Hex(shot.screen.At(585, 200));
+    }
+    // The read-out below the plan: empty before the pointer came, written while it drags.
+    EXPECT_EQ(PlayDarkPixels(before, 318, 376, 622, 390), 0u);
+    EXPECT_GT(PlayDarkPixels(dragging, 318, 376, 622, 390), 200u) << "no read-out";
+    EXPECT_EQ(dragging.At(600, 383), 0xe0e0e0u) << Hex(dragging.At(600, 383));
+    // Delete asks in a message box over the chooser, and the cottage stays while it asks.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {300u, 230u}})
+        EXPECT_EQ(asked.At(x, y), 0x7c90ffu) << x << "," << y << " " << Hex(asked.At(x, y));
+    EXPECT_EQ(asked.At(585, 200), kCottage) << Hex(asked.At(585, 200));
+    ExpectCleanRun(result.log, result.errors);
+}
