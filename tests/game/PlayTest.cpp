@@ -6442,3 +6442,79 @@ TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst
     EXPECT_EQ(asked.At(585, 200), kCottage) << Hex(asked.At(585, 200));
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is copied with Control-D; then a click just below the lot's lower edge, on
+// the slab, opens the foundation list.
+const sGameRunResult& LoteditCopyRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-copy";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool keydown ctrl; sleep 0.5\n"
+                   "xdotool key d; sleep 1\n"
+                   "xdotool keyup ctrl; sleep 1\n"
+                   "shoot copied\n"
+                   "xdotool mousemove 400 363; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot foundations\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditCopyRunPrefetched = PrefetchPlay([] { LoteditCopyRun(); });
+
+} // namespace
+
+// Control-D puts a copy of the picked cottage beside it, and the foundation list comes up in
+// front of the chooser.
+TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
+{
+    const sGameRunResult& result = LoteditCopyRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, copied, foundations;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(copied.Read(result.folder / "copied.ppm")) << result.log;
+    ASSERT_TRUE(foundations.Read(result.folder / "foundations.ppm")) << result.log;
+    // The copy lies down and right of the cottage: on free ground alone in the cottage's blue,
+    // over the cottage in both halves' blue.
+    const struct
+    {
+        Uint32 x, y, before, copied;
+    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0}, {500, 250, 0x6060a0, 0x303090},
+                  {400, 150, 0x6060a0, 0x6060a0}};
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(copied.At(p.x, p.y), p.copied)
+            << p.x << "," << p.y << " " << Hex(copied.At(p.x, p.y));
+    }
+    // The foundation list's grey stands over the chooser's white list, its OK button below.
+    for (const auto& [x, y] : {std::pair{200u, 250u}, {160u, 200u}})
+    {
+        EXPECT_EQ(copied.At(x, y), 0xffffffu) << x << "," << y << " " << Hex(copied.At(x, y));
+        EXPECT_EQ(foundations.At(x, y), 0xd4d4d4u)
+            << x << "," << y << " " << Hex(foundations.At(x, y));
+    }
+    EXPECT_GT(PlayDarkPixels(foundations, 260, 390, 336, 408), 10u) << "no OK button";
+    ExpectCleanRun(result.log, result.errors);
+}
