@@ -6518,3 +6518,75 @@ TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
     EXPECT_GT(PlayDarkPixels(foundations, 260, 390, 336, 408), 10u) << "no OK button";
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is nudged right with four presses of the right arrow key, a quarter unit
+// each, and turned with Page Up.
+const sGameRunResult& LoteditNudgeRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-nudge";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 470 420; sleep 0.5\n"
+                   "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
+                   "sleep 1\n"
+                   "shoot nudged\n"
+                   "xdotool key Prior; sleep 2\n"
+                   "shoot turned\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditNudgeRunPrefetched = PrefetchPlay([] { LoteditNudgeRun(); });
+
+} // namespace
+
+// The nudged cottage stands a unit further right; turned, its facing mark points right.
+TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
+{
+    const sGameRunResult& result = LoteditNudgeRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, nudged, turned;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(nudged.Read(result.folder / "nudged.ppm")) << result.log;
+    ASSERT_TRUE(turned.Read(result.folder / "turned.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
+    // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
+    // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
+    const struct
+    {
+        Uint32 x, y, before, nudged, turned;
+    } points[] = {
+        {365, 200, kCottage, kGround, kGround},  {580, 200, kGround, kCottage, kCottage},
+        {464, 107, kMark, kCottage, kCottage},   {482, 107, kCottage, kMark, kCottage},
+        {588, 214, kGround, kCottage, kMark},    {482, 214, kCottage, kMark, kMark},
+    };
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " before " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(nudged.At(p.x, p.y), p.nudged)
+            << p.x << "," << p.y << " nudged " << Hex(nudged.At(p.x, p.y));
+        EXPECT_EQ(turned.At(p.x, p.y), p.turned)
+            << p.x << "," << p.y << " turned " << Hex(turned.At(p.x, p.y));
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
