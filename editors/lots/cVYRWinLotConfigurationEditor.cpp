@@ -81,6 +81,17 @@ cIKWWin* VYRGetLotEditorsParent()
     return manager ? manager->GetMainWindow() : nullptr;
 }
 
+cIKWWin* VYRGetLotDialogsParent()
+{
+    // A window opened at the root beside the city view, as a lot chooser is, lies in front of the
+    // view and of everything under it; a modal dialog under the root comes up in front of it. The
+    // view fills the root, so the dialog's layout puts it at the same place on the screen.
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    if (cIKWWin* root = manager ? manager->GetMainWindow() : nullptr)
+        return root;
+    return VYRGetLotEditorsParent();
+}
+
 cIKWUnknown* VYRCreateLotConfigurationEditor()
 {
     return static_cast<cIKWWin*>(new cVYRWinLotConfigurationEditor());

@@ -71,6 +71,9 @@ Uint32 VYRNextLotVariant(const std::vector<Uint32>& candidates, Uint32 id);
 // The game's main view window, under which the lot editors build their windows and dialogs: the
 // city view, or the window manager's root while there is none.
 cIKWWin* VYRGetLotEditorsParent();
+// The window the lot editors build their modal dialogs under: the window manager's root, so that
+// a dialog is in front of every window, the lot choosers too.
+cIKWWin* VYRGetLotDialogsParent();
 
 // The developer window that edits one lot configuration: a plan of it in a bitmap child, and
 // the lot itself built at the city's corner. A chooser opens it and keeps it in its set of open

@@ -150,7 +150,7 @@ bool cLotDialogButtons::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
 
 cIKWWin* cVYRWinLotConfigurationEditor::_MakeDialog(Uint32 instance, Uint32 windowId)
 {
-    cIKWWin* main = VYRGetLotEditorsParent();
+    cIKWWin* main = VYRGetLotDialogsParent();
     if (!main)
         return nullptr;
     return CreateWindowFromLayout(cKWPersistResourceKey(0, kLotChooseLayoutGroup, instance), main,

@@ -157,7 +157,7 @@ void cVYRWinLotConfigurationEditor::CycleLotCondition()
 void cVYRWinLotConfigurationEditor::SetDisplaySlope()
 {
     cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager();
-    cIKWWin* main = VYRGetLotEditorsParent();
+    cIKWWin* main = VYRGetLotDialogsParent();
     if (!manager || !main)
         return;
     cKWRefPtr<cIKWWin> dialog;

@@ -9,6 +9,7 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/ui/FontStandIn.h"
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace
@@ -975,6 +977,73 @@ TEST_F(LotObjects, TheNameAndPathIdDialogsTakeWhatIsTyped)
     editor->SetConnectionPathId(&Objects()[0]);
     EXPECT_EQ(shown, "0000001f");
     EXPECT_EQ(Objects()[0].ids, (std::vector<Uint32>{0xa, 0xb, 0, 0x2}));
+}
+
+// In the game the city view lies inside the application's window and the lot chooser is opened
+// at the root after it, so the chooser is in front of the view and of everything under it. Windows
+// that layouts make keep their place among their siblings; the editor's dialogs still come up in
+// front of the chooser.
+TEST_F(LotObjects, TheEditorsDialogsComeUpInFrontOfAChooserOpenedBesideTheView)
+{
+    Open(2, 2);
+    const auto window = [&](cIKWWin* parent, Sint32 right, Sint32 bottom, bool sortable)
+    {
+        cKWRefPtr<KWWinFlatRect> shown(new KWWinFlatRect());
+        shown->SetArea(0, 0, right, bottom);
+        shown->SetFlag(kKWWinFlagSortable, sortable);
+        made.push_back(cKWRefPtr<cIKWWin>(shown.get()));
+        if (parent)
+        {
+            parent->AddChild(shown);
+            shown->Show();
+        }
+        return shown;
+    };
+    cIKWWin* root = manager->GetMainWindow();
+    const cKWRefPtr<KWWinFlatRect> app = window(root, 800, 600, false);
+    const cKWRefPtr<KWWinFlatRect> view = window(app, 800, 600, true);
+    cAdvisorViewStandIn city;
+    city.window = view.get();
+    VYRSetCachedView3DWin(&city);
+    const std::unique_ptr<cAdvisorViewStandIn, void (*)(cAdvisorViewStandIn*)> uncache(
+        &city, [](cAdvisorViewStandIn*) { VYRSetCachedView3DWin(nullptr); });
+    const cKWRefPtr<KWWinFlatRect> chooser = window(root, 400, 400, false);
+    ASSERT_EQ(manager->WindowFromPoint(150, 150), chooser.get());
+
+    const struct
+    {
+        const char* dialog;
+        Uint32 instance, windowId;
+        std::function<void()> open;
+    } cases[] = {
+        {"name", 0xe9263d4c, 0xc9264be2, [&] { editor->SetLotName(); }},
+        {"retaining walls", 0xe9263d4e, 0xa9264c0e, [&] { editor->SetRetainingWalls(); }},
+    };
+    for (const auto& c : cases)
+    {
+        const cKWRefPtr<KWWinFlatRect> dialog = window(nullptr, 200, 100, false);
+        dialog->SetID(c.windowId);
+        dialog->MoveTo(100, 100);
+        cKWRefPtr<KWWinGrid> grid(new KWWinGrid());
+        grid->GetWin()->SetID(0xe9264e71);
+        grid->SetArea(0, 0, 200, 20);
+        dialog->AddChild(grid->GetWin());
+        layouts->windows[{c.instance, c.windowId}] = dialog.get();
+        cIKWWin* front = nullptr;
+        int runs = 0;
+        onOtherModal = [&](cIKWWin* running) -> Sint32
+        {
+            ++runs;
+            EXPECT_EQ(running, dialog.get()) << c.dialog;
+            front = manager->WindowFromPoint(150, 150);
+            return 0;
+        };
+        c.open();
+        EXPECT_EQ(runs, 1) << c.dialog;
+        EXPECT_EQ(front, dialog.get()) << c.dialog;
+        // Gone again, it leaves the chooser where it was.
+        EXPECT_EQ(manager->WindowFromPoint(150, 150), chooser.get()) << c.dialog;
+    }
 }
 
 TEST_F(LotObjects, TheSizeDialogHoldsItsComboIndicesToLotSizes)

@@ -6357,3 +6357,300 @@ TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
     EXPECT_GE(end->first, seen.back().first);
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot with its chooser left in place; a right
+// click on the lot's ground shows the main menu, and its "Set Lot Compatibilities..." row opens
+// the compatibilities dialog where the chooser is.
+const sGameRunResult& LoteditChooserShownRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-chooser-shown";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditChooserShownRunPrefetched = PrefetchPlay([] { LoteditChooserShownRun(); });
+
+} // namespace
+
+// The compatibilities dialog comes up in front of the lot chooser: over the chooser's list and
+// fill stand the dialog's rows with the lot's zones 1 to 3 and wealth 1 selected, and its grey.
+TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
+{
+    const sGameRunResult& result = LoteditChooserShownRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen chooser, compat;
+    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    // Before: the chooser's fill beside its list and below it.
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}})
+        EXPECT_EQ(chooser.At(x, y), 0xe0e0e0u) << x << "," << y << " " << Hex(chooser.At(x, y));
+    const struct
+    {
+        Uint32 x, y;
+        bool selected;
+    } rows[] = {
+        {100, 95, true}, {100, 115, true}, {100, 135, true}, {100, 158, false},
+        {380, 95, true}, {380, 115, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
+            << row.x << "," << row.y << " " << Hex(compat.At(row.x, row.y));
+    EXPECT_EQ(compat.At(300, 360), 0xd4d4d4u) << Hex(compat.At(300, 360));
+    EXPECT_NE(compat.At(240, 90), 0xe0e0e0u) << "the chooser's fill over the dialog";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. A press on the
+// cottage in the plan picks it; dragged to the right, it follows the pointer with the read-out
+// below the plan; Delete then asks before it takes the cottage away.
+const sGameRunResult& LoteditDragRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-drag";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 460 250; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 465 250; sleep 0.3\n"
+                   "xdotool mousemove 470 250; sleep 0.3\n"
+                   "xdotool mousemove 475 250; sleep 0.3\n"
+                   "xdotool mousemove 480 250; sleep 1\n"
+                   "shoot dragging\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "shoot dragged\n"
+                   "xdotool key Delete; sleep 2\n"
+                   "shoot asked\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditDragRunPrefetched = PrefetchPlay([] { LoteditDragRun(); });
+
+} // namespace
+
+// The cottage moves right under the pointer and the read-out shows where the pointer is; Delete
+// shows its question in front of the chooser.
+TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst)
+{
+    const sGameRunResult& result = LoteditDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, dragging, dragged, asked;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(dragging.Read(result.folder / "dragging.ppm")) << result.log;
+    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
+    ASSERT_TRUE(asked.Read(result.folder / "asked.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0;
+    // The cottage's left edge leaves the ground there and its right edge covers ground that was
+    // free, while the button is held and after it is let go.
+    const struct
+    {
+        const char* shot;
+        const sScreen& screen;
+        Uint32 left, right;
+    } shots[] = {{"before", before, kCottage, kGround},
+                 {"dragging", dragging, kGround, kCottage},
+                 {"dragged", dragged, kGround, kCottage}};
+    for (const auto& shot : shots)
+    {
+        EXPECT_EQ(shot.screen.At(365, 200), shot.left)
+            << shot.shot << " " << Hex(shot.screen.At(365, 200));
+        EXPECT_EQ(shot.screen.At(585, 200), shot.right)
+            << shot.shot << " " << Hex(shot.screen.At(585, 200));
+    }
+    // The read-out below the plan: empty before the pointer came, written while it drags.
+    EXPECT_EQ(PlayDarkPixels(before, 318, 376, 622, 390), 0u);
+    EXPECT_GT(PlayDarkPixels(dragging, 318, 376, 622, 390), 200u) << "no read-out";
+    EXPECT_EQ(dragging.At(600, 383), 0xe0e0e0u) << Hex(dragging.At(600, 383));
+    // Delete asks in a message box over the chooser, and the cottage stays while it asks.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {300u, 230u}})
+        EXPECT_EQ(asked.At(x, y), 0x7c90ffu) << x << "," << y << " " << Hex(asked.At(x, y));
+    EXPECT_EQ(asked.At(585, 200), kCottage) << Hex(asked.At(585, 200));
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is copied with Control-D; then a click just below the lot's lower edge, on
+// the slab, opens the foundation list.
+const sGameRunResult& LoteditCopyRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-copy";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool keydown ctrl; sleep 0.5\n"
+                   "xdotool key d; sleep 1\n"
+                   "xdotool keyup ctrl; sleep 1\n"
+                   "shoot copied\n"
+                   "xdotool mousemove 400 363; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot foundations\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditCopyRunPrefetched = PrefetchPlay([] { LoteditCopyRun(); });
+
+} // namespace
+
+// Control-D puts a copy of the picked cottage beside it, and the foundation list comes up in
+// front of the chooser.
+TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
+{
+    const sGameRunResult& result = LoteditCopyRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, copied, foundations;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(copied.Read(result.folder / "copied.ppm")) << result.log;
+    ASSERT_TRUE(foundations.Read(result.folder / "foundations.ppm")) << result.log;
+    // The copy lies down and right of the cottage: on free ground alone in the cottage's blue,
+    // over the cottage in both halves' blue.
+    const struct
+    {
+        Uint32 x, y, before, copied;
+    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0}, {500, 250, 0x6060a0, 0x303090},
+                  {400, 150, 0x6060a0, 0x6060a0}};
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(copied.At(p.x, p.y), p.copied)
+            << p.x << "," << p.y << " " << Hex(copied.At(p.x, p.y));
+    }
+    // The foundation list's grey stands over the chooser's white list, its OK button below.
+    for (const auto& [x, y] : {std::pair{200u, 250u}, {160u, 200u}})
+    {
+        EXPECT_EQ(copied.At(x, y), 0xffffffu) << x << "," << y << " " << Hex(copied.At(x, y));
+        EXPECT_EQ(foundations.At(x, y), 0xd4d4d4u)
+            << x << "," << y << " " << Hex(foundations.At(x, y));
+    }
+    EXPECT_GT(PlayDarkPixels(foundations, 260, 390, 336, 408), 10u) << "no OK button";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is nudged right with four presses of the right arrow key, a quarter unit
+// each, and turned with Page Up.
+const sGameRunResult& LoteditNudgeRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-nudge";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 470 420; sleep 0.5\n"
+                   "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
+                   "sleep 1\n"
+                   "shoot nudged\n"
+                   "xdotool key Prior; sleep 2\n"
+                   "shoot turned\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditNudgeRunPrefetched = PrefetchPlay([] { LoteditNudgeRun(); });
+
+} // namespace
+
+// The nudged cottage stands a unit further right; turned, its facing mark points right.
+TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
+{
+    const sGameRunResult& result = LoteditNudgeRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, nudged, turned;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(nudged.Read(result.folder / "nudged.ppm")) << result.log;
+    ASSERT_TRUE(turned.Read(result.folder / "turned.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
+    // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
+    // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
+    const struct
+    {
+        Uint32 x, y, before, nudged, turned;
+    } points[] = {
+        {365, 200, kCottage, kGround, kGround},  {580, 200, kGround, kCottage, kCottage},
+        {464, 107, kMark, kCottage, kCottage},   {482, 107, kCottage, kMark, kCottage},
+        {588, 214, kGround, kCottage, kMark},    {482, 214, kCottage, kMark, kMark},
+    };
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " before " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(nudged.At(p.x, p.y), p.nudged)
+            << p.x << "," << p.y << " nudged " << Hex(nudged.At(p.x, p.y));
+        EXPECT_EQ(turned.At(p.x, p.y), p.turned)
+            << p.x << "," << p.y << " turned " << Hex(turned.At(p.x, p.y));
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
