@@ -235,6 +235,25 @@ TEST_F(StaticText, AutoFitMeasuresByLineHeights)
     }
 }
 
+// A wrapped text centred or at the bottom gets the lines its words take at the window's own
+// width: measured at the free wrap width, a message box's question lost its last line.
+TEST_F(StaticText, AWrappedTextsRectHoldsTheLinesItTakesAtItsWidth)
+{
+    // 96 inside the gutters of 2 holds 13 characters a line: 30 characters take three lines.
+    const std::string thirty(30, 'x');
+    Place(0, 0, 100, 80, thirty.c_str());
+    part->SetFlag(kKWWinTextFlagWrapped, true);
+    for (const Uint32 alignment : {4u, 5u})
+    {
+        SCOPED_TRACE(alignment);
+        ASSERT_TRUE(part->SetAlignment(alignment));
+        text->SetArea(0, 0, 100, 81);
+        text->SetArea(0, 0, 100, 80);
+        const KWRect& got = text->GetTextRect();
+        EXPECT_EQ(got.bottom - got.top, 3 * 14);
+    }
+}
+
 TEST_F(StaticText, NeverTakesTheFocusAndPassesTheMouseOnlyWithNotify)
 {
     Place(10, 20, 60, 40, "a");

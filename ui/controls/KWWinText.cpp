@@ -218,7 +218,7 @@ void KWWinText::_UpdateTextRect()
         mTextRect = {TextClamp(gx), TextClamp(gy), TextClamp(width - gx), TextClamp(height - gy)};
         return;
     }
-    const KWRect measured = MeasureText(false, false);
+    const KWRect measured = MeasureText(true, false);
     const Sint64 textHeight = Sint64(measured.bottom) - measured.top;
     const Sint64 top = row == 1 ? (height - textHeight) / 2 : height - gy - textHeight;
     mTextRect = {TextClamp(gx), TextClamp(top), TextClamp(width - gx), TextClamp(top + textHeight)};
