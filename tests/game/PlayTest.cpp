@@ -6654,3 +6654,439 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
     }
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The modal dialogs share the quit question's fill. The points of it that the message dialog,
+// centred across and a third down the screen at 320 by 140, shows beside its texts and its OK
+// button, whose middle lies at (424, 227).
+constexpr Uint32 kPlayMessageFill = kPlayQuestionFill;
+constexpr std::pair<Uint32, Uint32> kPlayMessagePoints[] = {{170, 245}, {470, 120}};
+
+// The run's end: whether the game was gone by itself before the script's end killed it, and
+// the exit code it left.
+struct sPlayEnd
+{
+    bool gone = false;
+    int exitCode = -1;
+};
+
+sPlayEnd ReadPlayEnd(const fs::path& folder)
+{
+    sPlayEnd end;
+    end.gone = fs::exists(folder / "gone.txt");
+    const std::string exit = ReadAll(folder / "exit.txt");
+    if (!exit.empty())
+        end.exitCode = std::atoi(exit.c_str());
+    return end;
+}
+
+// Shell lines that wait half a minute at most for the game to end by itself.
+constexpr const char* kPlayWaitForEnd = "j=0\n"
+                                        "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+                                        "  sleep 0.5; j=$((j + 1))\n"
+                                        "done\n"
+                                        "kill -0 $pid 2>/dev/null || touch \"$folder/gone.txt\"\n";
+
+// The log's error lines but those that name the text, which the run caused on purpose.
+std::vector<std::string> OtherErrorLines(const std::string& log, const std::string& named)
+{
+    std::vector<std::string> lines = ErrorLines(log);
+    std::erase_if(lines, [&](const std::string& line)
+                  { return line.find(named) != std::string::npos; });
+    return lines;
+}
+
+// A founded city whose funds a cheat has taken far below what the bank lends goes bankrupt at
+// the month's end: the final message shows over the view, and its OK ends the game. The city is
+// saved once before the funds go; the region's city files are listed before and after the end,
+// to see that it saved none.
+struct sBankruptPlay
+{
+    sGameRunResult run;
+    sScreen told;
+    bool read = false;
+    sPlayEnd end;
+    std::string citiesBefore;
+    std::string citiesAfter;
+};
+
+// The final message, 360 by 150 where the other dialogs stand: two points of its fill beside
+// its texts and its OK button, and that button's middle.
+constexpr std::pair<Uint32, Uint32> kPlayFinalMessagePoints[] = {{150, 250}, {490, 118}};
+constexpr std::pair<Uint32, Uint32> kPlayFinalMessageOK = {432, 234};
+
+const sBankruptPlay& BankruptPlay()
+{
+    static const sBankruptPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bankrupt";
+        run.pointer = true;
+        // The cheat that sets the funds is a developer's.
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 120000)\n";
+        const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
+                               std::to_string(kPlayFinalMessagePoints[0].second);
+        run.body = std::string("cities() { find \"$user/Regions\" -name '*.vyr' -printf '%P %s %T@\\n' | sort; }\n"
+                               "wait_started\n"
+                               "wait_file 'drained_*.bmp'\n"
+                               "cities >\"$folder/cities-before.txt\"\n"
+                               // The month may take a while to end on a loaded machine.
+                               "j=0\n"
+                               "while shoot told && [ $j -lt 240 ] && [ \"$(pixel told ") +
+                   at + ")\" != " + Hex(kPlayMessageFill) + " ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove " + std::to_string(kPlayFinalMessageOK.first) + " " +
+                   std::to_string(kPlayFinalMessageOK.second) + "; sleep 0.5; xdotool click 1\n" +
+                   kPlayWaitForEnd +
+                   "cities >\"$folder/cities-after.txt\"\n";
+        sBankruptPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.told.Read(folder / "told.ppm");
+        play.end = ReadPlayEnd(folder);
+        play.citiesBefore = ReadAll(folder / "cities-before.txt");
+        play.citiesAfter = ReadAll(folder / "cities-after.txt");
+        return play;
+    }();
+    return play;
+}
+const bool kBankruptPlayPrefetched = PrefetchPlay([] { BankruptPlay(); });
+
+} // namespace
+
+// The bankrupt city's final message stands over the view with its title and text; its OK ends
+// the game by itself, without the quit question and without saving the city.
+TEST(PlayTest, ABankruptCityShowsTheFinalMessageAndItsOKEndsTheGameWithoutSaving)
+{
+    const sBankruptPlay& play = BankruptPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_TRUE(fs::exists(play.run.folder / "drained_0.bmp")) << "the cheat took the funds";
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    for (const auto& [x, y] : kPlayFinalMessagePoints)
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the final message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    EXPECT_GT(DarkPixels(play.told, 152, 118, 488, 206), 200u) << "its title and text";
+    EXPECT_TRUE(play.end.gone) << "the game went on after the final message\n" << play.run.errors;
+    EXPECT_EQ(play.end.exitCode, 0) << play.run.errors;
+    EXPECT_NE(play.citiesBefore.find("City - "), std::string::npos) << "the city saved first";
+    EXPECT_EQ(play.citiesAfter, play.citiesBefore) << "no city was saved on the way out";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A city whose region folder has given way to a plain file cannot be saved: Control+S says so
+// in the message dialog, whose OK leaves the player in the city. The folder is put back before
+// the game is quit.
+struct sSaveFailedPlay
+{
+    sGameRunResult run;
+    sScreen told;
+    sScreen after;
+    bool read = false;
+    bool alive = false;
+};
+
+const sSaveFailedPlay& SaveFailedPlay()
+{
+    static const sSaveFailedPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-save-failed";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        run.body = "region=\"$user/Regions/Varnholt\"\n"
+                   "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "wait_for told " + at + " " + Hex(kPlayMessageFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot after\n"
+                   "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
+                   "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
+        sSaveFailedPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.told.Read(folder / "told.ppm") && play.after.Read(folder / "after.ppm");
+        play.alive = fs::exists(folder / "alive.txt");
+        return play;
+    }();
+    return play;
+}
+const bool kSaveFailedPlayPrefetched = PrefetchPlay([] { SaveFailedPlay(); });
+
+} // namespace
+
+// Control+S with nowhere to write the city shows the message that it could not be saved; OK
+// closes it and the city view goes on.
+TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
+{
+    const sSaveFailedPlay& play = SaveFailedPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+    {
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+        EXPECT_FALSE(NearColour(play.after.At(x, y), kPlayMessageFill)) << "OK closed it";
+    }
+    EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
+    EXPECT_TRUE(play.alive) << "the failed save ended the game\n" << play.run.errors;
+    EXPECT_TRUE(Grassy(play.after.At(320, 150))) << "the city " << Hex(play.after.At(320, 150));
+    // The only errors are those of the city's file whose folder is gone: the save that could
+    // not be made, and the file that could not be opened again after it.
+    EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
+    EXPECT_EQ(OtherErrorLines(play.run.log, "/Regions/Varnholt/City - "),
+              std::vector<std::string>())
+        << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// A city founded, saved and left stands on its tile of the region. The tile's balloon offers to
+// place another city there, which asks first: No keeps the city, Replace goes on to the chooser
+// of the city to bring in, which Escape closes.
+struct sPlaceOverPlay
+{
+    sGameRunResult run;
+    sScreen balloon;
+    sScreen asked;
+    sScreen kept;
+    sScreen choosing;
+    bool read = false;
+};
+
+// The middle of the region's first medium tile, which the script's city takes, at the right of
+// the large tile at the top of the view; the button of the balloon over it that places another
+// city on it; the question's Yes (Replace) and No buttons, and a point of the chooser's fill.
+constexpr std::pair<Uint32, Uint32> kPlayCityTile = {564, 174};
+constexpr std::pair<Uint32, Uint32> kPlayPlaceOverButton = {545, 148};
+constexpr std::pair<Uint32, Uint32> kPlayQuestionYes = {330, 227};
+constexpr std::pair<Uint32, Uint32> kPlayQuestionNo = {424, 227};
+constexpr std::pair<Uint32, Uint32> kPlayImportChooserPoint = {170, 370};
+
+const sPlaceOverPlay& PlaceOverPlay()
+{
+    static const sPlaceOverPlay play = []
+    {
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        sGameRun run;
+        run.folderName = "vh-play-place-over";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
+        run.body = "wait_started\n"
+                   "wait_file region.bmp\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+                   click(kPlayCityTile) + "sleep 1.5\n"
+                   "shoot balloon\n" +
+                   click(kPlayPlaceOverButton) +
+                   "wait_for asked " + question + " !=\n"
+                   "sleep 1\n"
+                   "shoot asked\n" +
+                   click(kPlayQuestionNo) + "sleep 2\n"
+                   "shoot kept\n" +
+                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+                   click(kPlayCityTile) + "sleep 1.5\n" + click(kPlayPlaceOverButton) +
+                   "wait_for again " + question + " !=\n"
+                   "sleep 1\n" +
+                   click(kPlayQuestionYes) +
+                   "wait_for choosing " + at(kPlayImportChooserPoint) + " " +
+                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot choosing\n"
+                   "xdotool key Escape; sleep 1\n";
+        sPlaceOverPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.balloon.Read(folder / "balloon.ppm") &&
+                    play.asked.Read(folder / "asked.ppm") && play.kept.Read(folder / "kept.ppm") &&
+                    play.choosing.Read(folder / "choosing.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kPlaceOverPlayPrefetched = PrefetchPlay([] { PlaceOverPlay(); });
+
+} // namespace
+
+// Placing a city where one stands asks first, naming the tile's size: No leaves the region
+// screen as it was, Replace opens the chooser of the city to bring in.
+TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
+{
+    const sPlaceOverPlay& play = PlaceOverPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+    {
+        EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayMessageFill))
+            << "the question at " << x << "," << y << " " << Hex(play.asked.At(x, y));
+        EXPECT_FALSE(NearColour(play.kept.At(x, y), kPlayMessageFill)) << "No closed it";
+    }
+    EXPECT_GT(DarkPixels(play.asked, 172, 121, 468, 205), 150u) << "its caption and question";
+    EXPECT_EQ(play.kept.At(100, 440), kPlayPanelFill) << "the region screen";
+    EXPECT_TRUE(NearColour(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                           kPlayRegionDialogFill))
+        << "Replace goes on to the chooser "
+        << Hex(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second));
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// Started with the software renderer chosen, the player picks the hardware one in the region
+// screen's graphic options: OK shows the confirmation instead of the options, and Apply saves
+// the choice, marked for new recommended options at the next start.
+struct sRendererPlay
+{
+    sGameRunResult run;
+    std::vector<std::string> snapshots;
+    std::vector<Uint8> settings;
+    sScreen options;
+    sScreen confirming;
+    sScreen applied;
+    bool read = false;
+};
+
+sRendererPlay& RendererPlay()
+{
+    static sRendererPlay play = []
+    {
+        const fs::path seed = PlayFolder("vh-play-renderer-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        cVYRGraphicOptions graphics = preferences.GetGraphicOptions();
+        graphics.SetFirstTime(false);
+        graphics.SetOption(eVYRGraphicOption::kRenderer, 0);
+        preferences.SetGraphicOptions(graphics);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-renderer";
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        // As in the tips' run, each click's dialog runs from the frame's own loop.
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
+            "  return tostring(r) end\n"
+            "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", 0, 0, 64, 48)\n"
+            "  vyrapp.GameDelay(\"time\", 2500) end\n"
+            "local opened = press(\"0x098f4f6c\")\n"
+            "local hardware = press(\"0x6a57da57\")\n"
+            "look(\"options_\" .. opened .. \"_\" .. hardware)\n"
+            "local accepted = press(\"0xea57da59\")\n"
+            "look(\"confirming_\" .. accepted)\n"
+            "local applied = press(\"0xea57da6f\")\n"
+            "look(\"applied_\" .. applied)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'options_*.bmp'; sleep 1; shoot options\n"
+                   "wait_file 'confirming_*.bmp'; sleep 1; shoot confirming\n"
+                   "wait_file 'applied_*.bmp'; sleep 1; shoot applied\n";
+        sRendererPlay made;
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        const fs::path& folder = made.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                made.snapshots.push_back(entry.path().filename().string());
+        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
+        made.read = made.options.Read(folder / "options.ppm") &&
+                    made.confirming.Read(folder / "confirming.ppm") &&
+                    made.applied.Read(folder / "applied.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kRendererPlayPrefetched = PrefetchPlay([] { RendererPlay(); });
+
+// The pixels of the area that are not the graphic options' fill.
+size_t NotOptionsFill(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t other = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            other += screen.At(x, y) != kPlayRegionDialogFill;
+    return other;
+}
+
+} // namespace
+
+// Another renderer chosen, OK shows the confirmation in the options' place; Apply closes the
+// dialog and saves the renderer with new recommended options due at the next start.
+TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved)
+{
+    sRendererPlay& play = RendererPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.snapshots, (std::vector<std::string>{"applied_0.bmp", "confirming_0.bmp",
+                                                         "options_0_0.bmp"}))
+        << play.run.log;
+    ASSERT_TRUE(play.read) << play.run.log;
+    // The renderer's two buttons, and where the confirmation's text stands.
+    EXPECT_GT(NotOptionsFill(play.options, 200, 250, 400, 274), 1000u) << "the renderer buttons";
+    EXPECT_EQ(NotOptionsFill(play.confirming, 200, 250, 400, 274), 0u) << "the options are gone";
+    EXPECT_GT(DarkPixels(play.confirming, 36, 80, 600, 170), 300u) << "the confirmation's text";
+    EXPECT_EQ(play.confirming.At(25, 455), kPlayRegionDialogFill) << "the dialog stays";
+    EXPECT_NE(play.applied.At(25, 455), kPlayRegionDialogFill) << "Apply closed it";
+    ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << play.run.log;
+    EXPECT_EQ(play.settings[kPlayGraphicsAt + Uint32(eVYRGraphicOption::kRenderer)], 1)
+        << "the hardware renderer";
+    EXPECT_EQ(play.settings[kPlayGraphicsAt], 1) << "new recommended options at the next start";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
