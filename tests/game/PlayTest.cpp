@@ -2553,12 +2553,13 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
     // The notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
-    // middle, the budget window's paper just outside it.
+    // middle (the face is the picture of the whole-box button, drawn within a few levels), the
+    // budget window's paper just outside it.
     constexpr Uint32 kNoticeFace = 0xc0c0c0;
     constexpr Uint32 kBudgetPaper = 0xfaf6dc;
     for (const auto& [x, y] : {std::pair{175u, 195u}, {320u, 270u}, {465u, 285u}})
-        EXPECT_EQ(screen.At(x, y), kNoticeFace) << x << "," << y << " " << std::hex
-                                                << screen.At(x, y);
+        EXPECT_TRUE(NearColour(screen.At(x, y), kNoticeFace))
+            << x << "," << y << " " << std::hex << screen.At(x, y);
     for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
         EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
                                                  << screen.At(x, y);

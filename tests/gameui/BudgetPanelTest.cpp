@@ -1,4 +1,5 @@
 #include "app/VYRServiceCache.h"
+#include "app/cIKWLayoutResolver.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
@@ -12,6 +13,10 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
+#include "gfx/2d/KWPixelFormats.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gameui/budget/cVYRBudgetDetailDialog.h"
@@ -34,9 +39,11 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -47,6 +54,7 @@
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -1478,6 +1486,222 @@ TEST_F(BudgetDetail, TheLoadColumnShowsTheServingSimulatorsFigures)
     for (Uint32 id : {kVYRSubsystemPowerSimulator, kVYRSubsystemPoliceSimulator,
                       kVYRSubsystemFireProtectionSimulator, kVYRSubsystemResidentialSimulator})
         gVYRCachedCitySubsystems[id] = nullptr;
+}
+
+// A screen of 32-bit pixels that the windows' buffers are made like.
+class cDrawnScreenSystem final : public cGraphicSystemStandIn
+{
+public:
+    cIKWBitmap* GetDrawBitmap() override { return screen.get(); }
+    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        return KWMakeColor(format.code, red, green, blue);
+    }
+    cKWRefPtr<cIKWBitmap> screen;
+};
+
+// The budget dialogs' pictures by instance, as the layout service finds them.
+class cDetailPictures final : public cIKWLayoutResolver
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
+    {
+        const auto found = pictures.find(key.instance);
+        if (key.group != kVYRBudgetImageGroup || found == pictures.end())
+            return nullptr;
+        found->second->AddRef();
+        return found->second.get();
+    }
+    bool GetText(const cKWPersistResourceKey&, cIKWString&) override { return false; }
+    cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
+    // A picture of frames side by side, each of one colour.
+    void Frames(Uint32 instance, Uint32 width, Uint32 height, const std::vector<Uint32>& colours)
+    {
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap());
+        ASSERT_TRUE(picture->Create(width * static_cast<Uint32>(colours.size()), height,
+                                    cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+        for (Uint32 x = 0; x < picture->GetWidth(); ++x)
+            for (Uint32 y = 0; y < height; ++y)
+            {
+                const Uint32 rgb = colours[x / width];
+                picture->SetPixel(x, y, picture->MakeColor(Uint8(rgb >> 16), Uint8(rgb >> 8),
+                                                           Uint8(rgb)));
+            }
+        pictures[instance] = picture.get();
+    }
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> pictures;
+};
+
+// DejaVu Sans for every font style.
+class cDetailFontBuilder final : public cWinBuilderServiceStandIn
+{
+public:
+    cDetailFontBuilder()
+    {
+        cKWRefPtr<cKWFont> face(new cKWFont);
+        face->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        face->SetSize(10);
+        face->SetEncoding(8);
+        face->SetRenderMode(3);
+        if (face->Open())
+            font = face.get();
+    }
+    cIKWFont* GetFontStyle(Uint32) override { return font.get(); }
+    cKWRefPtr<cIKWFont> font;
+};
+
+// The detail dialogs drawn as the game draws them: windows with their own pixel buffers over a
+// screen, through the 2D service, with DejaVu Sans and the pictures the test gives.
+class BudgetDetailDrawn : public BudgetDetail
+{
+protected:
+    void SetUp() override
+    {
+        BudgetDetail::SetUp();
+        com.then = [](Uint32 classId, Uint32 iid, void** out)
+        { return KWGet2DCOMDirector()->GetClassObject(classId, iid, out); };
+        system->format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8);
+        frameWork.AddSystemService(system.get());
+        frameWork.AddSystemService(service.get());
+        service->Init();
+        frameWork.AddSystemService(builder.get());
+        ASSERT_TRUE(service->CreateContextBitmap(system->screen.AsOutParam(), 1024, 768,
+                                                 kKWPixelFormat_X8R8G8B8));
+        layouts->resources = &pictures;
+        CacheAppServices();
+        ASSERT_TRUE(builder->font) << "DejaVu Sans is missing";
+    }
+    void TearDown() override
+    {
+        BudgetDetail::TearDown();
+        layouts->resources = nullptr;
+        service->Shutdown();
+        frameWork.RemoveSystemService(builder.get());
+        frameWork.RemoveSystemService(service.get());
+        frameWork.RemoveSystemService(system.get());
+    }
+    // The window drawn, and the pixel at (x, y) of it as 0xRRGGBB.
+    static Uint32 DrawnAt(cIKWWin* window, Sint32 x, Sint32 y)
+    {
+        cIKWBitmap* buffer = window->GetPixelBuffer();
+        if (!buffer)
+            return 0xdeadbeef;
+        Uint8 r = 0, g = 0, b = 0;
+        buffer->SplitColor(buffer->GetPixel(Uint32(x), Uint32(y)), r, g, b);
+        return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+    }
+    // The pixels of the window's drawn area in ink: dark in every channel.
+    static size_t Ink(cIKWWin* window, const KWRect& area)
+    {
+        size_t ink = 0;
+        for (Sint32 y = area.top; y < area.bottom; ++y)
+            for (Sint32 x = area.left; x < area.right; ++x)
+            {
+                const Uint32 rgb = DrawnAt(window, x, y);
+                ink += (rgb >> 16 & 0xff) < 0xa0 && (rgb >> 8 & 0xff) < 0xa0 && (rgb & 0xff) < 0xa0;
+            }
+        return ink;
+    }
+    // The control's area in the dialog.
+    static KWRect AreaIn(cIKWWin* dialog, Uint32 id)
+    {
+        cIKWWin* control = dialog->FindWindowByID(id);
+        if (!control)
+            return {};
+        const KWRect* screen = control->GetScreenAreaRef();
+        const KWRect* origin = dialog->GetScreenAreaRef();
+        return {screen->left - origin->left, screen->top - origin->top,
+                screen->right - origin->left, screen->bottom - origin->top};
+    }
+
+    cKWRefPtr<cDrawnScreenSystem> system{new cDrawnScreenSystem};
+    cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
+    cKWRefPtr<cDetailFontBuilder> builder{new cDetailFontBuilder};
+    cDetailPictures pictures;
+};
+
+// Each button shows one frame of its picture, whose frames lie side by side: the bottom buttons
+// and the information buttons the four of a button (disabled, normal, pressed, hilited), the
+// ordinances' boxes the eight of a check box (checked and unchecked, each normal, hilited,
+// pressed, disabled). Each is the size of one frame; the bottom buttons stretch it to 180 by 30.
+TEST_F(BudgetDetailDrawn, ButtonsShowOneFrameOfTheirPictures)
+{
+    const std::vector<Uint32> button = {0x808080, 0x30a050, 0x3050c0, 0xc05030};
+    const std::vector<Uint32> box = {0x00c000, 0xc00000, 0x00c0c0, 0xc0c000,
+                                     0x0000c0, 0xc000c0, 0x606060, 0xa0a0a0};
+    pictures.Frames(0x144161eb, 40, 30, button);
+    pictures.Frames(0x140155b7, 20, 14, button);
+    pictures.Frames(0x144161ea, 12, 12, box);
+    ordinances.list.push_back({0x100, 10, true});
+    ordinances.list.push_back({0x101, 20, false});
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    const struct
+                    {
+                        Uint32 id;
+                        Sint32 width, height;
+                    } sizes[] = {{300, 12, 12},           {301, 12, 12},
+                                 {500, 20, 14},           {500 + 0x100, 20, 14},
+                                 {0xcd, 180, 30},         {0xcd + 0x100, 180, 30},
+                                 {kBudgetDetailCancelID, 180, 30}};
+                    for (const auto& s : sizes)
+                    {
+                        const KWRect area = AreaIn(dialog, s.id);
+                        EXPECT_EQ(area.right - area.left, s.width) << std::hex << s.id;
+                        EXPECT_EQ(area.bottom - area.top, s.height) << std::hex << s.id;
+                    }
+                    const struct
+                    {
+                        Uint32 id;
+                        Uint32 flag;
+                        bool enabled;
+                        Uint32 colour;
+                    } looks[] = {{0xcd, 0, true, button[1]},
+                                 {0xcd, kKWWinBtnFlagPressed, true, button[2]},
+                                 {0xcd, kKWWinBtnFlagHilited, true, button[3]},
+                                 {0xcd, 0, false, button[0]},
+                                 {500, 0, true, button[1]},
+                                 {300, 0, true, box[0]},
+                                 {300, kKWWinBtnFlagHilited, true, box[2]},
+                                 {300, kKWWinBtnFlagPressed, true, box[4]},
+                                 {300, 0, false, box[6]},
+                                 {301, 0, true, box[1]},
+                                 {301, kKWWinBtnFlagHilited, true, box[3]},
+                                 {301, kKWWinBtnFlagPressed, true, box[5]},
+                                 {301, 0, false, box[7]}};
+                    for (const auto& look : looks)
+                    {
+                        cIKWWin* control = dialog->FindWindowByID(look.id);
+                        cKWRefPtr<cIKWWinBtn> btn;
+                        ASSERT_TRUE(control && control->QueryInterface(kKWWinBtnIID,
+                                                                       btn.AsPPVoid()));
+                        if (look.flag)
+                            btn->SetBtnFlag(look.flag, true);
+                        control->SetFlag(kKWWinFlagEnabled, look.enabled);
+                        dialog->Redraw();
+                        const KWRect area = AreaIn(dialog, look.id);
+                        // The blend over the dialog's face rounds by a step or two.
+                        for (const auto& [x, y] : {std::pair{area.left + 2, area.top + 2},
+                                                   {area.right - 2, area.bottom - 2}})
+                        {
+                            const Uint32 drawn = DrawnAt(dialog, x, y);
+                            for (int shift : {16, 8, 0})
+                                EXPECT_NEAR(int(drawn >> shift & 0xff),
+                                            int(look.colour >> shift & 0xff), 4)
+                                    << std::hex << look.id << " " << look.flag << " "
+                                    << look.enabled << ": " << drawn;
+                        }
+                        if (look.flag)
+                            btn->SetBtnFlag(look.flag, false);
+                        control->SetFlag(kKWWinFlagEnabled, true);
+                    }
+                    Press(dialog, kBudgetDetailCancelID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kBudgetDetailOrdinances, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 // The controller answers only its own interfaces, and its window's shutdown leaves it empty and
