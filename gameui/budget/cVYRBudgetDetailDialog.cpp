@@ -413,9 +413,13 @@ void DetailAddNameButton(cIKWWin* parent, cIKWWin* target, Uint32 id, Sint32 x, 
     window->SetID(id);
     button->SetStyleKeepImage(kKWWinBtnStyleLabel);
     button->SetBtnFlag(kKWWinBtnFlagShowCaption | kKWWinBtnFlagNoFill, true);
+    // A label-style button sizes itself to its caption when it starts, which is still empty
+    // then: it kept no width and drew none of the name written later.
+    button->SetBtnFlag(kKWWinBtnFlagAutoSize, false);
     button->SetFontID(kDetailItemStyle);
     button->SetColorRGB(0, 0x445566);
-    button->SetAlign(0);
+    // Left, under the column's caption.
+    button->SetAlign(1);
     window->SetArea(x, y, x + width, y + height);
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
     window->SetNotifyTarget(target);

@@ -6294,3 +6294,17 @@ TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+// The power department's detail draws the standing plant's name in its row, under the column's
+// caption.
+TEST(PlayTest, ThePowerDetailDrawsThePlantsName)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.detail.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 228, 110, 244), 20u) << "the plant's name";
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 210, 110, 222), 10u) << "the column's caption";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1623,6 +1623,37 @@ protected:
     cDetailPictures pictures;
 };
 
+// A building's name in the nested detail is drawn in its row, where its caption says.
+TEST_F(BudgetDetailDrawn, TheNestedDetailDrawsEachBuildingsName)
+{
+    constexpr Uint32 kPoliceStation = 0x0a567baa;
+    Department(kPolice, kPoliceAndFire, 0, 0);
+    cVYRDepartmentBudget* police = budget->GetDepartmentBudget(kPolice);
+    police->CreateLineItem(0x77, true);
+    cKWRefPtr<cKWPropertyHolder> station(new cKWPropertyHolder());
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemDepartments, {kPolice});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemPurposes, {kPoliceStation});
+    SetPropertySint64Array(station.get(), kVYRBudgetItemCosts, {300});
+    ASSERT_TRUE(police->AddOccupant(station.get(), kPoliceStation));
+    DuringRuns({[&](cIKWWin* nested)
+                {
+                    ASSERT_EQ(Text(nested, kBudgetDetailBuildingNameID), "Error: No name");
+                    const KWRect name = AreaIn(nested, kBudgetDetailBuildingNameID);
+                    EXPECT_GE(name.right - name.left, 100) << "the name's cell keeps its width";
+                    nested->Redraw();
+                    ASSERT_NE(nested->GetPixelBuffer(), nullptr);
+                    EXPECT_GT(Ink(nested, name), 40u) << "the name is drawn";
+                    // The cost beside it, a plain text, for comparison.
+                    EXPECT_GT(Ink(nested, AreaIn(nested, kBudgetDetailBuildingNameID + 2)), 10u);
+                    Press(nested, kBudgetDetailOkID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, kPolice);
+    EXPECT_EQ(runs.size(), 1u);
+    Settle();
+    police->RemoveOccupant(station.get(), kPoliceStation);
+}
+
 // Each button shows one frame of its picture, whose frames lie side by side: the bottom buttons
 // and the information buttons the four of a button (disabled, normal, pressed, hilited), the
 // ordinances' boxes the eight of a check box (checked and unchecked, each normal, hilited,
