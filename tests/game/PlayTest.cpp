@@ -6423,3 +6423,47 @@ TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
             EXPECT_EQ(PlayThumbLeft(*screen, row), PlayThumbLeft(play.opened, row)) << row;
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The transportation table of a city with a road: the roads' and the transit's departments with
+// their line items.
+const sCityPlay& TransportTablePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-transport-table",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
+        "press(\"0xaa3ac505\")\n",
+        0, "", "wait_file table.bmp\nsleep 4\nshoot screen\n");
+    return play;
+}
+const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(); });
+
+} // namespace
+
+// The transportation table names the roads' line items, one a row under the department's row:
+// streets, roads, highways, avenues, the trips counted on the roads and the bus stops; the
+// transit's rows lie below the nine shown.
+TEST(PlayTest, TheTransportationTableNamesItsLineItems)
+{
+    const sCityPlay& play = TransportTablePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.screen.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.screen, 105, 192, 200, 204), 10u) << "the roads' row";
+    for (Uint32 row = 0; row < 6; ++row)
+    {
+        const Uint32 top = 210 + 18 * row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
