@@ -24,6 +24,8 @@
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "region/cVYRRegionalCity.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -40,6 +42,7 @@
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
@@ -1486,6 +1489,115 @@ TEST_F(BudgetDetail, TheLoadColumnShowsTheServingSimulatorsFigures)
     for (Uint32 id : {kVYRSubsystemPowerSimulator, kVYRSubsystemPoliceSimulator,
                       kVYRSubsystemFireProtectionSimulator, kVYRSubsystemResidentialSimulator})
         gVYRCachedCitySubsystems[id] = nullptr;
+}
+
+// A school department's detail in the yearly view: each cost and the total are twelve times the
+// month's; the second slider shows only on the building that has the second kind too, and funds
+// that kind alone; Cancel puts both fundings back.
+TEST_F(BudgetDetail, TheSecondSliderFundsTheSecondKindAndYearlyCostsAreTwelveMonths)
+{
+    constexpr Uint32 kSchools = 0x4a538cc6, kSchool = 0xea5654b6, kStaff = 0x4a5654ba;
+    cVYRDepartmentBudget* schools = budget->GetOrCreateDepartmentBudget(kSchools, 1);
+    ASSERT_NE(schools, nullptr);
+    schools->CreateLineItem(0x77, true);
+    schools->CreateLineItem(0x78, true);
+    cKWRefPtr<cKWPropertyHolder> both(new cKWPropertyHolder());
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemDepartments, {kSchools, kSchools});
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemLineItems, {0x77, 0x78});
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemPurposes, {kSchool, kStaff});
+    SetPropertySint64Array(both.get(), kVYRBudgetItemCosts, {300, 100});
+    cKWRefPtr<cKWPropertyHolder> one(new cKWPropertyHolder());
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemDepartments, {kSchools});
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemPurposes, {kSchool});
+    SetPropertySint64Array(one.get(), kVYRBudgetItemCosts, {200});
+    ASSERT_TRUE(schools->AddOccupant(both.get(), kSchool));
+    ASSERT_TRUE(schools->AddOccupant(both.get(), kStaff));
+    ASSERT_TRUE(schools->AddOccupant(one.get(), kSchool));
+    DuringRuns({[&](cIKWWin* nested)
+                {
+                    // The rows come in the department's order: find the row of each building.
+                    const Uint32 k = VYRGetChildTag(nested, kBudgetDetailBuildingSliderID) ==
+                                             static_cast<cIKWUnknown*>(both.get())
+                                         ? 0
+                                         : 1;
+                    const Uint32 other = 1 - k;
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * k + 2), Money(3600));
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * other + 2),
+                              Money(2400));
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * 9 + 1), Money(6000));
+                    EXPECT_TRUE(Shown(nested, kBudgetDetailSecondSliderID + k));
+                    EXPECT_FALSE(Shown(nested, kBudgetDetailSecondSliderID + other));
+                    Slide(nested, kBudgetDetailSecondSliderID + k, 50);
+                    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kStaff), 0.5f);
+                    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kSchool), 1.0f);
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * k + 2), Money(3600))
+                        << "the cost follows the first funding";
+                    Press(nested, kBudgetDetailCancelID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 1, kSchools);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kStaff), 1.0f);
+    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kSchool), 1.0f);
+    Settle();
+    schools->RemoveOccupant(both.get(), kSchool);
+    schools->RemoveOccupant(both.get(), kStaff);
+    schools->RemoveOccupant(one.get(), kSchool);
+}
+
+// A renderer that hands out the test's camera.
+class cDetailViewRenderer final : public cTestRenderScene
+{
+public:
+    cVYRCameraControl* GetCameraControl() override { return camera.get(); }
+    cKWRefPtr<cVYRCameraControl> camera = cVYRCameraControl::New();
+};
+
+// A click on a building's name in the nested detail moves the city's camera to the building; a
+// row whose building its simulator does not list has no place to go to, and the camera stays.
+TEST_F(BudgetDetail, AClickOnABuildingsNameMovesTheCameraThere)
+{
+    cLoadPolice police;
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = &police;
+    cDetailViewRenderer renderer;
+    VYRSetCurrent3DRender(&renderer);
+    constexpr Uint32 kPoliceStation = 0x0a567baa;
+    cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(kPolice, 1);
+    ASSERT_NE(department, nullptr);
+    department->CreateLineItem(0x77, true);
+    const cKWRefPtr<cVYRBuildingOccupant> station{static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()))};
+    station->SetPosition(120.0f, 8.0f, 340.0f);
+    cIKWPropertyHolder* properties = station->GetPropertyHolder();
+    SetPropertyUint32Array(properties, kVYRBudgetItemDepartments, {kPolice});
+    SetPropertyUint32Array(properties, kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(properties, kVYRBudgetItemPurposes, {kPoliceStation});
+    SetPropertySint64Array(properties, kVYRBudgetItemCosts, {300});
+    ASSERT_TRUE(department->AddOccupant(properties, kPoliceStation));
+    const Vec3 start{16.0f, 0.0f, 16.0f};
+    for (const bool listed : {true, false})
+    {
+        police.listed.clear();
+        if (listed)
+            police.listed = {station.get()};
+        ASSERT_TRUE(renderer.camera->SetTarget(start));
+        DuringRuns({[&](cIKWWin* nested)
+                    {
+                        Press(nested, kBudgetDetailBuildingNameID);
+                        Press(nested, kBudgetDetailOkID);
+                    }});
+        cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, kPolice);
+        EXPECT_EQ(runs.size(), 1u);
+        const Vec3& target = renderer.camera->GetTarget();
+        const Vec3 expected = listed ? Vec3{120.0f, 8.0f, 340.0f} : start;
+        EXPECT_FLOAT_EQ(target.x, expected.x) << listed;
+        EXPECT_FLOAT_EQ(target.y, expected.y) << listed;
+        EXPECT_FLOAT_EQ(target.z, expected.z) << listed;
+        Settle();
+    }
+    department->RemoveOccupant(properties, kPoliceStation);
+    VYRSetCurrent3DRender(nullptr);
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = nullptr;
 }
 
 // A screen of 32-bit pixels that the windows' buffers are made like.
