@@ -1264,6 +1264,23 @@ TEST_F(BudgetDetail, AnEmptyGroupShowsTheNoticeAndItsButtonCloses)
     EXPECT_EQ(driver.hidden, 0);
 }
 
+// A city whose budget has no group at all: the table's notice has an empty title.
+TEST_F(BudgetDetail, WithoutBudgetGroupsTheNoticeHasAnEmptyTitle)
+{
+    std::vector<sVYRBudgetGroupInfo> groups;
+    budget->GetBudgetGroups(groups);
+    ASSERT_TRUE(groups.empty());
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_NE(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
+                    EXPECT_EQ(Text(dialog, 0xabce000), "");
+                    Press(dialog, kBudgetDetailNoticeButtonID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kPoliceAndFire, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(driver.hidden, 0);
+}
+
 // A department's detail button opens its buildings in a nested dialog, once while it is open;
 // their sliders fund each building in the budget, and Cancel puts the building's funding back.
 TEST_F(BudgetDetail, TheNestedDetailFundsBuildingsOnceOpen)
