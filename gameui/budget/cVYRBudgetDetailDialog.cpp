@@ -1360,10 +1360,13 @@ void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
             if (cIKWWin* b = VYRAddFramedImageButton(window, kBudgetDetailButtonID + expenseRow, 18,
                                                      y, kDetailRowButtonImage, false))
                 b->SetNotifyTarget(window);
-            VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow);
             if (cIKWWin* slider =
                     VYRAddSlider(window, kBudgetDetailSliderID + expenseRow, 260, y, 110, 0, 0, 0))
                 slider->SetNotifyTarget(window);
+            // Over the slider, which draws its track opaque, and letting its clicks through.
+            if (cIKWWin* tick =
+                    VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow))
+                tick->SetFlag(kKWWinFlagIgnoreMouse, true);
             ++expenseRow;
         }
         if (visible[s] % 2 == 0)

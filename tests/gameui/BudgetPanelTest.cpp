@@ -1864,6 +1864,31 @@ TEST_F(BudgetDetailDrawn, ButtonsShowOneFrameOfTheirPictures)
     EXPECT_EQ(runs.size(), 1u);
 }
 
+// The 100 % tick stands over its department's slider, whose track is drawn opaque.
+TEST_F(BudgetDetailDrawn, TheTickIsDrawnOverTheFundingSlider)
+{
+    constexpr Uint32 kTick = 0xd02020;
+    pictures.Frames(0x140155c8, 3, 14, {kTick});
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailTickID));
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailSliderID));
+                    const KWRect tick = AreaIn(dialog, kBudgetDetailTickID);
+                    const KWRect slider = AreaIn(dialog, kBudgetDetailSliderID);
+                    EXPECT_EQ(tick.left, 358) << "at 100 % of a maximum of 1";
+                    ASSERT_GT(slider.right, tick.right) << "the tick lies on the slider";
+                    dialog->Redraw();
+                    const Uint32 drawn = DrawnAt(dialog, tick.left + 1, slider.top + 2);
+                    for (int shift : {16, 8, 0})
+                        EXPECT_NEAR(int(drawn >> shift & 0xff), int(kTick >> shift & 0xff), 4)
+                            << std::hex << drawn;
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kPoliceAndFire, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
 // The controller answers only its own interfaces, and its window's shutdown leaves it empty and
 // ready to build again.
 TEST_F(BudgetDetail, TheControllerAnswersItsInterfacesAndEmptiesAtShutdown)
