@@ -39,21 +39,22 @@ cKWRefPtr<cIKWWin> BuilderMake(Uint32 classId)
     return window;
 }
 
-// The image button both button builders share: the layout image's picture and size.
-cKWRefPtr<cIKWWin> BuilderButton(Uint32 id, Uint32 image, cKWRefPtr<cIKWWinBtn>& button)
+// The image button both button builders share: the layout image's picture, cut into the state
+// frames of the style that lie side by side in it, and the size of one frame.
+cKWRefPtr<cIKWWin> BuilderButton(Uint32 id, Uint32 image, Uint32 style,
+                                 cKWRefPtr<cIKWWinBtn>& button)
 {
     cKWRefPtr<cIKWWin> window = BuilderMake(kKWWinBtnCID);
     if (!window || !window->QueryInterface(kKWWinBtnIID, button.AsPPVoid()) || !button)
         return {};
     window->SetID(id);
+    // The size is the builder's: a button that sized itself when it starts would leave its
+    // holder, or the caption's room, behind.
+    button->SetBtnFlag(kKWWinBtnFlagAutoSize, false);
     cKWRefPtr<cIKWBitmap> picture;
     picture.Attach(LoadLayoutImage(kVYRBudgetImageGroup, image));
-    if (picture)
-    {
-        button->SetImage(picture.get());
-        window->SetSize(static_cast<Sint32>(picture->GetWidth()),
-                        static_cast<Sint32>(picture->GetHeight()));
-    }
+    if (picture && button->SetStyle(style, picture.get(), nullptr))
+        window->SetSize(button->GetFrameWidth(), button->GetFrameHeight());
     else
         window->SetSize(kFallbackButtonWidth, kFallbackButtonHeight);
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
@@ -113,7 +114,8 @@ cIKWWin* VYRAddFramedImageButton(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y,
     if (!parent)
         return nullptr;
     cKWRefPtr<cIKWWinBtn> button;
-    cKWRefPtr<cIKWWin> window = BuilderButton(id, image, button);
+    // Disabled, normal, pressed and hilited.
+    cKWRefPtr<cIKWWin> window = BuilderButton(id, image, kKWWinBtnStyleStandard, button);
     if (!window)
         return nullptr;
     if (caption)
@@ -150,7 +152,8 @@ cIKWWin* VYRAddImageButton(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Uint3
     if (!parent)
         return nullptr;
     cKWRefPtr<cIKWWinBtn> button;
-    cKWRefPtr<cIKWWin> window = BuilderButton(id, image, button);
+    // In pairs, checked then unchecked: normal, hilited, pressed and disabled.
+    cKWRefPtr<cIKWWin> window = BuilderButton(id, image, kKWWinBtnStyleRadioCheck, button);
     if (!window)
         return nullptr;
     button->SetBtnFlag(kKWWinBtnFlagToggle, true);

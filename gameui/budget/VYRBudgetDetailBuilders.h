@@ -20,12 +20,14 @@ constexpr Sint32 kVYRRightLabelWidth = 180;
 // A static text with the font style and colour, added to the parent; answers its text width.
 Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIKWString& text,
                        Uint32 placement, Uint32 fontStyle, Uint8 red, Uint8 green, Uint8 blue);
-// An image button of the layout image (26 x 16 without it) inside a flat holder of id + 0x100
-// placed at (x, y); with the caption flag the button draws a caption. Answers the button without
-// a reference, or null; a button whose holder cannot be made is not added.
+// An image button inside a flat holder of id + 0x100 placed at (x, y), both the size of one of
+// the four state frames the layout image holds side by side (26 x 16 without it); with the
+// caption flag the button draws a caption. Answers the button without a reference, or null; a
+// button whose holder cannot be made is not added.
 cIKWWin* VYRAddFramedImageButton(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Uint32 image,
                                  bool caption);
-// A check box of the layout image (26 x 16 without it) in the state, at (x, y).
+// A check box in the state at (x, y), the size of one of the eight state frames the layout image
+// holds side by side (26 x 16 without it).
 cIKWWin* VYRAddImageButton(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Uint32 image,
                            bool checked);
 // A picture of the image at (x, y) in the image's size; null when the image is missing.

@@ -413,9 +413,13 @@ void DetailAddNameButton(cIKWWin* parent, cIKWWin* target, Uint32 id, Sint32 x, 
     window->SetID(id);
     button->SetStyleKeepImage(kKWWinBtnStyleLabel);
     button->SetBtnFlag(kKWWinBtnFlagShowCaption | kKWWinBtnFlagNoFill, true);
+    // A label-style button sizes itself to its caption when it starts, which is still empty
+    // then: it kept no width and drew none of the name written later.
+    button->SetBtnFlag(kKWWinBtnFlagAutoSize, false);
     button->SetFontID(kDetailItemStyle);
     button->SetColorRGB(0, 0x445566);
-    button->SetAlign(0);
+    // Left, under the column's caption.
+    button->SetAlign(1);
     window->SetArea(x, y, x + width, y + height);
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
     window->SetNotifyTarget(target);
@@ -1338,10 +1342,13 @@ void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
             if (cIKWWin* b = VYRAddFramedImageButton(window, kBudgetDetailButtonID + expenseRow, 18,
                                                      y, kDetailRowButtonImage, false))
                 b->SetNotifyTarget(window);
-            VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow);
             if (cIKWWin* slider =
                     VYRAddSlider(window, kBudgetDetailSliderID + expenseRow, 260, y, 110, 0, 0, 0))
                 slider->SetNotifyTarget(window);
+            // Over the slider, which draws its track opaque, and letting its clicks through.
+            if (cIKWWin* tick =
+                    VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow))
+                tick->SetFlag(kKWWinFlagIgnoreMouse, true);
             ++expenseRow;
         }
         if (visible[s] % 2 == 0)

@@ -2537,12 +2537,13 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
     // The notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
-    // middle, the budget window's paper just outside it.
+    // middle (the face is the picture of the whole-box button, drawn within a few levels), the
+    // budget window's paper just outside it.
     constexpr Uint32 kNoticeFace = 0xc0c0c0;
     constexpr Uint32 kBudgetPaper = 0xfaf6dc;
     for (const auto& [x, y] : {std::pair{175u, 195u}, {320u, 270u}, {465u, 285u}})
-        EXPECT_EQ(screen.At(x, y), kNoticeFace) << x << "," << y << " " << std::hex
-                                                << screen.At(x, y);
+        EXPECT_TRUE(NearColour(screen.At(x, y), kNoticeFace))
+            << x << "," << y << " " << std::hex << screen.At(x, y);
     for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
         EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
                                                  << screen.At(x, y);
@@ -7089,4 +7090,177 @@ TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved
         << "the hardware renderer";
     EXPECT_EQ(play.settings[kPlayGraphicsAt], 1) << "new recommended options at the next start";
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// The power department's detail draws the standing plant's name in its row, under the column's
+// caption.
+TEST(PlayTest, ThePowerDetailDrawsThePlantsName)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.detail.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 228, 110, 244), 20u) << "the plant's name";
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 210, 110, 222), 10u) << "the column's caption";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The police and fire table of an empty city, one row and slider a department: as it opens,
+// once the police slider's thumb is dragged to the left, and opened again after Cancel.
+struct sCancelDetailPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<std::string> snapshots;
+    sScreen opened;
+    sScreen dragged;
+    sScreen again;
+    bool read = false;
+};
+
+// The table's sliders as the 640 by 480 screen has them: from x 320, 110 wide, a line through
+// the upper half of each of the rows of fire, police and jails; the thumb is the white part, and
+// a white line also parts the upper half from the lower. Cancel's middle.
+constexpr Uint32 kPlayTableSliderLeft = 320, kPlayTableSliderRight = 430;
+constexpr Uint32 kPlayTableRowFire = 213, kPlayTableRowPolice = 231, kPlayTableRowJails = 249;
+constexpr std::pair<Uint32, Uint32> kPlayTableCancel = {475, 316};
+
+const sCancelDetailPlay& CancelDetailPlay()
+{
+    static const sCancelDetailPlay play = []
+    {
+        const auto at = [](Uint32 x, Uint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        sGameRun run;
+        run.folderName = "vh-play-detail-cancel";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The table's run holds the script until Cancel ends it; the script then opens the
+        // table again.
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
+                  "local cancelled = press(\"0xaa3ac506\")\n"
+                  "vyrapp.TakeSnapshot(\"closed_\" .. cancelled .. \".bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac506\")\n";
+        const std::string thumb = at(406, kPlayTableRowPolice);
+        run.body = "wait_file opening.bmp\n"
+                   "sleep 4\n"
+                   "shoot opened\n"
+                   "xdotool mousemove " + thumb + "; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove " + at(390, kPlayTableRowPolice) + "; sleep 0.2\n"
+                   "xdotool mousemove " + at(365, kPlayTableRowPolice) + "; sleep 0.2\n"
+                   "xdotool mousemove " + at(345, kPlayTableRowPolice) + "; sleep 0.3\n"
+                   "xdotool mouseup 1; sleep 2\n"
+                   "shoot dragged\n"
+                   "xdotool mousemove " + at(kPlayTableCancel.first, kPlayTableCancel.second) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'closed_*.bmp'\n"
+                   "sleep 4\n"
+                   "shoot again\n";
+        const sGameRunResult ran = RunGame(run);
+        sCancelDetailPlay result;
+        result.skipped = ran.skipped;
+        if (!result.skipped.empty())
+            return result;
+        result.log = ran.log;
+        result.errors = ran.errors;
+        result.read = result.opened.Read(ran.folder / "opened.ppm") &&
+                      result.dragged.Read(ran.folder / "dragged.ppm") &&
+                      result.again.Read(ran.folder / "again.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+const bool kCancelDetailPlayPrefetched = PrefetchPlay([] { CancelDetailPlay(); });
+
+// The left edge of the slider's thumb on the row, or 0 when the row shows none.
+Uint32 PlayThumbLeft(const sScreen& screen, Uint32 row)
+{
+    for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
+        if (screen.At(x, row) == 0xffffff)
+            return x;
+    return 0;
+}
+
+} // namespace
+
+// In the police and fire table a dragged slider funds its department at once; Cancel ends the
+// table's run and puts the funding back, so the table opened again shows the police slider where
+// it was.
+TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, (std::vector<std::string>{"closed_0.bmp", "opening.bmp"}));
+    const Uint32 before = PlayThumbLeft(play.opened, kPlayTableRowPolice);
+    ASSERT_GT(before, 380u) << "the police slider near its right end";
+    const Uint32 dragged = PlayThumbLeft(play.dragged, kPlayTableRowPolice);
+    EXPECT_GT(dragged, 0u);
+    EXPECT_LT(dragged + 30, before) << "the thumb follows the drag";
+    EXPECT_EQ(PlayThumbLeft(play.again, kPlayTableRowPolice), before) << "Cancel put it back";
+    for (Uint32 row : {kPlayTableRowFire, kPlayTableRowJails})
+        for (const sScreen* screen : {&play.dragged, &play.again})
+            EXPECT_EQ(PlayThumbLeft(*screen, row), PlayThumbLeft(play.opened, row)) << row;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The transportation table of a city with a road: the roads' and the transit's departments with
+// their line items.
+const sCityPlay& TransportTablePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-transport-table",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
+        "press(\"0xaa3ac505\")\n",
+        0, "", "wait_file table.bmp\nsleep 4\nshoot screen\n");
+    return play;
+}
+const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(); });
+
+} // namespace
+
+// The transportation table names the roads' line items, one a row under the department's row:
+// streets, roads, highways, avenues, the trips counted on the roads and the bus stops; the
+// transit's rows lie below the nine shown.
+TEST(PlayTest, TheTransportationTableNamesItsLineItems)
+{
+    const sCityPlay& play = TransportTablePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.screen.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.screen, 105, 192, 200, 204), 10u) << "the roads' row";
+    for (Uint32 row = 0; row < 6; ++row)
+    {
+        const Uint32 top = 210 + 18 * row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
+    }
+    ExpectCleanRun(play.log, play.errors);
 }

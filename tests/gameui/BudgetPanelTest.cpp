@@ -1,4 +1,5 @@
 #include "app/VYRServiceCache.h"
+#include "app/cIKWLayoutResolver.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
@@ -12,6 +13,10 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
+#include "gfx/2d/KWPixelFormats.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gameui/budget/cVYRBudgetDetailDialog.h"
@@ -19,6 +24,8 @@
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "region/cVYRRegionalCity.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -34,9 +41,12 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -47,6 +57,7 @@
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -1253,6 +1264,23 @@ TEST_F(BudgetDetail, AnEmptyGroupShowsTheNoticeAndItsButtonCloses)
     EXPECT_EQ(driver.hidden, 0);
 }
 
+// A city whose budget has no group at all: the table's notice has an empty title.
+TEST_F(BudgetDetail, WithoutBudgetGroupsTheNoticeHasAnEmptyTitle)
+{
+    std::vector<sVYRBudgetGroupInfo> groups;
+    budget->GetBudgetGroups(groups);
+    ASSERT_TRUE(groups.empty());
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_NE(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
+                    EXPECT_EQ(Text(dialog, 0xabce000), "");
+                    Press(dialog, kBudgetDetailNoticeButtonID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kPoliceAndFire, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(driver.hidden, 0);
+}
+
 // A department's detail button opens its buildings in a nested dialog, once while it is open;
 // their sliders fund each building in the budget, and Cancel puts the building's funding back.
 TEST_F(BudgetDetail, TheNestedDetailFundsBuildingsOnceOpen)
@@ -1478,6 +1506,387 @@ TEST_F(BudgetDetail, TheLoadColumnShowsTheServingSimulatorsFigures)
     for (Uint32 id : {kVYRSubsystemPowerSimulator, kVYRSubsystemPoliceSimulator,
                       kVYRSubsystemFireProtectionSimulator, kVYRSubsystemResidentialSimulator})
         gVYRCachedCitySubsystems[id] = nullptr;
+}
+
+// A school department's detail in the yearly view: each cost and the total are twelve times the
+// month's; the second slider shows only on the building that has the second kind too, and funds
+// that kind alone; Cancel puts both fundings back.
+TEST_F(BudgetDetail, TheSecondSliderFundsTheSecondKindAndYearlyCostsAreTwelveMonths)
+{
+    constexpr Uint32 kSchools = 0x4a538cc6, kSchool = 0xea5654b6, kStaff = 0x4a5654ba;
+    cVYRDepartmentBudget* schools = budget->GetOrCreateDepartmentBudget(kSchools, 1);
+    ASSERT_NE(schools, nullptr);
+    schools->CreateLineItem(0x77, true);
+    schools->CreateLineItem(0x78, true);
+    cKWRefPtr<cKWPropertyHolder> both(new cKWPropertyHolder());
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemDepartments, {kSchools, kSchools});
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemLineItems, {0x77, 0x78});
+    SetPropertyUint32Array(both.get(), kVYRBudgetItemPurposes, {kSchool, kStaff});
+    SetPropertySint64Array(both.get(), kVYRBudgetItemCosts, {300, 100});
+    cKWRefPtr<cKWPropertyHolder> one(new cKWPropertyHolder());
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemDepartments, {kSchools});
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(one.get(), kVYRBudgetItemPurposes, {kSchool});
+    SetPropertySint64Array(one.get(), kVYRBudgetItemCosts, {200});
+    ASSERT_TRUE(schools->AddOccupant(both.get(), kSchool));
+    ASSERT_TRUE(schools->AddOccupant(both.get(), kStaff));
+    ASSERT_TRUE(schools->AddOccupant(one.get(), kSchool));
+    DuringRuns({[&](cIKWWin* nested)
+                {
+                    // The rows come in the department's order: find the row of each building.
+                    const Uint32 k = VYRGetChildTag(nested, kBudgetDetailBuildingSliderID) ==
+                                             static_cast<cIKWUnknown*>(both.get())
+                                         ? 0
+                                         : 1;
+                    const Uint32 other = 1 - k;
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * k + 2), Money(3600));
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * other + 2),
+                              Money(2400));
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * 9 + 1), Money(6000));
+                    EXPECT_TRUE(Shown(nested, kBudgetDetailSecondSliderID + k));
+                    EXPECT_FALSE(Shown(nested, kBudgetDetailSecondSliderID + other));
+                    Slide(nested, kBudgetDetailSecondSliderID + k, 50);
+                    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kStaff), 0.5f);
+                    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kSchool), 1.0f);
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 3 * k + 2), Money(3600))
+                        << "the cost follows the first funding";
+                    Press(nested, kBudgetDetailCancelID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 1, kSchools);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kStaff), 1.0f);
+    EXPECT_FLOAT_EQ(schools->GetOccupantFundingFraction(both.get(), kSchool), 1.0f);
+    Settle();
+    schools->RemoveOccupant(both.get(), kSchool);
+    schools->RemoveOccupant(both.get(), kStaff);
+    schools->RemoveOccupant(one.get(), kSchool);
+}
+
+// A renderer that hands out the test's camera.
+class cDetailViewRenderer final : public cTestRenderScene
+{
+public:
+    cVYRCameraControl* GetCameraControl() override { return camera.get(); }
+    cKWRefPtr<cVYRCameraControl> camera = cVYRCameraControl::New();
+};
+
+// A click on a building's name in the nested detail moves the city's camera to the building; a
+// row whose building its simulator does not list has no place to go to, and the camera stays.
+TEST_F(BudgetDetail, AClickOnABuildingsNameMovesTheCameraThere)
+{
+    cLoadPolice police;
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = &police;
+    cDetailViewRenderer renderer;
+    VYRSetCurrent3DRender(&renderer);
+    constexpr Uint32 kPoliceStation = 0x0a567baa;
+    cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(kPolice, 1);
+    ASSERT_NE(department, nullptr);
+    department->CreateLineItem(0x77, true);
+    const cKWRefPtr<cVYRBuildingOccupant> station{static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()))};
+    station->SetPosition(120.0f, 8.0f, 340.0f);
+    cIKWPropertyHolder* properties = station->GetPropertyHolder();
+    SetPropertyUint32Array(properties, kVYRBudgetItemDepartments, {kPolice});
+    SetPropertyUint32Array(properties, kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(properties, kVYRBudgetItemPurposes, {kPoliceStation});
+    SetPropertySint64Array(properties, kVYRBudgetItemCosts, {300});
+    ASSERT_TRUE(department->AddOccupant(properties, kPoliceStation));
+    const Vec3 start{16.0f, 0.0f, 16.0f};
+    for (const bool listed : {true, false})
+    {
+        police.listed.clear();
+        if (listed)
+            police.listed = {station.get()};
+        ASSERT_TRUE(renderer.camera->SetTarget(start));
+        DuringRuns({[&](cIKWWin* nested)
+                    {
+                        Press(nested, kBudgetDetailBuildingNameID);
+                        Press(nested, kBudgetDetailOkID);
+                    }});
+        cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, kPolice);
+        EXPECT_EQ(runs.size(), 1u);
+        const Vec3& target = renderer.camera->GetTarget();
+        const Vec3 expected = listed ? Vec3{120.0f, 8.0f, 340.0f} : start;
+        EXPECT_FLOAT_EQ(target.x, expected.x) << listed;
+        EXPECT_FLOAT_EQ(target.y, expected.y) << listed;
+        EXPECT_FLOAT_EQ(target.z, expected.z) << listed;
+        Settle();
+    }
+    department->RemoveOccupant(properties, kPoliceStation);
+    VYRSetCurrent3DRender(nullptr);
+    gVYRCachedCitySubsystems[kVYRSubsystemPoliceSimulator] = nullptr;
+}
+
+// A screen of 32-bit pixels that the windows' buffers are made like.
+class cDrawnScreenSystem final : public cGraphicSystemStandIn
+{
+public:
+    cIKWBitmap* GetDrawBitmap() override { return screen.get(); }
+    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        return KWMakeColor(format.code, red, green, blue);
+    }
+    cKWRefPtr<cIKWBitmap> screen;
+};
+
+// The budget dialogs' pictures by instance, as the layout service finds them.
+class cDetailPictures final : public cIKWLayoutResolver
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
+    {
+        const auto found = pictures.find(key.instance);
+        if (key.group != kVYRBudgetImageGroup || found == pictures.end())
+            return nullptr;
+        found->second->AddRef();
+        return found->second.get();
+    }
+    bool GetText(const cKWPersistResourceKey&, cIKWString&) override { return false; }
+    cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
+    // A picture of frames side by side, each of one colour.
+    void Frames(Uint32 instance, Uint32 width, Uint32 height, const std::vector<Uint32>& colours)
+    {
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap());
+        ASSERT_TRUE(picture->Create(width * static_cast<Uint32>(colours.size()), height,
+                                    cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+        for (Uint32 x = 0; x < picture->GetWidth(); ++x)
+            for (Uint32 y = 0; y < height; ++y)
+            {
+                const Uint32 rgb = colours[x / width];
+                picture->SetPixel(x, y, picture->MakeColor(Uint8(rgb >> 16), Uint8(rgb >> 8),
+                                                           Uint8(rgb)));
+            }
+        pictures[instance] = picture.get();
+    }
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> pictures;
+};
+
+// DejaVu Sans for every font style.
+class cDetailFontBuilder final : public cWinBuilderServiceStandIn
+{
+public:
+    cDetailFontBuilder()
+    {
+        cKWRefPtr<cKWFont> face(new cKWFont);
+        face->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        face->SetSize(10);
+        face->SetEncoding(8);
+        face->SetRenderMode(3);
+        if (face->Open())
+            font = face.get();
+    }
+    cIKWFont* GetFontStyle(Uint32) override { return font.get(); }
+    cKWRefPtr<cIKWFont> font;
+};
+
+// The detail dialogs drawn as the game draws them: windows with their own pixel buffers over a
+// screen, through the 2D service, with DejaVu Sans and the pictures the test gives.
+class BudgetDetailDrawn : public BudgetDetail
+{
+protected:
+    void SetUp() override
+    {
+        BudgetDetail::SetUp();
+        com.then = [](Uint32 classId, Uint32 iid, void** out)
+        { return KWGet2DCOMDirector()->GetClassObject(classId, iid, out); };
+        system->format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8);
+        frameWork.AddSystemService(system.get());
+        frameWork.AddSystemService(service.get());
+        service->Init();
+        frameWork.AddSystemService(builder.get());
+        ASSERT_TRUE(service->CreateContextBitmap(system->screen.AsOutParam(), 1024, 768,
+                                                 kKWPixelFormat_X8R8G8B8));
+        layouts->resources = &pictures;
+        CacheAppServices();
+        ASSERT_TRUE(builder->font) << "DejaVu Sans is missing";
+    }
+    void TearDown() override
+    {
+        BudgetDetail::TearDown();
+        layouts->resources = nullptr;
+        service->Shutdown();
+        frameWork.RemoveSystemService(builder.get());
+        frameWork.RemoveSystemService(service.get());
+        frameWork.RemoveSystemService(system.get());
+    }
+    // The window drawn, and the pixel at (x, y) of it as 0xRRGGBB.
+    static Uint32 DrawnAt(cIKWWin* window, Sint32 x, Sint32 y)
+    {
+        cIKWBitmap* buffer = window->GetPixelBuffer();
+        if (!buffer)
+            return 0xdeadbeef;
+        Uint8 r = 0, g = 0, b = 0;
+        buffer->SplitColor(buffer->GetPixel(Uint32(x), Uint32(y)), r, g, b);
+        return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+    }
+    // The pixels of the window's drawn area in ink: dark in every channel.
+    static size_t Ink(cIKWWin* window, const KWRect& area)
+    {
+        size_t ink = 0;
+        for (Sint32 y = area.top; y < area.bottom; ++y)
+            for (Sint32 x = area.left; x < area.right; ++x)
+            {
+                const Uint32 rgb = DrawnAt(window, x, y);
+                ink += (rgb >> 16 & 0xff) < 0xa0 && (rgb >> 8 & 0xff) < 0xa0 && (rgb & 0xff) < 0xa0;
+            }
+        return ink;
+    }
+    // The control's area in the dialog.
+    static KWRect AreaIn(cIKWWin* dialog, Uint32 id)
+    {
+        cIKWWin* control = dialog->FindWindowByID(id);
+        if (!control)
+            return {};
+        const KWRect* screen = control->GetScreenAreaRef();
+        const KWRect* origin = dialog->GetScreenAreaRef();
+        return {screen->left - origin->left, screen->top - origin->top,
+                screen->right - origin->left, screen->bottom - origin->top};
+    }
+
+    cKWRefPtr<cDrawnScreenSystem> system{new cDrawnScreenSystem};
+    cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
+    cKWRefPtr<cDetailFontBuilder> builder{new cDetailFontBuilder};
+    cDetailPictures pictures;
+};
+
+// A building's name in the nested detail is drawn in its row, where its caption says.
+TEST_F(BudgetDetailDrawn, TheNestedDetailDrawsEachBuildingsName)
+{
+    constexpr Uint32 kPoliceStation = 0x0a567baa;
+    Department(kPolice, kPoliceAndFire, 0, 0);
+    cVYRDepartmentBudget* police = budget->GetDepartmentBudget(kPolice);
+    police->CreateLineItem(0x77, true);
+    cKWRefPtr<cKWPropertyHolder> station(new cKWPropertyHolder());
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemDepartments, {kPolice});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemPurposes, {kPoliceStation});
+    SetPropertySint64Array(station.get(), kVYRBudgetItemCosts, {300});
+    ASSERT_TRUE(police->AddOccupant(station.get(), kPoliceStation));
+    DuringRuns({[&](cIKWWin* nested)
+                {
+                    ASSERT_EQ(Text(nested, kBudgetDetailBuildingNameID), "Error: No name");
+                    const KWRect name = AreaIn(nested, kBudgetDetailBuildingNameID);
+                    EXPECT_GE(name.right - name.left, 100) << "the name's cell keeps its width";
+                    nested->Redraw();
+                    ASSERT_NE(nested->GetPixelBuffer(), nullptr);
+                    EXPECT_GT(Ink(nested, name), 40u) << "the name is drawn";
+                    // The cost beside it, a plain text, for comparison.
+                    EXPECT_GT(Ink(nested, AreaIn(nested, kBudgetDetailBuildingNameID + 2)), 10u);
+                    Press(nested, kBudgetDetailOkID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, kPolice);
+    EXPECT_EQ(runs.size(), 1u);
+    Settle();
+    police->RemoveOccupant(station.get(), kPoliceStation);
+}
+
+// Each button shows one frame of its picture, whose frames lie side by side: the bottom buttons
+// and the information buttons the four of a button (disabled, normal, pressed, hilited), the
+// ordinances' boxes the eight of a check box (checked and unchecked, each normal, hilited,
+// pressed, disabled). Each is the size of one frame; the bottom buttons stretch it to 180 by 30.
+TEST_F(BudgetDetailDrawn, ButtonsShowOneFrameOfTheirPictures)
+{
+    const std::vector<Uint32> button = {0x808080, 0x30a050, 0x3050c0, 0xc05030};
+    const std::vector<Uint32> box = {0x00c000, 0xc00000, 0x00c0c0, 0xc0c000,
+                                     0x0000c0, 0xc000c0, 0x606060, 0xa0a0a0};
+    pictures.Frames(0x144161eb, 40, 30, button);
+    pictures.Frames(0x140155b7, 20, 14, button);
+    pictures.Frames(0x144161ea, 12, 12, box);
+    ordinances.list.push_back({0x100, 10, true});
+    ordinances.list.push_back({0x101, 20, false});
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    const struct
+                    {
+                        Uint32 id;
+                        Sint32 width, height;
+                    } sizes[] = {{300, 12, 12},           {301, 12, 12},
+                                 {500, 20, 14},           {500 + 0x100, 20, 14},
+                                 {0xcd, 180, 30},         {0xcd + 0x100, 180, 30},
+                                 {kBudgetDetailCancelID, 180, 30}};
+                    for (const auto& s : sizes)
+                    {
+                        const KWRect area = AreaIn(dialog, s.id);
+                        EXPECT_EQ(area.right - area.left, s.width) << std::hex << s.id;
+                        EXPECT_EQ(area.bottom - area.top, s.height) << std::hex << s.id;
+                    }
+                    const struct
+                    {
+                        Uint32 id;
+                        Uint32 flag;
+                        bool enabled;
+                        Uint32 colour;
+                    } looks[] = {{0xcd, 0, true, button[1]},
+                                 {0xcd, kKWWinBtnFlagPressed, true, button[2]},
+                                 {0xcd, kKWWinBtnFlagHilited, true, button[3]},
+                                 {0xcd, 0, false, button[0]},
+                                 {500, 0, true, button[1]},
+                                 {300, 0, true, box[0]},
+                                 {300, kKWWinBtnFlagHilited, true, box[2]},
+                                 {300, kKWWinBtnFlagPressed, true, box[4]},
+                                 {300, 0, false, box[6]},
+                                 {301, 0, true, box[1]},
+                                 {301, kKWWinBtnFlagHilited, true, box[3]},
+                                 {301, kKWWinBtnFlagPressed, true, box[5]},
+                                 {301, 0, false, box[7]}};
+                    for (const auto& look : looks)
+                    {
+                        cIKWWin* control = dialog->FindWindowByID(look.id);
+                        cKWRefPtr<cIKWWinBtn> btn;
+                        ASSERT_TRUE(control && control->QueryInterface(kKWWinBtnIID,
+                                                                       btn.AsPPVoid()));
+                        if (look.flag)
+                            btn->SetBtnFlag(look.flag, true);
+                        control->SetFlag(kKWWinFlagEnabled, look.enabled);
+                        dialog->Redraw();
+                        const KWRect area = AreaIn(dialog, look.id);
+                        // The blend over the dialog's face rounds by a step or two.
+                        for (const auto& [x, y] : {std::pair{area.left + 2, area.top + 2},
+                                                   {area.right - 2, area.bottom - 2}})
+                        {
+                            const Uint32 drawn = DrawnAt(dialog, x, y);
+                            for (int shift : {16, 8, 0})
+                                EXPECT_NEAR(int(drawn >> shift & 0xff),
+                                            int(look.colour >> shift & 0xff), 4)
+                                    << std::hex << look.id << " " << look.flag << " "
+                                    << look.enabled << ": " << drawn;
+                        }
+                        if (look.flag)
+                            btn->SetBtnFlag(look.flag, false);
+                        control->SetFlag(kKWWinFlagEnabled, true);
+                    }
+                    Press(dialog, kBudgetDetailCancelID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kBudgetDetailOrdinances, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+// The 100 % tick stands over its department's slider, whose track is drawn opaque.
+TEST_F(BudgetDetailDrawn, TheTickIsDrawnOverTheFundingSlider)
+{
+    constexpr Uint32 kTick = 0xd02020;
+    pictures.Frames(0x140155c8, 3, 14, {kTick});
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailTickID));
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailSliderID));
+                    const KWRect tick = AreaIn(dialog, kBudgetDetailTickID);
+                    const KWRect slider = AreaIn(dialog, kBudgetDetailSliderID);
+                    EXPECT_EQ(tick.left, 358) << "at 100 % of a maximum of 1";
+                    ASSERT_GT(slider.right, tick.right) << "the tick lies on the slider";
+                    dialog->Redraw();
+                    const Uint32 drawn = DrawnAt(dialog, tick.left + 1, slider.top + 2);
+                    for (int shift : {16, 8, 0})
+                        EXPECT_NEAR(int(drawn >> shift & 0xff), int(kTick >> shift & 0xff), 4)
+                            << std::hex << drawn;
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    cVYRBudgetDetailDialog::RunDialog(view.get(), kPoliceAndFire, 0, 0);
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 // The controller answers only its own interfaces, and its window's shutdown leaves it empty and

@@ -93,10 +93,12 @@ public:
         return nullptr;
     }
     cIKWMarkupReader* GetMarkupReader() override { return parser->GetMarkupReader(); }
-    cIKWLayoutResolver* GetResourceSource() override { return nullptr; }
+    cIKWLayoutResolver* GetResourceSource() override { return resources; }
     void SetResourceSource(cIKWLayoutResolver*) override {}
 
     cKWRefPtr<cKWWinLayoutService> parser{new cKWWinLayoutService()};
+    // Where the layout images and texts come from when a test gives them, without a reference.
+    cIKWLayoutResolver* resources = nullptr;
     std::map<Uint32, std::string> files;
     std::map<Uint32, std::string> scripts;
 };
