@@ -26,6 +26,16 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
+#include "render/models/cVYRModelOwner.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
@@ -197,6 +207,114 @@ void _ConstructionPaint(cVYRConstructionOccupant::sColouredVertex* quad,
 
 } // namespace
 
+// The site as the renderer sees it: the model owner's state and the scaffold textures, drawn by
+// the site.
+class cVYRConstructionScaffoldDrawable : public cVYRModelOwner
+{
+public:
+    explicit cVYRConstructionScaffoldDrawable(cVYRConstructionOccupant& site) : mSite(site)
+    {
+        SetPassFlags(cVYRConstructionOccupant::kScaffoldPassFlags);
+    }
+    ~cVYRConstructionScaffoldDrawable() override { ReleaseTextures(); }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        return static_cast<cIVYRConstructionOccupant&>(mSite).QueryInterface(iid, out);
+    }
+    Uint32 AddRef() override { return static_cast<cIVYRConstructionOccupant&>(mSite).AddRef(); }
+    Uint32 Release() override { return static_cast<cIVYRConstructionOccupant&>(mSite).Release(); }
+
+    void GetWorldBounds(Float32 (&box)[6]) const override
+    {
+        Float32 minimum[3], maximum[3];
+        static_cast<const cVYROccupant&>(mSite).GetBoundingBox(minimum, maximum);
+        JoinBounds(minimum, maximum, box);
+    }
+    void GetFirstTextureID(Uint32& out) const override { out = mSite.GetMaterialKey(); }
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override
+    {
+        return mSite.DrawScaffold(context, pass);
+    }
+
+    void LoadTextures()
+    {
+        if (mbLoaded)
+            return;
+        cKWRefPtr<cIVYRTextureManager> manager;
+        if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, manager))
+            return;
+        mbLoaded = true;
+        constexpr Uint32 kBases[cVYRConstructionOccupant::kScaffoldTextureSets] = {
+            0x696f3000, 0x696f2000, 0x696f1000, 0x696f2000, 0x696f4000, 0x696f5000};
+        for (Uint32 set = 0; set < std::size(kBases); ++set)
+            for (Uint32 zoom = 0; zoom < cVYRConstructionOccupant::kZoomLevels; ++zoom)
+            {
+                const cKWPersistResourceKey key(kVYRTextureResourceType, 0x1abe787d,
+                                                kBases[set] + zoom);
+                cVYRTexture*& texture = textures[set][zoom];
+                if (!manager->GetTextureByKey(&key, &texture))
+                    texture = nullptr;
+            }
+    }
+    void ReleaseTextures()
+    {
+        for (auto& set : textures)
+            for (cVYRTexture*& texture : set)
+            {
+                if (texture)
+                    texture->Release();
+                texture = nullptr;
+            }
+        mbLoaded = false;
+    }
+    // The driver name of a texture; 0 without one.
+    Uint32 Name(Uint32 set, Uint32 zoom) const
+    {
+        const cVYRTexture* texture = textures[set][zoom];
+        return texture && texture->names && texture->nameCount > 0 ? texture->names[0] : 0;
+    }
+
+    cVYRTexture* textures[cVYRConstructionOccupant::kScaffoldTextureSets]
+                         [cVYRConstructionOccupant::kZoomLevels] = {};
+    std::unique_ptr<cVYRConstructionOccupant::cCraneColumn> craneColumn;
+
+private:
+    cVYRConstructionOccupant& mSite;
+    bool mbLoaded = false;
+};
+
+namespace
+{
+
+constexpr Uint32 kScaffoldTexturedFormat = 2;
+constexpr Uint32 kScaffoldColouredFormat = 1;
+constexpr Uint32 kScaffoldRepeat = 3;
+
+// Blended and depth-tested, not written.
+const cVYRDrawStateBits& ScaffoldDrawState()
+{
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits state{true, true, true, false, true, 1, false, 3, 4, 5, kAny,
+                                         cVYRDrawStateBits::kDontCareReference, 1, kAny};
+    return state;
+}
+
+// Texture coordinates from the view-space position, k per unit, anchored at the vertex:
+// u = k (q.x - p.x), v = -k (q.y - p.y).
+void ScaffoldTexCoords(cVYRDrawContext& context,
+                       const cVYRConstructionOccupant::sTexturedVertex& anchor, Float32 k)
+{
+    Vec3 p{anchor.x, anchor.y, anchor.z};
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        view->ProjectWorldPoint(p);
+    const Float32 projection[16] = {k, 0, 0, -k * p.x, 0, -k, 0, k * p.y,
+                                    0, 0, k, -k * p.z, 0, 0, 0, 1};
+    context.SetTexCoordProjection(projection, 0);
+}
+
+} // namespace
+
 void cVYRConstructionOccupant::ReadSharedValues()
 {
     sConstructionShared& shared = _ConstructionShared();
@@ -226,7 +344,7 @@ void cVYRConstructionOccupant::ReadSharedValues()
 cVYRConstructionOccupant::cVYRConstructionOccupant()
 {
     mType = kVYROccupantTypeConstruction;
-    // Waits for render/: the model owner's second draw field starts at 5.
+    mpDrawable = std::make_unique<cVYRConstructionScaffoldDrawable>(*this);
 }
 
 cVYRConstructionOccupant::~cVYRConstructionOccupant() = default;
@@ -242,8 +360,9 @@ bool cVYRConstructionOccupant::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIVYRConstructionOccupant*>(this);
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kVYRModelDrawableIID)
+        *out = static_cast<cIVYRModelDrawable*>(mpDrawable.get());
     else
-        // Waits for render/: the render object answers 0x26a68449.
         return cVYROccupant::QueryInterface(iid, out);
     AddRef();
     return true;
@@ -299,7 +418,7 @@ bool cVYRConstructionOccupant::Init()
     if (!_ConstructionShared().read)
         ReadSharedValues();
     _Listen(true);
-    // Waits for render/: load the 30 scaffold textures and build the draw-state descriptor.
+    mpDrawable->LoadTextures();
     AddToGroup(kVYROccupantGroupConstruction);
     return true;
 }
@@ -313,9 +432,11 @@ bool cVYRConstructionOccupant::Shutdown()
     mpLot.Reset();
     mpBuilding.Reset();
     _Listen(false);
-    // Waits for render/: release the scaffold textures and the crane model instance.
+    _SetShown(false);
+    mpDrawable->ReleaseTextures();
+    // Waits for render/: release the crane model instance.
     mpScaffold.reset();
-    mpCraneColumn.reset();
+    mpDrawable->craneColumn.reset();
     _ReleaseDressing();
     return true;
 }
@@ -386,21 +507,118 @@ void cVYRConstructionOccupant::_SetCompletion(Float32 completion)
 
 void cVYRConstructionOccupant::_UpdateVisibility()
 {
-    // Waits for render/: ask the renderer for its view filter and keep the draw list in step;
-    // without one there is no filter and the site is visible.
-    SetFlags(kVYROccupantFlagShown);
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    cIVYROccupantFilter* filter = render ? render->GetViewOccupantFilter() : nullptr;
+    _SetShown(!filter || filter->IsOccupantIncluded(this));
+}
+
+void cVYRConstructionOccupant::_SetShown(bool shown)
+{
+    if (shown == TestFlags(kVYROccupantFlagShown))
+        return;
+    shown ? SetFlags(kVYROccupantFlagShown) : ClearFlags(kVYROccupantFlagShown);
+    if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        shown ? render->AddRenderObject(mpDrawable.get())
+              : render->RemoveRenderObject(mpDrawable.get());
 }
 
 void cVYRConstructionOccupant::_FilterChanged(cIKWMessage* message)
 {
     auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
     const bool included = !filter || filter->IsOccupantIncluded(this);
-    const bool shown = TestFlags(kVYROccupantFlagShown);
-    // Waits for render/: add the site to the draw list or take it out with the flag.
-    if (included && !shown)
-        SetFlags(kVYROccupantFlagShown);
-    else if (!included && shown)
-        ClearFlags(kVYROccupantFlagShown);
+    _SetShown(included);
+}
+
+cIVYRModelDrawable* cVYRConstructionOccupant::GetDrawable() const
+{
+    return mpDrawable.get();
+}
+
+const cVYRConstructionOccupant::cCraneColumn* cVYRConstructionOccupant::GetCraneColumn() const
+{
+    return mpDrawable->craneColumn.get();
+}
+
+cVYRTexture* cVYRConstructionOccupant::GetScaffoldTexture(Uint32 set, Uint32 zoomLevel) const
+{
+    return set < kScaffoldTextureSets && zoomLevel < kZoomLevels
+               ? mpDrawable->textures[set][zoomLevel]
+               : nullptr;
+}
+
+Uint32 cVYRConstructionOccupant::GetMaterialKey() const
+{
+    return mpDrawable->Name(0, 0);
+}
+
+void cVYRConstructionOccupant::_RecomputeColours(const cIVYRLightingManager* lighting)
+{
+    mbColoursDirty = false;
+    if ((!mpScaffold && !mpDrawable->craneColumn) || !lighting)
+        return;
+    constexpr Float32 kNormals[5][3] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}};
+    sColour lit[5];
+    for (Uint32 i = 0; i < 5; ++i)
+    {
+        Uint8 rgb[3] = {0, 0, 0};
+        lighting->GetColourBytes(rgb, kNormals[i]);
+        lit[i] = {rgb[0], rgb[1], rgb[2]};
+    }
+    ApplyLitColours(lit, mpScaffold.get(), mpDrawable->craneColumn.get());
+}
+
+bool cVYRConstructionOccupant::DrawScaffold(cVYRDrawContext& context, Uint32 pass)
+{
+    if (pass != 0 || !context.GetDriver())
+        return true;
+    if (mbColoursDirty)
+        _RecomputeColours(context.GetLighting());
+    context.FetchViewTransform();
+    context.ApplyDrawState(ScaffoldDrawState());
+    cVYRModelDrawInfo info;
+    mpDrawable->GetDrawInfo(info);
+    const Float32 tint[3] = {info.colour[0], info.colour[1], info.colour[2]};
+    context.ApplyMaterial(static_cast<cIVYROccupant*>(this), &tint);
+    const Uint32 zoom = static_cast<Uint32>(std::clamp(context.zoom, 0, 4));
+    const sTuning& tuning = GetTuning();
+    if (sScaffold* scaffold = mpScaffold.get())
+    {
+        // Only the third wall drawn, and the plate, are culled by their facing.
+        // Waits for render/: the draw context's texture scale, 1 for the first two walls drawn
+        // and -1 for the others, the plate and the planks, and 0 again at the end.
+        const std::array<Uint8, 4> order = GetWallOrder(static_cast<Uint32>(context.rotation));
+        for (Uint32 i = 0; i < order.size(); ++i)
+        {
+            const sTexturedVertex(&wall)[4] = scaffold->walls[order[i]];
+            context.BindTexture(mpDrawable->Name(i, zoom), 0);
+            context.SetTextureAddressing(kScaffoldRepeat, kScaffoldRepeat, 0);
+            context.SetFaceCulling(i == 2);
+            ScaffoldTexCoords(context, wall[0], tuning.wallTextureFactor);
+            context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldTexturedFormat, 4, wall);
+        }
+        ScaffoldTexCoords(context, scaffold->plate[0], tuning.topTextureFactor);
+        context.SetFaceCulling(true);
+        context.BindTexture(mpDrawable->Name(5, zoom), 0);
+        context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldTexturedFormat, 4, scaffold->plate);
+        context.ResetTextureUnit(0);
+        context.SetFaceCulling(false);
+        context.BindTexture(mpDrawable->Name(4, zoom), 0);
+        context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldTexturedFormat, 16,
+                           scaffold->planks);
+        context.SetTexturing(false, 0);
+        context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldColouredFormat, 80, scaffold->posts);
+        context.SetTexturing(true, 0);
+    }
+    if (mpDrawable->craneColumn && mSchedule.stage <= 2)
+    {
+        context.SetTexturing(false, 0);
+        context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldColouredFormat, 16,
+                           mpDrawable->craneColumn->data());
+        context.SetTexturing(true, 0);
+    }
+    context.RestoreAmbientColour();
+    // Waits for render/: draw the crane model instance before the scaffold comes down.
+    return true;
 }
 
 bool cVYRConstructionOccupant::DoMessage(cIKWMessage* message)
@@ -614,9 +832,7 @@ void cVYRConstructionOccupant::_FinishConstruction()
 {
     mSchedule.stage = kLastStage;
     _SetCompletion(1.0f);
-    if (TestFlags(kVYROccupantFlagShown))
-        // Waits for render/: take the site out of the draw list.
-        ClearFlags(kVYROccupantFlagShown);
+    _SetShown(false);
     // The occupant manager's reference may be the last one: the site must outlive its Shutdown.
     cKWRefPtr<cIVYRConstructionOccupant> self(this);
     if (cIVYROccupantManager* occupants = _ConstructionOccupantManager())
@@ -787,9 +1003,10 @@ void cVYRConstructionOccupant::_SetLevel(Float32 level)
     if (mbCrane)
         // Waits for render/: move the crane instance's translation to the same height.
         mCranePosition[1] = craneFoot;
-    if (mpCraneColumn)
+    if (mpDrawable->craneColumn)
         for (Uint32 face = 0; face < 4; ++face)
-            (*mpCraneColumn)[4 * face + 1].y = (*mpCraneColumn)[4 * face + 2].y = craneFoot;
+            (*mpDrawable->craneColumn)[4 * face + 1].y =
+                (*mpDrawable->craneColumn)[4 * face + 2].y = craneFoot;
     cIVYROccupantManager* occupants = _ConstructionOccupantManager();
     for (const cKWRefPtr<cIVYRPropOccupant>& prop : mFootprintProps)
     {
@@ -833,9 +1050,9 @@ void cVYRConstructionOccupant::BuildCraneColumn(cCraneColumn& column, Float32 x,
 
 void cVYRConstructionOccupant::_PlaceCraneColumn()
 {
-    if (!mpCraneColumn)
-        mpCraneColumn = std::make_unique<cCraneColumn>();
-    BuildCraneColumn(*mpCraneColumn, mCranePosition[0], mCranePosition[2], mBounds.y1,
+    if (!mpDrawable->craneColumn)
+        mpDrawable->craneColumn = std::make_unique<cCraneColumn>();
+    BuildCraneColumn(*mpDrawable->craneColumn, mCranePosition[0], mCranePosition[2], mBounds.y1,
                      GetTuning().craneBaseSize);
 }
 

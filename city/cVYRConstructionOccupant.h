@@ -18,6 +18,11 @@ class cIVYRPropOccupant;
 class cIVYRPropOccupantVisualEffect;
 class cPXRandom;
 class cVYRPropOccupantVisualEffect;
+class cIVYRLightingManager;
+class cIVYRModelDrawable;
+class cVYRConstructionScaffoldDrawable;
+class cVYRDrawContext;
+struct cVYRTexture;
 
 // The construction site standing on a lot while its building goes up: it turns the building's
 // construction time into stages (foundations, the scaffold climbing floor by floor while the
@@ -43,6 +48,11 @@ public:
     static constexpr Uint32 kTuningInstance = 0x8989dbe3;
     static constexpr Uint32 kDirtInstance = 0xa990c100;
     static constexpr Uint8 kFootprintPropFlag = 0x10;
+    // Six sets of textures (four walls, the planks, the plate), one per zoom level.
+    static constexpr Uint32 kScaffoldTextureSets = 6;
+    static constexpr Uint32 kZoomLevels = 5;
+    // The pass flags the renderer reads from the site's drawable.
+    static constexpr Uint32 kScaffoldPassFlags = 5;
 
     // The values shared by every site, from the tuning exemplar.
     struct sTuning
@@ -176,7 +186,7 @@ public:
     const sSchedule& GetSchedule() const { return mSchedule; }
     const sArea& GetScaffoldBox() const { return mScaffoldBox; }
     const sScaffold* GetScaffold() const { return mpScaffold.get(); }
-    const cCraneColumn* GetCraneColumn() const { return mpCraneColumn.get(); }
+    const cCraneColumn* GetCraneColumn() const;
     const sCraneSwing& GetCraneSwing() const { return mSwing; }
     bool HasCrane() const { return mbCrane; }
     const cIVYRPropOccupantVisualEffect* GetDust() const { return mpDust; }
@@ -190,6 +200,16 @@ public:
     {
         return mFootprintProps;
     }
+
+    // What the renderer's draw list holds while the site is shown; its counts are the site's.
+    cIVYRModelDrawable* GetDrawable() const;
+    // Null when the texture was not found or the site is not initialised.
+    cVYRTexture* GetScaffoldTexture(Uint32 set, Uint32 zoomLevel) const;
+    // The driver name of the first wall's zoom-0 texture; 0 without one.
+    Uint32 GetMaterialKey() const;
+    // The walls in the view's order, the plate, the planks, the posts and, before the scaffold
+    // comes down, the crane's column; one pass.
+    bool DrawScaffold(cVYRDrawContext& context, Uint32 pass);
 
     bool Write(cIKWWriteStream& stream) override;
     // Refuses other versions and records whose stage or floor cannot be.
@@ -247,6 +267,9 @@ private:
     void _Post(Uint32 type, Uint32 data);
     void _SetCompletion(Float32 completion);
     void _UpdateVisibility();
+    // The shown flag and the renderer's draw list in step.
+    void _SetShown(bool shown);
+    void _RecomputeColours(const cIVYRLightingManager* lighting);
     void _FilterChanged(cIKWMessage* message);
     void _PostCityInit();
     bool _BuildGeometry();
@@ -288,8 +311,10 @@ private:
     // The transform a read record carried; a site begun in this city keeps the default one.
     std::unique_ptr<cVYROccupantTransform> mpTransform;
     std::unique_ptr<sScaffold> mpScaffold;
-    std::unique_ptr<cCraneColumn> mpCraneColumn;
     cKWRefPtr<cIVYRPropOccupantVisualEffect> mpDust;
+    // Holds the scaffold textures and the crane's column too, keeping a site within its share of
+    // a pool page.
+    std::unique_ptr<cVYRConstructionScaffoldDrawable> mpDrawable;
     bool mbCranePending = false;
     bool mbRebuildPending = false;
     bool mbColoursDirty = false;

@@ -13,13 +13,18 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRDrawableTransform.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/cVYRRayHitQuery.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWPersistResourceKey.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +40,25 @@ constexpr Float32 kPylonFrameHeight = 0.5859375f;
 constexpr Float32 kPylonCompositeFrameWidth = 0.203125f;
 constexpr Float32 kPylonCompositeFrameHeight = 0.6924716f;
 constexpr Uint32 kPylonBlinkingKinds[] = {1, 4};
+// The texture strips of the kinds 0 to 6 in the two sets.
+constexpr Uint32 kPylonTextureGroup = 0x1abe787d;
+constexpr Uint32 kPylonSetA[] = {0xea3ee100, 0xea3ee110, 0xea3ee120, 0xea3ee130,
+                                 0xea3ee140, 0xea3ee150, 0xea3ee120};
+constexpr Uint32 kPylonSetB[] = {0x14315e00, 0x14315e10, 0x14315e20, 0x14315e30,
+                                 0x14315e40, 0x14315e50, 0x14315e20};
+constexpr Uint32 kPylonTexturedFormat = 2;
+
+// The first pass blends the sign in without the depth test; the second tests and writes depth,
+// its alpha test keeping the strip's clear pixels out.
+const cVYRDrawStateBits& PylonDrawState(Uint32 pass)
+{
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits first{true, false, false, true, true, 1, true,
+                                         kAny, 4,     5,     4,    0.0f, 1, kAny};
+    static const cVYRDrawStateBits second{true, true, true, true, true, 1, true,
+                                          3,    4,    5,    4,    0.0f, 1, kAny};
+    return pass == 0 ? first : second;
+}
 
 // Milliseconds toward the next blink, shared by every pylon.
 Uint32 gPylonBlinkMs = 0;
@@ -52,7 +76,10 @@ cVYRPylonOccupant::cVYRPylonOccupant()
     SetPassFlags(kPassFlags);
 }
 
-cVYRPylonOccupant::~cVYRPylonOccupant() = default;
+cVYRPylonOccupant::~cVYRPylonOccupant()
+{
+    _ReleaseTexture();
+}
 
 cIKWUnknown* cVYRPylonOccupant::Create()
 {
@@ -87,7 +114,6 @@ bool cVYRPylonOccupant::Init()
         return true;
     cVYROccupant::Init();
     _Listen(true);
-    // Waits for render/: build the two passes' draw states when the renderer exists.
     return true;
 }
 
@@ -98,7 +124,9 @@ bool cVYRPylonOccupant::Shutdown()
     cVYROccupant::Shutdown();
     _RemoveFromManager();
     _Listen(false);
-    // Waits for render/: delete the label's and the sign's driver textures.
+    // Waits for render/: delete the label's and the composite's driver textures once they are
+    // made.
+    _ReleaseTexture();
     mpTarget.Reset();
     mpOwner.Reset();
     return true;
@@ -332,7 +360,7 @@ void cVYRPylonOccupant::_Rebuild(const sView* view)
         const Float32 cosPitch = std::cos(view->pitch);
         const Float32 halfWidth = kWidthPixels * view->pixelSize / 2;
         const Float32 height = kHeightPixels * view->pixelSize / cosPitch;
-        // Waits for render/: load the sign's texture (set A, set B or the composite).
+        _LoadTexture();
         const bool composite = mStyle == kVYRPylonStyleComposite;
         const Float32 frameWidth = composite ? kPylonCompositeFrameWidth : kPylonFrameWidth;
         const Float32 vMax = composite ? kPylonCompositeFrameHeight : kPylonFrameHeight;
@@ -376,7 +404,8 @@ void cVYRPylonOccupant::_Rebuild(const sView* view)
             mWorldBounds[0][axis] = std::min(ends[0], ends[1]);
             mWorldBounds[1][axis] = std::max(ends[0], ends[1]);
         }
-        // Waits for render/: print the number on its label when it is not 0.
+        // Waits for render/: print the number on its label when it is not 0, drawn over the
+        // sign in the second pass.
     }
 
     cIVYROccupantManager* manager = _PylonOccupantManager();
@@ -402,6 +431,58 @@ void cVYRPylonOccupant::_Rebuild(const sView* view)
     // Without the camera the quad is not yet laid out for it.
     if (view)
         mbDirty = false;
+}
+
+void cVYRPylonOccupant::_ReleaseTexture()
+{
+    if (mpTexture)
+        mpTexture->Release();
+    mpTexture = nullptr;
+    mTextureName = 0;
+}
+
+void cVYRPylonOccupant::_LoadTexture()
+{
+    _ReleaseTexture();
+    if (mStyle == kVYRPylonStyleComposite)
+        // Waits for render/: make the composite's driver texture from its base image with the
+        // icon stamped in (the image-to-texture function).
+        return;
+    Uint32 instance = 0;
+    if (mKind < std::size(kPylonSetA))
+    {
+        if (mStyle == 0 || mStyle == 6)
+            instance = kPylonSetA[mKind];
+        else if (mStyle == 1 || mStyle == 5)
+            instance = kPylonSetB[mKind];
+    }
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+        return;
+    const cKWPersistResourceKey key(kVYRTextureResourceType, kPylonTextureGroup, instance);
+    if (!textures->GetTextureByKey(&key, &mpTexture))
+        mpTexture = nullptr;
+    if (mpTexture && mpTexture->names && mpTexture->nameCount > 0)
+        mTextureName = mpTexture->names[0];
+}
+
+bool cVYRPylonOccupant::Draw(cVYRDrawContext& context, Uint32 pass)
+{
+    if (pass != 0 || !context.GetDriver() || context.subPass > 1)
+        return true;
+    if (context.subPass == 0 && mbDirty)
+        _RebuildForCurrentView();
+    cVYRModelTransform transform;
+    GetTransform(transform);
+    context.SetModelTransform(transform);
+    context.ResetTextureUnit(0);
+    // Waits for render/: the draw context's light scale, 0.4 in the first pass and reset after.
+    context.ApplyDrawState(PylonDrawState(context.subPass));
+    context.BindTexture(mTextureName, 0);
+    context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kPylonTexturedFormat, 4, mQuad);
+    if (context.subPass == 0)
+        context.RequestDrawAgain();
+    return true;
 }
 
 bool cVYRPylonOccupant::HitTest(const sVYRPoint3& origin, const sVYRPoint3& direction,

@@ -9,6 +9,7 @@
 #include "util/cPXString.h"
 
 class cVYRViewTransform;
+struct cVYRTexture;
 
 // A marker sign on a point of the city: one quad showing a frame of a texture strip, turned to
 // face the camera and sized in screen pixels, rebuilt lazily whenever the camera, its settings
@@ -98,12 +99,14 @@ public:
     void SetAssociatedObject(cIKWUnknown*) override {}
     void GetLocalBounds(Float32 (&box)[6]) const override;
     void GetWorldBounds(Float32 (&box)[6]) const override;
-    // Waits for render/: the driver name of the sign's texture.
-    void GetFirstTextureID(Uint32& out) const override { out = 0; }
+    void GetFirstTextureID(Uint32& out) const override { out = mTextureName; }
     void GetTransform(cVYRModelTransform& out) const override;
     void SetTransform(const cVYRModelTransform& transform) override;
     // The pick ray against the sign's head as the query's view shows it.
     bool HitTest(cVYRRayHitQuery& query) const override;
+    // Two passes: the sign blended over what lies behind it without touching the depth, then
+    // depth-tested and written. A rebuild the camera asked for runs first.
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override;
 
     void GetPosition(Float32 (&position)[3]) const override;
     // Takes the pylon out of the occupant manager, moves it and files it again.
@@ -122,6 +125,8 @@ public:
                  Float32& nearest) const;
 
     bool IsDirty() const { return mbDirty; }
+    // The driver texture on the quad; 0 when none was found.
+    Uint32 GetTextureName() const { return mTextureName; }
     bool IsBlinking() const { return mbBlink; }
     const sVertex (&GetQuad() const)[4] { return mQuad; }
     const cVYROccupantTransform& GetTransform() const { return mTransform; }
@@ -142,6 +147,9 @@ private:
     bool _AddToRenderer();
     void _RemoveFromRenderer();
     void _RemoveFromManager();
+    // The texture of the style and kind, in place of the one held.
+    void _LoadTexture();
+    void _ReleaseTexture();
 
     bool mbDirty = true;
     Uint32 mPylonState = 1;
@@ -158,4 +166,6 @@ private:
     Uint32 mIconInstance = 0;
     cPXString mIconPath;
     cKWRefPtr<cIKWUnknown> mpOwner;
+    cVYRTexture* mpTexture = nullptr;
+    Uint32 mTextureName = 0;
 };

@@ -13,6 +13,9 @@
 #include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWWriteStreamBase.h"
+#include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -20,6 +23,10 @@
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -894,4 +901,176 @@ TEST_F(ConstructionOccupant, WorkersWalkTheSiteAndTheScaffoldAndLeaveWithIt)
     site->Shutdown();
     EXPECT_EQ(pedestrians.removed.size(), pedestrians.workers.size());
     testCity->subsystems[kVYRSubsystemPedestrianManager] = nullptr;
+}
+
+namespace
+{
+
+// One array draw as the driver saw it: the texture bound to unit 0 (0 while texturing is off),
+// the vertices, their format and count.
+struct sArrayDraw
+{
+    Uint32 texture;
+    const void* vertices;
+    Sint32 format;
+    Sint32 count;
+    bool operator==(const sArrayDraw&) const = default;
+};
+
+class cArrayDrawDriver : public cRecordingDriver
+{
+public:
+    void BindTextureToUnit(Uint32 texture, Uint32 unit) override
+    {
+        if (unit == 0)
+            bound = texture;
+    }
+    void Enable(Uint32 capability) override
+    {
+        if (capability == kKWGDriverCap_Texture)
+            texturing = true;
+    }
+    void Disable(Uint32 capability) override
+    {
+        if (capability == kKWGDriverCap_Texture)
+            texturing = false;
+    }
+    void SetVertexArray(Sint32 vertexFormat, Uint32, const void* vertices) override
+    {
+        format = vertexFormat;
+        array = vertices;
+    }
+    void DrawArrays(Uint32, Sint32, Sint32 count) override
+    {
+        draws.push_back({texturing ? bound : 0, array, format, count});
+    }
+    Uint32 bound = 0;
+    bool texturing = false;
+    const void* array = nullptr;
+    Sint32 format = 0;
+    std::vector<sArrayDraw> draws;
+};
+
+// Faces toward +z lit at 120, the others at 200: the posts get half of that.
+class cFacingLighting : public cTestLighting
+{
+public:
+    void GetColourBytes(Uint8 (&rgb)[3], const Float32 (&normal)[3]) const override
+    {
+        rgb[0] = rgb[1] = rgb[2] = normal[2] > 0 ? 120 : 200;
+    }
+};
+
+} // namespace
+
+TEST_F(ConstructionOccupant, TheScaffoldDrawsItselfWhileShown)
+{
+    // Set s at zoom z answers the driver name 0x10 * (s's instance digit) + z.
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    for (Uint32 base : {0x696f1000u, 0x696f2000u, 0x696f3000u, 0x696f4000u, 0x696f5000u})
+        for (Uint32 zoom = 0; zoom < cSite::kZoomLevels; ++zoom)
+            textures->byKey[base + zoom] = ((base >> 12) & 0xf) * 0x10 + zoom;
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+
+    cKWRefPtr<cSite> site = StartSite();
+    cIVYRModelDrawable* drawable = site->GetDrawable();
+    EXPECT_EQ(scene.held, std::set<cIVYRModelDrawable*>{drawable});
+    EXPECT_EQ(site->GetMaterialKey(), 0x30u);
+    EXPECT_EQ(drawable->GetPassFlags(), cSite::kScaffoldPassFlags);
+    void* raw = nullptr;
+    ASSERT_TRUE(
+        static_cast<cIVYROccupant*>(site.get())->QueryInterface(kVYRModelDrawableIID, &raw));
+    EXPECT_EQ(raw, drawable);
+    drawable->Release();
+    Float32 box[6], minimum[3], maximum[3];
+    drawable->GetWorldBounds(box);
+    site->GetBoundingBox(minimum, maximum);
+    EXPECT_EQ(std::vector<Float32>(box, box + 6),
+              (std::vector<Float32>{minimum[0], minimum[1], minimum[2], maximum[0], maximum[1],
+                                    maximum[2]}));
+
+    // Rotation 2 draws walls 1, 2, 0, 3 with the first four sets in order, then the plate, the
+    // planks and the posts without a texture.
+    cArrayDrawDriver driver;
+    driver.mode.textureUnits = 1;
+    cFacingLighting lighting;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetSceneLighting(&lighting);
+    context.Init();
+    context.zoom = 3;
+    context.rotation = 2;
+    driver.draws.clear();
+    EXPECT_TRUE(drawable->Draw(context, 0));
+    const cSite::sScaffold* scaffold = site->GetScaffold();
+    ASSERT_NE(scaffold, nullptr);
+    const std::vector<sArrayDraw> expected = {
+        {0x33, scaffold->walls[1], 2, 4}, {0x23, scaffold->walls[2], 2, 4},
+        {0x13, scaffold->walls[0], 2, 4}, {0x23, scaffold->walls[3], 2, 4},
+        {0x53, scaffold->plate, 2, 4},    {0x43, scaffold->planks, 2, 16},
+        {0, scaffold->posts, 1, 80}};
+    std::vector<sArrayDraw> draws = driver.draws;
+    if (site->GetCraneColumn())
+    {
+        ASSERT_EQ(draws.size(), expected.size() + 1);
+        EXPECT_EQ(draws.back(), (sArrayDraw{0, site->GetCraneColumn()->data(), 1, 16}));
+        draws.pop_back();
+    }
+    EXPECT_EQ(draws, expected);
+    // The posts were lit on the first draw: each post's second face looks toward +z.
+    EXPECT_EQ(scaffold->posts[0].r, 100);
+    EXPECT_EQ(scaffold->posts[4].r, 60);
+    EXPECT_EQ(scaffold->posts[4].a, 0xff);
+    driver.draws.clear();
+    EXPECT_TRUE(drawable->Draw(context, 1));
+    EXPECT_TRUE(driver.draws.empty()) << "one pass";
+
+    // The view filter takes the site out of the draw list and puts it back.
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
+    cKWRefPtr<cIVYROccupantFilter> none(new cVYROccupantTypeFilter(0x1234));
+    message->SetDataPointer(2, none.get());
+    site->DoMessage(message);
+    EXPECT_TRUE(scene.held.empty());
+    message->SetDataPointer(2, nullptr);
+    site->DoMessage(message);
+    EXPECT_EQ(scene.held.size(), 1u);
+
+    // A site begun under a view filter that leaves it out is not drawn.
+    scene.viewFilter = none.get();
+    cKWRefPtr<cSite> hidden = StartSite();
+    EXPECT_FALSE(hidden->TestFlags(kVYROccupantFlagShown));
+    EXPECT_EQ(scene.held.count(hidden->GetDrawable()), 0u);
+    hidden->Shutdown();
+    scene.viewFilter = nullptr;
+
+    // Finishing leaves the draw list and gives the textures back.
+    for (Uint32 day = 1000; day < 1100 && lot->GetState() != 3; ++day)
+        site->AdvanceToDay(day);
+    EXPECT_EQ(lot->GetState(), 3);
+    EXPECT_TRUE(scene.held.empty());
+    EXPECT_EQ(site->GetScaffoldTexture(0, 0), nullptr);
+    EXPECT_EQ(site->GetMaterialKey(), 0u);
+    VYRSetCurrent3DRender(nullptr);
+    frameWork.RemoveSystemService(textures);
+}
+
+TEST_F(ConstructionOccupant, AScaffoldWithoutItsTexturesStillDraws)
+{
+    // Without the texture service the key is 0 and the scaffold is still drawn.
+    cKWRefPtr<cSite> site = StartSite();
+    EXPECT_EQ(site->GetMaterialKey(), 0u);
+    EXPECT_EQ(site->GetScaffoldTexture(0, 0), nullptr);
+    EXPECT_EQ(site->GetScaffoldTexture(cSite::kScaffoldTextureSets, 0), nullptr);
+    EXPECT_EQ(site->GetScaffoldTexture(0, cSite::kZoomLevels), nullptr);
+    cArrayDrawDriver driver;
+    driver.mode.textureUnits = 1;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    context.zoom = 9; // past the last level: the last level's textures
+    EXPECT_TRUE(site->GetDrawable()->Draw(context, 0));
+    EXPECT_GE(driver.draws.size(), 7u);
+    site->Shutdown();
 }

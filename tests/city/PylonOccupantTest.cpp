@@ -1,13 +1,16 @@
 #include "city/VYRViewMessages.h"
 #include "city/cVYRPylonOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cVYRRayHitQuery.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
-#include "render/VYRCurrentView.h"
-#include "render/cVYRRayHitQuery.h"
-#include "render/view/VYRCurrentViewTransform.h"
-#include "render/view/cVYRViewTransform.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <cmath>
@@ -427,6 +430,83 @@ TEST_F(PylonOccupant, EntersTheCurrentRendererAndRebuildsForItsView)
     EXPECT_FALSE(pylon->TestFlags(kVYROccupantFlagShown));
     VYRSetCurrentViewTransform(nullptr);
     VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(PylonOccupant, ShowsTheTextureOfItsStyleAndKindInTwoPasses)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {
+        {0xea3ee100, 0xa0}, {0xea3ee120, 0xa2}, {0x14315e10, 0xb1}, {0x14315e20, 0xb2}, {0, 0x99}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    const struct
+    {
+        Uint32 style, kind, name;
+    } kCases[] = {
+        {0, 0, 0xa0}, {6, 2, 0xa2}, {6, 6, 0xa2}, // set A; kind 6 shares kind 2's strip
+        {1, 1, 0xb1}, {5, 2, 0xb2},               // set B
+        {2, 1, 0x99}, {3, 5, 0x99},               // no set: instance 0
+        {0, 3, 0},                                // a strip not found
+        {4, 0, 0},                                // the composite is not made here
+        {0, 7, 0x99},                             // past the table: instance 0
+    };
+    for (const auto& c : kCases)
+    {
+        pylon->SetStyle(c.style);
+        pylon->SetKind(c.kind);
+        pylon->Rebuild({});
+        EXPECT_EQ(pylon->GetTextureName(), c.name) << c.style << " " << c.kind;
+        Uint32 first = 1;
+        static_cast<const cIVYRModelDrawable&>(*pylon).GetFirstTextureID(first);
+        EXPECT_EQ(first, c.name);
+    }
+
+    // The first pass asks for the second; the pass a dirty sign starts with rebuilds it for the
+    // current view first.
+    cVYRViewTransform view;
+    view.valid = true;
+    view.worldPerPixel = 1;
+    VYRSetCurrentViewTransform(&view);
+    pylon->SetStyle(0);
+    pylon->SetKind(0);
+    ASSERT_TRUE(pylon->IsDirty());
+    cRecordingDriver driver;
+    driver.mode.textureUnits = 1;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    context.SetDepthWrite(true); // as the frame's opaque drawing leaves it
+    cIVYRModelDrawable& drawable = *pylon;
+    std::vector<std::string> calls;
+    for (context.subPass = 0; context.subPass < 3; ++context.subPass)
+    {
+        driver.Take();
+        EXPECT_TRUE(drawable.Draw(context, 0));
+        const bool again = context.TakeDrawAgainRequest();
+        EXPECT_EQ(again, context.subPass == 0) << context.subPass;
+        for (const std::string& call : driver.Take())
+            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0 ||
+                call.rfind("DepthMask", 0) == 0)
+                calls.push_back(call);
+        if (context.subPass == 0)
+            EXPECT_FALSE(pylon->IsDirty());
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"DepthMask(0)", "BindTextureToUnit(160,0)",
+                                               "DrawArrays(2,0,4)", "DepthMask(1)",
+                                               "BindTextureToUnit(160,0)", "DrawArrays(2,0,4)"}));
+    // A highlighted draw, or none at all, draws nothing.
+    context.subPass = 0;
+    driver.Take();
+    EXPECT_TRUE(drawable.Draw(context, 1));
+    EXPECT_FALSE(context.TakeDrawAgainRequest());
+    EXPECT_EQ(std::count_if(driver.calls.begin(), driver.calls.end(),
+                            [](const std::string& call)
+                            { return call.rfind("DrawArrays", 0) == 0; }),
+              0);
+
+    pylon->Shutdown();
+    EXPECT_EQ(pylon->GetTextureName(), 0u);
+    VYRSetCurrentViewTransform(nullptr);
+    frameWork.RemoveSystemService(textures);
 }
 
 } // namespace
