@@ -30,6 +30,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/cIVYRRegion.h"
@@ -156,8 +157,12 @@ Uint8 _PellHistoryIndex(Uint8 index)
 }
 
 // The picture file inside the avatar picture folder; the bare name while no folder is known.
+// The file in the avatars' folder; empty for a name from a save or a family file that is not a
+// plain file name, which would reach outside the folder.
 cPXString _PellPicturePath(const cPXString& file)
 {
+    if (!VYRIsPlainFileName(file))
+        return cPXString();
     cPXString path;
     cIVYRApp* app = VYRGetCachedApp();
     if (!app || !app->GetMyPellFolder(path))
@@ -1412,14 +1417,13 @@ bool cVYRMyPell::GetPortrait(cIKWUnknown** out)
             buffer)
             buffer->QueryBitmap(kKWBitmapIID, image.AsPPVoid());
     }
-    else if (!mPictureFile.IsEmpty())
+    else if (const cPXString path = _PellPicturePath(mPictureFile); !path.IsEmpty())
     {
         // A family's own picture is read from its file in the avatars' folder.
         cKWRefPtr<cKWImageIO> io;
         io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
         if (io)
-            io->ReadFromPathNew(_PellPicturePath(mPictureFile), image.AsOutParam(),
-                                kKWPixelFormat_X8R8G8B8);
+            io->ReadFromPathNew(path, image.AsOutParam(), kKWPixelFormat_X8R8G8B8);
     }
     if (!image)
         return false;

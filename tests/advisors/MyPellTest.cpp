@@ -539,8 +539,8 @@ TEST_F(MyPellTest, AFamilyPortraitIsReadFromItsFile)
     } reset;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vh_portrait_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    app.pellFolder = folder.string() + "/";
+    std::filesystem::create_directories(folder / "pells");
+    app.pellFolder = (folder / "pells").string() + "/";
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
     const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
@@ -549,7 +549,9 @@ TEST_F(MyPellTest, AFamilyPortraitIsReadFromItsFile)
     ASSERT_TRUE(picture->Create(3, 2, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
     picture->Clear(0xFF102030, nullptr);
     picture->SetPixel(2, 1, 0xFFA0B0C0);
-    ASSERT_TRUE(io->WriteToPath(cPXString((folder / "ada_2b.png").c_str()), picture.get(), 100));
+    ASSERT_TRUE(
+        io->WriteToPath(cPXString((folder / "pells" / "ada_2b.png").c_str()), picture.get(), 100));
+    ASSERT_TRUE(io->WriteToPath(cPXString((folder / "x.png").c_str()), picture.get(), 100));
     ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0,
                                   cPXString("ada_2b.png")));
     cIKWUnknown* image = nullptr;
@@ -561,6 +563,16 @@ TEST_F(MyPellTest, AFamilyPortraitIsReadFromItsFile)
     EXPECT_EQ(bitmap->GetWidth(), 3u);
     EXPECT_EQ(bitmap->GetPixel(2, 1) & 0xFFFFFF, 0xA0B0C0u);
     EXPECT_EQ(bitmap->GetPixel(0, 0) & 0xFFFFFF, 0x102030u);
+    // A name from a save or a family file that leads out of the folder is not opened, though
+    // the file is there.
+    for (const char* name : {"../x.png", "..", "."})
+    {
+        ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0,
+                                      cPXString(name)));
+        EXPECT_FALSE(pell->GetPortrait(&image)) << name;
+    }
+    ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0,
+                                  cPXString("ada_2b.png")));
     // A file that is gone gives no portrait.
     std::filesystem::remove_all(folder);
     EXPECT_FALSE(pell->GetPortrait(&image));

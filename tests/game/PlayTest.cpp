@@ -5955,7 +5955,7 @@ struct sMoveInPlay
 };
 
 constexpr const char* kPlayMoveInShots[] = {"dialog", "stranger", "movedin", "about", "back",
-                                            "cars",   "car",      "figures", "figure"};
+                                            "cars",   "car",      "figures", "figure", "card"};
 // The move-in dialog's OK; on the resident's pages the information button, the information
 // page's advice button, the Car and Figure buttons and their pictures; in the choice dialogs the
 // first car and the first figure with their OK buttons.
@@ -5964,6 +5964,11 @@ constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {434, 413};
 constexpr std::pair<Uint32, Uint32> kPlayMoveInFirst = {96, 125};
 constexpr std::pair<Uint32, Uint32> kPlayMoveInStranger = {252, 125};
 constexpr std::pair<Uint32, Uint32> kPlayPellAbout = {362, 392};
+// The control bar's pause and slowest speed buttons.
+constexpr std::pair<Uint32, Uint32> kPlaySpeedPause = {393, 440};
+constexpr std::pair<Uint32, Uint32> kPlaySpeedSlow = {413, 440};
+// The advice page's Card button, which opens the resident's card with her name.
+constexpr std::pair<Uint32, Uint32> kPlayPellCard = {283, 404};
 constexpr std::pair<Uint32, Uint32> kPlayPellAdvice = {362, 395};
 constexpr std::pair<Uint32, Uint32> kPlayPellCar = {336, 316};
 constexpr std::pair<Uint32, Uint32> kPlayPellFigure = {388, 316};
@@ -5983,6 +5988,10 @@ sMoveInPlay& MoveInPlay()
         { return std::to_string(point.first) + " " + std::to_string(point.second); };
         const auto click = [&at](std::pair<Uint32, Uint32> point, const std::string& then)
         { return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep 2\n" + then; };
+        // The advice's dark letters, the data set's red car and blue figure.
+        const std::string dark = "r<0.5 && g<0.5 && b<0.5";
+        const std::string red = "r>0.5 && g<0.35 && b<0.3";
+        const std::string blue = "b>0.6 && r<0.4";
         sGameRun run;
         run.folderName = "vh-play-move-in";
         run.pointer = true;
@@ -5994,13 +6003,20 @@ sMoveInPlay& MoveInPlay()
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.ZurSpeedFast()\n"
                   // Until three homes go up beside the plant, for a minute at most, and then
-                  // until they are built and lived in.
+                  // a week of the city's time while they are finished and lived in. Counted in
+                  // the city's days, not in seconds: homes that stood lived in may be left empty
+                  // after some months, which took less than twenty seconds on an idle machine.
                   "for i = 1, 60 do\n"
                   "  vyrapp.GameDelay(\"time\", 1000)\n"
                   "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
                   "  if (standing or 0) >= 4 then break end\n"
                   "end\n"
-                  "vyrapp.GameDelay(\"time\", 20000)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "for i = 1, 120 do\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  if (today or 0) - (first or 0) >= 7 then break end\n"
+                  "end\n"
                   "vyrapp.ZurSpeedPause()\n"
                   "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
                   "vyrapp.Zoom2()\n"
@@ -6022,6 +6038,12 @@ sMoveInPlay& MoveInPlay()
             " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
             " if (at != \"\") print at }' | tr ' ' ,)\n"
             "echo \"$homes\" > \"$folder/home.txt\"\n"
+            // Homes side by side make one box, and only one of them may be lived in: every
+            // twenty pixels, a point below the highest tan pixel of the column is tried too.
+            "roofs=$(convert \"$folder/city.ppm\" -crop 480x260+0+0 txt:- | awk -F'[,:() ]+' "
+            "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && $5 >= 80 "
+            "{ n[$1]++; if (!($1 in top) || $2 < top[$1]) top[$1] = $2 } "
+            "END { for (x = 4; x < 480; x += 20) if (n[x] >= 8) print x \",\" top[x] + 10 }')\n"
             // A family file brings in a stranger whose sign is past the twelve and whose picture
             // names a file outside the resident folder.
             "mkdir -p \"$user/MyPell\"\n"
@@ -6029,17 +6051,38 @@ sMoveInPlay& MoveInPlay()
             click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
             click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
             click(kPlayMoveInOK, "") +
-            // The move-in tool takes the home the pointer rests on once it is lived in; until
-            // the panel opens the resident's page the next home is tried.
-            "for home in $homes; do\n"
-            "  xdotool mousemove $(echo $home | tr , ' '); sleep 1; xdotool click 1; sleep 3\n"
-            "  shoot movedin\n"
-            "  [ \"$(pixel movedin 150 380)\" = 243424 ] || break\n"
-            "done\n" +
-            click(kPlayPellAbout, "shoot about\n") + click(kPlayPellAdvice, "shoot back\n") +
-            click(kPlayPellCar, "shoot cars\n") + click(kPlayChoiceFirstCar, "") +
-            click(kPlayChoiceCarOK, "shoot car\n") + click(kPlayPellFigure, "shoot figures\n") +
-            click(kPlayChoiceFirstFigure, "") + click(kPlayChoiceFigureOK, "shoot figure\n");
+            // The move-in tool takes only a home somebody lives in: a home that stands may
+            // still be empty, and the city's few people may all live in one of them. Until the
+            // panel opens the resident's page the next home is tried; when none of them took
+            // her, the city runs on at its slowest for a moment, as a player would let it, and
+            // they are tried again.
+            "moved=\n"
+            "for round in 1 2 3; do\n"
+            "  for home in $homes $roofs; do\n"
+            "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; xdotool click 1\n"
+            "    j=0\n"
+            "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; do\n"
+            "      sleep 0.5; j=$((j + 1))\n"
+            "    done\n"
+            "    [ \"$(pixel movedin 150 380)\" = 243424 ] || { moved=1; break; }\n"
+            "  done\n"
+            "  [ -z \"$moved\" ] || break\n"
+            "  echo \"round $round: no home took her\" >> \"$folder/rounds.txt\"\n" +
+            click(kPlaySpeedSlow, "") + click(kPlaySpeedPause, "") +
+            "done\n"
+            // Each page and dialog is shot once it shows what the player waits for: her
+            // advice, her name, the car and the figure.
+            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
+            click(kPlayPellAbout,
+                  "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n") +
+            click(kPlayPellAdvice, "wait_for back 150 380 243424 =\n") +
+            click(kPlayPellCar, "wait_count cars 104 121 1 1 '" + red + "' -gt 0\n") +
+            click(kPlayChoiceFirstCar, "") +
+            click(kPlayChoiceCarOK, "wait_count car 336 357 1 1 '" + red + "' -gt 0\n") +
+            click(kPlayPellFigure, "shoot figures\n") + click(kPlayChoiceFirstFigure, "") +
+            click(kPlayChoiceFigureOK, "wait_count figure 388 357 1 1 '" + blue + "' -gt 0\n") +
+            click(kPlayPellCard,
+                  "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -6054,6 +6097,16 @@ sMoveInPlay& MoveInPlay()
 }
 // Not fetched ahead: beside the other runs on a loaded machine the resident's page did not open,
 // so this run plays when its test comes, after most of the others.
+
+// Pixels of the rectangle whose every channel is 0xf0 or more.
+size_t PlayWhitePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t white = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            white += (screen.At(x, y) & 0xf0f0f0) == 0xf0f0f0;
+    return white;
+}
 
 // Pixels of the rectangle that are near white: the panel's captions.
 size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
@@ -6070,12 +6123,10 @@ size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 ri
 // The data set's first resident moves into a home the player clicks: the panel opens her page
 // with the advice she gives on moving in, her information page names her with her wealth and
 // sign, and the Car and Figure buttons open the choice dialogs, whose OK puts the chosen car and
-// figure beside her advice.
+// figure beside her advice; the marker over her home has its icon, and the Card button beside
+// her advice opens her card.
 TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
 {
-    // The click on a lived-in home moves the resident in only now and then: until that is
-    // traced, the run is not played.
-    GTEST_SKIP() << "the move-in tool's click on a home does not move the resident in reliably";
     sMoveInPlay& play = MoveInPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
@@ -6099,6 +6150,13 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     EXPECT_TRUE(NearShade(movedIn.At(150, 380), 0xe8f0ec)) << Hex(movedIn.At(150, 380));
     EXPECT_GT(PlayDarkPixels(movedIn, 35, 310, 140, 328), 20u) << "the advice's title";
     EXPECT_FALSE(NearShade(pixel("movedin", kPlayPellCarPicture), 0x9e3529));
+    // The marker over her home shows its icon: nothing in the city above the panels is white,
+    // as a marker without its texture was (the balloon over her home is cream).
+    for (const char* shot : {"movedin", "figure"})
+        EXPECT_EQ(PlayWhitePixels(play.shots[shot], 0, 0, 480, 226) +
+                      PlayWhitePixels(play.shots[shot], 270, 226, 480, 280),
+                  0u)
+            << shot;
 
     // Her information page: her name, "§§§" for the home's wealth and her sign.
     const sScreen& about = play.shots["about"];
@@ -6115,6 +6173,12 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     EXPECT_TRUE(NearShade(pixel("figure", kPlayPellFigurePicture), 0x4068b8))
         << Hex(pixel("figure", kPlayPellFigurePicture));
     EXPECT_TRUE(NearShade(pixel("figure", kPlayPellCarPicture), 0x9e3529)) << "the car stays";
+    // The Card button beside her advice opens her card: her name over the page's own fill,
+    // where her advice and the car's picture were.
+    const sScreen& card = play.shots["card"];
+    EXPECT_GT(PlayLightPixels(card, 15, 305, 200, 320), 30u) << "her name on her card";
+    EXPECT_EQ(card.At(150, 380) & 0xffffff, 0x243424u) << "no advice list";
+    EXPECT_FALSE(NearShade(pixel("card", kPlayPellCarPicture), 0x9e3529)) << "no car picture";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -1,3 +1,6 @@
+#include "advisors/avatars/tools/VYRMyPellTools.h"
+#include "advisors/avatars/tools/cVYRMyPellHomePickerTool.h"
+#include "advisors/avatars/tools/cVYRMyPellJobPickerTool.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
@@ -1482,12 +1485,18 @@ public:
         ++movedOut;
         return true;
     }
+    bool StartGuideTool() override
+    {
+        ++guided;
+        return true;
+    }
     cPanelsPellAdvisor subject;
     bool active = true;
     Uint32 wealth = 2;
     Uint8 zodiac = 0;
     cPXString home{"Elm Row 4"};
     int movedOut = 0;
+    int guided = 0;
     Uint8 slot = 0;
 };
 
@@ -1657,6 +1666,78 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
     EXPECT_EQ(panel->GetSlot(2), &ida) << "refreshed only while shown";
 
     // The residents here live on the stack: the view lets go of them first.
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+}
+
+// Beside a resident's advice the panel's buttons start her home and job pickers on the city
+// view and her guide tool, and open her two further pages, the second with her name; with her
+// slot emptied the home picker still starts, for no one.
+TEST_F(CityScreenPanels, AResidentsToolButtonsStartHerPickersAndOpenHerFurtherPages)
+{
+    cPanelsPellAgents agents;
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+
+    cVYRView3DWin& v = StartCity();
+    Deliver(0x6a935ca8); // ToggleMyPellPanel
+    manager->ProcessPostedMessages();
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    ida.slot = 1;
+    agents.there = {&ida};
+    Deliver(0xaa25827c); // MyPellsChanged
+    const auto press = [&](Uint32 id)
+    { v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0}); };
+    const auto onScreen = [&](Uint32 id)
+    {
+        cIKWWin* window = v.FindWindowByID(id);
+        for (; window && window != &v; window = window->GetParent())
+            if (!window->IsVisible())
+                return false;
+        return window == &v;
+    };
+    press(kVYRMyPellSelectButtons[1]);
+    ASSERT_TRUE(onScreen(kVYRMyPellFirstAdvicePageID));
+    for (Uint32 id : {0x8bbaaa80u, 0x2bbaaa79u, 0x4bbaaa50u, 0xaa1f1ea3u, 0x4bba8aa1u})
+        EXPECT_TRUE(onScreen(id)) << std::hex << id << " beside her advice";
+
+    press(0x8bbaaa80);
+    auto* home = dynamic_cast<cVYRMyPellHomePickerTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(home, nullptr) << "the home picker";
+    EXPECT_EQ(home->GetAvatar(), &ida);
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), home);
+    press(0x2bbaaa79);
+    auto* job = dynamic_cast<cVYRMyPellJobPickerTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(job, nullptr) << "the job picker, in the home picker's place";
+    EXPECT_EQ(job->GetAvatar(), &ida);
+    EXPECT_EQ(dynamic_cast<cVYRMyPellHomePickerTool*>(v.GetCurrentInputControl()), nullptr);
+    press(0x4bbaaa50);
+    EXPECT_EQ(ida.guided, 1);
+
+    press(0xaa1f1ea3);
+    EXPECT_TRUE(onScreen(kVYRMyPellThirdPageID));
+    EXPECT_FALSE(onScreen(kVYRMyPellFirstAdvicePageID));
+    press(0x4bba8aa1);
+    EXPECT_TRUE(onScreen(kVYRMyPellFourthPageID));
+    EXPECT_FALSE(onScreen(kVYRMyPellThirdPageID));
+    EXPECT_STREQ(v.FindWindowByID(0x3a1f1efb)->GetCaption().ToChar(), "Ida");
+
+    // She moves out: her slot is empty, the guide button has no one to guide.
+    agents.there = {};
+    Deliver(0xaa25827c);
+    press(0x4bbaaa50);
+    EXPECT_EQ(ida.guided, 1);
+    press(0x8bbaaa80);
+    home = dynamic_cast<cVYRMyPellHomePickerTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->GetAvatar(), nullptr);
+
+    VYREndCurrentMyPellTool();
     view->Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();

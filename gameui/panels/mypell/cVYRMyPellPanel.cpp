@@ -1,5 +1,6 @@
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 
+#include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
@@ -90,6 +91,9 @@ constexpr Uint32 kPellSlotPageCommands[] = {0x2a1f1f24, 0xaa1f1e85};
 constexpr Uint32 kPellMoveOutCommand = 0xea57da69;
 constexpr Uint32 kPellThirdPageCommand = 0xaa1f1ea3;
 constexpr Uint32 kPellFourthPageCommand = 0x4bba8aa1;
+constexpr Uint32 kPellHomePickerCommand = 0x8bbaaa80;
+constexpr Uint32 kPellJobPickerCommand = 0x2bbaaa79;
+constexpr Uint32 kPellGuideToolCommand = 0x4bbaaa50;
 constexpr Uint32 kPellLayoutGroup = 0x96a006b0;
 constexpr Uint32 kPellChoiceTabs = 3;
 constexpr Uint32 kPellChoiceCaptionProperty = 0x899afbad;
@@ -655,6 +659,16 @@ bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
     }
     else if (id == kPellMoveOutCommand)
         MoveOut();
+    // An empty slot's picker still runs: it offers no home and no job.
+    else if (id == kPellHomePickerCommand)
+        VYRStartMyPellHomePicker(GetSlot(mCurrent));
+    else if (id == kPellJobPickerCommand)
+        VYRStartMyPellJobPicker(GetSlot(mCurrent));
+    else if (id == kPellGuideToolCommand)
+    {
+        if (cIVYRMyPell* pell = GetSlot(mCurrent))
+            pell->StartGuideTool();
+    }
     else if (id == kVYRMyPellCarButtonID || id == kVYRMyPellPedestrianButtonID)
         OpenChoiceDialog(id == kVYRMyPellPedestrianButtonID);
     return false;
