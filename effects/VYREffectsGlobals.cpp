@@ -78,6 +78,12 @@ cPXRandom& VYRSequenceRandom()
     return EffectsRandoms().generators[kSequence];
 }
 
+cIVYREffectsManager*& VYREffectsManagerGlobal()
+{
+    static cIVYREffectsManager* manager = nullptr;
+    return manager;
+}
+
 void VYRReseedEffectsRandoms(Uint32 currentTime)
 {
     (void)kEffectsRandomsMade;

@@ -2,6 +2,7 @@
 
 #include "util/PXTypes.h"
 
+class cIVYREffectsManager;
 class cPXRandom;
 
 // The program-wide values of the effects and disasters: one generator per randomised kind,
@@ -16,6 +17,10 @@ cPXRandom& VYRParticleRandom();
 cPXRandom& VYRSequenceRandom();
 // Seeds every generator again from the time given, as at start-up.
 void VYRReseedEffectsRandoms(Uint32 currentTime);
+
+// The effects manager that plays the effects while no city is open (the region world's), without a
+// reference; null otherwise.
+cIVYREffectsManager*& VYREffectsManagerGlobal();
 
 // 20 degrees in radians.
 constexpr Float32 kVYREarthquakeAngle = 0.34906587f;

@@ -8,6 +8,8 @@
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
 #include "city/cIVYRCity.h"
+#include "effects/VYREffectsGlobals.h"
+#include "effects/cVYREffectsManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
@@ -346,8 +348,19 @@ bool cVYRWinRegionScreen::Init()
             commands->RegisterCommand(command.id, command.name, command.help);
     BuildPanels();
     mMouseCountdown = 2;
-    // Waits for effects/: the "region_global" effect is made, placed at the flat terrain's
-    // centre and started here.
+    mpRegionEffect = nullptr;
+    if (mpEffects && mpFlatTerrain &&
+        mpEffects->CreateEffect("region_global", mpRegionEffect.AsOutParam()) && mpRegionEffect)
+    {
+        cVYRModelTransform place;
+        place.serial = 1;
+        place.kind = cVYRModelTransform::kTranslationSet;
+        const Float32 cell = mpFlatTerrain->GetCellSize();
+        place.translation[0] = static_cast<Float32>(mpFlatTerrain->GetWidth()) * cell * 0.5f;
+        place.translation[2] = static_cast<Float32>(mpFlatTerrain->GetHeight()) * cell * 0.5f;
+        mpRegionEffect->SetTransform(place);
+        mpRegionEffect->Start(0);
+    }
     mbInitialized = true;
     SendGameMessage(kVYRMessagePostRegionInit);
     return true;
@@ -529,14 +542,31 @@ void cVYRWinRegionScreen::StartRegionWorld()
     mpCamera->ApplyZoom(0.25f);
     mpRender->MakeCurrent();
     UpdateCameraTarget();
-    // Waits for effects/: the effects manager and its global.
+    if (!mpEffects)
+    {
+        void* raw = nullptr;
+        if (com && com->GetClassObject(kVYREffectsManagerCID, kVYREffectsManagerIID, &raw) && raw)
+            mpEffects.Attach(static_cast<cVYREffectsManager*>(static_cast<cIVYREffectsManager*>(raw)));
+        else
+            // Without the class in the COM the region still plays its effects.
+            mpEffects = new cVYREffectsManager();
+    }
+    mpEffects->Init();
+    VYREffectsManagerGlobal() = mpEffects.get();
     SendGameMessage(kVYRMessagePostAppServicesInit);
     SendGameMessage(kVYRMessagePostAppServicesInitComplete);
 }
 
 void cVYRWinRegionScreen::StopRegionWorld()
 {
-    // Waits for effects/: the effects manager and its global go first.
+    if (mpEffects)
+    {
+        if (VYREffectsManagerGlobal() == mpEffects.get())
+            VYREffectsManagerGlobal() = nullptr;
+        mpRegionEffect = nullptr;
+        mpEffects->Shutdown();
+        mpEffects = nullptr;
+    }
     if (mpRender)
     {
         // The city view's render may be the current one by now.

@@ -25,10 +25,12 @@ class cIKWString;
 class cIPXWinKeyAccelerator;
 class cIVYRAnimationTickManager;
 class cIVYRApp;
+class cIVYREffect;
 class cIVYRNation;
 class cVYRPreferences;
 class cVYR3DRender;
 class cVYRCameraControl;
+class cVYREffectsManager;
 class cVYRRegionFlatTerrain;
 class cVYRViewProjection;
 class cVYRWin3DHost;
@@ -178,6 +180,9 @@ public:
     void UpdateCameraTarget();
     cVYRRegionFlatTerrain* GetFlatTerrain() const { return mpFlatTerrain.get(); }
     cVYR3DRender* GetRender() const { return mpRender.get(); }
+    cVYREffectsManager* GetEffectsManager() const { return mpEffects.get(); }
+    // The effect behind the region picture; null when the descriptions have none.
+    cIVYREffect* GetRegionEffect() const { return mpRegionEffect.get(); }
     cVYRCameraControl* GetCameraControl() const { return mpCamera.get(); }
     cVYRWin3DHost* Get3DHost() const { return mp3DHost.get(); }
 
@@ -269,6 +274,8 @@ private:
     cKWRefPtr<cVYRViewProjection> mpProjection;
     cKWRefPtr<cVYRCameraControl> mpCamera;
     cKWRefPtr<cVYR3DRender> mpRender;
+    cKWRefPtr<cVYREffectsManager> mpEffects;
+    cKWRefPtr<cIVYREffect> mpRegionEffect;
     cKWRefPtr<cVYRWin3DHost> mp3DHost;
     cKWRefPtr<cVYRWinRegionPan> mpPan;
     cKWRefPtr<cVYRWinRegionDrift> mpDrift;

@@ -1,5 +1,7 @@
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZoneManager.h"
+#include "effects/cVYREffectsManager.h"
+#include "effects/cVYREffectsResource.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
@@ -1258,6 +1260,48 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
         ASSERT_TRUE(list->GetAt(i, &id));
         EXPECT_GT(base->GetRecordSize({0x2026960b, kSoundGroup, id}), 0) << std::hex << id;
     }
+    base->Close();
+    fs::remove_all(out);
+}
+
+// The effects the game plays by name are in the base file, compiled, and the effects manager
+// takes them in from the resource manager: each is made by its name and runs.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePlaysByName)
+{
+    const fs::path out = Scratch("effects");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+    cKWFrameWork frameWork;
+    cKWFrameWork* previous = KWFrameWork();
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    ASSERT_TRUE(resources->RegisterFactory(
+        kVYREffectsResourceFactoryCID, kVYREffectsResourceType,
+        cKWRefPtr<cVYREffectsResourceFactory>(new cVYREffectsResourceFactory)));
+    ASSERT_TRUE(resources->AddSegment(base));
+    {
+        cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
+        ASSERT_TRUE(effects->LoadCompiledDescriptions());
+        for (const char* name :
+             {"region_global", "placement_effects_1x1", "placement_effects_2x2",
+              "placement_effects_3x3", "placement_effects_4x4", "success_effect", "failure_effect"})
+        {
+            SCOPED_TRACE(name);
+            cKWRefPtr<cIVYREffect> effect;
+            ASSERT_TRUE(effects->CreateEffect(name, effect.AsOutParam()));
+            effect->Start(0);
+            EXPECT_TRUE(effect->IsRunning());
+            effect->Stop(0);
+        }
+        effects->Shutdown();
+    }
+    resources->RemoveSegment(base);
+    frameWork.RemoveSystemService(resources);
+    KWSetFrameWork(previous);
     base->Close();
     fs::remove_all(out);
 }

@@ -2,7 +2,10 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
 #include "app/cVYRNewCitySettings.h"
+#include "effects/VYREffectsGlobals.h"
+#include "effects/cVYREffectsManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWCommandServer.h"
@@ -43,6 +46,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -1471,4 +1475,47 @@ TEST_F(RegionScreen, TheBitmapChooserStartsInThePlayersTerrainFolder)
     screen->SetWinMgr(nullptr);
     main->Shutdown();
     KWSetCOM(comBefore);
+}
+
+// The region world's effects manager reads the data folder's descriptions, is the effects global
+// while the screen runs and plays "region_global" at the flat terrain's centre; descriptions
+// without that effect leave the world without it.
+TEST_F(RegionScreen, TheRegionWorldPlaysTheRegionEffectAtTheFlatTerrainsCentre)
+{
+    ASSERT_TRUE(PXCreateDirectoryTree(cPXString(app.install + "Effects/")));
+    const std::string main = app.install + "Effects/main.fx";
+    std::ofstream(main) << "effect other\nend\n";
+    // The effects find the data folder through the application the game caches.
+    CacheAppServices();
+    ASSERT_TRUE(screen->Init());
+    ASSERT_NE(screen->GetEffectsManager(), nullptr);
+    EXPECT_EQ(VYREffectsManagerGlobal(),
+              static_cast<cIVYREffectsManager*>(screen->GetEffectsManager()));
+    EXPECT_TRUE(screen->GetEffectsManager()->HasEffect("other"));
+    EXPECT_EQ(screen->GetRegionEffect(), nullptr);
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(VYREffectsManagerGlobal(), nullptr);
+    EXPECT_EQ(screen->GetEffectsManager(), nullptr);
+
+    std::ofstream(main) << "effect region_global\nend\n";
+    ASSERT_TRUE(screen->Init());
+    cKWRefPtr<cIVYREffect> effect(screen->GetRegionEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->IsRunning());
+    Float32 at[3] = {-1.0f, -1.0f, -1.0f};
+    ASSERT_TRUE(effect->GetPosition(at));
+    // One tile of 16 cells of 64 units a side.
+    EXPECT_FLOAT_EQ(at[0], 512.0f);
+    EXPECT_FLOAT_EQ(at[1], 0.0f);
+    EXPECT_FLOAT_EQ(at[2], 512.0f);
+    // Whatever plays an effect by name while the region is up finds the region's descriptions.
+    cKWRefPtr<cIVYREffect> another;
+    ASSERT_NE(VYREffectsManagerGlobal(), nullptr);
+    EXPECT_TRUE(VYREffectsManagerGlobal()->CreateEffect("Region_Global", another.AsOutParam()));
+    EXPECT_FALSE(VYREffectsManagerGlobal()->CreateEffect("missing", another.AsOutParam()));
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(screen->GetRegionEffect(), nullptr);
+    EXPECT_EQ(VYREffectsManagerGlobal(), nullptr);
+    VYRClearServiceCache();
+    std::filesystem::remove(main);
 }
