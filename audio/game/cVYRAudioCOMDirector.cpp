@@ -2,6 +2,7 @@
 
 #include "audio/ambience/cVYRAudioAmbienceManager.h"
 #include "audio/ambience/cVYRAudioFilters.h"
+#include "audio/cISndEventService.h"
 #include "audio/engine/cSndEngineCOMDirector.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEventCOMDirector.h"
@@ -18,6 +19,7 @@
 #include "audio/radio/cPXRadio.h"
 #include "audio/radio/cPXRadioStation.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
@@ -238,4 +240,31 @@ Uint32 NewAudioHandle()
         handle = VYRNextAudioHandle(next);
     } while (!gAudioHandleCounter.compare_exchange_weak(current, next));
     return handle;
+}
+
+namespace
+{
+
+// A coordinate truncated toward zero as the sound system takes it; one out of range is 0.
+Uint32 _SoundCoordinate(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Uint32>(static_cast<Sint32>(value));
+}
+
+} // namespace
+
+bool VYRPlaySoundAt(Uint32 soundId, const Float32 (&point)[3])
+{
+    cKWRefPtr<cISndEventService> sounds;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, sounds) || !sounds)
+        return false;
+    // Builds the audio class director on first use.
+    GetAudioDirectorMember();
+    const Uint32 handle = NewAudioHandle();
+    sounds->PostEventData(kVYRSoundEventStart, soundId, handle, 0, 0);
+    sounds->PostEventData(kVYRSoundEventPlace, handle, _SoundCoordinate(point[0]),
+                          _SoundCoordinate(point[1]), _SoundCoordinate(point[2]));
+    return true;
 }

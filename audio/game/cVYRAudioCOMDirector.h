@@ -53,5 +53,12 @@ cVYRAudioSoundManager* GetAudioDirectorMember();
 
 // The next sound handle of the process: never 0.
 Uint32 NewAudioHandle();
+
+// The sound event service's commands that start a sound under a handle and place it.
+constexpr Uint32 kVYRSoundEventStart = 0xea451903;
+constexpr Uint32 kVYRSoundEventPlace = 0xca45190f;
+// Plays the sound once under a new handle at the world point, a coordinate out of the sound
+// system's range taken as 0; false without the sound event service.
+bool VYRPlaySoundAt(Uint32 soundId, const Float32 (&point)[3]);
 // The rule behind it, on a counter of the caller's.
 Uint32 VYRNextAudioHandle(Uint32& counter);

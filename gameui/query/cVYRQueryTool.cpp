@@ -3,6 +3,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
@@ -320,8 +321,12 @@ void cVYRQueryTool::PlayQuerySound(cIVYROccupant* occupant)
     if ((chosen == 0 || !GetPropertyUint32(properties, chosen, sound)) &&
         !GetPropertyUint32(properties, kQuerySoundDefault, sound))
         return;
-    // Waits for audio/: the sound's source is the occupant, so that it sounds from its place.
-    PlaySound(sound);
+    // The sound comes from the occupant's place; without the sound system's events it plays
+    // as the interface's sounds do.
+    Float32 position[3] = {0.0f, 0.0f, 0.0f};
+    occupant->GetPosition(position);
+    if (!VYRPlaySoundAt(sound, position))
+        PlaySound(sound);
 }
 
 void cVYRQueryTool::_HideTip()

@@ -20,14 +20,6 @@ namespace
 // Cells are 16 world units wide.
 constexpr Float32 kFloraCellsPerUnit = 0.0625f;
 
-// A coordinate truncated toward zero as the sound system takes it; one out of range is 0.
-Uint32 FloraSoundCoordinate(Float32 value)
-{
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
-    return static_cast<Uint32>(static_cast<Sint32>(value));
-}
-
 } // namespace
 
 cVYRFloraBrushTool::cVYRFloraBrushTool(Uint32 floraType) : mFloraType(floraType) {}
@@ -90,16 +82,7 @@ void cVYRFloraBrushTool::_PlantAt(Float32 (&point)[3])
         return;
     if (mpFlora->PlaceFlora(mFloraType, point, false))
     {
-        cKWRefPtr<cISndEventService> sounds;
-        if (KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, sounds) && sounds)
-        {
-            // Builds the audio class director on first use.
-            GetAudioDirectorMember();
-            const Uint32 handle = NewAudioHandle();
-            sounds->PostEventData(kSoundStart, kPlantSound, handle, 0, 0);
-            sounds->PostEventData(kSoundPlace, handle, FloraSoundCoordinate(point[0]),
-                                  FloraSoundCoordinate(point[1]), FloraSoundCoordinate(point[2]));
-        }
+        VYRPlaySoundAt(kPlantSound, point);
         // The funds were checked just before.
         if (auto* budget =
                 VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator))

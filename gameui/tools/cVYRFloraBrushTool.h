@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/game/cVYRAudioCOMDirector.h"
+
 #include "gameui/cVYRViewInputControl.h"
 
 class cIVYRFloraSimulator;
@@ -16,8 +18,8 @@ public:
     static constexpr Uint32 kPlantSound = 0x49dc0c90;
     static constexpr Uint32 kErrorSound = 0xaa62c9d5;
     // The sound system's commands that start a sound and place it.
-    static constexpr Uint32 kSoundStart = 0xea451903;
-    static constexpr Uint32 kSoundPlace = 0xca45190f;
+    static constexpr Uint32 kSoundStart = kVYRSoundEventStart;
+    static constexpr Uint32 kSoundPlace = kVYRSoundEventPlace;
     // The aura simulator's event for a new plant.
     static constexpr Uint32 kNewPlantAura = 1;
 

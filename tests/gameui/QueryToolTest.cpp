@@ -28,6 +28,9 @@
 #include "ui/window/KWWin.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 
+#include "audio/game/cVYRAudioCOMDirector.h"
+#include "tests/ui/SoundSystemStandIn.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -1142,6 +1145,47 @@ TEST_F(QueryTool, TheQuerySoundFollowsTheLotsCondition)
     EXPECT_TRUE(t->heard.empty());
     t->Shutdown();
     view.current = nullptr;
+}
+
+// With the sound system's event service the query sound starts under a new handle and is
+// placed where the building stands, so it sounds from its place.
+TEST_F(QueryTool, TheQuerySoundComesFromTheBuildingsPlace)
+{
+    constexpr Uint32 kPlain = 0xaa1dd397;
+    class cSoundLog final : public cSoundServiceStandInBase
+    {
+    public:
+        bool PostEventData(Uint32 id, Uint32 a, Uint32 b, Uint32 c, Uint32 d) override
+        {
+            if (id != 1)
+                posted.push_back({id, a, b, c, d});
+            return true;
+        }
+        std::vector<std::vector<Uint32>> posted;
+    };
+    cKWRefPtr<cSoundLog> sounds(new cSoundLog());
+    frameWork.AddSystemService(sounds);
+    cKWRefPtr<cHeardQueryTool> t(new cHeardQueryTool());
+    view.current = t.get();
+    ASSERT_TRUE(t->Init());
+    cIVYRLot* lot = BuiltLot({6, 20, 6, 20}, kVYRLotStateOccupied);
+    cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
+    SetPropertyUint32(building->GetPropertyHolder(), kPlain, kPlain);
+    Float32 at[3] = {};
+    building->GetPosition(at);
+    t->PlayQuerySound(building);
+    EXPECT_TRUE(t->heard.empty()) << "not as an interface sound";
+    ASSERT_EQ(sounds->posted.size(), 2u);
+    const Uint32 handle = sounds->posted[0][2];
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(sounds->posted[0], (std::vector<Uint32>{kVYRSoundEventStart, kPlain, handle, 0, 0}));
+    EXPECT_EQ(sounds->posted[1],
+              (std::vector<Uint32>{kVYRSoundEventPlace, handle, Uint32(Sint32(at[0])),
+                                   Uint32(Sint32(at[1])), Uint32(Sint32(at[2]))}));
+    EXPECT_GT(at[0], 0.0f) << "the building stands away from the origin";
+    t->Shutdown();
+    view.current = nullptr;
+    frameWork.RemoveSystemService(sounds);
 }
 
 // A click on a building plays its query sound. A house whose exemplar names no query window
