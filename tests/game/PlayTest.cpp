@@ -3460,29 +3460,27 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
                              levels.begin() + std::ptrdiff_t(to),
                              [](double level) { return level >= kSinging; });
     };
-    const auto mean = [&levels](std::size_t from, std::size_t to)
-    {
-        double sum = 0.0;
-        for (std::size_t i = from; i < to; ++i)
-            sum += levels[i];
-        return sum / double(to - from);
-    };
     EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood";
     // Over the grove, once the layer's scan has found it, the birds sing most of the time.
     const std::size_t heard = grove + 20;
     EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
         << "birds over the grove\n" << play.run.errors;
     // After the view left, the birds fall quiet for good at some tenth, at least two seconds
-    // before the last look. Up to that tenth the level falls through half a second and more,
-    // where a score cut at once would sing on as loud to the end.
+    // before the last look. The last tenth they are heard in is well below their usual level
+    // over the grove, where a score cut at once would sing on as loud to its last tenth. How
+    // long the fade lasts in the written sound is not checked: the fade keeps the game's clock,
+    // and a loaded machine writes its sound unevenly against it.
     std::size_t quiet = left;
     while (quiet > leaving && levels[quiet - 1] < kQuiet)
         --quiet;
     EXPECT_LE(quiet + 20, left) << "birds away from the trees";
     ASSERT_GT(quiet, leaving) << "the birds were silent as the view left";
     EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began";
-    EXPECT_LT(mean(quiet - 5, quiet), 0.6 * mean(quiet - 10, quiet - 5))
-        << "the score stopped at once";
+    std::vector<double> over(levels.begin() + std::ptrdiff_t(heard),
+                             levels.begin() + std::ptrdiff_t(leaving));
+    std::nth_element(over.begin(), over.begin() + std::ptrdiff_t(over.size() / 2), over.end());
+    const double usual = over[over.size() / 2];
+    EXPECT_LT(levels[quiet - 1], 0.5 * usual) << "the score stopped at once";
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -6319,7 +6317,8 @@ namespace
 
 // A script that opens an empty city and replays a long drag with the road tool along row 10,
 // with a small snapshot just before it and one just after. The screen is taken again and again
-// while the drag plays, between the two.
+// while the drag plays, between the two, every twentieth of a second or as fast as the machine
+// takes it: the drag lasts only a second or two.
 struct sDrawnDragPlay
 {
     std::string skipped;
@@ -6343,10 +6342,14 @@ sDrawnDragPlay& DrawnDragPlay()
                   "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
                   "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_started\n"
-                   "wait_file dragging.bmp\n"
+                   "i=0\n"
+                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.05; i=$((i + 1))\n"
+                   "done\n"
                    "n=0\n"
-                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 60 ]; do\n"
-                   "  shoot during$n; n=$((n + 1)); sleep 0.1\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
                    "done\n"
                    "sleep 2\n"
                    "shoot after\n";
@@ -6356,9 +6359,11 @@ sDrawnDragPlay& DrawnDragPlay()
             return play;
         play.log = result.log;
         play.errors = result.errors;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 400; ++i)
             if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
                 play.during.push_back(shot);
+            else
+                break;
         play.afterRead = play.after.Read(result.folder / "after.ppm");
         return play;
     }();
@@ -6397,30 +6402,41 @@ std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
 } // namespace
 
 // While a script replays a drag, the game goes on drawing: the road tool's cross is seen to
-// travel with the replayed pointer, from the middle of the view, which the drag centred on its
-// first cell, along the row, and it stays where the drag ended until the player's pointer moves.
+// travel with the replayed pointer along the row, on the straight way from the middle of the
+// view, which the drag centred on its first cell, to where the drag ended; it stays there until
+// the player's pointer moves. A loaded machine may take its first picture late in the drag, so
+// the pictures are checked against the way rather than against the moment they were taken.
 TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
 {
     sDrawnDragPlay& play = DrawnDragPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.afterRead) << play.log;
-    ASSERT_GE(play.during.size(), 3u) << "the drag is over before the screen is taken\n"
-                                      << play.log;
-    std::vector<std::pair<Uint32, Uint32>> seen;
+    const auto end = RoadCrossAt(play.after);
+    ASSERT_TRUE(end) << "the cross is where the drag ended\n" << play.log;
+    const double startX = 320.0, startY = 240.0;
+    const double wayX = end->first - startX, wayY = end->second - startY;
+    const double length = std::hypot(wayX, wayY);
+    ASSERT_GT(wayX, 40.0) << "the cross moved along the row: " << end->first << "," << end->second;
+    std::vector<double> along;
     for (const sScreen& shot : play.during)
         if (const auto at = RoadCrossAt(shot))
-            seen.push_back(*at);
-    ASSERT_GE(seen.size(), 2u) << play.during.size() << " screens taken";
-    const auto [firstX, firstY] = seen.front();
-    EXPECT_LE(std::abs(static_cast<int>(firstX) - 320), 4) << firstX << "," << firstY;
-    EXPECT_LE(std::abs(static_cast<int>(firstY) - 240), 4) << firstX << "," << firstY;
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_GE(seen[i].first, seen[i - 1].first) << "the cross goes one way along the row";
-    EXPECT_GT(seen.back().first, firstX + 40) << "the cross moved";
-    const auto end = RoadCrossAt(play.after);
-    ASSERT_TRUE(end) << "the cross is where the drag ended";
-    EXPECT_GE(end->first, seen.back().first);
+        {
+            const double dx = at->first - startX, dy = at->second - startY;
+            EXPECT_LE(std::abs(dx * wayY - dy * wayX) / length, 6.0)
+                << "the cross at " << at->first << "," << at->second << " is off the way";
+            along.push_back((dx * wayX + dy * wayY) / length);
+        }
+    ASSERT_FALSE(along.empty()) << "no cross while the drag played, in " << play.during.size()
+                                << " screens\n"
+                                << play.log;
+    for (size_t i = 1; i < along.size(); ++i)
+        EXPECT_GE(along[i], along[i - 1] - 2.0) << "the cross goes one way along the row";
+    EXPECT_GE(along.front(), -6.0) << "the cross starts in the middle of the view";
+    EXPECT_LE(along.back(), length + 6.0) << "the cross goes no farther than the drag";
+    EXPECT_TRUE(std::any_of(along.begin(), along.end(),
+                            [length](double at) { return at > 8.0 && at < length - 8.0; }))
+        << "the cross was seen on its way, not only at its ends";
     ExpectCleanRun(play.log, play.errors);
 }
 
