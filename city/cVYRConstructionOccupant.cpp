@@ -291,15 +291,6 @@ constexpr Uint32 kScaffoldTexturedFormat = 2;
 constexpr Uint32 kScaffoldColouredFormat = 1;
 constexpr Uint32 kScaffoldRepeat = 3;
 
-// Blended and depth-tested, not written.
-const cVYRDrawStateBits& ScaffoldDrawState()
-{
-    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-    static const cVYRDrawStateBits state{true, true, true, false, true, 1, false, 3, 4, 5, kAny,
-                                         cVYRDrawStateBits::kDontCareReference, 1, kAny};
-    return state;
-}
-
 // Texture coordinates from the view-space position, k per unit, anchored at the vertex:
 // u = k (q.x - p.x), v = -k (q.y - p.y).
 void ScaffoldTexCoords(cVYRDrawContext& context,
@@ -574,7 +565,7 @@ bool cVYRConstructionOccupant::DrawScaffold(cVYRDrawContext& context, Uint32 pas
     if (mbColoursDirty)
         _RecomputeColours(context.GetLighting());
     context.FetchViewTransform();
-    context.ApplyDrawState(ScaffoldDrawState());
+    context.ApplyDrawState(cVYRDrawStateBits::BlendedTextured());
     cVYRModelDrawInfo info;
     mpDrawable->GetDrawInfo(info);
     const Float32 tint[3] = {info.colour[0], info.colour[1], info.colour[2]};

@@ -24,15 +24,6 @@ constexpr Uint32 kBurntGroundInstance = 0xa9f0e710;
 constexpr Uint32 kBurntVertexFormat = 2;
 constexpr Uint32 kBurntRepeat = 3;
 
-// Blended over the ground it lies on, depth-tested but not written.
-const cVYRDrawStateBits& BurntDrawState()
-{
-    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-    static const cVYRDrawStateBits state{true, true, true, false, true, 1, false, 3, 4, 5, kAny,
-                                         cVYRDrawStateBits::kDontCareReference, 1, kAny};
-    return state;
-}
-
 Uint32 BurntTextureName(const cVYRTexture* texture)
 {
     return texture && texture->names && texture->nameCount > 0 ? texture->names[0] : 0;
@@ -145,7 +136,7 @@ bool cVYRPropOccupantBurntBuilding::Draw(cVYRDrawContext& context, Uint32 pass)
     if (pass != 0 || !mpGroundQuad || name == 0 || !context.GetDriver())
         return true;
     context.FetchViewTransform();
-    context.ApplyDrawState(BurntDrawState());
+    context.ApplyDrawState(cVYRDrawStateBits::BlendedTextured());
     cVYRModelDrawInfo info;
     GetDrawInfo(info);
     const Float32 tint[3] = {info.colour[0], info.colour[1], info.colour[2]};

@@ -855,12 +855,11 @@ static_assert(sizeof(VYRNetworkVertex) == 24);
 const cVYRDrawStateBits& UndergroundDrawState(Uint32 which)
 {
     constexpr Uint32 kNone = cVYRDrawStateBits::kDontCare;
-    static const cVYRDrawStateBits kStates[3] = {
-        {true, true, true, false, false, 1, false, 3, kNone, kNone, kNone, -1.0f, 1, kNone},
-        {true, true, true, false, true, 1, false, 3, 4, 5, kNone, -1.0f, 1, kNone},
-        {true, true, true, false, true, 0, false, 3, 4, 5, kNone, -1.0f, 1, kNone},
-    };
-    return kStates[which - 1];
+    static const cVYRDrawStateBits kCap{true, true,  true,  false, false, 1, false,
+                                        3,    kNone, kNone, kNone, -1.0f, 1, kNone};
+    static const cVYRDrawStateBits kExtra{true, true, true, false, true,  0, false,
+                                          3,    4,    5,    kNone, -1.0f, 1, kNone};
+    return which == 1 ? kCap : which == 2 ? cVYRDrawStateBits::BlendedTextured() : kExtra;
 }
 
 Uint32 UndergroundTextureName(const cVYRTexture* texture)

@@ -60,3 +60,11 @@ cVYRDrawStateBits::cVYRDrawStateBits(bool colourWrite, bool depthWrite, bool dep
     DrawBitsStoreField(*this, envMode0, kEnvMode0Shift, kEnvMode0Mask);
     DrawBitsStoreField(*this, envMode1, kEnvMode1Shift, kEnvMode1Mask);
 }
+
+const cVYRDrawStateBits& cVYRDrawStateBits::BlendedTextured()
+{
+    static const cVYRDrawStateBits state{
+        true, true,     true, false, true, 1, false, 3, 4, 5, kDontCare, kDontCareReference,
+        1,    kDontCare};
+    return state;
+}

@@ -48,6 +48,11 @@ struct cVYRDrawStateBits
                       Uint32 blendSource, Uint32 blendDestination, Uint32 alphaFunc,
                       Float32 alphaReference, Uint32 envMode0, Uint32 envMode1);
 
+    // The state of textured geometry blended over what lies under it (source alpha over one
+    // minus it), depth-tested with depth written, texture unit 0 modulated: the construction
+    // scaffold, the burnt patch and the buried network tubes share it.
+    static const cVYRDrawStateBits& BlendedTextured();
+
     // Fifteenths of the field's width; the low four bits of the rounded value.
     static Uint32 QuantiseAlphaReference(Float32 reference);
 
