@@ -1,32 +1,34 @@
 #include "app/VYRServiceCache.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/cIVYRLandfillOccupant.h"
+#include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRLotEvaluators.h"
+#include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
-#include "util/cKWVariant.h"
-#include "ui/controls/KWWinText.h"
-#include "ui/controls/KWWinBMP.h"
 #include "gameui/query/cVYRQueryWindowController.h"
-#include "gameui/query/VYRQueryFields.h"
-#include "simulation/cIVYRAirportDeveloper.h"
-#include "tests/city/StandIn.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRAirportDeveloper.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/StandIn.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/window/KWWin.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "util/cKWVariant.h"
 
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "tests/ui/SoundSystemStandIn.h"
@@ -1293,4 +1295,49 @@ TEST_F(QueryTool, ADebugHoverShowsTheDeveloperFiguresWithoutNotes)
     CacheSystemServices();
     KWSetApplication(nullptr);
     costs.developers.clear();
+}
+
+// A shift-click on a crossing barrier or traffic light switches the junction it stands on
+// in the city's traffic network map; a plain click, or a shift-click on another prop, leaves
+// the junction as it was.
+TEST_F(QueryTool, AShiftClickOnASignalPropSwitchesItsJunction)
+{
+    auto* road = static_cast<cIVYRNetworkOccupant*>(&Piece(10, 10, 1u << kVYRNetworkRoad, 0xf));
+    ASSERT_TRUE(network->InsertCellRecord(10, 10, road));
+    cVYRTrafficSignal& junction = network->AddJunction(road);
+    struct sCase
+    {
+        const char* what;
+        Uint32 group;
+        Uint32 flags;
+        bool switched;
+    };
+    const sCase cases[] = {
+        {"plain click", 0x5003, 0, false},
+        {"other prop", 0x5004, cVYRViewInputControl::kFlagShift, false},
+        {"barrier", 0x5003, cVYRViewInputControl::kFlagShift, true},
+        {"light", 0x5002, cVYRViewInputControl::kFlagShift, true},
+    };
+    for (const sCase& c : cases)
+    {
+        junction.approach[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
+        junction.approach[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
+        cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
+        prop->AddToGroup(c.group);
+        prop->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
+        prop->SetState(1);
+        junction.waiting.assign(1, cKWRefPtr<cIVYRPropOccupant>(prop.get()));
+        cVYRQueryTool& t = Start(0);
+        view.pointed = prop->GetOccupant();
+        EXPECT_TRUE(t.OnMouseDown(cToolView::At(10), cToolView::At(10), c.flags));
+        EXPECT_TRUE(t.OnMouseUp(cToolView::At(10), cToolView::At(10), 0));
+        EXPECT_EQ(junction.approach[0].phase, c.switched ? 0 : 1) << c.what;
+        EXPECT_EQ(junction.approach[2].phase, c.switched ? 0 : 1) << c.what;
+        // The closed crossing shows on the barrier itself.
+        EXPECT_EQ(prop->GetState(), c.switched && c.group == 0x5003 ? 3 : 1) << c.what;
+        view.pointed = nullptr;
+        t.Shutdown();
+        tool.Reset();
+    }
+    junction.waiting.clear();
 }
