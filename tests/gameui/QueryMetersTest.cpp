@@ -7,6 +7,7 @@
 #include "tests/simulation/PlumbingFixture.h"
 #include "tests/simulation/PoliceFixture.h"
 #include "tests/simulation/PollutionFixture.h"
+#include "tests/simulation/ResidentialFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ constexpr Uint32 kWaterMeter = 0x14416219;
 constexpr Uint32 kGarbageMeter = 0x14416217;
 constexpr Uint32 kPoliceMeter = 0x14416212;
 constexpr Uint32 kFireMeter = 0x14416211;
+constexpr Uint32 kSchoolMeter = 0x14416210;
+constexpr Uint32 kHospitalMeter = 0x14416216;
 
 } // namespace
 
@@ -248,4 +251,50 @@ TEST_F(QueryFireMeters, StationsShowTheirEffectiveness)
         EXPECT_EQ(meter.icon, kFireMeter) << c.what;
         EXPECT_NEAR(meter.value, c.meter, 1e-5) << c.what;
     }
+}
+
+class QueryCareMeters : public cResidentialTest
+{
+protected:
+    void SetUp() override
+    {
+        cResidentialTest::SetUp();
+        Residential();
+        city->subsystems[kVYRSubsystemResidentialSimulator] =
+            static_cast<cIVYRResidentialSimulator*>(residential.get());
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        city->subsystems[kVYRSubsystemResidentialSimulator] = nullptr;
+        CacheCitySubsystems();
+        cResidentialTest::TearDown();
+    }
+    // A school or hospital the simulator takes in, with the service level it keeps on it.
+    cVYRBuildingOccupant& Service(Sint32 x, bool school, Float32 level)
+    {
+        cVYRBuildingOccupant& building = ServiceBuilding(x, 2, {school ? kGradeSchool : kClinic});
+        cIKWPropertyHolder* properties = building.GetPropertyHolder();
+        SetPropertyUint32(properties, school ? kSchoolCapacity : kHealthCapacity, 100);
+        SetPropertyFloat32(properties, school ? kSchoolRadius : kHealthRadius, 50.0f);
+        BudgetItems(building, school);
+        EXPECT_TRUE(Insert(building));
+        SetPropertyFloat32(properties, school ? kSchoolLevel : kHealthLevel, level);
+        return building;
+    }
+};
+
+// A school's and a hospital's meter is the service level the residential simulator keeps for
+// it; a building the simulator does not know keeps the balloon's value.
+TEST_F(QueryCareMeters, SchoolsAndHospitalsShowTheirServiceLevel)
+{
+    sQueryMeter meter = QueryMeter(Service(2, true, 0.375f), {0x1504});
+    EXPECT_EQ(meter.icon, kSchoolMeter);
+    EXPECT_FLOAT_EQ(meter.value, 0.375f);
+    meter = QueryMeter(Service(4, false, 0.75f), {0x1507});
+    EXPECT_EQ(meter.icon, kHospitalMeter);
+    EXPECT_FLOAT_EQ(meter.value, 0.75f);
+    // A hospital in a school's group has no school record.
+    EXPECT_FLOAT_EQ(QueryMeter(Service(6, false, 0.75f), {0x1503}).value, 0.5f);
+    EXPECT_FLOAT_EQ(QueryMeter(ServiceBuilding(8, 2, {}), {0x1506}).value, 0.5f);
 }

@@ -21,6 +21,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
@@ -1340,4 +1341,83 @@ TEST_F(QueryTool, AShiftClickOnASignalPropSwitchesItsJunction)
         tool.Reset();
     }
     junction.waiting.clear();
+}
+
+namespace
+{
+
+// A water source that pollution may have shut down.
+class cShutDownPump final : public cPlumbingStandIn
+{
+public:
+    bool GetSourceInfo(cIVYROccupant*, Uint32* output, Uint32*, Float32*, bool* shut,
+                       Uint32* delivered) const override
+    {
+        *output = 40;
+        *delivered = 0;
+        *shut = shutDown;
+        return true;
+    }
+    bool shutDown = false;
+};
+
+// A police station of a strength as set, however odd.
+class cOddStation final : public cPoliceStandIn
+{
+public:
+    Float32* GetStationStrength(Float32* out, cIVYROccupant*) override
+    {
+        *out = strength;
+        return out;
+    }
+    Float32 strength = 0.0f;
+};
+
+} // namespace
+
+// A pump that pollution shut down says so in its balloon; a station strength past the meter's
+// ends, or not a number at all, shows a full or an empty meter.
+TEST_F(QueryTool, AShutDownPumpWarnsAndOddFiguresStayOnTheMeter)
+{
+    PutText(kVYRQueryTextGroup, 0x4a5fb66a, "Shut down by polluted water");
+    cShutDownPump pump;
+    cOddStation police;
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = &pump;
+    testCity->subsystems[kVYRSubsystemPoliceSimulator] = &police;
+    CacheCitySubsystems();
+    cVYRQueryTool& t = Start(0);
+    const auto tip = [&](const std::vector<Uint32>& groups, std::string* text = nullptr)
+    {
+        cKWRefPtr<cTestOccupant> building = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty, groups);
+        view.pointed = building.get();
+        t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        if (text)
+            *text = body.ToChar();
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+        return meter;
+    };
+    std::string body;
+    EXPECT_FLOAT_EQ(tip({0x1004, 0x1401}, &body), 0.0f);
+    EXPECT_EQ(body, "");
+    pump.shutDown = true;
+    EXPECT_FLOAT_EQ(tip({0x1004, 0x1401}, &body), 0.0f);
+    EXPECT_EQ(body, "Shut down by polluted water");
+    for (const auto& [strength, meter] :
+         {std::pair{std::numeric_limits<Float32>::quiet_NaN(), 0.0f},
+          {-0.5f, 0.0f},
+          {2.0f, 1.0f},
+          {std::numeric_limits<Float32>::infinity(), 1.0f}})
+    {
+        police.strength = strength;
+        EXPECT_FLOAT_EQ(tip({0x1500}), meter) << strength;
+    }
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = nullptr;
+    testCity->subsystems[kVYRSubsystemPoliceSimulator] = nullptr;
+    CacheCitySubsystems();
 }
