@@ -1,6 +1,7 @@
 // The meters of the query tool's balloon over the buildings of the service and utility
 // simulators, each simulator the city's own.
 
+#include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/FireProtectionFixture.h"
@@ -144,6 +145,58 @@ TEST_F(QueryGarbageMeters, DisposalPlantsShowTheirUseOfTheirCapacity)
         const sQueryMeter meter = QueryMeter(plant, {0x1004, 0x1402});
         EXPECT_EQ(meter.icon, kGarbageMeter) << c.what;
         EXPECT_FLOAT_EQ(meter.value, c.meter) << c.what;
+        power.unpowered.clear();
+    }
+}
+
+// The developer text of a disposal, treatment or recycling building gives each capacity as the
+// pollution simulator scales it, the share of it used in whole percent (past 42,949,672 as
+// well), and the building's own recycling reduction; a building without power has no capacity.
+TEST_F(QueryGarbageMeters, TheUtilityTextGivesEachScaledCapacityAndItsUse)
+{
+    Tell(Pollution(), kVYRMessageZurBegin);
+    struct sCase
+    {
+        const char* what;
+        std::vector<std::pair<Uint32, Uint32>> properties;
+        bool powered;
+        const char* text;
+    };
+    const sCase cases[] = {
+        {"incinerator",
+         {{0xa8ebcf0c, 200}, {0xa8fcdba8, 50}},
+         true,
+         "Incinerator Capacity: 200\nIncinerator capacity used: 25%\n"},
+        {"incinerator of untold use", {{0xa8ebcf0c, 200}}, true, "Incinerator Capacity: 200\n"},
+        {"incinerator without power",
+         {{0xa8ebcf0c, 200}, {0xa8fcdba8, 50}},
+         false,
+         "Incinerator Capacity: 0\n"},
+        {"waste to energy",
+         {{0x48ebd0b1, 300}, {0x28fcdbb0, 100}, {0x08fd1613, 4000}},
+         true,
+         "Waste to energy capacity: 300\nWaste to energy capacity used: 33%\n"
+         "Max power generated: 4000\n"},
+        {"large water treatment",
+         {{0xc8ebd131, 60000000}, {0x08fcdb69, 50000000}},
+         true,
+         "Water treatment capacity: 60000000\nWater treatment capacity used: 83%\n"},
+        {"recycling centre", {{0x88ed1059, 25}}, true, "Recycling center % reduction: 25%\n"},
+        {"plain building", {}, true, ""},
+    };
+    for (const sCase& c : cases)
+    {
+        cVYRBuildingOccupant& building = Building(4, 4, 5, 5,
+                                                  [&](cIKWPropertyHolder* properties)
+                                                  {
+                                                      for (const auto& [id, value] : c.properties)
+                                                          SetPropertyUint32(properties, id, value);
+                                                  });
+        if (!c.powered)
+            power.unpowered.insert(&building);
+        cPXString text;
+        AppendBuildingUtilityText(&building, text);
+        EXPECT_EQ(std::string(text.ToChar()), c.text) << c.what;
         power.unpowered.clear();
     }
 }

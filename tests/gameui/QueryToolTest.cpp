@@ -586,7 +586,11 @@ public:
 class cUtilityPollution final : public cPollutionStandIn
 {
 public:
-    Float32* GetRecyclingEffect() override { return recycles ? &reduction : nullptr; }
+    bool GetRecyclingReduction(cIVYROccupant*, Float32& out) const override
+    {
+        out = reduction;
+        return recycles;
+    }
     bool recycles = false;
     Float32 reduction = 0.0f;
 };
