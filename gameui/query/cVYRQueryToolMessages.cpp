@@ -69,11 +69,11 @@ bool cVYRQueryTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
                 server->Send(message.get());
             }
         cKWRefPtr<cIKWUnknown> prop;
-        if (PickGroupProp(x, y, prop.AsOutParam()))
-            // A shift-click on a traffic light or a crossing barrier switches its junction.
-            if (auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(
-                    kVYRSubsystemTrafficNetworkMap))
-                map->SwitchSignalsAt(static_cast<cIVYRPropOccupant*>(prop.get())->GetOccupant());
+        auto* map =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+        // A shift-click on a traffic light or a crossing barrier switches its junction.
+        if (PickGroupProp(x, y, prop.AsOutParam()) && map)
+            map->SwitchSignalsAt(static_cast<cIVYRPropOccupant*>(prop.get())->GetOccupant());
     }
     mbHoverSuppressed = true;
     if (mMode == 1)
