@@ -171,17 +171,55 @@ void AppendBuildingUtilityText(cIVYROccupant* occupant, cIKWString& text)
             }
         }
     }
-    // Waits for simulation/: the pollution simulator's scaled incinerator, waste-to-energy and
-    // water treatment capacities of the building, with their use.
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
     auto* pollution = DebugSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
-    if (const Float32* reduction = pollution ? pollution->GetRecyclingEffect() : nullptr)
+    // The disposal and treatment capacities as the pollution simulator scales them, with the
+    // amount each took.
+    struct sDisposalLine
+    {
+        Uint32 capacity;
+        const char* capacityLine;
+        Uint32 amount;
+        const char* usedLine;
+    };
+    static constexpr sDisposalLine kDisposalLines[] = {
+        {0xa8ebcf0c, "Incinerator Capacity: %d\n", 0xa8fcdba8, "Incinerator capacity used: %d%%\n"},
+        {0x48ebd0b1, "Waste to energy capacity: %d\n", 0x28fcdbb0,
+         "Waste to energy capacity used: %d%%\n"},
+        {0xc8ebd131, "Water treatment capacity: %d\n", 0x08fcdb69,
+         "Water treatment capacity used: %d%%\n"},
+    };
+    for (const sDisposalLine& disposal : kDisposalLines)
+    {
+        Uint32 capacity = 0;
+        if (!pollution || !pollution->GetEffectiveCapacity(disposal.capacity, occupant, capacity))
+            continue;
+        line.Sprintf(disposal.capacityLine, static_cast<int>(capacity));
+        DebugLine(text, line);
+        Uint32 amount = 0;
+        if (capacity != 0 && GetPropertyUint32(properties, disposal.amount, amount))
+        {
+            line.Sprintf(disposal.usedLine, DebugPercent(amount, capacity));
+            DebugLine(text, line);
+        }
+        Uint32 generated = 0;
+        if (disposal.capacity == 0x48ebd0b1 && GetPropertyUint32(properties, 0x08fd1613, generated))
+        {
+            // An amount of power, so no percent sign.
+            line.Sprintf("Max power generated: %u\n", static_cast<unsigned>(generated));
+            DebugLine(text, line);
+        }
+    }
+    // The building's own reduction: the city's recycling effect is no figure of a building.
+    Float32 reduction = 0.0f;
+    if (pollution && pollution->GetRecyclingReduction(occupant, reduction))
     {
         // Halves go to the even neighbour; tuning out of range saturates.
-        line.Sprintf("Recycling center %% reduction: %d%%\n",
-                     VYRTruncateSaturating(std::nearbyint(static_cast<Float64>(*reduction) * 100.0)));
+        line.Sprintf(
+            "Recycling center %% reduction: %d%%\n",
+            VYRTruncateSaturating(std::nearbyint(static_cast<Float64>(reduction) * 100.0)));
         DebugLine(text, line);
     }
-    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
     const auto* plumbing = DebugSubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
     Uint32 water = 0;
     if (GetPropertyUint32(properties, 0xc8ed2d84, water) && water > 0)

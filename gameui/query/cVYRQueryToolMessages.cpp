@@ -4,6 +4,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYRPropOccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -16,6 +17,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/window/cIKWWin.h"
@@ -67,10 +69,11 @@ bool cVYRQueryTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
                 server->Send(message.get());
             }
         cKWRefPtr<cIKWUnknown> prop;
-        if (PickGroupProp(x, y, prop.AsOutParam()))
-        {
-            // Waits for simulation/traffic/: the traffic network map's query of the picked prop.
-        }
+        auto* map =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+        // A shift-click on a traffic light or a crossing barrier switches its junction.
+        if (PickGroupProp(x, y, prop.AsOutParam()) && map)
+            map->SwitchSignalsAt(static_cast<cIVYRPropOccupant*>(prop.get())->GetOccupant());
     }
     mbHoverSuppressed = true;
     if (mMode == 1)

@@ -12,12 +12,19 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPortDeveloper.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace
@@ -69,6 +76,117 @@ constexpr std::pair<Uint32, Uint32> kTipUtilityMeters[] = {
 bool TipHolds(const std::vector<Uint32>& groups, Uint32 group)
 {
     return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// A figure as a meter: at most full; a negative or unreadable figure shows it empty.
+Float32 TipMeter(Float64 value)
+{
+    if (!(value > 0.0))
+        return 0.0f;
+    return value >= 1.0 ? 1.0f : static_cast<Float32>(value);
+}
+
+// An amount against another, both read as unsigned. Against nothing, any amount fills the meter
+// rather than dividing by zero.
+Float32 TipRatio(Uint32 value, Uint32 of)
+{
+    if (of == 0)
+        return value != 0 ? 1.0f : 0.0f;
+    return TipMeter(static_cast<Float64>(value) / of);
+}
+
+// The disposal and treatment capacities of a building with the amounts it takes.
+constexpr Uint32 kTipIncineratorCapacity = 0xa8ebcf0c;
+constexpr Uint32 kTipWasteToEnergyCapacity = 0x48ebd0b1;
+constexpr Uint32 kTipWaterTreatmentCapacity = 0xc8ebd131;
+constexpr Uint32 kTipWaterShutDownText = 0x4a5fb66a;
+
+// The meter of a power, water or garbage building, and the warning of a water source that
+// pollution shut down. Without the simulator the caller's value stays.
+void TipUtilityMeter(cIVYROccupant* occupant, Uint32 sub, Float32& meterValue, cIKWString& body)
+{
+    if (sub == 0x1400)
+    {
+        const auto* power =
+            VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+        Sint32 capacity = 0, output = 0;
+        if (power && power->GetCapacityAndOutput(occupant, capacity, output))
+            meterValue = TipRatio(static_cast<Uint32>(output), static_cast<Uint32>(capacity));
+    }
+    else if (sub == 0x1401)
+    {
+        const auto* plumbing =
+            VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+        Uint32 output = 0, delivered = 0;
+        bool shutDown = false;
+        if (plumbing &&
+            plumbing->GetSourceInfo(occupant, &output, nullptr, nullptr, &shutDown, &delivered))
+        {
+            meterValue = TipRatio(delivered, output);
+            if (shutDown)
+                cVYRLocalizedString::Load(body, kVYRQueryTextGroup, kTipWaterShutDownText, nullptr);
+        }
+    }
+    else if (auto* pollution = VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(
+                 kVYRSubsystemPollutionSimulator))
+    {
+        Uint32 capacity = 0, used = 0;
+        if (pollution->GetEffectiveCapacity(kTipIncineratorCapacity, occupant, capacity))
+            pollution->GetIncineratorUsed(occupant, used);
+        else if (pollution->GetEffectiveCapacity(kTipWasteToEnergyCapacity, occupant, capacity))
+            pollution->GetWasteToEnergyUsed(occupant, used);
+        else if (pollution->GetEffectiveCapacity(kTipWaterTreatmentCapacity, occupant, capacity))
+            pollution->GetWaterTreated(occupant, used);
+        meterValue = used > 0 ? TipRatio(used, capacity) : 0.0f;
+    }
+}
+
+// The meter of a police, fire, school or hospital building. Without the simulator, or a school
+// or hospital the simulator does not know, the caller's value stays.
+void TipServiceMeter(cIVYROccupant* occupant, Uint32 group, Float32& meterValue)
+{
+    if (group == 0x1500 || group == 0x1501)
+    {
+        auto* police =
+            VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+        if (!police)
+            return;
+        Float32 figure = 0.0f;
+        if (group == 0x1500)
+        {
+            police->GetStationStrength(&figure, occupant);
+            meterValue = TipMeter(figure);
+            return;
+        }
+        police->GetJailFullness(&figure);
+        const Uint32 capacity = police->GetJailCapacity(occupant);
+        // In single precision, so that nine tenths of a hundred are ninety, not 89.
+        const Float32 held = std::trunc(static_cast<Float32>(capacity) * figure);
+        meterValue = CapacityHeadroom(
+            held > 0.0f ? static_cast<Uint32>(std::min<Float64>(held, capacity)) : 0, capacity);
+    }
+    else if (group == 0x1502)
+    {
+        auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+            kVYRSubsystemFireProtectionSimulator);
+        Float32 figure = 0.0f;
+        if (fire)
+        {
+            fire->GetStationEffectiveness(&figure, occupant);
+            meterValue = TipMeter(figure);
+        }
+    }
+    else if (group >= 0x1503 && group <= 0x1507)
+    {
+        auto* residents = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+            kVYRSubsystemResidentialSimulator);
+        sVYRServiceBuildingInfo record;
+        const bool found =
+            residents && (group == 0x1507 ? residents->GetHealthBuildingInfo(occupant, &record)
+                                          : residents->GetSchoolBuildingInfo(occupant, &record));
+        if (found)
+            meterValue = TipMeter(record.level);
+    }
 }
 
 cIVYRLot* TipLotOf(cIVYROccupant* occupant)
@@ -202,13 +320,12 @@ void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32
                     if (TipHolds(groups, sub))
                     {
                         meterIcon = icon;
+                        TipUtilityMeter(occupant, sub, meterValue, body);
                         break;
                     }
-                // Waits for simulation/: the power, water and pollution simulators' figures of
-                // the building as the meter, and the water simulator's warning text.
             }
-            // Waits for simulation/: the police, fire, school and hospital figures of the
-            // building as the meter of groups 0x1500 to 0x1507.
+            else
+                TipServiceMeter(occupant, group, meterValue);
         }
     }
     AppendLotNotes(occupant, body);

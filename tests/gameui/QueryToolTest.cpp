@@ -1,32 +1,35 @@
 #include "app/VYRServiceCache.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/cIVYRLandfillOccupant.h"
+#include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRLotEvaluators.h"
+#include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
-#include "util/cKWVariant.h"
-#include "ui/controls/KWWinText.h"
-#include "ui/controls/KWWinBMP.h"
 #include "gameui/query/cVYRQueryWindowController.h"
-#include "gameui/query/VYRQueryFields.h"
-#include "simulation/cIVYRAirportDeveloper.h"
-#include "tests/city/StandIn.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRAirportDeveloper.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/StandIn.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/window/KWWin.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "util/cKWVariant.h"
 
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "tests/ui/SoundSystemStandIn.h"
@@ -583,7 +586,11 @@ public:
 class cUtilityPollution final : public cPollutionStandIn
 {
 public:
-    Float32* GetRecyclingEffect() override { return recycles ? &reduction : nullptr; }
+    bool GetRecyclingReduction(cIVYROccupant*, Float32& out) const override
+    {
+        out = reduction;
+        return recycles;
+    }
     bool recycles = false;
     Float32 reduction = 0.0f;
 };
@@ -1293,4 +1300,128 @@ TEST_F(QueryTool, ADebugHoverShowsTheDeveloperFiguresWithoutNotes)
     CacheSystemServices();
     KWSetApplication(nullptr);
     costs.developers.clear();
+}
+
+// A shift-click on a crossing barrier or traffic light switches the junction it stands on
+// in the city's traffic network map; a plain click, or a shift-click on another prop, leaves
+// the junction as it was.
+TEST_F(QueryTool, AShiftClickOnASignalPropSwitchesItsJunction)
+{
+    auto* road = static_cast<cIVYRNetworkOccupant*>(&Piece(10, 10, 1u << kVYRNetworkRoad, 0xf));
+    ASSERT_TRUE(network->InsertCellRecord(10, 10, road));
+    cVYRTrafficSignal& junction = network->AddJunction(road);
+    struct sCase
+    {
+        const char* what;
+        Uint32 group;
+        Uint32 flags;
+        bool switched;
+    };
+    const sCase cases[] = {
+        {"plain click", 0x5003, 0, false},
+        {"other prop", 0x5004, cVYRViewInputControl::kFlagShift, false},
+        {"barrier", 0x5003, cVYRViewInputControl::kFlagShift, true},
+        {"light", 0x5002, cVYRViewInputControl::kFlagShift, true},
+    };
+    for (const sCase& c : cases)
+    {
+        junction.approach[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
+        junction.approach[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
+        cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
+        prop->AddToGroup(c.group);
+        prop->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
+        prop->SetState(1);
+        junction.waiting.assign(1, cKWRefPtr<cIVYRPropOccupant>(prop.get()));
+        cVYRQueryTool& t = Start(0);
+        view.pointed = prop->GetOccupant();
+        EXPECT_TRUE(t.OnMouseDown(cToolView::At(10), cToolView::At(10), c.flags));
+        EXPECT_TRUE(t.OnMouseUp(cToolView::At(10), cToolView::At(10), 0));
+        EXPECT_EQ(junction.approach[0].phase, c.switched ? 0 : 1) << c.what;
+        EXPECT_EQ(junction.approach[2].phase, c.switched ? 0 : 1) << c.what;
+        // The closed crossing shows on the barrier itself.
+        EXPECT_EQ(prop->GetState(), c.switched && c.group == 0x5003 ? 3 : 1) << c.what;
+        view.pointed = nullptr;
+        t.Shutdown();
+        tool.Reset();
+    }
+    junction.waiting.clear();
+}
+
+namespace
+{
+
+// A water source that pollution may have shut down.
+class cShutDownPump final : public cPlumbingStandIn
+{
+public:
+    bool GetSourceInfo(cIVYROccupant*, Uint32* output, Uint32*, Float32*, bool* shut,
+                       Uint32* delivered) const override
+    {
+        *output = 40;
+        *delivered = 0;
+        *shut = shutDown;
+        return true;
+    }
+    bool shutDown = false;
+};
+
+// A police station of a strength as set, however odd.
+class cOddStation final : public cPoliceStandIn
+{
+public:
+    Float32* GetStationStrength(Float32* out, cIVYROccupant*) override
+    {
+        *out = strength;
+        return out;
+    }
+    Float32 strength = 0.0f;
+};
+
+} // namespace
+
+// A pump that pollution shut down says so in its balloon; a station strength past the meter's
+// ends, or not a number at all, shows a full or an empty meter.
+TEST_F(QueryTool, AShutDownPumpWarnsAndOddFiguresStayOnTheMeter)
+{
+    PutText(kVYRQueryTextGroup, 0x4a5fb66a, "Shut down by polluted water");
+    cShutDownPump pump;
+    cOddStation police;
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = &pump;
+    testCity->subsystems[kVYRSubsystemPoliceSimulator] = &police;
+    CacheCitySubsystems();
+    cVYRQueryTool& t = Start(0);
+    const auto tip = [&](const std::vector<Uint32>& groups, std::string* text = nullptr)
+    {
+        cKWRefPtr<cTestOccupant> building = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty, groups);
+        view.pointed = building.get();
+        t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        if (text)
+            *text = body.ToChar();
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+        return meter;
+    };
+    std::string body;
+    EXPECT_FLOAT_EQ(tip({0x1004, 0x1401}, &body), 0.0f);
+    EXPECT_EQ(body, "");
+    pump.shutDown = true;
+    EXPECT_FLOAT_EQ(tip({0x1004, 0x1401}, &body), 0.0f);
+    EXPECT_EQ(body, "Shut down by polluted water");
+    for (const auto& [strength, meter] :
+         {std::pair{std::numeric_limits<Float32>::quiet_NaN(), 0.0f},
+          {-0.5f, 0.0f},
+          {2.0f, 1.0f},
+          {std::numeric_limits<Float32>::infinity(), 1.0f}})
+    {
+        police.strength = strength;
+        EXPECT_FLOAT_EQ(tip({0x1500}), meter) << strength;
+    }
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = nullptr;
+    testCity->subsystems[kVYRSubsystemPoliceSimulator] = nullptr;
+    CacheCitySubsystems();
 }
