@@ -127,6 +127,34 @@ fs::path PlayFolder(const std::string& name)
     return fs::path(tmp && *tmp ? tmp : "/tmp") / name;
 }
 
+// An install of the game of its own under the temporary folder: the program's folder holds a
+// link to (or a copy of) the built program, every other entry of the built data folder is
+// linked, and the folders named are copied, so that what the game writes into them stays in
+// the install. Gives the program's path in the install.
+fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied = {})
+{
+    const fs::path program(VH_GAME_PROGRAM);
+    const fs::path data = program.parent_path().parent_path();
+    fs::remove_all(install);
+    const fs::path programFolder = install / program.parent_path().filename();
+    fs::create_directories(programFolder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+    {
+        const fs::path name = entry.path().filename();
+        if (name == programFolder.filename())
+            continue;
+        if (std::find(copied.begin(), copied.end(), name.string()) != copied.end())
+            fs::copy(entry.path(), install / name, fs::copy_options::recursive);
+        else
+            fs::create_symlink(entry.path(), install / name);
+    }
+    std::error_code linked;
+    fs::create_hard_link(program, programFolder / program.filename(), linked);
+    if (linked)
+        fs::copy_file(program, programFolder / program.filename());
+    return programFolder / program.filename();
+}
+
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
 {
@@ -2374,6 +2402,111 @@ const sGameRunResult& LoteditFenceRun()
 const bool kLoteditFenceRunPrefetched = PrefetchPlay([] { LoteditFenceRun(); });
 
 } // namespace
+
+namespace
+{
+
+// The place run's steps in an install of its own, whose developer lots are copies: once the
+// building is placed, Control-S saves the lot into its file.
+struct sLoteditSavePlay
+{
+    sGameRunResult run;
+    std::string before;
+    std::string after;
+    sScreen saved;
+    bool savedRead = false;
+};
+
+const sLoteditSavePlay& LoteditSavePlay()
+{
+    static const sLoteditSavePlay play = []
+    {
+        sLoteditSavePlay play;
+        const fs::path install = PlayFolder("vh-play-lotedit-save-install");
+        const fs::path program = PrivateInstall(install, {"Lots"});
+        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        play.before = ReadAll(lot);
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-save";
+        run.program = program.string();
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   // The save, once the game has taken the key: the file gains a second object.
+                   "j=0\n"
+                   "while ! grep -q '^0x88edc901' '" +
+                   lot.string() +
+                   "' && [ $j -lt 60 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 1\n"
+                   "shoot saved\n";
+        play.run = RunGame(run);
+        play.after = ReadAll(lot);
+        if (play.run.skipped.empty())
+            play.savedRead = play.saved.Read(play.run.folder / "saved.ppm");
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+const bool kLoteditSavePlayPrefetched = PrefetchPlay([] { LoteditSavePlay(); });
+
+} // namespace
+
+// The developer lot's file, read again after Control-S, is still the cottage lot of one cell
+// with its cottage, and holds one object more: the building placed in the plan. The editor says
+// so in a notice over the chooser, with its green OK.
+TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
+{
+    const sLoteditSavePlay& play = LoteditSavePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    // Each lot object's values, by the property's id.
+    const auto objects = [](const std::string& text)
+    {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("0x88edc9"))
+                found.push_back(line.substr(line.find('{', line.find('}') + 1)));
+        return found;
+    };
+    const std::vector<std::string> before = objects(play.before);
+    const std::vector<std::string> after = objects(play.after);
+    ASSERT_EQ(before.size(), 1u) << play.before;
+    ASSERT_EQ(after.size(), 2u) << "the placed building is saved\n" << play.after << play.run.log;
+    EXPECT_NE(std::find(after.begin(), after.end(), before[0]), after.end())
+        << "the cottage is kept\n"
+        << play.after;
+    EXPECT_NE(play.after.find("\"Developer cottage lot\""), std::string::npos) << play.after;
+    EXPECT_NE(play.after.find("=Uint8:2:{0x01,0x01}"), std::string::npos) << play.after;
+    ASSERT_TRUE(play.savedRead) << play.run.log;
+    const Uint32 ok = play.saved.At(290, 262);
+    EXPECT_GT((ok >> 8) & 0xff, 0x80u) << Hex(ok);
+    EXPECT_LT((ok >> 16) & 0xff, 0x40u) << Hex(ok);
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
 
 namespace
 {
@@ -5872,26 +6005,16 @@ struct sBackdropPlay
 
 const sBackdropPlay& BackdropPlay()
 {
-    static const sBackdropPlay play = [] {
+    static const sBackdropPlay play = []
+    {
         sBackdropPlay play;
-        const fs::path program(VH_GAME_PROGRAM);
-        const fs::path data = program.parent_path().parent_path();
         const fs::path install = PlayFolder("vh-play-backdrop-install");
-        fs::remove_all(install);
-        const fs::path programFolder = install / program.parent_path().filename();
-        fs::create_directories(programFolder);
-        for (const fs::directory_entry& entry : fs::directory_iterator(data))
-            if (entry.path().filename() != programFolder.filename())
-                fs::create_symlink(entry.path(), install / entry.path().filename());
-        std::error_code linked;
-        fs::create_hard_link(program, programFolder / program.filename(), linked);
-        if (linked)
-            fs::copy_file(program, programFolder / program.filename());
-        WriteBackdropPicture(programFolder / "Background2D.bmp", 64, kBackdropColour);
+        const fs::path program = PrivateInstall(install);
+        WriteBackdropPicture(program.parent_path() / "Background2D.bmp", 64, kBackdropColour);
 
         sGameRun run;
         run.folderName = "vh-play-backdrop";
-        run.program = (programFolder / program.filename()).string();
+        run.program = program.string();
         // Centred near the city's upper edge, the view shows the ground below the middle and
         // what lies beyond the city above it.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
