@@ -10,6 +10,25 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+
+// What a drawable without a draw list shows: no parts.
+class cVYRNoParts final : public cIVYRModelGeometry
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 GetPartCount() const override { return 0; }
+    cVYRModelPart* GetPart(Uint32) override { return nullptr; }
+    const cVYRModelPart* GetPart(Uint32) const override { return nullptr; }
+    cVYRMaterial* GetMaterial(Uint32) override { return nullptr; }
+    const cVYRMaterial* GetMaterial(Uint32) const override { return nullptr; }
+};
+
+} // namespace
+
 cVYRModelInstance::cVYRModelInstance(const cVYRModelInstance& other) : cIVYRModelInstance()
 {
     *this = other;
@@ -123,35 +142,39 @@ bool cVYRModelInstance::Update(cIVYRModelDrawable* model)
         }
     }
     cKWRefPtr<cIVYRModelGeometry> geometry;
-    const Uint32 count =
-        model->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()) && geometry
-            ? geometry->GetPartCount()
-            : 0;
+    if (model->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()) && geometry)
+        Update(*geometry);
+    else
+        Update(cVYRNoParts());
+    return true;
+}
+
+void cVYRModelInstance::Update(const cIVYRModelGeometry& geometry)
+{
+    const Uint32 count = geometry.GetPartCount();
     for (Uint32 i = count; i < mParts.size(); ++i)
         _Release(mParts[i]);
     mParts.resize(count, nullptr);
     for (Uint32 i = 0; i < count; ++i)
     {
-        cVYRVertexBuffer* const vertices = geometry->GetPart(i)->vertices.get();
+        cVYRVertexBuffer* const vertices = geometry.GetPart(i)->vertices.get();
         if (mParts[i] && mParts[i]->source.get() == vertices)
             continue;
         _Release(mParts[i]);
         mParts[i] = new cVYRPosedPart;
         mParts[i]->source = vertices;
     }
-    return true;
 }
 
 void cVYRModelInstance::Pose(const cVYRViewTransform& view, bool remake)
 {
-    if (!mpModel)
-        return;
-    if (remake)
+    if (remake && mpModel)
         Update(mpModel);
     if (!view.IsValid())
         return;
     cVYRModelTransform placement;
-    mpModel->GetTransform(placement);
+    if (mpModel)
+        mpModel->GetTransform(placement);
     for (cVYRPosedPart* part : mParts)
     {
         part->points.clear();

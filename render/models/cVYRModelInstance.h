@@ -6,6 +6,7 @@
 #include <vector>
 
 class cIVYRAnimatedModel;
+class cIVYRModelGeometry;
 class cKWPersistResourceKey;
 class cVYRDrawContext;
 struct cVYRModelDrawInfo;
@@ -52,6 +53,9 @@ public:
     // Makes the records fit the model's current parts; a part whose buffer is unchanged keeps
     // its record. False when the model is null.
     bool Update(cIVYRModelDrawable* model);
+    // The same for a model that draws through its owner rather than as a drawable: the records
+    // follow its parts, and a pose places them as they stand.
+    void Update(const cIVYRModelGeometry& geometry);
 
     Uint32 GetPartCount() const { return static_cast<Uint32>(mParts.size()); }
     const cVYRPosedPart* GetPart(Uint32 index) const { return mParts[index]; }
