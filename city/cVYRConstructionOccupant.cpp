@@ -30,9 +30,11 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
+#include "render/models/cVYRModelInstance.h"
 #include "render/models/cVYRModelOwner.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -108,6 +110,14 @@ struct sConstructionShared
     size_t footprintProps = 0;
     bool read = false;
 };
+
+// The crane models by size index.
+cKWPersistResourceKey CraneModelKey(Uint32 size)
+{
+    constexpr Uint32 kInstances[cVYRConstructionOccupant::kCraneSizes] = {0x1c210000, 0x1c220000,
+                                                                          0x282a0000};
+    return {kVYRModelResourceType, kVYRModelResourceGroup, kInstances[size]};
+}
 
 sConstructionShared& _ConstructionShared()
 {
@@ -278,6 +288,7 @@ public:
     cVYRTexture* textures[cVYRConstructionOccupant::kScaffoldTextureSets]
                          [cVYRConstructionOccupant::kZoomLevels] = {};
     std::unique_ptr<cVYRConstructionOccupant::cCraneColumn> craneColumn;
+    cKWRefPtr<cVYRModelInstance> crane;
 
 private:
     cVYRConstructionOccupant& mSite;
@@ -319,7 +330,22 @@ void cVYRConstructionOccupant::ReadSharedValues()
     if (GetResourceManagerService(resources) &&
         resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) && exemplar)
         shared.tuning = cVYRConstructionOccupant::ReadTuning(exemplar->GetPropertySet());
-    // Waits for render/: measure the three crane models for their lengths and arms.
+    for (Uint32 size = 0; size < cVYRConstructionOccupant::kCraneSizes; ++size)
+    {
+        cVYRConstructionOccupant::sCraneSize& crane = shared.craneSizes[size];
+        crane = {};
+        const cKWRefPtr<cVYRModelInstance> instance = cVYRModelInstance::Load(CraneModelKey(size));
+        if (!instance)
+            continue;
+        Float32 box[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+        instance->GetBoundingBox(box);
+        // A model without vertices keeps its box empty and must never be chosen.
+        if (box[0] > box[3])
+            continue;
+        crane.length = box[3] - box[0];
+        crane.longArm = std::max(std::abs(box[0]), std::abs(box[3]));
+        crane.shortArm = std::min(std::abs(box[0]), std::abs(box[3]));
+    }
     shared.props.clear();
     shared.footprintProps = 0;
     const cIVYRPropManager* props = _ConstructionPropManager();
@@ -401,6 +427,11 @@ const cVYRConstructionOccupant::sTuning& cVYRConstructionOccupant::GetTuning()
     return _ConstructionShared().tuning;
 }
 
+const cVYRConstructionOccupant::cCraneSizes& cVYRConstructionOccupant::GetCraneSizes()
+{
+    return _ConstructionShared().craneSizes;
+}
+
 bool cVYRConstructionOccupant::Init()
 {
     if (IsInitialized())
@@ -425,7 +456,7 @@ bool cVYRConstructionOccupant::Shutdown()
     _Listen(false);
     _SetShown(false);
     mpDrawable->ReleaseTextures();
-    // Waits for render/: release the crane model instance.
+    mpDrawable->crane.Reset();
     mpScaffold.reset();
     mpDrawable->craneColumn.reset();
     _ReleaseDressing();
@@ -530,6 +561,11 @@ const cVYRConstructionOccupant::cCraneColumn* cVYRConstructionOccupant::GetCrane
     return mpDrawable->craneColumn.get();
 }
 
+const cVYRModelInstance* cVYRConstructionOccupant::GetCraneInstance() const
+{
+    return mpDrawable->crane.get();
+}
+
 cVYRTexture* cVYRConstructionOccupant::GetScaffoldTexture(Uint32 set, Uint32 zoomLevel) const
 {
     return set < kScaffoldTextureSets && zoomLevel < kZoomLevels
@@ -608,7 +644,8 @@ bool cVYRConstructionOccupant::DrawScaffold(cVYRDrawContext& context, Uint32 pas
         context.SetTexturing(true, 0);
     }
     context.RestoreAmbientColour();
-    // Waits for render/: draw the crane model instance before the scaffold comes down.
+    if (mpDrawable->crane && mSchedule.stage <= 2)
+        mpDrawable->crane->Draw(context);
     return true;
 }
 
@@ -711,7 +748,7 @@ void cVYRConstructionOccupant::SetLot(cIVYRLot* lot)
         mSwing.timer = 1;
         mSwing.period = 0;
         mSwing.state = 2;
-        // Waits for render/: turn the crane instance to the swing minimum.
+        _SetCraneRotation(mSwing.minimum);
     }
     _Post(kVYRMessageConstructionWorkBurst, 1);
     _Post(kVYRMessageConstructionSiteSound, 1);
@@ -870,9 +907,7 @@ void cVYRConstructionOccupant::Animate(Uint32 milliseconds)
     Float32 angle = 0.0f;
     if (mbCrane && SwingCrane(mSwing, milliseconds, GetTuning().craneTurnMilliseconds,
                               _ConstructionRandom(), angle))
-    {
-        // Waits for render/: turn the crane instance to the angle.
-    }
+        _SetCraneRotation(angle);
 }
 
 void cVYRConstructionOccupant::_PostCityInit()
@@ -881,7 +916,7 @@ void cVYRConstructionOccupant::_PostCityInit()
     if (mbCranePending)
     {
         mbCrane = true;
-        // Waits for render/: place the crane model of the saved size again.
+        _PlaceCraneModel();
         _PlaceCraneColumn();
     }
     _UpdateVisibility();
@@ -992,8 +1027,18 @@ void cVYRConstructionOccupant::_SetLevel(Float32 level)
         SetScaffoldLevel(*mpScaffold, level, tuning.postSize);
     const Float32 craneFoot = level + tuning.craneLift;
     if (mbCrane)
-        // Waits for render/: move the crane instance's translation to the same height.
+    {
         mCranePosition[1] = craneFoot;
+        if (mpDrawable->crane)
+        {
+            cVYRModelTransform transform;
+            mpDrawable->crane->GetTransform(transform);
+            transform.translation[1] = craneFoot;
+            transform.kind |= cVYRModelTransform::kTranslationSet;
+            ++transform.serial;
+            mpDrawable->crane->SetTransform(transform);
+        }
+    }
     if (mpDrawable->craneColumn)
         for (Uint32 face = 0; face < 4; ++face)
             (*mpDrawable->craneColumn)[4 * face + 1].y =
@@ -1045,6 +1090,51 @@ void cVYRConstructionOccupant::_PlaceCraneColumn()
         mpDrawable->craneColumn = std::make_unique<cCraneColumn>();
     BuildCraneColumn(*mpDrawable->craneColumn, mCranePosition[0], mCranePosition[2], mBounds.y1,
                      GetTuning().craneBaseSize);
+}
+
+void cVYRConstructionOccupant::_PlaceCraneModel()
+{
+    mpDrawable->crane.Reset();
+    mCranePosition[1] = 0.0f;
+    if (mCraneSize >= kCraneSizes)
+        return;
+    cKWRefPtr<cVYRModelInstance> crane = cVYRModelInstance::Load(CraneModelKey(mCraneSize));
+    if (!crane)
+        return;
+    mpDrawable->crane = crane;
+    // A loaded crane pausing between swings stands where its last swing ended; a new site turns
+    // it to the swing minimum at once.
+    _SetCraneRotation(mSwing.target);
+    cVYRModelTransform transform;
+    crane->GetTransform(transform);
+    std::copy(mCranePosition, mCranePosition + 3, transform.translation);
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    crane->SetTransform(transform);
+    crane->SetOwner(static_cast<cIVYROccupant*>(this));
+}
+
+void cVYRConstructionOccupant::_SetCraneRotation(Float32 angle)
+{
+    cVYRModelInstance* crane = mpDrawable->crane.get();
+    if (!crane)
+        return;
+    constexpr Float32 kFullTurn = 2.0f * std::numbers::pi_v<Float32>;
+    Float32 a = angle + std::numbers::pi_v<Float32>;
+    while (a > kFullTurn)
+        a -= kFullTurn;
+    // The unit quaternion (0, sin(-a/2), 0, cos(-a/2)) as a matrix: a turn by -a about y.
+    const Float32 y = std::sin(-a / 2.0f);
+    const Float32 w = std::cos(-a / 2.0f);
+    const Float32 rotation[3][3] = {{1.0f - 2.0f * y * y, 0.0f, 2.0f * y * w},
+                                    {0.0f, 1.0f, 0.0f},
+                                    {-2.0f * y * w, 0.0f, 1.0f - 2.0f * y * y}};
+    cVYRModelTransform transform;
+    crane->GetTransform(transform);
+    std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);
+    transform.kind |= cVYRModelTransform::kRotationSet;
+    ++transform.serial;
+    crane->SetTransform(transform);
 }
 
 void cVYRConstructionOccupant::ApplyLitColours(const sColour (&lit)[5], sScaffold* scaffold,
@@ -1422,7 +1512,7 @@ void cVYRConstructionOccupant::_PlaceCrane(cFreeAreas& areas)
     mCranePosition[2] = placement.z;
     mSwing.minimum = placement.minimum;
     mSwing.maximum = placement.maximum;
-    // Waits for render/: make the crane model instance of the size at the position.
+    _PlaceCraneModel();
     _PlaceCraneColumn();
 }
 

@@ -22,6 +22,7 @@ class cIVYRLightingManager;
 class cIVYRModelDrawable;
 class cVYRConstructionScaffoldDrawable;
 class cVYRDrawContext;
+class cVYRModelInstance;
 struct cVYRTexture;
 
 // The construction site standing on a lot while its building goes up: it turns the building's
@@ -187,6 +188,8 @@ public:
     const sArea& GetScaffoldBox() const { return mScaffoldBox; }
     const sScaffold* GetScaffold() const { return mpScaffold.get(); }
     const cCraneColumn* GetCraneColumn() const;
+    // The crane model placed on the site; null without a crane or when its model did not load.
+    const cVYRModelInstance* GetCraneInstance() const;
     const sCraneSwing& GetCraneSwing() const { return mSwing; }
     bool HasCrane() const { return mbCrane; }
     const cIVYRPropOccupantVisualEffect* GetDust() const { return mpDust; }
@@ -235,8 +238,10 @@ public:
     // and not under water.
     static std::vector<cVYRLotBaseTextureCell> CollectDirtCells(Sint32 x1, Sint32 z1, Sint32 x2,
                                                                 Sint32 z2, cPXRandom& random);
-    // Reads the tuning values and the prop table again, as the first Init of a run does.
+    // Reads the tuning values, the crane models' sizes and the prop table again, as the first
+    // Init of a run does.
     static void ReadSharedValues();
+    static const cCraneSizes& GetCraneSizes();
     // The walls in drawing order for a view rotation of 0 to 3.
     static std::array<Uint8, 4> GetWallOrder(Uint32 rotation);
     // Builds the walls, planks, plate and posts around the building box.
@@ -279,6 +284,10 @@ private:
     sArea _LotArea() const;
     void _PlaceCrane(cFreeAreas& areas);
     void _PlaceCraneColumn();
+    // Loads the crane model of the crane's size and stands it at the crane's position.
+    void _PlaceCraneModel();
+    // Turns the crane model's jib to the swing angle.
+    void _SetCraneRotation(Float32 angle);
     // One construction prop of the table's entry in the area, cut out of it; null on failure.
     cKWRefPtr<cIVYRPropOccupant> _PlaceSiteProp(sArea& area, Uint32 entry, bool visible);
     void _PlaceYardProps(cFreeAreas& areas);

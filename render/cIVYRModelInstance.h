@@ -12,5 +12,6 @@ public:
     // Null shows nothing.
     virtual bool SetModel(cIVYRModelDrawable* model) = 0;
     virtual cIVYRModelDrawable* GetModel() const = 0;
-    virtual void Pose(const cVYRViewTransform& view) = 0;
+    // Remake first takes the model's parts again, for a model whose buffers were replaced.
+    virtual void Pose(const cVYRViewTransform& view, bool remake) = 0;
 };

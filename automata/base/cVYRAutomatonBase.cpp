@@ -31,6 +31,7 @@
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelInstance.h"
 #include "render/textures/VYROrientation.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -52,6 +53,8 @@ cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 {
     mType = kVYROccupantTypeAutomaton;
     SetFlags(0x10);
+    mShadowInstance = cVYRModelInstance::Create().get();
+    mModelInstance = cVYRModelInstance::Create().get();
     if (model.instance != 0)
         AddModelKey(model);
 }
@@ -1820,7 +1823,7 @@ void cVYRAutomatonBase::UpdateShadow()
         renderer->MoveRenderObject(drawable);
     if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
         view && mShadowInstance && mShadowInstance->GetModel())
-        mShadowInstance->Pose(*view);
+        mShadowInstance->Pose(*view, false);
 }
 
 void cVYRAutomatonBase::OnViewChanged(Uint32, Uint32)
@@ -1876,7 +1879,7 @@ void cVYRAutomatonBase::PoseModelInstances()
     if (!AutomatonNeedsPosing(view->zoomIndex, mPosition, mLastPosedPosition, mDirection,
                               mLastPosedDirection))
         return;
-    mModelInstance->Pose(*view);
+    mModelInstance->Pose(*view, false);
     std::copy(mPosition, mPosition + 3, mLastPosedPosition);
     std::copy(mDirection, mDirection + 3, mLastPosedDirection);
 }

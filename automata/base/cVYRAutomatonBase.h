@@ -305,8 +305,7 @@ protected:
     // One reference, through its drawable.
     cIVYRAnimatedModel* mShadowModel = nullptr;
     cKWRefPtr<cIVYRModelInstance> mShadowInstance;
-    // Waits for render/: the model instance record, which nothing makes yet; until then the
-    // kinds give it.
+    // Both start as empty records; a test may put a stand-in in their place.
     cKWRefPtr<cIVYRModelInstance> mModelInstance;
     cKWPersistResourceKey mMainKey;
     Uint32 mCurrentInstance = 0;

@@ -7,6 +7,9 @@
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
@@ -79,7 +82,8 @@ bool cVYRNetworkOccupantWithPreBuiltModel::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for render/: release the main and the extra model instance.
+    mpMainModel.Reset();
+    mpExtraModel.Reset();
     return cVYRNetworkOccupant::Shutdown();
 }
 
@@ -218,19 +222,81 @@ void cVYRNetworkOccupantWithPreBuiltModel::GetRenderObjects(Uint32 view, Uint32 
     mExtraModelKey.Set(kVYRModelResourceType, kVYRModelResourceGroup, 0);
     if (instance == 0)
         return;
-    // Waits for render/: load the model, make its instance turned by the view's yaw and placed
-    // at the centre plus the model offset, fit it to the surface, give it the corner alpha,
-    // keep it as the main model, hand it out and call OnModelCreated with it.
+    // Waits for render/: without the view-yaw property the renderer's angle for the view index,
+    // which it does not give yet; until then such a model keeps its own heading.
+    Float32 yaw = 0.0f;
+    if (GetExemplar()->GetPropertySet()->HasProperty(kVYRPropPreBuiltViewYaw))
+        if (const cVYRViewTransform* current = VYRGetCurrentViewTransform())
+            yaw = -current->yaw;
+    mpMainModel = _MakeModel(mMainModelKey, yaw, mModelOffset);
+    if (mpMainModel)
+        _HandOut(*mpMainModel, list, count);
     if (mExtraModelId != 0)
-        // Waits for render/: the same for the extra model, turned further by its yaw and moved
-        // by its offset.
+    {
         mExtraModelKey.instance = mExtraModelId;
+        const Float32 offset[3] = {mModelOffset[0] + mExtraModelOffset[0],
+                                   mModelOffset[1] + mExtraModelOffset[1],
+                                   mModelOffset[2] + mExtraModelOffset[2]};
+        mpExtraModel = _MakeModel(mExtraModelKey, yaw + mExtraModelYaw, offset);
+        if (mpExtraModel)
+            _HandOut(*mpExtraModel, list, count);
+    }
     const Sint8 index = static_cast<Sint8>(view);
     if (index != mLastViewIndex)
     {
         UpdateTerrainDecal(true);
         mLastViewIndex = index;
     }
+}
+
+cKWRefPtr<cVYRModelInstance>
+cVYRNetworkOccupantWithPreBuiltModel::_MakeModel(const cKWPersistResourceKey& key, Float32 yaw,
+                                                 const Float32 (&offset)[3])
+{
+    cKWRefPtr<cVYRModelInstance> instance = cVYRModelInstance::Load(key);
+    if (!instance)
+        return instance;
+    cVYRModelTransform transform;
+    instance->GetTransform(transform);
+    const Float32 c = std::cos(yaw);
+    const Float32 s = std::sin(yaw);
+    const Float32 rotation[3][3] = {{c, 0.0f, s}, {0.0f, 1.0f, 0.0f}, {-s, 0.0f, c}};
+    std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);
+    if (IsMirrored())
+        for (Float32& value : transform.rotation[0])
+            value = -value;
+    Float32 center[3];
+    GetCenter(center);
+    for (int i = 0; i < 3; ++i)
+        transform.translation[i] = center[i] + offset[i];
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    instance->SetTransform(transform);
+    // Waits for render/: fitting the model to the piece surface (or to the terrain under the four
+    // corners), an operation the model library does not have yet.
+    const Uint8 alpha = GetCorners()[0].alpha;
+    if (alpha != 0xff)
+    {
+        cVYRModelDrawInfo info;
+        instance->GetRenderSettings(info);
+        info.bits |= cVYRModelDrawInfo::kAlphaBlended;
+        info.colour[3] = alpha / 255.0f;
+        instance->SetRenderSettings(info);
+    }
+    instance->SetOwner(static_cast<cIVYROccupant*>(this));
+    return instance;
+}
+
+void cVYRNetworkOccupantWithPreBuiltModel::_HandOut(cVYRModelInstance& instance,
+                                                    cIVYRRenderObject** list, Uint32& count)
+{
+    cIVYRModelDrawable* model = instance.GetModel();
+    if (list)
+    {
+        model->AddRef();
+        list[count++] = model;
+    }
+    OnModelCreated(model);
 }
 
 void cVYRNetworkOccupantWithPreBuiltModel::OnModelCreated(cIKWUnknown*) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "render/models/cVYRModelInstance.h"
 #include "resdb/cKWPersistResourceKey.h"
 
 class cIKWExemplar;
@@ -108,6 +109,9 @@ public:
     const cKWPersistResourceKey& GetMainModelKey() const { return mMainModelKey; }
     const cKWPersistResourceKey& GetExtraModelKey() const { return mExtraModelKey; }
     Sint8 GetLastViewIndex() const { return mLastViewIndex; }
+    // The model instances of the last collection; null for none.
+    const cVYRModelInstance* GetMainModel() const { return mpMainModel.get(); }
+    const cVYRModelInstance* GetExtraModel() const { return mpExtraModel.get(); }
 
 protected:
     ~cVYRNetworkOccupantWithPreBuiltModel() override = default;
@@ -120,6 +124,12 @@ private:
     // Whether a raised piece of no elevated type stands close enough to the ground to need no
     // decal.
     bool _IsNearGround() const;
+    // The instance of the key turned by the yaw and placed at the centre plus the offset; null
+    // when the model does not load.
+    cKWRefPtr<cVYRModelInstance> _MakeModel(const cKWPersistResourceKey& key, Float32 yaw,
+                                            const Float32 (&offset)[3]);
+    // Appends the instance's model to the list, with a reference for it.
+    void _HandOut(cVYRModelInstance& instance, cIVYRRenderObject** list, Uint32& count);
 
     Float32 mModelOffset[3] = {0, 0, 0};
     sSurfaceTriangle mTriangleA;
@@ -134,6 +144,8 @@ private:
     Sint8 mLastDetailLevel = -1;
     cKWPersistResourceKey mMainModelKey;
     cKWPersistResourceKey mExtraModelKey;
+    cKWRefPtr<cVYRModelInstance> mpMainModel;
+    cKWRefPtr<cVYRModelInstance> mpExtraModel;
     sDecal mDecal;
     bool mbHasDecal = false;
 };

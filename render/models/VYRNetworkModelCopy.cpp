@@ -2,6 +2,8 @@
 
 #include "render/cIVYRModelResource.h"
 #include "render/models/cVYRModelData.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -181,9 +183,11 @@ void cVYRNetworkPieceModel::ReverseWinding(bool enabled)
             part.primitives = primitives;
         }
     UpdateInstance();
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+        mInstance.Pose(*view, enabled);
 }
 
 void cVYRNetworkPieceModel::UpdateInstance()
 {
-    // Waits for render/models/: pose the model instance for the current view.
+    mInstance.Update(*this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/models/cVYRModelGeometry.h"
+#include "render/models/cVYRModelInstance.h"
 #include "util/cKWRefPtr.h"
 
 class cIVYRModelResource;
@@ -25,7 +26,9 @@ public:
                       const Float32 (&planeB)[3], const Float32 (&origin)[3], bool diagonal);
     void ReverseWinding(bool enabled);
     void ClipToBox(const Float32 (&boxMin)[3], const Float32 (&boxMax)[3], bool heightOnly);
+    // The instance's records follow the model's current parts.
     void UpdateInstance();
+    const cVYRModelInstance& GetInstance() const { return mInstance; }
 
     // Minimum x, y, z then maximum x, y, z; a minimum above the maximum when empty.
     const Float32 (&GetBoundingBox() const)[6] { return mBox; }
@@ -40,6 +43,7 @@ private:
     cKWRefPtr<cIVYRModelResource> mpSource;
     Uint32 mVariant = 0;
     Float32 mBox[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    cVYRModelInstance mInstance;
 };
 
 // The vertex formats the piece operations read: {x, y, z, u, v} and {x, y, z, colour, u, v}.

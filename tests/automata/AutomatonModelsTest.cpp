@@ -4,10 +4,14 @@
 #include "city/cVYROccupantManager.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRModelInstance.h"
+#include "render/models/cVYRModelData.h"
+#include "render/models/cVYRModelInstance.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +57,7 @@ public:
         return true;
     }
     cIVYRModelDrawable* GetModel() const override { return shown; }
-    void Pose(const cVYRViewTransform&) override { ++poses; }
+    void Pose(const cVYRViewTransform&, bool) override { ++poses; }
 
     cIVYRModelDrawable* shown = nullptr;
     Uint32 poses = 0;
@@ -113,6 +117,35 @@ protected:
         *out = part;
         return true;
     }
+};
+
+// Shows models read from a generated model file through the base's own instance record.
+class cReadModelKind : public cVYRAutomatonBase
+{
+public:
+    cReadModelKind(const cKWPersistResourceKey& main, cVYRModelResource& model)
+        : cVYRAutomatonBase(0, main), mModel(model)
+    {
+    }
+    ~cReadModelKind() override { Shutdown(); }
+    cVYRModelInstance& Instance() const { return static_cast<cVYRModelInstance&>(*mModelInstance); }
+    cIVYRModelDrawable* MainDrawable() const
+    {
+        return mModels.empty() ? nullptr : mModels[0]->GetDrawable();
+    }
+    cIVYRAnimatedModel* MainPart() const { return mModels.empty() ? nullptr : mModels[0]; }
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey&, cIVYRAnimatedModel** out) override
+    {
+        void* made = nullptr;
+        *out =
+            mModel.CreateAnimatedModel(0, &made) ? static_cast<cIVYRAnimatedModel*>(made) : nullptr;
+        return *out != nullptr;
+    }
+
+private:
+    cVYRModelResource& mModel;
 };
 
 // A city whose occupant manager files the automata, drawn by a recording renderer.
@@ -501,4 +534,50 @@ TEST_F(cAutomatonDrawn, TheShadowIsASecondPartOfTheFirstKeyTakenAwayWithNobodyDr
     EXPECT_TRUE(automaton->Shutdown());
     EXPECT_EQ(automaton->GetShadowModel(), nullptr) << "shut down with the automaton";
     EXPECT_FALSE(renderer.held.count(drawable));
+}
+
+TEST(AutomatonModels, PosingTheBaseInstanceFollowsTheAutomatonAcrossTheScreen)
+{
+    cModelReadRig rig;
+    bool read = false;
+    const cKWRefPtr<cVYRModelResource> model = rig.Read(TestSquareModel(), read);
+    ASSERT_TRUE(read);
+    cViewFixture fixture;
+    VYRSetCurrentViewTransform(&fixture.transform);
+
+    cKWRefPtr<cReadModelKind> automaton(new cReadModelKind(MainKey(), *model));
+    ASSERT_TRUE(automaton->Init());
+    cVYRModelInstance& instance = automaton->Instance();
+    ASSERT_EQ(instance.GetModel(), automaton->MainDrawable()) << "the main part is shown";
+    ASSERT_EQ(instance.GetPartCount(), 1u);
+
+    // The first vertex of the square, (-1, 0, -2), where the part's placement and the view put it.
+    const auto onScreen = [&](const Float32(&)[3])
+    {
+        Float32 world[3] = {-1.0f, 0.0f, -2.0f};
+        automaton->MainPart()->TransformPoint(world);
+        Vec3 p{world[0], world[1], world[2]};
+        fixture.transform.ProjectToScreenDepth(p);
+        return p;
+    };
+    const Float32 first[3] = {2048.0f, 0.0f, 2048.0f};
+    const Float32 second[3] = {2148.0f, 0.0f, 2048.0f};
+    std::vector<Float32> shown;
+    for (const auto* at : {&first, &second})
+    {
+        automaton->SetPosition(*at);
+        automaton->PoseModelInstances();
+        const std::vector<Float32>& points = instance.GetPart(0)->points;
+        ASSERT_EQ(points.size(), 12u);
+        const Vec3 expected = onScreen(*at);
+        EXPECT_NEAR(points[0], expected.x, 1e-2f) << (*at)[0];
+        EXPECT_NEAR(points[1], expected.y, 1e-2f) << (*at)[0];
+        shown.push_back(points[0]);
+    }
+    EXPECT_GT(shown[1] - shown[0], 10.0f) << "the move shows on the screen";
+
+    EXPECT_TRUE(automaton->Shutdown());
+    EXPECT_EQ(instance.GetModel(), nullptr) << "the released part is let go";
+    EXPECT_EQ(instance.GetPartCount(), 0u);
+    VYRSetCurrentViewTransform(nullptr);
 }

@@ -86,7 +86,12 @@ class cPedPlaced : public tKind
 {
 public:
     using tKind::tKind;
-    ~cPedPlaced() override { this->mModels.clear(); }
+    // The models go before the automaton does, so the instance lets them go first.
+    ~cPedPlaced() override
+    {
+        this->mModels.clear();
+        this->UpdateModelInstances();
+    }
     void Place(Float32 x, Float32 y, Float32 z)
     {
         this->mPosition[0] = x;

@@ -16,7 +16,11 @@
 #include "render/VYRCurrentView.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelData.h"
+#include "render/models/cVYRModelGeometry.h"
+#include "render/models/cVYRModelInstance.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/city/FakeApp.h"
@@ -32,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -53,6 +59,7 @@ struct sSiteRecord
     Uint32 yardCount = 0;
     Uint8 craneSize = 0;
     bool crane = false;
+    Float32 cranePosition[3] = {};
     cSite::sArea scaffold{};
     std::vector<cIKWUnknown*> welding{}; // null for a reference that does not resolve
     cVYROccupantTransform transform{};
@@ -76,8 +83,8 @@ void WriteSiteRecord(cIKWWriteStream& r, const sSiteRecord& fields, cIKWUnknown*
     for (Float32 value : {box.x1, box.y1, box.z1, box.x2, box.y2, box.z2})
         r.WriteFloat32(value);
     VYRWriteBool(r, fields.crane);
-    for (int i = 0; i < 3; ++i)
-        r.WriteFloat32(0.0f);
+    for (Float32 value : fields.cranePosition)
+        r.WriteFloat32(value);
     r.WriteUint32(fields.yardCount);
     if (fields.yardCount > 100)
         return; // a count the record cannot hold
@@ -1073,4 +1080,152 @@ TEST_F(ConstructionOccupant, AScaffoldWithoutItsTexturesStillDraws)
     EXPECT_TRUE(site->GetDrawable()->Draw(context, 0));
     EXPECT_GE(driver.draws.size(), 7u);
     site->Shutdown();
+}
+
+namespace
+{
+
+// Also keeps the vertices of each indexed draw.
+class cModelDrawDriver : public cArrayDrawDriver
+{
+public:
+    void DrawElements(Uint32, Sint32, Uint32, const void*) override { indexed.push_back(array); }
+    std::vector<const void*> indexed;
+};
+
+// Sites whose crane of size 0 is a generated model with its jib from x = -1 to 3, found by the
+// resource manager under the crane's key; the other two sizes have no model.
+class ConstructionCraneModel : public ConstructionOccupant
+{
+protected:
+    void SetUp() override
+    {
+        ConstructionOccupant::SetUp();
+        rig = std::make_unique<cModelReadRig>();
+        bool read = false;
+        model = rig->Read(TestSquareModel(), read);
+        KWSetFrameWork(&frameWork);
+        ASSERT_TRUE(read);
+        model->SetKey(kCraneKey);
+        ASSERT_TRUE(frameWork.AddSystemService(resources));
+        ASSERT_TRUE(resources->AddResourceWithKey(kCraneKey,
+                                                  static_cast<cIKWPersistResource*>(model.get())));
+        cSite::ReadSharedValues();
+    }
+    void TearDown() override
+    {
+        frameWork.RemoveSystemService(resources);
+        cSite::ReadSharedValues();
+        resources.Reset();
+        model.Reset();
+        rig.reset();
+        KWSetFrameWork(&frameWork);
+        ConstructionOccupant::TearDown();
+    }
+    static cVYRModelTransform Placement(const cVYRModelInstance& crane)
+    {
+        cVYRModelTransform transform;
+        crane.GetTransform(transform);
+        return transform;
+    }
+
+    const cKWPersistResourceKey kCraneKey{kVYRModelResourceType, 0xbadb57f1, 0x1c210000};
+    std::unique_ptr<cModelReadRig> rig;
+    cKWRefPtr<cVYRModelResource> model;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+};
+
+} // namespace
+
+TEST_F(ConstructionCraneModel, TheModelsGiveTheCraneSizes)
+{
+    const cSite::cCraneSizes& sizes = cSite::GetCraneSizes();
+    EXPECT_FLOAT_EQ(sizes[0].length, 4.0f);
+    EXPECT_FLOAT_EQ(sizes[0].longArm, 3.0f);
+    EXPECT_FLOAT_EQ(sizes[0].shortArm, 1.0f);
+    EXPECT_EQ(sizes[1].length, 0.0f) << "a size whose model does not load is never chosen";
+    EXPECT_EQ(sizes[2].length, 0.0f);
+
+    // A model without vertices has an empty box: no size either.
+    sTestModel empty = TestSquareModel();
+    empty.vertexBuffers[0].positions.clear();
+    empty.indexBuffers[0].indices.clear();
+    empty.primitiveLists[0].clear();
+    KWSetFrameWork(&rig->frameWork);
+    bool read = false;
+    const cKWRefPtr<cVYRModelResource> hollow = rig->Read(empty, read);
+    KWSetFrameWork(&frameWork);
+    ASSERT_TRUE(read);
+    const cKWPersistResourceKey second{kVYRModelResourceType, 0xbadb57f1, 0x1c220000};
+    hollow->SetKey(second);
+    ASSERT_TRUE(
+        resources->AddResourceWithKey(second, static_cast<cIKWPersistResource*>(hollow.get())));
+    cSite::ReadSharedValues();
+    EXPECT_EQ(cSite::GetCraneSizes()[1].length, 0.0f);
+    EXPECT_FLOAT_EQ(cSite::GetCraneSizes()[0].length, 4.0f);
+    resources->RemoveResource(second);
+}
+
+TEST_F(ConstructionCraneModel, ALoadedCraneStandsRisesSwingsAndDrawsWithTheSite)
+{
+    sSiteRecord fields;
+    fields.crane = true;
+    fields.craneSize = 0;
+    fields.cranePosition[0] = 40.0f;
+    fields.cranePosition[2] = 50.0f;
+    cKWRefPtr<cSite> site = LoadRecord(fields);
+    ASSERT_TRUE(site);
+    // As the city does with what it loads; the shutdown then lets the crane, which holds the
+    // site as its owner, go.
+    ASSERT_TRUE(site->Init());
+    site->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+    const cVYRModelInstance* crane = site->GetCraneInstance();
+    ASSERT_NE(crane, nullptr);
+    EXPECT_EQ(crane->GetOwner(),
+              static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(site.get())));
+
+    // It stands at the saved place with its foot on the column's top, turned to where the saved
+    // swing ended (a target of 0: half a turn from the model's own heading).
+    cVYRModelTransform placed = Placement(*crane);
+    EXPECT_EQ(placed.translation[0], 40.0f);
+    EXPECT_EQ(placed.translation[2], 50.0f);
+    ASSERT_NE(site->GetCraneColumn(), nullptr);
+    EXPECT_EQ(placed.translation[1], (*site->GetCraneColumn())[1].y);
+    EXPECT_EQ(placed.kind & 5, 5);
+    EXPECT_NEAR(placed.rotation[0][0], -1.0f, 1e-6f);
+    EXPECT_NEAR(placed.rotation[2][2], -1.0f, 1e-6f);
+    EXPECT_EQ(placed.rotation[1][1], 1.0f);
+
+    // The saved second pause ends at once and picks a swing; half of it later the jib has eased
+    // half way.
+    site->Animate(1);
+    const cSite::sCraneSwing swing = site->GetCraneSwing();
+    ASSERT_EQ(swing.state, 0);
+    ASSERT_GT(swing.period, 1u);
+    site->Animate(swing.period / 2);
+    const Float32 s = static_cast<Float32>(site->GetCraneSwing().timer) / swing.period;
+    const Float32 angle = swing.previous + (swing.target - swing.previous) * (3 - 2 * s) * s * s;
+    const Float32 a = angle + std::numbers::pi_v<Float32>;
+    const cVYRModelTransform turned = Placement(*crane);
+    EXPECT_NEAR(turned.rotation[0][0], std::cos(a), 1e-5f);
+    EXPECT_NEAR(turned.rotation[0][2], -std::sin(a), 1e-5f);
+    EXPECT_NEAR(turned.rotation[2][0], std::sin(a), 1e-5f);
+    EXPECT_EQ(turned.translation[1], (*site->GetCraneColumn())[1].y) << "the height stays";
+
+    // Drawn after the scaffold and its column.
+    cModelDrawDriver driver;
+    driver.mode.textureUnits = 1;
+    cFacingLighting lighting;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetSceneLighting(&lighting);
+    context.Init();
+    EXPECT_TRUE(site->GetDrawable()->Draw(context, 0));
+    const cVYRModelGeometry* geometry = dynamic_cast<const cVYRModelGeometry*>(crane->GetModel());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(driver.indexed,
+              std::vector<const void*>{geometry->GetPart(0)->vertices->data.data()});
+
+    site->Shutdown();
+    EXPECT_EQ(site->GetCraneInstance(), nullptr);
 }

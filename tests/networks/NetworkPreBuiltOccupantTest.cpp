@@ -3,16 +3,23 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelInstance.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -615,4 +622,124 @@ TEST_F(PreBuiltOccupantCity, ABridgeSwitchesItsVisualState)
     cKWRefPtr<cPreBuilt> plain = MakePreBuilt({0, 0, 0, 0});
     plain->SetVisualState(true);
     EXPECT_FALSE(plain->HasAnyFlag(kVYRNetworkFlagVisualState));
+}
+
+namespace
+{
+
+// Pieces whose main model 0x1234 and extra model 0x55 are generated models found by the
+// resource manager.
+class PreBuiltOccupantModels : public cNetworkOccupantTest
+{
+protected:
+    void SetUp() override
+    {
+        cNetworkOccupantTest::SetUp();
+        rig = std::make_unique<cModelReadRig>();
+        bool read = false;
+        model = rig->Read(TestSquareModel(), read);
+        KWSetFrameWork(&frameWork);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(frameWork.AddSystemService(resources));
+        for (Uint32 instance : {0x1234u, 0x55u})
+            ASSERT_TRUE(resources->AddResourceWithKey(
+                {kVYRModelResourceType, kVYRModelResourceGroup, instance},
+                static_cast<cIKWPersistResource*>(model.get())));
+    }
+    void TearDown() override
+    {
+        frameWork.RemoveSystemService(resources);
+        resources.Reset();
+        model.Reset();
+        rig.reset();
+        KWSetFrameWork(&frameWork);
+        cNetworkOccupantTest::TearDown();
+    }
+    static cVYRModelTransform Placement(const cVYRModelInstance& instance)
+    {
+        cVYRModelTransform transform;
+        instance.GetTransform(transform);
+        return transform;
+    }
+
+    std::unique_ptr<cModelReadRig> rig;
+    cKWRefPtr<cVYRModelResource> model;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+};
+
+} // namespace
+
+TEST_F(PreBuiltOccupantModels, CollectingMakesTheMainAndExtraModelsAndShutdownReleasesThem)
+{
+    cVYRViewTransform view;
+    view.yaw = 0.3f;
+    VYRSetCurrentViewTransform(&view);
+    struct sCase
+    {
+        const char* name;
+        bool viewYaw;
+        Uint8 orientation;
+        Uint32 extraModelId;
+        Float32 yaw;
+    } cases[] = {
+        {"own heading", false, 0, 0x55, 0.0f},
+        {"against the view", true, 0, 0x55, -0.3f},
+        {"mirrored against the view", true, 0x80, 0x55, -0.3f},
+        {"an extra model that does not load", false, 0, 0x66, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        SetPropertyUint32Array(exemplar->GetPropertySet(), kPreBuiltModelKeys,
+                               {kVYRModelResourceType, kVYRModelResourceGroup, 0x1234});
+        if (c.viewYaw)
+            SetPropertyBool(exemplar->GetPropertySet(), kVYRPropPreBuiltViewYaw, true);
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetPreBuiltModel(exemplar.get(), c.orientation, {1, 2, 3});
+        piece->SetExtraModel(c.extraModelId, 0.5f, 4, 5, 6);
+        piece->SetTranslucency(true, 0x80);
+        cIVYRRenderObject* list[4] = {};
+        Uint32 count = 0;
+        piece->GetRenderObjects(1, 0, list, 4, count);
+        const bool extra = c.extraModelId == 0x55;
+        ASSERT_EQ(count, extra ? 3u : 2u) << c.name;
+        const cVYRModelInstance* main = piece->GetMainModel();
+        ASSERT_NE(main, nullptr) << c.name;
+        EXPECT_EQ(list[1], main->GetModel()) << c.name;
+        EXPECT_EQ(main->GetOwner(),
+                  static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(piece.get())))
+            << c.name;
+
+        // The piece over cell (2, 3) has its centre at (40, 0, 56).
+        const cVYRModelTransform placed = Placement(*main);
+        EXPECT_EQ(placed.translation[0], 41.0f) << c.name;
+        EXPECT_EQ(placed.translation[1], 2.0f) << c.name;
+        EXPECT_EQ(placed.translation[2], 59.0f) << c.name;
+        const Float32 mirror = c.orientation & 0x80 ? -1.0f : 1.0f;
+        EXPECT_NEAR(placed.rotation[0][0], mirror * std::cos(c.yaw), 1e-6f) << c.name;
+        EXPECT_NEAR(placed.rotation[0][2], mirror * std::sin(c.yaw), 1e-6f) << c.name;
+        EXPECT_NEAR(placed.rotation[2][0], -std::sin(c.yaw), 1e-6f) << c.name;
+        cVYRModelDrawInfo info;
+        main->GetRenderSettings(info);
+        EXPECT_TRUE(info.bits & cVYRModelDrawInfo::kAlphaBlended) << c.name;
+        EXPECT_NEAR(info.colour[3], 0x80 / 255.0f, 1e-6f) << c.name;
+
+        const cVYRModelInstance* second = piece->GetExtraModel();
+        EXPECT_EQ(second != nullptr, extra) << c.name;
+        if (second)
+        {
+            EXPECT_EQ(list[2], second->GetModel()) << c.name;
+            const cVYRModelTransform moved = Placement(*second);
+            EXPECT_EQ(moved.translation[0], 45.0f) << c.name;
+            EXPECT_EQ(moved.translation[2], 65.0f) << c.name;
+            EXPECT_NEAR(moved.rotation[2][2], std::cos(c.yaw + 0.5f), 1e-6f) << c.name;
+        }
+        for (Uint32 i = 0; i < count; ++i)
+            list[i]->Release();
+
+        EXPECT_TRUE(piece->Shutdown());
+        EXPECT_EQ(piece->GetMainModel(), nullptr) << c.name;
+        EXPECT_EQ(piece->GetExtraModel(), nullptr) << c.name;
+    }
+    VYRSetCurrentViewTransform(nullptr);
 }

@@ -2,6 +2,9 @@
 #include "render/models/VYRMeshClipper.h"
 #include "render/models/VYRNetworkModelCopy.h"
 #include "render/models/cVYRModelData.h"
+#include "render/models/cVYRModelInstance.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "tests/render/ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -418,4 +421,31 @@ TEST_F(NetworkModelCopyTest, TheClippersAreKeptBetweenClips)
     EXPECT_EQ(second->GetPart(0)->vertices->count, 4u);
     VYRMeshClipperCleanup(nullptr);
     EXPECT_EQ(VYRCachedMeshClipper(false), nullptr);
+}
+
+TEST_F(NetworkModelCopyTest, TheInstanceFollowsThePiecesPartsAndIsPosedWithTheWinding)
+{
+    auto model = Make({PiecePart({{0, 0, 0}, {16, 2, 0}, {0, -1, 16}}, {}, {kPieceTriangle}),
+                       PiecePart({{4, 0, 4}}, {}, {})});
+    EXPECT_EQ(model->GetInstance().GetPartCount(), 0u) << "nothing before the first update";
+    model->UpdateInstance();
+    const cVYRModelInstance& instance = model->GetInstance();
+    ASSERT_EQ(instance.GetPartCount(), 2u);
+    EXPECT_EQ(instance.GetPart(1)->source.get(), model->GetPart(1)->vertices.get());
+    EXPECT_TRUE(instance.GetPart(0)->points.empty()) << "not posed without a view";
+
+    // Fitted and turned in the current view: the posed points carry the fitted heights.
+    cViewFixture fixture;
+    VYRSetCurrentViewTransform(&fixture.transform);
+    const Float32 raise[3] = {0, 0, 5};
+    const Float32 origin[3] = {0, 0, 0};
+    model->FitToSlope(0, false, raise, raise, origin, false);
+    model->ReverseWinding(true);
+    VYRSetCurrentViewTransform(nullptr);
+    const std::vector<Float32>& points = instance.GetPart(0)->points;
+    ASSERT_EQ(points.size(), 9u);
+    Vec3 expected{16, 7, 0};
+    fixture.transform.ProjectToScreenDepth(expected);
+    EXPECT_NEAR(points[3], expected.x, 1e-2f);
+    EXPECT_NEAR(points[4], expected.y, 1e-2f);
 }
