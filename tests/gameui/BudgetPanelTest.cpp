@@ -1109,6 +1109,56 @@ TEST_F(BudgetDetail, TheGroupTableFundsDepartmentsAndCancelPutsTheFundingBack)
     EXPECT_EQ(driver.hidden, 0);
 }
 
+// Funding mode 1 makes an income item, whatever amounts it holds. A listed item with a service's
+// own small number always takes a row; one named by a building type (a larger id) only while it
+// has an amount; an unlisted one never, though its amount counts in the department's total.
+TEST_F(BudgetDetail, ItemsGoByKindAndListByNumberOrAmount)
+{
+    cVYRDepartmentBudget* police = budget->GetOrCreateDepartmentBudget(kPolice, kPoliceAndFire);
+    ASSERT_NE(police, nullptr);
+    const struct
+    {
+        Uint32 id;
+        Uint32 mode;
+        Sint64 cost;
+        Sint64 income;
+        bool listed;
+    } items[] = {
+        {1, 1, 0, 0, true},   {0x1000, 1, 0, 50, true}, {0x1001, 1, 0, 0, true},
+        {2, 0, 0, 31, true},  {0x1002, 0, 0, 0, true},  {0x1003, 0, 70, 0, true},
+        {3, 0, 10, 0, false},
+    };
+    for (const auto& i : items)
+    {
+        cVYRLineItem* item = police->CreateLineItem(i.id, false);
+        ASSERT_NE(item, nullptr);
+        item->SetFundingMode(i.mode);
+        item->SetIdealCost(i.cost);
+        item->SetIncome(i.income);
+        item->SetFlags(1, i.listed);
+    }
+    budget->OnDepartmentFundingChanged(police);
+    std::vector<std::string> amounts;
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    for (Uint32 id = 0xabcde00; id < 0xabcde40; ++id)
+                    {
+                        const std::string text = Text(dialog, id);
+                        if (text.rfind(Money(0).substr(0, 2), 0) == 0)
+                            amounts.push_back(text);
+                    }
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    OpenPanel();
+    Click(kPoliceButton);
+    ASSERT_EQ(runs.size(), 1u);
+    // Income: the department (all incomes), items 1 and 0x1000, the total. Expenses: the
+    // department (all costs), item 2 (which has income but no funding mode 1) and 0x1003, the
+    // total.
+    EXPECT_EQ(amounts, (std::vector<std::string>{Money(81), Money(0), Money(50), Money(81),
+                                                 Money(80), Money(0), Money(70), Money(80)}));
+}
+
 // The keys that end the run: Escape always, Enter and F4 only with Alt.
 TEST_F(BudgetDetail, EscapeClosesAndEnterOrF4OnlyWithAlt)
 {
@@ -1155,7 +1205,9 @@ TEST_F(BudgetDetail, YearlyAmountsTheTickAndLockedFunding)
                 {
                     EXPECT_EQ(Text(dialog, 0xabcde04), Money(6000));
                     EXPECT_EQ(Text(dialog, 0xabcde0a), Money(12000));
-                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(18000));
+                    // The empty department's item, named by a large id, costs nothing and
+                    // takes no row, so the total follows the fifth row.
+                    EXPECT_EQ(Text(dialog, 0xabcde13), Money(18000));
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetMaxValue(), 120);
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetValue(), 100);
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailSliderID)) << "locked";
