@@ -140,8 +140,6 @@ public:
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
-    bool IsLinkPending() const override { return mbLinkPending; }
-    void SetLinkPending(bool pending) override { mbLinkPending = pending; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     Uint32 GetCurrentTutorialID() const override;
@@ -318,7 +316,6 @@ private:
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     cVYRWindowPositionStore mWindowPositions;
-    bool mbLinkPending = false;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
     // The net command generator, held while the command line asks for it.

@@ -13,16 +13,15 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/budget/VYRBudgetDetailBuilders.h"
+#include "gameui/budget/cVYRBudgetDetailDialog.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
-#include "gameui/VYRBudgetDialogs.h"
-#include "gameui/budget/VYRBudgetDetailBuilders.h"
-#include "gameui/budget/cVYRBudgetDetailDialog.h"
-#include "gameui/budget/cVYRLinkDialogProc.h"
-#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
-#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "region/cVYRRegionalCity.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -2475,164 +2474,3 @@ TEST_F(BudgetDeals, NoDealShowsTheNotice)
 }
 
 } // namespace
-
-namespace
-{
-
-// The link dialog alone, as no link opens it yet: under the view, through the program's window
-// manager, with the application's placement store.
-class LinkDialog : public BudgetDetail
-{
-protected:
-    static constexpr Uint32 kLinkWindow = 0x42b7c300;
-
-    void SetUp() override
-    {
-        BudgetDetail::SetUp();
-        app.positions = &positions;
-    }
-    void TearDown() override
-    {
-        app.positions = nullptr;
-        BudgetDetail::TearDown();
-    }
-    cKWRefPtr<cVYRLinkDialogProc> Make()
-    {
-        return cKWRefPtr<cVYRLinkDialogProc>(new cVYRLinkDialogProc(view.get(), kLinkWindow));
-    }
-    static bool Accept(cIKWWin* window)
-    {
-        return window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kLinkDialogAccept, 0});
-    }
-    // Where a new dialog of the same id comes back.
-    std::pair<Sint32, Sint32> Remembered()
-    {
-        const cKWRefPtr<cVYRLinkDialogProc> probe = Make();
-        const cKWRefPtr<cIKWWin> window(probe->GetWindow());
-        probe->Refresh();
-        const std::pair<Sint32, Sint32> at{window->GetLeft(), window->GetTop()};
-        probe->Dismiss();
-        view->DestroyChild(window.get());
-        return at;
-    }
-
-    cVYRWindowPositionStore positions;
-};
-
-// Only ids 1 and the handler's are answered, each with a reference; any other leaves the out
-// pointer and the count alone.
-TEST_F(LinkDialog, AnswersOnlyItsOwnInterfaces)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    const Uint32 count = dialog->AddRef() - 1;
-    dialog->Release();
-    void* out = &out;
-    EXPECT_FALSE(dialog->QueryInterface(0x12345678, &out));
-    EXPECT_EQ(out, &out);
-    EXPECT_EQ(dialog->AddRef(), count + 1) << "no reference added";
-    dialog->Release();
-    for (Uint32 iid : {1u, kKWWinGenHandlerIID})
-    {
-        ASSERT_TRUE(dialog->QueryInterface(iid, &out)) << iid;
-        EXPECT_EQ(out, static_cast<cIKWWinGenHandler*>(dialog.get()));
-        EXPECT_EQ(dialog->AddRef(), count + 2) << iid;
-        dialog->Release();
-        dialog->Release();
-    }
-    view->DestroyChild(window.get());
-}
-
-// The dialog waits hidden under its parent until the refresh shows it and marks the link
-// pending. OK outside a modal run has the parent destroy the window, after the delivery under
-// way; the place is remembered for the next dialog of the id, and the link is no longer pending.
-TEST_F(LinkDialog, OkHasTheParentDestroyTheWindowAndTheNextDialogComesBackThere)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->GetID(), kLinkWindow);
-    EXPECT_EQ(window->GetParent(), static_cast<cIKWWin*>(view.get()));
-    EXPECT_FALSE(window->IsVisible());
-    EXPECT_FALSE(app.linkPending);
-    dialog->Refresh();
-    EXPECT_TRUE(window->IsVisible());
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_TRUE(app.linkPending);
-    window->MoveTo(100, 60);
-
-    manager->BeginDispatch();
-    EXPECT_TRUE(Accept(window.get())) << "the command is consumed";
-    EXPECT_TRUE(manager->IsDestroyPending(window.get()));
-    EXPECT_TRUE(view->IsChild(window.get())) << "not while a message is delivered";
-    EXPECT_FALSE(dialog->IsShown());
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_EQ(dialog->GetWindow(), nullptr) << "the dialog let go of its window";
-    manager->EndDispatch();
-    EXPECT_FALSE(view->IsChild(window.get()));
-    EXPECT_TRUE(EndedWith().empty()) << "no modal run to end";
-    EXPECT_EQ(Remembered(), std::make_pair(100, 60));
-}
-
-// OK in a modal run ends it with 1 and dismisses; the window's shutdown that follows dismisses
-// nothing more: the place stays the one OK left. A shown dialog whose window is shut down
-// otherwise is dismissed by the shutdown.
-TEST_F(LinkDialog, OkEndsTheModalRunAndTheShutdownAfterItDismissesNothingMore)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    dialog->Refresh();
-    window->MoveTo(40, 30);
-    bool modal = false;
-    DuringRun(
-        [&](cIKWWin* running)
-        {
-            modal = running->GetFlag(kKWWinFlagModal);
-            EXPECT_TRUE(Accept(running));
-            running->MoveTo(200, 150);
-        });
-    manager->DoModal(window.get());
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_TRUE(view->IsChild(window.get())) << "the run's owner destroys it";
-    view->DestroyChild(window.get());
-    Settle();
-    EXPECT_EQ(Remembered(), std::make_pair(40, 30));
-
-    const cKWRefPtr<cVYRLinkDialogProc> closed = Make();
-    const cKWRefPtr<cIKWWin> second(closed->GetWindow());
-    closed->Refresh();
-    second->MoveTo(70, 20);
-    view->DestroyChild(second.get());
-    EXPECT_FALSE(closed->IsShown());
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_EQ(Remembered(), std::make_pair(70, 20));
-}
-
-// OK on a dialog never shown still ends its modal run, dismisses nothing (another link stays
-// pending) and lets go of nothing early: the window and the dialog go once each afterwards.
-TEST_F(LinkDialog, OkOnADialogNeverShownOnlyEndsTheRun)
-{
-    cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    app.linkPending = true;
-    DuringRun([&](cIKWWin* running) { EXPECT_TRUE(Accept(running)); });
-    manager->DoModal(window.get());
-    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
-    EXPECT_TRUE(app.linkPending);
-    EXPECT_EQ(dialog->GetWindow(), window.get());
-    EXPECT_TRUE(dialog->Dismiss());
-    EXPECT_EQ(dialog->GetWindow(), window.get()) << "nothing shown, nothing dismissed";
-    view->DestroyChild(window.get());
-    Settle();
-    dialog.Reset();
-    EXPECT_TRUE(app.linkPending);
-    EXPECT_FALSE(positions.RestorePosition(window.get(), false)) << "no place stored";
-}
-
-} // namespace
-
