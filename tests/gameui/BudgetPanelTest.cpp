@@ -95,10 +95,9 @@ class cBudgetApp final : public cFakeAppBase
 public:
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
-    cVYRWindowPositionStore* GetWindowPositionStore() override { return positions; }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
     std::vector<cIKWWin*> modal;
     std::vector<cIKWWin*> ended;
-    cVYRWindowPositionStore* positions = nullptr;
 };
 
 // Counts the hidden pauses, as the driver's count would go.
