@@ -155,9 +155,6 @@ public:
     virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
     // Where the application's dialogs stood last, without a reference.
     virtual cVYRWindowPositionStore* GetWindowPositionStore() = 0;
-    // On while a link dialog is shown, off once it is dismissed.
-    virtual bool IsLinkPending() const = 0;
-    virtual void SetLinkPending(bool pending) = 0;
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

@@ -34,8 +34,6 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
-#include "image/cIKWImageIO.h"
-#include "resdb/cTRHBuffer.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
@@ -55,25 +53,34 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/cIVYRConfirmDialog.h"
 #include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
-#include "gameui/cIVYRConfirmDialog.h"
 #include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
+#include "render/cIVYRModelResource.h"
+#include "render/features/cVYRFeatureRegistry.h"
+#include "render/models/cIVYRBillboardResources.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "render/models/cVYRMaterialService.h"
+#include "render/text/cVYRTextTextureCache.h"
+#include "render/textures/cVYRTextureManager.h"
 #include "resdb/KWExemplarKinds.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
@@ -91,29 +98,24 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWImageFactory.h"
-#include "resdb/cTRHBuffer.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWWriteRecordRef.h"
+#include "resdb/cTRHBuffer.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "resdb/cVYRPropPlacementProperties.h"
 #include "script/cIKWLua5.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaScriptServer.h"
-#include "ui/ime/cKWIMEProxy.h"
-#include "ui/ime/cKWIMEServerWin32.h"
+#include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
-#include "render/cIVYRModelResource.h"
-#include "render/features/cVYRFeatureRegistry.h"
-#include "render/models/cIVYRBillboardResources.h"
-#include "render/models/cIVYRTextureImage.h"
-#include "render/models/cVYRMaterialService.h"
-#include "render/text/cVYRTextTextureCache.h"
-#include "render/textures/cVYRTextureManager.h"
-#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
+#include "ui/ime/cKWIMEProxy.h"
+#include "ui/ime/cKWIMEServerWin32.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutService.h"
@@ -150,6 +152,8 @@ constexpr Uint32 kRestartWaitSeconds = 30;
 constexpr Uint32 kRestartPollMicroseconds = 200000;
 constexpr Uint32 kMaxLogFields = 16;
 constexpr Uint32 kMinimumSegments = 3;
+// The group of the interface's pictures.
+constexpr Uint32 kVYRInterfaceImageGroup = 0x46a006b0;
 // The application-level messages the application takes while it runs.
 constexpr Uint32 kApplicationMessages[] = {kVYRMessageUnhandledException,
                                            kVYRMessageCityObliterationSceneEnded};
@@ -1092,6 +1096,7 @@ bool cVYRApp::Init()
     }
     _InitFonts();
     _InitFontStyles();
+    _InitBuilderImages();
     _InitGraphicsConfiguration();
     _RemoveInterruptedSaves();
     // Without the script service yet, the advisor system's state loads it later.
@@ -2710,6 +2715,22 @@ void cVYRApp::_InitFontStyles()
                             symbols.AsPPVoid()))
         layout->GetMarkupReader()->PushSymbolTable(symbols.get());
     styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, symbols.get());
+}
+
+// A control whose picture the data set lacks draws its plain face.
+void cVYRApp::_InitBuilderImages()
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (!builder)
+        return;
+    for (Uint32 id : {kKWImageButton, kKWImageSliderHorizontal, kKWImageSliderVertical,
+                      kKWImageScrollbar, kKWImageSpinner, kKWImageRadioButton, kKWImageCheckBox})
+    {
+        cKWRefPtr<cIKWBitmap> image;
+        image.Attach(LoadLayoutImage(kVYRInterfaceImageGroup, id));
+        if (image)
+            builder->SetImage(id, image.get());
+    }
 }
 
 void cVYRApp::_InitFonts()

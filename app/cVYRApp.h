@@ -140,8 +140,6 @@ public:
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
-    bool IsLinkPending() const override { return mbLinkPending; }
-    void SetLinkPending(bool pending) override { mbLinkPending = pending; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     Uint32 GetCurrentTutorialID() const override;
@@ -192,6 +190,8 @@ protected:
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
+    // The window builder's own control pictures, where the data set has them.
+    void _InitBuilderImages();
     // The graphics configuration: the rules fitted to the machine, the player's graphics
     // options applied over them, the render properties of the command line last.
     void _InitGraphicsConfiguration();
@@ -316,7 +316,6 @@ private:
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     cVYRWindowPositionStore mWindowPositions;
-    bool mbLinkPending = false;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
     // The net command generator, held while the command line asks for it.

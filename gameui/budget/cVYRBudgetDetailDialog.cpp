@@ -186,10 +186,20 @@ bool DetailQuietGroup(Uint32 group)
            std::end(kDetailQuietGroups);
 }
 
-// An income line brings money in and costs nothing.
+// A line item of funding mode 1 is an income item: its money comes in rather than follows the
+// department's funding.
 bool DetailIsIncomeItem(const cVYRLineItem* item)
 {
-    return item->GetIncome() > 0 && item->GetIdealCost() == 0;
+    return item->GetFundingMode() == 1;
+}
+
+// A listed item gets a row while its id is one of a service's own small numbers; an item named
+// after a building type (an id above 100) only while it has an amount to show.
+bool DetailIsItemCounted(const cVYRLineItem* item, bool income)
+{
+    if (!(item->GetFlags() & 1))
+        return false;
+    return item->GetID() <= 100 || (income ? item->GetIncome() : item->GetIdealCost()) != 0;
 }
 
 // A row of a department table: a department's own row (no item) or one of its line items.
@@ -246,7 +256,7 @@ void DetailCollect(Uint32 group, Sint64 multiplier, sDetailTable& table)
                 table.totals[section] =
                     DetailAdd(table.totals[section], DetailTimes(amount, multiplier));
             }
-            if (item->GetFlags() & 1)
+            if (DetailIsItemCounted(item, section == 0))
                 table.rows[section].push_back({department.get(), item});
         }
     }

@@ -51,22 +51,37 @@ constexpr Uint32 kTrafficBudgetGroup = 0xaa369059;
 constexpr Uint32 kTrafficTextGroup = 0x6a3ff01c;
 constexpr Uint32 kTrafficRoadName = 0x4a493b73;
 constexpr Uint32 kTrafficTransitName = 0xea493b83;
-// Line item number and name instance.
-constexpr std::pair<Uint32, Uint32> kTrafficRoadItems[] = {
-    {1, 0xea8446be}, {2, 0x2a8446da}, {3, 0x2a8446df}};
-constexpr std::pair<Uint32, Uint32> kTrafficTransitItems[] = {
-    {1, 0xea5f96e7}, {2, 0x8a5f978c}, {3, 0x6a8b0cfb}};
+// A department's line item: its number, its name and its funding mode (1 for the trips, which
+// the budget lists as income).
+struct sTrafficItem
+{
+    Uint32 number;
+    Uint32 name;
+    Uint32 mode;
+};
+constexpr sTrafficItem kTrafficRoadItems[] = {
+    {1, 0xea8446be, 0}, {2, 0x2a8446da, 0}, {3, 0x2a8446df, 0}};
+constexpr sTrafficItem kTrafficTransitItems[] = {
+    {1, 0xea5f96e7, 0}, {2, 0x8a5f978c, 1}, {3, 0x6a8b0cfb, 0}};
 // The items a loaded city may lack, with their department.
 struct sTrafficLaterItem
 {
     bool transit;
-    Uint32 number;
-    Uint32 name;
+    sTrafficItem item;
 };
 constexpr sTrafficLaterItem kTrafficLaterItems[] = {
-    {true, 4, 0x2ab7ea93}, {true, 5, 0x8bce33e0},  {false, 4, 0xcbce33d5},
-    {true, 6, 0x8bce33e1}, {false, 5, 0x0c3bf3c4}, {false, 6, 0xea5f96e7},
+    {true, {4, 0x2ab7ea93, 0}}, {true, {5, 0x8bce33e0, 0}},  {false, {4, 0xcbce33d5, 0}},
+    {true, {6, 0x8bce33e1, 0}}, {false, {5, 0x0c3bf3c4, 1}}, {false, {6, 0xea5f96e7, 0}},
 };
+
+void TrafficCreateItem(cVYRDepartmentBudget& department, const sTrafficItem& spec)
+{
+    if (cVYRLineItem* item = department.CreateLineItem(spec.number, false))
+    {
+        item->SetNameKey(kTrafficTextGroup, spec.name);
+        item->SetFundingMode(spec.mode);
+    }
+}
 
 constexpr Uint32 kTrafficSubwayFlag = 0x80000000;
 
@@ -226,9 +241,7 @@ void cVYRTrafficSimulator::_MakeGrids()
 }
 
 cVYRDepartmentBudget* cVYRTrafficSimulator::_MakeDepartment(Uint32 id, Uint32 nameInstance,
-                                                            Float32 costFactor,
-                                                            const std::pair<Uint32, Uint32>* items,
-                                                            size_t count)
+                                                            Float32 costFactor)
 {
     auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
     cVYRDepartmentBudget* department =
@@ -237,31 +250,33 @@ cVYRDepartmentBudget* cVYRTrafficSimulator::_MakeDepartment(Uint32 id, Uint32 na
         return nullptr;
     department->SetNameKey(kTrafficTextGroup, nameInstance);
     department->SetMaximumFundingFraction(&costFactor);
-    // Waits for gameui/: the display value 1 of transit line item 2 and road line item 5.
-    for (size_t i = 0; i < count; ++i)
-        if (cVYRLineItem* item = department->CreateLineItem(items[i].first, false))
-            item->SetNameKey(kTrafficTextGroup, items[i].second);
     return department;
 }
 
 void cVYRTrafficSimulator::_MakeDepartments()
 {
     if (!mpRoadDepartment)
+    {
         mpRoadDepartment =
-            _MakeDepartment(kVYRRoadDepartmentID, kTrafficRoadName, mRoadDepartmentCostFactor,
-                            kTrafficRoadItems, std::size(kTrafficRoadItems));
+            _MakeDepartment(kVYRRoadDepartmentID, kTrafficRoadName, mRoadDepartmentCostFactor);
+        if (mpRoadDepartment)
+            for (const sTrafficItem& item : kTrafficRoadItems)
+                TrafficCreateItem(*mpRoadDepartment, item);
+    }
     if (!mpTransitDepartment)
+    {
         mpTransitDepartment = _MakeDepartment(kVYRTransitDepartmentID, kTrafficTransitName,
-                                              mTransitDepartmentCostFactor, kTrafficTransitItems,
-                                              std::size(kTrafficTransitItems));
+                                              mTransitDepartmentCostFactor);
+        if (mpTransitDepartment)
+            for (const sTrafficItem& item : kTrafficTransitItems)
+                TrafficCreateItem(*mpTransitDepartment, item);
+    }
     for (const sTrafficLaterItem& later : kTrafficLaterItems)
     {
         cVYRDepartmentBudget* department =
             later.transit ? mpTransitDepartment.get() : mpRoadDepartment.get();
-        if (!department || department->GetLineItem(later.number))
-            continue;
-        if (cVYRLineItem* item = department->CreateLineItem(later.number, false))
-            item->SetNameKey(kTrafficTextGroup, later.name);
+        if (department && !department->GetLineItem(later.item.number))
+            TrafficCreateItem(*department, later.item);
     }
 }
 

@@ -554,8 +554,7 @@ private:
 
     void _MakeGrids();
     void _MakeDepartments();
-    cVYRDepartmentBudget* _MakeDepartment(Uint32 id, Uint32 nameInstance, Float32 costFactor,
-                                          const std::pair<Uint32, Uint32>* items, size_t count);
+    cVYRDepartmentBudget* _MakeDepartment(Uint32 id, Uint32 nameInstance, Float32 costFactor);
     void _OnNetworkOccupant(cIKWMessage* message, bool inserted);
     void _OnStateChanged(cIKWMessage* message);
     void _ClearCellNodes();

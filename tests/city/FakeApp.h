@@ -50,8 +50,6 @@ public:
     void SetDeveloperFlag(bool) override {}
     cVYRPreferences* GetPreferences() override { return nullptr; }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
-    bool IsLinkPending() const override { return linkPending; }
-    void SetLinkPending(bool pending) override { linkPending = pending; }
     cIKWImageIO* GetImageIO() override { return nullptr; }
     cPXCriticalSection& GetPreferencesLock() override { return mLock; }
     bool SavePreferences() override { return false; }
@@ -101,7 +99,6 @@ public:
     std::vector<std::pair<VYRShutdownCallback, void*>> callbacks;
     cIKWUnknown* regionalCity = nullptr;
     Sint32 appState = kVYRAppStateRunning;
-    bool linkPending = false;
 
 private:
     cPXCriticalSection mLock;

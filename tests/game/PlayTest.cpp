@@ -7328,8 +7328,8 @@ struct sCancelDetailPlay
 };
 
 // The table's sliders as the 640 by 480 screen has them: from x 320, 110 wide, a line through
-// the upper half of each of the rows of fire, police and jails; the thumb is the white part, and
-// a white line also parts the upper half from the lower. Cancel's middle.
+// the upper half of each of the rows of fire, police and jails, which the thumb's near-white face
+// crosses. Cancel's middle.
 constexpr Uint32 kPlayTableSliderLeft = 320, kPlayTableSliderRight = 430;
 constexpr Uint32 kPlayTableRowFire = 213, kPlayTableRowPolice = 231, kPlayTableRowJails = 249;
 constexpr std::pair<Uint32, Uint32> kPlayTableCancel = {475, 316};
@@ -7392,13 +7392,28 @@ const sCancelDetailPlay& CancelDetailPlay()
 }
 const bool kCancelDetailPlayPrefetched = PrefetchPlay([] { CancelDetailPlay(); });
 
-// The left edge of the slider's thumb on the row, or 0 when the row shows none.
+// The left edge of the slider's thumb on the row, or 0 when the row shows none: the first
+// pixel of its near-white face, light in every channel where the paper is yellower.
 Uint32 PlayThumbLeft(const sScreen& screen, Uint32 row)
 {
     for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
-        if (screen.At(x, row) == 0xffffff)
+    {
+        const Uint32 rgb = screen.At(x, row);
+        if ((rgb >> 16 & 0xff) >= 0xec && (rgb >> 8 & 0xff) >= 0xec && (rgb & 0xff) >= 0xec)
             return x;
+    }
     return 0;
+}
+
+// The pixels of the slider picture's groove floor on the table's slider column between the rows.
+size_t PlayGroovePixels(const sScreen& screen, Uint32 top, Uint32 bottom)
+{
+    constexpr Uint32 kGrooveFloor = 0x8fb07a;
+    size_t groove = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
+            groove += NearColour(screen.At(x, y), kGrooveFloor);
+    return groove;
 }
 
 } // namespace
@@ -7423,6 +7438,23 @@ TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
         for (const sScreen* screen : {&play.dragged, &play.again})
             EXPECT_EQ(PlayThumbLeft(*screen, row), PlayThumbLeft(play.opened, row)) << row;
     ExpectCleanRun(play.log, play.errors);
+}
+
+// The funding sliders draw the data set's slider picture, which the application gives the window
+// builder: each row's track is a sunken green groove the length of the slider.
+TEST(PlayTest, TheFundingSlidersDrawTheSliderPicture)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    for (Uint32 row : {kPlayTableRowFire, kPlayTableRowPolice, kPlayTableRowJails})
+    {
+        // Two rows of the floor along the track, but under the thumb.
+        const size_t groove = PlayGroovePixels(play.opened, row - 8, row + 10);
+        EXPECT_GT(groove, 2 * 70u) << row;
+        EXPECT_LT(groove, 2 * 110u) << row;
+    }
 }
 
 namespace
@@ -7450,9 +7482,10 @@ const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(
 
 } // namespace
 
-// The transportation table names the roads' line items, one a row under the department's row:
-// streets, roads, highways, avenues, the trips counted on the roads and the bus stops; the
-// transit's rows lie below the nine shown.
+// The transportation table: the trips counted on the roads and on transit are the departments'
+// income, a row each under its department's row in the first section. Among the costs the roads'
+// row has its line items under it, streets, roads, highways, avenues and the bus stops, and the
+// transit's row and slider follow them.
 TEST(PlayTest, TheTransportationTableNamesItsLineItems)
 {
     const sCityPlay& play = TransportTablePlay();
@@ -7460,11 +7493,20 @@ TEST(PlayTest, TheTransportationTableNamesItsLineItems)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.width, 640u);
-    EXPECT_GT(PlayDarkPixels(play.screen, 105, 192, 200, 204), 10u) << "the roads' row";
-    for (Uint32 row = 0; row < 6; ++row)
+    for (Uint32 row = 0; row < 4; ++row)
     {
-        const Uint32 top = 210 + 18 * row;
-        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
+        const Uint32 top = 93 + 18 * row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "income " << row;
     }
+    EXPECT_EQ(PlayDarkPixels(play.screen, 105, 165, 200, 177), 0u) << "no fifth income row";
+    EXPECT_GT(PlayDarkPixels(play.screen, 105, 255, 200, 267), 10u) << "the roads' row";
+    for (Uint32 row = 0; row < 5; ++row)
+    {
+        const Uint32 top = 273 + 18 * row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
+        EXPECT_EQ(PlayGroovePixels(play.screen, top, top + 14), 0u) << "item " << row + 1;
+    }
+    for (Uint32 top : {255u, 363u})
+        EXPECT_GT(PlayGroovePixels(play.screen, top, top + 14), 2 * 70u) << "a slider at " << top;
     ExpectCleanRun(play.log, play.errors);
 }

@@ -13,16 +13,15 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/budget/VYRBudgetDetailBuilders.h"
+#include "gameui/budget/cVYRBudgetDetailDialog.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
-#include "gameui/VYRBudgetDialogs.h"
-#include "gameui/budget/VYRBudgetDetailBuilders.h"
-#include "gameui/budget/cVYRBudgetDetailDialog.h"
-#include "gameui/budget/cVYRLinkDialogProc.h"
-#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
-#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "region/cVYRRegionalCity.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -96,10 +95,9 @@ class cBudgetApp final : public cFakeAppBase
 public:
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
-    cVYRWindowPositionStore* GetWindowPositionStore() override { return positions; }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
     std::vector<cIKWWin*> modal;
     std::vector<cIKWWin*> ended;
-    cVYRWindowPositionStore* positions = nullptr;
 };
 
 // Counts the hidden pauses, as the driver's count would go.
@@ -1109,6 +1107,56 @@ TEST_F(BudgetDetail, TheGroupTableFundsDepartmentsAndCancelPutsTheFundingBack)
     EXPECT_EQ(driver.hidden, 0);
 }
 
+// Funding mode 1 makes an income item, whatever amounts it holds. A listed item with a service's
+// own small number always takes a row; one named by a building type (a larger id) only while it
+// has an amount; an unlisted one never, though its amount counts in the department's total.
+TEST_F(BudgetDetail, ItemsGoByKindAndListByNumberOrAmount)
+{
+    cVYRDepartmentBudget* police = budget->GetOrCreateDepartmentBudget(kPolice, kPoliceAndFire);
+    ASSERT_NE(police, nullptr);
+    const struct
+    {
+        Uint32 id;
+        Uint32 mode;
+        Sint64 cost;
+        Sint64 income;
+        bool listed;
+    } items[] = {
+        {1, 1, 0, 0, true},   {0x1000, 1, 0, 50, true}, {0x1001, 1, 0, 0, true},
+        {2, 0, 0, 31, true},  {0x1002, 0, 0, 0, true},  {0x1003, 0, 70, 0, true},
+        {3, 0, 10, 0, false},
+    };
+    for (const auto& i : items)
+    {
+        cVYRLineItem* item = police->CreateLineItem(i.id, false);
+        ASSERT_NE(item, nullptr);
+        item->SetFundingMode(i.mode);
+        item->SetIdealCost(i.cost);
+        item->SetIncome(i.income);
+        item->SetFlags(1, i.listed);
+    }
+    budget->OnDepartmentFundingChanged(police);
+    std::vector<std::string> amounts;
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    for (Uint32 id = 0xabcde00; id < 0xabcde40; ++id)
+                    {
+                        const std::string text = Text(dialog, id);
+                        if (text.rfind(Money(0).substr(0, 2), 0) == 0)
+                            amounts.push_back(text);
+                    }
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    OpenPanel();
+    Click(kPoliceButton);
+    ASSERT_EQ(runs.size(), 1u);
+    // Income: the department (all incomes), items 1 and 0x1000, the total. Expenses: the
+    // department (all costs), item 2 (which has income but no funding mode 1) and 0x1003, the
+    // total.
+    EXPECT_EQ(amounts, (std::vector<std::string>{Money(81), Money(0), Money(50), Money(81),
+                                                 Money(80), Money(0), Money(70), Money(80)}));
+}
+
 // The keys that end the run: Escape always, Enter and F4 only with Alt.
 TEST_F(BudgetDetail, EscapeClosesAndEnterOrF4OnlyWithAlt)
 {
@@ -1155,7 +1203,9 @@ TEST_F(BudgetDetail, YearlyAmountsTheTickAndLockedFunding)
                 {
                     EXPECT_EQ(Text(dialog, 0xabcde04), Money(6000));
                     EXPECT_EQ(Text(dialog, 0xabcde0a), Money(12000));
-                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(18000));
+                    // The empty department's item, named by a large id, costs nothing and
+                    // takes no row, so the total follows the fifth row.
+                    EXPECT_EQ(Text(dialog, 0xabcde13), Money(18000));
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetMaxValue(), 120);
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetValue(), 100);
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailSliderID)) << "locked";
@@ -2423,164 +2473,3 @@ TEST_F(BudgetDeals, NoDealShowsTheNotice)
 }
 
 } // namespace
-
-namespace
-{
-
-// The link dialog alone, as no link opens it yet: under the view, through the program's window
-// manager, with the application's placement store.
-class LinkDialog : public BudgetDetail
-{
-protected:
-    static constexpr Uint32 kLinkWindow = 0x42b7c300;
-
-    void SetUp() override
-    {
-        BudgetDetail::SetUp();
-        app.positions = &positions;
-    }
-    void TearDown() override
-    {
-        app.positions = nullptr;
-        BudgetDetail::TearDown();
-    }
-    cKWRefPtr<cVYRLinkDialogProc> Make()
-    {
-        return cKWRefPtr<cVYRLinkDialogProc>(new cVYRLinkDialogProc(view.get(), kLinkWindow));
-    }
-    static bool Accept(cIKWWin* window)
-    {
-        return window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kLinkDialogAccept, 0});
-    }
-    // Where a new dialog of the same id comes back.
-    std::pair<Sint32, Sint32> Remembered()
-    {
-        const cKWRefPtr<cVYRLinkDialogProc> probe = Make();
-        const cKWRefPtr<cIKWWin> window(probe->GetWindow());
-        probe->Refresh();
-        const std::pair<Sint32, Sint32> at{window->GetLeft(), window->GetTop()};
-        probe->Dismiss();
-        view->DestroyChild(window.get());
-        return at;
-    }
-
-    cVYRWindowPositionStore positions;
-};
-
-// Only ids 1 and the handler's are answered, each with a reference; any other leaves the out
-// pointer and the count alone.
-TEST_F(LinkDialog, AnswersOnlyItsOwnInterfaces)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    const Uint32 count = dialog->AddRef() - 1;
-    dialog->Release();
-    void* out = &out;
-    EXPECT_FALSE(dialog->QueryInterface(0x12345678, &out));
-    EXPECT_EQ(out, &out);
-    EXPECT_EQ(dialog->AddRef(), count + 1) << "no reference added";
-    dialog->Release();
-    for (Uint32 iid : {1u, kKWWinGenHandlerIID})
-    {
-        ASSERT_TRUE(dialog->QueryInterface(iid, &out)) << iid;
-        EXPECT_EQ(out, static_cast<cIKWWinGenHandler*>(dialog.get()));
-        EXPECT_EQ(dialog->AddRef(), count + 2) << iid;
-        dialog->Release();
-        dialog->Release();
-    }
-    view->DestroyChild(window.get());
-}
-
-// The dialog waits hidden under its parent until the refresh shows it and marks the link
-// pending. OK outside a modal run has the parent destroy the window, after the delivery under
-// way; the place is remembered for the next dialog of the id, and the link is no longer pending.
-TEST_F(LinkDialog, OkHasTheParentDestroyTheWindowAndTheNextDialogComesBackThere)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->GetID(), kLinkWindow);
-    EXPECT_EQ(window->GetParent(), static_cast<cIKWWin*>(view.get()));
-    EXPECT_FALSE(window->IsVisible());
-    EXPECT_FALSE(app.linkPending);
-    dialog->Refresh();
-    EXPECT_TRUE(window->IsVisible());
-    EXPECT_TRUE(dialog->IsShown());
-    EXPECT_TRUE(app.linkPending);
-    window->MoveTo(100, 60);
-
-    manager->BeginDispatch();
-    EXPECT_TRUE(Accept(window.get())) << "the command is consumed";
-    EXPECT_TRUE(manager->IsDestroyPending(window.get()));
-    EXPECT_TRUE(view->IsChild(window.get())) << "not while a message is delivered";
-    EXPECT_FALSE(dialog->IsShown());
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_EQ(dialog->GetWindow(), nullptr) << "the dialog let go of its window";
-    manager->EndDispatch();
-    EXPECT_FALSE(view->IsChild(window.get()));
-    EXPECT_TRUE(EndedWith().empty()) << "no modal run to end";
-    EXPECT_EQ(Remembered(), std::make_pair(100, 60));
-}
-
-// OK in a modal run ends it with 1 and dismisses; the window's shutdown that follows dismisses
-// nothing more: the place stays the one OK left. A shown dialog whose window is shut down
-// otherwise is dismissed by the shutdown.
-TEST_F(LinkDialog, OkEndsTheModalRunAndTheShutdownAfterItDismissesNothingMore)
-{
-    const cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    dialog->Refresh();
-    window->MoveTo(40, 30);
-    bool modal = false;
-    DuringRun(
-        [&](cIKWWin* running)
-        {
-            modal = running->GetFlag(kKWWinFlagModal);
-            EXPECT_TRUE(Accept(running));
-            running->MoveTo(200, 150);
-        });
-    manager->DoModal(window.get());
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_TRUE(view->IsChild(window.get())) << "the run's owner destroys it";
-    view->DestroyChild(window.get());
-    Settle();
-    EXPECT_EQ(Remembered(), std::make_pair(40, 30));
-
-    const cKWRefPtr<cVYRLinkDialogProc> closed = Make();
-    const cKWRefPtr<cIKWWin> second(closed->GetWindow());
-    closed->Refresh();
-    second->MoveTo(70, 20);
-    view->DestroyChild(second.get());
-    EXPECT_FALSE(closed->IsShown());
-    EXPECT_FALSE(app.linkPending);
-    EXPECT_EQ(Remembered(), std::make_pair(70, 20));
-}
-
-// OK on a dialog never shown still ends its modal run, dismisses nothing (another link stays
-// pending) and lets go of nothing early: the window and the dialog go once each afterwards.
-TEST_F(LinkDialog, OkOnADialogNeverShownOnlyEndsTheRun)
-{
-    cKWRefPtr<cVYRLinkDialogProc> dialog = Make();
-    const cKWRefPtr<cIKWWin> window(dialog->GetWindow());
-    ASSERT_TRUE(window);
-    app.linkPending = true;
-    DuringRun([&](cIKWWin* running) { EXPECT_TRUE(Accept(running)); });
-    manager->DoModal(window.get());
-    EXPECT_EQ(EndedWith(), std::vector<Sint32>{1});
-    EXPECT_TRUE(app.linkPending);
-    EXPECT_EQ(dialog->GetWindow(), window.get());
-    EXPECT_TRUE(dialog->Dismiss());
-    EXPECT_EQ(dialog->GetWindow(), window.get()) << "nothing shown, nothing dismissed";
-    view->DestroyChild(window.get());
-    Settle();
-    dialog.Reset();
-    EXPECT_TRUE(app.linkPending);
-    EXPECT_FALSE(positions.RestorePosition(window.get(), false)) << "no place stored";
-}
-
-} // namespace
-

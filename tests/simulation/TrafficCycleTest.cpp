@@ -1,5 +1,7 @@
 #include "city/cVYRZurGrid.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
@@ -140,6 +142,38 @@ TEST_F(TrafficCycle, TheFirstOfTheMonthBooksTheStepTotals)
     EXPECT_TRUE(traffic->OnNewDay());
     EXPECT_FLOAT_EQ(traffic->GetTotalStepCount(), 0.0f);
     EXPECT_EQ(traffic->GetTransitDepartment()->GetLineItem(2)->GetIdealCost(), 0);
+}
+
+// The trips' line items are income items of the budget: the first of the month books the trips'
+// step weight as transit income, and the road department's trips item as road income.
+TEST_F(TrafficCycle, TheTripsAreBookedAsIncome)
+{
+    SetPropertyFloat32Array(Tunables(), 0xa92356b1, {0.0f, 2.5f});
+    Traffic();
+    RoadAlongX(10, 14, 10);
+    const auto route = Record({{10, 10, 1}, {11, 10, 1}, {12, 10, 0}, {13, 10, 0}});
+    traffic->ApplyTripPath(route, 10, sVYRTrafficCellRect{9, 10, 9, 10}, 14, 10, 0, 3);
+    const Float64 weight = traffic->GetRunningStepWeight();
+    const Float64 count = traffic->GetRunningStepCount();
+    ASSERT_GT(weight, 1.0);
+    cycleDriver.dayOfMonth = 1;
+    traffic->SetStage(8);
+    EXPECT_TRUE(traffic->OnNewDay());
+    cycleDriver.dayOfMonth = 2;
+    EXPECT_TRUE(traffic->OnNewDay());
+    cycleDriver.dayOfMonth = 1;
+    EXPECT_TRUE(traffic->OnNewDay());
+    const cVYRLineItem* transit = traffic->GetTransitDepartment()->GetLineItem(2);
+    const cVYRLineItem* road = traffic->GetRoadDepartment()->GetLineItem(5);
+    EXPECT_EQ(transit->GetIncome(), static_cast<Sint64>(weight));
+    EXPECT_EQ(road->GetIncome(), static_cast<Sint64>(count));
+    for (const cVYRLineItem* item : {transit, road})
+    {
+        EXPECT_EQ(item->GetIdealCost(), 0);
+        EXPECT_EQ(item->GetActualCost(), 0);
+    }
+    EXPECT_EQ(traffic->GetTransitDepartment()->GetMonthlyIncome(), static_cast<Sint64>(weight));
+    EXPECT_EQ(traffic->GetTransitDepartment()->GetMonthlyExpense(), 0);
 }
 
 TEST_F(TrafficCycle, CongestionSetsVolumesRatiosAndIncidentCandidatesByClass)

@@ -121,10 +121,15 @@ TEST_F(TrafficSimulator, InitNamesBothDepartmentsAndTheirLineItems)
     ASSERT_NE(t.GetTransitDepartment(), nullptr);
     EXPECT_EQ(t.GetRoadDepartment()->GetID(), kTrafficRoadDepartment);
     EXPECT_EQ(t.GetTransitDepartment()->GetID(), kTrafficTransitDepartment);
+    // The trips, road item 5 and transit item 2, are the departments' income items.
     for (Uint32 item = 1; item <= 6; ++item)
     {
-        EXPECT_NE(t.GetRoadDepartment()->GetLineItem(item), nullptr) << item;
-        EXPECT_NE(t.GetTransitDepartment()->GetLineItem(item), nullptr) << item;
+        const cVYRLineItem* road = t.GetRoadDepartment()->GetLineItem(item);
+        const cVYRLineItem* transit = t.GetTransitDepartment()->GetLineItem(item);
+        ASSERT_NE(road, nullptr) << item;
+        ASSERT_NE(transit, nullptr) << item;
+        EXPECT_EQ(road->GetFundingMode(), item == 5 ? 1u : 0u) << item;
+        EXPECT_EQ(transit->GetFundingMode(), item == 2 ? 1u : 0u) << item;
     }
 }
 

@@ -168,3 +168,58 @@ TEST_F(ClockPanelTest, TheTextFollowsTheTimeAndASecondCloseDoesNothing)
     panel->Close();
     EXPECT_TRUE(app.preferences.GetClockShown()) << "the second close changed nothing";
 }
+
+// Only ids 1 and the handler's are answered, each with a reference; any other leaves the out
+// pointer and the count alone.
+TEST_F(ClockPanelTest, AnswersOnlyItsOwnInterfaces)
+{
+    ASSERT_TRUE(cVYRClockPanel::Show());
+    cKWRefPtr<cIKWWinGen> gen;
+    ASSERT_TRUE(Window()->QueryInterface(kKWWinGenIID, gen.AsPPVoid()));
+    cKWRefPtr<cIKWWinGenHandler> handler;
+    ASSERT_TRUE(gen->QueryMsgHandler(kKWWinGenHandlerIID, handler.AsPPVoid()));
+    cIKWWinGenHandler* panel = handler.get();
+    const Uint32 count = panel->AddRef() - 1;
+    panel->Release();
+    void* out = &out;
+    EXPECT_FALSE(panel->QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, &out);
+    EXPECT_EQ(panel->AddRef(), count + 1) << "no reference added";
+    panel->Release();
+    for (Uint32 iid : {1u, kKWWinGenHandlerIID})
+    {
+        ASSERT_TRUE(panel->QueryInterface(iid, &out)) << iid;
+        EXPECT_EQ(out, panel);
+        EXPECT_EQ(panel->AddRef(), count + 2) << iid;
+        panel->Release();
+        panel->Release();
+    }
+}
+
+// The close button in a modal run ends the run with 1 and closes; the window's shutdown that
+// follows closes nothing more, so the place kept is the one the window had at the click.
+TEST_F(ClockPanelTest, TheButtonEndsAModalRunAndTheShutdownAfterItClosesNothingMore)
+{
+    sClockNow = 5000;
+    app.preferences.SetClockShown(true);
+    ASSERT_TRUE(cVYRClockPanel::Show());
+    const cKWRefPtr<cIKWWin> window(Window());
+    window->MoveTo(40, 30);
+    onFrame = [](cIKWWin* running, int frame)
+    {
+        if (frame == 0)
+            Click(running, kVYRClockCloseID);
+    };
+    EXPECT_EQ(manager->DoModal(window.get()), 1);
+    EXPECT_FALSE(app.preferences.GetClockShown());
+    ASSERT_EQ(Window(), window.get()) << "the run's owner destroys the window";
+    window->MoveTo(200, 150);
+    app.preferences.SetClockShown(true);
+    manager->DestroyWindow(window.get());
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_TRUE(app.preferences.GetClockShown()) << "the shutdown closed nothing more";
+    ASSERT_TRUE(cVYRClockPanel::Show());
+    EXPECT_EQ(Window()->GetLeft(), 40);
+    EXPECT_EQ(Window()->GetTop(), 30);
+}
