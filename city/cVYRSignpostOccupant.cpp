@@ -54,14 +54,6 @@ const cVYRDrawStateBits& SignDrawState()
     return state;
 }
 
-void SignColour(Uint32 argb, Uint8 (&out)[4])
-{
-    out[0] = static_cast<Uint8>(argb >> 16);
-    out[1] = static_cast<Uint8>(argb >> 8);
-    out[2] = static_cast<Uint8>(argb);
-    out[3] = static_cast<Uint8>(argb >> 24);
-}
-
 // Corners in the order top-left, bottom-left, bottom-right, top-right.
 template <typename tVertex>
 void SignRect(tVertex (&quad)[4], Float32 left, Float32 right, Float32 bottom, Float32 top)
@@ -185,6 +177,8 @@ void cVYRSignpostOccupant::SetHighlight(bool on)
     SetDrawInfo(info);
     _Recolour();
     _Notify(kVYRRenderChangeFlags);
+    // The flags alone leave a sign kept in the static view in its old colour.
+    _Notify(kVYRRenderChangeRedrawObject);
     if (!on && mbEditing)
         SetEditing(false);
 }
@@ -211,10 +205,9 @@ void cVYRSignpostOccupant::SetEditing(bool on)
 
 void cVYRSignpostOccupant::_Recolour()
 {
-    Uint8 colour[4];
-    SignColour(IsHighlighted() ? kHighlightedBackgroundColour : kBackgroundColour, colour);
+    const Uint32 colour = IsHighlighted() ? kHighlightedBackgroundColour : kBackgroundColour;
     for (sColouredVertex& vertex : mBackgroundQuad)
-        std::copy_n(colour, 4, vertex.colour);
+        vertex.colour = colour;
 }
 
 void cVYRSignpostOccupant::_Notify(Uint32 what)
@@ -314,10 +307,8 @@ void cVYRSignpostOccupant::Rebuild(const sView& view)
     }
     // The gap before the cursor stays 2 pixels at every zoom; its width follows the zoom.
     SignRect(mCursorQuad, x + px(2), x + px(2) + px(2) * s, Bi, Ti);
-    Uint8 cursor[4];
-    SignColour(kCursorColour, cursor);
     for (sColouredVertex& vertex : mCursorQuad)
-        std::copy_n(cursor, 4, vertex.colour);
+        vertex.colour = kCursorColour;
 
     if (mTransform.scale != 1.0f)
     {

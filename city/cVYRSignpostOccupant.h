@@ -54,11 +54,11 @@ public:
     {
         Float32 x, y, z, u, v;
     };
-    // The colour as bytes R, G, B, A.
+    // The colour as the driver takes it: a word 0xAARRGGBB.
     struct sColouredVertex
     {
         Float32 x, y, z;
-        Uint8 colour[4];
+        Uint32 colour;
     };
     using sTexturedQuad = sTexturedVertex[4];
     using sColouredQuad = sColouredVertex[4];

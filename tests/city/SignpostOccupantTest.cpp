@@ -236,19 +236,14 @@ TEST_F(SignpostOccupant, LaysOutBoardPostAndCursorInScreenPixelsForTheZoom)
     EXPECT_EQ(top[1].v, 1.0f);
     EXPECT_EQ(top[3].u, 1.0f);
 
-    // The highlight recolours the text area; 0xAARRGGBB as bytes R, G, B, A.
-    const struct
+    // The highlight recolours the text area and leaves the cursor.
+    for (const auto& [highlighted, colour] :
+         {std::pair{false, 0xffbeac90u}, std::pair{true, 0xccffffffu}})
     {
-        bool highlighted;
-        Uint8 rgba[4];
-    } kColours[] = {{false, {0xbe, 0xac, 0x90, 0xff}}, {true, {0xff, 0xff, 0xff, 0xcc}}};
-    for (const auto& colour : kColours)
-    {
-        sign->SetHighlight(colour.highlighted);
+        sign->SetHighlight(highlighted);
         for (const auto& vertex : sign->GetBackgroundQuad())
-            EXPECT_EQ(std::vector<Uint8>(vertex.colour, vertex.colour + 4),
-                      std::vector<Uint8>(colour.rgba, colour.rgba + 4))
-                << colour.highlighted;
+            EXPECT_EQ(vertex.colour, colour) << highlighted;
+        EXPECT_EQ(sign->GetCursorQuad()[0].colour, 0xff6a554eu);
     }
 }
 
@@ -314,8 +309,12 @@ TEST_F(SignpostOccupant, JoinsTheRendererWhileShownAndTellsItOfItsChanges)
     { return scene.refreshes.empty() ? 0u : scene.refreshes.back().second; };
     sign->SetPosition(10, 0, 10);
     EXPECT_EQ(lastChange(), kVYRRenderChangeMoved);
+    scene.refreshes.clear();
     sign->SetHighlight(false);
-    EXPECT_EQ(lastChange(), kVYRRenderChangeFlags);
+    EXPECT_EQ(scene.refreshes,
+              (std::vector<std::pair<cIVYRModelDrawable*, Uint32>>{
+                  {sign.get(), kVYRRenderChangeFlags}, {sign.get(), kVYRRenderChangeRedrawObject}}))
+        << "the new colour is drawn also where the view keeps the sign";
     scene.updates.clear();
     sign->SetEditing(true);
     EXPECT_EQ(lastChange(), kVYRRenderChangeRedrawRegion) << "the rebuild";
