@@ -123,7 +123,10 @@ Uint32 SignTextureName(const cVYRTexture* texture)
 
 } // namespace
 
-cVYRSignpostOccupant::cVYRSignpostOccupant() = default;
+cVYRSignpostOccupant::cVYRSignpostOccupant()
+{
+    SetPassFlags(kPassFlags);
+}
 
 cVYRSignpostOccupant::~cVYRSignpostOccupant()
 {
@@ -177,8 +180,6 @@ void cVYRSignpostOccupant::SetHighlight(bool on)
     SetDrawInfo(info);
     _Recolour();
     _Notify(kVYRRenderChangeFlags);
-    // The flags alone leave a sign kept in the static view in its old colour.
-    _Notify(kVYRRenderChangeRedrawObject);
     if (!on && mbEditing)
         SetEditing(false);
 }
@@ -412,9 +413,6 @@ void cVYRSignpostOccupant::_Blink(Uint32 milliseconds)
     {
         mbCursorOn = !mbCursorOn;
         mBlinkMs = 0;
-        // A sign kept in the static view would otherwise never show the cursor's new phase.
-        if (mbEditing)
-            _Notify(kVYRRenderChangeRedrawObject);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     static constexpr Uint32 kHighlightedBackgroundColour = 0xccffffff;
     static constexpr Uint32 kCursorColour = 0xff6a554e;
     static constexpr Float32 kZoomFactors[5] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f};
+    // Never kept in the view's static layer: its highlight and cursor change while the city
+    // around it stays.
+    static constexpr Uint32 kPassFlags = 3;
 
     // What a rebuild reads of the city view's camera.
     struct sView

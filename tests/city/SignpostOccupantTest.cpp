@@ -298,6 +298,8 @@ TEST_F(SignpostOccupant, JoinsTheRendererWhileShownAndTellsItOfItsChanges)
     cTestRenderScene scene;
     VYRSetCurrent3DRender(&scene);
     sign->Init();
+    // Never in the view's static layer, as a pylon.
+    EXPECT_EQ(static_cast<const cIVYRModelDrawable&>(*sign).GetPassFlags(), 3u);
     sign->ClearFlags(kVYROccupantFlagShown);
     // Hidden, a change is nobody's business.
     sign->SetHighlight(true);
@@ -309,20 +311,12 @@ TEST_F(SignpostOccupant, JoinsTheRendererWhileShownAndTellsItOfItsChanges)
     { return scene.refreshes.empty() ? 0u : scene.refreshes.back().second; };
     sign->SetPosition(10, 0, 10);
     EXPECT_EQ(lastChange(), kVYRRenderChangeMoved);
-    scene.refreshes.clear();
     sign->SetHighlight(false);
-    EXPECT_EQ(scene.refreshes,
-              (std::vector<std::pair<cIVYRModelDrawable*, Uint32>>{
-                  {sign.get(), kVYRRenderChangeFlags}, {sign.get(), kVYRRenderChangeRedrawObject}}))
-        << "the new colour is drawn also where the view keeps the sign";
+    EXPECT_EQ(lastChange(), kVYRRenderChangeFlags);
     scene.updates.clear();
     sign->SetEditing(true);
     EXPECT_EQ(lastChange(), kVYRRenderChangeRedrawRegion) << "the rebuild";
     EXPECT_EQ(scene.updates.size(), 1u);
-    // A blink while shown asks for the sign to be drawn again.
-    sign->DoMessage(Tick(600));
-    EXPECT_FALSE(sign->IsCursorOn());
-    EXPECT_EQ(lastChange(), kVYRRenderChangeRedrawObject);
 
     sign->ClearFlags(kVYROccupantFlagShown);
     EXPECT_TRUE(scene.held.empty());
