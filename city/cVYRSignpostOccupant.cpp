@@ -587,7 +587,8 @@ bool cVYRSignpostOccupant::Draw(cVYRDrawContext& context, Uint32)
     context.SetModelTransform(transform);
     context.ResetTextureUnit(0);
     context.ApplyDrawState(SignDrawState());
-    // Waits for render/: reset the draw context's light scale.
+    // The light scale back to 1: the material alpha a faded drawing may have left.
+    context.ResetOpacity();
     context.SetTextureAddressing(kSignClampToEdge, kSignClampToEdge, 0);
 
     context.SetTexturing(false, 0);

@@ -354,7 +354,8 @@ TEST_F(SignpostOccupant, DrawsTheTextAreaTheCursorThenTheTenFramePieces)
         EXPECT_TRUE(drawable.Draw(context, 0));
         std::vector<std::string> calls;
         for (const std::string& call : driver.Take())
-            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("SetVertexArray", 0) == 0)
+            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("SetVertexArray", 0) == 0 ||
+                call.rfind("SetMaterialAlpha", 0) == 0)
                 calls.push_back(call.substr(0, call.find(',')));
         return calls;
     };
@@ -364,16 +365,17 @@ TEST_F(SignpostOccupant, DrawsTheTextAreaTheCursorThenTheTenFramePieces)
         frame.push_back("BindTextureToUnit(" + std::to_string(name));
         frame.push_back("SetVertexArray(2");
     }
-    std::vector<std::string> expected = {"SetVertexArray(1"};
+    // The light scale is reset first, then the text area is drawn in its colour.
+    std::vector<std::string> expected = {"SetMaterialAlpha(1)", "SetVertexArray(1"};
     expected.insert(expected.end(), frame.begin(), frame.end());
     EXPECT_EQ(drawn(), expected);
 
     // While editing with the cursor on, the cursor comes between the text and the frame.
     sign->SetEditing(true);
-    expected.insert(expected.begin() + 1, "SetVertexArray(1");
+    expected.insert(expected.begin() + 2, "SetVertexArray(1");
     EXPECT_EQ(drawn(), expected);
     sign->DoMessage(Tick(600));
-    expected.erase(expected.begin() + 1);
+    expected.erase(expected.begin() + 2);
     EXPECT_EQ(drawn(), expected) << "the cursor's dark phase";
 
     sign->Shutdown();
