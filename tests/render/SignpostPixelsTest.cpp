@@ -217,6 +217,27 @@ TEST_F(SignpostPixels, AShownSignStandsOverItsFootWithItsWordAndCursorInsideTheF
     for (Uint32 at : {0u, 63u, 63u * 64u, 64u * 64u - 1u})
         EXPECT_EQ(shown[at], empty[at]) << at;
 
+    // A pick finds the sign on its board and its post, and not beside them.
+    const struct
+    {
+        Sint32 x, y;
+        bool hit;
+    } kPicks[] = {
+        {(word.left + word.right) / 2, (word.top + word.bottom) / 2, true},
+        {32, (word.bottom + 60) / 2, true},
+        {frame.left - 4, (word.top + word.bottom) / 2, false},
+        {frame.right + 4, (word.top + word.bottom) / 2, false},
+        {frame.left + 1, 56, false},
+        {32, 63, false},
+    };
+    for (const auto& pick : kPicks)
+    {
+        cKWRefPtr<cIVYRModelDrawable> picked;
+        rig.render->PickObjectAtScreen(pick.x, pick.y, nullptr, picked);
+        EXPECT_EQ(picked.get() == static_cast<cIVYRModelDrawable*>(sign.get()), pick.hit)
+            << pick.x << " " << pick.y;
+    }
+
     // Editing widens the text area past the word, highlighted nearly white, with the cursor
     // in its colour 2 pixels after the word.
     sign->SetEditing(true);
