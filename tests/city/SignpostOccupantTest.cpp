@@ -5,6 +5,8 @@
 #include "render/VYRCurrentView.h"
 #include "render/cVYRRayHitQuery.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/render/ModelTestSupport.h"
@@ -384,6 +386,36 @@ TEST_F(SignpostOccupant, DrawsTheTextAreaTheCursorThenTheTenFramePieces)
     drawable.Draw(context, 0);
     EXPECT_TRUE(driver.Take().empty()) << "a shut-down sign draws nothing";
     frameWork.RemoveSystemService(textures);
+}
+
+// A sign restored before the city view exists is laid out for the view at its first draw, and
+// again when the camera's zoom changes.
+TEST_F(SignpostOccupant, LaysItselfOutForTheViewItIsFirstDrawnIn)
+{
+    sign->Init();
+    Float32 minimum[3], maximum[3];
+    sign->GetBoundingBox(minimum, maximum);
+    EXPECT_FLOAT_EQ(maximum[1] - minimum[1], 112) << "one unit a pixel while there is no view";
+
+    cVYRViewTransform view;
+    view.valid = true;
+    view.worldPerPixel = 2;
+    view.zoomIndex = 4;
+    view.forward = {0, -1, 1};
+    VYRSetCurrentViewTransform(&view);
+    cRecordingDriver driver;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    EXPECT_TRUE(static_cast<cIVYRModelDrawable&>(*sign).Draw(context, 0));
+    sign->GetBoundingBox(minimum, maximum);
+    EXPECT_FLOAT_EQ(maximum[1] - minimum[1], 112 * 2 * 2) << "two units a pixel, zoom factor 2";
+
+    view.zoomIndex = 0;
+    messages->Send(KWCreateMessage(kVYRMessageViewZRChange3));
+    sign->GetBoundingBox(minimum, maximum);
+    EXPECT_FLOAT_EQ(maximum[1] - minimum[1], 112) << "zoom factor 0.5";
+    VYRSetCurrentViewTransform(nullptr);
 }
 
 } // namespace
