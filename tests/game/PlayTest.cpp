@@ -7510,3 +7510,81 @@ TEST(PlayTest, TheTransportationTableNamesItsLineItems)
         EXPECT_GT(PlayGroovePixels(play.screen, top, top + 14), 2 * 70u) << "a slider at " << top;
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// Pixels of the rectangle, right and bottom edges excluded, that differ from the other screen's.
+size_t SignChangedPixels(const sScreen& screen, const sScreen& before, Uint32 left, Uint32 top,
+                         Uint32 right, Uint32 bottom)
+{
+    size_t changed = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            changed += screen.At(x, y) != before.At(x, y);
+    return changed;
+}
+
+// Pixels of the rectangle whose channels fall in order red, green, blue by the given steps, as
+// in wood (steps above 0) or in a grey-blue ink (red below green below blue).
+size_t SignPixelsOfHue(const sScreen& screen, bool wood, Uint32 left, Uint32 top, Uint32 right,
+                       Uint32 bottom)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const int r = static_cast<int>(screen.At(x, y) >> 16 & 0xff);
+            const int g = static_cast<int>(screen.At(x, y) >> 8 & 0xff);
+            const int b = static_cast<int>(screen.At(x, y) & 0xff);
+            count +=
+                wood ? r > g + 20 && g > b + 12 && r < 0xc0 : r + 4 < g && g + 4 < b && b < 0xb0;
+        }
+    return count;
+}
+
+// Pixels of the rectangle bright in every channel.
+size_t SignPalePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            count +=
+                (pixel >> 16 & 0xff) > 0xc0 && (pixel >> 8 & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
+        }
+    return count;
+}
+
+} // namespace
+
+// The sign planted by the click stands drawn above the clicked point: a pale board in a dark
+// wooden frame on a post, with the typed word on it; the sign left empty is not drawn.
+TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
+{
+    sSignPlay& play = SignPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.after.width, 640u);
+    // Above the clicked point (320, 230): the wooden frame and post, the pale board, and the
+    // word in grey-blue ink on it; nothing was there before.
+    constexpr Uint32 kLeft = 260, kTop = 80, kRight = 380, kBottom = 232;
+    EXPECT_GT(SignChangedPixels(play.typed, play.ready, kLeft, kTop, kRight, kBottom), 1500u);
+    for (const sScreen* screen : {&play.typed, &play.after})
+    {
+        SCOPED_TRACE(screen == &play.typed ? "typed" : "after");
+        EXPECT_GT(SignPixelsOfHue(*screen, true, kLeft, kTop, kRight, kBottom), 1000u) << "wood";
+        EXPECT_GT(SignPalePixels(*screen, kLeft, kTop, kRight, kBottom), 500u) << "the board";
+        EXPECT_GT(SignPixelsOfHue(*screen, false, kLeft, kTop, kRight, kBottom), 150u)
+            << "the word";
+        // The post stands on the clicked point; beside it below the board is the grass.
+        EXPECT_GT(SignPixelsOfHue(*screen, true, 314, 200, 326, 226), 100u) << "the post";
+        EXPECT_EQ(SignPixelsOfHue(*screen, true, 270, 200, 300, 226), 0u) << "beside the post";
+        EXPECT_EQ(SignChangedPixels(*screen, play.ready, 160, 60, 240, 176), 0u)
+            << "where the empty sign stood";
+    }
+    EXPECT_EQ(SignPixelsOfHue(play.ready, true, kLeft, kTop, kRight, kBottom), 0u);
+    ExpectCleanRun(play.log, play.errors);
+}

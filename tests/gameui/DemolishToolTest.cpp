@@ -287,13 +287,20 @@ TEST_F(DemolishTool, ASignpostGoesAloneThroughTheProps)
 
     cHeardDemolishTool& t = Start();
     t.OnMouseDown(cToolView::At(15), cToolView::At(15), 0x10);
-    // The sign has no footprint of its own: it is the cell it stands on.
+    // The sign's area holds the cells under its board, around the cell it stands on (and the
+    // lot beside, which the board reaches over, whole).
     Float32 at[3] = {};
     sign->GetPosition(at);
     Sint32 cellX = -1, cellZ = -1;
     testCity->WorldToCell(at[0], at[2], cellX, cellZ);
+    Sint32 cells[4] = {};
+    sign->GetCellRect(cells);
+    EXPECT_TRUE(cells[0] <= cellX && cellX <= cells[2] && cells[1] <= cellZ && cellZ <= cells[3]);
     ASSERT_NE(t.GetArea(), nullptr);
-    EXPECT_EQ(t.GetArea()->GetRect(), (KWRect{cellX, cellZ, cellX, cellZ}));
+    for (Sint32 x = cells[0]; x <= cells[2]; ++x)
+        for (Sint32 z = cells[1]; z <= cells[3]; ++z)
+            EXPECT_TRUE(t.GetArea()->IsSet(x, z)) << x << " " << z;
+    EXPECT_FALSE(t.GetArea()->IsSet(cells[0] - 1, cellZ));
     EXPECT_EQ(t.GetHighlighted(), sign.get());
     EXPECT_EQ(sign->GetHighlight(), cVYRDemolishTool::kTargetHighlight);
     EXPECT_TRUE(t.IsPossible());
