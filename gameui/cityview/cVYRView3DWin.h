@@ -201,6 +201,8 @@ public:
     void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     Uint32 GetCostLabelMode() const { return mCostMode; }
+    Uint32 GetCostLabelColourState() const { return mCostColourState; }
+    Uint32 GetCostLabelAmount() const { return mCostAmount; }
 
     bool HasViewTag(Uint32 tag) const;
     void AddViewTag(Uint32 tag);
@@ -350,6 +352,14 @@ public:
     void OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
     void CloseModalPanel();
     void CloseSecondModalPanel();
+    // The three speed buttons: the one of the simulator's speed is on, and each shows the lower
+    // half of its picture while the game is paused, the upper half otherwise.
+    void UpdateSpeedButtons();
+    // The alert border's frame: a disaster, else a running situation, else the pause, else none.
+    void UpdateStatusIcon();
+    // The 24-hour clock's lighting mode (0 day and night, 1 day only, 2 night only) from the day
+    // and night button that was pressed; the buttons then show the clock's mode.
+    void SetDayNightButton(Uint32 button);
     cIKWWin* GetModalPanel() const { return mModalPanel.get(); }
     Uint32 GetModalPanelId() const { return mModalPanelId; }
     cIKWWin* GetSecondModalPanel() const { return mSecondModalPanel.get(); }
@@ -465,6 +475,14 @@ private:
     void _UpdateFundsText();
     void _UpdateCityNameText();
     void _UpdateZoomButtons();
+    // The time text, the clock picture and the time tip; an hour of 24 or more is the clock's.
+    void _UpdateClock(Uint32 hour, Uint32 minute);
+    void _UpdateTimeTip();
+    // The scene's light for the clock's time of day, the view redrawn when it changed.
+    void _UpdateTimeOfDayLighting();
+    void _CheckDayNightButtons();
+    // The clock's lighting mode, 0 to 2.
+    void _SetLightingMode(Uint32 mode);
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
 
     // Walks: the stack from the top, the secondary list from the last added.
@@ -534,6 +552,8 @@ private:
     Uint32 mCostMode = 0;
     Uint32 mCostAmount = 0;
     Uint32 mCost = 0;
+    // 0 affordable, 1 beyond the funds, 2 frozen.
+    Uint32 mCostColourState = 0;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
     cVYRPlopModeRegistry mPlopModeRegistry;

@@ -1,5 +1,6 @@
 #include "app/VYRServiceCache.h"
 #include "app/cVYRPreferences.h"
+#include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
@@ -11,6 +12,7 @@
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
@@ -433,9 +435,19 @@ void cVYRView3DWin::_RefreshToolTip()
 
 void cVYRView3DWin::ShowCostLabel(Uint32 amount, Uint32 cost)
 {
+    const auto* budget =
+        VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    const Sint64 funds = budget ? budget->GetTotalFunds() : 0;
+    // Nothing is beyond the funds that costs nothing, even in debt.
+    const bool beyondFunds = cost > 0 && (funds < 0 || static_cast<Sint64>(cost) > funds);
+    const Uint32 colourState = beyondFunds ? 1 : 0;
+    mCostRemainingMs = 0.0f;
+    if (mCostMode == 1 && mCostColourState == colourState && mCostAmount == amount)
+        return;
+    mCostMode = 1;
+    mCostColourState = colourState;
     mCostAmount = amount;
     mCost = cost;
-    mCostMode = 1;
 }
 
 void cVYRView3DWin::FreezeCostLabel(bool on)
@@ -443,10 +455,14 @@ void cVYRView3DWin::FreezeCostLabel(bool on)
     if (on)
     {
         mCostMode = 2;
+        mCostColourState = 2;
         mCostRemainingMs = 1500.0f;
     }
     else
+    {
+        mCostRemainingMs = 0.0f;
         mCostMode = 0;
+    }
 }
 
 void cVYRView3DWin::_UpdateCostLabel(Float32 dt)

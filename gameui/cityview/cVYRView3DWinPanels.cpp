@@ -928,7 +928,9 @@ void cVYRView3DWin::_UpdateFundsText()
         text.Sprintf("\u00a7%lld", static_cast<long long>(funds));
     mStatusWindows[1]->SetCaption(text);
     mStatusWindows[1]->SetColor(0, funds < 0 ? 0xff770000 : 0xff445566);
-    // Waits for gameui/cityview/: an unaffordable cost label checks the funds again.
+    // A price shown red turns yellow as soon as the city can pay it.
+    if (mCostMode == 1 && mCostColourState == 1)
+        ShowCostLabel(mCostAmount, mCost);
     if (mFundingController && mFundingController->IsShown())
         mFundingController->RequestRefresh();
 }

@@ -1,3 +1,4 @@
+#include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/avatars/tools/cVYRMyPellHomePickerTool.h"
 #include "advisors/avatars/tools/cVYRMyPellJobPickerTool.h"
@@ -6,8 +7,11 @@
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "advisors/cIVYRTutorialSystem.h"
+#include "advisors/clock/cVYR24HourClock.h"
 #include "app/VYRServiceCache.h"
+#include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
@@ -26,7 +30,9 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
+#include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
@@ -46,8 +52,10 @@
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -59,6 +67,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
@@ -68,6 +77,7 @@
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -3185,4 +3195,380 @@ TEST_F(CityScreenPanels, AScriptsNotificationPressesAButtonAndClosingPopupsTakes
     v.ClosePopups();
     EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
     EXPECT_EQ(v.GetModalPanel(), nullptr);
+}
+
+// The indicators of the control bar and the view: the speed buttons, the alert border, the
+// clock and the time of day's light, the day and night buttons and the cost label.
+
+namespace
+{
+
+// The pictures the data set's layouts name, by instance, as the layout service finds them.
+class cIndicatorPictures final : public cIKWLayoutResolver
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
+    {
+        const auto found = pictures.find(key.instance);
+        if (key.group != 0x46a006b0 || found == pictures.end())
+            return nullptr;
+        found->second->AddRef();
+        return found->second.get();
+    }
+    bool GetText(const cKWPersistResourceKey&, cIKWString&) override { return false; }
+    cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
+    cIKWBitmap* Add(Uint32 instance, Uint32 width, Uint32 height)
+    {
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap());
+        EXPECT_TRUE(picture->Create(width, height, cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+        pictures[instance] = picture.get();
+        return picture.get();
+    }
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> pictures;
+};
+
+class cIndicatorSimulator final : public cFakeSimulator
+{
+public:
+    Sint32 GetZurSpeed() const override { return speed; }
+    bool SetZurSpeed(Sint32 value) override
+    {
+        speed = value;
+        return true;
+    }
+    Sint32 speed = 0;
+};
+
+class cIndicatorDisasters final : public cStandIn<cDisasterLayerDefaults>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    bool IsDisasterInProgress() const override { return active; }
+    bool active = false;
+};
+
+class cIndicatorSituations final : public cStandIn<cIVYRCitySituationManager>
+{
+public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return mission; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
+    Sint64 GetSuccessMoney() override { return 0; }
+    cIVYRCitySituationAdvice* mission = nullptr;
+};
+
+constexpr Uint32 kIndicatorSpeedButtons[] = {0x6a4fbb31, 0x4a4fbb60, 0x8998bbdf};
+
+class CityScreenIndicators : public CityScreenPanels
+{
+protected:
+    void SetUp() override
+    {
+        CityScreenPanels::SetUp();
+        layouts->resources = &pictures;
+        gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    }
+    void TearDown() override
+    {
+        CityScreenPanels::TearDown();
+        layouts->resources = nullptr;
+        for (auto which :
+             {kVYRSubsystemSimulator, kVYRSubsystemDisasterLayer, kVYRSubsystemCitySituationManager,
+              kVYRSubsystem24HourClock, kVYRSubsystemBudgetSimulator})
+            gVYRCachedCitySubsystems[which] = nullptr;
+    }
+    // The frame of the button's picture that it shows.
+    KWRect Frame(Uint32 id) const
+    {
+        KWRect frame{};
+        if (const cKWRefPtr<cIKWWinBtn> button = Button(id))
+            button->GetFrameRect(frame);
+        return frame;
+    }
+    cIKWBitmap* Border() const
+    {
+        cKWRefPtr<IVYRWinAlertBorder> border;
+        if (!view->FindWindowByIDAs(kVYRWinAlertBorderWindowID, kVYRWinAlertBorderIID,
+                                    border.AsPPVoid()) ||
+            !border)
+            return nullptr;
+        return static_cast<cVYRWinAlertBorder*>(border->GetWindow())->GetBorderImage();
+    }
+
+    cIndicatorPictures pictures;
+    cIndicatorSimulator simulator;
+};
+
+} // namespace
+
+// Each speed button is on exactly at its speed, and the speed buttons' picture, two rows of
+// frames, shows its lower row while the game is paused: after a speed message, a pause message
+// and the speed commands alike.
+TEST_F(CityScreenIndicators, TheSpeedButtonsShowTheSpeedAndTheirLowerRowWhilePaused)
+{
+    pictures.Add(0x6a4fbb70, 72, 32);
+    cVYRView3DWin& v = StartCity();
+    for (Uint32 id : kIndicatorSpeedButtons)
+    {
+        cIKWBitmap* picture = nullptr;
+        ASSERT_TRUE(Button(id) && Button(id)->GetImage(picture) && picture) << std::hex << id;
+    }
+    const struct
+    {
+        Uint32 message;
+        Sint32 speed;
+        bool paused;
+    } cases[] = {{0x4a7fb7e9, 1, false},
+                 {0x4a7fb7e9, 2, false},
+                 {0xaa7fb7e0, 2, true},
+                 {0x4a7fb7e2, 0, true},
+                 {0xaa7fb7e0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.message << " " << c.speed << " " << c.paused);
+        simulator.speed = c.speed;
+        simulator.paused = c.paused;
+        Deliver(c.message);
+        for (Sint32 index = 0; index < 3; ++index)
+        {
+            EXPECT_EQ(Button(kIndicatorSpeedButtons[index])->IsChecked(), index == c.speed)
+                << index;
+            const KWRect frame = Frame(kIndicatorSpeedButtons[index]);
+            EXPECT_EQ(frame.top, c.paused ? 16 : 0) << index;
+            EXPECT_EQ(frame.bottom, c.paused ? 32 : 16) << index;
+            EXPECT_EQ(frame.right - frame.left, 18) << "four state frames a row";
+        }
+    }
+    // The speed commands of the keys and the script show the new speed at once, and go on.
+    simulator.paused = true;
+    const struct
+    {
+        Uint32 command;
+        Sint32 speed;
+    } commandCases[] = {{0x6a935cb5, 2}, {0x6a935cb0, 0}, {0x6a935cb2, 1}};
+    for (const auto& c : commandCases)
+    {
+        v.DoCommand(c.command, nullptr, nullptr);
+        EXPECT_EQ(simulator.speed, c.speed);
+        for (Sint32 index = 0; index < 3; ++index)
+            EXPECT_EQ(Button(kIndicatorSpeedButtons[index])->IsChecked(), index == c.speed)
+                << std::hex << c.command << " " << index;
+    }
+    // Without a simulator nothing runs: no speed is on and the lower row shows.
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
+    v.UpdateSpeedButtons();
+    for (Uint32 id : kIndicatorSpeedButtons)
+    {
+        EXPECT_FALSE(Button(id)->IsChecked()) << std::hex << id;
+        EXPECT_EQ(Frame(id).top, 16) << std::hex << id;
+    }
+}
+
+// The alert border frames the view in the disaster's picture while a disaster runs, else in the
+// situation's while one runs, else in the pause's while paused, else in none; it follows the
+// pause and situation messages and the disaster period's start and end.
+TEST_F(CityScreenIndicators, TheAlertBorderShowsADisasterBeforeASituationBeforeThePause)
+{
+    cIKWBitmap* disaster = pictures.Add(0x14315e60, 24, 24);
+    cIKWBitmap* pause = pictures.Add(0x14315e61, 24, 24);
+    cIKWBitmap* situation = pictures.Add(0x14315e62, 24, 24);
+    cIndicatorDisasters disasters;
+    cIndicatorSituations situations;
+    const cKWRefPtr<cVYRCitySituationAdvice> mission(new cVYRCitySituationAdvice());
+    gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    StartCity();
+    ASSERT_EQ(Border(), nullptr) << "a running city without an alert";
+    const struct
+    {
+        Uint32 message;
+        bool disaster, situation, paused;
+        cIKWBitmap* shown;
+    } cases[] = {
+        {0xaa7fb7e0, false, false, true, pause},    {0xabbbca64, false, true, true, situation},
+        {0xca1b1e64, true, true, true, disaster},   {0xaa1b2002, false, true, false, situation},
+        {0x4a7fb7e2, false, false, false, nullptr}, {0xaa1b2002, true, false, false, disaster},
+        {0xaa7fb7e0, false, false, true, pause},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.disaster << " "
+                                        << c.situation << " " << c.paused);
+        disasters.active = c.disaster;
+        situations.mission =
+            c.situation ? static_cast<cIVYRCitySituationAdvice*>(mission.get()) : nullptr;
+        simulator.paused = c.paused;
+        Deliver(c.message);
+        EXPECT_EQ(Border(), c.shown);
+    }
+}
+
+// The day and night panel's three buttons set the clock's lighting mode and show it, as the
+// three commands do; the clock then lights the scene at noon or at midnight, and in the cycle
+// at its own time again.
+TEST_F(CityScreenIndicators, TheDayAndNightButtonsSetTheClocksLightingAndShowIt)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    clock->SetHour(18);
+    clock->SetMinute(30);
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    const cKWRefPtr<cVYRLightingManager> light(new cVYRLightingManager());
+    ASSERT_TRUE(light->Init());
+    com.renderer.lighting = light.get();
+    // The modal panel of the day and night buttons.
+    layouts->scripts[0xaa356502] =
+        "<LEGACY clsid=KWWinGen id=0xca35cbed area=(0,0,120,30) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinBtn id=0xca35cb74 area=(0,0,40,30) caption=\"Both\" togglebtn>\n"
+        "<LEGACY clsid=KWWinBtn id=0xca35cb76 area=(40,0,80,30) caption=\"Day\" togglebtn>\n"
+        "<LEGACY clsid=KWWinBtn id=0xca35cb78 area=(80,0,120,30) caption=\"Night\" "
+        "togglebtn>\n</CHILDREN>\n";
+    cVYRView3DWin& v = StartCity();
+    EXPECT_FLOAT_EQ(light->GetHour(), 18.5f) << "the city starts in the clock's light";
+    Click(v.GetControlBar(), 0xa9ed5617);
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    const auto checked = [&v](Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        return v.GetModalPanel()->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) &&
+               button->IsChecked();
+    };
+    EXPECT_TRUE(checked(0xca35cb74)) << "the panel opens on the clock's mode";
+    const struct
+    {
+        bool press;
+        Uint32 id;
+        Uint32 mode;
+        Float32 hour;
+    } cases[] = {{true, 0xca35cb76, 1, 12.0f},  {true, 0xca35cb78, 2, 0.0f},
+                 {true, 0xca35cb74, 0, 18.5f},  {false, 0x6a935e21, 2, 0.0f},
+                 {false, 0x6a935e1e, 1, 12.0f}, {false, 0x6a935e27, 0, 18.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        if (c.press)
+            Click(v.GetModalPanel(), c.id);
+        else
+            v.DoCommand(c.id, nullptr, nullptr);
+        // The clock tells of its new display time through the message server.
+        messages->ProcessQueue(100);
+        EXPECT_EQ(clock->GetMode(), c.mode);
+        EXPECT_TRUE(checked(0xca35cb74) == (c.mode == 0) && checked(0xca35cb76) == (c.mode == 1) &&
+                    checked(0xca35cb78) == (c.mode == 2))
+            << "only the button of the mode is on";
+        EXPECT_FLOAT_EQ(light->GetHour(), c.hour);
+    }
+    com.renderer.lighting = nullptr;
+    light->Shutdown();
+}
+
+// The time text and the clock's picture follow the clock's time messages: two frames an hour of
+// the 37-pixel strip, the second from the half hour on; a message without an hour takes the
+// clock's.
+TEST_F(CityScreenIndicators, TheClockShowsTheTimeAndTheFrameOfItsHalfHour)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    pictures.Add(0x13d14ca3, 37 * 48, 37);
+    cVYRView3DWin& v = StartCity();
+    // The clock's windows: the time text in the view, the picture in the bar's clock window.
+    layouts->scripts[0x0c10c400] =
+        "<LEGACY clsid=KWWinGen id=0xe9889775 area=(0,0,80,40) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0x29ee06d8 area=(0,0,40,16) caption=\"\">\n"
+        "<LEGACY clsid=KWWinBMP id=0x6a64e353 area=(40,0,77,37)>\n</CHILDREN>\n";
+    cKWRefPtr<cIKWWin> holder;
+    holder.Attach(layouts->CreateWindowFromLayout(cKWPersistResourceKey(0, 0x96a006b0, 0x0c10c400),
+                                                  v.GetControlBar(), 0xe9889775));
+    ASSERT_TRUE(holder);
+    cKWRefPtr<cIKWWinBMP> picture;
+    ASSERT_TRUE(v.FindWindowByIDAs(0x6a64e353, kKWWinBMPIID, picture.AsPPVoid()) && picture);
+    cIKWWin* text = v.FindWindowByID(0x29ee06d8);
+    ASSERT_NE(text, nullptr);
+    const struct
+    {
+        Uint32 clockHour, clockMinute, hour, minute;
+        Sint32 frame;
+        const char* digits;
+    } cases[] = {{0, 0, 0, 0, 0, "0"},
+                 {0, 29, 0, 25, 0, "25"},
+                 {0, 30, 0, 30, 1, "30"},
+                 {23, 59, 23, 55, 47, "23"},
+                 {12, 31, 12, 30, 25, "12"},
+                 {7, 10, 24, 10, 14, "7"},
+                 {9, 45, 0xffffffff, 45, 19, "9"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.clockHour << ":" << c.clockMinute);
+        clock->SetHour(c.clockHour);
+        clock->SetMinute(c.clockMinute);
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(0x44778231);
+        message->SetData(2, c.hour);
+        message->SetData(3, c.minute);
+        messages->Send(message.get());
+        KWRect shown{};
+        picture->GetImageRect(shown);
+        EXPECT_EQ(shown.left, 37 * c.frame);
+        EXPECT_EQ(shown.right, 37 * c.frame + 37);
+        EXPECT_EQ(shown.bottom - shown.top, 37);
+        const std::string caption = text->GetCaption().ToChar();
+        EXPECT_NE(caption.find(c.digits), std::string::npos) << caption;
+    }
+}
+
+// The cost label is red for a price above the funds, and yellow for a price the funds cover or
+// one of nothing, even in debt; a red label turns yellow as soon as the funds cover it, and a
+// frozen one is white whatever it was.
+TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTheyCoverIt)
+{
+    cPanelsBudget budget;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        Sint64 funds;
+        Uint32 cost;
+        Uint32 state;
+    } cases[] = {{1000, 1000, 0},
+                 {1000, 1001, 1},
+                 {-5, 0, 0},
+                 {-5, 1, 1},
+                 {0, 1, 1},
+                 {0, 0, 0},
+                 {5000000000, 0xffffffff, 0}};
+    for (const auto& c : cases)
+    {
+        budget.funds = c.funds;
+        v.ShowAmountLabel(c.cost);
+        EXPECT_EQ(v.GetCostLabelMode(), 1u);
+        EXPECT_EQ(v.GetCostLabelColourState(), c.state) << c.funds << " " << c.cost;
+    }
+    budget.funds = 500;
+    v.ShowAmountLabel(1001);
+    ASSERT_EQ(v.GetCostLabelColourState(), 1u);
+    budget.funds = 900;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelColourState(), 1u) << "still beyond the funds";
+    budget.funds = 1001;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelColourState(), 0u) << "the funds cover it now";
+    EXPECT_EQ(v.GetCostLabelAmount(), 1001u);
+    v.ShowAmountLabel(5000);
+    v.FreezeCostLabel(true);
+    EXPECT_EQ(v.GetCostLabelMode(), 2u);
+    EXPECT_EQ(v.GetCostLabelColourState(), 2u);
+    // A frozen label is not shown again by the funds.
+    budget.funds = 10000;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelMode(), 2u);
+    v.FreezeCostLabel(false);
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
 }

@@ -1,0 +1,235 @@
+#include "advisors/cIVYR24HourClock.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "city/VYRCityGlobals.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWLanguageManager.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/IVYRWinAlertBorder.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
+#include "simulation/cIVYRSimulator.h"
+#include "ui/controls/cIKWWinBMP.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/layout/KWWinAttrReaders.h"
+#include "util/KWRect.h"
+#include "util/cIKWLanguage.h"
+#include "util/cPXString.h"
+
+#include <iterator>
+
+namespace
+{
+constexpr Uint32 kIndicatorsPictureGroup = 0x46a006b0;
+
+constexpr Uint32 kSpeedButtons[] = {0x6a4fbb31, 0x4a4fbb60, 0x8998bbdf};
+
+constexpr Uint32 kAlertDisasterPicture = 0x14315e60;
+constexpr Uint32 kAlertPausePicture = 0x14315e61;
+constexpr Uint32 kAlertSituationPicture = 0x14315e62;
+
+// Lighting modes 0, 1 and 2 in this order.
+constexpr Uint32 kDayNightButtons[] = {0xca35cb74, 0xca35cb76, 0xca35cb78};
+
+constexpr Uint32 kTimeTextID = 0x29ee06d8;
+constexpr Uint32 kClockPanelID = 0xe9889775;
+constexpr Uint32 kClockPictureID = 0x6a64e353;
+constexpr Uint32 kClockStrip = 0x13d14ca3;
+constexpr Sint32 kClockFrameSide = 37;
+constexpr Uint32 kClockButtonID = 0xaa75ca06;
+constexpr Uint32 kTimeTipID = 0xaa771fd7;
+constexpr Uint32 kTimeTipTextID = 0xaa771fc7;
+
+cIVYR24HourClock* IndicatorsClock()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock);
+}
+
+void IndicatorsTime(Sint32 hour, Sint32 minute, cPXString& out)
+{
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const cIKWLanguage* language =
+        languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+    if (!language || !language->FormatTime(hour, minute, -1, out))
+    {
+        if (minute < 0)
+            out.Sprintf("%d", hour);
+        else
+            out.Sprintf("%d:%02d", hour, minute);
+    }
+}
+
+cKWRefPtr<cIKWWinBtn> IndicatorsButton(cIKWWin* root, Uint32 id)
+{
+    cKWRefPtr<cIKWWinBtn> button;
+    if (root)
+        root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid());
+    return button;
+}
+
+} // namespace
+
+// Speed buttons and the status icon
+
+void cVYRView3DWin::UpdateSpeedButtons()
+{
+    const cIVYRSimulator* simulator =
+        VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    const bool paused = !simulator || simulator->IsPaused();
+    const Sint32 speed = simulator ? simulator->GetZurSpeed() : -1;
+    for (Sint32 index = 0; index < Sint32(std::size(kSpeedButtons)); ++index)
+    {
+        const cKWRefPtr<cIKWWinBtn> button = IndicatorsButton(mUIRoot.get(), kSpeedButtons[index]);
+        if (!button)
+            continue;
+        button->SetChecked(index == speed);
+        cIKWBitmap* picture = nullptr;
+        if (!button->GetImage(picture) || !picture)
+            continue;
+        // The picture is two equal halves, one above the other.
+        const Sint32 half = static_cast<Sint32>(picture->GetHeight() / 2);
+        const KWRect wanted{0, paused ? half : 0, static_cast<Sint32>(picture->GetWidth()),
+                            paused ? 2 * half : half};
+        KWRect shown{};
+        if (button->GetFrameRect(shown) && shown.top == wanted.top && shown.bottom == wanted.bottom)
+            continue;
+        button->SetStyle(button->GetStyle(), picture, &wanted);
+    }
+    UpdateStatusIcon();
+}
+
+void cVYRView3DWin::UpdateStatusIcon()
+{
+    cKWRefPtr<IVYRWinAlertBorder> border;
+    if (!FindWindowByIDAs(kVYRWinAlertBorderWindowID, kVYRWinAlertBorderIID, border.AsPPVoid()) ||
+        !border)
+        return;
+    const auto* disasters =
+        VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer);
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
+    const cIVYRSimulator* simulator =
+        VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    Uint32 picture = 0;
+    if (disasters && disasters->IsDisasterInProgress())
+        picture = kAlertDisasterPicture;
+    else if (situations && situations->GetCurrentMission())
+        picture = kAlertSituationPicture;
+    else if (simulator && simulator->IsPaused())
+        picture = kAlertPausePicture;
+    cKWRefPtr<cIKWBitmap> image;
+    if (picture)
+        image.Attach(LoadLayoutImage(kIndicatorsPictureGroup, picture));
+    border->SetBorderImage(image.get());
+}
+
+// Day and night
+
+void cVYRView3DWin::SetDayNightButton(Uint32 button)
+{
+    for (Uint32 mode = 0; mode < std::size(kDayNightButtons); ++mode)
+        if (kDayNightButtons[mode] == button)
+            _SetLightingMode(mode);
+}
+
+void cVYRView3DWin::_SetLightingMode(Uint32 mode)
+{
+    if (cIVYR24HourClock* clock = IndicatorsClock())
+        clock->SetDisplayMode(static_cast<Sint32>(mode));
+    // Waits for app/: the clock's lighting mode kept in the player's preferences.
+    _CheckDayNightButtons();
+    _UpdateTimeOfDayLighting();
+}
+
+void cVYRView3DWin::_CheckDayNightButtons()
+{
+    const cIVYR24HourClock* clock = IndicatorsClock();
+    if (!clock)
+        return;
+    const Uint32 mode = clock->GetMode();
+    for (Uint32 index = 0; index < std::size(kDayNightButtons); ++index)
+        if (const cKWRefPtr<cIKWWinBtn> button =
+                IndicatorsButton(mModalPanel.get(), kDayNightButtons[index]))
+            button->SetChecked(index == mode);
+}
+
+void cVYRView3DWin::_UpdateTimeOfDayLighting()
+{
+    const cIVYR24HourClock* clock = IndicatorsClock();
+    cIVYRLightingManager* lighting = mRenderer ? mRenderer->GetSceneLighting() : nullptr;
+    if (!clock || !lighting)
+        return;
+    // The clock shows its own time but in the fixed modes, which stand at noon or midnight.
+    Float32 time =
+        static_cast<Float32>(clock->GetHour()) + static_cast<Float32>(clock->GetMinute()) / 60.0f;
+    if (clock->GetMode() == kVYRClockModeDayOnly)
+        time = 12.0f;
+    else if (clock->GetMode() == kVYRClockModeNightOnly)
+        time = 0.0f;
+    if (lighting->SetHour(time))
+        mRenderer->RedrawAll();
+}
+
+// The clock
+
+void cVYRView3DWin::_UpdateClock(Uint32 hour, Uint32 minute)
+{
+    const cIVYR24HourClock* clock = IndicatorsClock();
+    if (hour >= 24)
+    {
+        if (!clock)
+            return;
+        hour = clock->GetHour();
+    }
+    if (cIKWWin* text = FindWindowByID(kTimeTextID))
+    {
+        cPXString caption;
+        IndicatorsTime(static_cast<Sint32>(hour), static_cast<Sint32>(minute), caption);
+        text->SetCaption(caption);
+    }
+    cKWRefPtr<cIKWWinBMP> picture;
+    if (clock && mUIRoot && FindWindowByID(kClockPanelID) &&
+        mUIRoot->FindWindowByIDAs(kClockPictureID, kKWWinBMPIID, picture.AsPPVoid()) && picture)
+    {
+        // Two frames an hour: the second from the half hour on.
+        const Sint32 frame = static_cast<Sint32>(2 * hour + (clock->GetMinute() > 29 ? 1 : 0));
+        cKWRefPtr<cIKWBitmap> strip;
+        strip.Attach(LoadLayoutImage(kIndicatorsPictureGroup, kClockStrip));
+        if (strip)
+        {
+            picture->SetImage(strip.get());
+            picture->SetFlag(kKWWinBMPFlagImageRect, true);
+            picture->SetImageRect({kClockFrameSide * frame, 0,
+                                   kClockFrameSide * frame + kClockFrameSide, kClockFrameSide});
+        }
+    }
+    _UpdateTimeTip();
+}
+
+void cVYRView3DWin::_UpdateTimeTip()
+{
+    const cIVYR24HourClock* clock = IndicatorsClock();
+    cIKWWin* tip = mUIRoot ? mUIRoot->FindWindowByID(kTimeTipID) : nullptr;
+    if (!clock || !tip)
+        return;
+    const cKWRefPtr<cIKWWinBtn> button = IndicatorsButton(mUIRoot.get(), kClockButtonID);
+    if (!button || !button->GetBtnFlag(kKWWinBtnFlagHilited))
+    {
+        tip->Hide();
+        return;
+    }
+    cPXString text;
+    IndicatorsTime(static_cast<Sint32>(clock->GetHour()), -1, text);
+    if (cIKWWin* parent = tip->GetParent())
+    {
+        const bool sortable = tip->GetFlag(kKWWinFlagSortable);
+        tip->SetFlag(kKWWinFlagSortable, true);
+        parent->BringChildToFront(tip);
+        tip->SetFlag(kKWWinFlagSortable, sortable);
+    }
+    tip->Show();
+    if (cIKWWin* caption = tip->FindWindowByID(kTimeTipTextID))
+        caption->SetCaption(text);
+}
