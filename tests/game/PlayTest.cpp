@@ -7345,3 +7345,147 @@ TEST(PlayTest, TheTransportationTableNamesItsLineItems)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the script sets the fastest speed, pauses the game for a while and lets it go
+// on again; shots of each, several while paused.
+struct sSpeedPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen fast;
+    sScreen resumed;
+    std::vector<sScreen> paused;
+    bool read = false;
+};
+
+constexpr Uint32 kPlaySpeedPausedShots = 10;
+// Inside the corners of the control bar's pause button and of its three speed buttons, away from
+// their captions.
+constexpr std::pair<Uint32, Uint32> kPlayPauseCorner = {388, 436};
+constexpr std::pair<Uint32, Uint32> kPlaySpeedCorners[] = {{408, 436}, {428, 436}, {448, 436}};
+// The data set's button pictures: a speed button's frames while the game runs and while it is
+// paused, off and on; the pause button's off, on and lit frames.
+constexpr Uint32 kPlaySpeedRunningOff = 0xc8dcbe;
+constexpr Uint32 kPlaySpeedRunningOn = 0x3c8c3c;
+constexpr Uint32 kPlaySpeedPausedOff = 0xbebed7;
+constexpr Uint32 kPlaySpeedPausedOn = 0x464696;
+constexpr Uint32 kPlayPauseOff = 0xc8dcbe;
+constexpr Uint32 kPlayPauseOn = 0xaa7828;
+constexpr Uint32 kPlayPauseLit = 0xffdc3c;
+
+const sSpeedPlay& SpeedPlay()
+{
+    static const sSpeedPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-speed-buttons";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 25000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "wait_file fast.bmp\n"
+                   "sleep 1; shoot fast\n"
+                   "wait_file paused.bmp\n"
+                   "sleep 1\n"
+                   "k=0\n"
+                   "while [ $k -lt " +
+                   std::to_string(kPlaySpeedPausedShots) +
+                   " ]; do shoot paused$k; sleep 0.4; k=$((k + 1)); done\n"
+                   "wait_file resumed.bmp\n"
+                   "sleep 2; shoot resumed\n";
+        const sGameRunResult result = RunGame(run);
+        sSpeedPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.fast.Read(result.folder / "fast.ppm") &&
+                    play.resumed.Read(result.folder / "resumed.ppm");
+        for (Uint32 k = 0; k < kPlaySpeedPausedShots; ++k)
+        {
+            sScreen shot;
+            if (shot.Read(result.folder / ("paused" + std::to_string(k) + ".ppm")))
+                play.paused.push_back(shot);
+        }
+        return play;
+    }();
+    return play;
+}
+const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
+
+Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
+{
+    return screen.At(point.first, point.second);
+}
+
+// The pause's alert border: the blue of its picture along the view's edges.
+bool PlayPauseBorder(const sScreen& screen)
+{
+    size_t blue = 0;
+    for (Uint32 y = 100; y < 300; y += 10)
+    {
+        const Uint32 pixel = screen.At(2, y);
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        blue += b > r + 40 && b > g + 20;
+    }
+    return blue > 15;
+}
+
+} // namespace
+
+// After the script's fastest speed only the third speed button is on; paused, the buttons show
+// their paused row, the view its blue alert border and the pause button pulses between its on
+// and lit looks; going on again brings the running row back and ends the pulse and the border.
+TEST(PlayTest, TheSpeedButtonsShowTheSpeedAndThePauseButtonPulsesWhilePaused)
+{
+    const sSpeedPlay& play = SpeedPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    const auto expectSpeeds = [](const sScreen& screen, Uint32 off, Uint32 on, const char* when)
+    {
+        for (Uint32 index = 0; index < 3; ++index)
+            EXPECT_TRUE(NearColour(PlayAt(screen, kPlaySpeedCorners[index]), index == 2 ? on : off))
+                << when << " speed button " << index + 1 << " " << std::hex
+                << PlayAt(screen, kPlaySpeedCorners[index]);
+    };
+    expectSpeeds(play.fast, kPlaySpeedRunningOff, kPlaySpeedRunningOn, "fast");
+    EXPECT_TRUE(NearColour(PlayAt(play.fast, kPlayPauseCorner), kPlayPauseOff))
+        << std::hex << PlayAt(play.fast, kPlayPauseCorner);
+    EXPECT_FALSE(PlayPauseBorder(play.fast)) << "a border while the game runs";
+    // The shots taken while paused; a loaded machine may have taken the last ones later.
+    size_t pausedShots = 0, on = 0, lit = 0;
+    for (const sScreen& shot : play.paused)
+    {
+        if (!PlayPauseBorder(shot))
+            continue;
+        ++pausedShots;
+        expectSpeeds(shot, kPlaySpeedPausedOff, kPlaySpeedPausedOn, "paused");
+        const Uint32 pause = PlayAt(shot, kPlayPauseCorner);
+        on += NearColour(pause, kPlayPauseOn);
+        lit += NearColour(pause, kPlayPauseLit);
+        EXPECT_TRUE(NearColour(pause, kPlayPauseOn) || NearColour(pause, kPlayPauseLit))
+            << std::hex << pause;
+    }
+    ASSERT_GE(pausedShots, 4u) << "too few shots show the pause's border\n" << play.log;
+    EXPECT_GT(on, 0u) << "the pause button never showed its on look";
+    EXPECT_GT(lit, 0u) << "the pause button did not pulse";
+    expectSpeeds(play.resumed, kPlaySpeedRunningOff, kPlaySpeedRunningOn, "resumed");
+    EXPECT_TRUE(NearColour(PlayAt(play.resumed, kPlayPauseCorner), kPlayPauseOff))
+        << std::hex << PlayAt(play.resumed, kPlayPauseCorner);
+    EXPECT_FALSE(PlayPauseBorder(play.resumed)) << "the border stayed";
+    ExpectCleanRun(play.log, play.errors);
+}
