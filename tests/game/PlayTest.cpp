@@ -7489,3 +7489,89 @@ TEST(PlayTest, TheSpeedButtonsShowTheSpeedAndThePauseButtonPulsesWhilePaused)
     EXPECT_FALSE(PlayPauseBorder(play.resumed)) << "the border stayed";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the player opens the Options panel's day and night panel and picks the
+// night, then the day.
+struct sDayNightPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen night;
+    sScreen day;
+    bool read = false;
+};
+
+const sDayNightPlay& DayNightPlay()
+{
+    static const sDayNightPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-day-night";
+        run.lua = "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "press(\"0x8988bc94\")\n"
+                  "press(\"0xa9ed5617\")\n"
+                  "press(\"0xca35cb78\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"night.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "press(\"0xca35cb76\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"day.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "wait_file night.bmp\n"
+                   "sleep 1; shoot night\n"
+                   "wait_file day.bmp\n"
+                   "sleep 1; shoot day\n";
+        const sGameRunResult result = RunGame(run);
+        sDayNightPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.night.Read(result.folder / "night.ppm") &&
+                    play.day.Read(result.folder / "day.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDayNightPlayPrefetched = PrefetchPlay([] { DayNightPlay(); });
+
+// Inside the corners of the day and night panel's buttons, both, day and night, in the middle of
+// the screen; their picture's off and on looks.
+constexpr std::pair<Uint32, Uint32> kPlayDayNightCorners[] = {{223, 242}, {291, 242}, {359, 242}};
+constexpr Uint32 kPlayDayNightOff = 0xc8dcbe;
+constexpr Uint32 kPlayDayNightOn = 0xaa7828;
+
+} // namespace
+
+// The day and night panel shows the three lighting modes with only the chosen one on: the night,
+// then the day.
+TEST(PlayTest, TheDayAndNightPanelShowsTheChosenLighting)
+{
+    const sDayNightPlay& play = DayNightPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    // The panel's fill at the middle of the screen, left of its title.
+    EXPECT_TRUE(NearColour(play.night.At(216, 230), kPlayPanelFill))
+        << std::hex << play.night.At(216, 230);
+    const auto expectChosen = [](const sScreen& screen, Uint32 chosen, const char* when)
+    {
+        for (Uint32 index = 0; index < 3; ++index)
+        {
+            const Uint32 pixel =
+                screen.At(kPlayDayNightCorners[index].first, kPlayDayNightCorners[index].second);
+            EXPECT_TRUE(NearColour(pixel, index == chosen ? kPlayDayNightOn : kPlayDayNightOff))
+                << when << " button " << index << " " << std::hex << pixel;
+        }
+    };
+    expectChosen(play.night, 2, "night");
+    expectChosen(play.day, 1, "day");
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -3425,13 +3425,7 @@ TEST_F(CityScreenIndicators, TheDayAndNightButtonsSetTheClocksLightingAndShowIt)
     const cKWRefPtr<cVYRLightingManager> light(new cVYRLightingManager());
     ASSERT_TRUE(light->Init());
     com.renderer.lighting = light.get();
-    // The modal panel of the day and night buttons.
-    layouts->scripts[0xaa356502] =
-        "<LEGACY clsid=KWWinGen id=0xca35cbed area=(0,0,120,30) titlebar=no>\n<CHILDREN>\n"
-        "<LEGACY clsid=KWWinBtn id=0xca35cb74 area=(0,0,40,30) caption=\"Both\" togglebtn>\n"
-        "<LEGACY clsid=KWWinBtn id=0xca35cb76 area=(40,0,80,30) caption=\"Day\" togglebtn>\n"
-        "<LEGACY clsid=KWWinBtn id=0xca35cb78 area=(80,0,120,30) caption=\"Night\" "
-        "togglebtn>\n</CHILDREN>\n";
+    layouts->files[0xaa356502] = "city-day-night.txt";
     cVYRView3DWin& v = StartCity();
     EXPECT_FLOAT_EQ(light->GetHour(), 18.5f) << "the city starts in the clock's light";
     Click(v.GetControlBar(), 0xa9ed5617);
