@@ -665,12 +665,15 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
     switch (msg.type)
     {
         case kKWWinMsgMouseMove:
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgMouseEnter:
             mMouseInside = true;
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgMouseLeave:
             mMouseInside = false;
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgKillFocus:
             if (mCitySetUp || mFrameUpdatesOn)

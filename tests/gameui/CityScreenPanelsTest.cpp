@@ -3467,7 +3467,7 @@ TEST_F(CityScreenIndicators, TheDayAndNightButtonsSetTheClocksLightingAndShowIt)
 
 // The time text and the clock's picture follow the clock's time messages: two frames an hour of
 // the 37-pixel strip, the second from the half hour on; a message without an hour takes the
-// clock's.
+// clock's. The time tip shows over the clock's button.
 TEST_F(CityScreenIndicators, TheClockShowsTheTimeAndTheFrameOfItsHalfHour)
 {
     const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
@@ -3478,7 +3478,11 @@ TEST_F(CityScreenIndicators, TheClockShowsTheTimeAndTheFrameOfItsHalfHour)
     layouts->scripts[0x0c10c400] =
         "<LEGACY clsid=KWWinGen id=0xe9889775 area=(0,0,80,40) titlebar=no>\n<CHILDREN>\n"
         "<LEGACY clsid=KWWinText id=0x29ee06d8 area=(0,0,40,16) caption=\"\">\n"
-        "<LEGACY clsid=KWWinBMP id=0x6a64e353 area=(40,0,77,37)>\n</CHILDREN>\n";
+        "<LEGACY clsid=KWWinBMP id=0x6a64e353 area=(40,0,77,37)>\n"
+        "<LEGACY clsid=KWWinBtn id=0xaa75ca06 area=(40,0,77,37) caption=\"\">\n"
+        "<LEGACY clsid=KWWinGen id=0xaa771fd7 area=(0,20,40,40) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0xaa771fc7 area=(0,0,40,20) caption=\"\">\n</CHILDREN>\n"
+        "</CHILDREN>\n";
     cKWRefPtr<cIKWWin> holder;
     holder.Attach(layouts->CreateWindowFromLayout(cKWPersistResourceKey(0, 0x96a006b0, 0x0c10c400),
                                                   v.GetControlBar(), 0xe9889775));
@@ -3516,6 +3520,23 @@ TEST_F(CityScreenIndicators, TheClockShowsTheTimeAndTheFrameOfItsHalfHour)
         const std::string caption = text->GetCaption().ToChar();
         EXPECT_NE(caption.find(c.digits), std::string::npos) << caption;
     }
+    // The time tip shows the clock's hour while the pointer is over the clock's button, and
+    // hides as the pointer moves on.
+    cIKWWin* tip = v.FindWindowByID(0xaa771fd7);
+    cIKWWin* tipText = v.FindWindowByID(0xaa771fc7);
+    ASSERT_TRUE(tip && tipText);
+    EXPECT_FALSE(tip->IsVisible()) << "the clock's message hid the tip";
+    clock->SetHour(15);
+    cKWRefPtr<cIKWWinBtn> clockButton;
+    ASSERT_TRUE(v.FindWindowByIDAs(0xaa75ca06, kKWWinBtnIID, clockButton.AsPPVoid()));
+    for (const bool over : {true, false})
+    {
+        clockButton->SetBtnFlag(kKWWinBtnFlagHilited, over);
+        v.DoWinMsg({kKWWinMsgMouseMove, 10, 10, 0});
+        EXPECT_EQ(tip->IsVisible(), over);
+    }
+    EXPECT_NE(std::string(tipText->GetCaption().ToChar()).find("15"), std::string::npos)
+        << tipText->GetCaption().ToChar();
 }
 
 // The cost label is red for a price above the funds, and yellow for a price the funds cover or
