@@ -90,6 +90,7 @@ constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
 constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
 constexpr Uint32 kView3DPauseButton = 0xc998bb81;
 constexpr Uint32 kView3DSpeedChanged = 0x4a7fb7e9;
+constexpr Uint32 kView3DNewMonth = 0x66956816;
 constexpr Uint32 kView3DClockTimeChanged = 0x44778231;
 constexpr Uint32 kView3DDisplayTimeChanged = 0x44778233;
 constexpr Uint32 kView3DDisasterPeriodStarted = 0xca1b1e64;
@@ -478,7 +479,8 @@ void cVYRView3DWin::OnPostCityInit()
     _UpdatePopulationText();
     _CheckDayNightButtons();
     UpdateSpeedButtons();
-    // Waits for gameui/cityview/: the rating meter and the trend bars of the city screen.
+    _SetUpRatingMeter();
+    // Waits for gameui/cityview/: the trend bars of the city screen.
     _SetUpDemandBars();
     if (city && city->IsEstablished())
         _OnCityEstablished();
@@ -784,6 +786,9 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kView3DIdealFundingChanged:
             _UpdateFundsText();
             return true;
+        case kView3DNewMonth:
+            UpdateRatingMeter();
+            return true;
         case kVYRMessageZurNewDay:
             _UpdateDateText();
             _UpdatePopulationText();
@@ -827,8 +832,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             _EnableDisasterButton(true);
             return true;
         default:
-            // Waits for gameui/cityview/: the rating meter of a new month and the situation
-            // texts.
+            // Waits for gameui/cityview/: the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),

@@ -355,6 +355,9 @@ public:
     // The three speed buttons: the one of the simulator's speed is on, and each shows the lower
     // half of its picture while the game is paused, the upper half otherwise.
     void UpdateSpeedButtons();
+    // The mayor-rating meter in the colour of the city's rating, with an arrow of up to three
+    // rows of 7 pixels for the rise or fall since the last update.
+    void UpdateRatingMeter();
     // The alert border's frame: a disaster, else a running situation, else the pause, else none.
     void UpdateStatusIcon();
     // The 24-hour clock's lighting mode (0 day and night, 1 day only, 2 night only) from the day
@@ -481,6 +484,8 @@ private:
     // The scene's light for the clock's time of day, the view redrawn when it changed.
     void _UpdateTimeOfDayLighting();
     void _CheckDayNightButtons();
+    // The meter's row and the falling arrow's place as the city starts; then the meter.
+    void _SetUpRatingMeter();
     // The clock's lighting mode, 0 to 2.
     void _SetLightingMode(Uint32 mode);
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
@@ -552,6 +557,9 @@ private:
     Uint32 mCostMode = 0;
     Uint32 mCostAmount = 0;
     Uint32 mCost = 0;
+    // The meter row at the last update and the falling arrow's place as laid out.
+    Sint32 mPreviousMeterRow = 0;
+    Sint32 mRatingTrendBase[2] = {0, 0};
     // 0 affordable, 1 beyond the funds, 2 frozen.
     Uint32 mCostColourState = 0;
     Float32 mCostRemainingMs = 0.0f;

@@ -8,16 +8,20 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRLightingManager.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/KWWinAttrReaders.h"
+#include "ui/window/cIKWWinGen.h"
 #include "util/KWRect.h"
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace
@@ -32,6 +36,11 @@ constexpr Uint32 kAlertSituationPicture = 0x14315e62;
 
 // Lighting modes 0, 1 and 2 in this order.
 constexpr Uint32 kDayNightButtons[] = {0xca35cb74, 0xca35cb76, 0xca35cb78};
+
+constexpr Uint32 kMeterPicture = 0x14015549;
+constexpr Uint32 kRisingArrowID = 0x6a5a4156;
+constexpr Uint32 kFallingArrowID = 0xca5a415e;
+constexpr Sint32 kArrowRowPixels = 7;
 
 constexpr Uint32 kTimeTextID = 0x29ee06d8;
 constexpr Uint32 kClockPanelID = 0xe9889775;
@@ -67,6 +76,21 @@ cKWRefPtr<cIKWWinBtn> IndicatorsButton(cIKWWin* root, Uint32 id)
     if (root)
         root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid());
     return button;
+}
+
+// The city's mayor rating, 0 without the simulator.
+Sint32 IndicatorsRating()
+{
+    auto* aura = VYRGetCachedCitySubsystemAs<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
+    return aura ? aura->GetCityAura() : 0;
+}
+
+// The meter picture's row for the rating: the lowest rating the first row, the highest the last.
+Sint32 IndicatorsMeterRow(Sint32 rating, Uint32 height)
+{
+    const Sint64 value = std::clamp<Sint64>(Sint64(rating) + 100, 0, 200);
+    const Sint64 row = value * Sint64(height) / 200;
+    return static_cast<Sint32>(std::clamp<Sint64>(row, 0, std::max<Sint64>(Sint64(height) - 1, 0)));
 }
 
 } // namespace
@@ -123,6 +147,79 @@ void cVYRView3DWin::UpdateStatusIcon()
     if (picture)
         image.Attach(LoadLayoutImage(kIndicatorsPictureGroup, picture));
     border->SetBorderImage(image.get());
+}
+
+// The mayor-rating meter
+
+void cVYRView3DWin::_SetUpRatingMeter()
+{
+    cKWRefPtr<cIKWBitmap> picture;
+    picture.Attach(LoadLayoutImage(kIndicatorsPictureGroup, kMeterPicture));
+    // Where the first update stands: no arrow shows for the city's own start.
+    mPreviousMeterRow = picture ? IndicatorsMeterRow(IndicatorsRating(), picture->GetHeight()) : 0;
+    cKWRefPtr<cIKWWinGen> meter;
+    cIKWWin* arrow = nullptr;
+    if (FindWindowByIDAs(kClockPanelID, kKWWinGenIID, meter.AsPPVoid()) && meter &&
+        (arrow = meter->GetWindow()->FindWindowByID(kFallingArrowID)) != nullptr)
+    {
+        mRatingTrendBase[0] = arrow->GetLeft();
+        mRatingTrendBase[1] = arrow->GetTop();
+    }
+    UpdateRatingMeter();
+}
+
+void cVYRView3DWin::UpdateRatingMeter()
+{
+    cKWRefPtr<cIKWBitmap> picture;
+    picture.Attach(LoadLayoutImage(kIndicatorsPictureGroup, kMeterPicture));
+    cKWRefPtr<cIKWGraphicSystem> graphics;
+    KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicSystemIID, graphics);
+    cKWRefPtr<cIKWBitmap> surface;
+    if (!picture || picture->GetHeight() == 0 || !graphics ||
+        !graphics->CreateBitmap(surface.AsOutParam()) || !surface)
+        return;
+    cKWPixelFormat format;
+    picture->GetPixelFormat(format);
+    const Uint32 width = picture->GetWidth();
+    const Uint32 height = picture->GetHeight();
+    if (!surface->Create(width, height, format))
+        return;
+    // The picture is a strip of colours; the meter shows the rating's colour all over.
+    const Sint32 row = IndicatorsMeterRow(IndicatorsRating(), height);
+    for (Uint32 y = 0; y < height; ++y)
+        for (Uint32 x = 0; x < width; ++x)
+            surface->SetPixel(x, y, picture->GetPixel(x, static_cast<Uint32>(row)));
+    cKWRefPtr<cIKWWinGen> meter;
+    if (!FindWindowByIDAs(kClockPanelID, kKWWinGenIID, meter.AsPPVoid()) || !meter)
+        return;
+    meter->SetImage(surface.get());
+    cIKWWin* rising = meter->GetWindow()->FindWindowByID(kRisingArrowID);
+    cIKWWin* falling = meter->GetWindow()->FindWindowByID(kFallingArrowID);
+    const Sint32 d = std::clamp(row - mPreviousMeterRow, -3, 3);
+    mPreviousMeterRow = row;
+    // Only the arrow of this month's way shows: a rise's arrow left from an earlier month
+    // would tell the opposite of a fall.
+    if (rising)
+    {
+        if (d > 0)
+        {
+            rising->SetSize(d * kArrowRowPixels, rising->GetHeight());
+            rising->Show();
+        }
+        else
+            rising->Hide();
+    }
+    if (falling)
+    {
+        if (d < 0)
+        {
+            falling->SetSize(-d * kArrowRowPixels, falling->GetHeight());
+            falling->MoveTo(mRatingTrendBase[0] + (d + 3) * kArrowRowPixels, mRatingTrendBase[1]);
+            falling->Show();
+        }
+        else
+            falling->Hide();
+    }
 }
 
 // Day and night

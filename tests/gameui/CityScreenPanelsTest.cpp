@@ -61,6 +61,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWTextResourceFactory.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
@@ -3586,4 +3587,108 @@ TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTh
     EXPECT_EQ(v.GetCostLabelMode(), 2u);
     v.FreezeCostLabel(false);
     EXPECT_EQ(v.GetCostLabelMode(), 0u);
+}
+
+namespace
+{
+
+class cIndicatorAura final : public cStandIn<cIVYRAuraSimulator>
+{
+public:
+    Sint8 GetAuraAtCell(Sint32, Sint32) override { return 0; }
+    void AddTransientEffectOfKind(Float32, Float32, Uint32) override {}
+    void AddTransientEffect(Float32, Float32, Float32, Float32) override {}
+    Sint8 GetCityAura() override { return rating; }
+    Sint8 GetHighestAura(Sint32*, Sint32*) override { return 0; }
+    Sint8 GetLowestAura(Sint32*, Sint32*) override { return 0; }
+    void EndStrike(Uint32) override {}
+    cIVYRZurGridSint8* GetAuraGrid() override { return nullptr; }
+    cIVYRZurGridSint8* GetTransientGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetParkEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetServiceEffectGrid() override { return nullptr; }
+    Sint8 rating = 0;
+};
+
+} // namespace
+
+// The meter shows the colour of the rating's row of its strip all over, from the first row at
+// -100 and below to the last at +100 and above; each new month's arrow shows the rise or fall
+// since the last month, at most three rows of 7 pixels, the falling one placed from its right.
+TEST_F(CityScreenIndicators, TheRatingMeterShowsTheRatingsColourAndTheArrowOfItsWay)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    cIndicatorAura aura;
+    aura.rating = 0;
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = &aura;
+    // A strip of 10 rows, row k in blue k.
+    cIKWBitmap* strip = pictures.Add(0x14015549, 4, 10);
+    for (Uint32 y = 0; y < 10; ++y)
+        for (Uint32 x = 0; x < 4; ++x)
+            strip->SetPixel(x, y, strip->MakeColor(0, 0, Uint8(y)));
+    layouts->scripts[0x0c10c401] =
+        "<LEGACY clsid=KWWinGen id=0xe9889775 area=(0,0,60,30) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinBMP id=0x6a5a4156 area=(2,2,23,9)>\n"
+        "<LEGACY clsid=KWWinBMP id=0xca5a415e area=(30,2,51,9)>\n</CHILDREN>\n";
+    // The meter lies in the control bar, laid out before the city starts.
+    view = new cVYRView3DWin(manager.get(), manager->GetKeyboardState());
+    manager->GetMainWindow()->AddChild(view.get());
+    Deliver(0x26d31ec0);
+    cKWRefPtr<cIKWWin> meterWindow;
+    meterWindow.Attach(layouts->CreateWindowFromLayout(
+        cKWPersistResourceKey(0, 0x96a006b0, 0x0c10c401), view->GetControlBar(), 0xe9889775));
+    ASSERT_TRUE(meterWindow);
+    Deliver(0x26d31ec1);
+    cKWRefPtr<cIKWWinGen> meter;
+    ASSERT_TRUE(view->FindWindowByIDAs(0xe9889775, kKWWinGenIID, meter.AsPPVoid()) && meter);
+    cIKWWin* rising = view->FindWindowByID(0x6a5a4156);
+    cIKWWin* falling = view->FindWindowByID(0xca5a415e);
+    const auto shownRow = [&meter]
+    {
+        cIKWBitmap* image = nullptr;
+        if (!meter->GetImage(&image) || !image)
+            return -1;
+        Uint8 r = 0, g = 0, b = 0;
+        const Uint32 first = image->GetPixel(0, 0);
+        // Every pixel shows the one row.
+        for (Uint32 y = 0; y < image->GetHeight(); ++y)
+            if (image->GetPixel(3, y) != first)
+                return -2;
+        image->SplitColor(first, r, g, b);
+        return static_cast<int>(b);
+    };
+    EXPECT_EQ(shownRow(), 5) << "a rating of 0 shows the middle row as the city starts";
+    EXPECT_FALSE(rising->IsVisible());
+    EXPECT_FALSE(falling->IsVisible());
+    const struct
+    {
+        Sint8 rating;
+        int row;
+        Sint32 rise;
+        Sint32 fall;
+    } cases[] = {{20, 6, 1, 0},   {100, 9, 3, 0}, {127, 9, 0, 0}, {-100, 0, 0, 3},
+                 {-128, 0, 0, 0}, {-80, 1, 1, 0}, {-50, 2, 1, 0}, {-60, 2, 0, 0},
+                 {-70, 1, 0, 1},  {0, 5, 3, 0},   {-20, 4, 0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.rating));
+        aura.rating = c.rating;
+        Deliver(0x66956816);
+        EXPECT_EQ(shownRow(), c.row);
+        EXPECT_EQ(rising->IsVisible(), c.rise > 0);
+        if (c.rise > 0)
+            EXPECT_EQ(rising->GetWidth(), 7 * c.rise);
+        EXPECT_EQ(falling->IsVisible(), c.fall > 0);
+        if (c.fall > 0)
+        {
+            EXPECT_EQ(falling->GetWidth(), 7 * c.fall);
+            EXPECT_EQ(falling->GetLeft(), 30 + (3 - c.fall) * 7);
+            EXPECT_EQ(falling->GetTop(), 2);
+        }
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = nullptr;
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(graphics.get());
 }
