@@ -5,8 +5,11 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/cityview/cVYRView3DWinCamera.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
@@ -203,6 +206,9 @@ public:
     Uint32 GetCostLabelMode() const { return mCostMode; }
     Uint32 GetCostLabelColourState() const { return mCostColourState; }
     Uint32 GetCostLabelAmount() const { return mCostAmount; }
+    // The label's window over the view, null when the city screen has none.
+    cIKWWinBMP* GetCostLabelPicture() const { return mOverlayPicture.get(); }
+    cIKWBitmap* GetCostLabelSurface() const { return mOverlaySurface.get(); }
 
     bool HasViewTag(Uint32 tag) const;
     void AddViewTag(Uint32 tag);
@@ -412,6 +418,10 @@ private:
     void _ScrollEnd();
     void _RefreshToolTip();
     void _UpdateCostLabel(Float32 dt);
+    // Fills the overlay's surface with the amount in the state's colour over a black outline.
+    void _DrawCostLabel();
+    // The overlay by the label's position, rising and fading while frozen.
+    void _PlaceCostLabel();
     void _PostChangeInputControl(cVYRViewInputControl* previous, cVYRViewInputControl* next);
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
@@ -562,6 +572,13 @@ private:
     Sint32 mRatingTrendBase[2] = {0, 0};
     // 0 affordable, 1 beyond the funds, 2 frozen.
     Uint32 mCostColourState = 0;
+    // The cursor's place the label follows, and where it froze.
+    Sint32 mCostPosition[2] = {0, 0};
+    Sint32 mCostFrozenPosition[2] = {0, 0};
+    // The part of the overlay's surface the last drawn text covers.
+    KWRect mCostTextArea{};
+    cKWRefPtr<cIKWBitmap> mOverlaySurface;
+    cKWRefPtr<cIKWWinBMP> mOverlayPicture;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
     cVYRPlopModeRegistry mPlopModeRegistry;

@@ -15,7 +15,10 @@
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/layout/KWWinAttrReaders.h"
+#include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/KWRect.h"
 #include "util/cIKWLanguage.h"
@@ -41,6 +44,17 @@ constexpr Uint32 kMeterPicture = 0x14015549;
 constexpr Uint32 kRisingArrowID = 0x6a5a4156;
 constexpr Uint32 kFallingArrowID = 0xca5a415e;
 constexpr Sint32 kArrowRowPixels = 7;
+
+constexpr Uint32 kCostLabelStyle = 0xe2b14587;
+constexpr Uint32 kCostLabelFallbackStyle = 0x68963c4c;
+constexpr Sint32 kCostLabelRightEdge = 124;
+// The black outline's offsets, then the text's own.
+constexpr Sint32 kCostLabelOutline[8][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1},
+                                            {2, 3}, {3, 1}, {3, 2}, {3, 3}};
+constexpr Sint32 kCostLabelText[2] = {2, 2};
+// Affordable, beyond the funds, frozen.
+constexpr Uint8 kCostLabelColours[3][3] = {{255, 255, 40}, {255, 40, 40}, {255, 255, 255}};
+constexpr Uint32 kCostLabelDrawFlag = 0x8000000;
 
 constexpr Uint32 kTimeTextID = 0x29ee06d8;
 constexpr Uint32 kClockPanelID = 0xe9889775;
@@ -147,6 +161,53 @@ void cVYRView3DWin::UpdateStatusIcon()
     if (picture)
         image.Attach(LoadLayoutImage(kIndicatorsPictureGroup, picture));
     border->SetBorderImage(image.get());
+}
+
+// The cost label
+
+void cVYRView3DWin::_DrawCostLabel()
+{
+    if (mCostMode == 0 || !mOverlaySurface || !mOverlayPicture)
+        return;
+    cPXString text;
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const cIKWLanguage* language =
+        languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+    if (!language || !language->FormatMoney(Sint64(mCostAmount), text, cPXString("\u00a7")))
+        text.Sprintf("\u00a7%u", mCostAmount);
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWFont* font = builder ? builder->GetFontStyle(kCostLabelStyle) : nullptr;
+    if (!font && builder)
+        font = builder->GetFontStyle(kCostLabelFallbackStyle);
+    if (!font)
+        return;
+    const char* chars = text.ToChar();
+    const Uint32 length = text.Strlen();
+    KWRect extent{};
+    font->GetTextExtent(chars, length, extent);
+    const Sint32 width = extent.right - extent.left;
+    const Sint32 x0 = kCostLabelRightEdge - width;
+    if (mOverlaySurface->Lock(kKWWinLockFill))
+    {
+        mOverlaySurface->Clear(0, nullptr);
+        mOverlaySurface->Unlock(kKWWinLockFill);
+    }
+    if (!font->BeginDraw(mOverlaySurface.get()))
+        return;
+    const Uint8* colour = kCostLabelColours[std::min<Uint32>(mCostColourState, 2)];
+    const Uint32 shade = mOverlaySurface->MakeColorA(colour[0], colour[1], colour[2], 255);
+    const Uint32 black = mOverlaySurface->MakeColorA(0, 0, 0, 255);
+    for (const auto& offset : kCostLabelOutline)
+        font->DrawText(mOverlaySurface.get(), x0 + offset[0] - extent.left, offset[1] - extent.top,
+                       chars, length, black, kCostLabelDrawFlag, nullptr, nullptr);
+    font->DrawText(mOverlaySurface.get(), x0 + kCostLabelText[0] - extent.left,
+                   kCostLabelText[1] - extent.top, chars, length, shade, kCostLabelDrawFlag,
+                   nullptr, nullptr);
+    font->EndDraw(mOverlaySurface.get());
+    // The window shows the text with its outline, from the surface's right part.
+    const Sint32 height = extent.bottom - extent.top;
+    mCostTextArea = {std::max(x0, 0), 0, kCostLabelRightEdge + 4, std::min(height + 4, 32)};
+    mOverlayPicture->SetImageRect(mCostTextArea);
 }
 
 // The mayor-rating meter

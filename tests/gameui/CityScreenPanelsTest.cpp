@@ -76,10 +76,13 @@
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/SoundSystemStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
@@ -3645,8 +3648,9 @@ TEST_F(CityScreenIndicators, TheRatingMeterShowsTheRatingsColourAndTheArrowOfIts
     cIKWWin* falling = view->FindWindowByID(0xca5a415e);
     const auto shownRow = [&meter]
     {
+        Uint32 blt = 0;
         cIKWBitmap* image = nullptr;
-        if (!meter->GetImage(&image) || !image)
+        if (!meter->GetImageAndBltType(blt, image) || !image)
             return -1;
         Uint8 r = 0, g = 0, b = 0;
         const Uint32 first = image->GetPixel(0, 0);
@@ -3690,5 +3694,150 @@ TEST_F(CityScreenIndicators, TheRatingMeterShowsTheRatingsColourAndTheArrowOfIts
     view->Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
+    frameWork.RemoveSystemService(graphics.get());
+}
+
+namespace
+{
+
+// DejaVu Sans for every text style.
+class cIndicatorFonts final : public cWinBuilderServiceStandIn
+{
+public:
+    cIndicatorFonts()
+    {
+        cKWRefPtr<cKWFont> face(new cKWFont);
+        face->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        face->SetSize(10);
+        face->SetEncoding(8);
+        face->SetRenderMode(3);
+        if (face->Open())
+            font = face.get();
+    }
+    cIKWFont* GetFontStyle(Uint32) override { return font.get(); }
+    cKWRefPtr<cIKWFont> font;
+};
+
+} // namespace
+
+// The cost label is drawn in the colour of its state over a black outline, its right edge at
+// the surface's 124th pixel; it shows 15 pixels up and left of the pointer and follows it, and a
+// frozen label keeps its place, rises and fades and is gone after one and a half seconds.
+TEST_F(CityScreenIndicators, TheCostLabelIsDrawnByThePointerAndAFrozenOneRisesAndGoes)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    const cKWRefPtr<cIndicatorFonts> fonts(new cIndicatorFonts());
+    ASSERT_TRUE(fonts->font) << "DejaVu Sans is missing";
+    frameWork.AddSystemService(fonts.get());
+    CacheAppServices();
+    cPanelsBudget budget;
+    budget.funds = 1000;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    // The view's frames at the test's clock.
+    class cClockedView final : public cVYRView3DWin
+    {
+    public:
+        using cVYRView3DWin::cVYRView3DWin;
+        Uint64 now = 0;
+
+    protected:
+        Uint64 _FrameMicroseconds() override { return now; }
+    };
+    const cKWRefPtr<cClockedView> clocked(
+        new cClockedView(manager.get(), manager->GetKeyboardState()));
+    view = clocked.get();
+    manager->GetMainWindow()->AddChild(view.get());
+    Deliver(0x26d31ec0);
+    Deliver(0x26d31ec1);
+    cVYRView3DWin& v = *view;
+    v.OnFrame();
+    cIKWWinBMP* picture = v.GetCostLabelPicture();
+    cIKWBitmap* surface = v.GetCostLabelSurface();
+    ASSERT_TRUE(picture && surface);
+    EXPECT_EQ(surface->GetWidth(), 128u);
+    EXPECT_EQ(surface->GetHeight(), 32u);
+    cIKWWin* window = picture->GetWindow();
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_TRUE(window->GetFlag(kKWWinFlagIgnoreMouse));
+    // The text's pixels of about a colour, and the rightmost column holding any.
+    const auto count = [surface](Uint8 r, Uint8 g, Uint8 b, Sint32& rightmost)
+    {
+        size_t n = 0;
+        rightmost = -1;
+        for (Uint32 y = 0; y < surface->GetHeight(); ++y)
+            for (Uint32 x = 0; x < surface->GetWidth(); ++x)
+            {
+                Uint8 pr = 0, pg = 0, pb = 0, pa = 0;
+                surface->SplitColorA(surface->GetPixel(x, y), pr, pg, pb, pa);
+                if (pa == 0)
+                    continue;
+                rightmost = std::max(rightmost, static_cast<Sint32>(x));
+                // The glyphs' blending may round a full pixel one short.
+                n += std::abs(pr - r) <= 2 && std::abs(pg - g) <= 2 && std::abs(pb - b) <= 2;
+            }
+        return n;
+    };
+    v.OnMouseMove(300, 200, 0);
+    const struct
+    {
+        Uint32 cost;
+        Uint8 r, g, b;
+    } cases[] = {{1000, 255, 255, 40}, {1001, 255, 40, 40}};
+    for (const auto& c : cases)
+    {
+        v.ShowAmountLabel(c.cost);
+        Sint32 rightmost = -1;
+        EXPECT_GT(count(c.r, c.g, c.b, rightmost), 10u) << c.cost;
+        Sint32 edge = -1;
+        EXPECT_GT(count(0, 0, 0, edge), 10u) << "the outline of " << c.cost;
+        EXPECT_LE(rightmost, 124 + 3) << "right of the edge with its outline";
+        EXPECT_GE(rightmost, 120);
+        EXPECT_TRUE(window->IsVisible());
+        EXPECT_EQ(window->GetRight(), 300 - 15);
+        EXPECT_EQ(window->GetTop(), 200 - 15);
+    }
+    // The label follows the pointer.
+    v.OnMouseMove(340, 260, 0);
+    EXPECT_EQ(window->GetRight(), 340 - 15);
+    EXPECT_EQ(window->GetTop(), 260 - 15);
+    v.FreezeCostLabel(true);
+    Sint32 rightmost = -1;
+    EXPECT_GT(count(255, 255, 255, rightmost), 10u) << "a frozen label is white";
+    // Each half second it has risen 0.13 pixels a millisecond more from where it froze, the
+    // pointer's moves aside, and faded; at one and a half seconds it is gone.
+    v.OnMouseMove(100, 100, 0);
+    const struct
+    {
+        Sint32 top;
+        Float32 alpha;
+    } steps[] = {{245 - 66, 170.0f / 255.0f}, {245 - 133, 85.0f / 255.0f}};
+    for (const auto& step : steps)
+    {
+        clocked->now += 500000;
+        v.OnFrame();
+        EXPECT_EQ(window->GetRight(), 340 - 15);
+        EXPECT_NEAR(window->GetTop(), step.top, 1);
+        bool on = false;
+        Float32 alpha = 0.0f;
+        picture->GetAlpha(on, alpha);
+        EXPECT_NEAR(alpha, step.alpha, 0.01f);
+        EXPECT_TRUE(window->IsVisible());
+    }
+    clocked->now += 500000;
+    v.OnFrame();
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    // Shown again, it is hidden again when the tool lets it go.
+    v.ShowAmountLabel(10);
+    EXPECT_TRUE(window->IsVisible());
+    v.FreezeCostLabel(false);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(fonts.get());
     frameWork.RemoveSystemService(graphics.get());
 }
