@@ -7575,3 +7575,91 @@ TEST(PlayTest, TheDayAndNightPanelShowsTheChosenLighting)
     expectChosen(play.day, 1, "day");
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the script drags a road across the empty city, the screen taken again and
+// again while the drag plays and once when it is built.
+struct sCostLabelPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> during;
+    sScreen after;
+    bool afterRead = false;
+};
+
+const sCostLabelPlay& CostLabelPlay()
+{
+    static const sCostLabelPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-cost-label";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
+                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "i=0\n"
+                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.05; i=$((i + 1))\n"
+                   "done\n"
+                   "n=0\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
+                   "done\n"
+                   "sleep 4\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        sCostLabelPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i < 400; ++i)
+            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
+                play.during.push_back(shot);
+            else
+                break;
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
+
+// The cost label's yellow over the city, above the control bar and right of the God panel.
+size_t PlayLabelYellow(const sScreen& screen)
+{
+    size_t yellow = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            yellow += r > 235 && g > 235 && b < 80;
+        }
+    return yellow;
+}
+
+} // namespace
+
+// While a road is dragged its price shows by the pointer in the yellow of a price the city can
+// pay; once the road is built the label is gone.
+TEST(PlayTest, ARoadsPriceShowsByThePointerWhileItIsDragged)
+{
+    const sCostLabelPlay& play = CostLabelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.during.empty()) << "no screenshots\n" << play.log;
+    ASSERT_TRUE(play.afterRead) << play.log;
+    size_t shown = 0;
+    for (const sScreen& shot : play.during)
+        shown += PlayLabelYellow(shot) > 15;
+    EXPECT_GT(shown, 0u) << "no price in " << play.during.size() << " shots of the drag";
+    EXPECT_EQ(PlayLabelYellow(play.after), 0u) << "the price stayed";
+    ExpectCleanRun(play.log, play.errors);
+}
