@@ -9,11 +9,11 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gfx/2d/cIKWBitmapTint.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "simulation/cIVYRBudgetSimulator.h"
-#include "gfx/2d/cIKWBitmapTint.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
