@@ -1,12 +1,12 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
-#include "app/cVYRPreferences.h"
 #include "app/cVYRAnimationTickManager.h"
-#include "city/cVYROccupantModelManager.h"
+#include "app/cVYRPreferences.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
@@ -25,12 +25,11 @@
 #include "gameui/common/cVYRButtonMenuItem.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
-#include "gameui/panels/budget/cVYRBudgetPanelController.h"
-#include "gameui/panels/cVYRGameMenuController.h"
-#include "gameui/panels/cVYRCityLoadingScreen.h"
-#include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
@@ -90,6 +89,10 @@ constexpr Uint32 kView3DPauseChanged = 0xaa7fb7e0;
 constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
 constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
 constexpr Uint32 kView3DPauseButton = 0xc998bb81;
+constexpr Uint32 kView3DSpeedChanged = 0x4a7fb7e9;
+constexpr Uint32 kView3DNewMonth = 0x66956816;
+constexpr Uint32 kView3DClockTimeChanged = 0x44778231;
+constexpr Uint32 kView3DDisplayTimeChanged = 0x44778233;
 constexpr Uint32 kView3DDisasterPeriodStarted = 0xca1b1e64;
 constexpr Uint32 kView3DDisasterPeriodEnded = 0xaa1b2002;
 // The disaster panel and the button that opens it, which a running disaster period disables.
@@ -465,11 +468,19 @@ void cVYRView3DWin::OnPostCityInit()
     if (mCameraControl && city)
         mCameraControl->SetViewParams(city->GetCityWidth(), city->GetCityDepth());
     mFrameClockStarted = false;
+    if (auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
+    {
+        // Waits for app/: the lighting mode kept in the player's preferences for the clock.
+        _UpdateClock(clock->GetHour(), clock->GetMinute());
+        _UpdateTimeOfDayLighting();
+    }
     _UpdateZoomButtons();
     _UpdateDateText();
     _UpdatePopulationText();
-    // Waits for gameui/cityview/: the clock, the day and night buttons, the rating meter and the
-    // trend bars of the city screen.
+    _CheckDayNightButtons();
+    UpdateSpeedButtons();
+    _SetUpRatingMeter();
+    // Waits for gameui/cityview/: the trend bars of the city screen.
     _SetUpDemandBars();
     if (city && city->IsEstablished())
         _OnCityEstablished();
@@ -656,12 +667,15 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
     switch (msg.type)
     {
         case kKWWinMsgMouseMove:
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgMouseEnter:
             mMouseInside = true;
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgMouseLeave:
             mMouseInside = false;
+            _UpdateTimeTip();
             return KWWin::DoWinMsg(msg);
         case kKWWinMsgKillFocus:
             if (mCitySetUp || mFrameUpdatesOn)
@@ -772,6 +786,9 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kView3DIdealFundingChanged:
             _UpdateFundsText();
             return true;
+        case kView3DNewMonth:
+            UpdateRatingMeter();
+            return true;
         case kVYRMessageZurNewDay:
             _UpdateDateText();
             _UpdatePopulationText();
@@ -794,6 +811,15 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             // Waits for gameui/cityview/: a situation's activation change fills the situation
             // texts with the message's situation.
             return true;
+        case kView3DSpeedChanged:
+            UpdateSpeedButtons();
+            return true;
+        case kView3DClockTimeChanged:
+            _UpdateClock(message->GetData(2), message->GetData(3));
+            return true;
+        case kView3DDisplayTimeChanged:
+            _UpdateTimeOfDayLighting();
+            return true;
         case kVYRMessageEndGameForBudgetFailure:
             _OnEndGame(message);
             return true;
@@ -806,8 +832,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             _EnableDisasterButton(true);
             return true;
         default:
-            // Waits for gameui/cityview/: the rating meter of a new month, the speed buttons, the
-            // clock and its lighting and the situation texts.
+            // Waits for gameui/cityview/: the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
@@ -860,16 +885,19 @@ void cVYRView3DWin::_UpdatePauseDisplay()
     if (const cIVYRSimulator* simulator = _View3DSimulator();
         simulator && mUIRoot &&
         mUIRoot->FindWindowByIDAs(kView3DPauseButton, kKWWinBtnIID, button.AsPPVoid()) && button)
+    {
         button->SetChecked(simulator->IsPaused());
-    // Waits for ui/: the pause button's highlight pulse (-16 over 1000 ms while paused).
-    // Waits for gameui/cityview/: the speed buttons and the status icon follow the pause.
+        // A paused game's button pulses once a second until the game goes on.
+        button->Blink(simulator->IsPaused() ? -16 : 0, 1000);
+    }
+    UpdateSpeedButtons();
 }
 
 void cVYRView3DWin::_EnableDisasterButton(bool on)
 {
     if (cIKWWin* button = FindWindowByID(kView3DDisasterButton))
         button->SetFlag(kKWWinFlagEnabled, on);
-    // Waits for gameui/cityview/: the status icon follows the disaster period.
+    UpdateStatusIcon();
 }
 
 bool cVYRView3DWin::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)

@@ -5,8 +5,11 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/cityview/cVYRView3DWinCamera.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
@@ -201,6 +204,11 @@ public:
     void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     Uint32 GetCostLabelMode() const { return mCostMode; }
+    Uint32 GetCostLabelColourState() const { return mCostColourState; }
+    Uint32 GetCostLabelAmount() const { return mCostAmount; }
+    // The label's window over the view, null when the city screen has none.
+    cIKWWinBMP* GetCostLabelPicture() const { return mOverlayPicture.get(); }
+    cIKWBitmap* GetCostLabelSurface() const { return mOverlaySurface.get(); }
 
     bool HasViewTag(Uint32 tag) const;
     void AddViewTag(Uint32 tag);
@@ -350,6 +358,17 @@ public:
     void OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
     void CloseModalPanel();
     void CloseSecondModalPanel();
+    // The three speed buttons: the one of the simulator's speed is on, and each shows the lower
+    // half of its picture while the game is paused, the upper half otherwise.
+    void UpdateSpeedButtons();
+    // The mayor-rating meter in the colour of the city's rating, with an arrow of up to three
+    // rows of 7 pixels for the rise or fall since the last update.
+    void UpdateRatingMeter();
+    // The alert border's frame: a disaster, else a running situation, else the pause, else none.
+    void UpdateStatusIcon();
+    // The 24-hour clock's lighting mode (0 day and night, 1 day only, 2 night only) from the day
+    // and night button that was pressed; the buttons then show the clock's mode.
+    void SetDayNightButton(Uint32 button);
     cIKWWin* GetModalPanel() const { return mModalPanel.get(); }
     Uint32 GetModalPanelId() const { return mModalPanelId; }
     cIKWWin* GetSecondModalPanel() const { return mSecondModalPanel.get(); }
@@ -399,6 +418,10 @@ private:
     void _ScrollEnd();
     void _RefreshToolTip();
     void _UpdateCostLabel(Float32 dt);
+    // Fills the overlay's surface with the amount in the state's colour over a black outline.
+    void _DrawCostLabel();
+    // The overlay by the label's position, rising and fading while frozen.
+    void _PlaceCostLabel();
     void _PostChangeInputControl(cVYRViewInputControl* previous, cVYRViewInputControl* next);
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
@@ -465,6 +488,16 @@ private:
     void _UpdateFundsText();
     void _UpdateCityNameText();
     void _UpdateZoomButtons();
+    // The time text, the clock picture and the time tip; an hour of 24 or more is the clock's.
+    void _UpdateClock(Uint32 hour, Uint32 minute);
+    void _UpdateTimeTip();
+    // The scene's light for the clock's time of day, the view redrawn when it changed.
+    void _UpdateTimeOfDayLighting();
+    void _CheckDayNightButtons();
+    // The meter's row and the falling arrow's place as the city starts; then the meter.
+    void _SetUpRatingMeter();
+    // The clock's lighting mode, 0 to 2.
+    void _SetLightingMode(Uint32 mode);
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
 
     // Walks: the stack from the top, the secondary list from the last added.
@@ -534,6 +567,18 @@ private:
     Uint32 mCostMode = 0;
     Uint32 mCostAmount = 0;
     Uint32 mCost = 0;
+    // The meter row at the last update and the falling arrow's place as laid out.
+    Sint32 mPreviousMeterRow = 0;
+    Sint32 mRatingTrendBase[2] = {0, 0};
+    // 0 affordable, 1 beyond the funds, 2 frozen.
+    Uint32 mCostColourState = 0;
+    // The cursor's place the label follows, and where it froze.
+    Sint32 mCostPosition[2] = {0, 0};
+    Sint32 mCostFrozenPosition[2] = {0, 0};
+    // The part of the overlay's surface the last drawn text covers.
+    KWRect mCostTextArea{};
+    cKWRefPtr<cIKWBitmap> mOverlaySurface;
+    cKWRefPtr<cIKWWinBMP> mOverlayPicture;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
     cVYRPlopModeRegistry mPlopModeRegistry;

@@ -87,6 +87,9 @@ constexpr struct
     {0xa994824d, 0xe99237ff, 0xc99237a0}, {0xa9ed5617, 0xaa356502, 0xca35cbed},
 };
 
+// The day and night panel's buttons of the lighting modes 0, 1 and 2.
+constexpr Uint32 kButtonsDayNight[] = {0xca35cb74, 0xca35cb76, 0xca35cb78};
+
 constexpr Uint32 kButtonsSignPanelButton = 0xab9537b7;
 constexpr Uint32 kButtonsSignPanelLayout = 0xcb95403e;
 constexpr Uint32 kButtonsSignPanel = 0xab954023;
@@ -364,7 +367,13 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
         if (entry.button == button)
         {
             OpenModalPanel(entry.layout, entry.panel, source, button);
-            // Waits for gameui/cityview/: the day and night buttons show the clock's lighting.
+            _CheckDayNightButtons();
+            return;
+        }
+    for (const Uint32 dayNight : kButtonsDayNight)
+        if (dayNight == button)
+        {
+            SetDayNightButton(button);
             return;
         }
     if (button == kButtonsSignPanelButton)

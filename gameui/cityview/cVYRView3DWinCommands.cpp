@@ -1,6 +1,8 @@
+#include "advisors/cIVYR24HourClock.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
+#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
@@ -11,7 +13,6 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
-#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "gameui/pictures/cVYRPhotoAlbumDialog.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -29,8 +30,8 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
-#include "web/dialogs/cVYRGraphicOptionsDialog.h"
 #include "util/cKWVariant.h"
+#include "web/dialogs/cVYRGraphicOptionsDialog.h"
 
 #include <iterator>
 #include <numbers>
@@ -233,6 +234,9 @@ constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
 constexpr Uint32 kView3DToggleContour = 0x2a94a04b;
 // The ground's height contour among the terrain's overlays.
 constexpr Uint32 kView3DContourOverlay = 0x07f94205;
+constexpr Uint32 kView3DEnableDayOnly = 0x6a935e1e;
+constexpr Uint32 kView3DEnableNightOnly = 0x6a935e21;
+constexpr Uint32 kView3DEnableDayAndNight = 0x6a935e27;
 constexpr Uint32 kView3DOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kView3DOpenAudioOptions = 0x6a935e34;
 constexpr Uint32 kView3DOpenGraphicOptions = 0x6a935e2d;
@@ -471,7 +475,7 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
                 if (simulator->IsPaused())
                     simulator->Unpause();
             }
-            // Waits for gameui/cityview/: the speed buttons show the new speed.
+            UpdateSpeedButtons();
             return true;
         }
     switch (id)
@@ -483,6 +487,15 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
                 SelectTool(kVYRPlopToolClass, type, false);
             return true;
         }
+        case kView3DEnableDayOnly:
+            _SetLightingMode(kVYRClockModeDayOnly);
+            return true;
+        case kView3DEnableNightOnly:
+            _SetLightingMode(kVYRClockModeNightOnly);
+            return true;
+        case kView3DEnableDayAndNight:
+            _SetLightingMode(kVYRClockModeCycle);
+            return true;
         case kView3DSpeedPause:
             if (simulator)
             {

@@ -196,6 +196,7 @@ bool cVYRView3DWin::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         mDragged = true;
     mCursor[0] = x;
     mCursor[1] = y;
+    _PlaceCostLabel();
     auto call = [&](cVYRViewInputControl& c) { return c.OnMouseMove(x, y, flags); };
     _WalkSecondary(call, true);
     _WalkStack(call);

@@ -1,5 +1,6 @@
 #include "app/VYRServiceCache.h"
 #include "app/cVYRPreferences.h"
+#include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
@@ -8,9 +9,11 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gfx/2d/cIKWBitmapTint.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
@@ -433,9 +436,29 @@ void cVYRView3DWin::_RefreshToolTip()
 
 void cVYRView3DWin::ShowCostLabel(Uint32 amount, Uint32 cost)
 {
+    const auto* budget =
+        VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    const Sint64 funds = budget ? budget->GetTotalFunds() : 0;
+    // Nothing is beyond the funds that costs nothing, even in debt.
+    const bool beyondFunds = cost > 0 && (funds < 0 || static_cast<Sint64>(cost) > funds);
+    const Uint32 colourState = beyondFunds ? 1 : 0;
+    mCostRemainingMs = 0.0f;
+    if (mCostMode == 1 && mCostColourState == colourState && mCostAmount == amount)
+        return;
+    mCostMode = 1;
+    mCostColourState = colourState;
     mCostAmount = amount;
     mCost = cost;
-    mCostMode = 1;
+    _DrawCostLabel();
+    if (!mOverlaySurface || !mOverlayPicture)
+        return;
+    // A price the city can pay shows half see-through, one beyond the funds solid.
+    cKWRefPtr<cIKWBitmapTint> tint;
+    if (mOverlaySurface->QueryInterface(kKWBitmapTintIID, tint.AsPPVoid()) && tint)
+        tint->SetTint(255, 255, 255, beyondFunds ? 255 : 150);
+    mOverlayPicture->SetAlpha(true, 1.0f);
+    _PlaceCostLabel();
+    mOverlayPicture->GetWindow()->Show();
 }
 
 void cVYRView3DWin::FreezeCostLabel(bool on)
@@ -443,19 +466,58 @@ void cVYRView3DWin::FreezeCostLabel(bool on)
     if (on)
     {
         mCostMode = 2;
+        mCostColourState = 2;
+        mCostFrozenPosition[0] = mCostPosition[0];
+        mCostFrozenPosition[1] = mCostPosition[1];
         mCostRemainingMs = 1500.0f;
+        _DrawCostLabel();
+        return;
     }
-    else
-        mCostMode = 0;
+    mCostRemainingMs = 0.0f;
+    mCostMode = 0;
+    if (mOverlayPicture)
+        mOverlayPicture->GetWindow()->Hide();
 }
 
 void cVYRView3DWin::_UpdateCostLabel(Float32 dt)
 {
-    if (mCostMode != 2)
+    if (mCostMode == 2)
+    {
+        mCostRemainingMs -= dt * 1000.0f;
+        if (mCostRemainingMs <= 0.0f)
+        {
+            FreezeCostLabel(false);
+            return;
+        }
+    }
+    _PlaceCostLabel();
+}
+
+void cVYRView3DWin::_PlaceCostLabel()
+{
+    if (mCostMode == 0 || !mOverlayPicture)
         return;
-    mCostRemainingMs -= dt * 1000.0f;
-    if (mCostRemainingMs <= 0.0f)
-        mCostMode = 0;
+    Sint32 x = mCostPosition[0];
+    Sint32 y = mCostPosition[1];
+    if (mCostMode == 1)
+    {
+        x = mCostPosition[0] = mCursor[0];
+        y = mCostPosition[1] = mCursor[1];
+    }
+    else
+    {
+        // A frozen label rises from where it froze as it fades.
+        x = mCostFrozenPosition[0];
+        y = mCostFrozenPosition[1] -
+            static_cast<Sint32>((1500.0f - mCostRemainingMs) * 0.13333334f);
+        const auto alpha = static_cast<Sint32>(mCostRemainingMs * 0.17f);
+        mOverlayPicture->SetAlpha(true, static_cast<Float32>(std::clamp(alpha, 0, 255)) / 255.0f);
+    }
+    const Sint32 width = mCostTextArea.right - mCostTextArea.left;
+    const Sint32 height = mCostTextArea.bottom - mCostTextArea.top;
+    const Sint32 right = x - 15;
+    const Sint32 top = y - 15;
+    mOverlayPicture->GetWindow()->SetArea(right - width, top, right, top + height);
 }
 
 // View tags

@@ -26,6 +26,7 @@
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -411,6 +412,36 @@ void cVYRView3DWin::_CreateChildWindows()
     mTipController = new cVYRAdvicePopupController();
     mTipController->Register();
 
+    // The cost label's picture over the view: drawn into a surface of its own, let through by
+    // the mouse, shown while a tool has a price to tell.
+    if (cIKWCOM* com = KWGetCOM())
+    {
+        void* raw = nullptr;
+        cKWRefPtr<cIKWWinBMP> overlay;
+        if (com->GetClassObject(kKWWinBMPCID, kKWWinBMPIID, &raw) && raw)
+            overlay.Attach(static_cast<cIKWWinBMP*>(raw));
+        if (cIKWWin* window = overlay ? overlay->GetWindow() : nullptr)
+        {
+            overlay->SetFlag(kKWWinBMPFlagTransparentBackground | kKWWinBMPFlagMouseTransparent,
+                             true);
+            window->SetFlag(kKWWinFlagIgnoreMouse, true);
+            window->SetFlag(kKWWinFlagAlphaBlend, true);
+            window->Hide();
+            cKWRefPtr<cIKWGraphicSystem> graphics;
+            KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicSystemIID, graphics);
+            cKWRefPtr<cIKWBitmap> surface;
+            if (graphics && graphics->CreateBitmap(surface.AsOutParam()) && surface &&
+                surface->Create(128, 32, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+            {
+                overlay->SetImage(surface.get());
+                overlay->SetImageRect({0, 0, 128, 32});
+                mOverlaySurface = surface;
+            }
+            AddChild(window);
+            mOverlayPicture = overlay;
+        }
+    }
+
     // The alert border lines the whole view and lets the mouse through.
     if (cIKWCOM* com = KWGetCOM())
     {
@@ -483,6 +514,14 @@ void cVYRView3DWin::_DestroyChildWindows()
     for (cKWRefPtr<cIKWWinGen>& gen : mPanelGens)
         gen.Reset();
     mGameMenuController.Reset();
+    if (mOverlayPicture)
+    {
+        cKWRefPtr<cIKWWin> overlay(mOverlayPicture->GetWindow());
+        PanelsTakeDown(overlay);
+    }
+    mOverlayPicture.Reset();
+    mOverlaySurface.Reset();
+    mCostMode = 0;
     if (mMyPellPanel)
         mMyPellPanel->Shutdown();
     mMyPellPanel.Reset();
@@ -928,7 +967,9 @@ void cVYRView3DWin::_UpdateFundsText()
         text.Sprintf("\u00a7%lld", static_cast<long long>(funds));
     mStatusWindows[1]->SetCaption(text);
     mStatusWindows[1]->SetColor(0, funds < 0 ? 0xff770000 : 0xff445566);
-    // Waits for gameui/cityview/: an unaffordable cost label checks the funds again.
+    // A price shown red turns yellow as soon as the city can pay it.
+    if (mCostMode == 1 && mCostColourState == 1)
+        ShowCostLabel(mCostAmount, mCost);
     if (mFundingController && mFundingController->IsShown())
         mFundingController->RequestRefresh();
 }

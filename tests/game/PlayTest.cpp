@@ -7588,3 +7588,321 @@ TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
     EXPECT_EQ(SignPixelsOfHue(play.ready, true, kLeft, kTop, kRight, kBottom), 0u);
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the script sets the fastest speed, pauses the game for a while and lets it go
+// on again; shots of each, several while paused.
+struct sSpeedPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen fast;
+    sScreen resumed;
+    std::vector<sScreen> paused;
+    bool read = false;
+};
+
+constexpr Uint32 kPlaySpeedPausedShots = 10;
+// Inside the corners of the control bar's pause button and of its three speed buttons, away from
+// their captions.
+constexpr std::pair<Uint32, Uint32> kPlayPauseCorner = {388, 436};
+constexpr std::pair<Uint32, Uint32> kPlaySpeedCorners[] = {{408, 436}, {428, 436}, {448, 436}};
+// The data set's button pictures: a speed button's frames while the game runs and while it is
+// paused, off and on; the pause button's off, on and lit frames.
+constexpr Uint32 kPlaySpeedRunningOff = 0xc8dcbe;
+constexpr Uint32 kPlaySpeedRunningOn = 0x3c8c3c;
+constexpr Uint32 kPlaySpeedPausedOff = 0xbebed7;
+constexpr Uint32 kPlaySpeedPausedOn = 0x464696;
+constexpr Uint32 kPlayPauseOff = 0xc8dcbe;
+constexpr Uint32 kPlayPauseOn = 0xaa7828;
+constexpr Uint32 kPlayPauseLit = 0xffdc3c;
+
+const sSpeedPlay& SpeedPlay()
+{
+    static const sSpeedPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-speed-buttons";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 25000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "wait_file fast.bmp\n"
+                   "sleep 1; shoot fast\n"
+                   "wait_file paused.bmp\n"
+                   "sleep 1\n"
+                   "k=0\n"
+                   "while [ $k -lt " +
+                   std::to_string(kPlaySpeedPausedShots) +
+                   " ]; do shoot paused$k; sleep 0.4; k=$((k + 1)); done\n"
+                   "wait_file resumed.bmp\n"
+                   "sleep 2; shoot resumed\n";
+        const sGameRunResult result = RunGame(run);
+        sSpeedPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.fast.Read(result.folder / "fast.ppm") &&
+                    play.resumed.Read(result.folder / "resumed.ppm");
+        for (Uint32 k = 0; k < kPlaySpeedPausedShots; ++k)
+        {
+            sScreen shot;
+            if (shot.Read(result.folder / ("paused" + std::to_string(k) + ".ppm")))
+                play.paused.push_back(shot);
+        }
+        return play;
+    }();
+    return play;
+}
+const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
+
+Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
+{
+    return screen.At(point.first, point.second);
+}
+
+// The pause's alert border: the blue of its picture along the view's edges.
+bool PlayPauseBorder(const sScreen& screen)
+{
+    size_t blue = 0;
+    for (Uint32 y = 100; y < 300; y += 10)
+    {
+        const Uint32 pixel = screen.At(2, y);
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        blue += b > r + 40 && b > g + 20;
+    }
+    return blue > 15;
+}
+
+} // namespace
+
+// After the script's fastest speed only the third speed button is on; paused, the buttons show
+// their paused row, the view its blue alert border and the pause button pulses between its on
+// and lit looks; going on again brings the running row back and ends the pulse and the border.
+TEST(PlayTest, TheSpeedButtonsShowTheSpeedAndThePauseButtonPulsesWhilePaused)
+{
+    const sSpeedPlay& play = SpeedPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    const auto expectSpeeds = [](const sScreen& screen, Uint32 off, Uint32 on, const char* when)
+    {
+        for (Uint32 index = 0; index < 3; ++index)
+            EXPECT_TRUE(NearColour(PlayAt(screen, kPlaySpeedCorners[index]), index == 2 ? on : off))
+                << when << " speed button " << index + 1 << " " << std::hex
+                << PlayAt(screen, kPlaySpeedCorners[index]);
+    };
+    expectSpeeds(play.fast, kPlaySpeedRunningOff, kPlaySpeedRunningOn, "fast");
+    EXPECT_TRUE(NearColour(PlayAt(play.fast, kPlayPauseCorner), kPlayPauseOff))
+        << std::hex << PlayAt(play.fast, kPlayPauseCorner);
+    EXPECT_FALSE(PlayPauseBorder(play.fast)) << "a border while the game runs";
+    // The shots taken while paused; a loaded machine may have taken the last ones later.
+    size_t pausedShots = 0, on = 0, lit = 0;
+    for (const sScreen& shot : play.paused)
+    {
+        if (!PlayPauseBorder(shot))
+            continue;
+        ++pausedShots;
+        expectSpeeds(shot, kPlaySpeedPausedOff, kPlaySpeedPausedOn, "paused");
+        const Uint32 pause = PlayAt(shot, kPlayPauseCorner);
+        on += NearColour(pause, kPlayPauseOn);
+        lit += NearColour(pause, kPlayPauseLit);
+        EXPECT_TRUE(NearColour(pause, kPlayPauseOn) || NearColour(pause, kPlayPauseLit))
+            << std::hex << pause;
+    }
+    ASSERT_GE(pausedShots, 4u) << "too few shots show the pause's border\n" << play.log;
+    EXPECT_GT(on, 0u) << "the pause button never showed its on look";
+    EXPECT_GT(lit, 0u) << "the pause button did not pulse";
+    expectSpeeds(play.resumed, kPlaySpeedRunningOff, kPlaySpeedRunningOn, "resumed");
+    EXPECT_TRUE(NearColour(PlayAt(play.resumed, kPlayPauseCorner), kPlayPauseOff))
+        << std::hex << PlayAt(play.resumed, kPlayPauseCorner);
+    EXPECT_FALSE(PlayPauseBorder(play.resumed)) << "the border stayed";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the player opens the Options panel's day and night panel and picks the
+// night, then the day.
+struct sDayNightPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen night;
+    sScreen day;
+    bool read = false;
+};
+
+const sDayNightPlay& DayNightPlay()
+{
+    static const sDayNightPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-day-night";
+        run.lua = "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "press(\"0x8988bc94\")\n"
+                  "press(\"0xa9ed5617\")\n"
+                  "press(\"0xca35cb78\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"night.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "press(\"0xca35cb76\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"day.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "wait_file night.bmp\n"
+                   "sleep 1; shoot night\n"
+                   "wait_file day.bmp\n"
+                   "sleep 1; shoot day\n";
+        const sGameRunResult result = RunGame(run);
+        sDayNightPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.night.Read(result.folder / "night.ppm") &&
+                    play.day.Read(result.folder / "day.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDayNightPlayPrefetched = PrefetchPlay([] { DayNightPlay(); });
+
+// Inside the corners of the day and night panel's buttons, both, day and night, in the middle of
+// the screen; their picture's off and on looks.
+constexpr std::pair<Uint32, Uint32> kPlayDayNightCorners[] = {{223, 242}, {291, 242}, {359, 242}};
+constexpr Uint32 kPlayDayNightOff = 0xc8dcbe;
+constexpr Uint32 kPlayDayNightOn = 0xaa7828;
+
+} // namespace
+
+// The day and night panel shows the three lighting modes with only the chosen one on: the night,
+// then the day.
+TEST(PlayTest, TheDayAndNightPanelShowsTheChosenLighting)
+{
+    const sDayNightPlay& play = DayNightPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    // The panel's fill at the middle of the screen, left of its title.
+    EXPECT_TRUE(NearColour(play.night.At(216, 230), kPlayPanelFill))
+        << std::hex << play.night.At(216, 230);
+    const auto expectChosen = [](const sScreen& screen, Uint32 chosen, const char* when)
+    {
+        for (Uint32 index = 0; index < 3; ++index)
+        {
+            const Uint32 pixel =
+                screen.At(kPlayDayNightCorners[index].first, kPlayDayNightCorners[index].second);
+            EXPECT_TRUE(NearColour(pixel, index == chosen ? kPlayDayNightOn : kPlayDayNightOff))
+                << when << " button " << index << " " << std::hex << pixel;
+        }
+    };
+    expectChosen(play.night, 2, "night");
+    expectChosen(play.day, 1, "day");
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the script drags a road across the empty city, the screen taken again and
+// again while the drag plays and once when it is built.
+struct sCostLabelPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> during;
+    sScreen after;
+    bool afterRead = false;
+};
+
+const sCostLabelPlay& CostLabelPlay()
+{
+    static const sCostLabelPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-cost-label";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
+                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "i=0\n"
+                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.05; i=$((i + 1))\n"
+                   "done\n"
+                   "n=0\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
+                   "done\n"
+                   "sleep 4\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        sCostLabelPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i < 400; ++i)
+            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
+                play.during.push_back(shot);
+            else
+                break;
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
+
+// The cost label's yellow over the city, above the control bar and right of the God panel.
+size_t PlayLabelYellow(const sScreen& screen)
+{
+    size_t yellow = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            yellow += r > 235 && g > 235 && b < 80;
+        }
+    return yellow;
+}
+
+} // namespace
+
+// While a road is dragged its price shows by the pointer in the yellow of a price the city can
+// pay; once the road is built the label is gone.
+TEST(PlayTest, ARoadsPriceShowsByThePointerWhileItIsDragged)
+{
+    const sCostLabelPlay& play = CostLabelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.during.empty()) << "no screenshots\n" << play.log;
+    ASSERT_TRUE(play.afterRead) << play.log;
+    size_t shown = 0;
+    for (const sScreen& shot : play.during)
+        shown += PlayLabelYellow(shot) > 15;
+    EXPECT_GT(shown, 0u) << "no price in " << play.during.size() << " shots of the drag";
+    EXPECT_EQ(PlayLabelYellow(play.after), 0u) << "the price stayed";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1,3 +1,4 @@
+#include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/avatars/tools/cVYRMyPellHomePickerTool.h"
 #include "advisors/avatars/tools/cVYRMyPellJobPickerTool.h"
@@ -6,8 +7,11 @@
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "advisors/cIVYRTutorialSystem.h"
+#include "advisors/clock/cVYR24HourClock.h"
 #include "app/VYRServiceCache.h"
+#include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
@@ -26,7 +30,9 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
+#include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
@@ -46,19 +52,23 @@
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWTextResourceFactory.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
@@ -66,11 +76,15 @@
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/SoundSystemStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -3185,4 +3199,645 @@ TEST_F(CityScreenPanels, AScriptsNotificationPressesAButtonAndClosingPopupsTakes
     v.ClosePopups();
     EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
     EXPECT_EQ(v.GetModalPanel(), nullptr);
+}
+
+// The indicators of the control bar and the view: the speed buttons, the alert border, the
+// clock and the time of day's light, the day and night buttons and the cost label.
+
+namespace
+{
+
+// The pictures the data set's layouts name, by instance, as the layout service finds them.
+class cIndicatorPictures final : public cIKWLayoutResolver
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    cIKWUnknown* GetResource(const cKWPersistResourceKey& key) override
+    {
+        const auto found = pictures.find(key.instance);
+        if (key.group != 0x46a006b0 || found == pictures.end())
+            return nullptr;
+        found->second->AddRef();
+        return found->second.get();
+    }
+    bool GetText(const cKWPersistResourceKey&, cIKWString&) override { return false; }
+    cIKWString* NewText(const cKWPersistResourceKey&) override { return nullptr; }
+    cIKWBitmap* Add(Uint32 instance, Uint32 width, Uint32 height)
+    {
+        cKWRefPtr<cKWBitmap> picture(new cKWBitmap());
+        EXPECT_TRUE(picture->Create(width, height, cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+        pictures[instance] = picture.get();
+        return picture.get();
+    }
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> pictures;
+};
+
+class cIndicatorSimulator final : public cFakeSimulator
+{
+public:
+    Sint32 GetZurSpeed() const override { return speed; }
+    bool SetZurSpeed(Sint32 value) override
+    {
+        speed = value;
+        return true;
+    }
+    Sint32 speed = 0;
+};
+
+class cIndicatorDisasters final : public cStandIn<cDisasterLayerDefaults>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    bool IsDisasterInProgress() const override { return active; }
+    bool active = false;
+};
+
+class cIndicatorSituations final : public cStandIn<cIVYRCitySituationManager>
+{
+public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return mission; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
+    Sint64 GetSuccessMoney() override { return 0; }
+    cIVYRCitySituationAdvice* mission = nullptr;
+};
+
+constexpr Uint32 kIndicatorSpeedButtons[] = {0x6a4fbb31, 0x4a4fbb60, 0x8998bbdf};
+
+class CityScreenIndicators : public CityScreenPanels
+{
+protected:
+    void SetUp() override
+    {
+        CityScreenPanels::SetUp();
+        layouts->resources = &pictures;
+        gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    }
+    void TearDown() override
+    {
+        CityScreenPanels::TearDown();
+        layouts->resources = nullptr;
+        for (auto which :
+             {kVYRSubsystemSimulator, kVYRSubsystemDisasterLayer, kVYRSubsystemCitySituationManager,
+              kVYRSubsystem24HourClock, kVYRSubsystemBudgetSimulator})
+            gVYRCachedCitySubsystems[which] = nullptr;
+    }
+    // The frame of the button's picture that it shows.
+    KWRect Frame(Uint32 id) const
+    {
+        KWRect frame{};
+        if (const cKWRefPtr<cIKWWinBtn> button = Button(id))
+            button->GetFrameRect(frame);
+        return frame;
+    }
+    cIKWBitmap* Border() const
+    {
+        cKWRefPtr<IVYRWinAlertBorder> border;
+        if (!view->FindWindowByIDAs(kVYRWinAlertBorderWindowID, kVYRWinAlertBorderIID,
+                                    border.AsPPVoid()) ||
+            !border)
+            return nullptr;
+        return static_cast<cVYRWinAlertBorder*>(border->GetWindow())->GetBorderImage();
+    }
+
+    cIndicatorPictures pictures;
+    cIndicatorSimulator simulator;
+};
+
+} // namespace
+
+// Each speed button is on exactly at its speed, and the speed buttons' picture, two rows of
+// frames, shows its lower row while the game is paused: after a speed message, a pause message
+// and the speed commands alike.
+TEST_F(CityScreenIndicators, TheSpeedButtonsShowTheSpeedAndTheirLowerRowWhilePaused)
+{
+    pictures.Add(0x6a4fbb70, 72, 32);
+    cVYRView3DWin& v = StartCity();
+    for (Uint32 id : kIndicatorSpeedButtons)
+    {
+        cIKWBitmap* picture = nullptr;
+        ASSERT_TRUE(Button(id) && Button(id)->GetImage(picture) && picture) << std::hex << id;
+    }
+    const struct
+    {
+        Uint32 message;
+        Sint32 speed;
+        bool paused;
+    } cases[] = {{0x4a7fb7e9, 1, false},
+                 {0x4a7fb7e9, 2, false},
+                 {0xaa7fb7e0, 2, true},
+                 {0x4a7fb7e2, 0, true},
+                 {0xaa7fb7e0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.message << " " << c.speed << " " << c.paused);
+        simulator.speed = c.speed;
+        simulator.paused = c.paused;
+        Deliver(c.message);
+        for (Sint32 index = 0; index < 3; ++index)
+        {
+            EXPECT_EQ(Button(kIndicatorSpeedButtons[index])->IsChecked(), index == c.speed)
+                << index;
+            const KWRect frame = Frame(kIndicatorSpeedButtons[index]);
+            EXPECT_EQ(frame.top, c.paused ? 16 : 0) << index;
+            EXPECT_EQ(frame.bottom, c.paused ? 32 : 16) << index;
+            EXPECT_EQ(frame.right - frame.left, 18) << "four state frames a row";
+        }
+    }
+    // The speed commands of the keys and the script show the new speed at once, and go on.
+    simulator.paused = true;
+    const struct
+    {
+        Uint32 command;
+        Sint32 speed;
+    } commandCases[] = {{0x6a935cb5, 2}, {0x6a935cb0, 0}, {0x6a935cb2, 1}};
+    for (const auto& c : commandCases)
+    {
+        v.DoCommand(c.command, nullptr, nullptr);
+        EXPECT_EQ(simulator.speed, c.speed);
+        for (Sint32 index = 0; index < 3; ++index)
+            EXPECT_EQ(Button(kIndicatorSpeedButtons[index])->IsChecked(), index == c.speed)
+                << std::hex << c.command << " " << index;
+    }
+    // Without a simulator nothing runs: no speed is on and the lower row shows.
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
+    v.UpdateSpeedButtons();
+    for (Uint32 id : kIndicatorSpeedButtons)
+    {
+        EXPECT_FALSE(Button(id)->IsChecked()) << std::hex << id;
+        EXPECT_EQ(Frame(id).top, 16) << std::hex << id;
+    }
+}
+
+// The alert border frames the view in the disaster's picture while a disaster runs, else in the
+// situation's while one runs, else in the pause's while paused, else in none; it follows the
+// pause and situation messages and the disaster period's start and end.
+TEST_F(CityScreenIndicators, TheAlertBorderShowsADisasterBeforeASituationBeforeThePause)
+{
+    cIKWBitmap* disaster = pictures.Add(0x14315e60, 24, 24);
+    cIKWBitmap* pause = pictures.Add(0x14315e61, 24, 24);
+    cIKWBitmap* situation = pictures.Add(0x14315e62, 24, 24);
+    cIndicatorDisasters disasters;
+    cIndicatorSituations situations;
+    const cKWRefPtr<cVYRCitySituationAdvice> mission(new cVYRCitySituationAdvice());
+    gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    StartCity();
+    ASSERT_EQ(Border(), nullptr) << "a running city without an alert";
+    const struct
+    {
+        Uint32 message;
+        bool disaster, situation, paused;
+        cIKWBitmap* shown;
+    } cases[] = {
+        {0xaa7fb7e0, false, false, true, pause},    {0xabbbca64, false, true, true, situation},
+        {0xca1b1e64, true, true, true, disaster},   {0xaa1b2002, false, true, false, situation},
+        {0x4a7fb7e2, false, false, false, nullptr}, {0xaa1b2002, true, false, false, disaster},
+        {0xaa7fb7e0, false, false, true, pause},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.disaster << " "
+                                        << c.situation << " " << c.paused);
+        disasters.active = c.disaster;
+        situations.mission =
+            c.situation ? static_cast<cIVYRCitySituationAdvice*>(mission.get()) : nullptr;
+        simulator.paused = c.paused;
+        Deliver(c.message);
+        EXPECT_EQ(Border(), c.shown);
+    }
+}
+
+// The day and night panel's three buttons set the clock's lighting mode and show it, as the
+// three commands do; the clock then lights the scene at noon or at midnight, and in the cycle
+// at its own time again.
+TEST_F(CityScreenIndicators, TheDayAndNightButtonsSetTheClocksLightingAndShowIt)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    clock->SetHour(18);
+    clock->SetMinute(30);
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    const cKWRefPtr<cVYRLightingManager> light(new cVYRLightingManager());
+    ASSERT_TRUE(light->Init());
+    com.renderer.lighting = light.get();
+    layouts->files[0xaa356502] = "city-day-night.txt";
+    cVYRView3DWin& v = StartCity();
+    EXPECT_FLOAT_EQ(light->GetHour(), 18.5f) << "the city starts in the clock's light";
+    Click(v.GetControlBar(), 0xa9ed5617);
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    const auto checked = [&v](Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        return v.GetModalPanel()->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) &&
+               button->IsChecked();
+    };
+    EXPECT_TRUE(checked(0xca35cb74)) << "the panel opens on the clock's mode";
+    const struct
+    {
+        bool press;
+        Uint32 id;
+        Uint32 mode;
+        Float32 hour;
+    } cases[] = {{true, 0xca35cb76, 1, 12.0f},  {true, 0xca35cb78, 2, 0.0f},
+                 {true, 0xca35cb74, 0, 18.5f},  {false, 0x6a935e21, 2, 0.0f},
+                 {false, 0x6a935e1e, 1, 12.0f}, {false, 0x6a935e27, 0, 18.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id);
+        if (c.press)
+            Click(v.GetModalPanel(), c.id);
+        else
+            v.DoCommand(c.id, nullptr, nullptr);
+        // The clock tells of its new display time through the message server.
+        messages->ProcessQueue(100);
+        EXPECT_EQ(clock->GetMode(), c.mode);
+        EXPECT_TRUE(checked(0xca35cb74) == (c.mode == 0) && checked(0xca35cb76) == (c.mode == 1) &&
+                    checked(0xca35cb78) == (c.mode == 2))
+            << "only the button of the mode is on";
+        EXPECT_FLOAT_EQ(light->GetHour(), c.hour);
+    }
+    com.renderer.lighting = nullptr;
+    light->Shutdown();
+}
+
+// The time text and the clock's picture follow the clock's time messages: two frames an hour of
+// the 37-pixel strip, the second from the half hour on; a message without an hour takes the
+// clock's. The time tip shows over the clock's button.
+TEST_F(CityScreenIndicators, TheClockShowsTheTimeAndTheFrameOfItsHalfHour)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    pictures.Add(0x13d14ca3, 37 * 48, 37);
+    cVYRView3DWin& v = StartCity();
+    // The clock's windows: the time text in the view, the picture in the bar's clock window.
+    layouts->scripts[0x0c10c400] =
+        "<LEGACY clsid=KWWinGen id=0xe9889775 area=(0,0,80,40) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0x29ee06d8 area=(0,0,40,16) caption=\"\">\n"
+        "<LEGACY clsid=KWWinBMP id=0x6a64e353 area=(40,0,77,37)>\n"
+        "<LEGACY clsid=KWWinBtn id=0xaa75ca06 area=(40,0,77,37) caption=\"\">\n"
+        "<LEGACY clsid=KWWinGen id=0xaa771fd7 area=(0,20,40,40) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0xaa771fc7 area=(0,0,40,20) caption=\"\">\n</CHILDREN>\n"
+        "</CHILDREN>\n";
+    cKWRefPtr<cIKWWin> holder;
+    holder.Attach(layouts->CreateWindowFromLayout(cKWPersistResourceKey(0, 0x96a006b0, 0x0c10c400),
+                                                  v.GetControlBar(), 0xe9889775));
+    ASSERT_TRUE(holder);
+    cKWRefPtr<cIKWWinBMP> picture;
+    ASSERT_TRUE(v.FindWindowByIDAs(0x6a64e353, kKWWinBMPIID, picture.AsPPVoid()) && picture);
+    cIKWWin* text = v.FindWindowByID(0x29ee06d8);
+    ASSERT_NE(text, nullptr);
+    const struct
+    {
+        Uint32 clockHour, clockMinute, hour, minute;
+        Sint32 frame;
+        const char* digits;
+    } cases[] = {{0, 0, 0, 0, 0, "0"},
+                 {0, 29, 0, 25, 0, "25"},
+                 {0, 30, 0, 30, 1, "30"},
+                 {23, 59, 23, 55, 47, "23"},
+                 {12, 31, 12, 30, 25, "12"},
+                 {7, 10, 24, 10, 14, "7"},
+                 {9, 45, 0xffffffff, 45, 19, "9"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.clockHour << ":" << c.clockMinute);
+        clock->SetHour(c.clockHour);
+        clock->SetMinute(c.clockMinute);
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(0x44778231);
+        message->SetData(2, c.hour);
+        message->SetData(3, c.minute);
+        messages->Send(message.get());
+        KWRect shown{};
+        picture->GetImageRect(shown);
+        EXPECT_EQ(shown.left, 37 * c.frame);
+        EXPECT_EQ(shown.right, 37 * c.frame + 37);
+        EXPECT_EQ(shown.bottom - shown.top, 37);
+        const std::string caption = text->GetCaption().ToChar();
+        EXPECT_NE(caption.find(c.digits), std::string::npos) << caption;
+    }
+    // The time tip shows the clock's hour while the pointer is over the clock's button, and
+    // hides as the pointer moves on.
+    cIKWWin* tip = v.FindWindowByID(0xaa771fd7);
+    cIKWWin* tipText = v.FindWindowByID(0xaa771fc7);
+    ASSERT_TRUE(tip && tipText);
+    EXPECT_FALSE(tip->IsVisible()) << "the clock's message hid the tip";
+    clock->SetHour(15);
+    cKWRefPtr<cIKWWinBtn> clockButton;
+    ASSERT_TRUE(v.FindWindowByIDAs(0xaa75ca06, kKWWinBtnIID, clockButton.AsPPVoid()));
+    for (const bool over : {true, false})
+    {
+        clockButton->SetBtnFlag(kKWWinBtnFlagHilited, over);
+        v.DoWinMsg({kKWWinMsgMouseMove, 10, 10, 0});
+        EXPECT_EQ(tip->IsVisible(), over);
+    }
+    EXPECT_NE(std::string(tipText->GetCaption().ToChar()).find("15"), std::string::npos)
+        << tipText->GetCaption().ToChar();
+}
+
+// The cost label is red for a price above the funds, and yellow for a price the funds cover or
+// one of nothing, even in debt; a red label turns yellow as soon as the funds cover it, and a
+// frozen one is white whatever it was.
+TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTheyCoverIt)
+{
+    cPanelsBudget budget;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        Sint64 funds;
+        Uint32 cost;
+        Uint32 state;
+    } cases[] = {{1000, 1000, 0},
+                 {1000, 1001, 1},
+                 {-5, 0, 0},
+                 {-5, 1, 1},
+                 {0, 1, 1},
+                 {0, 0, 0},
+                 {5000000000, 0xffffffff, 0}};
+    for (const auto& c : cases)
+    {
+        budget.funds = c.funds;
+        v.ShowAmountLabel(c.cost);
+        EXPECT_EQ(v.GetCostLabelMode(), 1u);
+        EXPECT_EQ(v.GetCostLabelColourState(), c.state) << c.funds << " " << c.cost;
+    }
+    budget.funds = 500;
+    v.ShowAmountLabel(1001);
+    ASSERT_EQ(v.GetCostLabelColourState(), 1u);
+    budget.funds = 900;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelColourState(), 1u) << "still beyond the funds";
+    budget.funds = 1001;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelColourState(), 0u) << "the funds cover it now";
+    EXPECT_EQ(v.GetCostLabelAmount(), 1001u);
+    v.ShowAmountLabel(5000);
+    v.FreezeCostLabel(true);
+    EXPECT_EQ(v.GetCostLabelMode(), 2u);
+    EXPECT_EQ(v.GetCostLabelColourState(), 2u);
+    // A frozen label is not shown again by the funds.
+    budget.funds = 10000;
+    Deliver(0x0772fad4);
+    EXPECT_EQ(v.GetCostLabelMode(), 2u);
+    v.FreezeCostLabel(false);
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
+}
+
+namespace
+{
+
+class cIndicatorAura final : public cStandIn<cIVYRAuraSimulator>
+{
+public:
+    Sint8 GetAuraAtCell(Sint32, Sint32) override { return 0; }
+    void AddTransientEffectOfKind(Float32, Float32, Uint32) override {}
+    void AddTransientEffect(Float32, Float32, Float32, Float32) override {}
+    Sint8 GetCityAura() override { return rating; }
+    Sint8 GetHighestAura(Sint32*, Sint32*) override { return 0; }
+    Sint8 GetLowestAura(Sint32*, Sint32*) override { return 0; }
+    void EndStrike(Uint32) override {}
+    cIVYRZurGridSint8* GetAuraGrid() override { return nullptr; }
+    cIVYRZurGridSint8* GetTransientGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetParkEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetServiceEffectGrid() override { return nullptr; }
+    Sint8 rating = 0;
+};
+
+} // namespace
+
+// The meter shows the colour of the rating's row of its strip all over, from the first row at
+// -100 and below to the last at +100 and above; each new month's arrow shows the rise or fall
+// since the last month, at most three rows of 7 pixels, the falling one placed from its right.
+TEST_F(CityScreenIndicators, TheRatingMeterShowsTheRatingsColourAndTheArrowOfItsWay)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    cIndicatorAura aura;
+    aura.rating = 0;
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = &aura;
+    // A strip of 10 rows, row k in blue k.
+    cIKWBitmap* strip = pictures.Add(0x14015549, 4, 10);
+    for (Uint32 y = 0; y < 10; ++y)
+        for (Uint32 x = 0; x < 4; ++x)
+            strip->SetPixel(x, y, strip->MakeColor(0, 0, Uint8(y)));
+    layouts->scripts[0x0c10c401] =
+        "<LEGACY clsid=KWWinGen id=0xe9889775 area=(0,0,60,30) titlebar=no>\n<CHILDREN>\n"
+        "<LEGACY clsid=KWWinBMP id=0x6a5a4156 area=(2,2,23,9)>\n"
+        "<LEGACY clsid=KWWinBMP id=0xca5a415e area=(30,2,51,9)>\n</CHILDREN>\n";
+    // The meter lies in the control bar, laid out before the city starts.
+    view = new cVYRView3DWin(manager.get(), manager->GetKeyboardState());
+    manager->GetMainWindow()->AddChild(view.get());
+    Deliver(0x26d31ec0);
+    cKWRefPtr<cIKWWin> meterWindow;
+    meterWindow.Attach(layouts->CreateWindowFromLayout(
+        cKWPersistResourceKey(0, 0x96a006b0, 0x0c10c401), view->GetControlBar(), 0xe9889775));
+    ASSERT_TRUE(meterWindow);
+    Deliver(0x26d31ec1);
+    cKWRefPtr<cIKWWinGen> meter;
+    ASSERT_TRUE(view->FindWindowByIDAs(0xe9889775, kKWWinGenIID, meter.AsPPVoid()) && meter);
+    cIKWWin* rising = view->FindWindowByID(0x6a5a4156);
+    cIKWWin* falling = view->FindWindowByID(0xca5a415e);
+    const auto shownRow = [&meter]
+    {
+        Uint32 blt = 0;
+        cIKWBitmap* image = nullptr;
+        if (!meter->GetImageAndBltType(blt, image) || !image)
+            return -1;
+        Uint8 r = 0, g = 0, b = 0;
+        const Uint32 first = image->GetPixel(0, 0);
+        // Every pixel shows the one row.
+        for (Uint32 y = 0; y < image->GetHeight(); ++y)
+            if (image->GetPixel(3, y) != first)
+                return -2;
+        image->SplitColor(first, r, g, b);
+        return static_cast<int>(b);
+    };
+    EXPECT_EQ(shownRow(), 5) << "a rating of 0 shows the middle row as the city starts";
+    EXPECT_FALSE(rising->IsVisible());
+    EXPECT_FALSE(falling->IsVisible());
+    const struct
+    {
+        Sint8 rating;
+        int row;
+        Sint32 rise;
+        Sint32 fall;
+    } cases[] = {{20, 6, 1, 0},   {100, 9, 3, 0}, {127, 9, 0, 0}, {-100, 0, 0, 3},
+                 {-128, 0, 0, 0}, {-80, 1, 1, 0}, {-50, 2, 1, 0}, {-60, 2, 0, 0},
+                 {-70, 1, 0, 1},  {0, 5, 3, 0},   {-20, 4, 0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.rating));
+        aura.rating = c.rating;
+        Deliver(0x66956816);
+        EXPECT_EQ(shownRow(), c.row);
+        EXPECT_EQ(rising->IsVisible(), c.rise > 0);
+        if (c.rise > 0)
+            EXPECT_EQ(rising->GetWidth(), 7 * c.rise);
+        EXPECT_EQ(falling->IsVisible(), c.fall > 0);
+        if (c.fall > 0)
+        {
+            EXPECT_EQ(falling->GetWidth(), 7 * c.fall);
+            EXPECT_EQ(falling->GetLeft(), 30 + (3 - c.fall) * 7);
+            EXPECT_EQ(falling->GetTop(), 2);
+        }
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = nullptr;
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(graphics.get());
+}
+
+namespace
+{
+
+// DejaVu Sans for every text style.
+class cIndicatorFonts final : public cWinBuilderServiceStandIn
+{
+public:
+    cIndicatorFonts()
+    {
+        cKWRefPtr<cKWFont> face(new cKWFont);
+        face->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        face->SetSize(10);
+        face->SetEncoding(8);
+        face->SetRenderMode(3);
+        if (face->Open())
+            font = face.get();
+    }
+    cIKWFont* GetFontStyle(Uint32) override { return font.get(); }
+    cKWRefPtr<cIKWFont> font;
+};
+
+} // namespace
+
+// The cost label is drawn in the colour of its state over a black outline, its right edge at
+// the surface's 124th pixel; it shows 15 pixels up and left of the pointer and follows it, and a
+// frozen label keeps its place, rises and fades and is gone after one and a half seconds.
+TEST_F(CityScreenIndicators, TheCostLabelIsDrawnByThePointerAndAFrozenOneRisesAndGoes)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    const cKWRefPtr<cIndicatorFonts> fonts(new cIndicatorFonts());
+    ASSERT_TRUE(fonts->font) << "DejaVu Sans is missing";
+    frameWork.AddSystemService(fonts.get());
+    CacheAppServices();
+    cPanelsBudget budget;
+    budget.funds = 1000;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    // The view's frames at the test's clock.
+    class cClockedView final : public cVYRView3DWin
+    {
+    public:
+        using cVYRView3DWin::cVYRView3DWin;
+        Uint64 now = 0;
+
+    protected:
+        Uint64 _FrameMicroseconds() override { return now; }
+    };
+    const cKWRefPtr<cClockedView> clocked(
+        new cClockedView(manager.get(), manager->GetKeyboardState()));
+    view = clocked.get();
+    manager->GetMainWindow()->AddChild(view.get());
+    Deliver(0x26d31ec0);
+    Deliver(0x26d31ec1);
+    cVYRView3DWin& v = *view;
+    v.OnFrame();
+    cIKWWinBMP* picture = v.GetCostLabelPicture();
+    cIKWBitmap* surface = v.GetCostLabelSurface();
+    ASSERT_TRUE(picture && surface);
+    EXPECT_EQ(surface->GetWidth(), 128u);
+    EXPECT_EQ(surface->GetHeight(), 32u);
+    cIKWWin* window = picture->GetWindow();
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_TRUE(window->GetFlag(kKWWinFlagIgnoreMouse));
+    // The text's pixels of about a colour, and the rightmost column holding any.
+    const auto count = [surface](Uint8 r, Uint8 g, Uint8 b, Sint32& rightmost)
+    {
+        size_t n = 0;
+        rightmost = -1;
+        for (Uint32 y = 0; y < surface->GetHeight(); ++y)
+            for (Uint32 x = 0; x < surface->GetWidth(); ++x)
+            {
+                Uint8 pr = 0, pg = 0, pb = 0, pa = 0;
+                surface->SplitColorA(surface->GetPixel(x, y), pr, pg, pb, pa);
+                if (pa == 0)
+                    continue;
+                rightmost = std::max(rightmost, static_cast<Sint32>(x));
+                // The glyphs' blending may round a full pixel one short.
+                n += std::abs(pr - r) <= 2 && std::abs(pg - g) <= 2 && std::abs(pb - b) <= 2;
+            }
+        return n;
+    };
+    v.OnMouseMove(300, 200, 0);
+    const struct
+    {
+        Uint32 cost;
+        Uint8 r, g, b;
+    } cases[] = {{1000, 255, 255, 40}, {1001, 255, 40, 40}};
+    for (const auto& c : cases)
+    {
+        v.ShowAmountLabel(c.cost);
+        Sint32 rightmost = -1;
+        EXPECT_GT(count(c.r, c.g, c.b, rightmost), 10u) << c.cost;
+        Sint32 edge = -1;
+        EXPECT_GT(count(0, 0, 0, edge), 10u) << "the outline of " << c.cost;
+        EXPECT_LE(rightmost, 124 + 3) << "right of the edge with its outline";
+        EXPECT_GE(rightmost, 120);
+        EXPECT_TRUE(window->IsVisible());
+        EXPECT_EQ(window->GetRight(), 300 - 15);
+        EXPECT_EQ(window->GetTop(), 200 - 15);
+    }
+    // The label follows the pointer.
+    v.OnMouseMove(340, 260, 0);
+    EXPECT_EQ(window->GetRight(), 340 - 15);
+    EXPECT_EQ(window->GetTop(), 260 - 15);
+    v.FreezeCostLabel(true);
+    Sint32 rightmost = -1;
+    EXPECT_GT(count(255, 255, 255, rightmost), 10u) << "a frozen label is white";
+    // Each half second it has risen 0.13 pixels a millisecond more from where it froze, the
+    // pointer's moves aside, and faded; at one and a half seconds it is gone.
+    v.OnMouseMove(100, 100, 0);
+    const struct
+    {
+        Sint32 top;
+        Float32 alpha;
+    } steps[] = {{245 - 66, 170.0f / 255.0f}, {245 - 133, 85.0f / 255.0f}};
+    for (const auto& step : steps)
+    {
+        clocked->now += 500000;
+        v.OnFrame();
+        EXPECT_EQ(window->GetRight(), 340 - 15);
+        EXPECT_NEAR(window->GetTop(), step.top, 1);
+        bool on = false;
+        Float32 alpha = 0.0f;
+        picture->GetAlpha(on, alpha);
+        EXPECT_NEAR(alpha, step.alpha, 0.01f);
+        EXPECT_TRUE(window->IsVisible());
+    }
+    clocked->now += 500000;
+    v.OnFrame();
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    // Shown again, it is hidden again when the tool lets it go.
+    v.ShowAmountLabel(10);
+    EXPECT_TRUE(window->IsVisible());
+    v.FreezeCostLabel(false);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(fonts.get());
+    frameWork.RemoveSystemService(graphics.get());
 }
