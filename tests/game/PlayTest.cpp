@@ -7345,3 +7345,144 @@ TEST(PlayTest, TheTransportationTableNamesItsLineItems)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// A new city of the default region built in by a script of the game's own commands: a road
+// along row 20, and beside it a block of homes, one of shops and one of works, two cells deep
+// and touching, so that power passes from each to the next; the power plant north of the works
+// and a power line from it to the works' corner. The city runs at full speed for three months
+// (a few minutes at most), is paused with the view on the blocks and shows itself ("grown.bmp"
+// tells the shell), then is saved, left and opened again. The last snapshot is named after the
+// days that passed, the residents, the shop and the works jobs, the buildings, whether the
+// save answered, and the residents the opened city counts.
+struct sWorldPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen grown;
+    bool grownRead = false;
+    std::vector<std::string> snapshots;
+};
+
+const sWorldPlay& WorldPlay()
+{
+    static const sWorldPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-world";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function number(name) local v = game and game[name]\n"
+                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+                  "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+                  "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+                  "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "local days = 0\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local function day() return game and game.g_day or 0 end\n"
+                  "for i = 1, 600 do\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  days = now - first\n"
+                  "  if days >= 75 and day() == 27 then break end\n"
+                  "end\n"
+                  // The advisors count the city on the 28th: slowly into that day, and paused
+                  // there, the count read is the city's as it is saved.
+                  "vyrapp.ZurSpeedSlow()\n"
+                  "for i = 1, 3000 do\n"
+                  "  vyrapp.GameDelay(\"frames\", 1)\n"
+                  "  if day() == 28 then break end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "days = now - first\n"
+                  "vyrapp.SetViewTarget(\"cell\", 19, 19)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local residents = number(\"g_city_r_population\")\n"
+                  "local shops = number(\"g_city_c_population\")\n"
+                  "local works = number(\"g_city_i_population\")\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 6000)\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  // What the city counted before is forgotten, so that only the opened city's count
+                  // is read.
+                  "if game then game.g_city_r_population = nil end\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "local again = -1\n"
+                  "for i = 1, 60 do\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  again = number(\"g_city_r_population\")\n"
+                  "  if again >= 0 then break end\n"
+                  "end\n"
+                  "vyrapp.TakeSnapshot(\"world_\" .. tostring(days) .. \"_\" .. residents .. \"_\" "
+                  ".. shops\n"
+                  "  .. \"_\" .. works .. \"_\" .. tostring(buildings) .. \"_\" .. tostring(saved) "
+                  ".. \"_\"\n"
+                  "  .. again .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file grown.bmp\n"
+                   "sleep 3\n"
+                   "shoot grown\n"
+                   "wait_file 'world_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sWorldPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.grownRead = result.grown.Read(ran.folder / "grown.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
+
+} // namespace
+
+// Homes, shops and works grow in a new city of the default region that a script zones, lays a
+// road along, powers from the plant by a power line and runs for three months at full speed:
+// there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
+// saved and opened again counts the residents it had.
+TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
+{
+    const sWorldPlay& play = WorldPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    unsigned days = 0, buildings = 0;
+    int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
+                          &residents, &shops, &works, &buildings, &saved, &again),
+              7)
+        << play.snapshots[1];
+    EXPECT_GE(days, 76u) << "over two months at full speed";
+    EXPECT_GT(residents, 0);
+    EXPECT_GT(shops, 0) << "shop jobs";
+    EXPECT_GT(works, 0) << "works jobs";
+    EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
+    EXPECT_EQ(saved, 0) << "the save's result";
+    EXPECT_EQ(again, residents) << "the opened city's residents";
+    ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
+    size_t boxes = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < play.grown.width; ++x)
+            boxes += BoxTan(play.grown.At(x, y));
+    EXPECT_GT(boxes, 300u) << "pixels of the buildings' boxes";
+    ExpectCleanRun(play.log, play.errors);
+}
