@@ -7352,9 +7352,10 @@ namespace
 // A new city of the default region built in by a script of the game's own commands: a road
 // along row 20, and beside it a block of homes, one of shops and one of works, two cells deep
 // and touching, so that power passes from each to the next; the power plant north of the works
-// and a power line from it to the works' corner. The city runs at full speed for three months
-// (a few minutes at most), is paused with the view on the blocks and shows itself ("grown.bmp"
-// tells the shell), then is saved, left and opened again. The last snapshot is named after the
+// and a power line from it to the works, which the plant's lot does not reach. The city runs at
+// full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
+// view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
+// opened again. The last snapshot is named after the
 // days that passed, the residents, the shop and the works jobs, the buildings, whether the
 // save answered, and the residents the opened city counts.
 struct sWorldPlay
@@ -7456,7 +7457,7 @@ const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 } // namespace
 
 // Homes, shops and works grow in a new city of the default region that a script zones, lays a
-// road along, powers from the plant by a power line and runs for three months at full speed:
+// road along, powers from the plant by a power line and runs for two months at full speed:
 // there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
 // saved and opened again counts the residents it had.
 TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
