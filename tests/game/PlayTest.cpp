@@ -7487,3 +7487,89 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     EXPECT_GT(boxes, 300u) << "pixels of the buildings' boxes";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// An established empty city with the view on open ground. The player opens the Mayor panel,
+// presses its Roads button, takes the street from the menu that opens above it (its second
+// item, after the road) and drags once across the ground with the mouse, clear of the advice
+// window; the script, told by the shell, then counts the city's network pieces and takes a
+// snapshot named after them.
+const sGameRunResult& StreetDragRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-street-drag";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"count.go\") do coroutine.yield() end\n"
+            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 250 409; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 405; sleep 0.3; xdotool mousemove 324 411; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 350 136; sleep 0.3; xdotool mousemove 400 152; sleep 0.3\n"
+                   "xdotool mousemove 450 168; sleep 0.3; xdotool mousemove 500 184; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 600 60; sleep 2\n"
+                   "shoot after\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pieces_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kStreetDragRunPrefetched = PrefetchPlay([] { StreetDragRun(); });
+
+// The yellow of a road's centre line, which a street has none of.
+bool ViewMarkingYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0xa0 && g >= 0x90 && b + 0x60 <= g;
+}
+
+} // namespace
+
+// The Mayor panel's Roads button offers the street beside the road; taken from its menu, one
+// drag of the mouse across the open ground lays a street there: the city counts its pieces,
+// and the view shows asphalt along the drag without a road's centre line.
+TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
+{
+    const sGameRunResult& result = StreetDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    unsigned pieces = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        std::sscanf(entry.path().filename().string().c_str(), "pieces_%u.bmp", &pieces);
+    EXPECT_GE(pieces, 3u) << "a piece for each cell the drag crossed";
+    const auto asphalt = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 100, 500, 200, ViewRoadGrey); };
+    EXPECT_LT(asphalt(before), 100u) << "open ground before";
+    EXPECT_GT(asphalt(after), 1500u) << "the street along the drag";
+    EXPECT_LT(ViewPixels(after, 300, 100, 500, 200, ViewMarkingYellow), 20u)
+        << "a road's centre line: the road was laid, not the street";
+    ExpectCleanRun(result.log, result.errors);
+}
