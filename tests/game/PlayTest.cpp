@@ -7355,9 +7355,8 @@ namespace
 // and a power line from it to the works, which the plant's lot does not reach. The city runs at
 // full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
 // view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
-// opened again. The last snapshot is named after the
-// days that passed, the residents, the shop and the works jobs, the buildings, whether the
-// save answered, and the residents the opened city counts.
+// opened again. The last snapshot is named after the days that passed, the residents, the shop
+// and the works jobs, the buildings, the save's answer, and the residents the opened city counts.
 struct sWorldPlay
 {
     std::string skipped;
@@ -7390,16 +7389,16 @@ const sWorldPlay& WorldPlay()
                   "local days = 0\n"
                   "vyrapp.ZurSpeedFast()\n"
                   "local function day() return game and game.g_day or 0 end\n"
-                  "for i = 1, 600 do\n"
-                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "for i = 1, 1200 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
                   "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
                   "  days = now - first\n"
-                  "  if days >= 75 and day() == 27 then break end\n"
+                  "  if days >= 75 and day() >= 25 and day() <= 27 then break end\n"
                   "end\n"
                   // The advisors count the city on the 28th: slowly into that day, and paused
                   // there, the count read is the city's as it is saved.
                   "vyrapp.ZurSpeedSlow()\n"
-                  "for i = 1, 3000 do\n"
+                  "for i = 1, 1200 do\n"
                   "  vyrapp.GameDelay(\"frames\", 1)\n"
                   "  if day() == 28 then break end\n"
                   "end\n"
@@ -7429,11 +7428,10 @@ const sWorldPlay& WorldPlay()
                   "  again = number(\"g_city_r_population\")\n"
                   "  if again >= 0 then break end\n"
                   "end\n"
-                  "vyrapp.TakeSnapshot(\"world_\" .. tostring(days) .. \"_\" .. residents .. \"_\" "
-                  ".. shops\n"
-                  "  .. \"_\" .. works .. \"_\" .. tostring(buildings) .. \"_\" .. tostring(saved) "
-                  ".. \"_\"\n"
-                  "  .. again .. \".bmp\", 0, 0, 64, 48)\n";
+                  "local told = {days, residents, shops, works, buildings, saved, again}\n"
+                  "for k = 1, 7 do told[k] = tostring(told[k]) end\n"
+                  "vyrapp.TakeSnapshot(\"world_\" .. table.concat(told, \"_\") .. \".bmp\", 0, 0,\n"
+                  "  64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file grown.bmp\n"
                    "sleep 3\n"
