@@ -7478,11 +7478,16 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     EXPECT_EQ(saved, 0) << "the save's result";
     EXPECT_EQ(again, residents) << "the opened city's residents";
     ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
-    size_t boxes = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < play.grown.width; ++x)
-            boxes += BoxTan(play.grown.At(x, y));
-    EXPECT_GT(boxes, 300u) << "pixels of the buildings' boxes";
+    // The view on the shops' block: the homes' block lies to its left along the road, the works'
+    // to its right, and the plant's box beyond them at the right edge, which no band takes in.
+    const struct
+    {
+        const char* block;
+        Uint32 left, right;
+    } bands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
+    for (const auto& band : bands)
+        EXPECT_GT(ViewPixels(play.grown, band.left, 0, band.right, 300, BoxTan), 500u)
+            << "the boxes of the " << band.block << "' buildings";
     ExpectCleanRun(play.log, play.errors);
 }
 
