@@ -2950,9 +2950,10 @@ const sGameRunResult& PowerMenuRun()
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The Mayor tab, the Plants button in the panel's third row, the menu's first button (the
-        // menu opens beside the button), then a click on the ground below the road; the mouse then
-        // rests on the control bar, where the tool shows no plant under it.
+        // The Mayor tab, the Plants button in the panel's third row, the plant's button at the
+        // foot of the menu (which opens beside the button, the power line above the plant), then a
+        // click on the ground below the road; the mouse then rests on the control bar, where the
+        // tool shows no plant under it.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
@@ -2990,7 +2991,7 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
     ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    // The hovered first button shows the plant's orange icon.
+    // The hovered button shows the plant's orange icon.
     const Uint32 button = menu.At(204, 378);
     EXPECT_GT(static_cast<int>(button >> 16 & 0xff), static_cast<int>(button & 0xff) + 60)
         << Hex(button);
