@@ -7499,7 +7499,8 @@ namespace
 // presses its Roads button, takes the street from the menu that opens above it (its second
 // item, after the road) and drags once across the ground with the mouse, clear of the advice
 // window; the script, told by the shell, then counts the city's network pieces and takes a
-// snapshot named after them.
+// snapshot named after them. Then the player takes the power line from the top of the Plants
+// button's menu and drags once below the street; the script counts the poles and the lines.
 const sGameRunResult& StreetDragRun()
 {
     static const sGameRunResult result = []
@@ -7508,17 +7509,22 @@ const sGameRunResult& StreetDragRun()
         run.folderName = "vh-play-street-drag";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"count.go\") do coroutine.yield() end\n"
-            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
-            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"count.go\") do coroutine.yield() end\n"
+                  "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+                  "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"poles.go\") do coroutine.yield() end\n"
+                  "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "local _, lines = vyrapp.GetOccupantCount(\"PowerLine\")\n"
+                  "vyrapp.TakeSnapshot(\"poles_\" .. tostring(poles) .. \"_\" .. tostring(lines) "
+                  ".. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove " +
@@ -7537,7 +7543,19 @@ const sGameRunResult& StreetDragRun()
                    "xdotool mousemove 600 60; sleep 2\n"
                    "shoot after\n"
                    "touch \"$folder/count.go\"\n"
-                   "wait_file 'pieces_*.bmp'\n";
+                   "wait_file 'pieces_*.bmp'\n"
+                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 330; sleep 0.3; xdotool mousemove 204 335; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 232; sleep 0.3; xdotool mousemove 300 235; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 360 254; sleep 0.3; xdotool mousemove 420 274; sleep 0.3\n"
+                   "xdotool mousemove 480 293; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 600 60; sleep 2\n"
+                   "shoot powered\n"
+                   "touch \"$folder/poles.go\"\n"
+                   "wait_file 'poles_*.bmp'\n";
         return RunGame(run);
     }();
     return result;
@@ -7575,5 +7593,22 @@ TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
     EXPECT_GT(asphalt(after), 1500u) << "the street along the drag";
     EXPECT_LT(ViewPixels(after, 300, 100, 500, 200, ViewMarkingYellow), 20u)
         << "a road's centre line: the road was laid, not the street";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The Mayor panel's Plants button offers the power line above the plant; taken from its menu,
+// one drag of the mouse across the open ground lays a line of poles there.
+TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
+{
+    const sGameRunResult& result = StreetDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    unsigned poles = 0, lines = 0;
+    bool counted = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+        counted = counted || std::sscanf(entry.path().filename().string().c_str(),
+                                         "poles_%u_%u.bmp", &poles, &lines) == 2;
+    ASSERT_TRUE(counted) << result.log;
+    EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
     ExpectCleanRun(result.log, result.errors);
 }
