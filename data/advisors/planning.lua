@@ -1,9 +1,14 @@
 --#-package:7a0d0001 #
+-- The table the city shares with its advisors' scripts: the advisors publish the city's figures
+-- (residents, jobs, coverage) in it as they read them, and the game's functions for the scripts
+-- are kept in it.
+game = {}
+
 -- The advisors of the data set: a planning advisor that greets a new mayor once the city is
 -- running, and the five residents the player may move into the city, each of whom says so once
 -- moved in. The planner's head in the advisors' panel is a box of the colour of its mood:
 -- neutral, pleased, concerned, alarmed, each with a second animation of a lighter shade.
-advisors = { { id = 0x17, class_id = 0xeac937b4, advice_type = 0x7a0d,
+advisors = { { id = 0x17, class_id = 0x2a5f877d, advice_type = 0x7a0d,
     caption = 'text@0x7a0d0000', name = 'Ilse Marek' },
   { id = 0x7a0e0001, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
     name = 'Resident' },

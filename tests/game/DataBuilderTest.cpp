@@ -3,6 +3,9 @@
 #include "effects/cVYREffectsManager.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/common/VYRItemMenus.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
 #include "programs/makedata/VYREventSounds.h"
@@ -1303,5 +1306,67 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePla
     frameWork.RemoveSystemService(resources);
     KWSetFrameWork(previous);
     base->Close();
+    fs::remove_all(out);
+}
+
+// The Mayor panel's network menus, filled by the item menus from the built set: the road menu
+// offers the street beside the road, the water menu the pipe and the power plants' menu the
+// power line, each starting the network tool for its network and shown by an icon of four looks.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThePowerLine)
+{
+    const fs::path out = Scratch("network-menus");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(base && art);
+    cKWFrameWork frameWork;
+    cKWFrameWork* previous = KWFrameWork();
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
+                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
+    ASSERT_TRUE(resources->AddSegment(base));
+    constexpr Uint32 kItemGroup = 0x2a3858e4, kNetworkTool = 0x4a2b2467;
+    const struct
+    {
+        Uint32 menu;
+        std::vector<Uint32> items;
+    } menus[] = {{0x4000, {0x8c329937, 0xea6e379d}}, {0x4003, {0x2992f72c}}, {0x4001, {0x32}}};
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE(m.menu);
+        cKWRefPtr<cVYRWinButtonMenu> menu;
+        menu.Attach(VYRBuildItemMenu(kItemGroup, kNetworkTool, m.menu, 0));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->GetCount(), m.items.size());
+        for (const Uint32 id : m.items)
+        {
+            SCOPED_TRACE(id);
+            const cVYRButtonMenuItem* item = menu->FindItem(id);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetCommand(), kNetworkTool);
+            EXPECT_FALSE(item->GetName().IsEmpty());
+            EXPECT_FALSE(item->GetDescription().IsEmpty());
+        }
+    }
+    // Every item's icon: four looks of the 44-pixel cell side by side.
+    for (const auto& [instance, exemplar] : ExemplarsOfGroup(*resources, kItemGroup))
+    {
+        SCOPED_TRACE(instance);
+        Uint32 icon = 0;
+        ASSERT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), 0x8a2602b8, icon));
+        const sImage image = ReadImage(*art, {kImageType, 0x6a386d26, icon});
+        ASSERT_TRUE(image.read);
+        EXPECT_EQ(image.width, 176u);
+        EXPECT_EQ(image.height, 44u);
+    }
+    resources->RemoveSegment(base);
+    frameWork.RemoveSystemService(resources);
+    KWSetFrameWork(previous);
+    base->Close();
+    art->Close();
     fs::remove_all(out);
 }

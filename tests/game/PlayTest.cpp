@@ -3083,9 +3083,10 @@ const sGameRunResult& PowerMenuRun()
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The Mayor tab, the Plants button in the panel's third row, the menu's first button (the
-        // menu opens beside the button), then a click on the ground below the road; the mouse then
-        // rests on the control bar, where the tool shows no plant under it.
+        // The Mayor tab, the Plants button in the panel's third row, the plant's button at the
+        // foot of the menu (which opens beside the button, the power line above the plant), then a
+        // click on the ground below the road; the mouse then rests on the control bar, where the
+        // tool shows no plant under it.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
@@ -3123,7 +3124,7 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
     ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    // The hovered first button shows the plant's orange icon.
+    // The hovered button shows the plant's orange icon.
     const Uint32 button = menu.At(204, 378);
     EXPECT_GT(static_cast<int>(button >> 16 & 0xff), static_cast<int>(button & 0xff) + 60)
         << Hex(button);
@@ -7905,4 +7906,270 @@ TEST(PlayTest, ARoadsPriceShowsByThePointerWhileItIsDragged)
     EXPECT_GT(shown, 0u) << "no price in " << play.during.size() << " shots of the drag";
     EXPECT_EQ(PlayLabelYellow(play.after), 0u) << "the price stayed";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A new city of the default region built in by a script of the game's own commands: a road
+// along row 20, and beside it a block of homes, one of shops and one of works, two cells deep
+// and touching, so that power passes from each to the next; the power plant north of the works
+// and a power line from it to the works, which the plant's lot does not reach. The city runs at
+// full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
+// view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
+// opened again. The last snapshot is named after the days that passed, the residents, the shop
+// and the works jobs, the buildings, the save's answer, and the residents the opened city counts.
+struct sWorldPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen grown;
+    bool grownRead = false;
+    std::vector<std::string> snapshots;
+};
+
+const sWorldPlay& WorldPlay()
+{
+    static const sWorldPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-world";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function number(name) local v = game and game[name]\n"
+                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+                  "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+                  "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+                  "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "local days = 0\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local function day() return game and game.g_day or 0 end\n"
+                  "for i = 1, 1200 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  days = now - first\n"
+                  "  if days >= 75 and day() >= 25 and day() <= 27 then break end\n"
+                  "end\n"
+                  // The advisors count the city on the 28th: slowly into that day, and paused
+                  // there, the count read is the city's as it is saved.
+                  "vyrapp.ZurSpeedSlow()\n"
+                  "for i = 1, 1200 do\n"
+                  "  vyrapp.GameDelay(\"frames\", 1)\n"
+                  "  if day() == 28 then break end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "days = now - first\n"
+                  "vyrapp.SetViewTarget(\"cell\", 19, 19)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local residents = number(\"g_city_r_population\")\n"
+                  "local shops = number(\"g_city_c_population\")\n"
+                  "local works = number(\"g_city_i_population\")\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 6000)\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  // What the city counted before is forgotten, so that only the opened city's count
+                  // is read.
+                  "if game then game.g_city_r_population = nil end\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "local again = -1\n"
+                  "for i = 1, 60 do\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  again = number(\"g_city_r_population\")\n"
+                  "  if again >= 0 then break end\n"
+                  "end\n"
+                  "local told = {days, residents, shops, works, buildings, saved, again}\n"
+                  "for k = 1, 7 do told[k] = tostring(told[k]) end\n"
+                  "vyrapp.TakeSnapshot(\"world_\" .. table.concat(told, \"_\") .. \".bmp\", 0, 0,\n"
+                  "  64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file grown.bmp\n"
+                   "sleep 3\n"
+                   "shoot grown\n"
+                   "wait_file 'world_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sWorldPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.grownRead = result.grown.Read(ran.folder / "grown.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
+
+} // namespace
+
+// Homes, shops and works grow in a new city of the default region that a script zones, lays a
+// road along, powers from the plant by a power line and runs for two months at full speed:
+// there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
+// saved and opened again counts the residents it had.
+TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
+{
+    const sWorldPlay& play = WorldPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    unsigned days = 0, buildings = 0;
+    int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
+                          &residents, &shops, &works, &buildings, &saved, &again),
+              7)
+        << play.snapshots[1];
+    EXPECT_GE(days, 76u) << "over two months at full speed";
+    EXPECT_GT(residents, 0);
+    EXPECT_GT(shops, 0) << "shop jobs";
+    EXPECT_GT(works, 0) << "works jobs";
+    EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
+    EXPECT_EQ(saved, 0) << "the save's result";
+    EXPECT_EQ(again, residents) << "the opened city's residents";
+    ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
+    // The view on the shops' block: the homes' block lies to its left along the road, the works'
+    // to its right, and the plant's box beyond them at the right edge, which no band takes in.
+    const struct
+    {
+        const char* block;
+        Uint32 left, right;
+    } bands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
+    for (const auto& band : bands)
+        EXPECT_GT(ViewPixels(play.grown, band.left, 0, band.right, 300, BoxTan), 500u)
+            << "the boxes of the " << band.block << "' buildings";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// An established empty city with the view on open ground. The player opens the Mayor panel,
+// presses its Roads button, takes the street from the menu that opens above it (its second
+// item, after the road) and drags once across the ground with the mouse, clear of the advice
+// window; the script, told by the shell, then counts the city's network pieces and takes a
+// snapshot named after them. Then the player takes the power line from the top of the Plants
+// button's menu and drags once below the street; the script counts the poles and the lines.
+const sGameRunResult& StreetDragRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-street-drag";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"count.go\") do coroutine.yield() end\n"
+                  "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+                  "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"poles.go\") do coroutine.yield() end\n"
+                  "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "local _, lines = vyrapp.GetOccupantCount(\"PowerLine\")\n"
+                  "vyrapp.TakeSnapshot(\"poles_\" .. tostring(poles) .. \"_\" .. tostring(lines) "
+                  ".. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 250 409; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 405; sleep 0.3; xdotool mousemove 324 411; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 350 136; sleep 0.3; xdotool mousemove 400 152; sleep 0.3\n"
+                   "xdotool mousemove 450 168; sleep 0.3; xdotool mousemove 500 184; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 600 60; sleep 2\n"
+                   "shoot after\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pieces_*.bmp'\n"
+                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 330; sleep 0.3; xdotool mousemove 204 335; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 232; sleep 0.3; xdotool mousemove 300 235; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 360 254; sleep 0.3; xdotool mousemove 420 274; sleep 0.3\n"
+                   "xdotool mousemove 480 293; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 600 60; sleep 2\n"
+                   "shoot powered\n"
+                   "touch \"$folder/poles.go\"\n"
+                   "wait_file 'poles_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kStreetDragRunPrefetched = PrefetchPlay([] { StreetDragRun(); });
+
+// The yellow of a road's centre line, which a street has none of.
+bool ViewMarkingYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0xa0 && g >= 0x90 && b + 0x60 <= g;
+}
+
+} // namespace
+
+// The Mayor panel's Roads button offers the street beside the road; taken from its menu, one
+// drag of the mouse across the open ground lays a street there: the city counts its pieces,
+// and the view shows asphalt along the drag without a road's centre line.
+TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
+{
+    const sGameRunResult& result = StreetDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    unsigned pieces = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        std::sscanf(entry.path().filename().string().c_str(), "pieces_%u.bmp", &pieces);
+    EXPECT_GE(pieces, 3u) << "a piece for each cell the drag crossed";
+    const auto asphalt = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 100, 500, 200, ViewRoadGrey); };
+    EXPECT_LT(asphalt(before), 100u) << "open ground before";
+    EXPECT_GT(asphalt(after), 1500u) << "the street along the drag";
+    EXPECT_LT(ViewPixels(after, 300, 100, 500, 200, ViewMarkingYellow), 20u)
+        << "a road's centre line: the road was laid, not the street";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The Mayor panel's Plants button offers the power line above the plant; taken from its menu,
+// one drag of the mouse across the open ground lays a line of poles there.
+TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
+{
+    const sGameRunResult& result = StreetDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    unsigned poles = 0, lines = 0;
+    bool counted = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+        counted = counted || std::sscanf(entry.path().filename().string().c_str(),
+                                         "poles_%u_%u.bmp", &poles, &lines) == 2;
+    ASSERT_TRUE(counted) << result.log;
+    EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
+    ExpectCleanRun(result.log, result.errors);
 }
