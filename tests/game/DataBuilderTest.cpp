@@ -1133,8 +1133,8 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesTheRatingAndTheAdvisorsHeads
         Uint32 instance;
         Uint32 width;
         Uint32 height;
-    } pictures[] = {{0x14215ed0, 292, 110}, {0x14215edd, 292, 110}, {0x14315e60, 96, 96},
-                    {0x14315e61, 96, 96},   {0x14315e62, 96, 96},   {0x14416327, 100, 88}};
+    } pictures[] = {{0x14215ed0, 292, 110}, {0x14215edd, 292, 110}, {0x14315e60, 18, 18},
+                    {0x14315e61, 18, 18},   {0x14315e62, 18, 18},   {0x14416327, 100, 88}};
     for (const auto& p : pictures)
     {
         SCOPED_TRACE(p.instance);
