@@ -534,6 +534,13 @@ private:
                              Number(words[3], 4096, where), Number(words[4], 4096, where),
                              Colour(words[5], where), Colour(words[6], where));
             }
+            else if (kind == "meter")
+            {
+                need(6, "meter <group> <instance> <side> <RRGGBB full> <RRGGBB empty>");
+                _AddMeter(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                          Number(words[3], 256, where), Colour(words[4], where),
+                          Colour(words[5], where));
+            }
             else if (kind == "cursor")
             {
                 need(4, "cursor <group> <instance> <file>");
@@ -913,6 +920,35 @@ private:
             }
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // A meter icon as the balloons draw it: the full icon above the empty one, each a disc of
+    // its colour with a darker rim on magenta, which the balloon sees through.
+    void _AddMeter(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 full,
+                   Uint32 empty)
+    {
+        if (side < 4)
+            Refuse(where, "a meter icon is at least 4 pixels wide");
+        const auto darker = [](Uint32 rgb) { return (rgb >> 1) & 0x7f7f7f; };
+        sPicture picture;
+        _StartPicture(where, picture, side, 2 * side);
+        const double centre = side / 2.0;
+        const double radius = side / 2.0 - 1.0;
+        for (Uint32 y = 0; y < 2 * side; ++y)
+        {
+            const Uint32 fill = y < side ? full : empty;
+            const double dy = (y % side) + 0.5 - centre;
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double dx = x + 0.5 - centre;
+                const double distance = std::sqrt(dx * dx + dy * dy);
+                const Uint32 rgb = distance > radius         ? 0xff00ff
+                                   : distance > radius - 1.5 ? darker(fill)
+                                                             : fill;
+                picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+            }
         }
         _WriteImage(where, key, picture);
     }

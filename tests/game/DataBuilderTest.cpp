@@ -579,8 +579,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a layout of a window class the toolkit does not have", "l.txt",
          "<LEGACY clsid=NoSuchClass id=1 area=(0,0,10,10)>\n", "layout 0x1 l.txt\n",
          "src/l.txt:1: "},
-        {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n",
-         "exemplar 0x1 0x2 e.txt\n", "src/e.txt:1: "},
+        {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n", "exemplar 0x1 0x2 e.txt\n",
+         "src/e.txt:1: "},
         // Read as 0x100000 by the exemplar reader.
         {"a 64-bit value in decimal", "e.txt",
          "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
@@ -590,17 +590,19 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
         {"a sprite whose side is no power of two", "t.txt", "",
          "sprite 0x7ab50e44 0x1 0x2 96 ffffff\n", "src/manifest.txt:1: "},
-        {"a sprite too small for its lumps", "t.txt", "",
-         "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n", "src/manifest.txt:1: "},
+        {"a sprite too small for its lumps", "t.txt", "", "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n",
+         "src/manifest.txt:1: "},
         {"a copy that would leave the data folder", "f.txt", "text\n",
          "# one file\ncopy f.txt ../../outside.txt\n", "src/manifest.txt:2: "},
         {"a region bitmap written outside the data folder", "r.txt", "S\n",
          "region r.txt 0x1 0x2 /tmp/config.bmp\n", "src/manifest.txt:1: "},
         {"a manifest line of no kind", "t.txt", "", "# records\n\nsound 0x1 s.wav\n",
          "src/manifest.txt:3: "},
-        {"a tile larger than the three sizes", "t.txt", "",
-         "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
+        {"a tile larger than the three sizes", "t.txt", "", "tile 0x1 0x2 3 colour 000000 000000\n",
+         "src/manifest.txt:1: "},
         {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
+         "src/manifest.txt:1: "},
+        {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
         // Its sound would never start.
         {"an event bank no event table names", "t.txt", "",
@@ -618,8 +620,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a graphics rule the rule reader refuses", "loose/Graphics Rules.sgr",
          "optionGroup 2\n option 0\n  property NoSuchProperty false\nend\n", "",
          "src/loose/Graphics Rules.sgr:3: "},
-        {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
-         "", "src/loose/Regions/R/region.ini:1: "},
+        {"a region without its name", "loose/Regions/R/region.ini",
+         "[Regional Settings]\nTerrain type = 0\n", "", "src/loose/Regions/R/region.ini:1: "},
         // Register 6 is a program's variable: the text form has no field that keeps it.
         {"a definition register the text form does not keep", "d.txt",
          "# a sound\n17 = 0x1\n6 = 5\n", "definition 0x1 0x2 d.txt\n", "src/d.txt:3: "},
@@ -627,17 +629,17 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
         {"a register number past the program's registers", "d.txt", "75 = 1\n",
          "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
-        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n",
-         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n", "definition 0x1 0x2 d.txt\n",
+         "src/d.txt:2: "},
         // The reader refuses a sound that would play itself as its own sample.
-        {"a definition that plays itself", "d.txt", "18 = 0x2\n",
-         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
-        {"a hit list naming a sound twice", "t.txt", "",
-         "hitlist 0x1 0x2 0x3 0x4 0x3\n", "src/manifest.txt:1: "},
+        {"a definition that plays itself", "d.txt", "18 = 0x2\n", "definition 0x1 0x2 d.txt\n",
+         "src/d.txt:1: "},
+        {"a hit list naming a sound twice", "t.txt", "", "hitlist 0x1 0x2 0x3 0x4 0x3\n",
+         "src/manifest.txt:1: "},
         {"a track of no program the builder has", "t.txt", "",
          "tracks Res/T.dat 0x1=chosen 0x2=loud\n", "src/manifest.txt:1: "},
-        {"a track id given twice", "t.txt", "",
-         "tracks Res/T.dat 0x1=chosen 0x1=chosen\n", "src/manifest.txt:1: "},
+        {"a track id given twice", "t.txt", "", "tracks Res/T.dat 0x1=chosen 0x1=chosen\n",
+         "src/manifest.txt:1: "},
         {"a track data file outside the data folder", "t.txt", "",
          "# tracks\ntracks ../T.dat 0x1=chosen\n", "src/manifest.txt:2: "},
         // The grid reader keeps its defaults for what it cannot read.
@@ -1114,6 +1116,54 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
         EXPECT_EQ(skin.At(72, 28), kCream) << "the upward tail where it meets the body";
         EXPECT_EQ(skin.At(64, 0), kMagenta) << "beside the upward tail's tip";
     }
+}
+
+// The query tool's balloon finds the icon of every building family it names and the meters it
+// fills: each meter two square icons high, the full disc above the empty one, seen through at
+// the corners; the meters of different buildings tell themselves apart by their full colour.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
+{
+    const fs::path out = Scratch("meters");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    for (const Uint32 icon :
+         {0x14416200u, 0x14416201u, 0x14416202u, 0x14416203u, 0x14416204u, 0x14416206u, 0x14416207u,
+          0x14416208u, 0x14416209u, 0x1441620au, 0x1441620cu})
+    {
+        SCOPED_TRACE(icon);
+        const sImage image = ReadImage(*art, {kImageType, 0x46a006b0, icon});
+        ASSERT_TRUE(image.read);
+        EXPECT_GT(image.width, 0u);
+    }
+    constexpr Uint32 kMagenta = 0xff00ff;
+    std::set<Uint32> colours;
+    const Uint32 meters[] = {0x14416218, 0x14416219, 0x14416217, 0x14416212, 0x14416211,
+                             0x14416210, 0x14416216, 0x14416214, 0x14416215, 0x1441621a,
+                             0x1441621b, 0x1441621c, 0x1441620f};
+    for (const Uint32 meter : meters)
+    {
+        SCOPED_TRACE(meter);
+        const sImage image = ReadImage(*art, {kImageType, 0x46a006b0, meter});
+        ASSERT_TRUE(image.read);
+        ASSERT_EQ(image.height, 2 * image.width);
+        const Uint32 side = image.width;
+        EXPECT_EQ(image.At(0, 0), kMagenta) << "the full icon's corner";
+        EXPECT_EQ(image.At(side - 1, 2 * side - 1), kMagenta) << "the empty icon's corner";
+        const Uint32 full = image.At(side / 2, side / 2);
+        const Uint32 empty = image.At(side / 2, side + side / 2);
+        EXPECT_NE(full, empty);
+        EXPECT_NE(full, kMagenta);
+        EXPECT_NE(empty, kMagenta);
+        // The disc reaches across its square, so that five of them read as a row.
+        EXPECT_EQ(image.At(side / 2, 1), image.At(side / 2, side - 2));
+        EXPECT_NE(image.At(side / 2, 1), kMagenta);
+        colours.insert(full);
+    }
+    EXPECT_EQ(colours.size(), std::size(meters));
+    fs::remove_all(out);
 }
 
 // The pictures the city screen's frames and the region's rating take: the vehicle menu's frame

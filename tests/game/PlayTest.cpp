@@ -8173,3 +8173,149 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
     EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
     ExpectCleanRun(result.log, result.errors);
 }
+
+namespace
+{
+
+// The power plant with homes grown beside it, paused with the plant in the middle of the view
+// and the query tool picked; the mouse then rests on the plant's box.
+struct sMeterPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool read = false;
+    Uint32 buildings = 0;
+};
+
+const sMeterPlay& MeterPlay()
+{
+    static const sMeterPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-query-meter";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 17, 20, 19)\n"
+            "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // Until fifteen homes stand on both sides of the road, for a minute and a half
+            // at most, and then a week of the city's days while they draw their power: a
+            // few homes take too little of the plant for the meter to show.
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if (standing or 0) >= 16 then break end\n"
+            "end\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "for i = 1, 120 do\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if (today or 0) - (first or 0) >= 7 then break end\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.QueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"meter_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'meter_*.bmp'\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 300 200; sleep 0.5\n"
+                   "xdotool mousemove 320 220; sleep 3\n"
+                   "shoot screen\n";
+        const sGameRunResult ran = RunGame(run);
+        sMeterPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.read = result.screen.Read(ran.folder / "screen.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+        {
+            unsigned count = 0;
+            if (std::sscanf(entry.path().filename().string().c_str(), "meter_%u.bmp", &count) == 1)
+                result.buildings = count;
+        }
+        return result;
+    }();
+    return play;
+}
+const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
+
+// The power meter's pixels on the screen: the full disc's yellow and the empty disc's grey, each
+// with its darker rim.
+enum class eMeterPixel
+{
+    kNone,
+    kFull,
+    kEmpty,
+    kRim
+};
+eMeterPixel MeterPixel(Uint32 pixel)
+{
+    const auto near = [pixel](Uint32 colour)
+    {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                         static_cast<int>(colour >> shift & 0xff)) > 8)
+                return false;
+        return true;
+    };
+    if (near(0xffd321))
+        return eMeterPixel::kFull;
+    if (near(0xadaaad))
+        return eMeterPixel::kEmpty;
+    if (near(0x7b6910) || near(0x525552))
+        return eMeterPixel::kRim;
+    return eMeterPixel::kNone;
+}
+
+} // namespace
+
+// Resting on the power plant that homes draw from, the query tool's balloon shows the plant's
+// meter: a row of discs filled from the left as far as the homes use the plant, the rest empty,
+// because a few homes take far less than the plant gives.
+TEST(PlayTest, TheQueryBalloonsMeterFillsWithThePowerThePlantGives)
+{
+    const sMeterPlay& play = MeterPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_GE(play.buildings, 16u) << "the plant and fifteen homes";
+    const sQueryBalloon balloon(play.screen);
+    ASSERT_GT(balloon.fill, 400u) << "no balloon over the plant";
+    // The meter's row: the lines of the balloon with empty discs in them.
+    size_t full = 0, empty = 0;
+    Uint32 fullRight = 0, emptyLeft = ~0u, meterLeft = ~0u, meterRight = 0;
+    for (Uint32 y = balloon.top; y <= balloon.bottom; ++y)
+    {
+        bool row = false;
+        for (Uint32 x = balloon.left; x <= balloon.right; ++x)
+            row = row || MeterPixel(play.screen.At(x, y)) == eMeterPixel::kEmpty;
+        for (Uint32 x = balloon.left; row && x <= balloon.right; ++x)
+        {
+            const eMeterPixel pixel = MeterPixel(play.screen.At(x, y));
+            if (pixel == eMeterPixel::kNone)
+                continue;
+            meterLeft = std::min(meterLeft, x), meterRight = std::max(meterRight, x);
+            if (pixel == eMeterPixel::kFull)
+                ++full, fullRight = std::max(fullRight, x);
+            else if (pixel == eMeterPixel::kEmpty)
+                ++empty, emptyLeft = std::min(emptyLeft, x);
+        }
+    }
+    ASSERT_GT(empty, 0u) << "no meter in the balloon";
+    EXPECT_GT(full, 20u) << "the meter shows no fill";
+    EXPECT_LT(fullRight, emptyLeft) << "the fill runs from the meter's left, the rest empty";
+    // Five discs of 16 pixels side by side, each seen through at its edges.
+    EXPECT_GE(meterRight - meterLeft, 72u);
+    EXPECT_LE(meterRight - meterLeft, 80u);
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -2311,8 +2311,8 @@ public:
     std::vector<cIKWUnknown*> shown;
 };
 
-constexpr Uint32 kBuildingsPowerButton = 0x29;
-constexpr Uint32 kBuildingsWaterButton = 0x35;
+constexpr Uint32 kBuildingsPowerButton = 0x35;
+constexpr Uint32 kBuildingsWaterButton = 0x39;
 constexpr Uint32 kBuildingsGroup = 0x5a4e0001;
 
 // Building menus of the Mayor panel from building exemplars and lots of the test's making, read
@@ -2409,15 +2409,16 @@ protected:
 // A choice starts the plop tool for the building's lot, and a later opening starts it again.
 TEST_F(CityBuildingMenuItems, AMenuListsItsGroupsBuildingsCheaperFirstAndAChoiceStartsPlacing)
 {
-    Building(1, {0x1300}, 70000, 0);
-    Building(9, {0x1300}, 65600, 0);
-    Building(2, {0x1300}, 100, 5);
-    Building(3, {0x1400, 0x1300}, 100, 2);
-    Building(4, {0x1400}, 50, 0);
-    Building(5, {0x1300}, 10, 0, false);
-    SetPropertyUint32(Building(6, {0x1300}, 10, 0), 0xea260589, 0x7777);
+    Building(1, {0x1400}, 70000, 0);
+    Building(9, {0x1400}, 65600, 0);
+    Building(2, {0x1400}, 100, 5);
+    Building(3, {0x1401, 0x1400}, 100, 2);
+    Building(4, {0x1401}, 50, 0);
+    Building(5, {0x1400}, 10, 0, false);
+    SetPropertyUint32(Building(6, {0x1400}, 10, 0), 0xea260589, 0x7777);
+    // Left out of the power menu by its second set of groups.
     Building(7, {0x1400, 0x1402}, 10, 0);
-    cIKWPropertyHolder* nameless = Building(8, {0x1300}, 10, 0);
+    cIKWPropertyHolder* nameless = Building(8, {0x1400}, 10, 0);
     nameless->RemoveProperty(0x20, false);
 
     cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
@@ -2439,7 +2440,7 @@ TEST_F(CityBuildingMenuItems, AMenuListsItsGroupsBuildingsCheaperFirstAndAChoice
     EXPECT_EQ(menu->GetSelectedID(), 0x1002u);
     EXPECT_EQ(PlopLot(), 0x1002u);
 
-    // The water menu leaves out the buildings of its second set of groups.
+    // The water menu lists its own group's buildings, one of them a power menu's too.
     menu = Open(kBuildingsWaterButton);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x1004, 0x1003}));
@@ -2479,7 +2480,7 @@ TEST_F(CityBuildingMenuItems, EachItemIsShownAndEnabledByTheCitysRules)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        cIKWPropertyHolder* set = Building(++made + 100, {0x1300}, 10, 0);
+        cIKWPropertyHolder* set = Building(++made + 100, {0x1400}, 10, 0);
         const Uint32 lot = made + 100 + 0x1000;
         SetPropertyUint32(set, 0xea2e078b, 0xabc0 + made);
         if (c.standing)
@@ -2521,7 +2522,7 @@ TEST_F(CityBuildingMenuItems, EachItemIsShownAndEnabledByTheCitysRules)
 // left chosen when its menu opens again.
 TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgain)
 {
-    SetPropertyUint32(Building(1, {0x1300}, 100, 0), 0xea2e078b, 0x55);
+    SetPropertyUint32(Building(1, {0x1400}, 100, 0), 0xea2e078b, 0x55);
     cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
     ASSERT_NE(menu, nullptr);
     Choose(*menu, 0);
@@ -2540,7 +2541,7 @@ TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgai
 // does not start its tool then, and does again once the tutorial is over.
 TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
 {
-    Building(1, {0x1300}, 100, 0);
+    Building(1, {0x1400}, 100, 0);
     cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
     ASSERT_NE(menu, nullptr);
     Choose(*menu, 0);
