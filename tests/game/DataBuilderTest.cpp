@@ -1384,7 +1384,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThe
     {
         Uint32 menu;
         std::vector<Uint32> items;
-    } menus[] = {{0x4000, {0x8c329937, 0xea6e379d}}, {0x4003, {0x2992f72c}}, {0x4001, {0x32}}};
+    } menus[] = {{0x4000, {0x8c329937, 0xea6e379d}}, {0x4004, {0x2992f72c}}, {0x4003, {0x32}}};
     for (const auto& m : menus)
     {
         SCOPED_TRACE(m.menu);
