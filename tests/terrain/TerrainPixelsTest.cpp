@@ -668,7 +668,7 @@ TEST_F(ShoreWavePixels, SurfAlongTheShoreShowsEachLinesCurrentFrame)
         for (int round = 0; round < 2; ++round)
         {
             const Uint32 seen = surf->GetPixel(px, py);
-            SCOPED_TRACE(testing::Message() << std::hex << under << " under " << seen);
+            SCOPED_TRACE(testing::Message() << std::hex << "under " << under << ", seen " << seen);
             if (frames == eFrames::kRedAndGreen)
             {
                 // Frame 0 red, frame 1 green.
