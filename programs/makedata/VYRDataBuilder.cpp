@@ -567,6 +567,13 @@ private:
                 _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "waves")
+            {
+                need(7, "waves <type> <group> <instance> <side> <frames> <RRGGBB>");
+                _AddWaves(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                          Number(words[4], 1024, where), Number(words[5], 64, where),
+                          Colour(words[6], where));
+            }
             else if (kind == "movie")
             {
                 need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
@@ -1144,7 +1151,14 @@ private:
     std::string _ShapeTexture(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                               const std::vector<Uint32>& pixels)
     {
-        const std::vector<std::vector<Uint32>> levels = _TextureLevels(side, pixels);
+        return _ShapeTexture(where, key, side, std::vector<std::vector<Uint32>>{pixels});
+    }
+
+    // A texture of several images of one size, each with its levels: the frames of an animated
+    // texture, image k named after frame k.
+    std::string _ShapeTexture(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                              const std::vector<std::vector<Uint32>>& frames)
+    {
         char name[16];
         std::snprintf(name, sizeof(name), "t%08x", key.instance);
         const fs::path path = fs::temp_directory_path() /
@@ -1155,26 +1169,44 @@ private:
             cPXFile file{cPXString(path.string().c_str())};
             cKWRefPtr<cIKWImageWriter> writer;
             cKWRefPtr<cIKWUnknown> made(cKWImageWriter::Create());
-            ok = made && file.Open(kPXFileAccessRead | kPXFileAccessWrite, kPXFileCreateAlways, 0) &&
+            std::vector<std::vector<std::vector<Uint32>>> levels;
+            std::size_t entries = 0;
+            for (const std::vector<Uint32>& frame : frames)
+            {
+                levels.push_back(_TextureLevels(side, frame));
+                entries += levels.back().size();
+            }
+            ok = made &&
+                 file.Open(kPXFileAccessRead | kPXFileAccessWrite, kPXFileCreateAlways, 0) &&
                  made->QueryInterface(kKWImageWriterIID, writer.AsPPVoid()) &&
                  writer->SetStream(&file) &&
-                 writer->Open(kPixmetCodecShape, static_cast<Sint32>(levels.size()));
-            Uint32 w = side;
-            for (std::size_t k = 0; ok && k < levels.size(); ++k, w = w > 1 ? w / 2 : 1)
+                 writer->Open(kPixmetCodecShape, static_cast<Sint32>(entries));
+            for (std::size_t f = 0; ok && f < levels.size(); ++f)
             {
-                PixmetImageInfo info{};
-                info.size = kPixmetInfoSize;
-                info.version = kPixmetVersion;
-                info.width = info.height = static_cast<Sint32>(w);
-                info.bitsPerPixel = info.sourceDepth = 32;
-                info.alphaBits = info.redBits = info.greenBits = info.blueBits = 8;
-                info.quality = 100;
-                if (k == 0)
-                    std::snprintf(info.name, sizeof(info.name), "%s", name);
+                // One image's name; its levels' names follow it, so the writer folds them in.
+                char image[24];
+                if (frames.size() == 1)
+                    std::snprintf(image, sizeof(image), "%s", name);
                 else
-                    std::snprintf(info.name, sizeof(info.name), "%s_mm%02u", name,
-                                  static_cast<unsigned>(k));
-                ok = writer->Write(&info, levels[k].data(), static_cast<Sint32>(w * 4));
+                    std::snprintf(image, sizeof(image), "f%02u%08x", static_cast<unsigned>(f),
+                                  key.instance);
+                Uint32 w = side;
+                for (std::size_t k = 0; ok && k<levels[f].size(); ++k, w = w> 1 ? w / 2 : 1)
+                {
+                    PixmetImageInfo info{};
+                    info.size = kPixmetInfoSize;
+                    info.version = kPixmetVersion;
+                    info.width = info.height = static_cast<Sint32>(w);
+                    info.bitsPerPixel = info.sourceDepth = 32;
+                    info.alphaBits = info.redBits = info.greenBits = info.blueBits = 8;
+                    info.quality = 100;
+                    if (k == 0)
+                        std::snprintf(info.name, sizeof(info.name), "%s", image);
+                    else
+                        std::snprintf(info.name, sizeof(info.name), "%s_mm%02u", image,
+                                      static_cast<unsigned>(k));
+                    ok = writer->Write(&info, levels[f][k].data(), static_cast<Sint32>(w * 4));
+                }
             }
             ok = writer && writer->Close() && ok;
             writer.Reset();
@@ -1184,7 +1216,7 @@ private:
         {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            ok = _ShapeTextureReadsBack(path, side, pixels);
+            ok = _ShapeTextureReadsBack(path, side, frames);
         }
         std::error_code error;
         fs::remove(path, error);
@@ -1194,7 +1226,7 @@ private:
     }
 
     static bool _ShapeTextureReadsBack(const fs::path& path, Uint32 side,
-                                       const std::vector<Uint32>& pixels)
+                                       const std::vector<std::vector<Uint32>>& frames)
     {
         cPXFile file{cPXString(path.string().c_str())};
         cKWRefPtr<cIKWImageReader> reader;
@@ -1205,14 +1237,23 @@ private:
             !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) ||
             !opened)
             return false;
-        PixmetImageInfo* info = reader->GetInfo(0);
-        std::vector<Uint32> read(pixels.size(), 0);
-        const bool same = info && info->width == static_cast<Sint32>(side) &&
-                          info->height == static_cast<Sint32>(side) && info->bitsPerPixel == 32 &&
-                          reader->Read(info, read.data(), static_cast<Sint32>(side * 4)) &&
-                          read == pixels;
-        if (info)
-            reader->FreeInfo(info);
+        // The reader lists every level of every image: an image's first level follows the
+        // levels of the images before it.
+        Sint32 levels = 1;
+        for (Uint32 w = side; w > 1; w /= 2)
+            ++levels;
+        bool same = true;
+        for (std::size_t f = 0; same && f < frames.size(); ++f)
+        {
+            PixmetImageInfo* info = reader->GetInfo(static_cast<Sint32>(f) * levels);
+            std::vector<Uint32> read(frames[f].size(), 0);
+            same = info && info->width == static_cast<Sint32>(side) &&
+                   info->height == static_cast<Sint32>(side) && info->bitsPerPixel == 32 &&
+                   reader->Read(info, read.data(), static_cast<Sint32>(side * 4)) &&
+                   read == frames[f];
+            if (info)
+                reader->FreeInfo(info);
+        }
         reader->Close();
         return same;
     }
@@ -1294,6 +1335,48 @@ private:
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
+    // The frames of the surf that runs along the shores, laid across a strip whose v is 0 at
+    // its landward edge and 1 at its seaward one, u running along the shore: a crest of foam in
+    // the colour with a fading wash behind it on the sea side, clear at both edges of the strip.
+    // Frame by frame the crest runs up the beach and back; the foam thins and thickens along u
+    // in whole waves of the side, so that the texture repeats along the line without a seam.
+    void _AddWaves(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                   Uint32 frames, Uint32 rgb)
+    {
+        if (side < 8 || (side & (side - 1)))
+            Refuse(where, "a waves texture's side is a power of two of at least 8");
+        if (frames < 2)
+            Refuse(where, "a waves texture has at least two frames");
+        constexpr double kTurn = 6.283185307179586;
+        std::vector<std::vector<Uint32>> images;
+        for (Uint32 f = 0; f < frames; ++f)
+        {
+            const double cycle = kTurn * f / frames;
+            const double crest = 0.42 + 0.22 * std::cos(cycle);
+            std::vector<Uint32> pixels;
+            pixels.reserve(static_cast<std::size_t>(side) * side);
+            for (Uint32 y = 0; y < side; ++y)
+                for (Uint32 x = 0; x < side; ++x)
+                {
+                    const double u = (x + 0.5) / side;
+                    const double v = (y + 0.5) / side;
+                    const double d = v - crest;
+                    double foam = std::exp(-d * d / (2.0 * 0.06 * 0.06));
+                    if (d > 0.0)
+                        foam = std::max(foam, 0.45 * std::exp(-d / 0.18));
+                    const double streaks = 0.78 + 0.12 * std::sin(kTurn * (2.0 * u + 0.3 * f)) +
+                                           0.10 * std::sin(kTurn * (5.0 * u - 0.7 * f));
+                    const double edges = std::sqrt(std::sin(3.141592653589793 * v));
+                    const double cover = std::clamp(foam * streaks * edges, 0.0, 1.0);
+                    const Uint32 alpha = static_cast<Uint32>(std::lround(cover * 255.0));
+                    pixels.push_back(alpha << 24 | (rgb & 0xffffff));
+                }
+            images.push_back(std::move(pixels));
+        }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, images), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side, {frames}});
     }
 
     // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out
@@ -2085,7 +2168,10 @@ private:
             if (record)
                 file.CloseRecord(record);
             const cVYRTextureDesc* desc = read ? texture->GetImageInfo() : nullptr;
-            if (!desc || desc->width != written.width || desc->height != written.height)
+            // A texture of frames gives their count; any other one image.
+            const Uint32 images = written.values.empty() ? 1 : written.values[0];
+            if (!desc || desc->width != written.width || desc->height != written.height ||
+                desc->imageCount != images)
                 Refuse(written.where, "the texture does not read back as a texture image");
             return;
         }

@@ -1,8 +1,12 @@
 #include "terrain/engine/TRNBrushTable.h"
 
 #include "framework/cKWFrameWork.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cIVYRTextureImage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "terrain/engine/TRNExemplars.h"
 #include "util/cPXRandom.h"
 
@@ -16,6 +20,43 @@ namespace
 constexpr Float32 kBrushDegreesToRadians = 0.017453292f;
 constexpr Float32 kBrushTwoPi = 6.2831855f;
 constexpr Uint32 kBrushFirstEntryBase = 0x8a020202;
+constexpr Uint32 kBrushShapeGroup = 0x891b0e1a;
+
+// The grey levels of the first level of a texture image's first image: one byte a pixel as it
+// stands, or the luminance of four-byte colour pixels. Other layouts (packed and compressed
+// pixels) give nothing.
+bool _BrushGreyLevels(const cVYRTextureDesc& desc, sTRNGreyImage& out)
+{
+    if (desc.width == 0 || desc.height == 0 || desc.imageCount == 0 || desc.levels == 0 ||
+        !desc.pixels || !desc.pixels[0] || desc.pixelType != kKWGDriverType_UnsignedByte)
+        return false;
+    const auto* bytes = static_cast<const Uint8*>(desc.pixels[0]);
+    const size_t count = static_cast<size_t>(desc.width) * desc.height;
+    out.width = desc.width;
+    out.height = desc.height;
+    out.pixels.resize(count);
+    switch (desc.pixelFormat)
+    {
+        case kKWGDriverPixelFormat_Luminance:
+        case kKWGDriverPixelFormat_Alpha:
+            std::copy_n(bytes, count, out.pixels.begin());
+            return true;
+        case kKWGDriverPixelFormat_BGRA:
+        case kKWGDriverPixelFormat_RGBA:
+        {
+            const bool bgra = desc.pixelFormat == kKWGDriverPixelFormat_BGRA;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Uint8* p = bytes + 4 * i;
+                const Uint32 r = bgra ? p[2] : p[0], g = p[1], b = bgra ? p[0] : p[2];
+                out.pixels[i] = static_cast<Uint8>((299 * r + 587 * g + 114 * b + 500) / 1000);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
 // Five per-zoom values; a shorter array repeats its last entry, an empty or missing one fails.
 bool _BrushLevels(const cIKWPropertyHolder* properties, Uint32 id,
@@ -192,9 +233,21 @@ std::shared_ptr<const sTRNGreyImage> TRNLoadBrushShape(Uint32 shapeId)
     const auto found = _BrushShapes().find(shapeId);
     if (found != _BrushShapes().end())
         return found->second;
-    // Waits for render/: the texture image (0x7ab50e44, 0x891b0e1a, shapeId) through the
-    // resource manager as grey levels; until then only shapes put into the cache exist.
-    return nullptr;
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIVYRTextureImage> image;
+    if (!resources ||
+        !resources->GetResource(
+            cKWPersistResourceKey(kVYRTextureResourceType, kBrushShapeGroup, shapeId),
+            kVYRTextureImageIID, image.AsPPVoid(), 0, 0) ||
+        !image)
+        return nullptr;
+    sTRNGreyImage shape;
+    const cVYRTextureDesc* desc = image->GetImageInfo();
+    if (!desc || !_BrushGreyLevels(*desc, shape) || !shape.IsUsable())
+        return nullptr;
+    auto loaded = std::make_shared<const sTRNGreyImage>(std::move(shape));
+    _BrushShapes()[shapeId] = loaded;
+    return loaded;
 }
 
 void TRNSetBrushShape(Uint32 shapeId, sTRNGreyImage shape)

@@ -9,12 +9,15 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -41,6 +44,8 @@ constexpr Float32 kWavesStartFade = 0.1f;
 constexpr Uint32 kWavesDirtyAreaLimit = 400;
 // At most 1024 samples along each piece of the curve.
 constexpr Float32 kWavesMinSpacing = 1.0f / 16.0f;
+// Position, colour bytes and one pair of texture coordinates: the layout of sTRNWaveVertex.
+constexpr Uint32 kWavesVertexFormat = 10;
 
 std::unique_ptr<sTRNShoreWaveTunables>& _WavesTunables()
 {
@@ -206,9 +211,33 @@ bool cTRNShoreWaves::Shutdown()
     mbInitialized = false;
     _Register(false);
     mpTerrain.Reset();
-    // Waits for render/: release the wave textures.
-    mFrameCount = 0;
+    _ReleaseTextures();
     return true;
+}
+
+void cTRNShoreWaves::_LoadTextures()
+{
+    if (mbTexturesAsked)
+        return;
+    mbTexturesAsked = true;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+        return;
+    const cKWPersistResourceKey key(kVYRTextureResourceType, kTextureGroup, kTextureInstance);
+    cVYRTexture* list = nullptr;
+    if (!textures->GetTextureByKey(&key, &list) || !list)
+        return;
+    mpTextures = list;
+    mFrameCount = list->nameCount;
+}
+
+void cTRNShoreWaves::_ReleaseTextures()
+{
+    if (mpTextures)
+        mpTextures->Release();
+    mpTextures = nullptr;
+    mbTexturesAsked = false;
+    mFrameCount = 0;
 }
 
 void cTRNShoreWaves::_Register(bool add)
@@ -610,9 +639,14 @@ void cTRNShoreWaves::OnHeightsChanged(Uint32 packedX, Uint32 packedZ)
 
 bool cTRNShoreWaves::Draw(cVYRDrawContext& context)
 {
+    // The lines draw their first frames from the list, so it comes first.
+    _LoadTextures();
     if (!mbBuilt)
     {
         mbBuilt = true;
+        // A sea-level change before the first draw may have built them already: each shore
+        // gets its surf once.
+        mSegments.clear();
         BuildSegments();
         BuildWaves();
     }
@@ -628,7 +662,62 @@ bool cTRNShoreWaves::Draw(cVYRDrawContext& context)
         mZoomLevel = zoom;
         BuildWaves();
     }
-    // Waits for render/: the render state, the material and the wave texture frames; each
-    // visible segment's visible lines are drawn as triangle strips.
+    if (context.GetDriver())
+        _DrawLines(context);
     return true;
+}
+
+void cTRNShoreWaves::_DrawLines(cVYRDrawContext& context)
+{
+    // Translucent surf over the water and the beach: blended by the vertices' alpha times the
+    // frame's, depth-tested against the ground but writing no depth, so that what is drawn
+    // after it still shows through.
+    static const cVYRDrawStateBits state{true,
+                                         false,
+                                         true,
+                                         false,
+                                         true,
+                                         1,
+                                         false,
+                                         3,
+                                         4,
+                                         5,
+                                         cVYRDrawStateBits::kDontCare,
+                                         cVYRDrawStateBits::kDontCareReference,
+                                         1,
+                                         cVYRDrawStateBits::kDontCare};
+    context.FetchViewTransform();
+    context.ApplyDrawState(state);
+    // The frames repeat along the line, u running on from its start, as the draw state's
+    // addressing has them; their rims are clear, so v needs no clamp.
+    const bool textured = mpTextures && mpTextures->names && mpTextures->nameCount > 0;
+    context.SetTexturing(textured, 0);
+    // A view not yet set up by a camera cannot cull: everything is drawn.
+    const cVYRViewTransform* view = context.GetViewTransform();
+    const bool cull = view && view->valid;
+    const auto visible = [&](const Float32(&box)[6]) {
+        return !cull || view->IsBoxVisible({box[0], box[1], box[2]}, {box[3], box[4], box[5]});
+    };
+    for (const sTRNShoreSegment& segment : mSegments)
+    {
+        if (segment.lines.empty() || !visible(segment.box))
+            continue;
+        for (const sTRNWaveLine& line : segment.lines)
+        {
+            const KWRect& c = line.cells;
+            const Float32 box[6] = {c.left * kWavesCellSize, mSeaLevel,
+                                    c.top * kWavesCellSize,  (c.right + 1) * kWavesCellSize,
+                                    mWaveAltitude,           (c.bottom + 1) * kWavesCellSize};
+            if (line.vertices.size() < 4 || !visible(box))
+                continue;
+            if (textured)
+                context.BindTexture(
+                    mpTextures->names[std::min(line.frame, mpTextures->nameCount - 1)], 0);
+            context.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kWavesVertexFormat,
+                               static_cast<Uint32>(line.vertices.size()), line.vertices.data());
+        }
+    }
+    context.SetTexturing(false, 0);
+    context.SetBlending(false);
+    context.SetDepthWrite(true);
 }

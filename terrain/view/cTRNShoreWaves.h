@@ -11,6 +11,7 @@ class cIKWPropertyHolder;
 class cIKWMessage;
 class cPXRandom;
 class cTRNTerrain;
+struct cVYRTexture;
 
 // The surf tunables, one value per camera zoom level 0 to 4 where an array.
 struct sTRNShoreWaveTunables
@@ -87,6 +88,9 @@ public:
     static constexpr Uint32 kPairsPerLine = 1002;
     static constexpr Uint32 kMinLineVertices = 8;
     static constexpr Uint32 kChunkVertices = 20;
+    // The wave texture list: one frame an image.
+    static constexpr Uint32 kTextureGroup = 0x891b0e1a;
+    static constexpr Uint32 kTextureInstance = 0xe9a44a88;
 
     cTRNShoreWaves() = default;
     ~cTRNShoreWaves() override;
@@ -112,9 +116,14 @@ public:
     Sint32 GetZoomLevel() const { return mZoomLevel; }
     // The frames of the wave texture list; none until the textures are loaded.
     void SetFrameCount(Uint32 count) { mFrameCount = count; }
+    Uint32 GetFrameCount() const { return mFrameCount; }
 
 private:
     void _Register(bool add);
+    // The wave texture list from the texture service, asked for once.
+    void _LoadTextures();
+    void _ReleaseTextures();
+    void _DrawLines(cVYRDrawContext& context);
     void _GenerateLines(sTRNShoreSegment& segment);
     void _UpdateBounds(sTRNShoreSegment& segment) const;
     Uint32 _DrawPeriod() const;
@@ -142,4 +151,6 @@ private:
     Uint32 mWetVertexCount = 0;
     Float32 mBounds[4] = {};
     Uint32 mFrameCount = 0;
+    bool mbTexturesAsked = false;
+    cVYRTexture* mpTextures = nullptr;
 };

@@ -13,26 +13,27 @@
 #include "web/movie/KWVideoFrameDecoder.h"
 
 #include "region/cIVYRRegion.h"
+#include "region/cVYRRegion.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRTextureImage.h"
+#include "resdb/KWImageDecoders.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWPixelArea.h"
 #include "simulation/development/VYRBuildingTypes.h"
 #include "terrain/engine/TRNTerrainTunables.h"
-#include "util/cPXIniFile.h"
-#include "util/cPXRandom.h"
-#include "region/cVYRRegion.h"
-#include "resdb/KWImageDecoders.h"
-#include "resdb/cIKWDBTypedRecord.h"
-#include "resdb/cKWDBSegmentPackedFile.h"
-#include "resdb/cKWMemoryPixelSurface.h"
-#include "resdb/cKWPixelArea.h"
+#include "terrain/view/cTRNShoreWaves.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXIniFile.h"
+#include "util/cPXRandom.h"
 #include "util/cPXString.h"
 
 #include "audio/cISndHitList.h"
@@ -373,6 +374,65 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
     for (size_t a = 0; a < shapes.size(); ++a)
         for (size_t b = a + 1; b < shapes.size(); ++b)
             EXPECT_NE(shapes[a], shapes[b]) << a << " and " << b;
+    art->Close();
+    fs::remove_all(out);
+}
+
+// The surf along the shores: a list of eight frames of one size, each a white crest of foam
+// across a strip that is clear at both of its rims, so that the strip shows no edge; the crest
+// lies at another place across the strip in each frame, so that the surf moves, and the frames
+// run on along u without a seam, as the lines repeat them.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
+{
+    const fs::path out = Scratch("waves");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
+        art.get(), cKWPersistResourceKey(kVYRTextureResourceType, cTRNShoreWaves::kTextureGroup,
+                                         cTRNShoreWaves::kTextureInstance));
+    ASSERT_TRUE(texture);
+    const cVYRTextureDesc* desc = texture->GetImageInfo();
+    ASSERT_NE(desc, nullptr);
+    ASSERT_EQ(desc->imageCount, 8u);
+    ASSERT_EQ(desc->width, 64u);
+    ASSERT_EQ(desc->height, 64u);
+    EXPECT_EQ(desc->levels, 7u) << "mipmaps down to one pixel";
+    ASSERT_NE(desc->pixels, nullptr);
+    std::vector<Uint32> crests;
+    for (Uint32 frame = 0; frame < desc->imageCount; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const auto* texels = static_cast<const Uint32*>(desc->pixels[frame * desc->levels]);
+        ASSERT_NE(texels, nullptr);
+        const auto alpha = [texels](Uint32 x, Uint32 y) { return texels[y * 64 + x] >> 24; };
+        Uint32 crest = 0;
+        Uint32 most = 0;
+        for (Uint32 y = 0; y < 64; ++y)
+        {
+            for (Uint32 x = 0; x < 64; ++x)
+                most = std::max(most, alpha(x, y));
+            for (Uint32 x = 0; x < 64; ++x)
+                EXPECT_EQ(texels[y * 64 + x] & 0xffffff, 0xffffffu) << x << "," << y;
+            if (alpha(32, y) > alpha(32, crest))
+                crest = y;
+            // The last column runs on into the first.
+            EXPECT_LE(std::abs(static_cast<int>(alpha(63, y)) - static_cast<int>(alpha(0, y))), 32)
+                << y;
+        }
+        EXPECT_GT(most, 180u) << "the crest's foam";
+        for (Uint32 x : {0u, 32u, 63u})
+        {
+            EXPECT_LT(alpha(x, 0), 60u) << "the landward rim";
+            EXPECT_LT(alpha(x, 63), 60u) << "the seaward rim";
+        }
+        crests.push_back(crest);
+    }
+    const auto [lowest, highest] = std::minmax_element(crests.begin(), crests.end());
+    EXPECT_GT(*highest, *lowest + 16) << "the crest runs up the strip and back";
+    EXPECT_EQ(crests[1], crests[7]) << "and back the way it came";
     art->Close();
     fs::remove_all(out);
 }

@@ -14,7 +14,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -8317,5 +8317,80 @@ TEST(PlayTest, TheQueryBalloonsMeterFillsWithThePowerThePlantGives)
     // Five discs of 16 pixels side by side, each seen through at its edges.
     EXPECT_GE(meterRight - meterLeft, 72u);
     EXPECT_LE(meterRight - meterLeft, 80u);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A script that lowers an empty city's ground to a beach 1 m over the sea, sinks a shallow lake
+// into it and looks at the lake's western shore from close by. The screenshot waits for the
+// lake to fill and for its surf, which is rebuilt a little after the ground changes, to show.
+const sCityPlay& ShorePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-shore",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local read, sea = vyrapp.GetSeaLevel()\n"
+        "local low = vyrapp.SetCellAltitude(0, 0, 63, 63, sea + 1)\n"
+        "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 4)\n"
+        "vyrapp.SetViewTarget(\"cell\", 6, 14)\n"
+        "vyrapp.Zoom3()\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "vyrapp.TakeSnapshot(\"shore_\" .. read .. \"_\" .. low .. \"_\" .. lake .. \".bmp\", "
+        "0, 0, 64, 48)\n",
+        0, "",
+        "wait_file 'shore_*.bmp'\n"
+        "sleep 6\n"
+        "wait_count screen 40 0 560 300 "
+        "'min(r,min(g,b))>150/255 && max(r,max(g,b))-min(r,min(g,b))<60/255' -gt 30\n");
+    return play;
+}
+const bool kShorePlayPrefetched = PrefetchPlay([] { ShorePlay(); });
+
+} // namespace
+
+// The surf lies along the shore as a pale line of foam between the sand and the water, most of
+// the way down the screen; nothing else of the beach, the water or the ground is as pale.
+TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
+{
+    const sCityPlay& play = ShorePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"shore_0_0_0.bmp"}) << play.log;
+    const auto pale = [](Uint32 pixel)
+    {
+        const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::min({r, g, b}) > 150 && std::max({r, g, b}) - std::min({r, g, b}) < 60;
+    };
+    const auto sandy = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return r > 60 && std::abs(r - g) < 20 && r > b + 15;
+    };
+    // The view above the panels; the shore runs down it from the top right.
+    size_t foam = 0;
+    std::set<Uint32> bands;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 40; x < 600; ++x)
+        {
+            if (!pale(play.screen.At(x, y)))
+                continue;
+            bool sand = false, water = false;
+            for (Uint32 d = 1; d < 40; ++d)
+            {
+                sand |= sandy(play.screen.At(x - d, y));
+                water |= Watery(play.screen.At(x + d, y));
+            }
+            if (sand && water)
+            {
+                ++foam;
+                bands.insert(y / 50);
+            }
+        }
+    EXPECT_GT(foam, 30u) << "foam between the sand and the water";
+    EXPECT_GE(bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
     ExpectCleanRun(play.log, play.errors);
 }

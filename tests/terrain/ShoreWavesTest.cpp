@@ -177,6 +177,16 @@ TEST_F(cTerrainSurf, ASeaLevelChangeRebuildsAtOnce)
     EXPECT_TRUE(waves->GetSegments().empty());
 }
 
+// A sea-level change that comes before the first draw builds the shore's surf, and the first
+// draw's build replaces it: the shore is not given a second, overlapping segment.
+TEST_F(cTerrainSurf, ASeaLevelChangeBeforeTheFirstDrawLeavesOneSegmentPerShore)
+{
+    waves->DoMessage(KWCreateMessage(kVYRMessageSeaLevelChanged).get());
+    ASSERT_EQ(waves->GetSegments().size(), 1u);
+    ASSERT_TRUE(waves->Draw(context));
+    EXPECT_EQ(waves->GetSegments().size(), 1u);
+}
+
 TEST_F(cTerrainSurf, LineEndsFadeInOverAtMostAQuarterOfTheirVertices)
 {
     TRNEditShoreWaveTunables().innerAlpha[0] = 100;

@@ -1,6 +1,11 @@
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYREffectsManager.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cIVYRTextureImage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPersistResourceBase.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -165,6 +170,96 @@ TEST_F(cTerrainBrush, AShapeThatDoesNotLoadEndsTheApplicationAfterTheOperationsB
     EXPECT_EQ(record.changed.left, 3);
     Drain();
     EXPECT_EQ(recorder.Of(kVYRMessageTerrainHeightsChanged).size(), 1u);
+}
+
+namespace
+{
+
+// A texture image resource of one 2 x 2 image in the layout a case gives.
+class cShapeImage : public cKWPersistResourceBase, public cIVYRTextureImage
+{
+public:
+    cShapeImage(Uint32 pixelFormat, std::vector<Uint8> bytes) : mBytes(std::move(bytes))
+    {
+        mLevels[0] = mBytes.data();
+        mDesc.imageCount = 1;
+        mDesc.levels = 1;
+        mDesc.width = mDesc.height = 2;
+        mDesc.pixelFormat = pixelFormat;
+        mDesc.pixelType = kKWGDriverType_UnsignedByte;
+        mDesc.pixels = mLevels;
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRTextureImageIID)
+            return cKWPersistResourceBase::QueryInterface(iid, out);
+        *out = static_cast<cIVYRTextureImage*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWPersistResourceBase::AddRef(); }
+    Uint32 Release() override { return cKWPersistResourceBase::Release(); }
+    const cVYRTextureDesc* GetImageInfo() const override { return &mDesc; }
+
+private:
+    std::vector<Uint8> mBytes;
+    const void* mLevels[1] = {};
+    cVYRTextureDesc mDesc;
+};
+
+} // namespace
+
+// A shape that is not in the cache is the texture image of its id in the terrain's texture
+// group, read as grey levels: bytes as they stand, colours by their luminance. An image whose
+// pixels are not bytes, or none at all, ends the application as a shape that does not load.
+TEST_F(cTerrainBrush, ShapesComeFromTheirTextureImagesAsGreyLevels)
+{
+    const cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    // Grey 200 and 50 in columns 0 and 1, as the first brush test's shape.
+    const std::vector<Uint8> colours = {200, 200, 200, 255, 50, 50, 50, 255,
+                                        200, 200, 200, 255, 50, 50, 50, 255};
+    // Red 200 alone is grey 60 (0.299 x 200); blue 50 alone grey 6.
+    const std::vector<Uint8> tinted = {0, 0, 200, 255, 50, 0, 0, 255,
+                                       0, 0, 200, 255, 50, 0, 0, 255};
+    const struct
+    {
+        const char* name;
+        Uint32 format;
+        std::vector<Uint8> bytes;
+        bool loads;
+        Float32 left, centre;
+    } cases[] = {
+        {"grey bytes", kKWGDriverPixelFormat_Luminance, {200, 50, 200, 50}, true, 72, -78},
+        {"grey colours", kKWGDriverPixelFormat_BGRA, colours, true, 72, -78},
+        {"colours", kKWGDriverPixelFormat_BGRA, tinted, true, 60 - 128, 6 - 128},
+        {"compressed", kKWGDriverPixelFormat_DXT1, {200, 50, 200, 50}, false, 0, 0},
+        {"none", 0, {}, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TRNReleaseBrushTable();
+        Flat(100.0f);
+        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, kShapeId);
+        cKWRefPtr<cShapeImage> image;
+        if (!c.bytes.empty())
+        {
+            image = new cShapeImage(c.format, c.bytes);
+            image->SetKey(key);
+            ASSERT_TRUE(resources->AddResourceWithKey(key, image.get()));
+        }
+        AddBrush(kBrushId, kTRNBrushRaiseLower, 32.0f, 0.5f, kShapeId, 128);
+        sTRNBrushOperation record = At(4, 4);
+        ASSERT_TRUE(terrain->ApplyBrush(kBrushId, record));
+        EXPECT_EQ(TRNLoadBrushShape(kShapeId) != nullptr, c.loads);
+        EXPECT_FLOAT_EQ(Altitude(3, 4), 100.0f + c.left * 0.5f);
+        EXPECT_FLOAT_EQ(Altitude(4, 4), 100.0f + c.centre * 0.5f);
+        EXPECT_FLOAT_EQ(Altitude(5, 4), 100.0f);
+        if (image)
+            resources->RemoveResource(key);
+    }
+    frameWork.RemoveSystemService(resources);
 }
 
 TEST_F(cTerrainBrush, LevelRisesByItsStepUntilItReachesTheTargetExactly)

@@ -7,18 +7,20 @@
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
+#include "framework/cKWSystemService.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
-#include "render/view/cVYRViewTransform.h"
-#include "terrain/engine/cTRNTerrain.h"
-#include "terrain/view/TRNViewData.h"
-#include "terrain/view/cTRNTerrainCellOverlay.h"
-#include "terrain/view/cTRNTerrainView.h"
-#include "terrain/water/cTRNSurfaceWater.h"
 #include "render/decals/cIVYRDecalShadowList.h"
 #include "render/decals/cVYRDecalShadowList.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewTransform.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/TRNViewData.h"
+#include "terrain/view/cTRNShoreWaves.h"
+#include "terrain/view/cTRNTerrainCellOverlay.h"
+#include "terrain/view/cTRNTerrainView.h"
+#include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/render/ModelTestSupport.h"
@@ -35,7 +37,7 @@ protected:
         messages->Init();
         commands->Init();
         city = new cVYRCity();
-        city->SetCitySize(64.0f, 64.0f);
+        city->SetCitySize(CitySide(), CitySide());
         terrain = new cTRNTerrain();
         water = new cTRNSurfaceWater();
         gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
@@ -63,6 +65,9 @@ protected:
         frameWork.RemoveSystemService(messages);
         OpenGLDrawing::TearDown();
     }
+
+    // The tile's side in metres.
+    virtual Float32 CitySide() const { return 64.0f; }
 
     // Blue base colours and white light on every vertex, and no ground texture.
     void PaintBlueInWhiteLight()
@@ -501,4 +506,196 @@ TEST_F(TerrainPixels, TheZoomsWaterTextureShadesTheWater)
     EXPECT_NEAR(static_cast<int>(pixel >> 16 & 0xff), 0x10, 2) << std::hex << pixel;
     EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xff), 0x60, 2) << std::hex << pixel;
     EXPECT_NEAR(static_cast<int>(pixel & 0xff), 0x40, 2) << std::hex << pixel;
+}
+
+namespace
+{
+
+// The texture service as the shore waves ask it for their list of frames: two frames, opaque
+// red and opaque green, held for the test. Each has its mipmap level, as the draw context
+// samples textures through their levels.
+class cWaveFrameTextures : public cKWSystemService, public cIVYRTextureManager
+{
+public:
+    explicit cWaveFrameTextures(cIKWGDriver& driver)
+        : cKWSystemService(kVYRTextureManagerServiceID, 0), mDriver(driver)
+    {
+        const Uint32 colours[2] = {0xffff0000, 0xff00ff00};
+        for (Uint32 frame = 0; frame < 2; ++frame)
+        {
+            mNames[frame] = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 2, 0);
+            const Uint32 texels[4] = {colours[frame], colours[frame], colours[frame],
+                                      colours[frame]};
+            for (Sint32 level = 0; level < 2; ++level)
+                driver.UpdateTexture(mNames[frame], level, 0, 0, 2 >> level, 2 >> level,
+                                     kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, 0,
+                                     texels);
+        }
+        frames.names = mNames;
+        frames.nameCount = 2;
+        frames.refCount = 100;
+    }
+    ~cWaveFrameTextures() override { mDriver.DeleteTextures(2, mNames); }
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRTextureManagerIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIVYRTextureManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) override
+    {
+        if (key->type != kVYRTextureResourceType || key->group != cTRNShoreWaves::kTextureGroup ||
+            key->instance != cTRNShoreWaves::kTextureInstance)
+            return false;
+        frames.AddRef();
+        *out = &frames;
+        return true;
+    }
+
+    cVYRTexture frames;
+
+private:
+    cIKWGDriver& mDriver;
+    Uint32 mNames[2] = {};
+};
+
+} // namespace
+
+// A tile 256 m square seen whole from above, 4 m a pixel, with the sea over its western columns:
+// one straight shore at x = 80 m for the surf to run along, on a beach 1 m over the sea, below
+// the altitude of the surf's landward edge.
+class ShoreWavePixels : public TerrainPixels
+{
+protected:
+    Float32 CitySide() const override { return 256.0f; }
+
+    void SetUp() override
+    {
+        TerrainPixels::SetUp();
+        const Float32 sea = terrain->GetVertexAltitude(8, 8) - 1.0f;
+        ASSERT_TRUE(terrain->SetSeaLevel(sea));
+        terrain->SetRectAltitude({0, 0, 5, static_cast<Sint32>(terrain->GetCellCountZ())},
+                                 sea - 30.0f, true, 0);
+        messages->ProcessQueue(100000);
+    }
+    void TearDown() override
+    {
+        TRNReleaseShoreWaveTunables();
+        TerrainPixels::TearDown();
+    }
+
+    // The ground and the water, then the surf over them when asked.
+    cKWRefPtr<cIKWBitmap> Draw(bool surf)
+    {
+        const float projection[16] = {1.0f / 128, 0,          0, 0, 0,  0,  -0.001f, 0,
+                                      0,          1.0f / 128, 0, 0, -1, -1, 0,       1};
+        driver->MatrixMode(kKWGDriverMatrix_Projection);
+        driver->LoadMatrixf(projection);
+        driver->MatrixMode(kKWGDriverMatrix_ModelView);
+        driver->ClearColor(1, 0, 1, 1);
+        driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(terrain->GetView()->Draw(context));
+        context.drawLayer = kVYRRenderHookAfterStatic;
+        EXPECT_TRUE(terrain->GetView()->Draw(context));
+        if (surf)
+        {
+            context.drawLayer = kVYRRenderHookAfterDynamic;
+            EXPECT_TRUE(terrain->GetView()->GetShoreWaves()->Draw(context));
+        }
+        EXPECT_EQ(driver->GetError(), 0u);
+        return Capture();
+    }
+};
+
+// The surf is drawn along the shore over the water and the beach in its line's current frame,
+// blended by the lines' alpha; a tick that moves the lines on moves the frame drawn. Without the
+// list of frames the strips are drawn untextured, in the vertices' white; with water effects off
+// nothing is drawn. Away from the shore the picture keeps the water and the ground.
+TEST_F(ShoreWavePixels, SurfAlongTheShoreShowsEachLinesCurrentFrame)
+{
+    const cWaterPictures pictures(0xff1040c0);
+    cTRNShoreWaves* waves = terrain->GetView()->GetShoreWaves();
+    ASSERT_NE(waves, nullptr);
+    cVYRRenderSettings settings;
+    cStartApp app;
+    app.settings = &settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    const cKWRefPtr<cIKWBitmap> plain = Draw(false);
+    ASSERT_NE(plain, nullptr);
+
+    enum class eFrames
+    {
+        kRedAndGreen,
+        kNone,
+        kEffectsOff
+    };
+    for (const eFrames frames : {eFrames::kRedAndGreen, eFrames::kNone, eFrames::kEffectsOff})
+    {
+        SCOPED_TRACE(static_cast<int>(frames));
+        cKWRefPtr<cWaveFrameTextures> textures;
+        if (frames == eFrames::kRedAndGreen)
+        {
+            textures = new cWaveFrameTextures(*driver);
+            frameWork.AddSystemService(textures);
+        }
+        settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, frames != eFrames::kEffectsOff);
+        // Built afresh with the frames the service gives: the list is asked for on the next
+        // draw, the lines are rebuilt at the sea-level change that the draw sees first.
+        waves->Shutdown();
+        ASSERT_TRUE(waves->Init(terrain.get()));
+        Draw(true);
+        waves->DoMessage(KWCreateMessage(kVYRMessageSeaLevelChanged).get());
+        cKWRefPtr<cIKWBitmap> surf = Draw(true);
+        ASSERT_NE(surf, nullptr);
+        EXPECT_EQ(waves->GetFrameCount(), frames == eFrames::kRedAndGreen ? 2u : 0u);
+        ASSERT_FALSE(waves->GetSegments().empty());
+        ASSERT_FALSE(waves->GetSegments()[0].lines.empty());
+        // The middle of the strip, halfway along its first line.
+        const auto& line = waves->GetSegments()[0].lines[0];
+        const size_t pair = line.vertices.size() / 4 * 2;
+        const Float32 x = (line.vertices[pair].x + line.vertices[pair + 1].x) / 2.0f;
+        const Float32 z = (line.vertices[pair].z + line.vertices[pair + 1].z) / 2.0f;
+        ASSERT_NEAR(x, 88.0f, 16.0f);
+        const Uint32 px = static_cast<Uint32>(x / 4.0f), py = static_cast<Uint32>(z / 4.0f);
+        const auto channel = [](Uint32 pixel, int shift) { return pixel >> shift & 0xff; };
+        const Uint32 under = plain->GetPixel(px, py);
+        for (int round = 0; round < 2; ++round)
+        {
+            const Uint32 seen = surf->GetPixel(px, py);
+            SCOPED_TRACE(testing::Message() << std::hex << "under " << under << ", seen " << seen);
+            if (frames == eFrames::kRedAndGreen)
+            {
+                // Frame 0 red, frame 1 green.
+                const int lit = line.frame == 0 ? 16 : 8, dim = line.frame == 0 ? 8 : 16;
+                EXPECT_GT(channel(seen, lit), channel(under, lit) + 40) << "frame " << line.frame;
+                EXPECT_LE(channel(seen, dim), channel(under, dim) + 2);
+            }
+            else if (frames == eFrames::kNone)
+                for (int shift : {16, 8, 0})
+                    EXPECT_GT(channel(seen, shift), channel(under, shift) + 10) << shift;
+            else
+                EXPECT_EQ(seen, under);
+            // Far out at sea and far up the land the picture is as it was.
+            for (const auto& [fx, fy] : {std::pair{4u, 32u}, {56u, 32u}})
+                EXPECT_EQ(surf->GetPixel(fx, fy), plain->GetPixel(fx, fy)) << fx << "," << fy;
+            // Every line's period ends within the tick: each moves to its next frame.
+            waves->Tick(2000000);
+            surf = Draw(true);
+            ASSERT_NE(surf, nullptr);
+        }
+        waves->Shutdown();
+        ASSERT_TRUE(waves->Init(terrain.get()));
+        if (textures)
+        {
+            EXPECT_EQ(textures->frames.refCount, 100u) << "the list is given back";
+            frameWork.RemoveSystemService(textures);
+        }
+    }
+    KWSetApplication(nullptr);
 }
