@@ -576,8 +576,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a layout of a window class the toolkit does not have", "l.txt",
          "<LEGACY clsid=NoSuchClass id=1 area=(0,0,10,10)>\n", "layout 0x1 l.txt\n",
          "src/l.txt:1: "},
-        {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n",
-         "exemplar 0x1 0x2 e.txt\n", "src/e.txt:1: "},
+        {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n", "exemplar 0x1 0x2 e.txt\n",
+         "src/e.txt:1: "},
         // Read as 0x100000 by the exemplar reader.
         {"a 64-bit value in decimal", "e.txt",
          "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
@@ -587,17 +587,22 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
         {"a sprite whose side is no power of two", "t.txt", "",
          "sprite 0x7ab50e44 0x1 0x2 96 ffffff\n", "src/manifest.txt:1: "},
-        {"a sprite too small for its lumps", "t.txt", "",
-         "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n", "src/manifest.txt:1: "},
+        {"a sprite too small for its lumps", "t.txt", "", "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n",
+         "src/manifest.txt:1: "},
         {"a copy that would leave the data folder", "f.txt", "text\n",
          "# one file\ncopy f.txt ../../outside.txt\n", "src/manifest.txt:2: "},
         {"a region bitmap written outside the data folder", "r.txt", "S\n",
          "region r.txt 0x1 0x2 /tmp/config.bmp\n", "src/manifest.txt:1: "},
         {"a manifest line of no kind", "t.txt", "", "# records\n\nsound 0x1 s.wav\n",
          "src/manifest.txt:3: "},
-        {"a tile larger than the three sizes", "t.txt", "",
-         "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
+        {"a tile larger than the three sizes", "t.txt", "", "tile 0x1 0x2 3 colour 000000 000000\n",
+         "src/manifest.txt:1: "},
         {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
+         "src/manifest.txt:1: "},
+        // The site takes the longer arm for the jib.
+        {"a crane whose counter-jib outreaches its jib", "t.txt", "",
+         "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
+        {"a crane without a mast", "t.txt", "", "crane 0x1 0x2 20 6 0 e0b020\n",
          "src/manifest.txt:1: "},
         // Its sound would never start.
         {"an event bank no event table names", "t.txt", "",
@@ -615,8 +620,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a graphics rule the rule reader refuses", "loose/Graphics Rules.sgr",
          "optionGroup 2\n option 0\n  property NoSuchProperty false\nend\n", "",
          "src/loose/Graphics Rules.sgr:3: "},
-        {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
-         "", "src/loose/Regions/R/region.ini:1: "},
+        {"a region without its name", "loose/Regions/R/region.ini",
+         "[Regional Settings]\nTerrain type = 0\n", "", "src/loose/Regions/R/region.ini:1: "},
         // Register 6 is a program's variable: the text form has no field that keeps it.
         {"a definition register the text form does not keep", "d.txt",
          "# a sound\n17 = 0x1\n6 = 5\n", "definition 0x1 0x2 d.txt\n", "src/d.txt:3: "},
@@ -624,17 +629,17 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
         {"a register number past the program's registers", "d.txt", "75 = 1\n",
          "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
-        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n",
-         "definition 0x1 0x2 d.txt\n", "src/d.txt:2: "},
+        {"a register given twice", "d.txt", "61 = 100\n61 = 200\n", "definition 0x1 0x2 d.txt\n",
+         "src/d.txt:2: "},
         // The reader refuses a sound that would play itself as its own sample.
-        {"a definition that plays itself", "d.txt", "18 = 0x2\n",
-         "definition 0x1 0x2 d.txt\n", "src/d.txt:1: "},
-        {"a hit list naming a sound twice", "t.txt", "",
-         "hitlist 0x1 0x2 0x3 0x4 0x3\n", "src/manifest.txt:1: "},
+        {"a definition that plays itself", "d.txt", "18 = 0x2\n", "definition 0x1 0x2 d.txt\n",
+         "src/d.txt:1: "},
+        {"a hit list naming a sound twice", "t.txt", "", "hitlist 0x1 0x2 0x3 0x4 0x3\n",
+         "src/manifest.txt:1: "},
         {"a track of no program the builder has", "t.txt", "",
          "tracks Res/T.dat 0x1=chosen 0x2=loud\n", "src/manifest.txt:1: "},
-        {"a track id given twice", "t.txt", "",
-         "tracks Res/T.dat 0x1=chosen 0x1=chosen\n", "src/manifest.txt:1: "},
+        {"a track id given twice", "t.txt", "", "tracks Res/T.dat 0x1=chosen 0x1=chosen\n",
+         "src/manifest.txt:1: "},
         {"a track data file outside the data folder", "t.txt", "",
          "# tracks\ntracks ../T.dat 0x1=chosen\n", "src/manifest.txt:2: "},
         // The grid reader keeps its defaults for what it cannot read.
@@ -1044,6 +1049,44 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
         EXPECT_FLOAT_EQ(lane->length, 16.0f);
     }
     EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
+    fs::remove_all(out);
+}
+
+// The construction sites' three cranes, read back as the game reads models: each one mesh in
+// vertex colours whose extent along x runs from the jib's tip at -x to the counter-jib's end
+// at +x around the mast at the origin, standing on its foot and rising above it, the
+// sizes getting smaller as a site tries them.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
+{
+    const fs::path out = Scratch("cranes");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    Float32 previousLength = 1e9f;
+    for (Uint32 instance : {0x1c210000u, 0x1c220000u, 0x282a0000u})
+    {
+        SCOPED_TRACE(instance);
+        bool read = false;
+        const cKWRefPtr<cVYRModelResource> model =
+            rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, instance}), read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(model->GetAnimInfo()->meshes.size(), 1u);
+        ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+        const cVYRVertexBuffer& crane = *model->mVertexBuffers[0];
+        const Float32 jib = -crane.boxMin[0];
+        const Float32 counterJib = crane.boxMax[0];
+        EXPECT_GT(counterJib, 1.0f);
+        EXPECT_GT(jib, 2.0f * counterJib) << "the jib is the long arm, along -x";
+        EXPECT_LT(jib + counterJib, previousLength);
+        previousLength = jib + counterJib;
+        // Narrow across the jib, so that it reaches only where it points.
+        EXPECT_LE(crane.boxMax[2] - crane.boxMin[2], 2.0f);
+        EXPECT_FLOAT_EQ(crane.boxMin[1], 0.0f);
+        EXPECT_GT(crane.boxMax[1], 5.0f);
+    }
     fs::remove_all(out);
 }
 
