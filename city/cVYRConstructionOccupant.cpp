@@ -1123,12 +1123,15 @@ void cVYRConstructionOccupant::_SetCraneRotation(Float32 angle)
     Float32 a = angle + std::numbers::pi_v<Float32>;
     while (a > kFullTurn)
         a -= kFullTurn;
-    // The unit quaternion (0, sin(-a/2), 0, cos(-a/2)) as a matrix: a turn by -a about y.
+    // The unit quaternion (0, sin(-a/2), 0, cos(-a/2)) as a matrix: a turn by -a about y for
+    // points taken as rows. The record turns columns, so it holds the transpose; only so does
+    // the jib, along the model's -x, point across the building from every side the placement
+    // chose.
     const Float32 y = std::sin(-a / 2.0f);
     const Float32 w = std::cos(-a / 2.0f);
-    const Float32 rotation[3][3] = {{1.0f - 2.0f * y * y, 0.0f, 2.0f * y * w},
+    const Float32 rotation[3][3] = {{1.0f - 2.0f * y * y, 0.0f, -2.0f * y * w},
                                     {0.0f, 1.0f, 0.0f},
-                                    {-2.0f * y * w, 0.0f, 1.0f - 2.0f * y * y}};
+                                    {2.0f * y * w, 0.0f, 1.0f - 2.0f * y * y}};
     cVYRModelTransform transform;
     crane->GetTransform(transform);
     std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);

@@ -55,29 +55,18 @@ Uint32 _BoxShaded(Uint32 rgb, Uint32 percent)
     return out;
 }
 
-} // namespace
-
-std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
+// One flat face of a model: four corners wound as the box's faces are, a normal and a colour.
+struct sModelFace
 {
-    const Float32 x = box.width * 0.5f;
-    const Float32 z = box.depth * 0.5f;
-    const Float32 y = box.height;
-    // The five faces that can be seen (the floor never is), each four corners and a normal.
-    struct sFace
-    {
-        std::array<std::array<Float32, 3>, 4> corners;
-        std::array<Float32, 3> normal;
-        Uint32 colour;
-    };
-    const Uint32 roof = _BoxLighter(box.colour);
-    const sFace faces[] = {
-        {{{{-x, y, -z}, {x, y, -z}, {x, y, z}, {-x, y, z}}}, {0, 1, 0}, roof},
-        {{{{-x, 0, -z}, {-x, y, -z}, {-x, y, z}, {-x, 0, z}}}, {-1, 0, 0}, _BoxShaded(box.colour, 80)},
-        {{{{x, 0, z}, {x, y, z}, {x, y, -z}, {x, 0, -z}}}, {1, 0, 0}, box.colour},
-        {{{{x, 0, -z}, {x, y, -z}, {-x, y, -z}, {-x, 0, -z}}}, {0, 0, -1}, _BoxShaded(box.colour, 65)},
-        {{{{-x, 0, z}, {-x, y, z}, {x, y, z}, {x, 0, z}}}, {0, 0, 1}, _BoxShaded(box.colour, 90)},
-    };
-    constexpr Uint32 kFaces = 5;
+    std::array<std::array<Float32, 3>, 4> corners;
+    std::array<Float32, 3> normal;
+    Uint32 colour;
+};
+
+// A model file of one mesh in vertex colours, each face two triangles.
+std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const char* name)
+{
+    const Uint32 count = static_cast<Uint32>(faces.size());
     const Uint32 elements[] = {kKWVertexElement_Position, kKWVertexElement_Normal,
                                kKWVertexElement_Color};
     const Uint32 format = KWBuildVertexFormat(3, elements);
@@ -90,9 +79,9 @@ std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
     out.Tag("VERT");
     out.U32(1);
     out.U16(0);
-    out.U16(4 * kFaces);
+    out.U16(static_cast<Uint16>(4 * count));
     out.U32(format);
-    for (const sFace& face : faces)
+    for (const sModelFace& face : faces)
         for (const auto& corner : face.corners)
         {
             for (Float32 value : corner)
@@ -105,9 +94,9 @@ std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
     out.U32(1);
     out.U16(0);
     out.U16(2);
-    out.U16(6 * kFaces);
-    for (Uint16 f = 0; f < kFaces; ++f)
-        for (Uint16 corner : {0, 1, 2, 0, 2, 3})
+    out.U16(static_cast<Uint16>(6 * count));
+    for (Uint32 f = 0; f < count; ++f)
+        for (Uint32 corner : {0, 1, 2, 0, 2, 3})
             out.U16(static_cast<Uint16>(4 * f + corner));
     out.Tag("PRIM");
     out.U32(1);
@@ -115,7 +104,7 @@ std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
     // One list of triangles over every index.
     out.U32(0);
     out.U32(0);
-    out.U32(6 * kFaces);
+    out.U32(6 * count);
     out.Tag("MATS");
     out.U32(1);
     // Depth tested and written, colour written, no texture: the vertex colours show.
@@ -135,10 +124,10 @@ std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
     out.U32(0);
     out.F32(0.0f);
     out.U16(1);
-    const char name[] = "box";
-    out.U8(sizeof name);
+    const size_t length = std::strlen(name) + 1;
+    out.U8(static_cast<Uint8>(length));
     out.U8(0);
-    out.mBytes.insert(out.mBytes.end(), name, name + sizeof name);
+    out.mBytes.insert(out.mBytes.end(), name, name + length);
     for (Uint16 index : {0, 0, 0, 0})
         out.U16(index);
     out.Tag("PROP");
@@ -146,4 +135,75 @@ std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
     out.Tag("REGP");
     out.U32(0);
     return out.mBytes;
+}
+
+// The faces of a box between two corners, shaded as the stand-in box is; the floor only when
+// the box hangs in the air, where it can be seen from below.
+void _AddBoxFaces(std::vector<sModelFace>& faces, const std::array<Float32, 3>& lo,
+                  const std::array<Float32, 3>& hi, Uint32 colour, bool floor)
+{
+    const Float32 x0 = lo[0], y0 = lo[1], z0 = lo[2];
+    const Float32 x1 = hi[0], y1 = hi[1], z1 = hi[2];
+    faces.push_back({{{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}},
+                     {0, 1, 0},
+                     _BoxLighter(colour)});
+    faces.push_back({{{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}},
+                     {-1, 0, 0},
+                     _BoxShaded(colour, 80)});
+    faces.push_back(
+        {{{{x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, {x1, y0, z0}}}, {1, 0, 0}, colour});
+    faces.push_back({{{{x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {x0, y0, z0}}},
+                     {0, 0, -1},
+                     _BoxShaded(colour, 65)});
+    faces.push_back({{{{x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}}},
+                     {0, 0, 1},
+                     _BoxShaded(colour, 90)});
+    if (floor)
+        faces.push_back({{{{x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}, {x0, y0, z0}}},
+                         {0, -1, 0},
+                         _BoxShaded(colour, 50)});
+}
+
+} // namespace
+
+std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
+{
+    const Float32 x = box.width * 0.5f;
+    const Float32 z = box.depth * 0.5f;
+    // The five faces that can be seen (the floor never is).
+    std::vector<sModelFace> faces;
+    _AddBoxFaces(faces, {-x, 0, -z}, {x, box.height, z}, box.colour, false);
+    return _WriteFacesModel(faces, "box");
+}
+
+std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane)
+{
+    // The mast stands a little inside the site's column, which is 1.5 across.
+    constexpr Float32 kMast = 0.6f;
+    constexpr Float32 kBoom = 0.5f;
+    constexpr Float32 kBoomDepth = 1.0f;
+    const Float32 top = crane.mastHeight;
+    const Float32 boomTop = top + kBoomDepth;
+    const Uint32 weights = 0x8c8c8c;
+    const Uint32 cab = 0xe8e8e0;
+    std::vector<sModelFace> faces;
+    _AddBoxFaces(faces, {-kMast, 0, -kMast}, {kMast, top, kMast}, crane.colour, false);
+    // The jib out along -x and the counter-jib along +x, both from the top of the mast.
+    _AddBoxFaces(faces, {-crane.jib, top, -kBoom}, {-kMast, boomTop, kBoom}, crane.colour, true);
+    _AddBoxFaces(faces, {kMast, top, -kBoom}, {crane.counterJib, boomTop, kBoom}, crane.colour,
+                 true);
+    // The cab on the slewing ring, the peak above it and the counterweight under the
+    // counter-jib's end.
+    _AddBoxFaces(faces, {-kMast, top, -kMast}, {kMast, boomTop, kMast}, cab, true);
+    _AddBoxFaces(faces, {-0.3f, boomTop, -0.3f}, {0.3f, boomTop + 2.5f, 0.3f}, crane.colour, false);
+    const Float32 weight = std::min(2.0f, crane.counterJib - kMast);
+    _AddBoxFaces(faces, {crane.counterJib - weight, top - 1.5f, -0.8f},
+                 {crane.counterJib, top, 0.8f}, weights, true);
+    // The hook on its line two thirds out along the jib.
+    const Float32 hook = -crane.jib * 2.0f / 3.0f;
+    _AddBoxFaces(faces, {hook - 0.05f, top - 4.0f, -0.05f}, {hook + 0.05f, top, 0.05f}, weights,
+                 false);
+    _AddBoxFaces(faces, {hook - 0.3f, top - 4.6f, -0.3f}, {hook + 0.3f, top - 4.0f, 0.3f}, weights,
+                 true);
+    return _WriteFacesModel(faces, "crane");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A model file of one box standing on the ground, in plain colours: the stand-in the game shows
-// for a building whose own model is missing.
+// Model files of boxes in plain colours: one box standing on the ground, the stand-in the game
+// shows for a building whose own model is missing, and the boxes of a construction crane.
 
 #include "util/PXTypes.h"
 
@@ -18,3 +18,17 @@ struct sVYRBoxModel
 };
 
 std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box);
+
+// A tower crane's top, which a construction site stands on its column: a mast from its foot at
+// the origin, a jib out along -x and a counter-jib with its weight along +x, so that the
+// model's extent along x is the jib's reach and the counter-jib's.
+struct sVYRCraneModel
+{
+    Float32 jib = 20.0f;
+    Float32 counterJib = 6.0f;
+    Float32 mastHeight = 10.0f;
+    // 0xRRGGBB of the steel; the cab and the weights keep their own.
+    Uint32 colour = 0xe0b020;
+};
+
+std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane);

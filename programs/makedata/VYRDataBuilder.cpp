@@ -646,6 +646,16 @@ private:
                 box.colour = Colour(words[6], where);
                 _AddBox(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, box);
             }
+            else if (kind == "crane")
+            {
+                need(7, "crane <group> <instance> <jib> <counter-jib> <mast height> <RRGGBB>");
+                sVYRCraneModel crane;
+                crane.jib = static_cast<Float32>(Number(words[3], 256, where));
+                crane.counterJib = static_cast<Float32>(Number(words[4], 256, where));
+                crane.mastHeight = static_cast<Float32>(Number(words[5], 256, where));
+                crane.colour = Colour(words[6], where);
+                _AddCrane(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, crane);
+            }
             else if (kind == "boxes")
             {
                 need(2, "boxes <RRGGBB>");
@@ -1603,6 +1613,22 @@ private:
         if (box.width == 0.0f || box.depth == 0.0f || box.height == 0.0f)
             Refuse(where, "a box has a width, a depth and a height");
         const std::vector<Uint8> model = VYRMakeBoxModel(box);
+        const std::string bytes(model.begin(), model.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
+    // A construction crane's model. The site takes the longer arm for the jib and swings it
+    // over the building, so a counter-jib as long as the jib, or one the counterweight does not
+    // fit on, would be no crane; the hook hangs below the mast's top.
+    void _AddCrane(const sWhere& where, const cKWPersistResourceKey& key,
+                   const sVYRCraneModel& crane)
+    {
+        if (crane.counterJib < 2.0f || crane.jib <= crane.counterJib)
+            Refuse(where, "a crane's jib is longer than its counter-jib, which is 2 or more");
+        if (crane.mastHeight < 5.0f)
+            Refuse(where, "a crane's mast is 5 or more high");
+        const std::vector<Uint8> model = VYRMakeCraneModel(crane);
         const std::string bytes(model.begin(), model.end());
         _WriteRaw(kArtFile, key, bytes, where);
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});

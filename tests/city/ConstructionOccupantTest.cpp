@@ -13,13 +13,16 @@
 #include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWWriteStreamBase.h"
+#include "programs/makedata/VYRDataBuilder.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYRModelResource.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/models/cVYRModelData.h"
 #include "render/models/cVYRModelGeometry.h"
 #include "render/models/cVYRModelInstance.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -34,10 +37,14 @@
 #include "util/cPXRandom.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <numbers>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -1207,9 +1214,11 @@ TEST_F(ConstructionCraneModel, ALoadedCraneStandsRisesSwingsAndDrawsWithTheSite)
     const Float32 angle = swing.previous + (swing.target - swing.previous) * (3 - 2 * s) * s * s;
     const Float32 a = angle + std::numbers::pi_v<Float32>;
     const cVYRModelTransform turned = Placement(*crane);
+    // The model's x axis turns to (cos a, -sin a) on the ground, so the jib along -x points at
+    // (cos angle, -sin angle), where the placement's ranges expect it.
     EXPECT_NEAR(turned.rotation[0][0], std::cos(a), 1e-5f);
-    EXPECT_NEAR(turned.rotation[0][2], -std::sin(a), 1e-5f);
-    EXPECT_NEAR(turned.rotation[2][0], std::sin(a), 1e-5f);
+    EXPECT_NEAR(turned.rotation[2][0], -std::sin(a), 1e-5f);
+    EXPECT_NEAR(turned.rotation[0][2], std::sin(a), 1e-5f);
     EXPECT_EQ(turned.translation[1], (*site->GetCraneColumn())[1].y) << "the height stays";
 
     // Drawn after the scaffold and its column.
@@ -1228,4 +1237,213 @@ TEST_F(ConstructionCraneModel, ALoadedCraneStandsRisesSwingsAndDrawsWithTheSite)
 
     site->Shutdown();
     EXPECT_EQ(site->GetCraneInstance(), nullptr);
+}
+
+namespace
+{
+
+std::filesystem::path CraneDataSetFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vh-city-crane-data-set";
+}
+
+// The repository's data set, built once for the tests of the process; its folder goes when they
+// end.
+const std::string& CraneDataSetFailure()
+{
+    static const std::string failure = []
+    {
+        std::filesystem::remove_all(CraneDataSetFolder());
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", CraneDataSetFolder().string(), ""};
+        std::string out;
+        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
+    }();
+    return failure;
+}
+
+class cCraneDataSetCleanUp : public testing::Environment
+{
+public:
+    void TearDown() override { std::filesystem::remove_all(CraneDataSetFolder()); }
+};
+testing::Environment* const gCraneDataSetCleanUp =
+    testing::AddGlobalTestEnvironment(new cCraneDataSetCleanUp);
+
+// Sites whose cranes come from the data set's art file through the resource manager and the
+// model factory the game registers, on a building of the data set's tall size: 24 across and 24
+// high, in the middle of its lot.
+class ConstructionCraneDataSet : public ConstructionOccupant
+{
+protected:
+    // The data builder sets and clears the framework while it reads layouts back.
+    static void SetUpTestSuite() { CraneDataSetFailure(); }
+
+    void SetUp() override
+    {
+        ConstructionOccupant::SetUp();
+        ASSERT_EQ(CraneDataSetFailure(), "");
+        rig = std::make_unique<cModelReadRig>();
+        KWSetFrameWork(&frameWork);
+        ASSERT_TRUE(frameWork.AddSystemService(rig->materials));
+        ASSERT_TRUE(frameWork.AddSystemService(rig->textures));
+        ASSERT_TRUE(frameWork.AddSystemService(resources));
+        art = new cKWDBSegmentPackedFile();
+        ASSERT_TRUE(art->InitDefault());
+        ASSERT_TRUE(
+            art->SetPath(cPXString((CraneDataSetFolder() / "Varnholt Art.dat").string().c_str())));
+        ASSERT_TRUE(art->Open(true, false));
+        ASSERT_TRUE(resources->AddSegment(art));
+        ASSERT_TRUE(resources->RegisterFactory(kVYRModelResourceFactoryID, kVYRModelResourceType,
+                                               rig->factory));
+        cSite::ReadSharedValues();
+    }
+    void TearDown() override
+    {
+        frameWork.RemoveSystemService(resources);
+        cSite::ReadSharedValues();
+        frameWork.RemoveSystemService(rig->textures);
+        frameWork.RemoveSystemService(rig->materials);
+        resources.Reset();
+        art.Reset();
+        rig.reset();
+        KWSetFrameWork(&frameWork);
+        ConstructionOccupant::TearDown();
+    }
+
+    // The building stands 24 x 24 x 24 in the middle of the lot given by its cells, and asks for
+    // its crane in the mode.
+    void Build(Uint8 cells, Uint8 craneMode)
+    {
+        occupants->RemoveOccupant(building, true, 0);
+        lot = new cVYRLot(2, 2, cells, cells, 0);
+        lot->SetBuildingTypeId(7);
+        building = static_cast<cVYRBuildingOccupant*>(
+            static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()));
+        const Float32 middle = 32.0f + 8.0f * cells;
+        const Float32 minimum[3] = {middle - 12, 0, middle - 12};
+        const Float32 maximum[3] = {middle + 12, 24, middle + 12};
+        building->SetBoundingBox(minimum, maximum);
+        building->Init();
+        ASSERT_TRUE(SetPropertyUint8(building->GetOccupant()->GetPropertyHolder(),
+                                     kVYRBuildingCraneModeProperty, craneMode));
+        occupants->InsertOccupant(building, 0);
+    }
+
+    // Where a point of the crane model lands in the world, as the model's pose puts it.
+    static std::array<Float32, 3> World(const cVYRModelInstance& crane,
+                                        const std::array<Float32, 3>& local)
+    {
+        cVYRModelTransform placed;
+        crane.GetTransform(placed);
+        std::array<Float32, 3> world{};
+        for (int r = 0; r < 3; ++r)
+            world[r] = placed.scale *
+                           (placed.rotation[r][0] * local[0] + placed.rotation[r][1] * local[1] +
+                            placed.rotation[r][2] * local[2]) +
+                       placed.translation[r];
+        return world;
+    }
+
+    std::unique_ptr<cModelReadRig> rig;
+    cKWRefPtr<cKWDBSegmentPackedFile> art;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+};
+
+} // namespace
+
+// The three cranes the data set ships measure as the sites choose them: largest first, each with
+// a jib longer than its counter-jib, and the smallest short enough to stand on a building of two
+// by two cells.
+TEST_F(ConstructionCraneDataSet, TheDataSetsCranesGiveEverySizeLargestFirst)
+{
+    const cSite::cCraneSizes& sizes = cSite::GetCraneSizes();
+    for (Uint32 size = 0; size < cSite::kCraneSizes; ++size)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_GT(sizes[size].length, 0.0f);
+        EXPECT_FLOAT_EQ(sizes[size].longArm + sizes[size].shortArm, sizes[size].length)
+            << "the mast stands between the arms";
+        EXPECT_GT(sizes[size].longArm, 2.0f * sizes[size].shortArm);
+        if (size > 0)
+            EXPECT_LT(sizes[size].length, sizes[size - 1].length);
+    }
+    EXPECT_LT(sizes[cSite::kCraneSizes - 1].length, 24.0f);
+}
+
+// Wherever a site puts its crane, its jib swings over the lot: at each end of the swing the
+// jib's tip stays inside the lot and on the building's side of the mast. Beside the building the
+// random side covers all four strips over the runs; on it, both ends of each axis.
+TEST_F(ConstructionCraneDataSet, TheJibSwingsOverTheLotFromEveryPlace)
+{
+    const cSite::cCraneSizes& sizes = cSite::GetCraneSizes();
+    const struct
+    {
+        const char* name;
+        Uint8 cells;
+        Uint8 mode;
+    } cases[] = {{"beside the building on a lot of 4 x 4", 4, 1},
+                 {"on the building on a lot of 2 x 2", 2, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Build(c.cells, c.mode);
+        const Float32 lotMin = 32.0f;
+        const Float32 lotMax = 32.0f + 16.0f * c.cells;
+        const Float32 middle = (lotMin + lotMax) / 2;
+        std::set<std::pair<int, int>> directions;
+        for (int run = 0; run < 60; ++run)
+        {
+            cKWRefPtr<cSite> site = StartSite();
+            ASSERT_TRUE(site->HasCrane());
+            const cVYRModelInstance* crane = site->GetCraneInstance();
+            ASSERT_NE(crane, nullptr);
+            cVYRModelTransform placed;
+            crane->GetTransform(placed);
+            const Float32 x = placed.translation[0];
+            const Float32 z = placed.translation[2];
+            // The side of the building the mast stands on.
+            const int sideX =
+                std::abs(x - middle) > std::abs(z - middle) ? (x < middle ? -1 : 1) : 0;
+            const int sideZ = sideX == 0 ? (z < middle ? -1 : 1) : 0;
+            directions.insert({sideX, sideZ});
+            Float32 reach = 0.0f;
+            for (Uint32 size = 0; size < cSite::kCraneSizes; ++size)
+            {
+                Float32 box[6] = {1, 1, 1, 0, 0, 0};
+                crane->GetBoundingBox(box);
+                if (box[3] - box[0] == sizes[size].length)
+                    reach = sizes[size].longArm;
+            }
+            ASSERT_GT(reach, 0.0f);
+            // Turned to the swing's minimum by the start, then eased almost to the first
+            // swing's target, strictly inside the range.
+            const auto expectOverLot = [&](const char* when, bool across)
+            {
+                const std::array<Float32, 3> tip = World(*crane, {-reach, 0, 0});
+                EXPECT_GE(tip[0], lotMin - 0.05f) << when;
+                EXPECT_LE(tip[0], lotMax + 0.05f) << when;
+                EXPECT_GE(tip[2], lotMin - 0.05f) << when;
+                EXPECT_LE(tip[2], lotMax + 0.05f) << when;
+                // Towards the building's middle, not away from it; at the end of a half-turn
+                // range it may point along the building's side.
+                const Float32 towards = (tip[0] - x) * (middle - x) + (tip[2] - z) * (middle - z);
+                if (across)
+                    EXPECT_GT(towards, 0.0f) << when << " from " << x << ", " << z;
+                else
+                    EXPECT_GE(towards, -0.05f * reach) << when << " from " << x << ", " << z;
+            };
+            expectOverLot("at the start", false);
+            site->Animate(1);
+            const cSite::sCraneSwing swing = site->GetCraneSwing();
+            ASSERT_EQ(swing.state, 0);
+            if (swing.period > 2)
+            {
+                site->Animate(swing.period - 2);
+                expectOverLot("after a swing", true);
+            }
+            site->Shutdown();
+        }
+        EXPECT_EQ(directions.size(), c.mode == 1 ? 4u : 2u);
+    }
 }

@@ -664,6 +664,11 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
+        // The site takes the longer arm for the jib.
+        {"a crane whose counter-jib outreaches its jib", "t.txt", "",
+         "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
+        {"a crane without a mast", "t.txt", "", "crane 0x1 0x2 20 6 0 e0b020\n",
+         "src/manifest.txt:1: "},
         // Its sound would never start.
         {"an event bank no event table names", "t.txt", "",
          "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x8 110\n", "src/manifest.txt:2: "},
@@ -1109,6 +1114,44 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
         EXPECT_FLOAT_EQ(lane->length, 16.0f);
     }
     EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
+    fs::remove_all(out);
+}
+
+// The construction sites' three cranes, read back as the game reads models: each one mesh in
+// vertex colours whose extent along x runs from the jib's tip at -x to the counter-jib's end
+// at +x around the mast at the origin, standing on its foot and rising above it, the
+// sizes getting smaller as a site tries them.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
+{
+    const fs::path out = Scratch("cranes");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    Float32 previousLength = 1e9f;
+    for (Uint32 instance : {0x1c210000u, 0x1c220000u, 0x282a0000u})
+    {
+        SCOPED_TRACE(instance);
+        bool read = false;
+        const cKWRefPtr<cVYRModelResource> model =
+            rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, instance}), read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(model->GetAnimInfo()->meshes.size(), 1u);
+        ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+        const cVYRVertexBuffer& crane = *model->mVertexBuffers[0];
+        const Float32 jib = -crane.boxMin[0];
+        const Float32 counterJib = crane.boxMax[0];
+        EXPECT_GT(counterJib, 1.0f);
+        EXPECT_GT(jib, 2.0f * counterJib) << "the jib is the long arm, along -x";
+        EXPECT_LT(jib + counterJib, previousLength);
+        previousLength = jib + counterJib;
+        // Narrow across the jib, so that it reaches only where it points.
+        EXPECT_LE(crane.boxMax[2] - crane.boxMin[2], 2.0f);
+        EXPECT_FLOAT_EQ(crane.boxMin[1], 0.0f);
+        EXPECT_GT(crane.boxMax[1], 5.0f);
+    }
     fs::remove_all(out);
 }
 
