@@ -3443,7 +3443,9 @@ namespace
 // is up and looked at; the view stays there for ten seconds and then moves fourteen cells on,
 // beyond the area the ambience hears around the listener, for ten more. How much audio was
 // written by each mark is kept: the bare city, the grove standing, the view leaving and the
-// last look (each a little later than the game's snapshot).
+// last look (each a little later than the game's snapshot). The leaving mark is taken two
+// seconds before the view moves: the shell sees a snapshot up to half a second late, and a
+// loaded machine's sound can fade out within that.
 struct sBirdsPlay
 {
     sGameRunResult run;
@@ -3479,6 +3481,7 @@ const sBirdsPlay& BirdsPlay()
                   "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
                   "vyrapp.GameDelay(\"time\", 10000)\n"
                   "vyrapp.TakeSnapshot(\"leaving.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
                   "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
                   "vyrapp.GameDelay(\"time\", 10000)\n"
                   "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
