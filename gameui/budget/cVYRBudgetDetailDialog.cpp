@@ -186,11 +186,11 @@ bool DetailQuietGroup(Uint32 group)
            std::end(kDetailQuietGroups);
 }
 
-// A line item of funding mode 1 is an income item: its money comes in rather than follows the
-// department's funding.
+// An income line brings money in and costs nothing. (Funding mode 1 only keeps an item's cost
+// out of the department's rescaling: the trips' items are costs.)
 bool DetailIsIncomeItem(const cVYRLineItem* item)
 {
-    return item->GetFundingMode() == 1;
+    return item->GetIncome() > 0 && item->GetIdealCost() == 0;
 }
 
 // A listed item gets a row while its id is one of a service's own small numbers; an item named

@@ -51,8 +51,8 @@ constexpr Uint32 kTrafficBudgetGroup = 0xaa369059;
 constexpr Uint32 kTrafficTextGroup = 0x6a3ff01c;
 constexpr Uint32 kTrafficRoadName = 0x4a493b73;
 constexpr Uint32 kTrafficTransitName = 0xea493b83;
-// A department's line item: its number, its name and its funding mode (1 for the trips, which
-// the budget lists as income).
+// A department's line item: its number, its name and its funding mode (1 for the trips, whose
+// cost the department's funding does not rescale).
 struct sTrafficItem
 {
     Uint32 number;

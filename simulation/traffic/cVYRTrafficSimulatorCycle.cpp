@@ -38,18 +38,6 @@ Sint64 _CycleWhole(Float32 value)
     return static_cast<Sint64>(std::trunc(value));
 }
 
-// The trips' line items are income items (funding mode 1); one that a city saved before it was
-// one keeps its amount as a cost, where the budget lists it.
-void _CycleBook(cVYRLineItem* item, Sint64 amount)
-{
-    if (!item)
-        return;
-    if (item->GetFundingMode() == 1)
-        item->SetIncome(amount);
-    else
-        item->SetIdealCost(amount);
-}
-
 } // namespace
 
 bool cVYRTrafficSimulator::IsCycleStage(Uint32 stage)
@@ -132,9 +120,11 @@ void cVYRTrafficSimulator::_StartDay()
     if (dayOfMonth == 1)
     {
         if (mpTransitDepartment)
-            _CycleBook(mpTransitDepartment->GetLineItem(2), _CycleWhole(mStepWeightCopy));
+            if (cVYRLineItem* item = mpTransitDepartment->GetLineItem(2))
+                item->SetIdealCost(_CycleWhole(mStepWeightCopy));
         if (mpRoadDepartment)
-            _CycleBook(mpRoadDepartment->GetLineItem(5), _CycleWhole(mStepCountCopy));
+            if (cVYRLineItem* item = mpRoadDepartment->GetLineItem(5))
+                item->SetIdealCost(_CycleWhole(mStepCountCopy));
         mPublishedStepTotal = mStepWeightCopy + mStepCountCopy;
     }
     // A slice count of 0 or above the cycle's days is taken as a one-day period.

@@ -7486,10 +7486,10 @@ const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(
 
 } // namespace
 
-// The transportation table: the trips counted on the roads and on transit are the departments'
-// income, a row each under its department's row in the first section. Among the costs the roads'
-// row has its line items under it, streets, roads, highways, avenues and the bus stops, and the
-// transit's row and slider follow them.
+// The transportation table: the trips counted on the roads are a cost of the roads, outside
+// their funding's rescaling, so the table lists costs only. The seaport's, the airport's and the
+// roads' rows carry their sliders; under the roads' row stand its line items, streets, roads,
+// highways, avenues, the road trips and the bus stops, without sliders.
 TEST(PlayTest, TheTransportationTableNamesItsLineItems)
 {
     const sCityPlay& play = TransportTablePlay();
@@ -7497,21 +7497,17 @@ TEST(PlayTest, TheTransportationTableNamesItsLineItems)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.width, 640u);
-    for (Uint32 row = 0; row < 4; ++row)
+    for (Uint32 top : {155u, 173u, 191u})
     {
-        const Uint32 top = 93 + 18 * row;
-        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "income " << row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "a row at " << top;
+        EXPECT_GT(PlayGroovePixels(play.screen, top, top + 14), 2 * 70u) << "a slider at " << top;
     }
-    EXPECT_EQ(PlayDarkPixels(play.screen, 105, 165, 200, 177), 0u) << "no fifth income row";
-    EXPECT_GT(PlayDarkPixels(play.screen, 105, 255, 200, 267), 10u) << "the roads' row";
-    for (Uint32 row = 0; row < 5; ++row)
+    for (Uint32 row = 0; row < 6; ++row)
     {
-        const Uint32 top = 273 + 18 * row;
+        const Uint32 top = 209 + 18 * row;
         EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
         EXPECT_EQ(PlayGroovePixels(play.screen, top, top + 14), 0u) << "item " << row + 1;
     }
-    for (Uint32 top : {255u, 363u})
-        EXPECT_GT(PlayGroovePixels(play.screen, top, top + 14), 2 * 70u) << "a slider at " << top;
     ExpectCleanRun(play.log, play.errors);
 }
 

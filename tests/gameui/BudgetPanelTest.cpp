@@ -1107,10 +1107,11 @@ TEST_F(BudgetDetail, TheGroupTableFundsDepartmentsAndCancelPutsTheFundingBack)
     EXPECT_EQ(driver.hidden, 0);
 }
 
-// Funding mode 1 makes an income item, whatever amounts it holds. A listed item with a service's
-// own small number always takes a row; one named by a building type (a larger id) only while it
-// has an amount; an unlisted one never, though its amount counts in the department's total.
-TEST_F(BudgetDetail, ItemsGoByKindAndListByNumberOrAmount)
+// An item with income and no cost is an income item, whatever its funding mode (which only keeps
+// a cost out of the department's rescaling). A listed item with a service's own small number
+// always takes a row; one named by a building type (a larger id) only while it has an amount; an
+// unlisted one never, though its amount counts in the department's total.
+TEST_F(BudgetDetail, ItemsGoByTheirAmountsAndListByNumberOrAmount)
 {
     cVYRDepartmentBudget* police = budget->GetOrCreateDepartmentBudget(kPolice, kPoliceAndFire);
     ASSERT_NE(police, nullptr);
@@ -1150,10 +1151,9 @@ TEST_F(BudgetDetail, ItemsGoByKindAndListByNumberOrAmount)
     OpenPanel();
     Click(kPoliceButton);
     ASSERT_EQ(runs.size(), 1u);
-    // Income: the department (all incomes), items 1 and 0x1000, the total. Expenses: the
-    // department (all costs), item 2 (which has income but no funding mode 1) and 0x1003, the
-    // total.
-    EXPECT_EQ(amounts, (std::vector<std::string>{Money(81), Money(0), Money(50), Money(81),
+    // Income: the department (all incomes), items 2 and 0x1000, the total. Expenses: the
+    // department (all costs), item 1 (funding mode 1 and no amount) and 0x1003, the total.
+    EXPECT_EQ(amounts, (std::vector<std::string>{Money(81), Money(31), Money(50), Money(81),
                                                  Money(80), Money(0), Money(70), Money(80)}));
 }
 

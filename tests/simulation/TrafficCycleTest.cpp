@@ -144,9 +144,10 @@ TEST_F(TrafficCycle, TheFirstOfTheMonthBooksTheStepTotals)
     EXPECT_EQ(traffic->GetTransitDepartment()->GetLineItem(2)->GetIdealCost(), 0);
 }
 
-// The trips' line items are income items of the budget: the first of the month books the trips'
-// step weight as transit income, and the road department's trips item as road income.
-TEST_F(TrafficCycle, TheTripsAreBookedAsIncome)
+// The trips' line items are costs that the departments' funding does not rescale (funding mode
+// 1): the first of the month books the trips' step weight as the transit item's cost and the
+// step count as the road department's trips item's cost.
+TEST_F(TrafficCycle, TheTripsAreBookedAsCostsOutsideTheFundingsRescaling)
 {
     SetPropertyFloat32Array(Tunables(), 0xa92356b1, {0.0f, 2.5f});
     Traffic();
@@ -165,15 +166,14 @@ TEST_F(TrafficCycle, TheTripsAreBookedAsIncome)
     EXPECT_TRUE(traffic->OnNewDay());
     const cVYRLineItem* transit = traffic->GetTransitDepartment()->GetLineItem(2);
     const cVYRLineItem* road = traffic->GetRoadDepartment()->GetLineItem(5);
-    EXPECT_EQ(transit->GetIncome(), static_cast<Sint64>(weight));
-    EXPECT_EQ(road->GetIncome(), static_cast<Sint64>(count));
+    EXPECT_EQ(transit->GetIdealCost(), static_cast<Sint64>(weight));
+    EXPECT_EQ(road->GetIdealCost(), static_cast<Sint64>(count));
     for (const cVYRLineItem* item : {transit, road})
     {
-        EXPECT_EQ(item->GetIdealCost(), 0);
-        EXPECT_EQ(item->GetActualCost(), 0);
+        EXPECT_EQ(item->GetIncome(), 0);
+        EXPECT_EQ(item->GetFundingMode(), 1u);
     }
-    EXPECT_EQ(traffic->GetTransitDepartment()->GetMonthlyIncome(), static_cast<Sint64>(weight));
-    EXPECT_EQ(traffic->GetTransitDepartment()->GetMonthlyExpense(), 0);
+    EXPECT_EQ(traffic->GetTransitDepartment()->GetMonthlyIncome(), 0);
 }
 
 TEST_F(TrafficCycle, CongestionSetsVolumesRatiosAndIncidentCandidatesByClass)
