@@ -8393,3 +8393,94 @@ TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
     EXPECT_GE(bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The crane's steel on its lit and shaded sides: a deep orange-yellow, unlike the sandstone of
+// the buildings' boxes, the green of the ground and the paler yellow of the roads' lines.
+bool CraneYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x50 && b * 3 < g && r - g >= 0x18 && r - g < 0x50;
+}
+
+// The run in which a block of homes grows at full speed beside a road and a power plant, the
+// view centred on it; the screen is taken every second while the homes are being built.
+struct sCranePlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> shots;
+    std::string sites;
+};
+
+sCranePlay& CranePlay()
+{
+    static sCranePlay play = []
+    {
+        sCranePlay play;
+        sGameRun run;
+        run.folderName = "vh-play-cranes";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(1, 4, 21, 19, 22)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local most = 0\n"
+                  "for i = 1, 40 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
+                  "  if sites > most then most = sites end\n"
+                  "end\n"
+                  "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_ground shot0 40\n"
+                   "for i in $(seq 1 40); do sleep 1; shoot shot$i; done\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i <= 40; ++i)
+        {
+            sScreen shot;
+            if (shot.Read(result.folder / ("shot" + std::to_string(i) + ".ppm")))
+                play.shots.push_back(std::move(shot));
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+            if (entry.path().extension() == ".bmp")
+                play.sites = entry.path().filename().string();
+        return play;
+    }();
+    return play;
+}
+const bool kCranePlayPrefetched = PrefetchPlay([] { CranePlay(); });
+
+} // namespace
+
+// While the larger homes of a growing block are being built, their sites' tower cranes stand
+// over them in the view, yellow against the ground and the sandstone boxes.
+TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_GT(play.shots.size(), 10u) << play.log;
+    size_t most = 0;
+    for (const sScreen& shot : play.shots)
+    {
+        size_t yellow = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < shot.width; ++x)
+                yellow += CraneYellow(shot.At(x, y));
+        most = std::max(most, yellow);
+    }
+    EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
+    ExpectCleanRun(play.log, play.errors);
+}
