@@ -8406,7 +8406,9 @@ bool CraneYellow(Uint32 pixel)
 }
 
 // The run in which a block of homes grows at full speed beside a road and a power plant, the
-// view centred on it; the screen is taken every second while the homes are being built.
+// view centred on it; the screen is taken every second while the homes are being built. Then the
+// game pauses and takes the view twice: as it was kept up, region by region, while the block grew,
+// and after a zoom out and back in has drawn it anew.
 struct sCranePlay
 {
     std::string skipped;
@@ -8414,6 +8416,9 @@ struct sCranePlay
     std::string errors;
     std::vector<sScreen> shots;
     std::string sites;
+    sScreen kept;
+    sScreen redrawn;
+    bool snapshotsRead = false;
 };
 
 sCranePlay& CranePlay()
@@ -8439,7 +8444,15 @@ sCranePlay& CranePlay()
                   "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
                   "  if sites > most then most = sites end\n"
                   "end\n"
-                  "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n";
+                  "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"kept.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 640, 480)\n";
         run.body = "wait_started\n"
                    "sleep 15\n"
                    "wait_ground shot0 40\n"
@@ -8454,8 +8467,19 @@ sCranePlay& CranePlay()
                 play.shots.push_back(std::move(shot));
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
-            if (entry.path().extension() == ".bmp")
+            if (entry.path().filename().string().starts_with("sites_"))
                 play.sites = entry.path().filename().string();
+        play.snapshotsRead = true;
+        for (const auto& [name, screen] :
+             {std::pair{"kept", &play.kept}, {"redrawn", &play.redrawn}})
+        {
+            const fs::path bmp = result.folder / (std::string(name) + ".bmp");
+            const fs::path ppm = result.folder / (std::string(name) + ".ppm");
+            const std::string convert =
+                "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+            play.snapshotsRead = play.snapshotsRead && std::system(convert.c_str()) == 0 &&
+                                 screen->Read(ppm) && screen->width == 640;
+        }
         return play;
     }();
     return play;
@@ -8482,5 +8506,27 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
         most = std::max(most, yellow);
     }
     EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The view kept up region by region while the block grew, its cranes swinging and its homes
+// finished, shows what a whole redraw shows: no ground or road left over a roof where a crane
+// stood, and no roof cut where a crane swung.
+TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
+    // The city above the panels; a crane still swinging on a site may stand elsewhere in the
+    // second picture.
+    size_t differing = 0;
+    for (Uint32 y = 0; y < 290; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const Uint32 kept = play.kept.At(x, y), redrawn = play.redrawn.At(x, y);
+            differing += kept != redrawn && !CraneYellow(kept) && !CraneYellow(redrawn);
+        }
+    EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }
