@@ -4686,6 +4686,9 @@ struct sSignPlay
     sScreen ready, typed, after;
     bool screensRead = false;
     std::vector<std::string> snapshots;
+    // The view after a zoom out and back in has drawn it anew.
+    sScreen redrawn;
+    bool redrawnRead = false;
 };
 
 sSignPlay& SignPlay()
@@ -4713,7 +4716,12 @@ sSignPlay& SignPlay()
                   "while not io.open(\"typed.go\") do coroutine.yield() end\n"
                   "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
                   "vyrapp.TakeSnapshot(\"signs_\" .. tostring(before) .. \"_\" .. tostring(after)"
-                  " .. \".bmp\", 0, 0, 64, 48)\n";
+                  " .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 64, 48)\n";
         // A click on the grass plants a sign and starts its text, typed and ended with Enter; a
         // second sign left empty goes again at its Enter.
         run.body = "wait_file settled.bmp\n"
@@ -4733,7 +4741,10 @@ sSignPlay& SignPlay()
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot after\n"
                    "touch \"$folder/typed.go\"\n"
-                   "wait_file 'signs_*.bmp'\n";
+                   "wait_file 'signs_*.bmp'\n"
+                   "wait_file redrawn.bmp\n"
+                   "sleep 1\n"
+                   "shoot redrawn\n";
         const sGameRunResult ran = RunGame(run);
         sSignPlay result;
         if (!TakeRun(result, ran))
@@ -4742,6 +4753,7 @@ sSignPlay& SignPlay()
         result.screensRead = result.ready.Read(folder / "ready.ppm") &&
                              result.typed.Read(folder / "typed.ppm") &&
                              result.after.Read(folder / "after.ppm");
+        result.redrawnRead = result.redrawn.Read(folder / "redrawn.ppm");
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp" &&
                 entry.path().filename().string().rfind("signs_", 0) == 0)
@@ -7587,6 +7599,18 @@ TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
     }
     EXPECT_EQ(SignPixelsOfHue(play.ready, true, kLeft, kTop, kRight, kBottom), 0u);
     ExpectCleanRun(play.log, play.errors);
+}
+
+// The sign let go with Enter, in the frames kept up after it, looks as the view drawn anew shows
+// it: its word whole, with no grass through the letters and no highlight left on the board.
+TEST(PlayTest, ASignLetGoLooksAsTheViewDrawnAnewShowsIt)
+{
+    sSignPlay& play = SignPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead && play.redrawnRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.redrawn.width, play.after.width);
+    EXPECT_LT(SignChangedPixels(play.after, play.redrawn, 260, 80, 380, 232), 8u);
 }
 
 namespace
