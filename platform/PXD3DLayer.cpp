@@ -176,7 +176,7 @@ public:
         }
         else
         {
-            mPitch = width * std::max<Uint32>(1, format.bitCount / 8);
+            mPitch = width * BytesPerPixel();
             mPixels.assign(static_cast<size_t>(mPitch) * height, 0);
         }
         gD3DSurfaces.insert(this);
@@ -216,10 +216,16 @@ public:
         auto* from = static_cast<cD3DLayerSurface*>(source);
         if (from)
             from->Resolve();
+        // A copy over the whole surface needs none of the frame drawn there.
+        if (destination && destination->left <= 0 && destination->top <= 0 &&
+            destination->right >= static_cast<Sint32>(mWidth) &&
+            destination->bottom >= static_cast<Sint32>(mHeight))
+            mbDrawn = false;
         Resolve();
         if (mbLost || !from || from->mbLost)
             return kPXD3DSurfaceLost;
-        if (from->mFormat.bitCount != mFormat.bitCount || mLinearSize || from->mLinearSize)
+        if (from->mFormat.bitCount != mFormat.bitCount || from->IsDepth() != IsDepth() ||
+            mLinearSize || from->mLinearSize)
             return kPXD3DFail;
         const sPXRect d = destination ? *destination : _Whole();
         const sPXRect s = sourceRect ? *sourceRect : from->_Whole();
@@ -227,7 +233,7 @@ public:
             s.left < 0 || s.top < 0 || s.right > static_cast<Sint32>(from->mWidth) ||
             s.bottom > static_cast<Sint32>(from->mHeight))
             return kPXD3DFail;
-        const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
+        const Uint32 bytes = BytesPerPixel();
         const Sint64 dw = d.right - d.left, dh = d.bottom - d.top;
         const Sint64 sw = s.right - s.left, sh = s.bottom - s.top;
         // An unscaled copy between two surfaces moves whole rows.
@@ -276,7 +282,7 @@ public:
             return kPXD3DFail;
         ++mVersion;
         const sPXRect d = destination ? *destination : _Whole();
-        const Uint32 bytes = std::max<Uint32>(1, mFormat.bitCount / 8);
+        const Uint32 bytes = BytesPerPixel();
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
             for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
                 std::memcpy(&mPixels[y * mPitch + x * bytes], &value, bytes);
@@ -344,7 +350,21 @@ public:
         mReadBack = readBack;
         mbDrawn = false;
     }
-    void MarkDrawn() { mbDrawn = true; }
+    // Drawing into a target also draws into its depth buffer.
+    void MarkDrawn()
+    {
+        mbDrawn = true;
+        if (mDepth)
+            static_cast<cD3DLayerSurface*>(mDepth)->mbDrawn = true;
+    }
+    cD3DLayerSurface* GetDepth() const { return static_cast<cD3DLayerSurface*>(mDepth); }
+    bool IsDepth() const { return (mCaps & kPXD3DSurfaceZBuffer) != 0; }
+    // Depth is kept as OpenGL's 32-bit words whatever the format's width, so that a copy put
+    // back compares exactly as what was drawn.
+    Uint32 BytesPerPixel() const
+    {
+        return IsDepth() ? 4 : std::max<Uint32>(1, mFormat.bitCount / 8);
+    }
     void Resolve()
     {
         if (mReadBack && mbDrawn)
@@ -531,6 +551,8 @@ public:
                 gD3DContexts[mContext] = window;
                 mWindow = window;
                 static_cast<cD3DLayerSurface*>(mTarget)->SetReadBack(this);
+                if (cD3DLayerSurface* depth = static_cast<cD3DLayerSurface*>(mTarget)->GetDepth())
+                    depth->SetReadBack(this);
             }
         }
     }
@@ -539,6 +561,11 @@ public:
     {
         if (!_MakeCurrent(mWindow))
             return;
+        if (surface->IsDepth())
+        {
+            _ReadDepth(surface);
+            return;
+        }
         const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
         std::vector<Uint32> frame(static_cast<size_t>(w) * h);
         glFinish();
@@ -580,6 +607,11 @@ public:
         if (right <= left || bottom <= top || !_MakeCurrent(mWindow))
             return;
         const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
+        if (surface->IsDepth())
+        {
+            _WriteDepth(surface, left, top, w, h);
+            return;
+        }
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
@@ -633,6 +665,70 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                      rows.data());
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopAttrib();
+    }
+
+    // The depth OpenGL drew, row by row from the top as the surface keeps it.
+    void _ReadDepth(cD3DLayerSurface* surface)
+    {
+        const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
+        std::vector<GLuint> frame(static_cast<size_t>(w) * h);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, frame.data());
+        for (Uint32 y = 0; y < h; ++y)
+            std::memcpy(surface->Pixels() + static_cast<size_t>(y) * surface->Pitch(),
+                        frame.data() + static_cast<size_t>(h - 1 - y) * w,
+                        static_cast<size_t>(w) * 4);
+    }
+
+    // Puts the depth of the area back into OpenGL's depth buffer, leaving the colours alone.
+    void _WriteDepth(cD3DLayerSurface* surface, Sint32 left, Sint32 top, Uint32 w, Uint32 h)
+    {
+        const Sint32 width = static_cast<Sint32>(surface->GetWidth());
+        const Sint32 height = static_cast<Sint32>(surface->GetHeight());
+        std::vector<GLuint> rows(static_cast<size_t>(w) * h);
+        for (Uint32 y = 0; y < h; ++y)
+            std::memcpy(rows.data() + static_cast<size_t>(h - 1 - y) * w,
+                        surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
+                            static_cast<size_t>(left) * 4,
+                        static_cast<size_t>(w) * 4);
+        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT |
+                     GL_TRANSFORM_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_FOG);
+        glDisable(GL_LIGHTING);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRasterPos2i(left, height - (top + static_cast<Sint32>(h)));
+        glPixelZoom(1.0f, 1.0f);
+        glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+        glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, rows.data());
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -922,6 +1018,11 @@ protected:
         {
             target->Resolve();
             target->SetReadBack(nullptr);
+            if (cD3DLayerSurface* depth = target->GetDepth())
+            {
+                depth->Resolve();
+                depth->SetReadBack(nullptr);
+            }
         }
         for (auto& [stage, texture] : mTextures)
             if (texture)

@@ -4686,6 +4686,9 @@ struct sSignPlay
     sScreen ready, typed, after;
     bool screensRead = false;
     std::vector<std::string> snapshots;
+    // The view after a zoom out and back in has drawn it anew.
+    sScreen redrawn;
+    bool redrawnRead = false;
 };
 
 sSignPlay& SignPlay()
@@ -4713,7 +4716,12 @@ sSignPlay& SignPlay()
                   "while not io.open(\"typed.go\") do coroutine.yield() end\n"
                   "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
                   "vyrapp.TakeSnapshot(\"signs_\" .. tostring(before) .. \"_\" .. tostring(after)"
-                  " .. \".bmp\", 0, 0, 64, 48)\n";
+                  " .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 64, 48)\n";
         // A click on the grass plants a sign and starts its text, typed and ended with Enter; a
         // second sign left empty goes again at its Enter.
         run.body = "wait_file settled.bmp\n"
@@ -4733,7 +4741,10 @@ sSignPlay& SignPlay()
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot after\n"
                    "touch \"$folder/typed.go\"\n"
-                   "wait_file 'signs_*.bmp'\n";
+                   "wait_file 'signs_*.bmp'\n"
+                   "wait_file redrawn.bmp\n"
+                   "sleep 1\n"
+                   "shoot redrawn\n";
         const sGameRunResult ran = RunGame(run);
         sSignPlay result;
         if (!TakeRun(result, ran))
@@ -4742,6 +4753,7 @@ sSignPlay& SignPlay()
         result.screensRead = result.ready.Read(folder / "ready.ppm") &&
                              result.typed.Read(folder / "typed.ppm") &&
                              result.after.Read(folder / "after.ppm");
+        result.redrawnRead = result.redrawn.Read(folder / "redrawn.ppm");
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp" &&
                 entry.path().filename().string().rfind("signs_", 0) == 0)
@@ -7589,6 +7601,18 @@ TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
     ExpectCleanRun(play.log, play.errors);
 }
 
+// The sign let go with Enter, in the frames kept up after it, looks as the view drawn anew shows
+// it: its word whole, with no grass through the letters and no highlight left on the board.
+TEST(PlayTest, ASignLetGoLooksAsTheViewDrawnAnewShowsIt)
+{
+    sSignPlay& play = SignPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead && play.redrawnRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.redrawn.width, play.after.width);
+    EXPECT_LT(SignChangedPixels(play.after, play.redrawn, 260, 80, 380, 232), 8u);
+}
+
 namespace
 {
 
@@ -8391,5 +8415,142 @@ TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
         }
     EXPECT_GT(foam, 30u) << "foam between the sand and the water";
     EXPECT_GE(bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The crane's steel on its lit and shaded sides: a deep orange-yellow, unlike the sandstone of
+// the buildings' boxes, the green of the ground and the paler yellow of the roads' lines.
+bool CraneYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x50 && b * 3 < g && r - g >= 0x18 && r - g < 0x50;
+}
+
+// The run in which a block of homes grows at full speed beside a road and a power plant, the
+// view centred on it; the screen is taken every second while the homes are being built. Then the
+// game pauses and takes the view twice: as it was kept up, region by region, while the block grew,
+// and after a zoom out and back in has drawn it anew.
+struct sCranePlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> shots;
+    std::string sites;
+    sScreen kept;
+    sScreen redrawn;
+    bool snapshotsRead = false;
+};
+
+sCranePlay& CranePlay()
+{
+    static sCranePlay play = []
+    {
+        sCranePlay play;
+        sGameRun run;
+        run.folderName = "vh-play-cranes";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(1, 4, 21, 19, 22)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local most = 0\n"
+                  "for i = 1, 40 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
+                  "  if sites > most then most = sites end\n"
+                  "end\n"
+                  "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"kept.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 640, 480)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_ground shot0 40\n"
+                   "for i in $(seq 1 40); do sleep 1; shoot shot$i; done\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i <= 40; ++i)
+        {
+            sScreen shot;
+            if (shot.Read(result.folder / ("shot" + std::to_string(i) + ".ppm")))
+                play.shots.push_back(std::move(shot));
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+            if (entry.path().filename().string().starts_with("sites_"))
+                play.sites = entry.path().filename().string();
+        play.snapshotsRead = true;
+        for (const auto& [name, screen] :
+             {std::pair{"kept", &play.kept}, {"redrawn", &play.redrawn}})
+        {
+            const fs::path bmp = result.folder / (std::string(name) + ".bmp");
+            const fs::path ppm = result.folder / (std::string(name) + ".ppm");
+            const std::string convert =
+                "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+            play.snapshotsRead = play.snapshotsRead && std::system(convert.c_str()) == 0 &&
+                                 screen->Read(ppm) && screen->width == 640;
+        }
+        return play;
+    }();
+    return play;
+}
+const bool kCranePlayPrefetched = PrefetchPlay([] { CranePlay(); });
+
+} // namespace
+
+// While the larger homes of a growing block are being built, their sites' tower cranes stand
+// over them in the view, yellow against the ground and the sandstone boxes.
+TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_GT(play.shots.size(), 10u) << play.log;
+    size_t most = 0;
+    for (const sScreen& shot : play.shots)
+    {
+        size_t yellow = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < shot.width; ++x)
+                yellow += CraneYellow(shot.At(x, y));
+        most = std::max(most, yellow);
+    }
+    EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The view kept up region by region while the block grew, its cranes swinging and its homes
+// finished, shows what a whole redraw shows: no ground or road left over a roof where a crane
+// stood, and no roof cut where a crane swung.
+TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
+    // The city above the panels; a crane still swinging on a site may stand elsewhere in the
+    // second picture.
+    size_t differing = 0;
+    for (Uint32 y = 0; y < 290; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const Uint32 kept = play.kept.At(x, y), redrawn = play.redrawn.At(x, y);
+            differing += kept != redrawn && !CraneYellow(kept) && !CraneYellow(redrawn);
+        }
+    EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }

@@ -32,10 +32,12 @@ struct sRendererRig
         render->MakeCurrent();
         camera->UpdateView(5);
     }
-    // One full frame drawn and shown; the window's top left pixels, row by row from the top.
-    std::vector<Uint32> Frame(cIKWGDriver* driver, Uint32 width, Uint32 height)
+    // One frame drawn and shown, whole unless kept up from the saved image as the game's frames
+    // are; the window's top left pixels, row by row from the top.
+    std::vector<Uint32> Frame(cIKWGDriver* driver, Uint32 width, Uint32 height, bool whole = true)
     {
-        render->RedrawAll();
+        if (whole)
+            render->RedrawAll();
         EXPECT_TRUE(render->Draw());
         std::vector<Uint32> pixels;
         driver->SwapBuffers();

@@ -146,7 +146,7 @@ protected:
         image->SetKey(key);
         EXPECT_TRUE(services.resources->AddResourceWithKey(key, image));
     }
-    std::vector<Uint32> Frame() { return rig.Frame(driver.get(), 64, 64); }
+    std::vector<Uint32> Frame(bool whole = true) { return rig.Frame(driver.get(), 64, 64, whole); }
     // A sign whose foot stands on the ground under the window pixel.
     void PlantUnder(Sint32 x, Sint32 y, const char* text)
     {
@@ -255,4 +255,23 @@ TEST_F(SignpostPixels, AShownSignStandsOverItsFootWithItsWordAndCursorInsideTheF
     // Hidden, the sign leaves the view.
     sign->ClearFlags(kVYROccupantFlagShown);
     EXPECT_EQ(Frame(), empty);
+}
+
+// Enter as the sign tool takes it: editing ends, the sign stays current and highlighted for the
+// moment, then is let go. The frames after, kept up without a whole redraw, show no highlight.
+TEST_F(SignpostPixels, ASignLetGoAfterEditingLosesItsHighlight)
+{
+    PlantUnder(32, 60, "Hill");
+    sign->SetEditing(true);
+    Frame();
+    const std::vector<Uint32> edited = Frame(false);
+    EXPECT_GT(CountNear(edited, 0xf0f0f0, 0x30).pixels, 8u) << "highlighted while editing";
+    sign->SetEditing(false);
+    sign->SetHighlight(true);
+    sign->SetHighlight(false);
+    std::vector<Uint32> after;
+    for (int frame = 0; frame < 8; ++frame)
+        after = Frame(false);
+    EXPECT_EQ(CountNear(after, 0xf0f0f0, 0x30).pixels, 0u) << "the highlight left on the board";
+    EXPECT_EQ(after, Frame()) << "as a whole redraw draws it";
 }

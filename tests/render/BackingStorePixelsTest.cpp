@@ -1,0 +1,198 @@
+// The saved static image of the city view put back each frame on the driver the game starts by
+// default, over the layer that draws through OpenGL: its depth must come back with its colours,
+// or what is drawn over it afterwards hides behind what was drawn there frames before.
+
+#include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/RendererRig.h"
+#include "tests/render/TextureTestSupport.h"
+
+#include "gfx/directx/cKWGDriverDirectX.h"
+#include "platform/PXD3DLayer.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
+#include "render/renderer/cVYR3DRender.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kWidth = 64;
+constexpr Uint32 kHeight = 64;
+
+// A flat quad at a height, in one colour, depth-tested and writing depth as the city's models do.
+class cDepthQuad : public cTestModelInstance
+{
+public:
+    cDepthQuad(Float32 x0, Float32 z0, Float32 x1, Float32 z1, Float32 y, Uint32 colour,
+               Uint32 passFlags)
+        : cTestModelInstance(0, {x0, y, z0, x1, y + 1.0f, z1}), mColour(colour)
+    {
+        flags = passFlags;
+    }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        using Bits = cVYRDrawStateBits;
+        context.ApplyDrawState(Bits(Bits::kColourWrite | Bits::kDepthWrite | Bits::kDepthTest |
+                                        kKWGDriverCompare_LessOrEqual << Bits::kDepthFuncShift,
+                                    Bits::kFlags | Bits::kDepthFuncMask));
+        context.SetModelTransform(cVYRModelTransform{});
+        const Float32 y = bounds[1];
+        mQuad[0] = {bounds[0], y, bounds[2], mColour};
+        mQuad[1] = {bounds[3], y, bounds[2], mColour};
+        mQuad[2] = {bounds[3], y, bounds[5], mColour};
+        mQuad[3] = {bounds[0], y, bounds[5], mColour};
+        context.DrawArrays(kKWGDriverPrimitive_Quads, 1, 4, mQuad);
+        return true;
+    }
+
+private:
+    Uint32 mColour;
+    sColorVertex mQuad[4];
+};
+
+constexpr Uint32 kStaticFlags = 0x02;
+constexpr Uint32 kDynamicFlags = 0x01;
+
+class BackingStorePixels : public OpenGLDriver
+{
+protected:
+    void SetUp() override
+    {
+        OpenGLDriver::SetUp();
+        PXD3DSetTestProfile(&profile);
+        cIKWGDriver* made = nullptr;
+        driver.Reset();
+        if (KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &made))
+            driver.Attach(made);
+        ASSERT_TRUE(driver);
+        graphics = new cTextureGraphicSystem;
+        graphics->current = driver;
+        Register(graphics);
+        driver->Init();
+        driver->GetDisplayModeCount();
+        driver->SetDisplayMode(1, _ClientProcedure, false, 1);
+        ASSERT_EQ(driver->GetError(), 0u);
+        services.Start(frameWork);
+        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 5);
+        rig.Start(driver.get(), kWidth, kHeight);
+        if (HasFatalFailure())
+            return;
+        rig.render->SetLightingEnabled(false);
+        rig.render->SetFogEnabled(false);
+        rig.render->SetBackingStoreEnabled(true);
+        ASSERT_TRUE(rig.render->IsBackingStoreEnabled()) << "the driver keeps buffer regions";
+    }
+    void TearDown() override
+    {
+        for (cDepthQuad* quad : shown)
+            rig.render->RemoveRenderObject(quad);
+        shown.clear();
+        rig.Stop();
+        if (services.manager)
+            frameWork.RemoveSystemService(services.manager);
+        services.Stop(frameWork);
+        OpenGLDriver::TearDown();
+        PXD3DSetTestProfile(nullptr);
+    }
+
+    void Show(cDepthQuad* quad)
+    {
+        ASSERT_TRUE(rig.render->AddRenderObject(quad));
+        shown.push_back(quad);
+    }
+    void Hide(cDepthQuad* quad)
+    {
+        rig.render->RemoveRenderObject(quad);
+        std::erase(shown, quad);
+    }
+
+    // A frame as the game draws it, from the saved image where one is kept; its pixels.
+    std::vector<Uint32> Frame()
+    {
+        EXPECT_TRUE(rig.render->Draw());
+        driver->SwapBuffers();
+        std::vector<Uint32> pixels;
+        cIKWGDriverScreenCapture* capture = nullptr;
+        EXPECT_TRUE(KWQuery(driver.get(), kKWGDriverScreenCaptureIID, &capture));
+        cKWRefPtr<cIKWBitmap> image;
+        if (capture)
+        {
+            image.Attach(capture->CaptureScreen(0, 0, kWidth, kHeight, nullptr));
+            capture->Release();
+        }
+        for (Uint32 y = 0; image && y < kHeight; ++y)
+            for (Uint32 x = 0; x < kWidth; ++x)
+                pixels.push_back(image->GetPixel(x, y) & 0xffffff);
+        return pixels;
+    }
+
+    sPXD3DTestProfile profile;
+    cTextureGraphicSystem* graphics = nullptr;
+    sTextureServices services;
+    sRendererRig rig;
+    std::vector<cDepthQuad*> shown;
+};
+
+// A high moving model over the ground leaves; a lower model, static or moving, takes its place
+// on the screen. The frames after, drawn over the put-back image, show the lower model as a
+// whole redraw does, not the ground the image held under the model that left.
+TEST_F(BackingStorePixels, WhatComesWhereAMovingModelWasIsNotHiddenByItsOldDepth)
+{
+    constexpr Uint32 kGround = 0xff0000ffu;
+    constexpr Uint32 kHigh = 0xff00ff00u;
+    const struct
+    {
+        const char* name;
+        Uint32 flags;
+        Uint32 colour;
+    } cases[] = {{"a static model", kStaticFlags, 0xffff0000u},
+                 {"a moving model", kDynamicFlags, 0xff00ffffu}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cDepthQuad> ground{
+            new cDepthQuad(1500, 1500, 2600, 2600, 0.0f, kGround, kStaticFlags)};
+        cKWRefPtr<cDepthQuad> high{
+            new cDepthQuad(1900, 1900, 2200, 2200, 40.0f, kHigh, kDynamicFlags)};
+        cKWRefPtr<cDepthQuad> low{new cDepthQuad(2030, 2030, 2066, 2066, 5.0f, c.colour, c.flags)};
+        Show(ground.get());
+        Show(high.get());
+        rig.render->RedrawAll();
+        Frame();
+        const std::vector<Uint32> before = Frame();
+
+        Hide(high.get());
+        Show(low.get());
+        std::vector<Uint32> after;
+        for (int frame = 0; frame < 8; ++frame)
+            after = Frame();
+        rig.render->RedrawAll();
+        const std::vector<Uint32> whole = Frame();
+
+        ASSERT_EQ(whole.size(), kWidth * kHeight);
+        ASSERT_EQ(after.size(), whole.size());
+        const Uint32 lowPixel = c.colour & 0xffffff;
+        size_t lowShown = 0, underHigh = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+        {
+            lowShown += whole[i] == lowPixel;
+            underHigh += whole[i] == lowPixel && before[i] == (kHigh & 0xffffff);
+            differing += after[i] != whole[i];
+        }
+        EXPECT_GT(underHigh, 4u) << "the lower model lies where the high one was seen";
+        EXPECT_GT(lowShown, 4u);
+        EXPECT_EQ(differing, 0u) << "pixels unlike a whole redraw";
+        Hide(low.get());
+        Hide(ground.get());
+    }
+}
+
+} // namespace
