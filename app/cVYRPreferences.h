@@ -118,12 +118,13 @@ public:
     void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
     bool GetOption2() const { return mOption2; }
     void SetOption2(bool on) { mOption2 = on; }
-    // The play options' other switches: disasters (1), the terrain engine's (3) and the advice
-    // pop-up (4). Kept for the run only, like the background copy.
+    // The play options' other switches: disasters (1) and the advice pop-up (4), kept for the
+    // run only, like the background copy; and the terrain engine's (3), stored: while it is on,
+    // a city whose edges do not match its neighbours' asks whether to blend them.
     bool GetOption1() const { return mOption1; }
     void SetOption1(bool on) { mOption1 = on; }
-    bool GetOption3() const { return mOption3; }
-    void SetOption3(bool on) { mOption3 = on; }
+    bool GetOption3() const { return mBytes[kCheckRegionEdgesAt] != 0; }
+    void SetOption3(bool on) { mBytes[kCheckRegionEdgesAt] = on ? 1 : 0; }
     bool GetOption4() const { return mOption4; }
     void SetOption4(bool on) { mOption4 = on; }
     // The names and the choice last given when a city was founded; the naming dialog starts
@@ -135,10 +136,43 @@ public:
     Uint32 GetEstablishChoice() const { return mEstablishChoice; }
     void SetEstablishChoice(Uint32 choice) { mEstablishChoice = choice; }
 
+    // The numbered values of the model loader: its tuning level and the model detail level.
+    // Other numbers read as 0 and are not written; readers bound the values themselves.
+    static constexpr Uint32 kValueModelLoaderTuning = 0x15;
+    static constexpr Uint32 kValueModelDetail = 0x16;
+    Sint32 GetValue(Uint32 id) const;
+    bool SetValue(Uint32 id, Sint32 value);
+
+    // The 24-hour clock's lighting mode: 0 day and night, 1 day only, 2 night only. A stored
+    // value above 2 reads as 0; one above 2 is refused.
+    Uint8 GetLightingMode() const;
+    bool SetLightingMode(Uint8 mode);
+
+    // Whether the automata follow the simulation's speed and pause; on in new preferences.
+    bool GetAutomataTiedToSimulation() const { return mBytes[kAutomataTiedAt] != 0; }
+    void SetAutomataTiedToSimulation(bool on) { mBytes[kAutomataTiedAt] = on ? 1 : 0; }
+
+    // The situations the player has completed, as ids; 0 marks a free place. Adding takes the
+    // first free place, and adds nothing for 0, an id already there or a full list.
+    static constexpr Uint32 kCompletedSituationCount = 64;
+    Uint32 GetCompletedSituation(Uint32 index) const;
+    bool AddCompletedSituation(Uint32 id);
+    void ClearCompletedSituations();
+
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
     static constexpr Uint32 kGraphicOptionsAt = 3852;
     static constexpr Uint32 kTutorialIdsAt = 3892;
+    // The play settings take bytes after the tutorials that nothing else uses.
+    static constexpr Uint32 kCompletedSituationsAt = kTutorialIdsAt + 4 * kTutorialIdCount;
+    static constexpr Uint32 kModelLoaderTuningAt =
+        kCompletedSituationsAt + 4 * kCompletedSituationCount;
+    static constexpr Uint32 kModelDetailAt = kModelLoaderTuningAt + 4;
+    static constexpr Uint32 kLightingModeAt = kModelDetailAt + 4;
+    static constexpr Uint32 kAutomataTiedAt = kLightingModeAt + 1;
+    static constexpr Uint32 kCheckRegionEdgesAt = kAutomataTiedAt + 1;
+    // 1 in every record made since the play settings have their bytes.
+    static constexpr Uint32 kPlayKeptAt = kCheckRegionEdgesAt + 1;
     // No known place holds the audio settings: they take bytes that nothing else uses.
     static constexpr Uint32 kEffectLevelAt = 5800;
     static constexpr Uint32 kMusicLevelAt = 5804;
@@ -159,6 +193,7 @@ private:
 
     void _SetAudioDefaults();
     void _SetTipsDefaults();
+    void _SetPlayDefaults();
 
     std::array<Uint8, kSize> mBytes{};
     bool mbBackgroundCopy = false;
@@ -174,7 +209,6 @@ private:
     bool mbEdgeScrolling = true;
     bool mOption2 = false;
     bool mOption1 = true;
-    bool mOption3 = true;
     bool mOption4 = true;
     cPXString mCityNameText;
     cPXString mMayorNameText;
