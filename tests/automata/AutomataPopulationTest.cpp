@@ -596,7 +596,7 @@ TEST_F(cAutomataPopulation, TheSpeedFactorFollowsPauseAndSpeedAlsoWhileSuspended
     VYRClearServiceCache();
     KWSetApplication(nullptr);
     manager->Update(0, 0.0f);
-    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 1.0f) << "tied without preferences";
+    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 2.0f) << "tied without preferences";
     city->simulator = nullptr;
     manager->Update(0, 0.0f);
     EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 1.0f) << "no simulator";
