@@ -24,7 +24,11 @@ void cVYRPreferences::_SetPlayDefaults()
     SetValue(kValueModelDetail, 0);
     SetLightingMode(0);
     SetAutomataTiedToSimulation(true);
+    SetOption1(true);
+    SetOption2(true);
     SetOption3(true);
+    SetOption4(true);
+    SetExpandedToolTips(true);
     mBytes[kPlayKeptAt] = 1;
 }
 

@@ -94,11 +94,11 @@ public:
     void SetRegionName(const char* name, Uint32 length);
     Sint32 GetNewCityDifficulty() const { return mNewCityDifficulty; }
     void SetNewCityDifficulty(Sint32 level) { mNewCityDifficulty = level; }
-    // The region screen's: expanded tool tips, the drift layer shown, and where its view was
-    // (1/256 picture pixel; 0x80000000 in both for none). Kept for the run only, like the
-    // background copy.
-    bool GetExpandedToolTips() const { return mbExpandedToolTips; }
-    void SetExpandedToolTips(bool on) { mbExpandedToolTips = on; }
+    // The region screen's: expanded tool tips, stored with the play options; the drift layer
+    // shown, and where its view was (1/256 picture pixel; 0x80000000 in both for none), kept
+    // for the run only, like the background copy.
+    bool GetExpandedToolTips() const { return mBytes[kExpandedToolTipsAt] != 0; }
+    void SetExpandedToolTips(bool on) { mBytes[kExpandedToolTipsAt] = on ? 1 : 0; }
     bool GetDriftLayerVisible() const { return mbDriftLayerVisible; }
     void SetDriftLayerVisible(bool on) { mbDriftLayerVisible = on; }
     void GetRegionViewPosition(Sint32& x, Sint32& y) const { x = mRegionView[0]; y = mRegionView[1]; }
@@ -110,23 +110,24 @@ public:
     void SetRegionInfoMode(Uint8 mode) { mRegionInfoMode = mode; }
     Uint8 GetRegionIconMode() const { return mRegionIconMode; }
     void SetRegionIconMode(Uint8 mode) { mRegionIconMode = mode; }
-    // The city view's closest zoom level, scrolling by the pointer at the window's edge, and
-    // the second city-view option. Kept for the run only, like the background copy.
+    // The city view's closest zoom level and scrolling by the pointer at the window's edge,
+    // kept for the run only, like the background copy; and the second play option, which the
+    // city view's input reads, stored.
     bool GetClosestZoom() const { return mbClosestZoom; }
     void SetClosestZoom(bool on) { mbClosestZoom = on; }
     bool GetEdgeScrolling() const { return mbEdgeScrolling; }
     void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
-    bool GetOption2() const { return mOption2; }
-    void SetOption2(bool on) { mOption2 = on; }
-    // The play options' other switches: disasters (1) and the advice pop-up (4), kept for the
-    // run only, like the background copy; and the terrain engine's (3), stored: while it is on,
-    // a city whose edges do not match its neighbours' asks whether to blend them.
-    bool GetOption1() const { return mOption1; }
-    void SetOption1(bool on) { mOption1 = on; }
+    bool GetOption2() const { return mBytes[kOption2At] != 0; }
+    void SetOption2(bool on) { mBytes[kOption2At] = on ? 1 : 0; }
+    // The play options' other switches, stored, all on in new preferences: disasters (1), the
+    // terrain engine's (3: while it is on, a city whose edges do not match its neighbours' asks
+    // whether to blend them) and the advice pop-up (4).
+    bool GetOption1() const { return mBytes[kOption1At] != 0; }
+    void SetOption1(bool on) { mBytes[kOption1At] = on ? 1 : 0; }
     bool GetOption3() const { return mBytes[kCheckRegionEdgesAt] != 0; }
     void SetOption3(bool on) { mBytes[kCheckRegionEdgesAt] = on ? 1 : 0; }
-    bool GetOption4() const { return mOption4; }
-    void SetOption4(bool on) { mOption4 = on; }
+    bool GetOption4() const { return mBytes[kOption4At] != 0; }
+    void SetOption4(bool on) { mBytes[kOption4At] = on ? 1 : 0; }
     // The names and the choice last given when a city was founded; the naming dialog starts
     // from them.
     const cPXString& GetCityNameText() const { return mCityNameText; }
@@ -171,8 +172,12 @@ private:
     static constexpr Uint32 kLightingModeAt = kModelDetailAt + 4;
     static constexpr Uint32 kAutomataTiedAt = kLightingModeAt + 1;
     static constexpr Uint32 kCheckRegionEdgesAt = kAutomataTiedAt + 1;
+    static constexpr Uint32 kOption1At = kCheckRegionEdgesAt + 1;
+    static constexpr Uint32 kOption2At = kOption1At + 1;
+    static constexpr Uint32 kOption4At = kOption2At + 1;
+    static constexpr Uint32 kExpandedToolTipsAt = kOption4At + 1;
     // 1 in every record made since the play settings have their bytes.
-    static constexpr Uint32 kPlayKeptAt = kCheckRegionEdgesAt + 1;
+    static constexpr Uint32 kPlayKeptAt = kExpandedToolTipsAt + 1;
     // No known place holds the audio settings: they take bytes that nothing else uses.
     static constexpr Uint32 kEffectLevelAt = 5800;
     static constexpr Uint32 kMusicLevelAt = 5804;
@@ -200,16 +205,12 @@ private:
     Uint8 mCityDetail = 3;
     std::array<char, kRegionNameSize> mRegionName{};
     Sint32 mNewCityDifficulty = 0;
-    bool mbExpandedToolTips = true;
     bool mbDriftLayerVisible = true;
     bool mbRegionBorders = false;
     Uint8 mRegionInfoMode = 0;
     Uint8 mRegionIconMode = 0;
     bool mbClosestZoom = true;
     bool mbEdgeScrolling = true;
-    bool mOption2 = false;
-    bool mOption1 = true;
-    bool mOption4 = true;
     cPXString mCityNameText;
     cPXString mMayorNameText;
     Uint32 mEstablishChoice = 0;

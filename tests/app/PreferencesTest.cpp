@@ -50,8 +50,9 @@ TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicAndAudioOption
     audio.insert(audio.end(), {1, 0, 0, 0, 0, 0, 1});
     EXPECT_EQ(Slice(bytes, kAudioAt, Uint32(audio.size())), audio);
     // No completed situations, both model values 0, the lighting mode 0, the automata tied to
-    // the simulation, the region edges checked, and the mark of a record that has these.
-    const std::vector<Uint8> play = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1};
+    // the simulation, the play options on (the region edges checked; options 1, 2 and 4;
+    // expanded tool tips), and the mark of a record that has these.
+    const std::vector<Uint8> play = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(Slice(bytes, kPlayAt, Uint32(play.size())), play);
     for (Uint32 at = 5; at < cVYRPreferences::kSize; ++at)
     {
@@ -130,6 +131,14 @@ TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
              p.SetOption3(false);
          },
          {{kPlayAt + 8, {2, 0, 0}}}},
+        {"play options and tool tips",
+         [](cVYRPreferences& p)
+         {
+             p.SetOption1(false);
+             p.SetOption4(false);
+             p.SetExpandedToolTips(false);
+         },
+         {{kPlayAt + 11, {0, 1, 0, 0}}}},
         {"numbered values past the two",
          [](cVYRPreferences& p)
          {
@@ -248,6 +257,7 @@ TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
     written.SetLightingMode(1);
     written.SetAutomataTiedToSimulation(false);
     written.SetOption3(false);
+    written.SetOption2(false);
     written.SetValue(0x16, 2);
     written.AddCompletedSituation(0x4a0b);
     const std::vector<Uint8> kept = Bytes(written);
@@ -257,13 +267,14 @@ TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
     EXPECT_EQ(read.GetLightingMode(), 1);
     EXPECT_FALSE(read.GetAutomataTiedToSimulation());
     EXPECT_FALSE(read.GetOption3());
+    EXPECT_FALSE(read.GetOption2());
     EXPECT_EQ(read.GetValue(0x16), 2);
     EXPECT_EQ(read.GetCompletedSituation(0), 0x4a0bu);
 
     // An older record has zeros in all of these bytes, the mark among them; a damaged one may
     // hold anything.
     std::vector<Uint8> older = kept;
-    std::fill_n(older.begin() + kSituationsAt, 4 * 64 + 12, Uint8{0});
+    std::fill_n(older.begin() + kSituationsAt, 4 * 64 + 16, Uint8{0});
     older[kSituationsAt] = 0x77;
     cVYRPreferences fromOlder;
     ASSERT_TRUE(fromOlder.SetBytes(older.data()));
