@@ -29,6 +29,17 @@ void cVYRPreferences::_SetPlayDefaults()
     SetOption3(true);
     SetOption4(true);
     SetExpandedToolTips(true);
+    SetClosestZoom(true);
+    SetEdgeScrolling(true);
+    SetDriftLayerVisible(true);
+    SetRegionBorders(false);
+    SetRegionInfoMode(0);
+    SetRegionIconMode(0);
+    SetCityDetail(3);
+    SetBackgroundCopy(false);
+    SetNewCityDifficulty(0);
+    SetRegionViewPosition(static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u));
+    SetRegionName(nullptr, 0);
     mBytes[kPlayKeptAt] = 1;
 }
 
@@ -161,17 +172,31 @@ bool cVYRPreferences::SetTutorialId(Uint32 index, Uint32 id)
     return true;
 }
 
+Uint8 cVYRPreferences::GetCityDetail() const
+{
+    const Uint8 detail = mBytes[kCityDetailAt];
+    return detail >= 1 && detail <= 3 ? detail : 3;
+}
+
 bool cVYRPreferences::SetCityDetail(Uint8 detail)
 {
     if (detail < 1 || detail > 3)
         return false;
-    mCityDetail = detail;
+    mBytes[kCityDetailAt] = detail;
     return true;
+}
+
+std::array<char, cVYRPreferences::kRegionNameSize> cVYRPreferences::GetRegionName() const
+{
+    std::array<char, kRegionNameSize> name{};
+    std::copy_n(&mBytes[kRegionNameAt], kRegionNameSize, reinterpret_cast<Uint8*>(name.data()));
+    return name;
 }
 
 void cVYRPreferences::SetRegionName(const char* name, Uint32 length)
 {
-    mRegionName.fill('\0');
+    std::fill_n(&mBytes[kRegionNameAt], kRegionNameSize, Uint8{0});
     if (name)
-        std::copy_n(name, std::min(length, kRegionNameSize), mRegionName.begin());
+        std::copy_n(reinterpret_cast<const Uint8*>(name), std::min(length, kRegionNameSize),
+                    &mBytes[kRegionNameAt]);
 }

@@ -18,8 +18,9 @@ public:
     static constexpr Uint32 kVersion = 21;
     static constexpr Uint32 kTutorialIdCount = 256;
 
-    // Zeros but for the version, the default graphic options and the audio defaults: effect
-    // sounds on at full level, music on, the defaults pending.
+    // Zeros but for the version, the default graphic options and the audio defaults (effect
+    // sounds on at full level, music on, the defaults pending), the tips window's check button,
+    // and the play and view settings' defaults that are not zero.
     cVYRPreferences();
 
     const Uint8* GetBytes() const { return mBytes.data(); }
@@ -75,48 +76,58 @@ public:
     Uint32 GetTutorialId(Uint32 index) const;
     bool SetTutorialId(Uint32 index, Uint32 id);
 
-    // Copy the installation media's data to the hard disk in the background. Kept for the run
-    // only: no place in the stored record is known for it.
-    bool GetBackgroundCopy() const { return mbBackgroundCopy; }
-    void SetBackgroundCopy(bool on) { mbBackgroundCopy = on; }
+    // Copy the installation media's data to the hard disk in the background.
+    bool GetBackgroundCopy() const { return mBytes[kBackgroundCopyAt] != 0; }
+    void SetBackgroundCopy(bool on) { mBytes[kBackgroundCopyAt] = on ? 1 : 0; }
 
-    // How many lot objects the city shows: 1 low, 2 medium, 3 high. Kept for the run only, like
-    // the background copy; other values are refused.
-    Uint8 GetCityDetail() const { return mCityDetail; }
+    // How many lot objects the city shows: 1 low, 2 medium, 3 high; other values are refused,
+    // and a stored one reads as 3.
+    Uint8 GetCityDetail() const;
     bool SetCityDetail(Uint8 detail);
 
     // The region the region screen showed last, a text of up to kRegionNameSize bytes ended by
-    // its first NUL or by its end, and the difficulty level new regional cities start with. Kept
-    // for the run only, like the background copy.
+    // its first NUL or by its end, and the difficulty level new regional cities start with.
     static constexpr Uint32 kRegionNameSize = 64;
-    const std::array<char, kRegionNameSize>& GetRegionName() const { return mRegionName; }
+    std::array<char, kRegionNameSize> GetRegionName() const;
     // Cut to kRegionNameSize bytes.
     void SetRegionName(const char* name, Uint32 length);
-    Sint32 GetNewCityDifficulty() const { return mNewCityDifficulty; }
-    void SetNewCityDifficulty(Sint32 level) { mNewCityDifficulty = level; }
-    // The region screen's: expanded tool tips, stored with the play options; the drift layer
-    // shown, and where its view was (1/256 picture pixel; 0x80000000 in both for none), kept
-    // for the run only, like the background copy.
+    Sint32 GetNewCityDifficulty() const
+    {
+        return static_cast<Sint32>(VYRGetUint32LE(&mBytes[kNewCityDifficultyAt]));
+    }
+    void SetNewCityDifficulty(Sint32 level)
+    {
+        VYRSetUint32LE(&mBytes[kNewCityDifficultyAt], static_cast<Uint32>(level));
+    }
+    // The region screen's: expanded tool tips, the drift layer shown, and where its view was
+    // (1/256 picture pixel; 0x80000000 in both for none).
     bool GetExpandedToolTips() const { return mBytes[kExpandedToolTipsAt] != 0; }
     void SetExpandedToolTips(bool on) { mBytes[kExpandedToolTipsAt] = on ? 1 : 0; }
-    bool GetDriftLayerVisible() const { return mbDriftLayerVisible; }
-    void SetDriftLayerVisible(bool on) { mbDriftLayerVisible = on; }
-    void GetRegionViewPosition(Sint32& x, Sint32& y) const { x = mRegionView[0]; y = mRegionView[1]; }
-    void SetRegionViewPosition(Sint32 x, Sint32 y) { mRegionView[0] = x; mRegionView[1] = y; }
+    bool GetDriftLayerVisible() const { return mBytes[kDriftLayerAt] != 0; }
+    void SetDriftLayerVisible(bool on) { mBytes[kDriftLayerAt] = on ? 1 : 0; }
+    void GetRegionViewPosition(Sint32& x, Sint32& y) const
+    {
+        x = static_cast<Sint32>(VYRGetUint32LE(&mBytes[kRegionViewAt]));
+        y = static_cast<Sint32>(VYRGetUint32LE(&mBytes[kRegionViewAt + 4]));
+    }
+    void SetRegionViewPosition(Sint32 x, Sint32 y)
+    {
+        VYRSetUint32LE(&mBytes[kRegionViewAt], static_cast<Uint32>(x));
+        VYRSetUint32LE(&mBytes[kRegionViewAt + 4], static_cast<Uint32>(y));
+    }
     // The region view's city borders, its information mode (0 or 1) and its icon mode, as stored.
-    bool GetRegionBorders() const { return mbRegionBorders; }
-    void SetRegionBorders(bool on) { mbRegionBorders = on; }
-    Uint8 GetRegionInfoMode() const { return mRegionInfoMode; }
-    void SetRegionInfoMode(Uint8 mode) { mRegionInfoMode = mode; }
-    Uint8 GetRegionIconMode() const { return mRegionIconMode; }
-    void SetRegionIconMode(Uint8 mode) { mRegionIconMode = mode; }
-    // The city view's closest zoom level and scrolling by the pointer at the window's edge,
-    // kept for the run only, like the background copy; and the second play option, which the
-    // city view's input reads, stored.
-    bool GetClosestZoom() const { return mbClosestZoom; }
-    void SetClosestZoom(bool on) { mbClosestZoom = on; }
-    bool GetEdgeScrolling() const { return mbEdgeScrolling; }
-    void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
+    bool GetRegionBorders() const { return mBytes[kRegionBordersAt] != 0; }
+    void SetRegionBorders(bool on) { mBytes[kRegionBordersAt] = on ? 1 : 0; }
+    Uint8 GetRegionInfoMode() const { return mBytes[kRegionInfoModeAt]; }
+    void SetRegionInfoMode(Uint8 mode) { mBytes[kRegionInfoModeAt] = mode; }
+    Uint8 GetRegionIconMode() const { return mBytes[kRegionIconModeAt]; }
+    void SetRegionIconMode(Uint8 mode) { mBytes[kRegionIconModeAt] = mode; }
+    // The city view's closest zoom level and scrolling by the pointer at the window's edge, and
+    // the second play option, which the city view's input reads.
+    bool GetClosestZoom() const { return mBytes[kClosestZoomAt] != 0; }
+    void SetClosestZoom(bool on) { mBytes[kClosestZoomAt] = on ? 1 : 0; }
+    bool GetEdgeScrolling() const { return mBytes[kEdgeScrollingAt] != 0; }
+    void SetEdgeScrolling(bool on) { mBytes[kEdgeScrollingAt] = on ? 1 : 0; }
     bool GetOption2() const { return mBytes[kOption2At] != 0; }
     void SetOption2(bool on) { mBytes[kOption2At] = on ? 1 : 0; }
     // The play options' other switches, stored, all on in new preferences: disasters (1), the
@@ -129,7 +140,8 @@ public:
     bool GetOption4() const { return mBytes[kOption4At] != 0; }
     void SetOption4(bool on) { mBytes[kOption4At] = on ? 1 : 0; }
     // The names and the choice last given when a city was founded; the naming dialog starts
-    // from them.
+    // from them. Kept for the run only: the record has no room left for two names of up to 511
+    // characters.
     const cPXString& GetCityNameText() const { return mCityNameText; }
     void SetCityNameText(const cIKWString& name) { mCityNameText.Copy(name); }
     const cPXString& GetMayorNameText() const { return mMayorNameText; }
@@ -176,8 +188,19 @@ private:
     static constexpr Uint32 kOption2At = kOption1At + 1;
     static constexpr Uint32 kOption4At = kOption2At + 1;
     static constexpr Uint32 kExpandedToolTipsAt = kOption4At + 1;
+    static constexpr Uint32 kClosestZoomAt = kExpandedToolTipsAt + 1;
+    static constexpr Uint32 kEdgeScrollingAt = kClosestZoomAt + 1;
+    static constexpr Uint32 kDriftLayerAt = kEdgeScrollingAt + 1;
+    static constexpr Uint32 kRegionBordersAt = kDriftLayerAt + 1;
+    static constexpr Uint32 kRegionInfoModeAt = kRegionBordersAt + 1;
+    static constexpr Uint32 kRegionIconModeAt = kRegionInfoModeAt + 1;
+    static constexpr Uint32 kCityDetailAt = kRegionIconModeAt + 1;
+    static constexpr Uint32 kBackgroundCopyAt = kCityDetailAt + 1;
+    static constexpr Uint32 kNewCityDifficultyAt = kBackgroundCopyAt + 1;
+    static constexpr Uint32 kRegionViewAt = kNewCityDifficultyAt + 4;
+    static constexpr Uint32 kRegionNameAt = kRegionViewAt + 8;
     // 1 in every record made since the play settings have their bytes.
-    static constexpr Uint32 kPlayKeptAt = kExpandedToolTipsAt + 1;
+    static constexpr Uint32 kPlayKeptAt = kRegionNameAt + kRegionNameSize;
     // No known place holds the audio settings: they take bytes that nothing else uses.
     static constexpr Uint32 kEffectLevelAt = 5800;
     static constexpr Uint32 kMusicLevelAt = 5804;
@@ -201,18 +224,7 @@ private:
     void _SetPlayDefaults();
 
     std::array<Uint8, kSize> mBytes{};
-    bool mbBackgroundCopy = false;
-    Uint8 mCityDetail = 3;
-    std::array<char, kRegionNameSize> mRegionName{};
-    Sint32 mNewCityDifficulty = 0;
-    bool mbDriftLayerVisible = true;
-    bool mbRegionBorders = false;
-    Uint8 mRegionInfoMode = 0;
-    Uint8 mRegionIconMode = 0;
-    bool mbClosestZoom = true;
-    bool mbEdgeScrolling = true;
     cPXString mCityNameText;
     cPXString mMayorNameText;
     Uint32 mEstablishChoice = 0;
-    Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

@@ -689,6 +689,7 @@ TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
     preferences->SetLightingMode(2);
     preferences->SetAutomataTiedToSimulation(false);
     preferences->AddCompletedSituation(0x4a0b);
+    preferences->SetRegionName("Alpha", 5);
     ASSERT_TRUE(app->SavePreferences()) << "a second save replaces the record";
     const std::string saved = StoredPreferences(*preferences);
     Stop();
@@ -699,6 +700,7 @@ TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
     EXPECT_EQ(app->GetPreferences()->GetLightingMode(), 2);
     EXPECT_FALSE(app->GetPreferences()->GetAutomataTiedToSimulation());
     EXPECT_EQ(app->GetPreferences()->GetCompletedSituation(0), 0x4a0bu);
+    EXPECT_STREQ(app->GetPreferences()->GetRegionName().data(), "Alpha");
 }
 
 TEST_F(AppStartUpTest, UnusableSettingsFilesAreNamedAndKeptUntilTheNextSave)

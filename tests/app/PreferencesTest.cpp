@@ -17,6 +17,10 @@ constexpr Uint32 kAudioAt = 5800;
 constexpr Uint32 kSituationsAt = 4916;
 constexpr Uint32 kPlayAt = kSituationsAt + 4 * 64;
 
+// A region name longer than the 64 bytes the record keeps of it.
+constexpr char kLongRegionName[] =
+    "Alpha 2, a region whose name runs on well past what is kept of it";
+
 std::vector<Uint8> Bytes(const cVYRPreferences& preferences)
 {
     return std::vector<Uint8>(preferences.GetBytes(),
@@ -51,8 +55,13 @@ TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicAndAudioOption
     EXPECT_EQ(Slice(bytes, kAudioAt, Uint32(audio.size())), audio);
     // No completed situations, both model values 0, the lighting mode 0, the automata tied to
     // the simulation, the play options on (the region edges checked; options 1, 2 and 4;
-    // expanded tool tips), and the mark of a record that has these.
-    const std::vector<Uint8> play = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1};
+    // expanded tool tips); the closest zoom, edge scrolling and the drift layer on, no borders,
+    // information and icon modes 0, city detail 3, no background copy, difficulty 0, no region
+    // view position, no region name; and the mark of a record that has these.
+    std::vector<Uint8> play = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1,    1, 1, 1, 1,   1,
+                               0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x80};
+    play.resize(play.size() + cVYRPreferences::kRegionNameSize, 0);
+    play.push_back(1);
     EXPECT_EQ(Slice(bytes, kPlayAt, Uint32(play.size())), play);
     for (Uint32 at = 5; at < cVYRPreferences::kSize; ++at)
     {
@@ -139,21 +148,29 @@ TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
              p.SetExpandedToolTips(false);
          },
          {{kPlayAt + 11, {0, 1, 0, 0}}}},
-        {"numbered values past the two",
+        {"city view and region view switches",
          [](cVYRPreferences& p)
          {
-             EXPECT_FALSE(p.SetValue(0x14, 7));
-             EXPECT_FALSE(p.SetValue(0x17, 7));
-             EXPECT_FALSE(p.SetLightingMode(3));
+             p.SetClosestZoom(false);
+             p.SetEdgeScrolling(false);
+             p.SetDriftLayerVisible(false);
+             p.SetRegionBorders(true);
+             p.SetRegionInfoMode(1);
+             p.SetRegionIconMode(2);
+             EXPECT_TRUE(p.SetCityDetail(1));
+             EXPECT_FALSE(p.SetCityDetail(4));
+             p.SetBackgroundCopy(true);
          },
-         {}},
-        {"completed situations",
+         {{kPlayAt + 15, {0, 0, 0, 1, 1, 2, 1, 1}}}},
+        {"difficulty, region view and region name",
          [](cVYRPreferences& p)
          {
-             EXPECT_TRUE(p.AddCompletedSituation(0x0a1b2c3d));
-             EXPECT_TRUE(p.AddCompletedSituation(9));
+             p.SetNewCityDifficulty(-1);
+             p.SetRegionViewPosition(0x01020304, -256);
+             p.SetRegionName(kLongRegionName, sizeof kLongRegionName);
          },
-         {{kSituationsAt, {0x3d, 0x2c, 0x1b, 0x0a, 9, 0, 0, 0}}}},
+         {{kPlayAt + 23, {0xff, 0xff, 0xff, 0xff, 4, 3, 2, 1, 0, 0xff, 0xff, 0xff}},
+          {kPlayAt + 35, std::vector<Uint8>(kLongRegionName, kLongRegionName + 64)}}},
         {"first tutorial",
          [](cVYRPreferences& p) { p.SetTutorialId(0, 0x8a5b7a6c); },
          {{3892, {0x6c, 0x7a, 0x5b, 0x8a}}}},
@@ -258,6 +275,8 @@ TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
     written.SetAutomataTiedToSimulation(false);
     written.SetOption3(false);
     written.SetOption2(false);
+    written.SetRegionName("Alpha", 5);
+    written.SetCityDetail(2);
     written.SetValue(0x16, 2);
     written.AddCompletedSituation(0x4a0b);
     const std::vector<Uint8> kept = Bytes(written);
@@ -268,13 +287,15 @@ TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
     EXPECT_FALSE(read.GetAutomataTiedToSimulation());
     EXPECT_FALSE(read.GetOption3());
     EXPECT_FALSE(read.GetOption2());
+    EXPECT_STREQ(read.GetRegionName().data(), "Alpha");
+    EXPECT_EQ(read.GetCityDetail(), 2);
     EXPECT_EQ(read.GetValue(0x16), 2);
     EXPECT_EQ(read.GetCompletedSituation(0), 0x4a0bu);
 
     // An older record has zeros in all of these bytes, the mark among them; a damaged one may
     // hold anything.
     std::vector<Uint8> older = kept;
-    std::fill_n(older.begin() + kSituationsAt, 4 * 64 + 16, Uint8{0});
+    std::fill_n(older.begin() + kSituationsAt, 4 * 64 + 100, Uint8{0});
     older[kSituationsAt] = 0x77;
     cVYRPreferences fromOlder;
     ASSERT_TRUE(fromOlder.SetBytes(older.data()));
@@ -282,9 +303,11 @@ TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
 
     std::vector<Uint8> damaged = kept;
     damaged[kPlayAt + 8] = 0xc8;
+    damaged[kPlayAt + 21] = 0;
     cVYRPreferences fromDamaged;
     ASSERT_TRUE(fromDamaged.SetBytes(damaged.data()));
     EXPECT_EQ(fromDamaged.GetLightingMode(), 0);
+    EXPECT_EQ(fromDamaged.GetCityDetail(), 3) << "no detail level of its own";
     EXPECT_FALSE(fromDamaged.GetAutomataTiedToSimulation());
 }
 
