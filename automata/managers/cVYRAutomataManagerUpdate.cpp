@@ -165,7 +165,7 @@ void cVYRAutomataManager::ComputeSpeedFactor()
     if (!simulator)
         return;
     const auto* vehicles = static_cast<const cIVYRAutomataManager*>(city->GetVehicleManager());
-    // Automata the player untied from the simulation go on at the first speed while it pauses.
+    // Automata the player untied from the simulation keep the first speed, paused or not.
     const cVYRPreferences* preferences = VYRGetCachedPreferences();
     const bool tied = !preferences || preferences->GetAutomataTiedToSimulation();
     if (vehicles && vehicles->IsDriveToolActive())
