@@ -27,7 +27,8 @@ public:
     // Takes a stored record of kSize bytes; false, and nothing taken, when it is of another
     // version. A record stored before it held the audio settings keeps the audio defaults, so
     // that it does not start the game silent; one stored before it held the tips and clock
-    // settings keeps theirs, so that the tips still show.
+    // settings keeps theirs, so that the tips still show; one stored before it held the play and
+    // view settings keeps their defaults, the play options on among them.
     bool SetBytes(const Uint8* stored);
 
     bool GetEffectSoundsOn() const { return mBytes[kEffectSoundsAt] != 0; }
