@@ -9,6 +9,7 @@ class cIKWUnknown;
 class cIKWWin;
 class cIVYRCheatCodeManager;
 class cIVYRCity;
+class cIVYRFeatureRegistry;
 class cIVYRNation;
 class cIVYRTokenExpander;
 class cIVYRTutorialRegistry;
@@ -149,6 +150,8 @@ public:
     // What the next new city starts from, without a reference; null while the application has
     // none.
     virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }
+    // The installed content packs, without a reference; null while the application has none.
+    virtual cIVYRFeatureRegistry* GetFeatureSet() const = 0;
     // The id of the tutorial being played, 0xFFFFFFFF (-1) when none.
     virtual Uint32 GetCurrentTutorialID() const { return 0xFFFFFFFFu; }
     // The render properties, without a reference; never null once the start-up hook has run.

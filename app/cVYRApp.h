@@ -142,6 +142,7 @@ public:
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
+    cIVYRFeatureRegistry* GetFeatureSet() const override { return mpFeatureRegistry.get(); }
     Uint32 GetCurrentTutorialID() const override;
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;

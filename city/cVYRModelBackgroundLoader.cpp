@@ -1,5 +1,7 @@
 #include "city/cVYRModelBackgroundLoader.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cVYRPreferences.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
@@ -99,13 +101,16 @@ KWRect _LoaderBounds(const KWRect& cells)
             std::max(cells.bottom, cells.top)};
 }
 
-// Level 3 while the player drives a vehicle through the city.
-// Waits for app/: otherwise the preferences' value 0x15.
+// Level 3 while the player drives a vehicle through the city, otherwise the preferences' level
+// (0 without them); a level without tuning of its own takes level 0's.
 Sint32 _LoaderTuningLevel()
 {
     const auto* vehicles =
         VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(kVYRSubsystemVehicleManager);
-    return vehicles && vehicles->IsDriveToolActive() ? 3 : 0;
+    if (vehicles && vehicles->IsDriveToolActive())
+        return 3;
+    const cVYRPreferences* preferences = VYRGetCachedPreferences();
+    return preferences ? preferences->GetValue(cVYRPreferences::kValueModelLoaderTuning) : 0;
 }
 
 bool _LoaderZoomValid(Sint32 zoom)

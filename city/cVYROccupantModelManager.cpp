@@ -1,7 +1,9 @@
 #include "city/cVYROccupantModelManager.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRPreferences.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRBuildingOccupant.h"
@@ -318,6 +320,13 @@ void cVYROccupantModelManager::SetModelDetailLevel(Sint32 level)
     gOccupantModelDetailLevel = static_cast<Uint32>(std::clamp(level, 0, 2));
 }
 
+void cVYROccupantModelManager::_ReadModelDetailLevel()
+{
+    // Without the preferences the level stays as it is.
+    if (const cVYRPreferences* preferences = VYRGetCachedPreferences())
+        SetModelDetailLevel(preferences->GetValue(cVYRPreferences::kValueModelDetail));
+}
+
 void cVYROccupantModelManager::ComputeViewMargins(Uint32 totalMB, Sint32 (&margins)[5])
 {
     for (Uint32 zoom = 0; zoom < 5; ++zoom)
@@ -348,7 +357,7 @@ bool cVYROccupantModelManager::Init()
     mpRender = render;
     mpView = mpRender ? mpRender->GetViewTransform() : nullptr;
     std::fill(std::begin(mTint), std::end(mTint), 0.0f);
-    // Waits for app/: the model detail level from the preferences' value 0x16.
+    _ReadModelDetailLevel();
     Uint32 totalMB = 0;
     if (PXGetPhysicalMemoryMB(&totalMB, nullptr) && totalMB != 0)
         ComputeViewMargins(totalMB, mMargins);
@@ -625,7 +634,7 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             // Waits for render/: re-tint the occupants of the condition's rectangle.
             break;
         case kVYRMessageModelDetailChange:
-            // Waits for app/: the model detail level from the preferences' value 0x16.
+            _ReadModelDetailLevel();
             break;
         case kVYRMessageMouseScrollBegin:
             mbMouseScrolling = true;

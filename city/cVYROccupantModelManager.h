@@ -151,6 +151,8 @@ private:
     };
 
     void _PostCityInit();
+    // The model detail level from the preferences.
+    void _ReadModelDetailLevel();
     void _ReadCommandLineOptions();
     void _RegisterCityMessages(bool add);
     void _Operate(cIVYROccupant* occupant, Uint8 operation, bool shown, Uint32 type,

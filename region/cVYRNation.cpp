@@ -10,6 +10,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "render/features/cIVYRFeatureRegistry.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -251,9 +252,13 @@ bool cVYRNation::_InstallDefaultRegions()
 cPXString cVYRNation::_DefaultTutorialRegionName()
 {
     cPXString name;
-    // Waits for app/: the feature set's highest present level; the registry's level 0 until then.
+    // The highest content pack installed picks its own tutorial region; none gives level 0.
+    Uint32 level = 0;
+    if (cKWRefPtr<cIVYRApp> app = _NationApp())
+        if (const cIVYRFeatureRegistry* features = app->GetFeatureSet())
+            level = features->GetHighestFeaturePack();
     if (cIVYRTutorialRegistry* registry = _NationRegistry())
-        registry->GetDefaultRegionName(0, name);
+        registry->GetDefaultRegionName(level, name);
     return name;
 }
 

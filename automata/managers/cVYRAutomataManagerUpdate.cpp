@@ -1,6 +1,8 @@
 #include "automata/managers/cVYRAutomataManager.h"
 
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRPreferences.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -163,11 +165,12 @@ void cVYRAutomataManager::ComputeSpeedFactor()
     if (!simulator)
         return;
     const auto* vehicles = static_cast<const cIVYRAutomataManager*>(city->GetVehicleManager());
-    // Waits for app/: the preference that ties the automata to the simulation, on in new
-    // preferences.
+    // Automata the player untied from the simulation keep the first speed, paused or not.
+    const cVYRPreferences* preferences = VYRGetCachedPreferences();
+    const bool tied = !preferences || preferences->GetAutomataTiedToSimulation();
     if (vehicles && vehicles->IsDriveToolActive())
         sSpeedFactor = sTuning.speedFactors[3];
-    else if (simulator->IsEmergencyPaused())
+    else if (simulator->IsEmergencyPaused() || !tied)
         sSpeedFactor = sTuning.speedFactors[0];
     else if (simulator->IsPaused())
     {

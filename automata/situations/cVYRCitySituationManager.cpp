@@ -8,6 +8,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
@@ -15,7 +16,6 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "effects/cIVYREffectsManager.h"
-#include "simulation/cIVYRZoneDeveloper.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -29,6 +29,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "simulation/props/VYRPropProperties.h"
 
@@ -145,7 +146,15 @@ bool cVYRCitySituationManager::Init()
     _RegisterScript(true);
     ApplyMaxOffers();
     _ShowOfferMarkers();
-    // Waits for app/: the player profile's completed situations each count as one success.
+    // What the player completed in any city counts as done once.
+    if (const cVYRPreferences* profile = app ? app->GetPreferences() : nullptr)
+        for (Uint32 index = 0; index < cVYRPreferences::kCompletedSituationCount; ++index)
+        {
+            const Uint32 id = profile->GetCompletedSituation(index);
+            if (id == 0)
+                break;
+            mSuccessCounts[id] = 1;
+        }
     mbInitialised = true;
     return true;
 }
@@ -267,7 +276,12 @@ bool cVYRCitySituationManager::ApplyMaxOffers()
 void cVYRCitySituationManager::ResetSuccessCounts()
 {
     mSuccessCounts.clear();
-    // Waits for app/: the profile's completed situations are cleared and the profile saved.
+    cIVYRApp* app = VYRGetCachedApp();
+    if (cVYRPreferences* profile = app ? app->GetPreferences() : nullptr)
+    {
+        profile->ClearCompletedSituations();
+        app->SavePreferences();
+    }
 }
 
 // ---- Messages

@@ -2,6 +2,9 @@
 // kind of mission and the outcome.
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRCitySituationAdvice.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/situations/VYRCitySituationRules.h"
@@ -1049,7 +1052,11 @@ void cVYRCitySituationManager::_ApplySuccess(cIVYRCitySituationAdvice* situation
     Uint16& count = mSuccessCounts[_SituationId(situation)];
     if (count < 0xffff)
         ++count;
-    // Waits for app/: with flag 0x40 the situation joins the profile's completed situations.
+    if (situation->HasMissionFlags(kVYRMissionTraining))
+        if (cIVYRApp* app = VYRGetCachedApp())
+            if (cVYRPreferences* profile = app->GetPreferences();
+                profile && profile->AddCompletedSituation(_SituationId(situation)))
+                app->SavePreferences();
     _ApplyOutcome(true, situation);
     cKWRefPtr<cIVYRCitySituationAdvice> hold = situation;
     _RemoveAdvice(situation);

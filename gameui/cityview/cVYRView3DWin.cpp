@@ -470,7 +470,8 @@ void cVYRView3DWin::OnPostCityInit()
     mFrameClockStarted = false;
     if (auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
     {
-        // Waits for app/: the lighting mode kept in the player's preferences for the clock.
+        if (const cVYRPreferences* preferences = VYRGetCachedPreferences())
+            clock->SetDisplayMode(preferences->GetLightingMode());
         _UpdateClock(clock->GetHour(), clock->GetMinute());
         _UpdateTimeOfDayLighting();
     }

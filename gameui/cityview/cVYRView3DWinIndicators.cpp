@@ -1,4 +1,7 @@
 #include "advisors/cIVYR24HourClock.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYRDisasterLayer.h"
@@ -296,7 +299,12 @@ void cVYRView3DWin::_SetLightingMode(Uint32 mode)
 {
     if (cIVYR24HourClock* clock = IndicatorsClock())
         clock->SetDisplayMode(static_cast<Sint32>(mode));
-    // Waits for app/: the clock's lighting mode kept in the player's preferences.
+    // Kept for the next city and the next start; saved only when it changed.
+    if (cIVYRApp* app = VYRGetCachedApp())
+        if (cVYRPreferences* preferences = app->GetPreferences();
+            preferences && mode <= 2 && preferences->GetLightingMode() != mode &&
+            preferences->SetLightingMode(static_cast<Uint8>(mode)))
+            app->SavePreferences();
     _CheckDayNightButtons();
     _UpdateTimeOfDayLighting();
 }

@@ -2,6 +2,7 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/engine/TRNEdgeDialogs.h"
@@ -102,8 +103,16 @@ void cVYRTerrainWarningDialog::_AfterRun(cIKWWin* dialog)
     cKWRefPtr<cIKWWinBtn> box;
     if (!dialog->FindWindowByIDAs(kCheckBoxID, kKWWinBtnIID, box.AsPPVoid()) || !box)
         return;
-    // Waits for app/: the settings' option to check the region edges follows the box (on while
-    // it is not ticked) and the settings are saved when it changed.
+    // The box asks not to be asked again: while it is ticked the question is off.
+    cIVYRApp* app = VYRGetCachedApp();
+    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!preferences)
+        return;
+    const bool ask = !box->IsChecked();
+    if (preferences->GetOption3() == ask)
+        return;
+    preferences->SetOption3(ask);
+    app->SavePreferences();
 }
 
 namespace

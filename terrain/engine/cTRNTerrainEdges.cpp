@@ -1,4 +1,6 @@
 #include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
+#include "app/cVYRPreferences.h"
 #include "city/cVYRLinearCurve.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -448,12 +450,18 @@ void cTRNTerrain::_OnAnimationTick(Uint32 milliseconds)
 {
     if (mpView && mReconcileTickCount < 2 && ++mReconcileTickCount == 2)
     {
-        // Waits for app/: the user preference checkRegionEdges; the check is asked until then.
-        cIKWMessageServer* server = KWGetCachedMessageServer();
-        cKWRefPtr<cKWMessage> message =
-            server ? KWCreateMessage(kTRNMessageDeferredReconcile) : nullptr;
-        if (message)
-            server->PostToTarget(message.get(), static_cast<cIKWMessageTarget*>(this));
+        // A player who turned the region-edge question off hears only that nothing was asked.
+        const cVYRPreferences* preferences = VYRGetCachedPreferences();
+        if (preferences && !preferences->GetOption3())
+            SendGameMessage(kVYRMessageTerrainReconcilation);
+        else
+        {
+            cIKWMessageServer* server = KWGetCachedMessageServer();
+            cKWRefPtr<cKWMessage> message =
+                server ? KWCreateMessage(kTRNMessageDeferredReconcile) : nullptr;
+            if (message)
+                server->PostToTarget(message.get(), static_cast<cIKWMessageTarget*>(this));
+        }
     }
     if (mbWaterPending)
         _WaterFlowTick();

@@ -685,6 +685,11 @@ TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
     ASSERT_TRUE(app->SavePreferences());
     EXPECT_TRUE(app->HasDefaultPreferences()) << "nothing was read yet";
     preferences->SetTutorialId(1, 5);
+    // The day and night setting and the play settings beside it.
+    preferences->SetLightingMode(2);
+    preferences->SetAutomataTiedToSimulation(false);
+    preferences->AddCompletedSituation(0x4a0b);
+    preferences->SetRegionName("Alpha", 5);
     ASSERT_TRUE(app->SavePreferences()) << "a second save replaces the record";
     const std::string saved = StoredPreferences(*preferences);
     Stop();
@@ -692,6 +697,10 @@ TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
     ASSERT_TRUE(Start());
     EXPECT_FALSE(app->HasDefaultPreferences());
     EXPECT_EQ(StoredPreferences(*app->GetPreferences()), saved);
+    EXPECT_EQ(app->GetPreferences()->GetLightingMode(), 2);
+    EXPECT_FALSE(app->GetPreferences()->GetAutomataTiedToSimulation());
+    EXPECT_EQ(app->GetPreferences()->GetCompletedSituation(0), 0x4a0bu);
+    EXPECT_STREQ(app->GetPreferences()->GetRegionName().data(), "Alpha");
 }
 
 TEST_F(AppStartUpTest, UnusableSettingsFilesAreNamedAndKeptUntilTheNextSave)

@@ -14,6 +14,12 @@ using enum eVYRGraphicOption;
 
 constexpr Uint32 kGraphicsAt = 3852;
 constexpr Uint32 kAudioAt = 5800;
+constexpr Uint32 kSituationsAt = 4916;
+constexpr Uint32 kPlayAt = kSituationsAt + 4 * 64;
+
+// A region name longer than the 64 bytes the record keeps of it.
+constexpr char kLongRegionName[] =
+    "Alpha 2, a region whose name runs on well past what is kept of it";
 
 std::vector<Uint8> Bytes(const cVYRPreferences& preferences)
 {
@@ -47,8 +53,20 @@ TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicAndAudioOption
     audio.push_back(1);
     audio.insert(audio.end(), {1, 0, 0, 0, 0, 0, 1});
     EXPECT_EQ(Slice(bytes, kAudioAt, Uint32(audio.size())), audio);
+    // No completed situations, both model values 0, the lighting mode 0, the automata tied to
+    // the simulation, the play options on (the region edges checked; options 1, 2 and 4;
+    // expanded tool tips); the closest zoom, edge scrolling and the drift layer on, no borders,
+    // information and icon modes 0, city detail 3, no background copy, difficulty 0, no region
+    // view position, no region name; and the mark of a record that has these.
+    std::vector<Uint8> play = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1,    1, 1, 1, 1,   1,
+                               0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x80};
+    play.resize(play.size() + cVYRPreferences::kRegionNameSize, 0);
+    play.push_back(1);
+    EXPECT_EQ(Slice(bytes, kPlayAt, Uint32(play.size())), play);
     for (Uint32 at = 5; at < cVYRPreferences::kSize; ++at)
     {
+        if (at >= kPlayAt && at < kPlayAt + play.size())
+            continue;
         if (at >= kGraphicsAt && at < kGraphicsAt + cVYRGraphicOptions::kSize)
             continue;
         if (at >= kAudioAt && at < kAudioAt + audio.size())
@@ -107,6 +125,52 @@ TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
              p.SetClockShown(true);
          },
          {{kAudioAt + 79, {0, 4, 3, 2, 1, 1}}}},
+        {"model loader tuning and model detail",
+         [](cVYRPreferences& p)
+         {
+             EXPECT_TRUE(p.SetValue(0x15, 3));
+             EXPECT_TRUE(p.SetValue(0x16, -2));
+         },
+         {{kPlayAt, {3, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}}}},
+        {"lighting mode, automata and region edges",
+         [](cVYRPreferences& p)
+         {
+             EXPECT_TRUE(p.SetLightingMode(2));
+             p.SetAutomataTiedToSimulation(false);
+             p.SetOption3(false);
+         },
+         {{kPlayAt + 8, {2, 0, 0}}}},
+        {"play options and tool tips",
+         [](cVYRPreferences& p)
+         {
+             p.SetOption1(false);
+             p.SetOption4(false);
+             p.SetExpandedToolTips(false);
+         },
+         {{kPlayAt + 11, {0, 1, 0, 0}}}},
+        {"city view and region view switches",
+         [](cVYRPreferences& p)
+         {
+             p.SetClosestZoom(false);
+             p.SetEdgeScrolling(false);
+             p.SetDriftLayerVisible(false);
+             p.SetRegionBorders(true);
+             p.SetRegionInfoMode(1);
+             p.SetRegionIconMode(2);
+             EXPECT_TRUE(p.SetCityDetail(1));
+             EXPECT_FALSE(p.SetCityDetail(4));
+             p.SetBackgroundCopy(true);
+         },
+         {{kPlayAt + 15, {0, 0, 0, 1, 1, 2, 1, 1}}}},
+        {"difficulty, region view and region name",
+         [](cVYRPreferences& p)
+         {
+             p.SetNewCityDifficulty(-1);
+             p.SetRegionViewPosition(0x01020304, -256);
+             p.SetRegionName(kLongRegionName, sizeof kLongRegionName);
+         },
+         {{kPlayAt + 23, {0xff, 0xff, 0xff, 0xff, 4, 3, 2, 1, 0, 0xff, 0xff, 0xff}},
+          {kPlayAt + 35, std::vector<Uint8>(kLongRegionName, kLongRegionName + 64)}}},
         {"first tutorial",
          [](cVYRPreferences& p) { p.SetTutorialId(0, 0x8a5b7a6c); },
          {{3892, {0x6c, 0x7a, 0x5b, 0x8a}}}},
@@ -200,6 +264,77 @@ TEST(PreferencesTest, StoredRecordIsTakenWholeOnlyAtItsVersion)
         EXPECT_FALSE(kept.SetBytes(other.data())) << version;
         EXPECT_EQ(Bytes(kept), Bytes(cVYRPreferences())) << version;
     }
+}
+
+// A record stored before the play settings had their bytes reads with their defaults; one
+// stored since keeps them, and a lighting mode no clock has reads as day and night.
+TEST(PreferencesTest, PlaySettingsOfAnOlderRecordTakeTheirDefaults)
+{
+    cVYRPreferences written;
+    written.SetLightingMode(1);
+    written.SetAutomataTiedToSimulation(false);
+    written.SetOption3(false);
+    written.SetOption2(false);
+    written.SetRegionName("Alpha", 5);
+    written.SetCityDetail(2);
+    written.SetValue(0x16, 2);
+    written.AddCompletedSituation(0x4a0b);
+    const std::vector<Uint8> kept = Bytes(written);
+
+    cVYRPreferences read;
+    ASSERT_TRUE(read.SetBytes(kept.data()));
+    EXPECT_EQ(read.GetLightingMode(), 1);
+    EXPECT_FALSE(read.GetAutomataTiedToSimulation());
+    EXPECT_FALSE(read.GetOption3());
+    EXPECT_FALSE(read.GetOption2());
+    EXPECT_STREQ(read.GetRegionName().data(), "Alpha");
+    EXPECT_EQ(read.GetCityDetail(), 2);
+    EXPECT_EQ(read.GetValue(0x16), 2);
+    EXPECT_EQ(read.GetCompletedSituation(0), 0x4a0bu);
+
+    // An older record has zeros in all of these bytes, the mark among them; a damaged one may
+    // hold anything.
+    std::vector<Uint8> older = kept;
+    std::fill_n(older.begin() + kSituationsAt, 4 * 64 + 100, Uint8{0});
+    older[kSituationsAt] = 0x77;
+    cVYRPreferences fromOlder;
+    ASSERT_TRUE(fromOlder.SetBytes(older.data()));
+    EXPECT_EQ(Bytes(fromOlder), Bytes(cVYRPreferences()));
+
+    std::vector<Uint8> damaged = kept;
+    damaged[kPlayAt + 8] = 0xc8;
+    damaged[kPlayAt + 21] = 0;
+    cVYRPreferences fromDamaged;
+    ASSERT_TRUE(fromDamaged.SetBytes(damaged.data()));
+    EXPECT_EQ(fromDamaged.GetLightingMode(), 0);
+    EXPECT_EQ(fromDamaged.GetCityDetail(), 3) << "no detail level of its own";
+    EXPECT_FALSE(fromDamaged.GetAutomataTiedToSimulation());
+}
+
+TEST(PreferencesTest, CompletedSituationsTakeTheFirstFreePlaceOnceUntilFull)
+{
+    cVYRPreferences preferences;
+    EXPECT_FALSE(preferences.AddCompletedSituation(0));
+    for (Uint32 id = 1; id <= cVYRPreferences::kCompletedSituationCount; ++id)
+        ASSERT_TRUE(preferences.AddCompletedSituation(0x100 + id)) << id;
+    EXPECT_FALSE(preferences.AddCompletedSituation(0x999)) << "full";
+    EXPECT_EQ(preferences.GetCompletedSituation(63), 0x140u);
+    EXPECT_EQ(preferences.GetCompletedSituation(64), 0u) << "past the list";
+
+    // A place freed by a stored record is taken before the later ones; an id already there is
+    // not added twice.
+    std::vector<Uint8> stored = Bytes(preferences);
+    std::fill_n(stored.begin() + kSituationsAt + 4 * 5, 4, Uint8{0});
+    cVYRPreferences read;
+    ASSERT_TRUE(read.SetBytes(stored.data()));
+    EXPECT_FALSE(read.AddCompletedSituation(0x140));
+    EXPECT_TRUE(read.AddCompletedSituation(0x999));
+    EXPECT_EQ(read.GetCompletedSituation(5), 0x999u);
+    EXPECT_EQ(read.GetCompletedSituation(6), 0x107u);
+
+    read.ClearCompletedSituations();
+    for (Uint32 index = 0; index < cVYRPreferences::kCompletedSituationCount; ++index)
+        ASSERT_EQ(read.GetCompletedSituation(index), 0u) << index;
 }
 
 // A record stored before the audio or the tips and clock settings had their bytes reads with

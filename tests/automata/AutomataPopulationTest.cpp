@@ -1,3 +1,4 @@
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/cVYRAutomataManager.h"
@@ -6,6 +7,7 @@
 #include "city/cVYROccupantManager.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -14,6 +16,7 @@
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/StandIn.h"
+#include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -560,27 +563,40 @@ TEST_F(cAutomataPopulation, TheSpeedFactorFollowsPauseAndSpeedAlsoWhileSuspended
     cPopulationSimulator simulator;
     city->simulator = &simulator;
     manager->Suspend(true);
+    // The player's preferences may untie the automata from the simulation: they then go on at
+    // the first speed, paused or not.
+    cFakeApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
     const struct
     {
         bool emergency;
         bool paused;
         Sint32 speed;
+        bool tied;
         Float32 factor;
         bool simulationPaused;
     } cases[] = {
-        {false, false, 0, 0.25f, false}, {false, false, 1, 1.0f, false},
-        {false, false, 2, 2.0f, false},  {false, false, 3, 1.0f, false},
-        {false, true, 2, 0.0f, true},    {true, true, 2, 0.25f, false},
+        {false, false, 0, true, 0.25f, false}, {false, false, 1, true, 1.0f, false},
+        {false, false, 2, true, 2.0f, false},  {false, false, 3, true, 1.0f, false},
+        {false, true, 2, true, 0.0f, true},    {true, true, 2, true, 0.25f, false},
+        {false, true, 2, false, 0.25f, false}, {false, false, 2, false, 0.25f, false},
     };
     for (const auto& c : cases)
     {
         simulator.emergency = c.emergency;
         simulator.paused = c.paused;
         simulator.speed = c.speed;
+        app.preferences.SetAutomataTiedToSimulation(c.tied);
         manager->Update(0, 0.0f);
-        EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), c.factor) << c.speed << c.paused;
+        EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), c.factor)
+            << c.speed << c.paused << c.tied;
         EXPECT_EQ(cVYRAutomataManager::IsSimulationPaused(), c.simulationPaused);
     }
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+    manager->Update(0, 0.0f);
+    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 2.0f) << "tied without preferences";
     city->simulator = nullptr;
     manager->Update(0, 0.0f);
     EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 1.0f) << "no simulator";

@@ -307,6 +307,56 @@ TEST_F(CitySituationManager, ACrashedAutomatonHoldsTheOutcomeForItsDelayAfterDis
     }
 }
 
+// The player's profile keeps the situations that ask for it across cities: a new manager counts
+// each of them as done once, a success of one that asks joins it once, and the reset empties it.
+TEST_F(CitySituationManager, TheProfileKeepsTheCompletedSituationsAcrossCities)
+{
+    manager->Shutdown();
+    for (const Uint32 id : {0x61u, 0x62u, 0x63u})
+        app.preferences.AddCompletedSituation(id);
+    // A place emptied by hand ends the list the manager reads.
+    std::vector<Uint8> stored(app.preferences.GetBytes(),
+                              app.preferences.GetBytes() + cVYRPreferences::kSize);
+    constexpr Uint32 kSecondPlace = 4916 + 4;
+    std::fill_n(stored.begin() + kSecondPlace, 4, Uint8{0});
+    ASSERT_TRUE(app.preferences.SetBytes(stored.data()));
+    manager = new cVYRCitySituationManager();
+    ASSERT_TRUE(manager->Init());
+    EXPECT_EQ(manager->GetSuccessCount(0x61), 1);
+    EXPECT_EQ(manager->GetSuccessCount(0x62), 0) << "emptied";
+    EXPECT_EQ(manager->GetSuccessCount(0x63), 0) << "after the first free place";
+
+    const struct
+    {
+        Uint32 id;
+        Uint32 flags;
+        Uint32 savesAfter;
+    } cases[] = {{0x71, kVYRMissionTraining, 1}, {0x72, 0, 1}, {0x61, kVYRMissionTraining, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        cTestSituation& situation = Situation(c.id);
+        situation.flags = c.flags;
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        Target(103.0f, 100.0f);
+        Start(situation, car);
+        ASSERT_EQ(manager->GetMissionState(), kVYRMissionSucceeded);
+        // The outcome comes once the mission's end has been shown for a while.
+        Tick(1000.0f);
+        Deliver();
+        manager->AbandonMission();
+        EXPECT_EQ(app.profileSaves, c.savesAfter);
+    }
+    EXPECT_EQ(app.preferences.GetCompletedSituation(1), 0x71u) << "the first free place";
+    EXPECT_EQ(app.preferences.GetCompletedSituation(2), 0x63u);
+    EXPECT_EQ(app.preferences.GetCompletedSituation(3), 0u) << "0x72 does not ask";
+
+    manager->ResetSuccessCounts();
+    EXPECT_EQ(manager->GetSuccessCount(0x71), 0);
+    EXPECT_EQ(app.preferences.GetCompletedSituation(0), 0u);
+    EXPECT_EQ(app.profileSaves, 2u);
+}
+
 TEST_F(CitySituationManager, ASucceededMissionCountsPaysAndWithdrawsItsAdvice)
 {
     cTestSituation& situation = Situation(0x51);

@@ -452,8 +452,14 @@ class cSituationApp final : public cFakeApp
 public:
     bool GetDeveloperFlag() const override { return cheats; }
     cIKWLuaState* GetGameLuaState() const override { return state; }
+    bool SavePreferences() override
+    {
+        ++profileSaves;
+        return true;
+    }
     cIKWLuaState* state = nullptr;
     bool cheats = true;
+    Uint32 profileSaves = 0;
 };
 
 // One message the manager sent or posted: its type, data word 1 and object 2.

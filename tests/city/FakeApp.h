@@ -72,6 +72,7 @@ public:
     bool SaveCity(const cIKWString&, bool) override { return false; }
     bool SaveCurrentCity(bool) override { return false; }
     cIVYRCity* GetCity() const override { return nullptr; }
+    cIVYRFeatureRegistry* GetFeatureSet() const override { return nullptr; }
     cIKWUnknown* GetCurrentRegionalCity() const override { return regionalCity; }
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override
     {

@@ -1,6 +1,9 @@
+#include "app/VYRServiceCache.h"
 #include "city/cVYRModelBackgroundLoader.h"
+#include "framework/cKWFrameWork.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
+#include "tests/city/FakeApp.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "util/KWRect.h"
 
@@ -59,4 +62,39 @@ TEST(ModelBackgroundLoader, TakesTheMarginsFromTheTuningExemplar)
 
     cKWRefPtr<cVYRModelBackgroundLoader> loader(new cVYRModelBackgroundLoader());
     ExpectMargins(*loader, {1, 2, 6, 6, 4});
+}
+
+// A new request reads the tuning of the level the player's preferences name; one without
+// tuning of its own reads level 0's.
+TEST(ModelBackgroundLoader, ANewRequestTakesTheTuningLevelOfThePreferences)
+{
+    cExemplarServices services;
+    const auto addMargins = [&](Uint32 instance, std::vector<Uint32> margins)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284A, 0x7A4A8458, instance);
+        exemplar->SetKey(key);
+        ASSERT_TRUE(services.manager->AddResourceWithKey(key, exemplar));
+        ASSERT_TRUE(SetPropertyUint32Array(exemplar->GetPropertySet(), 0xB579C28, margins));
+    };
+    addMargins(0xB579C20, {1, 1});
+    addMargins(0xB579C22, {5, 5});
+    cFakeApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    const struct
+    {
+        Sint32 level;
+        Sint32 margins[5];
+    } cases[] = {{2, {5, 5, 6, 6, 4}}, {7, {1, 1, 6, 6, 4}}, {0, {1, 1, 6, 6, 4}}};
+    cKWRefPtr<cVYRModelBackgroundLoader> loader(new cVYRModelBackgroundLoader());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        app.preferences.SetValue(cVYRPreferences::kValueModelLoaderTuning, c.level);
+        loader->NewRequest(0, 0, KWRect{0, 0, 4, 4}, 2, 2);
+        ExpectMargins(*loader, c.margins);
+    }
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
 }

@@ -279,6 +279,42 @@ TEST_F(OccupantModelManager, SelectsTheKeyOfTheFirstFormPresent)
     }
 }
 
+// The player's model detail level is read at the start and again when the settings change; a
+// lower level picks the coarser model of the nearest zooms, and a level outside 0 to 2 is held
+// to the nearest one.
+TEST_F(OccupantModelManager, TheDetailLevelOfThePreferencesPicksTheModels)
+{
+    cVYRBuildingOccupant* building = Building(1, 1, 1, 1);
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 1,
+                                       {kKeyType, kOwnGroup, 0x5000}));
+    const auto nearest = [&]
+    { return cVYROccupantModelManager::SelectFirstModelKey(building, 4, 0); };
+    ASSERT_EQ(nearest(), 0x5000u + 256 * 4) << "full detail";
+
+    app.preferences.SetValue(cVYRPreferences::kValueModelDetail, 2);
+    EXPECT_EQ(nearest(), 0x5000u + 256 * 4) << "read only when asked";
+    Send(kVYRMessageModelDetailChange);
+    EXPECT_EQ(nearest(), 0x5000u + 256 * 3);
+
+    const struct
+    {
+        Sint32 stored;
+        Uint32 level;
+    } cases[] = {{1, 1}, {99, 2}, {-5, 0}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        app.preferences.SetValue(cVYRPreferences::kValueModelDetail, c.stored);
+        Send(kVYRMessageModelDetailChange);
+        EXPECT_EQ(cVYROccupantModelManager::GetModelDetailLevel(), c.level) << c.stored;
+    }
+
+    app.preferences.SetValue(cVYRPreferences::kValueModelDetail, 1);
+    models->Shutdown();
+    cVYROccupantModelManager::SetModelDetailLevel(0);
+    models = Make();
+    EXPECT_EQ(cVYROccupantModelManager::GetModelDetailLevel(), 1u) << "read by Init";
+}
+
 TEST_F(OccupantModelManager, AlternateSetVariantFormAndZoomMask)
 {
     cVYRBuildingOccupant* building = Building(1, 1, 1, 1);

@@ -8554,3 +8554,90 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// Where the preferences record keeps the clock's lighting mode.
+constexpr Uint32 kPlayLightingModeAt = 5180;
+
+// A second start with the player folder of the day and night run, which chose night and then
+// day: it opens an empty city and, through its buttons, the day and night panel of its options,
+// and does no more. The snapshot is named after what the presses answered.
+struct sLightingKeptPlay
+{
+    std::vector<Uint8> settings;
+    sGameRunResult run;
+    sScreen screen;
+    bool screenRead = false;
+    std::vector<std::string> snapshots;
+};
+
+sLightingKeptPlay& LightingKeptPlay()
+{
+    static sLightingKeptPlay play = []
+    {
+        sLightingKeptPlay made;
+        const sDayNightPlay& chosen = DayNightPlay();
+        if (!chosen.skipped.empty())
+        {
+            made.run.skipped = chosen.skipped;
+            return made;
+        }
+        const fs::path user = PlayFolder("vh-play-day-night") / "user";
+        made.settings = ReadPlaySettings(user / "Varnholt 4.cfg");
+        const fs::path seed = PlayFolder("vh-play-lighting-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(user, seed, fs::copy_options::recursive);
+        sGameRun run;
+        run.folderName = "vh-play-lighting";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "local options = press(\"0x8988bc94\")\n"
+            "local panel = press(\"0xa9ed5617\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"opened_\" .. options .. \"_\" .. panel .. \".bmp\", 0, 0, 64, "
+            "48)\n";
+        // The player's folder is the first run's, laid in before the game starts.
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.body = "wait_started\nwait_file 'opened_*.bmp'\nsleep 1\nshoot screen\n";
+        made.run = RunGame(run);
+        fs::remove_all(seed);
+        if (!made.run.skipped.empty())
+            return made;
+        made.screenRead = made.screen.Read(made.run.folder / "screen.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(made.run.folder))
+            if (entry.path().extension() == ".bmp")
+                made.snapshots.push_back(entry.path().filename().string());
+        return made;
+    }();
+    return play;
+}
+const bool kLightingKeptPlayPrefetched = PrefetchPlay([] { LightingKeptPlay(); });
+
+} // namespace
+
+// The day and night choice outlives the game: the day chosen last in one start is saved, and in
+// the next start the day and night panel opens with the day still chosen.
+TEST(PlayTest, TheDayAndNightChoiceIsKeptForTheNextStart)
+{
+    sLightingKeptPlay& play = LightingKeptPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << "no settings from the first run";
+    EXPECT_EQ(play.settings[kPlayLightingModeAt], 1) << "day only, saved";
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.run.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"opened_0_0.bmp"}) << play.run.log;
+    for (Uint32 index = 0; index < 3; ++index)
+    {
+        const auto [x, y] = kPlayDayNightCorners[index];
+        EXPECT_TRUE(
+            NearColour(play.screen.At(x, y), index == 1 ? kPlayDayNightOn : kPlayDayNightOff))
+            << "button " << index << " " << std::hex << play.screen.At(x, y);
+    }
+    ExpectCleanRun(play.run.log, play.run.errors);
+}

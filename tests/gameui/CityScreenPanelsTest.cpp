@@ -223,7 +223,13 @@ public:
         leaves.push_back(std::string("region") + (ask ? " ask" : ""));
         return false;
     }
+    bool SavePreferences() override
+    {
+        ++preferenceSaves;
+        return true;
+    }
     cVYRPreferences preferences;
+    Uint32 preferenceSaves = 0;
     bool popups = false;
     std::vector<std::pair<bool, bool>> saves;
     std::vector<std::string> leaves;
@@ -1307,6 +1313,44 @@ TEST_F(CityScreenPanels, TheTerrainDialogsAnswerByTheButtonThatEndedThem)
     EXPECT_TRUE(notice->Run());
     EXPECT_FALSE(confirm->Run());
     EXPECT_EQ(app.modal.size(), runs) << "nothing was shown";
+}
+
+// The warning's check box asks not to be asked again: the region-edge question of the player's
+// preferences follows it, and the preferences are saved only when it changed.
+TEST_F(CityScreenPanels, TheWarningsCheckBoxTurnsTheRegionEdgeQuestionOff)
+{
+    StartCity();
+    const struct
+    {
+        bool ticked;
+        Uint32 press;
+        bool question;
+        Uint32 saves;
+    } cases[] = {
+        {false, cVYRTerrainDialog::kConfirmButtonID, true, 0},
+        {true, cVYRTerrainDialog::kCancelButtonID, false, 1},
+        {true, cVYRTerrainDialog::kConfirmButtonID, false, 1},
+        {false, cVYRTerrainDialog::kConfirmButtonID, true, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.ticked << " " << std::hex << c.press);
+        manager->modalLoop = [&](cIKWWin* dialog)
+        {
+            cKWRefPtr<cIKWWinBtn> box;
+            EXPECT_TRUE(dialog->FindWindowByIDAs(cVYRTerrainWarningDialog::kCheckBoxID,
+                                                 kKWWinBtnIID, box.AsPPVoid()));
+            if (box)
+                box->SetChecked(c.ticked);
+            Click(dialog, c.press);
+            return EndedWith();
+        };
+        const cKWRefPtr<cVYRTerrainDialog> dialog(new cVYRTerrainWarningDialog());
+        dialog->Run();
+        EXPECT_EQ(app.preferences.GetOption3(), c.question);
+        EXPECT_EQ(app.preferenceSaves, c.saves);
+    }
+    manager->modalLoop = nullptr;
 }
 
 // The God panel's edge button matches the city's edges through the real terrain: with the edges
@@ -3465,7 +3509,31 @@ TEST_F(CityScreenIndicators, TheDayAndNightButtonsSetTheClocksLightingAndShowIt)
                     checked(0xca35cb78) == (c.mode == 2))
             << "only the button of the mode is on";
         EXPECT_FLOAT_EQ(light->GetHour(), c.hour);
+        EXPECT_EQ(app.preferences.GetLightingMode(), c.mode) << "kept for the next start";
     }
+    EXPECT_EQ(app.preferenceSaves, 6u) << "saved at each change";
+    v.DoCommand(0x6a935e27, nullptr, nullptr);
+    EXPECT_EQ(app.preferenceSaves, 6u) << "the same mode again changes nothing";
+    com.renderer.lighting = nullptr;
+    light->Shutdown();
+}
+
+// A city opens in the lighting mode the player chose last; one the preferences do not know
+// shows the day and night cycle.
+TEST_F(CityScreenIndicators, TheCityOpensInTheLightingModeOfThePreferences)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    clock->SetHour(18);
+    clock->SetMinute(30);
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    const cKWRefPtr<cVYRLightingManager> light(new cVYRLightingManager());
+    ASSERT_TRUE(light->Init());
+    com.renderer.lighting = light.get();
+    app.preferences.SetLightingMode(2);
+    StartCity();
+    EXPECT_EQ(clock->GetMode(), 2u);
+    EXPECT_FLOAT_EQ(light->GetHour(), 0.0f) << "night only";
+    EXPECT_EQ(app.preferenceSaves, 0u);
     com.renderer.lighting = nullptr;
     light->Shutdown();
 }

@@ -136,6 +136,46 @@ TEST_F(NationFolders, FallBackToTheFirstRegionOrTheTutorialOne)
     EXPECT_EQ(Current(), "t");
 }
 
+// The default tutorial region is the one of the highest content pack installed; without packs,
+// or without the application's pack list, it is level 0's.
+TEST_F(NationFolders, TheDefaultTutorialRegionIsTheHighestInstalledPacks)
+{
+    MakeRegion("a");
+    sBMP bmp;
+    bmp.width = 1;
+    bmp.height = 1;
+    bmp.data = Rows24({{0xff0000}});
+    const cBytes bytes = MakeBMP(bmp);
+    for (const char* folder : {"t", "p"})
+    {
+        MakeRegion(folder);
+        std::ofstream(Regions() + folder + "/config.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        cKWRefPtr<cVYRRegionalCity> tutorial = MakeCity("Tut", 0, 0, 1, 4);
+        tutorial->SetTutorialID(0x1a);
+        ASSERT_TRUE(WriteCityFile(Regions() + folder + "/City - Tut.vyr", tutorial));
+    }
+    registry.defaultByLevel = {{0, cPXString("t")}, {2, cPXString("p")}};
+    cTestFeatureSet features;
+    const struct
+    {
+        bool withSet;
+        Uint32 highest;
+        const char* current;
+    } cases[] = {{false, 2, "t"}, {true, 0, "t"}, {true, 2, "p"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.highest);
+        features.highest = c.highest;
+        app.features = c.withSet ? &features : nullptr;
+        StartNation();
+        EXPECT_EQ(Current(), c.current);
+        nation->Shutdown();
+    }
+    app.features = nullptr;
+}
+
 TEST_F(NationFolders, DeleteARegionAndMoveToItsNeighbour)
 {
     for (const char* folder : {"a", "b", "c"})

@@ -11,6 +11,7 @@
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cVYRRegionalCity.h"
+#include "render/features/cIVYRFeatureRegistry.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "tests/city/FakeApp.h"
@@ -39,12 +40,29 @@ public:
     cIVYRCity* GetCity() const override { return city; }
     cIKWUnknown* GetCurrentRegionalCity() const override { return regionalCity; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override { return registry; }
+    cIVYRFeatureRegistry* GetFeatureSet() const override { return features; }
 
     std::string user;
     std::string install;
     bool firstRun = false;
     cIVYRCity* city = nullptr;
     cIVYRTutorialRegistry* registry = nullptr;
+    cIVYRFeatureRegistry* features = nullptr;
+};
+
+// The content packs a test says are installed: packs 1 to highest.
+class cTestFeatureSet : public cIVYRFeatureRegistry
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool IsFeatureEnabled(Uint32) const override { return false; }
+    bool HasFeaturePack(Uint32 pack) const override { return pack >= 1 && pack <= highest; }
+    Uint32 GetHighestFeaturePack() const override { return highest; }
+    Uint32 highest = 0;
 };
 
 // Tutorial regions and cities as a test gives them; the unlock states it is told.
@@ -55,7 +73,11 @@ public:
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
     void GetTutorialRegionNames(std::vector<cPXString>& out) const override { out = names; }
-    void GetDefaultRegionName(Uint32, cPXString& out) const override { out = defaultName; }
+    void GetDefaultRegionName(Uint32 level, cPXString& out) const override
+    {
+        const auto found = defaultByLevel.find(level);
+        out = found != defaultByLevel.end() ? found->second : defaultName;
+    }
     void GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out, cIVYRRegion*) const override
     {
         out = cities;
@@ -71,6 +93,7 @@ public:
 
     std::vector<cPXString> names;
     cPXString defaultName;
+    std::map<Uint32, cPXString> defaultByLevel;
     std::vector<sVYRTutorialCityRecord> cities;
     std::map<Uint32, Uint32> unlocked;
 };

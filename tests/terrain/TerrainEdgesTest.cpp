@@ -1,4 +1,7 @@
+#include "app/VYRServiceCache.h"
+#include "framework/cKWFrameWork.h"
 #include "terrain/engine/TRNTerrainRecords.h"
+#include "tests/city/FakeApp.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
@@ -194,6 +197,60 @@ TEST_F(cTerrainEdges, TheEdgeCheckIsOfferedOnceOnTheSecondTick)
     EXPECT_EQ(terrain->GetReconcileTickCount(), 2u);
     EXPECT_GT(messages->GetQueueLength(), 0u);
     Drain();
+}
+
+// The check is offered unless the player's preferences turned the question off; then the
+// region hears at once that nothing was asked, mismatched or blended. The captured mouse holds
+// an offered check back, so that what is heard comes from the tick alone.
+TEST_F(cTerrainEdges, TheEdgeCheckIsOfferedOnlyWhileThePlayerKeepsTheQuestion)
+{
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+    cKWRefPtr<KWWin> dragged(new KWWin(windows.get(), nullptr));
+    cFakeApp app;
+    const struct
+    {
+        const char* what;
+        bool preferences;
+        bool question;
+        bool offered;
+    } cases[] = {
+        {"without preferences", false, true, true},
+        {"question on", true, true, true},
+        {"question off", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StopTerrain();
+        StartTerrain(64);
+        windows->capture = dragged.get();
+        app.preferences.SetOption3(c.question);
+        KWSetApplication(c.preferences ? static_cast<cIVYRApp*>(&app) : nullptr);
+        CacheAppServices();
+        Tick(16);
+        Tick(16);
+        Drain();
+        const auto heard = recorder.Of(kVYRMessageTerrainReconcilation);
+        if (c.offered)
+        {
+            EXPECT_TRUE(heard.empty());
+            EXPECT_EQ(messages->GetQueueLength(), 1u) << "the check waits for the mouse";
+        }
+        else
+        {
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].data[0], 0u);
+            EXPECT_EQ(heard[0].data[1], 0u);
+            EXPECT_EQ(heard[0].data[2], 0u);
+            EXPECT_EQ(messages->GetQueueLength(), 0u);
+        }
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        windows->capture = nullptr;
+        Drain();
+    }
+    frameWork.RemoveSystemService(windows.get());
 }
 
 TEST_F(cTerrainEdges, TheEdgeCheckWaitsWhileTheMouseIsCaptured)
