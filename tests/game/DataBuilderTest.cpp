@@ -1269,6 +1269,150 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
     fs::remove_all(out);
 }
 
+namespace
+{
+
+// The dark glyph pixels of a cell, counted at the glyph's first and last line along the axis:
+// an arrow's tip is one pixel, its base many, so the two tell the way it points.
+struct sGlyphEnds
+{
+    Uint32 first = 0, last = 0;
+};
+
+sGlyphEnds GlyphEnds(const sImage& image, Uint32 left, Uint32 top, Uint32 w, Uint32 h, bool alongX)
+{
+    const auto dark = [&](Uint32 x, Uint32 y)
+    {
+        const Uint32 rgb = image.At(left + x, top + y);
+        return (rgb >> 16 & 0xff) < 0x60 && (rgb >> 8 & 0xff) < 0x60 && (rgb & 0xff) < 0x60;
+    };
+    std::vector<Uint32> counts(alongX ? w : h, 0);
+    for (Uint32 y = 0; y < h; ++y)
+        for (Uint32 x = 0; x < w; ++x)
+            counts[alongX ? x : y] += dark(x, y);
+    sGlyphEnds ends;
+    for (Uint32 count : counts)
+        if (count)
+        {
+            ends.first = ends.first ? ends.first : count;
+            ends.last = count;
+        }
+    return ends;
+}
+
+bool SameCells(const sImage& image, Uint32 a, Uint32 b, Uint32 w, Uint32 h)
+{
+    for (Uint32 y = 0; y < h; ++y)
+        for (Uint32 x = 0; x < w; ++x)
+            if (image.At(a + x, y) != image.At(b + x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// The window builder's control pictures as its controls cut them: the scrollbar's twelve square
+// cells with the arrows pointing out of each end and a track that tiles along its bar; the
+// spinner's four states of the up arrow above the down arrow; the buttons' four frames with the
+// plain button's face in the middle; the check box's and radio button's eight frames, each
+// checked frame marked where its unchecked neighbour is not.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
+{
+    const fs::path out = Scratch("controls");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    constexpr Uint32 kGroup = 0x46a006b0;
+
+    const sImage bar = ReadImage(*art, {kImageType, kGroup, 0xe8963ec7});
+    ASSERT_TRUE(bar.read);
+    ASSERT_EQ(bar.width, 12 * bar.height) << "twelve square cells";
+    const Uint32 s = bar.height;
+    struct sArrow
+    {
+        Uint32 cell;
+        bool alongX;
+        bool tipFirst;
+        const char* what;
+    } arrows[] = {{0, true, true, "left"},    {1, true, true, "left pressed"},
+                  {4, true, false, "right"},  {5, true, false, "right pressed"},
+                  {6, false, true, "up"},     {7, false, true, "up pressed"},
+                  {10, false, false, "down"}, {11, false, false, "down pressed"}};
+    for (const sArrow& a : arrows)
+    {
+        const sGlyphEnds ends = GlyphEnds(bar, a.cell * s, 0, s, s, a.alongX);
+        ASSERT_GT(ends.first, 0u) << a.what;
+        EXPECT_EQ(a.tipFirst ? ends.first : ends.last, 1u) << a.what << " arrow's tip";
+        EXPECT_GT(a.tipFirst ? ends.last : ends.first, 3u) << a.what << " arrow's base";
+        EXPECT_FALSE(SameCells(bar, (a.cell | 1) * s, (a.cell & ~1u) * s, s, s))
+            << a.what << ": pressed differs";
+    }
+    for (Uint32 set : {0u, 6u})
+        EXPECT_FALSE(SameCells(bar, (set + 2) * s, (set + 3) * s, s, s)) << "thumb and track";
+    for (Uint32 i = 0; i < s; ++i)
+    {
+        EXPECT_EQ(bar.At(3 * s + i, s / 3), bar.At(3 * s, s / 3)) << "the level track, " << i;
+        EXPECT_EQ(bar.At(9 * s + s / 3, i), bar.At(9 * s + s / 3, 0)) << "the upright track, " << i;
+    }
+
+    const sImage spinner = ReadImage(*art, {kImageType, kGroup, 0x68963ed6});
+    ASSERT_TRUE(spinner.read);
+    ASSERT_EQ(spinner.width % 4, 0u);
+    ASSERT_EQ(spinner.height % 2, 0u);
+    const Uint32 aw = spinner.width / 4, ah = spinner.height / 2;
+    for (Uint32 column = 0; column < 4; ++column)
+    {
+        SCOPED_TRACE(column);
+        const sGlyphEnds up = GlyphEnds(spinner, column * aw, 0, aw, ah, false);
+        const sGlyphEnds down = GlyphEnds(spinner, column * aw, ah, aw, ah, false);
+        if (column != 0)
+        {
+            EXPECT_EQ(up.first, 1u) << "the up arrow's tip on top";
+            EXPECT_EQ(down.last, 1u) << "the down arrow's tip below";
+        }
+        for (Uint32 other = column + 1; other < 4; ++other)
+            EXPECT_FALSE(SameCells(spinner, column * aw, other * aw, aw, spinner.height)) << other;
+    }
+
+    const sImage button = ReadImage(*art, {kImageType, kGroup, 0xe8963ef1});
+    ASSERT_TRUE(button.read);
+    ASSERT_EQ(button.width, 4 * button.height);
+    const Uint32 fw = button.height;
+    for (Uint32 frame = 0; frame < 4; ++frame)
+    {
+        for (Uint32 other = frame + 1; other < 4; ++other)
+            EXPECT_FALSE(SameCells(button, frame * fw, other * fw, fw, fw)) << frame << other;
+        // The middle third tiles when a wide button stretches the frame.
+        for (Uint32 x = fw / 3; x < fw - fw / 3; ++x)
+            EXPECT_EQ(button.At(frame * fw + x, fw / 2), 0xc0c0c0u) << frame << " at " << x;
+    }
+
+    for (const Uint32 id : {0xa8963ef3u, 0xc8963ef6u})
+    {
+        SCOPED_TRACE(id);
+        const sImage box = ReadImage(*art, {kImageType, kGroup, id});
+        ASSERT_TRUE(box.read);
+        ASSERT_EQ(box.width, 8 * box.height);
+        const Uint32 side = box.height;
+        for (Uint32 state = 0; state < 4; ++state)
+        {
+            const Uint32 checked = 2 * state * side, unchecked = checked + side;
+            size_t marked = 0;
+            for (Uint32 y = 0; y < side; ++y)
+                for (Uint32 x = 0; x < side; ++x)
+                    marked += box.At(checked + x, y) != box.At(unchecked + x, y);
+            EXPECT_GT(marked, side / 2) << "state " << state;
+            EXPECT_EQ(box.At(checked, 0), box.At(unchecked, 0)) << "the same box, state " << state;
+            for (Uint32 other = state + 1; other < 4; ++other)
+                EXPECT_FALSE(SameCells(box, unchecked, (2 * other + 1) * side, side, side))
+                    << state << " and " << other;
+        }
+    }
+    fs::remove_all(out);
+}
+
 // The pictures the city screen's frames and the region's rating take: the vehicle menu's frame
 // as large as the other menus' frames, the three alert frames of 3 x 3 equal tiles, the rating
 // of 11 rows 100 wide; and the planning advisor's heads, a box of one unit for each of its
