@@ -664,6 +664,13 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
+        {"a control picture of no control the window builder draws", "t.txt", "",
+         "control 0x1 0x2 slider 16 c0c0c0 303030\n", "src/manifest.txt:1: "},
+        // Its arrows are half the side high.
+        {"a spinner picture of an odd side", "t.txt", "",
+         "control 0x1 0x2 spinner 15 c0c0c0 303030\n", "src/manifest.txt:1: "},
+        {"a button picture too small for its bevel", "t.txt", "",
+         "control 0x1 0x2 button 6 c0c0c0 ffffff\n", "src/manifest.txt:1: "},
         // The site takes the longer arm for the jib.
         {"a crane whose counter-jib outreaches its jib", "t.txt", "",
          "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
