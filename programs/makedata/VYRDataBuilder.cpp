@@ -541,6 +541,13 @@ private:
                           Number(words[3], 256, where), Colour(words[4], where),
                           Colour(words[5], where));
             }
+            else if (kind == "arrows")
+            {
+                need(6, "arrows <group> <instance> <cell side> <RRGGBB falling> <RRGGBB rising>");
+                _AddTrendArrows(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                                Number(words[3], 256, where), Colour(words[4], where),
+                                Colour(words[5], where));
+            }
             else if (kind == "control")
             {
                 need(7, "control <group> <instance> <scrollbar|spinner|button|checkbox|radio> "
@@ -975,6 +982,34 @@ private:
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
             }
         }
+        _WriteImage(where, key, picture);
+    }
+
+    // A trend bar's arrows: six square cells on magenta, which the bar sees through, three
+    // arrows pointing down in the falling colour, then three pointing up in the rising one.
+    void _AddTrendArrows(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                         Uint32 falling, Uint32 rising)
+    {
+        if (side < 4)
+            Refuse(where, "a trend arrow is at least 4 pixels wide");
+        sPicture picture;
+        _StartPicture(where, picture, 6 * side, side);
+        for (Uint32 cell = 0; cell < 6; ++cell)
+            for (Uint32 y = 0; y < side; ++y)
+            {
+                // Row 0 is the tip of an upward arrow, the base of a downward one.
+                const Uint32 fromTip = cell < 3 ? side - 1 - y : y;
+                const Uint32 half = fromTip / 2;
+                for (Uint32 x = 0; x < side; ++x)
+                {
+                    const bool inside =
+                        2 * x + 1 >= side - 2 * half - 1 && 2 * x + 1 <= side + 2 * half + 1;
+                    picture.area.SetPixel(cell * side + x, y,
+                                          Pixel(picture.area, !inside    ? 0xff00ff
+                                                              : cell < 3 ? falling
+                                                                         : rising));
+                }
+            }
         _WriteImage(where, key, picture);
     }
 

@@ -1,3 +1,4 @@
+#include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectsManager.h"
@@ -51,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -671,6 +673,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "control 0x1 0x2 spinner 15 c0c0c0 303030\n", "src/manifest.txt:1: "},
         {"a button picture too small for its bevel", "t.txt", "",
          "control 0x1 0x2 button 6 c0c0c0 ffffff\n", "src/manifest.txt:1: "},
+        {"trend arrows too small for their glyphs", "t.txt", "", "arrows 0x1 0x2 3 d04030 30a040\n",
+         "src/manifest.txt:1: "},
         // The site takes the longer arm for the jib.
         {"a crane whose counter-jib outreaches its jib", "t.txt", "",
          "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
@@ -1417,6 +1421,78 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
                     << state << " and " << other;
         }
     }
+    fs::remove_all(out);
+}
+
+// The city-state window's trend bars: the fill picture, the arrow strip of six square cells seen
+// through round the glyphs, three pointing down in one colour and three up in another, and for
+// each of the six bars an exemplar naming its statistic and a rising or falling curve over it.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistics)
+{
+    const fs::path out = Scratch("trend-bars");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(art && base);
+    const sImage fill = ReadImage(*art, {kImageType, 0x46a006b0, 0x14015580});
+    ASSERT_TRUE(fill.read);
+    EXPECT_GT(fill.height, 8u);
+    const sImage arrows = ReadImage(*art, {kImageType, 0x46a006b0, 0x14015584});
+    ASSERT_TRUE(arrows.read);
+    ASSERT_EQ(arrows.width, 6 * arrows.height);
+    constexpr Uint32 kMagenta = 0xff00ff;
+    const Uint32 side = arrows.height;
+    for (Uint32 cell = 0; cell < 6; ++cell)
+    {
+        SCOPED_TRACE(cell);
+        const Uint32 left = cell * side;
+        const auto width = [&](Uint32 y)
+        {
+            Uint32 glyph = 0;
+            for (Uint32 x = 0; x < side; ++x)
+                glyph += arrows.At(left + x, y) != kMagenta;
+            return glyph;
+        };
+        const bool falling = cell < 3;
+        EXPECT_EQ(width(falling ? 0 : side - 1), side) << "the base";
+        EXPECT_LE(width(falling ? side - 1 : 0), 2u) << "the tip";
+        EXPECT_EQ(arrows.At(left, falling ? side - 1 : 0), kMagenta) << "seen through by the tip";
+        EXPECT_EQ(arrows.At(left + side / 2, side / 2),
+                  arrows.At(falling ? side / 2 : 5 * side + side / 2, side / 2));
+    }
+    EXPECT_NE(arrows.At(side / 2, side / 2), arrows.At(3 * side + side / 2, side / 2))
+        << "falling and rising in colours of their own";
+
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    std::set<Uint32> statistics;
+    for (Uint32 id = 0x6a5e6edc; id <= 0x6a5e6ee1; ++id)
+    {
+        SCOPED_TRACE(id);
+        const cKWPersistResourceKey key(kKWExemplarType, 0x690f693f, id);
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+        exemplar->SetKey(key);
+        cIKWDBRecord* record = nullptr;
+        ASSERT_TRUE(base->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        ASSERT_TRUE(factory->ReadExemplar(exemplar.get(), typed.get()));
+        typed.Reset();
+        base->CloseRecord(record);
+        Uint32 statistic = 0;
+        ASSERT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), 0x6a6564f4, statistic));
+        statistics.insert(statistic);
+        cVYRPiecewiseLinearCurve curve;
+        ASSERT_TRUE(curve.SetFromProperty(exemplar->GetPropertySet()->GetProperty(0x6a6564f6)));
+        std::vector<cVYRPiecewiseLinearCurve::cPoint> points;
+        curve.GetPoints(points);
+        ASSERT_GE(points.size(), 2u);
+        // The bar's share spans the whole bar over the statistic's range.
+        EXPECT_FLOAT_EQ(std::fabs(points.back().second - points.front().second), 1.0f);
+        EXPECT_LT(points.front().first, points.back().first);
+    }
+    EXPECT_EQ(statistics.size(), 6u) << "a statistic for each bar";
     fs::remove_all(out);
 }
 
