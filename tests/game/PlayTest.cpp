@@ -8478,3 +8478,35 @@ TEST(PlayTest, TheTaxDialogsSpinnersAndButtonsDrawTheControlPictures)
     EXPECT_GT(PlayDarkPixels(screen, 380, 440, 440, 458), 20u) << "Accept's caption";
     ExpectCleanRun(play.log, play.errors);
 }
+
+// The resource browser's property grid has its level scroll bar drawn from the scrollbar
+// picture: right of the value dialog, the picture's right arrow, a raised cell of 16 pixels
+// whose triangle narrows to its tip on the right, and the groove of the track left of it.
+TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
+{
+    const sCityPlay& play = BrowserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    constexpr Uint32 kArrowLeft = 589, kArrowTop = 328;
+    for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, kArrowTop + 8, 0xf8f8f8u},
+                                    {kArrowLeft + 15, kArrowTop + 8, 0x888888u},
+                                    {kArrowLeft + 8, kArrowTop + 15, 0x888888u},
+                                    {kArrowLeft + 3, kArrowTop + 8, 0xc0c0c0u},
+                                    {kArrowLeft - 20, kArrowTop + 8, 0x909090u},
+                                    {kArrowLeft - 60, kArrowTop + 8, 0x909090u}})
+        EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+    std::vector<Uint32> columns;
+    for (Uint32 x = kArrowLeft + 2; x < kArrowLeft + 14; ++x)
+    {
+        Uint32 dark = 0;
+        for (Uint32 y = kArrowTop + 2; y < kArrowTop + 14; ++y)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+        if (dark)
+            columns.push_back(dark);
+    }
+    EXPECT_EQ(columns, (std::vector<Uint32>{9, 7, 5, 3, 1})) << "the right arrow's triangle";
+    ExpectCleanRun(play.log, play.errors);
+}
