@@ -11,6 +11,7 @@
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
+#include "city/cVYRLinearCurve.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -22,6 +23,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/common/cIVYRWinTrendBar.h"
 #include "gameui/common/cVYRButtonMenuItem.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
@@ -33,6 +35,7 @@
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "image/cIKWImageIO.h"
@@ -42,8 +45,11 @@
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/view/cVYRViewProjection.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -51,6 +57,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -481,8 +488,8 @@ void cVYRView3DWin::OnPostCityInit()
     _CheckDayNightButtons();
     UpdateSpeedButtons();
     _SetUpRatingMeter();
-    // Waits for gameui/cityview/: the trend bars of the city screen.
     _SetUpDemandBars();
+    _SetUpTrendBars();
     if (city && city->IsEstablished())
         _OnCityEstablished();
     else
@@ -535,6 +542,46 @@ void cVYRView3DWin::_SetUpDemandBars()
         // A click on a bar reaches the view, whatever window the layout put it in.
         if (cIKWWin* window = bar->GetWindow())
             window->SetNotifyTarget(this);
+    }
+}
+
+void cVYRView3DWin::_SetUpTrendBars()
+{
+    constexpr Uint32 kCityStateWindow = 0x6a64e3c0;
+    constexpr Uint32 kTrendBars[] = {0x6a5e6edc, 0x6a5e6edd, 0x6a5e6ede,
+                                     0x6a5e6edf, 0x6a5e6ee0, 0x6a5e6ee1};
+    constexpr Uint32 kTrendBarPictureGroup = 0x46a006b0;
+    constexpr Uint32 kTrendBarFill = 0x14015580, kTrendBarArrows = 0x14015584;
+    constexpr Uint32 kTrendBarGroup = 0x690f693f;
+    constexpr Uint32 kTrendBarHistoryProperty = 0x6a6564f4;
+    constexpr Uint32 kTrendBarCurveProperty = 0x6a6564f6;
+    cIKWWin* state = FindWindowByID(kCityStateWindow);
+    if (!state)
+        return;
+    cKWRefPtr<cIKWBitmap> fill, arrows;
+    fill.Attach(LoadLayoutImage(kTrendBarPictureGroup, kTrendBarFill));
+    arrows.Attach(LoadLayoutImage(kTrendBarPictureGroup, kTrendBarArrows));
+    cKWPersistResourceManagerPtr resources;
+    for (Uint32 id : kTrendBars)
+    {
+        cKWRefPtr<cIVYRWinTrendBar> bar;
+        if (!state->FindWindowByIDAs(id, kVYRWinTrendBarIID, bar.AsPPVoid()) || !bar)
+            continue;
+        bar->SetImages(fill.get(), arrows.get());
+        cKWRefPtr<cIKWExemplar> exemplar;
+        if (!resources ||
+            !resources->GetResource({kKWExemplarType, kTrendBarGroup, id}, kKWExemplarIID,
+                                    exemplar.AsPPVoid(), 0, 0) ||
+            !exemplar)
+            continue;
+        const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        Uint32 history = 0x0a5cbf37;
+        cVYRPiecewiseLinearCurve curve;
+        const cIKWProperty* points = set ? set->GetProperty(kTrendBarCurveProperty) : nullptr;
+        // Without the statistic the bar keeps only its pictures.
+        if (GetPropertyUint32(set, kTrendBarHistoryProperty, history) && points &&
+            curve.SetFromProperty(points))
+            bar->SetHistory(history, curve);
     }
 }
 

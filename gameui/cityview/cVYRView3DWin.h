@@ -450,6 +450,8 @@ private:
     void _UpdatePauseDisplay();
     // The control bar's demand indicators take their colours and demands.
     void _SetUpDemandBars();
+    // The city-state window's six trend bars take their pictures, statistics and curves.
+    void _SetUpTrendBars();
     // A window of a layout under the view, with the placement of the windows it added.
     cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
     void _OnButtonClick(cIKWWin* source, Uint32 button);

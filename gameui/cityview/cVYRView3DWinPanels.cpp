@@ -62,6 +62,8 @@ constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
 constexpr Uint32 kRestoreButtonPicture = 0x53244588;
 constexpr Uint32 kPanelsPictureGroup = 0x46a006b0;
 constexpr Uint32 kEstablishLayout = 0x2a41436b;
+constexpr Uint32 kCityStateLayout = 0x4bc906b5;
+constexpr Uint32 kCityStateID = 0x6a64e3c0;
 constexpr Uint32 kMapsLayout = 0x2bc9060f;
 constexpr Uint32 kMiniMapID = 0x4203;
 constexpr Uint32 kEstablishDialogID = 0x6a414973;
@@ -346,6 +348,16 @@ void cVYRView3DWin::_CreateChildWindows()
         }
     }
 
+    // The city-state window with the trend bars: in front and hidden.
+    if (const cKWRefPtr<cIKWWin> state = _LoadChildWindow(kCityStateLayout, kCityStateID))
+    {
+        mChildWindows.push_back(state);
+        PanelsRefuseFocus(state.get());
+        state->SetFlag(kKWWinFlagSortable, true);
+        state->BringToFront();
+        state->SetFlag(kKWWinFlagSortable, false);
+        state->Hide();
+    }
     // The maps' layout: the minimap stays shown, resting on the control bar's right end.
     if (const cKWRefPtr<cIKWWin> minimap = _LoadChildWindow(kMapsLayout, kMiniMapID))
     {

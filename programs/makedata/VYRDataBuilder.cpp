@@ -541,6 +541,21 @@ private:
                           Number(words[3], 256, where), Colour(words[4], where),
                           Colour(words[5], where));
             }
+            else if (kind == "arrows")
+            {
+                need(6, "arrows <group> <instance> <cell side> <RRGGBB falling> <RRGGBB rising>");
+                _AddTrendArrows(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                                Number(words[3], 256, where), Colour(words[4], where),
+                                Colour(words[5], where));
+            }
+            else if (kind == "control")
+            {
+                need(7, "control <group> <instance> <scrollbar|spinner|button|checkbox|radio> "
+                        "<cell side> <RRGGBB face> <RRGGBB mark>");
+                _AddControl(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                            words[3], Number(words[4], 256, where), Colour(words[5], where),
+                            Colour(words[6], where));
+            }
             else if (kind == "cursor")
             {
                 need(4, "cursor <group> <instance> <file>");
@@ -968,6 +983,298 @@ private:
             }
         }
         _WriteImage(where, key, picture);
+    }
+
+    // A trend bar's arrows: six square cells on magenta, which the bar sees through, three
+    // arrows pointing down in the falling colour, then three pointing up in the rising one.
+    void _AddTrendArrows(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                         Uint32 falling, Uint32 rising)
+    {
+        if (side < 4)
+            Refuse(where, "a trend arrow is at least 4 pixels wide");
+        sPicture picture;
+        _StartPicture(where, picture, 6 * side, side);
+        for (Uint32 cell = 0; cell < 6; ++cell)
+            for (Uint32 y = 0; y < side; ++y)
+            {
+                // Row 0 is the tip of an upward arrow, the base of a downward one.
+                const Uint32 fromTip = cell < 3 ? side - 1 - y : y;
+                const Uint32 half = fromTip / 2;
+                for (Uint32 x = 0; x < side; ++x)
+                {
+                    const bool inside =
+                        2 * x + 1 >= side - 2 * half - 1 && 2 * x + 1 <= side + 2 * half + 1;
+                    picture.area.SetPixel(cell * side + x, y,
+                                          Pixel(picture.area, !inside    ? 0xff00ff
+                                                              : cell < 3 ? falling
+                                                                         : rising));
+                }
+            }
+        _WriteImage(where, key, picture);
+    }
+
+    // The window builder's own control pictures, their cells side by side as the controls cut
+    // them. Every cell is opaque: the controls draw them over whatever lies below.
+    // - scrollbar: twelve square cells, the horizontal set then the upright one, each the low
+    //   end's arrow, that arrow pressed, the thumb, the track (tiled along the bar), the high
+    //   end's arrow and that arrow pressed.
+    // - spinner: four columns of arrows half a side high, disabled, normal, pressed and under
+    //   the pointer; the up arrow above the down arrow.
+    // - button: four square frames, disabled, normal, pressed and under the pointer, drawn
+    //   stretched as a grid of three by three cells, so the bevel stays inside a third.
+    // - checkbox, radio: eight square frames, checked then unchecked, normal, under the
+    //   pointer, pressed and disabled.
+    void _AddControl(const sWhere& where, const cKWPersistResourceKey& key,
+                     const std::string& control, Uint32 side, Uint32 face, Uint32 mark)
+    {
+        struct sControlShape
+        {
+            const char* name;
+            Uint32 smallest, across, down;
+        };
+        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1},
+                                             {"spinner", 8, 4, 1},
+                                             {"button", 9, 4, 1},
+                                             {"checkbox", 7, 8, 1},
+                                             {"radio", 7, 8, 1}};
+        const sControlShape* shape = nullptr;
+        for (const sControlShape& known : kShapes)
+            if (control == known.name)
+                shape = &known;
+        if (!shape)
+            Refuse(where,
+                   "a control picture is of a scrollbar, spinner, button, checkbox or radio");
+        if (side < shape->smallest)
+            Refuse(where, std::string("a ") + shape->name + " picture's cell is at least " +
+                              std::to_string(shape->smallest) + " pixels");
+        if (control == "spinner" && side % 2)
+            Refuse(where, "a spinner's arrows are half its even side high");
+        // Kept in 24 bits, so that the faces are the exact colours the controls' plain looks use.
+        const Uint32 width = shape->across * side, height = shape->down * side;
+        std::vector<Uint32> pixels(size_t(width) * height, 0);
+        const auto shade = [](Uint32 rgb, int step)
+        {
+            Uint32 out = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+                out |= Uint32(std::clamp(int(rgb >> channel & 0xff) + step, 0, 255)) << channel;
+            return out;
+        };
+        const auto put = [&](Uint32 x, Uint32 y, Uint32 rgb)
+        { pixels[size_t(y) * width + x] = rgb; };
+        const auto fill = [&](Uint32 left, Uint32 top, Uint32 w, Uint32 h, Uint32 rgb)
+        {
+            for (Uint32 y = top; y < top + h; ++y)
+                for (Uint32 x = left; x < left + w; ++x)
+                    put(x, y, rgb);
+        };
+        // A box with a bevel of the given thickness, lit from the top left when raised.
+        const auto bevel = [&](Uint32 left, Uint32 top, Uint32 w, Uint32 h, Uint32 inside,
+                               bool raised, Uint32 thickness)
+        {
+            fill(left, top, w, h, inside);
+            for (Uint32 ring = 0; ring < thickness; ++ring)
+            {
+                // The outer ring as the plain bevel draws its edge.
+                const int step = ring == 0 ? 0x38 : 0x1c;
+                const Uint32 light = shade(face, raised ? step : -step);
+                const Uint32 dark = shade(face, raised ? -step : step);
+                const Uint32 l = left + ring, t = top + ring, r = left + w - 1 - ring,
+                             b = top + h - 1 - ring;
+                for (Uint32 x = l; x <= r; ++x)
+                {
+                    put(x, t, light);
+                    put(x, b, dark);
+                }
+                for (Uint32 y = t; y <= b; ++y)
+                {
+                    put(l, y, light);
+                    put(r, y, dark);
+                }
+            }
+        };
+        // A filled triangle of the given depth pointing left, right, up or down from the
+        // centre of the box.
+        const auto arrow =
+            [&](Uint32 left, Uint32 top, Uint32 w, Uint32 h, char way, Uint32 depth, Uint32 rgb)
+        {
+            const Uint32 cx = left + w / 2, cy = top + h / 2;
+            for (Uint32 i = 0; i < depth; ++i)
+            {
+                const Uint32 at = way == 'l' || way == 'u' ? i : depth - 1 - i;
+                for (Uint32 j = 0; j <= 2 * i; ++j)
+                {
+                    if (way == 'l' || way == 'r')
+                        put(cx - depth / 2 + at, cy - i + j, rgb);
+                    else
+                        put(cx - i + j, cy - depth / 2 + at, rgb);
+                }
+            }
+        };
+        const Uint32 s = side;
+        if (control == "scrollbar")
+        {
+            for (Uint32 set = 0; set < 2; ++set)
+            {
+                const bool upright = set == 1;
+                const Uint32 x0 = set * 6 * s;
+                for (Uint32 pressed = 0; pressed < 2; ++pressed)
+                    for (Uint32 end = 0; end < 2; ++end)
+                    {
+                        const Uint32 x = x0 + (end ? 4 + pressed : pressed) * s;
+                        bevel(x, 0, s, s, face, !pressed, 2);
+                        const char way = upright ? (end ? 'd' : 'u') : (end ? 'r' : 'l');
+                        arrow(x + pressed, pressed, s, s, way, s / 4 + 1, mark);
+                    }
+                bevel(x0 + 2 * s, 0, s, s, shade(face, 0x18), true, 2);
+                // The groove: the same along the bar, so that it tiles without seams.
+                const Uint32 track = x0 + 3 * s;
+                fill(track, 0, s, s, shade(face, -0x30));
+                for (Uint32 i = 0; i < s; ++i)
+                {
+                    if (upright)
+                    {
+                        put(track, i, shade(face, -0x60));
+                        put(track + s - 1, i, shade(face, 0x30));
+                    }
+                    else
+                    {
+                        put(track + i, 0, shade(face, -0x60));
+                        put(track + i, s - 1, shade(face, 0x30));
+                    }
+                }
+            }
+        }
+        else if (control == "spinner")
+        {
+            const Uint32 h = s / 2;
+            for (Uint32 column = 0; column < 4; ++column)
+                for (Uint32 row = 0; row < 2; ++row)
+                {
+                    const Uint32 x = column * s, y = row * h;
+                    const bool pressed = column == 2;
+                    bevel(x, y, s, h, column == 3 ? shade(face, 0x20) : face, !pressed,
+                          column == 0 ? 1 : 2);
+                    const Uint32 glyph = column == 0 ? shade(face, -0x40) : mark;
+                    arrow(x + pressed, y + pressed, s, h, row ? 'd' : 'u', h / 2, glyph);
+                }
+        }
+        else if (control == "button")
+        {
+            const Uint32 rings = std::max<Uint32>(1, std::min<Uint32>(2, s / 3 - 1));
+            // Disabled: flat, with a dim outline.
+            fill(0, 0, s, s, face);
+            for (Uint32 i = 0; i < s; ++i)
+            {
+                put(i, 0, shade(face, -0x40));
+                put(i, s - 1, shade(face, -0x40));
+                put(0, i, shade(face, -0x40));
+                put(s - 1, i, shade(face, -0x40));
+            }
+            bevel(s, 0, s, s, face, true, rings);
+            bevel(2 * s, 0, s, s, face, false, rings);
+            bevel(3 * s, 0, s, s, face, true, rings);
+            for (Uint32 i = rings; i < s - rings; ++i)
+            {
+                put(3 * s + i, rings, mark);
+                put(3 * s + i, s - 1 - rings, mark);
+                put(3 * s + rings, i, mark);
+                put(3 * s + s - 1 - rings, i, mark);
+            }
+        }
+        else
+        {
+            const bool round = control == "radio";
+            const double centre = s / 2.0, radius = s / 2.0;
+            for (Uint32 frame = 0; frame < 8; ++frame)
+            {
+                const bool checked = frame % 2 == 0;
+                const Uint32 state = frame / 2;
+                const Uint32 x0 = frame * s;
+                const Uint32 inside = state == 0   ? 0xffffff
+                                      : state == 1 ? shade(mark, 0xa0)
+                                                   : shade(face, state == 2 ? -0x18 : 0x10);
+                const Uint32 glyph = state == 3 ? shade(face, -0x50) : mark;
+                for (Uint32 y = 0; y < s; ++y)
+                    for (Uint32 x = 0; x < s; ++x)
+                    {
+                        Uint32 rgb = inside;
+                        if (round)
+                        {
+                            const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+                            const double d = std::sqrt(dx * dx + dy * dy);
+                            if (d > radius)
+                                rgb = face;
+                            else if (d > radius - 1.5)
+                                rgb = dx + dy < 0 ? shade(face, -0x60) : shade(face, 0x30);
+                            else if (checked && d < radius / 2.5)
+                                rgb = glyph;
+                        }
+                        else if (x == 0 || y == 0)
+                            rgb = shade(face, -0x60);
+                        else if (x == s - 1 || y == s - 1)
+                            rgb = shade(face, 0x30);
+                        put(x0 + x, y, rgb);
+                    }
+                if (checked && !round)
+                {
+                    // A tick: down to the lower third, then up to the top right, two pixels thick.
+                    const Uint32 lo = 2, hi = s - 3;
+                    const Uint32 low = lo + (hi - lo) / 3;
+                    for (Uint32 x = lo; x <= hi; ++x)
+                    {
+                        const Uint32 y =
+                            x <= low ? hi - (low - x) : hi - (x - low) * (hi - lo) / (hi - low);
+                        put(x0 + x, y, glyph);
+                        put(x0 + x, y - 1, glyph);
+                    }
+                }
+            }
+        }
+        _WriteBitmap24(where, key, width, height, pixels);
+    }
+
+    // A Windows bitmap of 24 bits from pixels of 0xRRGGBB, rows from the top.
+    void _WriteBitmap24(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                        Uint32 height, const std::vector<Uint32>& pixels)
+    {
+        const Uint32 row = (3 * width + 3) & ~3u;
+        std::string bytes;
+        const auto put16 = [&](Uint32 v)
+        {
+            bytes.push_back(static_cast<char>(v & 0xff));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+        };
+        const auto put32 = [&](Uint32 v)
+        {
+            put16(v & 0xffff);
+            put16(v >> 16);
+        };
+        bytes += "BM";
+        put32(54 + row * height);
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(width);
+        put32(height);
+        put16(1);
+        put16(24);
+        put32(0);
+        put32(row * height);
+        for (int i = 0; i < 4; ++i)
+            put32(0);
+        for (Uint32 y = height; y-- > 0;)
+        {
+            for (Uint32 x = 0; x < width; ++x)
+            {
+                const Uint32 rgb = pixels[size_t(y) * width + x];
+                bytes.push_back(static_cast<char>(rgb & 0xff));
+                bytes.push_back(static_cast<char>((rgb >> 8) & 0xff));
+                bytes.push_back(static_cast<char>((rgb >> 16) & 0xff));
+            }
+            bytes.append(row - 3 * width, '\0');
+        }
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {}, width, height});
     }
 
     // A mouse cursor drawn in text: a line "hotspot <x> <y>", then 32 rows of 32 pixels, "." seen

@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Waits for ui/ and gameui/: the KWWin window (class 0xaa5c2f86) that owns this model, its
-// images, its paint, its creation by the window-class factory and the city view's setting up.
-
 bool cVYRWinTrendBarModel::SetHistory(Uint32 historyId, const cVYRPiecewiseLinearCurve& curve)
 {
     mHistoryId = historyId;

@@ -1,3 +1,4 @@
+#include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectsManager.h"
@@ -51,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -664,6 +666,15 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
+        {"a control picture of no control the window builder draws", "t.txt", "",
+         "control 0x1 0x2 slider 16 c0c0c0 303030\n", "src/manifest.txt:1: "},
+        // Its arrows are half the side high.
+        {"a spinner picture of an odd side", "t.txt", "",
+         "control 0x1 0x2 spinner 15 c0c0c0 303030\n", "src/manifest.txt:1: "},
+        {"a button picture too small for its bevel", "t.txt", "",
+         "control 0x1 0x2 button 6 c0c0c0 ffffff\n", "src/manifest.txt:1: "},
+        {"trend arrows too small for their glyphs", "t.txt", "", "arrows 0x1 0x2 3 d04030 30a040\n",
+         "src/manifest.txt:1: "},
         // The site takes the longer arm for the jib.
         {"a crane whose counter-jib outreaches its jib", "t.txt", "",
          "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
@@ -1266,6 +1277,222 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
         colours.insert(full);
     }
     EXPECT_EQ(colours.size(), std::size(meters));
+    fs::remove_all(out);
+}
+
+namespace
+{
+
+// The dark glyph pixels of a cell, counted at the glyph's first and last line along the axis:
+// an arrow's tip is one pixel, its base many, so the two tell the way it points.
+struct sGlyphEnds
+{
+    Uint32 first = 0, last = 0;
+};
+
+sGlyphEnds GlyphEnds(const sImage& image, Uint32 left, Uint32 top, Uint32 w, Uint32 h, bool alongX)
+{
+    const auto dark = [&](Uint32 x, Uint32 y)
+    {
+        const Uint32 rgb = image.At(left + x, top + y);
+        return (rgb >> 16 & 0xff) < 0x60 && (rgb >> 8 & 0xff) < 0x60 && (rgb & 0xff) < 0x60;
+    };
+    std::vector<Uint32> counts(alongX ? w : h, 0);
+    for (Uint32 y = 0; y < h; ++y)
+        for (Uint32 x = 0; x < w; ++x)
+            counts[alongX ? x : y] += dark(x, y);
+    sGlyphEnds ends;
+    for (Uint32 count : counts)
+        if (count)
+        {
+            ends.first = ends.first ? ends.first : count;
+            ends.last = count;
+        }
+    return ends;
+}
+
+bool SameCells(const sImage& image, Uint32 a, Uint32 b, Uint32 w, Uint32 h)
+{
+    for (Uint32 y = 0; y < h; ++y)
+        for (Uint32 x = 0; x < w; ++x)
+            if (image.At(a + x, y) != image.At(b + x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// The window builder's control pictures as its controls cut them: the scrollbar's twelve square
+// cells with the arrows pointing out of each end and a track that tiles along its bar; the
+// spinner's four states of the up arrow above the down arrow; the buttons' four frames with the
+// plain button's face in the middle; the check box's and radio button's eight frames, each
+// checked frame marked where its unchecked neighbour is not.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
+{
+    const fs::path out = Scratch("controls");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    constexpr Uint32 kGroup = 0x46a006b0;
+
+    const sImage bar = ReadImage(*art, {kImageType, kGroup, 0xe8963ec7});
+    ASSERT_TRUE(bar.read);
+    ASSERT_EQ(bar.width, 12 * bar.height) << "twelve square cells";
+    const Uint32 s = bar.height;
+    struct sArrow
+    {
+        Uint32 cell;
+        bool alongX;
+        bool tipFirst;
+        const char* what;
+    } arrows[] = {{0, true, true, "left"},    {1, true, true, "left pressed"},
+                  {4, true, false, "right"},  {5, true, false, "right pressed"},
+                  {6, false, true, "up"},     {7, false, true, "up pressed"},
+                  {10, false, false, "down"}, {11, false, false, "down pressed"}};
+    for (const sArrow& a : arrows)
+    {
+        const sGlyphEnds ends = GlyphEnds(bar, a.cell * s, 0, s, s, a.alongX);
+        ASSERT_GT(ends.first, 0u) << a.what;
+        EXPECT_EQ(a.tipFirst ? ends.first : ends.last, 1u) << a.what << " arrow's tip";
+        EXPECT_GT(a.tipFirst ? ends.last : ends.first, 3u) << a.what << " arrow's base";
+        EXPECT_FALSE(SameCells(bar, (a.cell | 1) * s, (a.cell & ~1u) * s, s, s))
+            << a.what << ": pressed differs";
+    }
+    for (Uint32 set : {0u, 6u})
+        EXPECT_FALSE(SameCells(bar, (set + 2) * s, (set + 3) * s, s, s)) << "thumb and track";
+    for (Uint32 i = 0; i < s; ++i)
+    {
+        EXPECT_EQ(bar.At(3 * s + i, s / 3), bar.At(3 * s, s / 3)) << "the level track, " << i;
+        EXPECT_EQ(bar.At(9 * s + s / 3, i), bar.At(9 * s + s / 3, 0)) << "the upright track, " << i;
+    }
+
+    const sImage spinner = ReadImage(*art, {kImageType, kGroup, 0x68963ed6});
+    ASSERT_TRUE(spinner.read);
+    ASSERT_EQ(spinner.width % 4, 0u);
+    ASSERT_EQ(spinner.height % 2, 0u);
+    const Uint32 aw = spinner.width / 4, ah = spinner.height / 2;
+    for (Uint32 column = 0; column < 4; ++column)
+    {
+        SCOPED_TRACE(column);
+        const sGlyphEnds up = GlyphEnds(spinner, column * aw, 0, aw, ah, false);
+        const sGlyphEnds down = GlyphEnds(spinner, column * aw, ah, aw, ah, false);
+        if (column != 0)
+        {
+            EXPECT_EQ(up.first, 1u) << "the up arrow's tip on top";
+            EXPECT_EQ(down.last, 1u) << "the down arrow's tip below";
+        }
+        for (Uint32 other = column + 1; other < 4; ++other)
+            EXPECT_FALSE(SameCells(spinner, column * aw, other * aw, aw, spinner.height)) << other;
+    }
+
+    const sImage button = ReadImage(*art, {kImageType, kGroup, 0xe8963ef1});
+    ASSERT_TRUE(button.read);
+    ASSERT_EQ(button.width, 4 * button.height);
+    const Uint32 fw = button.height;
+    for (Uint32 frame = 0; frame < 4; ++frame)
+    {
+        for (Uint32 other = frame + 1; other < 4; ++other)
+            EXPECT_FALSE(SameCells(button, frame * fw, other * fw, fw, fw)) << frame << other;
+        // The middle third tiles when a wide button stretches the frame.
+        for (Uint32 x = fw / 3; x < fw - fw / 3; ++x)
+            EXPECT_EQ(button.At(frame * fw + x, fw / 2), 0xc0c0c0u) << frame << " at " << x;
+    }
+
+    for (const Uint32 id : {0xa8963ef3u, 0xc8963ef6u})
+    {
+        SCOPED_TRACE(id);
+        const sImage box = ReadImage(*art, {kImageType, kGroup, id});
+        ASSERT_TRUE(box.read);
+        ASSERT_EQ(box.width, 8 * box.height);
+        const Uint32 side = box.height;
+        for (Uint32 state = 0; state < 4; ++state)
+        {
+            const Uint32 checked = 2 * state * side, unchecked = checked + side;
+            size_t marked = 0;
+            for (Uint32 y = 0; y < side; ++y)
+                for (Uint32 x = 0; x < side; ++x)
+                    marked += box.At(checked + x, y) != box.At(unchecked + x, y);
+            EXPECT_GT(marked, side / 2) << "state " << state;
+            EXPECT_EQ(box.At(checked, 0), box.At(unchecked, 0)) << "the same box, state " << state;
+            for (Uint32 other = state + 1; other < 4; ++other)
+                EXPECT_FALSE(SameCells(box, unchecked, (2 * other + 1) * side, side, side))
+                    << state << " and " << other;
+        }
+    }
+    fs::remove_all(out);
+}
+
+// The city-state window's trend bars: the fill picture, the arrow strip of six square cells seen
+// through round the glyphs, three pointing down in one colour and three up in another, and for
+// each of the six bars an exemplar naming its statistic and a rising or falling curve over it.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistics)
+{
+    const fs::path out = Scratch("trend-bars");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(art && base);
+    const sImage fill = ReadImage(*art, {kImageType, 0x46a006b0, 0x14015580});
+    ASSERT_TRUE(fill.read);
+    EXPECT_GT(fill.height, 8u);
+    const sImage arrows = ReadImage(*art, {kImageType, 0x46a006b0, 0x14015584});
+    ASSERT_TRUE(arrows.read);
+    ASSERT_EQ(arrows.width, 6 * arrows.height);
+    constexpr Uint32 kMagenta = 0xff00ff;
+    const Uint32 side = arrows.height;
+    for (Uint32 cell = 0; cell < 6; ++cell)
+    {
+        SCOPED_TRACE(cell);
+        const Uint32 left = cell * side;
+        const auto width = [&](Uint32 y)
+        {
+            Uint32 glyph = 0;
+            for (Uint32 x = 0; x < side; ++x)
+                glyph += arrows.At(left + x, y) != kMagenta;
+            return glyph;
+        };
+        const bool falling = cell < 3;
+        EXPECT_EQ(width(falling ? 0 : side - 1), side) << "the base";
+        EXPECT_LE(width(falling ? side - 1 : 0), 2u) << "the tip";
+        EXPECT_EQ(arrows.At(left, falling ? side - 1 : 0), kMagenta) << "seen through by the tip";
+        EXPECT_EQ(arrows.At(left + side / 2, side / 2),
+                  arrows.At(falling ? side / 2 : 5 * side + side / 2, side / 2));
+    }
+    EXPECT_NE(arrows.At(side / 2, side / 2), arrows.At(3 * side + side / 2, side / 2))
+        << "falling and rising in colours of their own";
+
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    std::set<Uint32> statistics;
+    for (Uint32 id = 0x6a5e6edc; id <= 0x6a5e6ee1; ++id)
+    {
+        SCOPED_TRACE(id);
+        const cKWPersistResourceKey key(kKWExemplarType, 0x690f693f, id);
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+        exemplar->SetKey(key);
+        cIKWDBRecord* record = nullptr;
+        ASSERT_TRUE(base->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        ASSERT_TRUE(factory->ReadExemplar(exemplar.get(), typed.get()));
+        typed.Reset();
+        base->CloseRecord(record);
+        Uint32 statistic = 0;
+        ASSERT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), 0x6a6564f4, statistic));
+        statistics.insert(statistic);
+        cVYRPiecewiseLinearCurve curve;
+        ASSERT_TRUE(curve.SetFromProperty(exemplar->GetPropertySet()->GetProperty(0x6a6564f6)));
+        std::vector<cVYRPiecewiseLinearCurve::cPoint> points;
+        curve.GetPoints(points);
+        ASSERT_GE(points.size(), 2u);
+        // The bar's share spans the whole bar over the statistic's range.
+        EXPECT_FLOAT_EQ(std::fabs(points.back().second - points.front().second), 1.0f);
+        EXPECT_LT(points.front().first, points.back().first);
+    }
+    EXPECT_EQ(statistics.size(), 6u) << "a statistic for each bar";
     fs::remove_all(out);
 }
 

@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -8640,4 +8641,120 @@ TEST(PlayTest, TheDayAndNightChoiceIsKeptForTheNextStart)
             << "button " << index << " " << std::hex << play.screen.At(x, y);
     }
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The budget window's tax dialog held open: the script presses the Mayor panel's budget button,
+// the detailed panel's More and its Taxes, and the dialog's modal run keeps the script there.
+const sCityPlay& TaxDialogPlay()
+{
+    static const sCityPlay play =
+        RunCityScript("vh-play-tax-dialog",
+                      "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+                      "  vyrapp.GameDelay(\"frames\", 10) end\n"
+                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                      "vyrapp.GameDelay(\"time\", 1000)\n"
+                      "press(65)\n"
+                      "press(\"0xaa3ac40e\")\n"
+                      "press(\"0xaa3ac500\")\n",
+                      0, "",
+                      // The dialog's paper over the city view, however long a loaded machine takes.
+                      "wait_for screen 500 240 FAF6DC !=\n"
+                      "sleep 2\n"
+                      "shoot screen\n");
+    return play;
+}
+const bool kTaxDialogPlayPrefetched = PrefetchPlay([] { TaxDialogPlay(); });
+
+} // namespace
+
+// The tax dialog's controls draw the window builder's pictures of the data set: each of the
+// twelve rates' spinners shows the picture's up arrow over its down arrow, a triangle on a face
+// of two bevel rings (the plain spinner draws bare boxes of one ring), and Accept is the button
+// picture's normal frame stretched: two rings round the plain button's face.
+TEST(PlayTest, TheTaxDialogsSpinnersAndButtonsDrawTheControlPictures)
+{
+    const sCityPlay& play = TaxDialogPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The dialog stands at (120, 20); the spinners' arrows, 16 by 8, at x 252 of it, the first
+    // rate's up arrow one pixel under its top at 52, the rows 24 apart.
+    constexpr Uint32 kArrowLeft = 372, kFirstArrowTop = 73, kRowStep = 24;
+    const auto darkInRow = [&](Uint32 y)
+    {
+        Uint32 dark = 0;
+        for (Uint32 x = kArrowLeft; x < kArrowLeft + 16; ++x)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+        return dark;
+    };
+    for (Uint32 rate = 0; rate < 12; ++rate)
+    {
+        SCOPED_TRACE(rate);
+        const Uint32 up = kFirstArrowTop + kRowStep * rate, down = up + 10;
+        for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, up, 0xf8f8f8u},
+                                        {kArrowLeft + 1, up + 1, 0xdcdcdcu},
+                                        {kArrowLeft, down, 0xf8f8f8u},
+                                        {kArrowLeft + 1, down + 1, 0xdcdcdcu}})
+            EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+        // The triangles: widening downwards for up, narrowing for down.
+        const std::vector<Uint32> widening{1, 3, 5, 7}, narrowing{7, 5, 3, 1};
+        std::vector<Uint32> upRows, downRows;
+        for (Uint32 row = 2; row < 6; ++row)
+        {
+            upRows.push_back(darkInRow(up + row));
+            downRows.push_back(darkInRow(down + row));
+        }
+        EXPECT_EQ(upRows, widening);
+        EXPECT_EQ(downRows, narrowing);
+    }
+    // Accept: (250, 416) to (330, 442) of the dialog.
+    for (const auto& [x, y, rgb] : {std::tuple{370u, 442u, 0xf8f8f8u},
+                                    {371u, 442u, 0xdcdcdcu},
+                                    {372u, 442u, 0xc0c0c0u},
+                                    {449u, 442u, 0x888888u},
+                                    {448u, 442u, 0xa4a4a4u},
+                                    {380u, 436u, 0xf8f8f8u},
+                                    {380u, 437u, 0xdcdcdcu},
+                                    {380u, 461u, 0x888888u},
+                                    {380u, 460u, 0xa4a4a4u}})
+        EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+    EXPECT_GT(PlayDarkPixels(screen, 380, 440, 440, 458), 20u) << "Accept's caption";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The resource browser's property grid has its level scroll bar drawn from the scrollbar
+// picture: right of the value dialog, the picture's right arrow, a raised cell of 16 pixels
+// whose triangle narrows to its tip on the right, and the groove of the track left of it.
+TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
+{
+    const sCityPlay& play = BrowserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    constexpr Uint32 kArrowLeft = 589, kArrowTop = 328;
+    for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, kArrowTop + 8, 0xf8f8f8u},
+                                    {kArrowLeft + 15, kArrowTop + 8, 0x888888u},
+                                    {kArrowLeft + 8, kArrowTop + 15, 0x888888u},
+                                    {kArrowLeft + 3, kArrowTop + 8, 0xc0c0c0u},
+                                    {kArrowLeft - 20, kArrowTop + 8, 0x909090u},
+                                    {kArrowLeft - 60, kArrowTop + 8, 0x909090u}})
+        EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+    std::vector<Uint32> columns;
+    for (Uint32 x = kArrowLeft + 2; x < kArrowLeft + 14; ++x)
+    {
+        Uint32 dark = 0;
+        for (Uint32 y = kArrowTop + 2; y < kArrowTop + 14; ++y)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+        if (dark)
+            columns.push_back(dark);
+    }
+    EXPECT_EQ(columns, (std::vector<Uint32>{9, 7, 5, 3, 1})) << "the right arrow's triangle";
+    ExpectCleanRun(play.log, play.errors);
 }

@@ -35,6 +35,7 @@
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
@@ -61,6 +62,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWTextResourceFactory.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "terrain/engine/cTRNTerrain.h"
@@ -374,6 +376,7 @@ protected:
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
                                 {0x2bc9060f, "city-maps.txt"},
+                                {0x4bc906b5, "city-state.txt"},
                                 {0x6bc9065a, "city-graphs.txt"},
                                 {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
@@ -3909,4 +3912,67 @@ TEST_F(CityScreenIndicators, TheCostLabelIsDrawnByThePointerAndAFrozenOneRisesAn
     view.Reset();
     frameWork.RemoveSystemService(fonts.get());
     frameWork.RemoveSystemService(graphics.get());
+}
+
+namespace
+{
+
+// The city-state window's trend bars, with their exemplars of the test's making.
+class CityTrendBars : public CityItemMenus
+{
+protected:
+    void Bar(Uint32 id, bool history, bool curve)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0x690f693f, id);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        if (history)
+            SetPropertyUint32(set, 0x6a6564f4, id + 1);
+        if (curve)
+            SetPropertyFloat32Array(set, 0x6a6564f6, {0, 0, 100, 1});
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        keys->Put(key, {});
+    }
+    const cVYRWinTrendBar* Find(Uint32 id) const
+    {
+        cIKWWin* state = view->FindWindowByID(0x6a64e3c0);
+        return state ? dynamic_cast<const cVYRWinTrendBar*>(state->FindWindowByID(id)) : nullptr;
+    }
+};
+
+} // namespace
+
+// The city screen loads the city-state window hidden and gives each of its six trend bars the
+// statistic and curve of its exemplar, which then move the bar: a bar whose exemplar lacks the
+// statistic or the curve, or that has no exemplar, follows none.
+TEST_F(CityTrendBars, EachTrendBarFollowsTheStatisticOfItsExemplar)
+{
+    Bar(0x6a5e6edc, true, true);
+    Bar(0x6a5e6edd, false, true);
+    Bar(0x6a5e6ede, true, false);
+    Bar(0x6a5e6ee1, true, true);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* state = v.FindWindowByID(0x6a64e3c0);
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->IsVisible());
+    EXPECT_FALSE(state->GetFlag(kKWWinFlagAcceptFocus));
+    const struct
+    {
+        Uint32 id, history;
+    } bars[] = {{0x6a5e6edc, 0x6a5e6edd}, {0x6a5e6edd, 0}, {0x6a5e6ede, 0},
+                {0x6a5e6edf, 0},          {0x6a5e6ee0, 0}, {0x6a5e6ee1, 0x6a5e6ee2}};
+    for (const auto& bar : bars)
+    {
+        const cVYRWinTrendBar* window = Find(bar.id);
+        ASSERT_NE(window, nullptr) << std::hex << bar.id;
+        EXPECT_EQ(window->GetModel().GetHistoryID(), bar.history) << std::hex << bar.id;
+    }
+    // A record of the first bar's statistic sets its target on the curve: 25 of 100 is a quarter.
+    cKWRefPtr<cKWMessage> record = KWCreateMessage(kVYRMessageHistoryRecord);
+    record->SetData(1, 0x6a5e6edd);
+    record->SetData(2, 25);
+    messages->Send(record.get());
+    EXPECT_FLOAT_EQ(Find(0x6a5e6edc)->GetModel().GetTarget(), 0.25f);
+    EXPECT_FLOAT_EQ(Find(0x6a5e6ee1)->GetModel().GetTarget(), 0.0f) << "another statistic";
 }
