@@ -426,7 +426,8 @@ private:
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
     void _ResetInputControls();
-    void _SendViewMessage(Uint32 type, const void* word1, const void* word2);
+    void _SendViewMessage(Uint32 type, const void* word1, const void* word2,
+                          cIKWUnknown* object1 = nullptr, cIKWUnknown* object2 = nullptr);
     bool _HandleKey(const KWWinMsg& msg);
     void _RegisterNotifications(bool on);
     void _RegisterCheatCodes(bool on);
