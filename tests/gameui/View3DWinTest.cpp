@@ -2859,6 +2859,18 @@ TEST_F(View3DWin, TheFilterShowsAndHidesAutomataAndTextDecals)
     EXPECT_TRUE(shown(decal.get()));
     EXPECT_TRUE(shown(lateDecal.get()));
 
+    // A script can send the messages with any data words: only held filters count, so words
+    // that point nowhere change nothing.
+    for (Uint32 type : {kVYRMessagePreViewFilterChange, kVYRMessagePostViewFilterChange})
+    {
+        cKWRefPtr<cKWMessage> forged = KWCreateMessage(type);
+        forged->SetData(1, 0xdeadbeef);
+        forged->SetData(2, 0x10);
+        messages->Send(forged.get());
+    }
+    EXPECT_TRUE(visible(dropped.get()));
+    EXPECT_TRUE(shown(decal.get()));
+
     lateDecal->Shutdown();
     decal->Shutdown();
     automata->Shutdown();
