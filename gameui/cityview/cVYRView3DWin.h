@@ -136,7 +136,7 @@ public:
     void CloseItemMenuPopup() override;
     void ClosePopups() override;
     cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return mViewFilter; }
-    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter);
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter) override;
     Uint32 GetViewLevel() const override { return mViewLevel; }
     void SetViewLevel(const Uint32& level);
     Uint32 GetViewMode() const override { return mViewLevel; }
