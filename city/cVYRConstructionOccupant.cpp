@@ -8,6 +8,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRFoundationOccupant.h"
@@ -546,7 +547,7 @@ void cVYRConstructionOccupant::_SetShown(bool shown)
 
 void cVYRConstructionOccupant::_FilterChanged(cIKWMessage* message)
 {
-    auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
+    const cKWRefPtr<cIVYROccupantFilter> filter = VYRViewFilterOfMessage(message);
     const bool included = !filter || filter->IsOccupantIncluded(this);
     _SetShown(included);
 }

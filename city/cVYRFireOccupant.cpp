@@ -7,6 +7,7 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/VYRDrawableTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -41,11 +42,11 @@ Uint32 _FireFlameCount(Float32 value)
     return rounded >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<Uint32>(rounded);
 }
 
-// Waits for gameui/: the 3D city view's GetViewFilterMode; the view starts with the mode that
-// shows flames.
+// The city view's mode; without a view, the mode a new view starts in, which shows flames.
 Uint32 _FireViewFilterMode()
 {
-    return cVYRFireOccupant::kViewFilterModeShown;
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    return view ? view->GetViewMode() : cVYRFireOccupant::kViewFilterModeShown;
 }
 
 } // namespace

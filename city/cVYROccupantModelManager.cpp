@@ -5,6 +5,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRPreferences.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
@@ -590,8 +591,7 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             // object 2.
             break;
         case kVYRMessagePostViewFilterChange:
-            if (cIVYROccupantFilter** filter = message->GetDataAs<cIVYROccupantFilter*>(2))
-                _ViewFilterChanged(*filter);
+            _ViewFilterChanged(VYRViewFilterOfMessage(message).get());
             break;
         case kVYRMessagePreSave:
             mbSaving = true;

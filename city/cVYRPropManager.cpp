@@ -22,6 +22,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
@@ -175,7 +176,8 @@ bool cVYRPropManager::Init()
         mpPropFilter = new cVYRPropFilter();
     if (!mpHostFinder)
         mpHostFinder = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    // Waits for gameui/: hold the city view object until Shutdown.
+    if (!mpView)
+        mpView = VYRGetCachedView3DWin();
     return true;
 }
 
@@ -184,6 +186,7 @@ bool cVYRPropManager::Shutdown()
     if (!mbInitialized)
         return true;
     mbInitialized = false;
+    mpView.Reset();
     mpHostFinder.Reset();
     mpPropFilter.Reset();
     mpResourceManager.Reset();

@@ -5,6 +5,8 @@
 #include "framework/cIKWSerializableObject.h"
 #include "util/cKWRefPtr.h"
 
+class cIVYRView3DWin;
+
 class cIKWExemplar;
 class cIKWPersistResourceManager;
 class cIVYROccupantManager;
@@ -114,4 +116,6 @@ private:
     cKWRefPtr<cIKWPersistResourceManager> mpResourceManager;
     cKWRefPtr<cVYRPropFilter> mpPropFilter;
     cKWRefPtr<cIVYRZoneDeveloper> mpHostFinder;
+    // The city view, kept alive while the props may ask it.
+    cKWRefPtr<cIVYRView3DWin> mpView;
 };

@@ -4,6 +4,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
@@ -205,7 +206,7 @@ bool cVYRPylonOccupant::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessagePostViewFilterChange:
         {
-            auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
+            const cKWRefPtr<cIVYROccupantFilter> filter = VYRViewFilterOfMessage(message);
             const bool accepted = filter && filter->IsOccupantIncluded(this);
             if (accepted)
                 _AddToRenderer();

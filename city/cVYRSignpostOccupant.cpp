@@ -4,6 +4,7 @@
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRGeometry.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cIVYROccupantManager.h"
@@ -422,7 +423,7 @@ bool cVYRSignpostOccupant::DoMessage(cIKWMessage* message)
     {
         case kVYRMessagePostViewFilterChange:
         {
-            auto* filter = static_cast<cIVYROccupantFilter*>(message->GetDataPointer(2));
+            const cKWRefPtr<cIVYROccupantFilter> filter = VYRViewFilterOfMessage(message);
             const bool visible =
                 filter && filter->IsOccupantIncluded(this) && VYRAreSignsVisible();
             const bool shown = TestFlags(kVYROccupantFlagShown);

@@ -3,6 +3,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRTerrainDecalLayers.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
 #include "framework/KWLog.h"
@@ -11,11 +12,11 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
-#include "resdb/cIKWInheritingPropertyHolder.h"
 #include "render/decals/cIVYRDecalShadowList.h"
 #include "render/text/cVYRTextTextureCache.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRPropDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -188,9 +189,10 @@ bool cVYRTextDecalOccupant::Init()
     SetPropID(kPropID);
     cVYRPropOccupant::Init();
     if (!IsRestored())
+    {
         _RebindLayers();
-    // Waits for gameui/: a decal not restored from a save is shown when the view's occupant
-    // filter accepts it and signs are shown.
+        _ShowByFilter(VYRGetCurrentViewFilter().get(), false);
+    }
     _TextDecalTargets(this, true);
     return true;
 }
@@ -248,10 +250,23 @@ bool cVYRTextDecalOccupant::DoMessage(cIKWMessage* message)
     if (message && message->GetType() == kVYRMessageViewZRChange3)
         _PlaceDecals();
     else if (message && message->GetType() == kVYRMessagePostCityInit)
+    {
         _RebindLayers();
-    // Waits for gameui/: show or hide by the view's occupant filter and the signs switch on
-    // kVYRMessagePostViewFilterChange and kVYRMessagePostCityInit.
+        _ShowByFilter(VYRGetCurrentViewFilter().get(), false);
+    }
+    else if (message && message->GetType() == kVYRMessagePostViewFilterChange)
+        _ShowByFilter(VYRViewFilterOfMessage(message).get(), true);
     return cVYRPropOccupant::DoMessage(message);
+}
+
+void cVYRTextDecalOccupant::_ShowByFilter(cIVYROccupantFilter* filter, bool mayHide)
+{
+    const bool visible = VYRViewFilterShows(filter, this) && VYRAreSignsVisible();
+    const bool shown = TestFlags(kVYROccupantFlagShown);
+    if (visible && !shown)
+        SetFlags(kVYROccupantFlagShown);
+    else if (!visible && shown && mayHide)
+        ClearFlags(kVYROccupantFlagShown);
 }
 
 void cVYRTextDecalOccupant::_RemoveDecals()

@@ -6,6 +6,7 @@
 #include "util/cPXString.h"
 
 class cIVYRDecalShadowList;
+class cIVYROccupantFilter;
 class cVYRCachedTextItem;
 
 // A line of text laid on the ground, a prop of prop id kPropID. Text decals come from a pool of
@@ -73,6 +74,9 @@ protected:
     ~cVYRTextDecalOccupant() override;
 
 private:
+    // Shown while the filter accepts the decal and signs are shown; mayHide also hides it
+    // otherwise.
+    void _ShowByFilter(cIVYROccupantFilter* filter, bool mayHide);
     void _PlaceDecals();
     void _RemoveDecals();
     void _RebindLayers();

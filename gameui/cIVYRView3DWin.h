@@ -120,6 +120,9 @@ public:
     // What the editing tools ask of the view.
     // The filter that decides which buildings the view shows, with a reference; may be null.
     virtual cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const = 0;
+    // Installs the filter (null shows everything); the change is announced before and after,
+    // also when the filter is the current one.
+    virtual bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter) = 0;
     // The key scroll direction ends and the scroll is recomputed.
     virtual void StopKeyScroll() = 0;
     // The cost label at the cursor; a non-zero cost the city's funds do not cover is marked.

@@ -17,6 +17,7 @@ class cIVYRAutomataController;
 class cIVYRAutomataControllerManager;
 class cIVYRAutomataScriptSystem;
 class cIVYROccupant;
+class cIVYROccupantFilter;
 class cIVYRTrafficNetworkMap;
 class cVYRPathDisplay;
 
@@ -142,6 +143,9 @@ public:
     virtual bool IsAutomatonInView(cIVYRAutomaton* automaton);
     virtual bool UpdateViewBounds();
     virtual bool ApplyZoomVisibility();
+    // Automata shown by the zoom unless the new filter rejects their occupant; kinds may use
+    // the old filter too.
+    virtual bool ApplyViewFilter(cIVYROccupantFilter* filter, cIVYROccupantFilter* oldFilter);
     // The other automaton it can collide with whose gap (centre distance less both radii) is
     // smallest and at most maxGap; of equal gaps the last found.
     cIVYRAutomaton* FindNearestAutomaton(cIVYRAutomaton* automaton, Float32 maxGap) const;

@@ -9,26 +9,27 @@
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
-#include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
 #include "framework/KWFrameWorkIDs.h"
-#include "framework/cIKWMessageTarget.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
-#include "resdb/cIKWInheritingPropertyHolder.h"
-#include "resdb/cIKWPropertyHolder.h"
-#include "util/cKWVariant.h"
 #include "util/cKWRefPtr.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,8 +220,8 @@ bool cVYRAutomataManager::AddAutomaton(cIVYRAutomaton* automaton)
         if (PopulationInGroup(automaton, group) && members.insert(automaton).second)
             automaton->AddRef();
     PlaceAutomaton(automaton);
-    // Waits for gameui/: hidden when the city view's occupant filter rejects its occupant.
-    automaton->SetVisible(mAutomataVisible);
+    automaton->SetVisible(mAutomataVisible && VYRViewFilterShows(VYRGetCurrentViewFilter().get(),
+                                                                 automaton->GetOccupant()));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRViewFilterMessage.h"
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -102,10 +103,8 @@ bool cVYRAutomataManager::DoMessage(cIKWMessage* message)
             OnPostCityInit();
             break;
         case kUpdateMessagePreViewFilterChange:
-            // Waits for gameui/: the new occupant filter of data word 2 hides the automata it
-            // rejects.
-            mAutomataVisible = true;
-            SetAutomataVisible(mAutomataVisible);
+            ApplyViewFilter(VYRViewFilterOfMessage(message).get(),
+                            VYRViewFilterOfMessage(message, 1).get());
             break;
         case kUpdateMessageNetworkUsableChange:
             if (message->GetObject1() && message->GetData1() != 0)
@@ -237,10 +236,23 @@ bool cVYRAutomataManager::IsAutomatonInView(cIVYRAutomaton* automaton)
 bool cVYRAutomataManager::SetAutomataVisible(bool visible)
 {
     mAutomataVisible = visible;
-    // Waits for gameui/: automata whose occupant the view's current filter rejects stay hidden.
+    const cKWRefPtr<cIVYROccupantFilter> filter = VYRGetCurrentViewFilter();
     for (const cKWRefPtr<cIVYRAutomaton>& automaton : mAutomata)
-        automaton->SetVisible(visible);
+        automaton->SetVisible(visible &&
+                              VYRViewFilterShows(filter.get(), automaton->GetOccupant()));
     return mAutomataVisible;
+}
+
+bool cVYRAutomataManager::ApplyViewFilter(cIVYROccupantFilter* filter,
+                                          cIVYROccupantFilter* /*oldFilter*/)
+{
+    // The view sends this before it takes the new filter, so the filter comes from the message.
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    mAutomataVisible = (view ? view->GetZoom() : 0) >= mMinVisibleZoom;
+    for (const cKWRefPtr<cIVYRAutomaton>& automaton : mAutomata)
+        automaton->SetVisible(mAutomataVisible &&
+                              VYRViewFilterShows(filter, automaton->GetOccupant()));
+    return true;
 }
 
 bool cVYRAutomataManager::ApplyZoomVisibility()

@@ -397,11 +397,12 @@ void cVYRView3DWin::SetUpForCity()
     }
     if (!mViewFilter)
     {
-        // Made without a count: the hold takes the first.
-        const cKWRefPtr<cIKWUnknown> made(cVYRRealisticOccupantFilter::Create());
-        cKWRefPtr<cIVYROccupantFilter> filter;
-        if (made && made->QueryInterface(kVYROccupantFilterIID, filter.AsPPVoid()))
-            mViewFilter = filter;
+        // The city starts with everything on the surface shown, signs and decorations too.
+        const cKWRefPtr<cVYRRealisticOccupantFilter> filter(new cVYRRealisticOccupantFilter());
+        filter->keepLotBaseTextures = true;
+        filter->keepGroup5001 = true;
+        filter->keepProps = true;
+        mViewFilter = filter.get();
     }
     if (!mRenderer && !_MakeObject(kVYR3DRenderCID, kVYR3DRenderIID, mRenderer))
         mRenderer = new cVYR3DRender();

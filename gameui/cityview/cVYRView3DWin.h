@@ -136,7 +136,7 @@ public:
     void CloseItemMenuPopup() override;
     void ClosePopups() override;
     cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return mViewFilter; }
-    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter);
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter) override;
     Uint32 GetViewLevel() const override { return mViewLevel; }
     void SetViewLevel(const Uint32& level);
     Uint32 GetViewMode() const override { return mViewLevel; }
@@ -426,7 +426,8 @@ private:
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
     void _ResetInputControls();
-    void _SendViewMessage(Uint32 type, const void* word1, const void* word2);
+    void _SendViewMessage(Uint32 type, const void* word1, const void* word2,
+                          cIKWUnknown* object1 = nullptr, cIKWUnknown* object2 = nullptr);
     bool _HandleKey(const KWWinMsg& msg);
     void _RegisterNotifications(bool on);
     void _RegisterCheatCodes(bool on);

@@ -121,7 +121,8 @@ bool cVYRView3DWin::SetZoomAndRotation(Sint32 level, Sint32 rotation)
 
 // Filter and level
 
-void cVYRView3DWin::_SendViewMessage(Uint32 type, const void* word1, const void* word2)
+void cVYRView3DWin::_SendViewMessage(Uint32 type, const void* word1, const void* word2,
+                                     cIKWUnknown* object1, cIKWUnknown* object2)
 {
     cIKWMessageServer* server = KWGetCachedMessageServer();
     cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
@@ -129,6 +130,8 @@ void cVYRView3DWin::_SendViewMessage(Uint32 type, const void* word1, const void*
         return;
     message->SetDataPointer(1, word1);
     message->SetDataPointer(2, word2);
+    message->SetObject(1, object1);
+    message->SetObject(2, object2);
     server->Send(message.get());
 }
 
@@ -136,10 +139,11 @@ bool cVYRView3DWin::SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter)
 {
     const cKWRefPtr<cIVYROccupantFilter> old = mViewFilter;
     const cKWRefPtr<cIVYROccupantFilter> next = filter;
-    _SendViewMessage(kVYRMessagePreViewFilterChange, &old, &next);
+    // The receivers take the filters from the object slots, which the message holds.
+    _SendViewMessage(kVYRMessagePreViewFilterChange, &old, &next, old.get(), next.get());
     if (next.get() != mViewFilter.get())
         mViewFilter = next;
-    _SendViewMessage(kVYRMessagePostViewFilterChange, &old, &next);
+    _SendViewMessage(kVYRMessagePostViewFilterChange, &old, &next, old.get(), next.get());
     return true;
 }
 

@@ -16,10 +16,11 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
-#include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -101,7 +102,8 @@ void cVYRDispatchManager::_OnInit()
                 subsystem->QueryInterface(kVYRSimulatorIID, simulator.AsPPVoid());
             mpMarkers->SetSimulator(simulator);
         }
-        // Waits for gameui/: the city view gives the markers its view mode and child windows.
+        // The markers keep clear of the view's child windows and hide outside its normal mode.
+        mpMarkers->SetView(VYRGetCachedView3DWin());
         // after the dynamic view
         if (cIVYR3DRender* render = VYRGetCurrent3DRender())
             render->AddRenderHook(mpMarkers.get(), kDispatchMarkerPhase, kDispatchMarkerOrder);

@@ -14,7 +14,6 @@
 class cIKWMessage;
 class cIVYRNetworkLotManager;
 class cIVYROccupant;
-class cIVYRView3DWin;
 class cIVYRPowerSimulator;
 class cIVYRPropManager;
 class cIVYRPropOccupant;
@@ -120,9 +119,6 @@ public:
     const tPropList& GetPoweredProps() const { return mPoweredProps; }
     const tPropList& GetSigns() const { return mSigns; }
 
-    // Waits for gameui/: the city view hands itself over as it opens, and takes itself back.
-    void SetView(cIVYRView3DWin* view) { mpView = view; }
-
     // Whether the cell of the occupant's position has power; never without the power simulator.
     bool IsPoweredAt(cIVYROccupant* occupant) const;
 
@@ -177,7 +173,6 @@ private:
     tPropList mPoweredProps;
     bool mbSignsVisible = true;
     // Not held: the view outlives the city's subsystems.
-    cIVYRView3DWin* mpView = nullptr;
     // Held like the other registries, so that a sign read from a record that the city never
     // takes stays valid.
     tPropList mSigns;

@@ -105,11 +105,11 @@ void cVYRPropDeveloper::_OnPropInserted(cIVYROccupant* occupant)
         prop->SetChance(conditions.activationChance);
         if (conditions.viewCondition != 0)
         {
-            if (mpView)
+            if (const cIVYRView3DWin* view = VYRGetCachedView3DWin())
             {
                 mConditionMap[conditions.viewCondition].push_back(prop);
                 prop->SetConditionFlag(kRegistryViewBit,
-                                       mpView->IsConditionActive(conditions.viewCondition));
+                                       view->IsConditionActive(conditions.viewCondition));
             }
         }
         else
@@ -157,7 +157,7 @@ void cVYRPropDeveloper::_OnPropRemoved(cIVYROccupant* occupant)
     }
     if (!prop)
         return;
-    if (conditions.viewCondition != 0 && mpView)
+    if (conditions.viewCondition != 0)
     {
         const auto entry = mConditionMap.find(conditions.viewCondition);
         if (entry != mConditionMap.end())

@@ -367,10 +367,10 @@ TEST_F(ConstructionOccupant, ViewFilterChangesFollowTheFlag)
     EXPECT_TRUE(site->TestFlags(kVYROccupantFlagShown));
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
     cKWRefPtr<cIVYROccupantFilter> none(new cVYROccupantTypeFilter(0x1234));
-    message->SetDataPointer(2, none.get());
+    message->SetObject(2, none.get());
     site->DoMessage(message);
     EXPECT_FALSE(site->TestFlags(kVYROccupantFlagShown));
-    message->SetDataPointer(2, nullptr);
+    message->SetObject(2, nullptr);
     site->DoMessage(message);
     EXPECT_TRUE(site->TestFlags(kVYROccupantFlagShown));
     site->Shutdown();
@@ -1044,10 +1044,10 @@ TEST_F(ConstructionOccupant, TheScaffoldDrawsItselfWhileShown)
     // The view filter takes the site out of the draw list and puts it back.
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
     cKWRefPtr<cIVYROccupantFilter> none(new cVYROccupantTypeFilter(0x1234));
-    message->SetDataPointer(2, none.get());
+    message->SetObject(2, none.get());
     site->DoMessage(message);
     EXPECT_TRUE(scene.held.empty());
-    message->SetDataPointer(2, nullptr);
+    message->SetObject(2, nullptr);
     site->DoMessage(message);
     EXPECT_EQ(scene.held.size(), 1u);
 

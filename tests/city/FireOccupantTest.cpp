@@ -1,14 +1,15 @@
 #include "city/VYRFlamePlacement.h"
 #include "city/cVYRFireOccupant.h"
-#include "tests/automata/AutomataStandIns.h"
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRLinearCurve.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -341,6 +342,54 @@ TEST_F(FireOccupant, FlamesAreShownAndHiddenTogether)
         for (const auto& flame : fire->GetFlames())
             EXPECT_EQ(flame->shown, shown);
     }
+}
+
+// A city view in the given mode.
+class cModeView final : public cView3DWinDefaults
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+    Uint32 GetViewMode() const override { return mode; }
+    Uint32 mode = 1;
+};
+
+// Flames made outside the city view's normal mode start hidden; without a view the mode is the
+// one a new view starts in.
+TEST_F(FireOccupant, FlamesFollowTheViewsModeAsTheyAreMade)
+{
+    SetCurves(1, 1);
+    cModeView view;
+    const struct
+    {
+        bool withView;
+        Uint32 mode;
+        bool shown;
+    } cases[] = {{false, 0, true}, {true, 1, true}, {true, 2, false}, {true, 3, false}};
+    for (const auto& c : cases)
+    {
+        view.mode = c.mode;
+        VYRSetCachedView3DWin(c.withView ? &view : nullptr);
+        cKWRefPtr<cVYRFireOccupant> made(new cVYRFireOccupant());
+        made->SetTarget(target);
+        made->SetStage(0);
+        ASSERT_FALSE(made->GetFlames().empty());
+        for (const auto& flame : made->GetFlames())
+            EXPECT_EQ(flame->shown, c.shown) << c.withView << " " << c.mode;
+        made->Shutdown();
+    }
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(FireOccupant, EachFlamePlaysTheEffectOfTheStageWhereItBurns)

@@ -7,7 +7,13 @@
 class cTestOccupantFilter : public cIVYROccupantFilter
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kVYROccupantFilterIID)
+            return false;
+        *out = static_cast<cIVYROccupantFilter*>(this);
+        return true;
+    }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
     bool IsOccupantIncluded(cIVYROccupant*) override { return accepts; }

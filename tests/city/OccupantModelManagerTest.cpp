@@ -941,7 +941,7 @@ TEST_F(OccupantModelManager, NewViewFilterReevaluatesEveryOccupant)
     cKWRefPtr<cOneFilter> filter(new cOneFilter(kept));
     cIVYROccupantFilter* published = filter.get();
     cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
-    message->SetDataPointer(2, &published);
+    message->SetObject(2, published);
     models->DoMessage(message);
     EXPECT_TRUE(kept->TestFlags(kVYROccupantFlagShown));
     EXPECT_TRUE(kept->GetAttachment()->IsVisible());

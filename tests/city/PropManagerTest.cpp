@@ -18,6 +18,7 @@
 #include "tests/city/ListingResources.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -481,6 +482,42 @@ TEST_F(PropManager, ViewFilterChangeBringsANewLotMap)
     EXPECT_EQ(list.size(), 1u);
     message->SetObject1(nullptr);
     props->Shutdown();
+}
+
+// The props may ask the city view while the manager runs, so it keeps the view alive until its
+// shutdown, and only then.
+TEST_F(PropManager, HoldsTheCityViewFromInitToShutdown)
+{
+    class cCountedView final : public cView3DWinDefaults
+    {
+    public:
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return ++refs; }
+        Uint32 Release() override { return --refs; }
+        bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+        bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+        void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+        void ClearPointerText(Uint32) override {}
+        void SetCostDisplay(bool) override {}
+        void ShowCost(Sint64) override {}
+        cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+        bool PopInputControl(bool) override { return false; }
+        void OnControlDragBegin() override {}
+        Uint32 GetCameraRotation() const override { return 0; }
+        Uint32 refs = 0;
+    };
+    cCountedView view;
+    props->Shutdown();
+    VYRSetCachedView3DWin(&view);
+    ASSERT_TRUE(props->Init());
+    EXPECT_EQ(view.refs, 1u);
+    ASSERT_TRUE(props->Init());
+    EXPECT_EQ(view.refs, 1u) << "a second Init takes no second hold";
+    props->Shutdown();
+    EXPECT_EQ(view.refs, 0u);
+    props->Shutdown();
+    EXPECT_EQ(view.refs, 0u);
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(PropManager, RecordRefusesAnotherVersion)

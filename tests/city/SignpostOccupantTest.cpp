@@ -35,7 +35,7 @@ protected:
     void ViewFilterChanges(cIVYROccupantFilter* filter)
     {
         cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostViewFilterChange);
-        message->SetDataPointer(2, filter);
+        message->SetObject(2, filter);
         messages->Send(message);
     }
     static std::vector<Uint8> RecordOf(cVYRSignpostOccupant& from)

@@ -4,7 +4,10 @@
 #include "framework/cKWMessage.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/cIVYRPropDeveloper.h"
+#include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "util/cPXString.h"
 
 namespace
@@ -210,6 +213,95 @@ TEST_F(TextDecal, RecordRestoresTheDecal)
     cBytesReadStream laterIn(later);
     EXPECT_FALSE(refused->Read(laterIn));
     EXPECT_EQ(refused->GetPropID(), 0u) << "nothing of a later record is taken";
+}
+
+// The city view, as far as the decal asks it: its current filter.
+class cFilterView final : public cView3DWinDefaults
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    cIVYROccupantFilter* filter = nullptr;
+};
+
+// The prop developer's signs switch.
+class cSignsSwitch final : public cIVYRPropDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void AddWealthRequester(cIVYRWealthRequester*) override {}
+    bool GetSignsVisible() const override { return signs; }
+    bool signs = true;
+};
+
+// A decal read from a save shows once the city has started, when the view's filter takes it (no
+// view, no filter) and the signs are shown; a later filter change shows or hides it the same way.
+TEST_F(TextDecal, ARestoredDecalShowsByTheViewsFilterAndTheSignsSwitch)
+{
+    decal->SetText(cPXString("Harbour"));
+    const std::vector<Uint8> bytes = Record(*decal);
+    cFilterView view;
+    cTestOccupantFilter filter;
+    cSignsSwitch signs;
+    testCity->subsystems[kVYRSubsystemPropDeveloper] = &signs;
+    CacheCitySubsystems();
+    const struct
+    {
+        bool withView;
+        bool accepts;
+        bool signs;
+        bool shown;
+    } cases[] = {{true, true, true, true},
+                 {true, false, true, false},
+                 {true, true, false, false},
+                 {false, false, true, true}};
+    for (const auto& c : cases)
+    {
+        view.filter = &filter;
+        filter.accepts = c.accepts;
+        signs.signs = c.signs;
+        VYRSetCachedView3DWin(c.withView ? &view : nullptr);
+        cKWRefPtr<cVYRTextDecalOccupant> read(new cVYRTextDecalOccupant());
+        cBytesReadStream in(bytes);
+        ASSERT_TRUE(read->Read(in));
+        read->Init();
+        EXPECT_FALSE(read->TestFlags(kVYROccupantFlagShown)) << "waits for the city's start";
+        read->DoMessage(KWCreateMessage(kVYRMessagePostCityInit).get());
+        EXPECT_EQ(read->TestFlags(kVYROccupantFlagShown), c.shown)
+            << c.withView << c.accepts << c.signs;
+
+        // The filter the change carries decides, not the view's.
+        cTestOccupantFilter other;
+        for (bool accepts : {false, true})
+        {
+            other.accepts = accepts;
+            cKWRefPtr<cKWMessage> change = KWCreateMessage(kVYRMessagePostViewFilterChange);
+            change->SetObject(2, &other);
+            read->DoMessage(change.get());
+            EXPECT_EQ(read->TestFlags(kVYROccupantFlagShown), accepts && c.signs)
+                << c.withView << c.accepts << c.signs << accepts;
+        }
+        read->Shutdown();
+    }
+    VYRSetCachedView3DWin(nullptr);
+    testCity->subsystems[kVYRSubsystemPropDeveloper] = nullptr;
+    CacheCitySubsystems();
 }
 
 } // namespace

@@ -15,6 +15,7 @@ public:
     void BeginScrollStop() override {}
     Uint32 GetViewLevel() const override { return 1; }
     cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return nullptr; }
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>&) override { return true; }
     void StopKeyScroll() override {}
     void ShowCostLabel(Uint32, Uint32) override {}
     void ShowAmountLabel(Uint32) override {}

@@ -5,6 +5,8 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRSuspendScope.h"
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/paths/cVYRPathDisplay.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
@@ -12,8 +14,10 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRTextDecalOccupant.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
@@ -2780,4 +2784,94 @@ TEST_F(View3DWin, AScriptedNetworkDragGivesThePlayersToolBackAfterIt)
     v.SetCursor(nullptr, false);
     cursors->RemoveCursor(0x41);
     ClearVYRCity(city.get());
+}
+
+namespace
+{
+
+// Rejects the occupants it names and takes every other.
+class cRejectingFilter final : public cVYROccupantFilter
+{
+public:
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override { return !rejected.count(occupant); }
+    std::set<cIVYROccupant*> rejected;
+};
+
+class cFilteredAutomaton final : public cVYRAutomatonBase
+{
+public:
+    cFilteredAutomaton() : cVYRAutomatonBase(0, {}) {}
+};
+
+} // namespace
+
+// The view's filter decides what the city's managers show: switching it hides the automata and
+// text decals it rejects and shows them again, and what is made later follows the filter then
+// current. The view installs its own filter at the city's start, which shows both.
+TEST_F(View3DWin, TheFilterShowsAndHidesAutomataAndTextDecals)
+{
+    cProbeView& v = StartCity();
+    cIVYRAutomataManager* made = nullptr;
+    ASSERT_TRUE(KWQuery(VYRCreateVehicleManager(), kVYRAutomataManagerIID, &made));
+    cKWRefPtr<cVYRAutomataManager> automata(static_cast<cVYRAutomataManager*>(made));
+    made->Release();
+    ASSERT_TRUE(automata->Init());
+    // Close enough for the vehicles to show.
+    ASSERT_TRUE(v.SetZoom(automata->GetMinVisibleZoom()));
+    cKWRefPtr<cFilteredAutomaton> kept(new cFilteredAutomaton());
+    cKWRefPtr<cFilteredAutomaton> dropped(new cFilteredAutomaton());
+    automata->AddAutomaton(kept.get());
+    automata->AddAutomaton(dropped.get());
+    cKWRefPtr<cVYRTextDecalOccupant> decal(new cVYRTextDecalOccupant());
+    decal->Init();
+    const auto visible = [](cIVYROccupant* occupant)
+    { return occupant->TestFlags(kVYROccupantFlagVisible); };
+    const auto shown = [](cIVYROccupant* occupant)
+    { return occupant->TestFlags(kVYROccupantFlagShown); };
+    EXPECT_TRUE(visible(kept.get()));
+    EXPECT_TRUE(visible(dropped.get()));
+    EXPECT_TRUE(shown(decal.get())) << "the view's start filter keeps text decals";
+
+    const cKWRefPtr<cRejectingFilter> filter(new cRejectingFilter());
+    filter->rejected = {dropped.get(), decal.get()};
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(filter.get()));
+    EXPECT_TRUE(visible(kept.get()));
+    EXPECT_FALSE(visible(dropped.get()));
+    EXPECT_FALSE(shown(decal.get()));
+
+    // Made under the filter: rejected ones start hidden, also when the zoom shows automata again.
+    cKWRefPtr<cFilteredAutomaton> late(new cFilteredAutomaton());
+    cKWRefPtr<cVYRTextDecalOccupant> lateDecal(new cVYRTextDecalOccupant());
+    filter->rejected.insert(late.get());
+    filter->rejected.insert(lateDecal.get());
+    automata->AddAutomaton(late.get());
+    lateDecal->Init();
+    EXPECT_FALSE(visible(late.get()));
+    EXPECT_FALSE(shown(lateDecal.get()));
+    automata->SetAutomataVisible(true);
+    EXPECT_FALSE(visible(dropped.get()));
+    EXPECT_TRUE(visible(kept.get()));
+
+    // No filter at all shows everything again.
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>());
+    for (cIVYROccupant* occupant : {kept.get(), dropped.get(), late.get()})
+        EXPECT_TRUE(visible(occupant));
+    EXPECT_TRUE(shown(decal.get()));
+    EXPECT_TRUE(shown(lateDecal.get()));
+
+    // A script can send the messages with any data words: only held filters count, so words
+    // that point nowhere change nothing.
+    for (Uint32 type : {kVYRMessagePreViewFilterChange, kVYRMessagePostViewFilterChange})
+    {
+        cKWRefPtr<cKWMessage> forged = KWCreateMessage(type);
+        forged->SetData(1, 0xdeadbeef);
+        forged->SetData(2, 0x10);
+        messages->Send(forged.get());
+    }
+    EXPECT_TRUE(visible(dropped.get()));
+    EXPECT_TRUE(shown(decal.get()));
+
+    lateDecal->Shutdown();
+    decal->Shutdown();
+    automata->Shutdown();
 }

@@ -262,7 +262,7 @@ TEST_F(BuildingDevelopment, RegistersOnceAndTakesEverythingBackAtShutdown)
     cVYRBuildingDevelopmentSimulator& s = Simulator();
     Simulator();
     auto* target = static_cast<cIKWMessageTarget*>(&s);
-    const std::vector<cRecordingDriver::sSubscription>& events = driver.subscriptions[target];
+    const std::vector<cFrameSimulator::sSubscription>& events = driver.subscriptions[target];
     ASSERT_EQ(events.size(), 4u) << "a second Init registers nothing more";
     const Uint32 kinds[] = {0, 4, 6, 10};
     for (size_t i = 0; i < events.size(); ++i)

@@ -1,6 +1,9 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/gameui/View3DWinDefaults.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RendererRig.h"
 #include "tests/simulation/DispatchFixture.h"
 
 #include <cmath>
@@ -349,3 +352,61 @@ TEST_F(cDispatchManager, RunningRecordsLetGoOfTheirReferencesWithTheManager)
 }
 
 } // namespace
+
+namespace
+{
+
+// The city view the markers keep to: its mode and its child windows.
+class cMarkerView final : public cView3DWinDefaults
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+    Uint32 GetViewMode() const override { return mode; }
+    void GetChildWindows(std::vector<cVYRViewChildWindow>&) const override { ++childAsks; }
+    Uint32 mode = 1;
+    mutable Uint32 childAsks = 0;
+};
+
+} // namespace
+
+// A dispatch manager started under a city view gives its markers that view: they draw only in
+// its normal mode, and then keep clear of its child windows.
+TEST_F(cDispatchManager, TheMarkersFollowTheCityViewTheyStartUnder)
+{
+    cRecordingDriver driver;
+    sRendererRig rig;
+    rig.Start(&driver, 800, 600);
+    cMarkerView view;
+    VYRSetCachedView3DWin(&view);
+    cKWRefPtr<cVYRDispatchManager> other(new cVYRDispatchManager());
+    other->Init();
+    cVYRMarkerManager* markers = other->GetMarkerManager();
+    ASSERT_NE(markers, nullptr);
+    const struct
+    {
+        Uint32 mode;
+        bool draws;
+    } cases[] = {{2, false}, {1, true}};
+    for (const auto& c : cases)
+    {
+        view.mode = c.mode;
+        view.childAsks = 0;
+        EXPECT_EQ(markers->DrawFrame(*rig.render->GetDrawContext(), 16.0f), c.draws) << c.mode;
+        EXPECT_EQ(view.childAsks > 0, c.draws) << c.mode;
+    }
+    other->Shutdown();
+    VYRSetCachedView3DWin(nullptr);
+    rig.Stop();
+}

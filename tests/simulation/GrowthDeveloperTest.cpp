@@ -108,7 +108,7 @@ TEST_F(GrowthDeveloper, InitTakesItsGridsAndSubscriptionsOnce)
 {
     cVYRGrowthDeveloper& d = Developer();
     auto* target = static_cast<cIKWMessageTarget*>(&d);
-    const std::vector<cRecordingDriver::sSubscription>& events = driver.subscriptions[target];
+    const std::vector<cFrameSimulator::sSubscription>& events = driver.subscriptions[target];
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, 10u);
     EXPECT_EQ(events[1].kind, 4u);

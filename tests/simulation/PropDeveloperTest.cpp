@@ -691,7 +691,13 @@ protected:
         testCity->subsystems[kVYRSubsystem24HourClock] = &clock;
         testCity->subsystems[kVYRSubsystemPowerSimulator] = &power;
         CacheCitySubsystems();
-        Developer().SetView(&view);
+        VYRSetCachedView3DWin(&view);
+        Developer();
+    }
+    void TearDown() override
+    {
+        VYRSetCachedView3DWin(nullptr);
+        cPropDeveloperTest::TearDown();
     }
     // A prop at the cell with the properties the filler sets, told to the developer.
     cVYRPropOccupant* Prop(Sint32 x, Sint32 z, const std::function<void(cIKWPropertyHolder*)>& fill)

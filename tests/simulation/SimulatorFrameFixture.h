@@ -9,7 +9,7 @@
 
 #include <map>
 
-class cRecordingDriver : public cFakeSimulator
+class cFrameSimulator : public cFakeSimulator
 {
 public:
     struct sSubscription
@@ -51,6 +51,6 @@ protected:
         cZoneTest::TearDown();
     }
 
-    cRecordingDriver driver;
+    cFrameSimulator driver;
     cKWRefPtr<cKWLuaExtensionRegistry> extensions{new cKWLuaExtensionRegistry()};
 };
