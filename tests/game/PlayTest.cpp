@@ -86,8 +86,9 @@ std::string Hex(Uint32 colour)
     return text;
 }
 
-// The stand-in boxes of buildings without models of their own: the data set's tan, lighter on
-// the roofs and darker on the walls turned from the light.
+// The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
+// the roofs and darker on the walls turned from the light; and the warm walls and roofs of the
+// buildings' own models.
 bool BoxTan(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
@@ -5257,8 +5258,9 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The family's first member, the cottage, stands on the lot at the city's corner in the tan of
-// the buildings without models; N puts the town house in its place, in its own red brown.
+// The family's first member, the cottage, stands on the lot at the city's corner with its pale
+// walls; N puts the town house in its place, of brick. Far out as the view is, each shows a few
+// pixels of its walls.
 TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
 {
     const sGameRunResult& result = LoteditVariantRun();
@@ -5267,21 +5269,27 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     sScreen before, after;
     ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
     ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
-    const auto reddish = [](const sScreen& shot)
+    const auto count = [](const sScreen& shot, auto test)
     {
-        Uint32 count = 0;
+        Uint32 found = 0;
         for (Uint32 y = 200; y < 260; ++y)
             for (Uint32 x = 280; x < 350; ++x)
             {
                 const Uint32 pixel = shot.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                // The town house's red brown, shaded; the tan's green is much nearer its red.
-                count += r - b > 60 && g * 10 < r * 7;
+                found += test(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
             }
-        return count;
+        return found;
     };
-    EXPECT_EQ(reddish(before), 0u) << result.log;
-    EXPECT_GT(reddish(after), 10u);
+    // Shaded as they may be: the cottage's sand, its green and blue near its red, and the town
+    // house's brick, both well below it; the cottage's tiles lie between them.
+    const auto pale = [](int r, int g, int b)
+    { return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6; };
+    const auto brick = [](int r, int g, int b)
+    { return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40; };
+    EXPECT_GT(count(before, pale), 3u) << result.log;
+    EXPECT_EQ(count(before, brick), 0u);
+    EXPECT_EQ(count(after, pale), 0u);
+    EXPECT_GT(count(after, brick), 3u);
     ExpectCleanRun(result.log, result.errors);
 }
 
