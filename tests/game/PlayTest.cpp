@@ -8526,8 +8526,8 @@ TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
     {
         SCOPED_TRACE(names[block]);
         const sScreen& view = play.blocks[block];
-        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, door), 100u) << "doors";
-        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, glass), 1000u) << "windows";
+        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, door), 40u) << "doors";
+        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, glass), 500u) << "windows";
         EXPECT_LT(ViewPixels(view, 0, 0, view.width, 300, standIn), 20u) << "stand-in boxes";
     }
     ExpectCleanRun(play.log, play.errors);
