@@ -8525,10 +8525,12 @@ TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
     for (size_t block = 0; block < 3; ++block)
     {
         SCOPED_TRACE(names[block]);
+        // The view above the panels, inside the game window's blue frame, six pixels wide.
         const sScreen& view = play.blocks[block];
-        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, door), 40u) << "doors";
-        EXPECT_GT(ViewPixels(view, 0, 0, view.width, 300, glass), 500u) << "windows";
-        EXPECT_LT(ViewPixels(view, 0, 0, view.width, 300, standIn), 20u) << "stand-in boxes";
+        const Uint32 right = view.width - 6;
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, door), 40u) << "doors";
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, glass), 500u) << "windows";
+        EXPECT_LT(ViewPixels(view, 6, 6, right, 300, standIn), 20u) << "stand-in boxes";
     }
     ExpectCleanRun(play.log, play.errors);
 }
