@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -164,6 +165,299 @@ void _AddBoxFaces(std::vector<sModelFace>& faces, const std::array<Float32, 3>& 
                          _BoxShaded(colour, 50)});
 }
 
+using tCorner = std::array<Float32, 3>;
+
+// A colour lit as the box's faces are, for a face of any slant: each axis's share of the
+// normal takes that axis's shade.
+Uint32 _SlantShaded(Uint32 rgb, const tCorner& normal)
+{
+    const Float32 x = normal[0], y = normal[1], z = normal[2];
+    const Float32 wx = x * x, wy = y * y, wz = z * z;
+    const Float32 fx = x > 0 ? 1.0f : 0.8f;
+    const Float32 fz = z > 0 ? 0.9f : 0.65f;
+    Uint32 out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+    {
+        const Float32 channel = static_cast<Float32>((rgb >> shift) & 0xff);
+        const Float32 top =
+            y > 0 ? channel + std::floor((255.0f - channel) / 4.0f) : channel * 0.5f;
+        const Float32 lit = wx * channel * fx + wz * channel * fz + wy * top;
+        out |= static_cast<Uint32>(std::clamp(lit, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+// A flat face of three or four corners turned outwards, towards the side given, and wound as
+// the box's faces are; a triangle repeats its last corner.
+void _AddFace(std::vector<sModelFace>& faces, std::vector<tCorner> corners, const tCorner& outwards,
+              Uint32 colour)
+{
+    if (corners.size() == 3)
+        corners.push_back(corners[2]);
+    const tCorner u{corners[1][0] - corners[0][0], corners[1][1] - corners[0][1],
+                    corners[1][2] - corners[0][2]};
+    const tCorner v{corners[2][0] - corners[0][0], corners[2][1] - corners[0][1],
+                    corners[2][2] - corners[0][2]};
+    // The box's faces turn the cross product of their first two edges inwards.
+    tCorner normal{-(u[1] * v[2] - u[2] * v[1]), -(u[2] * v[0] - u[0] * v[2]),
+                   -(u[0] * v[1] - u[1] * v[0])};
+    const Float32 length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    for (Float32& value : normal)
+        value /= length;
+    if (normal[0] * outwards[0] + normal[1] * outwards[1] + normal[2] * outwards[2] < 0)
+    {
+        std::reverse(corners.begin(), corners.end());
+        for (Float32& value : normal)
+            value = -value;
+    }
+    faces.push_back(
+        {{corners[0], corners[1], corners[2], corners[3]}, normal, _SlantShaded(colour, normal)});
+}
+
+// The colours of one building: its walls, its roof, and the trim of its awning or chimney.
+struct sBuildingColours
+{
+    Uint32 walls;
+    Uint32 roof;
+    Uint32 trim;
+};
+
+// By kind and wealth, a utility's first. The walls and roofs stay warm, of earth and brick,
+// with the glass and the doors the darker marks on them.
+sBuildingColours _BuildingColours(eVYRBuildingKind kind, Uint32 wealth)
+{
+    static const sBuildingColours kHouse[4] = {{0xb89070, 0x8a5a40, 0x6a5a50},
+                                               {0xd8c090, 0xa84a30, 0x8a4030},
+                                               {0xb8603e, 0x8a4a3a, 0x7a3a30},
+                                               {0xece0c4, 0x9a3a2a, 0xd8d0c0}};
+    static const sBuildingColours kFarm[4] = {{0xa05040, 0x7a5a40, 0xc8c0b0},
+                                              {0xa83a2a, 0x7a5a40, 0xc8c0b0},
+                                              {0xa83a2a, 0x7a5a40, 0xc8c0b0},
+                                              {0xa83a2a, 0x7a5a40, 0xc8c0b0}};
+    static const sBuildingColours kShop[4] = {{0xc0a080, 0x8a6a50, 0x3060a0},
+                                              {0xc89060, 0x8a6a50, 0xc83030},
+                                              {0xd8b070, 0x907058, 0x2f8f4f},
+                                              {0xe8d8b8, 0x988070, 0x3050a0}};
+    static const sBuildingColours kFactory[4] = {{0xa86a48, 0x9a6048, 0x8a3a2a},
+                                                 {0xa08060, 0x906040, 0x7a3a2a},
+                                                 {0xa8603e, 0x9a6048, 0x8a3a2a},
+                                                 {0xc8b090, 0x9a7058, 0x8a4a3a}};
+    static const sBuildingColours kBlock[4] = {{0xb89878, 0x8a7060, 0x6a5a50},
+                                               {0xc09070, 0x8a7060, 0x6a5a50},
+                                               {0xb07050, 0x8a6a58, 0x6a5a50},
+                                               {0xe0d0b0, 0x9a8a78, 0x8a7a68}};
+    const Uint32 at = std::min<Uint32>(wealth, 3);
+    switch (kind)
+    {
+        case eVYRBuildingKind::kHouse:
+            return kHouse[at];
+        case eVYRBuildingKind::kFarm:
+            return kFarm[at];
+        case eVYRBuildingKind::kShop:
+            return kShop[at];
+        case eVYRBuildingKind::kFactory:
+            return kFactory[at];
+        case eVYRBuildingKind::kBlock:
+            break;
+    }
+    return kBlock[at];
+}
+
+constexpr Uint32 kBuildingGlass = 0x4a78a8;
+constexpr Uint32 kBuildingDoor = 0x4a3022;
+
+// A pane or a door on the front wall at z, standing a little proud of it.
+void _AddFrontPane(std::vector<sModelFace>& faces, Float32 x0, Float32 x1, Float32 y0, Float32 y1,
+                   Float32 z, Uint32 colour)
+{
+    _AddBoxFaces(faces, {x0, y0, z - 0.12f}, {x1, y1, z}, colour, false);
+}
+
+// A pitched roof over walls from -x..x and -z..z at the eaves' height, up to the ridge along x
+// at z = 0, overhanging the walls; with its gables.
+void _AddPitchedRoof(std::vector<sModelFace>& faces, Float32 x, Float32 z, Float32 eaves,
+                     Float32 ridge, Float32 overhang, Uint32 walls, Uint32 roof)
+{
+    const Float32 rx = x + overhang;
+    const Float32 rz = z + overhang;
+    const Float32 low = eaves - overhang * (ridge - eaves) / z;
+    _AddFace(faces, {{-rx, low, -rz}, {rx, low, -rz}, {rx, ridge, 0}, {-rx, ridge, 0}}, {0, 1, -1},
+             roof);
+    _AddFace(faces, {{-rx, low, rz}, {rx, low, rz}, {rx, ridge, 0}, {-rx, ridge, 0}}, {0, 1, 1},
+             roof);
+    for (Float32 side : {-x, x})
+        _AddFace(faces, {{side, eaves, -z}, {side, eaves, z}, {side, ridge, 0}}, {side, 0, 0},
+                 walls);
+}
+
+void _AddHouse(std::vector<sModelFace>& faces, const sVYRBuildingModel& b,
+               const sBuildingColours& c)
+{
+    const Float32 overhang = 0.5f;
+    const Float32 x = b.width * 0.5f - overhang;
+    const Float32 z = b.depth * 0.5f - overhang;
+    const Float32 eaves = b.height * 0.55f;
+    _AddBoxFaces(faces, {-x, 0, -z}, {x, eaves, z}, c.walls, false);
+    _AddPitchedRoof(faces, x, z, eaves, b.height, overhang, c.walls, c.roof);
+    // The door in the middle of the front, a window either side of it and one in each side.
+    const Float32 door = std::clamp(b.width * 0.12f, 1.2f, 2.4f);
+    const Float32 doorTop = std::min(2.4f, eaves * 0.75f);
+    _AddFrontPane(faces, -door / 2, door / 2, 0, doorTop, -z, kBuildingDoor);
+    const Float32 sill = eaves * 0.4f;
+    const Float32 lintel = eaves * 0.8f;
+    const Float32 pane = std::min(2.0f, x * 0.35f);
+    for (Float32 centre : {-x * 0.55f, x * 0.55f})
+        _AddFrontPane(faces, centre - pane / 2, centre + pane / 2, sill, lintel, -z,
+                      kBuildingGlass);
+    for (Float32 side : {-1.0f, 1.0f})
+        _AddBoxFaces(faces, {side * x - (side > 0 ? 0 : 0.12f), sill, -pane / 2},
+                     {side * x + (side > 0 ? 0.12f : 0), lintel, pane / 2}, kBuildingGlass, false);
+    // The chimney through the back slope, above the ridge.
+    const Float32 stack = std::max(0.8f, b.width * 0.07f);
+    const Float32 cx = x * 0.5f;
+    _AddBoxFaces(faces, {cx - stack / 2, eaves, z * 0.25f},
+                 {cx + stack / 2, b.height * 1.0f, z * 0.25f + stack}, c.trim, false);
+}
+
+void _AddFarm(std::vector<sModelFace>& faces, const sVYRBuildingModel& b, const sBuildingColours& c)
+{
+    const Float32 overhang = 0.5f;
+    // The barn takes the west of the lot, the silo the strip east of it.
+    const Float32 silo = b.width * 0.22f;
+    const Float32 barn = b.width - silo - 1.0f;
+    const Float32 x = barn * 0.5f - overhang;
+    const Float32 z = b.depth * 0.5f - overhang;
+    const Float32 shift = -b.width * 0.5f + barn * 0.5f;
+    const Float32 eaves = b.height * 0.5f;
+    std::vector<sModelFace> barnFaces;
+    _AddBoxFaces(barnFaces, {-x, 0, -z}, {x, eaves, z}, c.walls, false);
+    _AddPitchedRoof(barnFaces, x, z, eaves, b.height * 0.8f, overhang, c.walls, c.roof);
+    const Float32 door = x * 0.7f;
+    _AddFrontPane(barnFaces, -door / 2, door / 2, 0, eaves * 0.8f, -z, kBuildingDoor);
+    _AddFrontPane(barnFaces, -door / 2 - 0.2f, door / 2 + 0.2f, eaves * 0.8f, eaves * 0.8f + 0.3f,
+                  -z, c.trim);
+    // A window either side of the door.
+    const Float32 pane = std::min(1.4f, (x - door / 2) * 0.4f);
+    for (Float32 centre : {-(x + door / 2) / 2, (x + door / 2) / 2})
+        _AddFrontPane(barnFaces, centre - pane / 2, centre + pane / 2, eaves * 0.4f, eaves * 0.7f,
+                      -z, kBuildingGlass);
+    for (sModelFace& face : barnFaces)
+    {
+        for (auto& corner : face.corners)
+            corner[0] += shift;
+        faces.push_back(face);
+    }
+    const Float32 sx = b.width * 0.5f - silo * 0.5f;
+    _AddBoxFaces(faces, {sx - silo / 2, 0, z - silo * 1.5f},
+                 {sx + silo / 2, b.height, z - silo * 0.5f}, c.trim, false);
+}
+
+void _AddShop(std::vector<sModelFace>& faces, const sVYRBuildingModel& b, const sBuildingColours& c)
+{
+    // The awning reaches out over the pavement to the front of the footprint.
+    const Float32 awning = std::min(1.5f, b.depth * 0.12f);
+    const Float32 x = b.width * 0.5f;
+    const Float32 front = -b.depth * 0.5f + awning;
+    const Float32 back = b.depth * 0.5f;
+    const Float32 parapet = std::min(0.8f, b.height * 0.08f);
+    const Float32 top = b.height - parapet;
+    _AddBoxFaces(faces, {-x + 0.2f, 0, front}, {x - 0.2f, top, back}, c.walls, false);
+    // The parapet round the flat roof, and the roof within it.
+    _AddBoxFaces(faces, {-x, top, front}, {x, b.height, front + 0.4f}, c.walls, false);
+    _AddBoxFaces(faces, {-x, top, back - 0.4f}, {x, b.height, back}, c.walls, false);
+    _AddBoxFaces(faces, {-x, top, front}, {-x + 0.4f, b.height, back}, c.walls, false);
+    _AddBoxFaces(faces, {x - 0.4f, top, front}, {x, b.height, back}, c.walls, false);
+    _AddFace(faces,
+             {{-x, top + 0.01f, front},
+              {x, top + 0.01f, front},
+              {x, top + 0.01f, back},
+              {-x, top + 0.01f, back}},
+             {0, 1, 0}, c.roof);
+    // The shop window across most of the front with the door in its middle, and the awning
+    // sloping out above it.
+    const Float32 glassTop = std::min(3.0f, top * 0.45f);
+    const Float32 window = x * 0.8f;
+    const Float32 door = std::min(1.6f, window * 0.3f);
+    _AddFrontPane(faces, -window, -door / 2, 0.5f, glassTop, front, kBuildingGlass);
+    _AddFrontPane(faces, door / 2, window, 0.5f, glassTop, front, kBuildingGlass);
+    _AddFrontPane(faces, -door / 2, door / 2, 0, glassTop, front, kBuildingDoor);
+    const Float32 hang = glassTop + 0.3f;
+    _AddFace(faces,
+             {{-window - 0.3f, hang + 0.8f, front},
+              {window + 0.3f, hang + 0.8f, front},
+              {window + 0.3f, hang, -b.depth * 0.5f},
+              {-window - 0.3f, hang, -b.depth * 0.5f}},
+             {0, 1, -1}, c.trim);
+    // Windows along the front of each floor above.
+    for (Float32 sill = glassTop + 1.6f; sill + 1.4f < top; sill += 3.0f)
+        for (Float32 centre : {-x * 0.5f, 0.0f, x * 0.5f})
+            _AddFrontPane(faces, centre - 0.8f, centre + 0.8f, sill, sill + 1.4f, front,
+                          kBuildingGlass);
+}
+
+void _AddFactory(std::vector<sModelFace>& faces, const sVYRBuildingModel& b,
+                 const sBuildingColours& c)
+{
+    const Float32 x = b.width * 0.5f - 0.3f;
+    const Float32 z = b.depth * 0.5f - 0.3f;
+    const Float32 hall = b.height * 0.45f;
+    const Float32 tooth = std::min(2.5f, b.height * 0.2f);
+    _AddBoxFaces(faces, {-x, 0, -z}, {x, hall, z}, c.walls, false);
+    // The teeth run along x; each glazed face looks north, to the front, its slope falls south.
+    const int teeth = std::max(2, static_cast<int>(std::lround(2 * z / 4.0f)));
+    const Float32 step = 2 * z / static_cast<Float32>(teeth);
+    for (int t = 0; t < teeth; ++t)
+    {
+        const Float32 z0 = -z + step * static_cast<Float32>(t);
+        const Float32 z1 = z0 + step;
+        _AddFace(faces,
+                 {{-x, hall, z0}, {x, hall, z0}, {x, hall + tooth, z0}, {-x, hall + tooth, z0}},
+                 {0, 0, -1}, kBuildingGlass);
+        _AddFace(faces,
+                 {{-x, hall + tooth, z0}, {x, hall + tooth, z0}, {x, hall, z1}, {-x, hall, z1}},
+                 {0, 1, 1}, c.roof);
+        for (Float32 side : {-x, x})
+            _AddFace(faces, {{side, hall, z0}, {side, hall + tooth, z0}, {side, hall, z1}},
+                     {side, 0, 0}, c.walls);
+    }
+    // The gate in the front and the chimney at the back corner, banded at its top.
+    const Float32 gate = std::min(4.0f, x * 0.5f);
+    _AddFrontPane(faces, -gate / 2, gate / 2, 0, std::min(3.5f, hall * 0.8f), -z, kBuildingDoor);
+    const Float32 stack = std::max(1.2f, b.width * 0.08f);
+    const Float32 sx = x - stack * 1.5f;
+    const Float32 sz = z - stack * 1.5f;
+    _AddBoxFaces(faces, {sx - stack / 2, 0, sz - stack / 2},
+                 {sx + stack / 2, b.height - 0.8f, sz + stack / 2}, c.trim, false);
+    _AddBoxFaces(faces, {sx - stack / 2 - 0.1f, b.height - 0.8f, sz - stack / 2 - 0.1f},
+                 {sx + stack / 2 + 0.1f, b.height, sz + stack / 2 + 0.1f}, 0x3a3a3a, false);
+}
+
+void _AddBlock(std::vector<sModelFace>& faces, const sVYRBuildingModel& b,
+               const sBuildingColours& c)
+{
+    const Float32 x = b.width * 0.5f - 0.5f;
+    const Float32 z = b.depth * 0.5f - 0.5f;
+    const Float32 top = b.height - 1.0f;
+    _AddBoxFaces(faces, {-x, 0, -z}, {x, top, z}, c.walls, false);
+    // The lift's housing on the roof.
+    _AddBoxFaces(faces, {-x * 0.3f, top, 0}, {x * 0.3f, b.height, z * 0.6f}, c.roof, false);
+    // A band of windows round every floor above the ground floor's, which has the door.
+    const Float32 floor = 3.0f;
+    _AddFrontPane(faces, -1.0f, 1.0f, 0, 2.4f, -z, kBuildingDoor);
+    for (Float32 sill = floor + 0.8f; sill + 1.4f < top; sill += floor)
+    {
+        _AddBoxFaces(faces, {-x + 0.6f, sill, -z - 0.1f}, {x - 0.6f, sill + 1.4f, -z},
+                     kBuildingGlass, false);
+        _AddBoxFaces(faces, {-x + 0.6f, sill, z}, {x - 0.6f, sill + 1.4f, z + 0.1f}, kBuildingGlass,
+                     false);
+        _AddBoxFaces(faces, {-x - 0.1f, sill, -z + 0.6f}, {-x, sill + 1.4f, z - 0.6f},
+                     kBuildingGlass, false);
+        _AddBoxFaces(faces, {x, sill, -z + 0.6f}, {x + 0.1f, sill + 1.4f, z - 0.6f}, kBuildingGlass,
+                     false);
+    }
+}
+
 } // namespace
 
 std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
@@ -206,4 +500,35 @@ std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane)
     _AddBoxFaces(faces, {hook - 0.3f, top - 4.6f, -0.3f}, {hook + 0.3f, top - 4.0f, 0.3f}, weights,
                  true);
     return _WriteFacesModel(faces, "crane");
+}
+
+void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height)
+{
+    across = 6.0f;
+    height = kind == eVYRBuildingKind::kBlock ? 9.0f : 5.0f;
+}
+
+std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building)
+{
+    const sBuildingColours colours = _BuildingColours(building.kind, building.wealth);
+    std::vector<sModelFace> faces;
+    switch (building.kind)
+    {
+        case eVYRBuildingKind::kHouse:
+            _AddHouse(faces, building, colours);
+            break;
+        case eVYRBuildingKind::kFarm:
+            _AddFarm(faces, building, colours);
+            break;
+        case eVYRBuildingKind::kShop:
+            _AddShop(faces, building, colours);
+            break;
+        case eVYRBuildingKind::kFactory:
+            _AddFactory(faces, building, colours);
+            break;
+        case eVYRBuildingKind::kBlock:
+            _AddBlock(faces, building, colours);
+            break;
+    }
+    return _WriteFacesModel(faces, "building");
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Model files of boxes in plain colours: one box standing on the ground, the stand-in the game
-// shows for a building whose own model is missing, and the boxes of a construction crane.
+// shows for a building whose own model is missing, the boxes of a construction crane, and the
+// buildings that grow on the zones, put together from boxes and slopes.
 
 #include "util/PXTypes.h"
 
@@ -32,3 +33,35 @@ struct sVYRCraneModel
 };
 
 std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane);
+
+// A building that grows on a lot, or a utility's: its front, with the door, faces -z.
+enum class eVYRBuildingKind
+{
+    // Walls under a pitched roof whose ridge runs along x, a door, windows and a chimney.
+    kHouse,
+    // A barn under a pitched roof with a wide door, and a silo beside it.
+    kFarm,
+    // A flat roof, a shop window under an awning with the door in it, and windows above.
+    kShop,
+    // A hall under a saw-tooth roof of glazed teeth, and a chimney at a back corner.
+    kFactory,
+    // A tall block with a band of windows on every floor and a flat roof.
+    kBlock,
+};
+
+struct sVYRBuildingModel
+{
+    eVYRBuildingKind kind = eVYRBuildingKind::kHouse;
+    // Across x and z, and up to the top of the roof or chimney; centred on the origin.
+    Float32 width = 12.0f;
+    Float32 depth = 12.0f;
+    Float32 height = 8.0f;
+    // 1 to 3 choose the colours of the walls and roofs of the three wealths; 0 a utility's.
+    Uint32 wealth = 1;
+};
+
+// The least width, depth and height a kind is built to; below them the door, the windows or
+// the floors would not fit.
+void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height);
+
+std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building);

@@ -192,6 +192,21 @@ Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
     return static_cast<Uint32>(std::stoul(word));
 }
 
+// A building model's kind by its manifest word.
+eVYRBuildingKind BuildingKind(const std::string& word, const sWhere& where)
+{
+    static const std::pair<const char*, eVYRBuildingKind> kKinds[] = {
+        {"house", eVYRBuildingKind::kHouse},
+        {"farm", eVYRBuildingKind::kFarm},
+        {"shop", eVYRBuildingKind::kShop},
+        {"factory", eVYRBuildingKind::kFactory},
+        {"block", eVYRBuildingKind::kBlock}};
+    for (const auto& [name, kind] : kKinds)
+        if (word == name)
+            return kind;
+    Refuse(where, "a building is a house, farm, shop, factory or block, not \"" + word + "\"");
+}
+
 // A 16-bit identifier other than 0xffff, which the sound engine keeps for "none".
 Uint16 Hex16(const std::string& word, const sWhere& where)
 {
@@ -670,6 +685,19 @@ private:
                 crane.mastHeight = static_cast<Float32>(Number(words[5], 256, where));
                 crane.colour = Colour(words[6], where);
                 _AddCrane(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, crane);
+            }
+            else if (kind == "building")
+            {
+                need(8, "building <group> <instance> <house|farm|shop|factory|block> <width> "
+                        "<depth> <height> <wealth 0-3>");
+                sVYRBuildingModel building;
+                building.kind = BuildingKind(words[3], where);
+                building.width = static_cast<Float32>(Number(words[4], 256, where));
+                building.depth = static_cast<Float32>(Number(words[5], 256, where));
+                building.height = static_cast<Float32>(Number(words[6], 256, where));
+                building.wealth = Number(words[7], 3, where);
+                _AddBuilding(where, {kModelType, Hex(words[1], where), Hex(words[2], where)},
+                             building);
             }
             else if (kind == "boxes")
             {
@@ -1936,6 +1964,23 @@ private:
         if (crane.mastHeight < 5.0f)
             Refuse(where, "a crane's mast is 5 or more high");
         const std::vector<Uint8> model = VYRMakeCraneModel(crane);
+        const std::string bytes(model.begin(), model.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
+    // A building's model, of the least size its kind's door, windows or floors fit in.
+    void _AddBuilding(const sWhere& where, const cKWPersistResourceKey& key,
+                      const sVYRBuildingModel& building)
+    {
+        Float32 across = 0.0f;
+        Float32 height = 0.0f;
+        VYRBuildingModelMinimum(building.kind, across, height);
+        if (building.width < across || building.depth < across || building.height < height)
+            Refuse(where, "a building of this kind is " + std::to_string(int(across)) +
+                              " or more wide and deep and " + std::to_string(int(height)) +
+                              " or more high");
+        const std::vector<Uint8> model = VYRMakeBuildingModel(building);
         const std::string bytes(model.begin(), model.end());
         _WriteRaw(kArtFile, key, bytes, where);
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});

@@ -7,19 +7,27 @@
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
+#include "programs/makedata/VYRDataBuilder.h"
 #include "render/VYRCurrentView.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWResourceKeyList.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantModelManagerFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "util/cPXCommandLine.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1025,5 +1033,164 @@ TEST_F(OccupantModelManager, ARecordsCitySizeIsNoneOrACitys)
             EXPECT_EQ(again.bytes, record.bytes);
         }
         loaded->Shutdown();
+    }
+}
+
+namespace
+{
+
+std::filesystem::path BuildingModelsDataSetFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vh-city-building-models-data-set";
+}
+
+// The repository's data set, built once for the tests of the process; its folder goes when they
+// end.
+const std::string& BuildingModelsDataSetFailure()
+{
+    static const std::string failure = []
+    {
+        std::filesystem::remove_all(BuildingModelsDataSetFolder());
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", BuildingModelsDataSetFolder().string(), ""};
+        std::string out;
+        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
+    }();
+    return failure;
+}
+
+class cBuildingModelsDataSetCleanUp : public testing::Environment
+{
+public:
+    void TearDown() override { std::filesystem::remove_all(BuildingModelsDataSetFolder()); }
+};
+testing::Environment* const gBuildingModelsDataSetCleanUp =
+    testing::AddGlobalTestEnvironment(new cBuildingModelsDataSetCleanUp);
+
+// The manager over the data set's files, read through the resource manager and the model
+// factory the game registers.
+class OccupantModelManagerDataSet : public OccupantModelManager
+{
+protected:
+    // The data builder sets and clears the framework while it reads layouts back.
+    static void SetUpTestSuite() { BuildingModelsDataSetFailure(); }
+
+    void SetUp() override
+    {
+        OccupantModelManager::SetUp();
+        ASSERT_EQ(BuildingModelsDataSetFailure(), "");
+        rig = std::make_unique<cModelReadRig>();
+        KWSetFrameWork(&noLoader);
+        ASSERT_TRUE(Framework().AddSystemService(rig->materials));
+        ASSERT_TRUE(Framework().AddSystemService(rig->textures));
+        for (const char* name : {"Varnholt Art.dat", "Varnholt Base.dat"})
+        {
+            cKWRefPtr<cKWDBSegmentPackedFile> file = new cKWDBSegmentPackedFile();
+            ASSERT_TRUE(file->InitDefault());
+            ASSERT_TRUE(
+                file->SetPath(cPXString((BuildingModelsDataSetFolder() / name).string().c_str())));
+            ASSERT_TRUE(file->Open(true, false));
+            ASSERT_TRUE(manager->AddSegment(file));
+            files.push_back(file);
+        }
+        ASSERT_TRUE(manager->RegisterFactory(kVYRModelResourceFactoryID, kVYRModelResourceType,
+                                             rig->factory));
+    }
+    void TearDown() override
+    {
+        // A real model holds its occupant until the occupant's models are taken away, as the
+        // city takes them when it ends.
+        for (cVYRBuildingOccupant* building : built)
+            models->RemoveModels(building, kBuildingType);
+        OccupantModelManager::TearDown();
+        for (const cKWRefPtr<cKWDBSegmentPackedFile>& file : files)
+            file->Close();
+        files.clear();
+        Framework().RemoveSystemService(rig->textures);
+        Framework().RemoveSystemService(rig->materials);
+        rig.reset();
+        KWSetFrameWork(&Framework());
+    }
+
+    std::unique_ptr<cModelReadRig> rig;
+    std::vector<cKWRefPtr<cKWDBSegmentPackedFile>> files;
+};
+
+} // namespace
+
+// Every building of the data set, standing on a lot of its size and facing any way, shows the
+// model its own key names, not the stand-in box of its size; the model stands on the ground,
+// fills the building's size and no more, and is centred on its lot.
+TEST_F(OccupantModelManagerDataSet, EveryBuildingOfTheDataSetShowsItsOwnModel)
+{
+    constexpr Uint32 kBuildingGroup = 0x5a4e0001;
+    constexpr Uint32 kSizeProperty = 0x27812810;
+    cKWRefPtr<cKWResourceKeyList> keys(new cKWResourceKeyList);
+    files[1]->GetResourceKeyList(keys, nullptr);
+    struct sPlaced
+    {
+        Uint32 id;
+        cVYRBuildingOccupant* building;
+        std::vector<Uint32> modelKey;
+        std::vector<Float32> size;
+    };
+    std::vector<sPlaced> placed;
+    scene.view.zoomIndex = 4;
+    scene.view.rotation = 3;
+    Sint32 x = 2;
+    for (Uint32 index = 0; index < keys->GetCount(); ++index)
+    {
+        const cKWPersistResourceKey* key = keys->GetKey(index);
+        if (key->type != kKWExemplarType || key->group != kBuildingGroup)
+            continue;
+        SCOPED_TRACE(testing::Message() << std::hex << key->instance);
+        cKWRefPtr<cIKWExemplar> exemplar;
+        ASSERT_TRUE(manager->GetResource(*key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+        sPlaced building{key->instance, nullptr, {}, {}};
+        ASSERT_TRUE(
+            GetPropertyUint32Array(exemplar->GetPropertySet(), kKeyProperty, building.modelKey));
+        ASSERT_TRUE(
+            GetPropertyFloat32Array(exemplar->GetPropertySet(), kSizeProperty, building.size));
+        ASSERT_EQ(building.modelKey.size(), 3u);
+        ASSERT_EQ(building.size.size(), 3u);
+        const Sint32 cells = static_cast<Sint32>(std::ceil(building.size[0] / 16.0f));
+        building.building =
+            Building(x, 2, x + cells - 1, 2 + cells - 1, static_cast<Sint32>(placed.size() % 4));
+        building.building->SetFlagAndNotify(true, false);
+        ASSERT_TRUE(
+            SetPropertyUint32Array(Properties(building.building), kKeyProperty, building.modelKey));
+        File(building.building);
+        placed.push_back(building);
+        x += cells + 1;
+    }
+    ASSERT_GE(placed.size(), 20u) << "the data set's buildings";
+    Send(kVYRMessagePostCityInit);
+    for (const sPlaced& building : placed)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << building.id);
+        cKWRefPtr<cIVYRModelResource> own;
+        ASSERT_TRUE(
+            manager->GetResource({building.modelKey[0], building.modelKey[1], building.modelKey[2]},
+                                 kVYRModelResourceIID, own.AsPPVoid(), 0, 0))
+            << "no model of its own";
+        const cIVYROccupantAttachment* attachment = building.building->GetAttachment();
+        ASSERT_NE(attachment, nullptr);
+        ASSERT_EQ(attachment->GetItemCount(), 1);
+        cIKWUnknown* item = nullptr;
+        Sint16 count = 1;
+        attachment->GetItems(&item, count);
+        const cIVYRModelDrawable* shown = static_cast<cIVYRModelDrawable*>(item);
+        EXPECT_EQ(shown->GetSourceModel(), own.get()) << "not its own model";
+        Float32 box[6];
+        shown->GetLocalBounds(box);
+        EXPECT_FLOAT_EQ(box[1], 0.0f);
+        // Width, height and depth in the building's size.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_LE(box[3 + axis] - box[axis], building.size[axis] + 0.01f) << axis;
+            EXPECT_GE(box[3 + axis] - box[axis], building.size[axis] * 0.9f) << axis;
+        }
+        EXPECT_NEAR(box[0] + box[3], 0.0f, 0.5f);
+        EXPECT_NEAR(box[2] + box[5], 0.0f, 0.5f);
     }
 }

@@ -664,6 +664,17 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
          "src/manifest.txt:1: "},
+        // Its door and windows would not fit, nor a block's three floors.
+        {"a house too narrow for its door", "t.txt", "", "building 0x1 0x2 house 4 12 8 1\n",
+         "src/manifest.txt:1: "},
+        {"a shop too low for its shop window", "t.txt", "", "building 0x1 0x2 shop 12 12 3 1\n",
+         "src/manifest.txt:1: "},
+        {"a block lower than three floors", "t.txt", "", "building 0x1 0x2 block 24 24 8 2\n",
+         "src/manifest.txt:1: "},
+        {"a building of a kind the builder makes none of", "t.txt", "",
+         "building 0x1 0x2 castle 12 12 8 1\n", "src/manifest.txt:1: "},
+        {"a building of a fourth wealth", "t.txt", "", "building 0x1 0x2 shop 12 12 12 4\n",
+         "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
         {"a control picture of no control the window builder draws", "t.txt", "",
@@ -1162,6 +1173,112 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
         EXPECT_LE(crane.boxMax[2] - crane.boxMin[2], 2.0f);
         EXPECT_FLOAT_EQ(crane.boxMin[1], 0.0f);
         EXPECT_GT(crane.boxMax[1], 5.0f);
+    }
+    fs::remove_all(out);
+}
+
+// The grown buildings' models, read back as the game reads models: each one mesh in vertex
+// colours, with a dark door in the front half (towards -z, which faces the road) and blue glass,
+// and the shape of its kind. A house's roof slopes both ways; a farm's silo is its highest part,
+// at its east end; a shop's one slope is its awning, over the front; a factory's roof is of
+// teeth that all slope the same way, with its chimney the highest part at the back; a block has
+// no slope and windows on each of its floors above the ground floor, two or more.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
+{
+    const fs::path out = Scratch("buildings");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    enum eKind
+    {
+        kHouse,
+        kFarm,
+        kShop,
+        kFactory,
+        kBlock
+    };
+    const struct
+    {
+        const char* name;
+        Uint32 instance;
+        eKind kind;
+    } buildings[] = {{"cottage", 0x5a4e1011, kHouse},    {"villa", 0x5a4e1032, kHouse},
+                     {"flats", 0x5a4e1022, kBlock},      {"corner shop", 0x5a4e3111, kShop},
+                     {"shops", 0x5a4e3122, kBlock},      {"farm", 0x5a4e4102, kFarm},
+                     {"works", 0x5a4e4201, kFactory},    {"factory", 0x5a4e4302, kFactory},
+                     {"laboratory", 0x5a4e4401, kBlock}, {"power plant", 0x5a4e5001, kFactory}};
+    for (const auto& building : buildings)
+    {
+        SCOPED_TRACE(building.name);
+        bool read = false;
+        const cKWRefPtr<cVYRModelResource> model =
+            rig.Read(RecordBytes(*art, {0x5ad0e817, 0x5a4e0003, building.instance}), read);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(model->GetAnimInfo()->meshes.size(), 1u);
+        ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+        const cVYRVertexBuffer& mesh = *model->mVertexBuffers[0];
+        // Position, normal and colour.
+        ASSERT_EQ(mesh.stride, 28u);
+        const Float32 depth = mesh.boxMax[2] - mesh.boxMin[2];
+        size_t doors = 0, glass = 0, slopesBack = 0, slopesFront = 0;
+        bool doorsInFront = true;
+        std::set<int> glassFloors;
+        Float32 top[3] = {0, -1, 0};
+        for (Uint16 v = 0; v < mesh.count; ++v)
+        {
+            Float32 p[6];
+            Uint32 argb = 0;
+            std::memcpy(p, mesh.data.data() + v * mesh.stride, sizeof p);
+            std::memcpy(&argb, mesh.data.data() + v * mesh.stride + 24, sizeof argb);
+            const int r = argb >> 16 & 0xff, g = argb >> 8 & 0xff, b = argb & 0xff;
+            if (r > g && g > b && r < 0x50 && r - b >= 0x18)
+            {
+                ++doors;
+                doorsInFront = doorsInFront && p[2] < mesh.boxMin[2] + depth * 0.3f;
+            }
+            if (b > r + 40 && b > g)
+            {
+                ++glass;
+                glassFloors.insert(static_cast<int>(std::floor(p[1] / 3.0f)));
+            }
+            // A slope's normal leans up and along z; the awning and the teeth lean too.
+            if (p[4] > 0.2f && p[4] < 0.95f)
+                ++(p[5] > 0 ? slopesBack : slopesFront);
+            if (p[1] > top[1])
+                top[0] = p[0], top[1] = p[1], top[2] = p[2];
+        }
+        EXPECT_GT(doors, 0u) << "no door";
+        EXPECT_TRUE(doorsInFront) << "a door off the front";
+        EXPECT_GT(glass, 0u) << "no windows";
+        switch (building.kind)
+        {
+            case kHouse:
+                EXPECT_GT(slopesBack, 0u);
+                EXPECT_GT(slopesFront, 0u);
+                break;
+            case kFarm:
+                EXPECT_GT(slopesBack, 0u);
+                EXPECT_GT(slopesFront, 0u);
+                EXPECT_GT(top[0], mesh.boxMax[0] * 0.5f) << "the silo";
+                break;
+            case kShop:
+                EXPECT_EQ(slopesBack, 0u);
+                EXPECT_EQ(slopesFront, 4u) << "the awning";
+                break;
+            case kFactory:
+                EXPECT_GE(slopesBack, 8u) << "two teeth or more";
+                EXPECT_EQ(slopesFront, 0u);
+                EXPECT_GT(top[0], 0.0f) << "the chimney";
+                EXPECT_GT(top[2], 0.0f) << "the chimney";
+                break;
+            case kBlock:
+                EXPECT_EQ(slopesBack + slopesFront, 0u);
+                EXPECT_GE(glassFloors.size(), 2u) << "the floors above the ground floor";
+                break;
+        }
     }
     fs::remove_all(out);
 }

@@ -87,8 +87,9 @@ std::string Hex(Uint32 colour)
     return text;
 }
 
-// The stand-in boxes of buildings without models of their own: the data set's tan, lighter on
-// the roofs and darker on the walls turned from the light.
+// The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
+// the roofs and darker on the walls turned from the light; and the warm walls and roofs of the
+// buildings' own models.
 bool BoxTan(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
@@ -3355,14 +3356,15 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
     const sGameRunResult& play = PlacedSoundRun();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // Zoomed out, the cottage's box is seen right of the screen's middle (close up it lies
-    // past the screen's right edge), above the panels.
+    // Zoomed out, the cottage is seen right of the screen's middle (close up it lies past the
+    // screen's right edge), low on the view: down to the control bar, beside the minimap (128
+    // by 128 from (497, 299)), which is left out, as it marks the cottage too.
     sScreen far;
     ASSERT_TRUE(far.Read(play.folder / "far.ppm")) << play.log;
     size_t left = 0, right = 0;
-    for (Uint32 y = 0; y < 300 && y < far.height; ++y)
+    for (Uint32 y = 0; y < 427 && y < far.height; ++y)
         for (Uint32 x = 0; x < far.width; ++x)
-            if (BoxTan(far.At(x, y)))
+            if (!(x >= 497 && x < 625 && y >= 299) && BoxTan(far.At(x, y)))
                 ++(x < far.width / 2 ? left : right);
     EXPECT_GT(right, 20u) << "the cottage on the screen's right, " << left << " on its left";
     EXPECT_GT(right, left * 4);
@@ -5269,8 +5271,9 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The family's first member, the cottage, stands on the lot at the city's corner in the tan of
-// the buildings without models; N puts the town house in its place, in its own red brown.
+// The family's first member, the cottage, stands on the lot at the city's corner with its pale
+// walls; N puts the town house in its place, of brick. Far out as the view is, each shows a few
+// pixels of its walls.
 TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
 {
     const sGameRunResult& result = LoteditVariantRun();
@@ -5279,21 +5282,27 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     sScreen before, after;
     ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
     ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
-    const auto reddish = [](const sScreen& shot)
+    const auto count = [](const sScreen& shot, auto test)
     {
-        Uint32 count = 0;
+        Uint32 found = 0;
         for (Uint32 y = 200; y < 260; ++y)
             for (Uint32 x = 280; x < 350; ++x)
             {
                 const Uint32 pixel = shot.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                // The town house's red brown, shaded; the tan's green is much nearer its red.
-                count += r - b > 60 && g * 10 < r * 7;
+                found += test(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
             }
-        return count;
+        return found;
     };
-    EXPECT_EQ(reddish(before), 0u) << result.log;
-    EXPECT_GT(reddish(after), 10u);
+    // Shaded as they may be: the cottage's sand, its green and blue near its red, and the town
+    // house's brick, both well below it; the cottage's tiles lie between them.
+    const auto pale = [](int r, int g, int b)
+    { return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6; };
+    const auto brick = [](int r, int g, int b)
+    { return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40; };
+    EXPECT_GT(count(before, pale), 3u) << result.log;
+    EXPECT_EQ(count(before, brick), 0u);
+    EXPECT_EQ(count(after, pale), 0u);
+    EXPECT_GT(count(after, brick), 3u);
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -8065,7 +8074,7 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     EXPECT_EQ(again, residents) << "the opened city's residents";
     ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
     // The view on the shops' block: the homes' block lies to its left along the road, the works'
-    // to its right, and the plant's box beyond them at the right edge, which no band takes in.
+    // to its right, and the plant beyond them at the right edge, which no band takes in.
     const struct
     {
         const char* block;
@@ -8073,7 +8082,7 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     } bands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
     for (const auto& band : bands)
         EXPECT_GT(ViewPixels(play.grown, band.left, 0, band.right, 300, BoxTan), 500u)
-            << "the boxes of the " << band.block << "' buildings";
+            << "the warm walls and roofs of the " << band.block << "' buildings";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -8756,5 +8765,137 @@ TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
             columns.push_back(dark);
     }
     EXPECT_EQ(columns, (std::vector<Uint32>{9, 7, 5, 3, 1})) << "the right arrow's triangle";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city of the grown homes, shops and works, set up as the scripted city that grows and
+// saves: after two months at full speed it is paused and the view is put close on each block in
+// turn, the homes', the shops' and the works', each snapshot telling the shell to take its
+// screenshot and waiting for it. The last snapshot is named after the buildings that stand.
+struct sBuiltPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The homes', the shops' and the works' blocks.
+    sScreen blocks[3];
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+const sBuiltPlay& BuiltPlay()
+{
+    static const sBuiltPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-built";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "for i = 1, 1200 do\n"
+            "  vyrapp.GameDelay(\"time\", 100)\n"
+            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if now - first >= 75 then break end\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.Zoom4()\n"
+            "for _, block in ipairs({{\"homes\", 9}, {\"shops\", 19}, {\"works\", 29}}) do\n"
+            "  vyrapp.SetViewTarget(\"cell\", block[2], 19)\n"
+            "  vyrapp.GameDelay(\"frames\", 20)\n"
+            "  vyrapp.TakeSnapshot(block[1] .. \".bmp\", 0, 0, 64, 48)\n"
+            "  while not io.open(block[1] .. \".go\") do coroutine.yield() end\n"
+            "end\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"built_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "for block in homes shops works; do\n"
+                   "  wait_file $block.bmp\n"
+                   "  sleep 3\n"
+                   "  shoot $block\n"
+                   "  touch \"$folder/$block.go\"\n"
+                   "done\n"
+                   "wait_file 'built_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sBuiltPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.read = true;
+        const char* names[] = {"homes.ppm", "shops.ppm", "works.ppm"};
+        for (size_t block = 0; block < 3; ++block)
+            result.read = result.blocks[block].Read(ran.folder / names[block]) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+const bool kBuiltPlayPrefetched = PrefetchPlay([] { BuiltPlay(); });
+
+} // namespace
+
+// The grown homes, shops and works stand as models of their own, seen close up on each block:
+// their doors and the blue of their windows show, and no building stands as the stand-in box,
+// whose sandstone faces the view would show in their plain colours.
+TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
+{
+    const sBuiltPlay& play = BuiltPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
+    unsigned buildings = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "built_%u.bmp", &buildings), 1)
+        << play.snapshots[0];
+    EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
+    const auto door = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return r > g && g > b && r < 0x50 && r - b >= 0x18;
+    };
+    const auto glass = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return b > r + 40 && b > g + 15;
+    };
+    // The stand-in's sandstone, c8b48c, on its roof and on each of its four walls.
+    const auto standIn = [](Uint32 pixel)
+    {
+        for (Uint32 face : {0xd5c6a8u, 0xa09070u, 0xc8b48cu, 0x82755bu, 0xb4a27eu})
+        {
+            bool near = true;
+            for (int shift = 0; shift <= 16; shift += 8)
+                near = near && std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                                        static_cast<int>(face >> shift & 0xff)) <= 2;
+            if (near)
+                return true;
+        }
+        return false;
+    };
+    const char* names[] = {"homes", "shops", "works"};
+    for (size_t block = 0; block < 3; ++block)
+    {
+        SCOPED_TRACE(names[block]);
+        // The view above the panels, inside the game window's blue frame, six pixels wide.
+        const sScreen& view = play.blocks[block];
+        const Uint32 right = view.width - 6;
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, door), 40u) << "doors";
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, glass), 500u) << "windows";
+        EXPECT_LT(ViewPixels(view, 6, 6, right, 300, standIn), 20u) << "stand-in boxes";
+    }
     ExpectCleanRun(play.log, play.errors);
 }
