@@ -1,6 +1,8 @@
 // One vehicle manager tick of 5,000 cars on a 64 x 64 street grid against a plain loop doing the
-// same work: each car advanced by its speed along the same polyline, with the same test of the
-// gap to the car ahead. Both sides run in the same loop and the ratio is reported.
+// same work: each car heeds or ignores the light at its lane's end, takes the speed limit of the
+// network it drives (a highway's first, tested by its height above the ground), keeps the same
+// gap to the car ahead, advances by its speed along the same polyline, and places its body and
+// heading behind the point it reached. Both sides run in the same loop and the ratio is reported.
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/ground/cVYRVehicleManager.h"
@@ -65,6 +67,10 @@ struct sPlainLane
     Float32 from[3];
     Float32 to[3];
     Uint32 next;
+    // The network types of the lane's piece.
+    Uint32 networkTypes;
+    // The light at the lane's end: 0 none or green.
+    Uint8 signal;
 };
 
 struct sPlainCar
@@ -73,6 +79,10 @@ struct sPlainCar
     Float32 at[3];
     Float32 speed;
     Sint32 leader;
+    bool ignoresLights;
+    bool stopLight;
+    Float32 body[3];
+    Float32 heading[3];
 };
 
 Float32 _Distance(const Float32 (&a)[3], const Float32 (&b)[3])
@@ -147,7 +157,7 @@ struct sStreetGrid
             cars[i]->Restart(kSpeed);
             cars[i]->SetPath(&piece, key, piece.info->FindPath(key, nullptr), false);
             const Uint32 lane = starts[i].first * 2 + (starts[i].second ? 0 : 1);
-            plain.push_back({lane, {}, kSpeed, -1});
+            plain.push_back({lane, {}, kSpeed, -1, true, false, {}, {0.0f, 0.0f, 1.0f}});
             std::copy(lanes[lane].from, lanes[lane].from + 3, plain.back().at);
         }
         // The car ahead on the same lane of the next piece, as the manager's cars find it.
@@ -164,9 +174,27 @@ struct sStreetGrid
     // One tick of the plain side.
     void PlainTick()
     {
+        const sVYRGroundTuning& tuning = VYRGetGroundTuning();
         for (sPlainCar& car : plain)
         {
-            Float32 step = car.speed * kTickMs;
+            const sPlainLane& on = lanes[car.lane];
+            car.stopLight = !car.ignoresLights && on.signal != 0;
+            const bool highway =
+                (on.networkTypes & (1u << kVYRNetworkGroundHighway)) ||
+                ((on.networkTypes & (1u << kVYRNetworkHighway)) && car.at[1] - 0.0f > 5.0f);
+            Float32 factor = 1.0f;
+            if (highway)
+                factor = tuning.networkSpeedFactors[kVYRNetworkHighway];
+            else
+                for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
+                    if (on.networkTypes & (1u << t))
+                    {
+                        factor = tuning.networkSpeedFactors[t];
+                        break;
+                    }
+            Float32 step = car.speed * factor * kTickMs;
+            if (car.stopLight)
+                step = std::min(step, _Distance(on.to, car.at) - 1.0f);
             if (car.leader >= 0)
             {
                 const sPlainCar& ahead = plain[static_cast<Uint32>(car.leader)];
@@ -190,6 +218,23 @@ struct sStreetGrid
             const Float32 t = left > 0.0f ? std::min(step / left, 1.0f) : 0.0f;
             for (int k = 0; k < 3; ++k)
                 car.at[k] += (lane->to[k] - car.at[k]) * t;
+            // The body behind the point reached, headed between the lane and its last heading.
+            Float32 dir[3];
+            for (int k = 0; k < 3; ++k)
+                dir[k] = (2.0f * (lane->to[k] - lane->from[k]) / 16.0f + car.heading[k]) / 3.0f;
+            const Float32 length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+            const Float32 back = kHalfLength * 0.5f;
+            Float32 body[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                dir[k] /= length;
+                body[k] = car.at[k] - dir[k] * back;
+            }
+            if (body[0] < 0.0f || body[2] < 0.0f || body[0] >= 16.0f * kCells ||
+                body[2] >= 16.0f * kCells)
+                continue;
+            std::copy(body, body + 3, car.body);
+            std::copy(dir, dir + 3, car.heading);
         }
     }
 
@@ -204,7 +249,8 @@ struct sStreetGrid
         const bool last = eastbound ? x == kCells - 1 : x == 0;
         // Lanes are numbered two a piece, the pieces row by row.
         const Uint32 next = last ? ~0u : eastbound ? index + 2 : index - 2;
-        lanes.push_back({{from.x, from.y, from.z}, {to.x, to.y, to.z}, next});
+        lanes.push_back(
+            {{from.x, from.y, from.z}, {to.x, to.y, to.z}, next, 1u << kVYRNetworkRoad, 0});
     }
 
     const Uint32 east = PathKey(kGroundCar, 0, 2);

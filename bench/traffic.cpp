@@ -4,8 +4,10 @@
 //
 // Routing cars between 200 random cell pairs of a 256 x 256 road city with random congestion,
 // without the distance estimate, against the Boost Graph Library's Dijkstra search over the same
-// states (cell, entry side) and the same step costs, stopped when the destination is settled.
-// Both find the same costs, checked once before the timing.
+// states the finder keeps (cell, entry side, the side the previous cell was entered by, a start
+// state per cell and side, and the states stepped beyond the city's edge) with the same step costs
+// and turn rules, stopped when the destination is settled. Both find the same costs, checked once
+// before the timing.
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRZurGrid.h"
@@ -26,6 +28,7 @@
 #include <deque>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -149,10 +152,19 @@ using cRouteGraph =
                           boost::property<boost::edge_weight_t, Float32>>;
 using cRouteVertex = boost::graph_traits<cRouteGraph>::vertex_descriptor;
 
-Sint32 _RouteState(Sint32 x, Sint32 z, Sint32 side)
+// A cell entered by a side from a cell that was entered by another side.
+Sint32 _RouteState(Sint32 x, Sint32 z, Sint32 side, Sint32 parentSide)
 {
-    return (x * kRouteCells + z) * 4 + side;
+    return ((x * kRouteCells + z) * 4 + side) * 4 + parentSide;
 }
+
+// The start states follow the entered ones, the states beyond the edge follow those.
+constexpr Sint32 kRouteStartBase = kRouteCells * kRouteCells * 16;
+Sint32 _RouteStartState(Sint32 x, Sint32 z, Sint32 side)
+{
+    return kRouteStartBase + (x * kRouteCells + z) * 4 + side;
+}
+constexpr Sint32 kRouteBeyondBase = kRouteStartBase + kRouteCells * kRouteCells * 4;
 
 // Stops the reference search once a state at or beside the destination is settled.
 struct sRouteFound
@@ -162,14 +174,14 @@ struct sRouteFound
 class cRouteGoalVisitor : public boost::default_dijkstra_visitor
 {
 public:
-    cRouteGoalVisitor(Sint32 x, Sint32 z, const std::vector<Float32>& distances)
-        : mX(x), mZ(z), mpDistances(&distances)
+    cRouteGoalVisitor(Sint32 x, Sint32 z, const std::vector<Float32>& distances,
+                      const std::vector<Sint16>& cellX, const std::vector<Sint16>& cellZ)
+        : mX(x), mZ(z), mpDistances(&distances), mpCellX(&cellX), mpCellZ(&cellZ)
     {
     }
     void finish_vertex(cRouteVertex v, const cRouteGraph&) const
     {
-        const Sint32 cell = static_cast<Sint32>(v) / 4;
-        if (std::abs(cell / kRouteCells - mX) + std::abs(cell % kRouteCells - mZ) <= 1)
+        if (std::abs((*mpCellX)[v] - mX) + std::abs((*mpCellZ)[v] - mZ) <= 1)
             throw sRouteFound{(*mpDistances)[v]};
     }
 
@@ -177,19 +189,24 @@ private:
     Sint32 mX;
     Sint32 mZ;
     const std::vector<Float32>* mpDistances;
+    const std::vector<Sint16>* mpCellX;
+    const std::vector<Sint16>* mpCellZ;
 };
 
 // The reference's cost between the cells; -1 without a route.
-Float32 _RouteReference(const cRouteGraph& graph, const cVYRTrafficSimulator& traffic, Sint32 ox,
+Float32 _RouteReference(const cRouteGraph& graph, cVYRTrafficSimulator& traffic, Sint32 ox,
                         Sint32 oz, Sint32 dx, Sint32 dz, std::vector<Float32>& distances,
-                        std::vector<cRouteVertex>& predecessors)
+                        std::vector<cRouteVertex>& predecessors, const std::vector<Sint16>& cellX,
+                        const std::vector<Sint16>& cellZ)
 {
     std::vector<cRouteVertex> sources;
     const Sint32 starts[5][2] = {{ox, oz}, {ox - 1, oz}, {ox + 1, oz}, {ox, oz - 1}, {ox, oz + 1}};
     for (const auto& cell : starts)
         if (traffic.IsInsideCity(cell[0], cell[1]))
             for (Sint32 e = 0; e < 4; ++e)
-                sources.push_back(static_cast<cRouteVertex>(_RouteState(cell[0], cell[1], e)));
+                if ((traffic.GetCellConnection(cell[0], cell[1]).turnMask[1] >> (4 * e)) & 0xF)
+                    sources.push_back(
+                        static_cast<cRouteVertex>(_RouteStartState(cell[0], cell[1], e)));
     try
     {
         boost::dijkstra_shortest_paths(
@@ -200,7 +217,7 @@ Float32 _RouteReference(const cRouteGraph& graph, const cVYRTrafficSimulator& tr
                                               boost::get(boost::vertex_index, graph)),
             boost::get(boost::edge_weight, graph), boost::get(boost::vertex_index, graph),
             std::less<Float32>(), std::plus<Float32>(), std::numeric_limits<Float32>::infinity(),
-            0.0f, cRouteGoalVisitor(dx, dz, distances));
+            0.0f, cRouteGoalVisitor(dx, dz, distances, cellX, cellZ));
     }
     catch (const sRouteFound& found)
     {
@@ -237,30 +254,75 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
             traffic->AddPieceConnections(x, z, piece);
             volumes[x][z] = static_cast<Float32>(random() % 120);
         }
-    cRouteGraph graph(kRouteCells * kRouteCells * 4);
+    // The states beyond the edge are numbered as they are met; every state knows its cell.
+    std::vector<Sint16> cellX(kRouteBeyondBase);
+    std::vector<Sint16> cellZ(kRouteBeyondBase);
+    for (Sint32 x = 0; x < kRouteCells; ++x)
+        for (Sint32 z = 0; z < kRouteCells; ++z)
+        {
+            for (Sint32 k = 0; k < 16; ++k)
+            {
+                cellX[static_cast<size_t>(_RouteState(x, z, 0, 0) + k)] = static_cast<Sint16>(x);
+                cellZ[static_cast<size_t>(_RouteState(x, z, 0, 0) + k)] = static_cast<Sint16>(z);
+            }
+            for (Sint32 e = 0; e < 4; ++e)
+            {
+                cellX[static_cast<size_t>(_RouteStartState(x, z, e))] = static_cast<Sint16>(x);
+                cellZ[static_cast<size_t>(_RouteStartState(x, z, e))] = static_cast<Sint16>(z);
+            }
+        }
+    std::vector<std::tuple<Sint32, Sint32, Float32>> edges;
+    std::vector<Sint32> beyond(static_cast<size_t>(kRouteCells * kRouteCells * 16), -1);
+    // The steps out of a cell entered by a side; parentSide < 0 for a start state, which takes
+    // every turn its entry allows.
+    auto addSteps = [&](Sint32 from, Sint32 x, Sint32 z, Sint32 side, Sint32 parentSide)
+    {
+        const sVYRTrafficCellRecord& record = traffic->GetCellConnection(x, z);
+        const Uint32 exits = (record.turnMask[1] >> (4 * side)) & 0xF;
+        for (Sint32 d = 0; d < 4; ++d)
+        {
+            if (!(exits & (1u << d)))
+                continue;
+            const Sint32 nx = x + kRouteStepX[d];
+            const Sint32 nz = z + kRouteStepZ[d];
+            if (!traffic->IsInsideCity(nx, nz))
+            {
+                // Stepping off the map costs nothing without the estimate.
+                Sint32& state = beyond[static_cast<size_t>(_RouteState(x, z, d, side))];
+                if (state < 0)
+                {
+                    state = static_cast<Sint32>(cellX.size());
+                    cellX.push_back(static_cast<Sint16>(nx));
+                    cellZ.push_back(static_cast<Sint16>(nz));
+                }
+                edges.emplace_back(from, state, 0.0f);
+                continue;
+            }
+            if (parentSide >= 0 &&
+                !(record.carEntry[side] & (1u << (static_cast<Uint32>(parentSide) + 4 * d))))
+                continue;
+            const sVYRTrafficCellNode* node = traffic->FindCellClassEntry(1, nx, nz);
+            if (!node)
+                continue;
+            Float32 step = VYRTrafficMinutesPerCell(1, node->networkType);
+            if (VYRTrafficTravelTypeEnabled(1))
+                step = VYRTrafficCongestionSpeed(volumes[nx][nz] * node->costFactor) * step;
+            step += node->damagePenalty;
+            edges.emplace_back(from, _RouteState(nx, nz, (d + 2) & 3, side), step);
+        }
+    };
     for (Sint32 x = 0; x < kRouteCells; ++x)
         for (Sint32 z = 0; z < kRouteCells; ++z)
             for (Sint32 e = 0; e < 4; ++e)
             {
-                const Uint32 exits =
-                    (traffic->GetCellConnection(x, z).turnMask[1] >> (4 * e)) & 0xF;
-                for (Sint32 d = 0; d < 4; ++d)
-                {
-                    const Sint32 nx = x + kRouteStepX[d];
-                    const Sint32 nz = z + kRouteStepZ[d];
-                    const sVYRTrafficCellNode* node = traffic->IsInsideCity(nx, nz)
-                                                          ? traffic->FindCellClassEntry(1, nx, nz)
-                                                          : nullptr;
-                    if (!(exits & (1u << d)) || !node)
-                        continue;
-                    const Float32 step =
-                        VYRTrafficMinutesPerCell(1, node->networkType) *
-                        VYRTrafficCongestionSpeed(volumes[nx][nz] * node->costFactor);
-                    boost::add_edge(static_cast<cRouteVertex>(_RouteState(x, z, e)),
-                                    static_cast<cRouteVertex>(_RouteState(nx, nz, (d + 2) & 3)),
-                                    step, graph);
-                }
+                for (Sint32 p = 0; p < 4; ++p)
+                    addSteps(_RouteState(x, z, e, p), x, z, e, p);
+                addSteps(_RouteStartState(x, z, e), x, z, e, -1);
             }
+    cRouteGraph graph(cellX.size());
+    for (const auto& [from, to, step] : edges)
+        boost::add_edge(static_cast<cRouteVertex>(from), static_cast<cRouteVertex>(to), step,
+                        graph);
     std::vector<Sint32> pairs;
     for (Sint32 i = 0; i < 4 * kRoutePairs; ++i)
         pairs.push_back(static_cast<Sint32>(random() % kRouteCells));
@@ -283,7 +345,7 @@ void BM_RouteCarsWithoutEstimate(benchmark::State& state)
     auto reference = [&](Sint32 i)
     {
         return _RouteReference(graph, *traffic, pairs[4 * i], pairs[4 * i + 1], pairs[4 * i + 2],
-                               pairs[4 * i + 3], distances, predecessors);
+                               pairs[4 * i + 3], distances, predecessors, cellX, cellZ);
     };
     for (Sint32 i = 0; i < kRoutePairs; ++i)
     {

@@ -74,7 +74,7 @@ public:
     {
         mFlags = on ? (mFlags | mask) : (mFlags & ~mask);
     }
-    bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
+    bool TestFlag(Uint32 mask) const final { return (mFlags & mask) != 0; }
     Float32 GetFadeLevel() const override { return mFade.GetValue(); }
     // Shorter than a millisecond, the new opacity reaches the model parts at once.
     void StartFade(Float32 target, Float32 seconds) override;
@@ -152,10 +152,10 @@ public:
     void DetachController(cIVYRAutomataController* controller) override;
     void UpdateFade(Float32 dt) override;
     void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
-    bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
-    bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
-    bool HasReachedDestination() const override { return TestFlag(kVYRAutomatonFlagReachedDest); }
-    bool HasSpecialRoute() const override { return TestFlag(kVYRAutomatonFlagSpecialRoute); }
+    bool IsRemoving() const final { return TestFlag(kVYRAutomatonFlagRemove); }
+    bool IsSelfControlled() const final { return TestFlag(kVYRAutomatonFlagSelfControl); }
+    bool HasReachedDestination() const final { return TestFlag(kVYRAutomatonFlagReachedDest); }
+    bool HasSpecialRoute() const final { return TestFlag(kVYRAutomatonFlagSpecialRoute); }
     void SetRemoving(bool on) override { SetFlag(kVYRAutomatonFlagRemove, on); }
     void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
     void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }

@@ -183,12 +183,13 @@ Uint8 cVYRTrafficPathFinder::DirectionBetween(Sint32 x0, Sint32 z0, Sint32 x1, S
 
 void cVYRTrafficPathFinder::Reset()
 {
-    if (++mGeneration == 0)
+    if (static_cast<size_t>(mNodeCount) * 8 < mTable.size())
     {
-        for (sNodeSlot& slot : mTable)
-            slot.generation = 0;
-        mGeneration = 1;
+        for (Uint32 i = 0; i < mNodeCount; ++i)
+            mTable[mPages[i / kPageNodes][i % kPageNodes].slot] = {};
     }
+    else
+        std::fill(mTable.begin(), mTable.end(), sNodeSlot{});
     mNodeCount = 0;
     mPage = 0;
     mPageFill = 0;
@@ -198,20 +199,46 @@ void cVYRTrafficPathFinder::Reset()
 
 // Nodes.
 
+// The first slot to look at: a cell's entry and previous sides side by side, its travel types and
+// start and beyond states spread apart.
+Uint32 cVYRTrafficPathFinder::_TableSlot(Uint32 key) const
+{
+    const Uint32 near = (key & 0xFFFF) << 4 | (key >> 24 & 0xF);
+    const Uint32 apart = (key >> 16 & 0xFF) | (key >> 28) << 8;
+    const Uint32 hash = near + apart * 0x9e3779b1u;
+    return (hash ^ hash >> mTableBits) & ((1u << mTableBits) - 1);
+}
+
+void cVYRTrafficPathFinder::_GrowTable()
+{
+    mTableBits = mTableBits ? mTableBits + 1 : 16;
+    mTable.assign(size_t{1} << mTableBits, sNodeSlot{});
+    const Uint32 mask = (1u << mTableBits) - 1;
+    for (Uint32 i = 0; i < mNodeCount; ++i)
+    {
+        cVYRTrafficPathNode& node = mPages[i / kPageNodes][i % kPageNodes];
+        Uint32 slot = _TableSlot(node.key);
+        while (mTable[slot].node)
+            slot = (slot + 1) & mask;
+        mTable[slot] = {node.key, i + 1};
+        node.slot = slot;
+    }
+}
+
 cVYRTrafficPathNode* cVYRTrafficPathFinder::_FindOrAddNode(Uint32 key, Sint32 x, Sint32 z)
 {
-    if (mTable.empty())
-        mTable.resize(size_t{1} << kTableBits);
-    const Uint32 hash = key * 0x9e3779b1u;
-    sNodeSlot& slot = mTable[hash >> (32 - kTableBits)];
-    if (slot.generation != mGeneration)
+    if ((static_cast<size_t>(mNodeCount) + 1) * 2 > mTable.size())
+        _GrowTable();
+    const Uint32 mask = (1u << mTableBits) - 1;
+    Uint32 slot = _TableSlot(key);
+    for (;; slot = (slot + 1) & mask)
     {
-        slot.generation = mGeneration;
-        slot.head = nullptr;
+        const sNodeSlot found = mTable[slot];
+        if (!found.node)
+            break;
+        if (found.key == key)
+            return &mPages[(found.node - 1) / kPageNodes][(found.node - 1) % kPageNodes];
     }
-    for (cVYRTrafficPathNode* node = slot.head; node; node = node->next)
-        if (node->key == key)
-            return node;
     if (mPage < mPages.size() && mPageFill == kPageNodes)
     {
         ++mPage;
@@ -225,10 +252,9 @@ cVYRTrafficPathNode* cVYRTrafficPathFinder::_FindOrAddNode(Uint32 key, Sint32 x,
     node->x = static_cast<Sint16>(x);
     node->z = static_cast<Sint16>(z);
     node->travelType = static_cast<Uint8>(key >> 16);
-    node->bucket = hash % kBucketCount;
-    node->next = slot.head;
-    slot.head = node;
-    ++mNodeCount;
+    node->bucket = key * 0x9e3779b1u % kBucketCount;
+    node->slot = slot;
+    mTable[slot] = {key, ++mNodeCount};
     return node;
 }
 
@@ -236,30 +262,30 @@ cVYRTrafficPathNode* cVYRTrafficPathFinder::_FindOrAddNode(Uint32 key, Sint32 x,
 
 void cVYRTrafficPathFinder::_MoveUp(Uint32 index)
 {
-    cVYRTrafficPathNode* node = mHeap[index];
-    while (index > 1 && mHeap[index / 2]->f > node->f)
+    const sHeapEntry entry = mHeap[index];
+    while (index > 1 && mHeap[index / 2].f > entry.f)
     {
         mHeap[index] = mHeap[index / 2];
-        mHeap[index]->heapIndex = index;
+        mHeap[index].node->heapIndex = index;
         index /= 2;
     }
-    mHeap[index] = node;
-    node->heapIndex = index;
+    mHeap[index] = entry;
+    entry.node->heapIndex = index;
 }
 
 void cVYRTrafficPathFinder::_Push(cVYRTrafficPathNode* node)
 {
     if (mHeapCount + 1 >= mHeap.size())
         mHeap.resize(mHeap.size() * 2);
-    mHeap[++mHeapCount] = node;
+    mHeap[++mHeapCount] = {node->f, node};
     node->inOpen = 1;
     _MoveUp(mHeapCount);
 }
 
 cVYRTrafficPathNode* cVYRTrafficPathFinder::_Pop()
 {
-    cVYRTrafficPathNode* top = mHeap[1];
-    cVYRTrafficPathNode* last = mHeap[mHeapCount--];
+    cVYRTrafficPathNode* top = mHeap[1].node;
+    const sHeapEntry last = mHeap[mHeapCount--];
     Uint32 index = 1;
     if (mHeapCount > 0)
     {
@@ -268,16 +294,16 @@ cVYRTrafficPathNode* cVYRTrafficPathFinder::_Pop()
             Uint32 child = index * 2;
             if (child > mHeapCount)
                 break;
-            if (child + 1 <= mHeapCount && mHeap[child + 1]->f < mHeap[child]->f)
+            if (child + 1 <= mHeapCount && mHeap[child + 1].f < mHeap[child].f)
                 ++child;
-            if (!(mHeap[child]->f < last->f))
+            if (!(mHeap[child].f < last.f))
                 break;
             mHeap[index] = mHeap[child];
-            mHeap[index]->heapIndex = index;
+            mHeap[index].node->heapIndex = index;
             index = child;
         }
         mHeap[index] = last;
-        last->heapIndex = index;
+        last.node->heapIndex = index;
     }
     top->inOpen = 0;
     top->heapIndex = 0;
@@ -362,7 +388,10 @@ Uint32 cVYRTrafficPathFinder::FindPath()
                     cVYRTrafficPathNode& node = mPages[i / kPageNodes][i % kPageNodes];
                     node.f = node.g + mHeuristicWeight * _Estimate(node.x, node.z);
                     if (node.inOpen)
+                    {
+                        mHeap[node.heapIndex].f = node.f;
                         _MoveUp(node.heapIndex);
+                    }
                 }
             }
         }
@@ -473,7 +502,10 @@ void cVYRTrafficPathFinder::_Relax(Sint32 x, Sint32 z, Uint8 side, Uint8 type, F
     node->entrySide = side;
     node->f = g + mHeuristicWeight * _Estimate(nx, nz);
     if (node->inOpen)
+    {
+        mHeap[node->heapIndex].f = node->f;
         _MoveUp(node->heapIndex);
+    }
     else
         _Push(node);
 }

@@ -12,8 +12,8 @@ class cVYRZurTimeSlice;
 // A search state: a cell entered from a side with a travel type.
 struct cVYRTrafficPathNode
 {
-    Uint32 key;
     cVYRTrafficPathNode* parent;
+    Uint32 key;
     Float32 g;
     Float32 f;
     Uint8 inOpen;
@@ -22,9 +22,10 @@ struct cVYRTrafficPathNode
     Uint8 travelType;
     Sint16 x;
     Sint16 z;
-    cVYRTrafficPathNode* next;
     Uint32 bucket;
     Uint32 heapIndex;
+    // Where the node table files it.
+    Uint32 slot;
 };
 
 // The traffic simulator's best-first search over (cell, entry side, travel type) states with
@@ -152,20 +153,29 @@ private:
     // Indexed from -1: entry i + 1 is cell i.
     std::vector<Sint32> mDistX;
     std::vector<Sint32> mDistZ;
-    std::vector<cVYRTrafficPathNode*> mHeap;
+    // The open list holds each node's f beside it, so that ordering it reads no node.
+    struct sHeapEntry
+    {
+        Float32 f;
+        cVYRTrafficPathNode* node;
+    };
+    std::vector<sHeapEntry> mHeap;
     Uint32 mHeapCount = 0;
-    // Nodes are found through a table far larger than the 3079 buckets they are filed under, so
-    // that a search over the whole city keeps its chains short; a reset only moves the
-    // generation on.
+    // Nodes are found through an open table, apart from the 3079 buckets they are filed under,
+    // that holds each key beside its node's number and files the states of one cell and travel
+    // type side by side, so a relax mostly reads one cache line. It grows to stay at most half
+    // full; a reset empties only the slots in use.
     struct sNodeSlot
     {
-        cVYRTrafficPathNode* head = nullptr;
-        Uint32 generation = 0;
+        Uint32 key = 0;
+        // The node's number + 1; 0 for an empty slot.
+        Uint32 node = 0;
     };
-    static constexpr Uint32 kTableBits = 18;
     std::vector<sNodeSlot> mTable;
-    Uint32 mGeneration = 1;
+    Uint32 mTableBits = 0;
     Uint32 mNodeCount = 0;
+    Uint32 _TableSlot(Uint32 key) const;
+    void _GrowTable();
     std::vector<std::unique_ptr<cVYRTrafficPathNode[]>> mPages;
     Uint32 mPage = 0;
     Uint32 mPageFill = 0;

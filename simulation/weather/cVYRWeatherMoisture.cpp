@@ -208,10 +208,13 @@ void cVYRWeatherSimulator::ComputeMoisture(Sint32 x0, Sint32 z0, Sint32 x1, Sint
                 if (m == 255)
                     continue;
                 const Float32 c = smooth[at(x, z)];
-                const auto neighbour = [&](Sint32 i, Sint32 j)
-                { return i < 0 || j < 0 || i >= w || j >= h ? c : smooth[at(i, j)]; };
-                const Float32 kx = neighbour(x - 1, z) + neighbour(x + 1, z) - 2.0f * c;
-                const Float32 kz = neighbour(x, z - 1) + neighbour(x, z + 1) - 2.0f * c;
+                const size_t here = at(x, z);
+                const Float32 west = x > 0 ? smooth[here - static_cast<size_t>(h)] : c;
+                const Float32 east = x + 1 < w ? smooth[here + static_cast<size_t>(h)] : c;
+                const Float32 north = z > 0 ? smooth[here - 1] : c;
+                const Float32 south = z + 1 < h ? smooth[here + 1] : c;
+                const Float32 kx = west + east - 2.0f * c;
+                const Float32 kz = north + south - 2.0f * c;
                 // The mean altitude of the cell against its smoothed surroundings.
                 const Float32 own = altitude[at(x, z)] / static_cast<Float32>(area);
                 Sint32 sum = 0;
@@ -243,21 +246,40 @@ void cVYRWeatherSimulator::ComputeMoisture(Sint32 x0, Sint32 z0, Sint32 x1, Sint
                    4 * get(MoistureMirror(i + 1, low, high)) +
                    get(MoistureMirror(i + 2, low, high));
         };
+        // Away from the range's ends no tap needs mirroring: those run straight along the rows.
+        const auto blur = [](Sint32 a, Sint32 b, Sint32 c, Sint32 d, Sint32 e)
+        { return static_cast<Uint8>((a + 4 * b + 6 * c + 4 * d + e + 8) / 16); };
         for (Sint32 x = range2.x0; x < range2.x1; ++x)
         {
             const auto get = [&](Sint32 z) { return Sint32{wetness[at(x, z)]}; };
+            const Uint8* row = &wetness[at(x, 0)];
             for (Sint32 z = rect.z0; z < rect.z1; ++z)
                 column[static_cast<size_t>(z)] =
-                    static_cast<Uint8>((tap(get, z, range2.z0, range2.z1 - 1) + 8) / 16);
+                    z - 2 >= range2.z0 && z + 2 <= range2.z1 - 1
+                        ? blur(row[z - 2], row[z - 1], row[z], row[z + 1], row[z + 2])
+                        : static_cast<Uint8>((tap(get, z, range2.z0, range2.z1 - 1) + 8) / 16);
             for (Sint32 z = rect.z0; z < rect.z1; ++z)
                 wetness[at(x, z)] = column[static_cast<size_t>(z)];
         }
-        for (Sint32 z = rect.z0; z < rect.z1; ++z)
+        for (Sint32 x = rect.x0; x < rect.x1; ++x)
         {
-            const auto get = [&](Sint32 x) { return Sint32{wetness[at(x, z)]}; };
-            for (Sint32 x = rect.x0; x < rect.x1; ++x)
-                s.moisture[static_cast<size_t>(x)][static_cast<size_t>(z)] =
+            std::vector<Uint8>& out = s.moisture[static_cast<size_t>(x)];
+            if (x - 2 >= range2.x0 && x + 2 <= range2.x1 - 1)
+            {
+                const Uint8* rows[5];
+                for (Sint32 k = 0; k < 5; ++k)
+                    rows[k] = &wetness[at(x - 2 + k, 0)];
+                for (Sint32 z = rect.z0; z < rect.z1; ++z)
+                    out[static_cast<size_t>(z)] =
+                        blur(rows[0][z], rows[1][z], rows[2][z], rows[3][z], rows[4][z]);
+                continue;
+            }
+            for (Sint32 z = rect.z0; z < rect.z1; ++z)
+            {
+                const auto get = [&](Sint32 i) { return Sint32{wetness[at(i, z)]}; };
+                out[static_cast<size_t>(z)] =
                     static_cast<Uint8>((tap(get, x, range2.x0, range2.x1 - 1) + 8) / 16);
+            }
         }
     }
     _Post(kVYRMessageMoistureMapChanged, 0, false);

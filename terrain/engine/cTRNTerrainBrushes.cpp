@@ -80,6 +80,8 @@ struct sBrushFootprint
     Float32 width, height;
     Float32 cosine, sine;
     const sTRNGreyImage* shape;
+    // The shape's pixels a metre, worked out once for the whole footprint.
+    Float32 shapePerMetre = shape ? static_cast<Float32>(shape->width) / width : 0.0f;
 
     void Corners(Float32 (&px)[4], Float32 (&pz)[4]) const
     {
@@ -106,7 +108,7 @@ struct sBrushFootprint
             out = 255;
             return true;
         }
-        const Float32 perMetre = static_cast<Float32>(shape->width) / width;
+        const Float32 perMetre = shapePerMetre;
         const Float32 fx = std::floor(u * perMetre + static_cast<Float32>(shape->width) / 2);
         const Float32 fz = std::floor(v * perMetre + static_cast<Float32>(shape->height) / 2);
         if (!(fx >= 0.0f && fx < static_cast<Float32>(shape->width) && fz >= 0.0f &&
@@ -243,17 +245,30 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
         switch (entry.kind)
         {
             case kTRNBrushRaiseLower:
+            {
+                // RaiseVertex and LowerVertex, with the limits looked up once for the footprint.
+                const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();
+                const Float32 ceiling = tunables.maxAltitude;
+                const Float32 ground = tunables.minAltitude;
+                const Uint8 neutral = entry.neutral;
                 scan(
-                    [this, &entry, s](Uint32 i, Uint8 sample)
+                    [this, neutral, s, ceiling, ground](Uint32 i, Uint8 sample)
                     {
-                        const Float32 old = mVertices[i].altitude;
-                        if (sample > entry.neutral)
-                            RaiseVertex(i, static_cast<Float32>(sample - entry.neutral) * s);
-                        else if (sample < entry.neutral)
-                            LowerVertex(i, static_cast<Float32>(entry.neutral - sample) * s);
-                        return mVertices[i].altitude != old;
+                        sTRNVertex& vertex = mVertices[i];
+                        const Float32 old = vertex.altitude;
+                        if (sample == neutral || (vertex.flags & kTRNVertexLocked))
+                            return false;
+                        vertex.altitude =
+                            sample > neutral
+                                ? std::min(old + static_cast<Float32>(sample - neutral) * s,
+                                           ceiling)
+                                : std::max(old - static_cast<Float32>(neutral - sample) * s,
+                                           ground);
+                        _SeaRule(i);
+                        return vertex.altitude != old;
                     });
                 break;
+            }
             case kTRNBrushThermalErosion:
                 scan([this, s](Uint32 i, Uint8 sample)
                      { return _ErodeVertex(i, static_cast<Float32>(sample) * s / 256.0f); });

@@ -297,3 +297,45 @@ TEST_F(TrafficPathFinder, WithoutTheEstimateCostsEqualAPlainSearch)
         }
     }
 }
+
+// A road in every cell of the city: long searches keep tens of thousands of nodes and grow the
+// node table; the short ones between them find it emptied of the long ones' nodes.
+TEST_F(TrafficPathFinder, SearchesOverTheWholeCityKeepTheirCostsAsTheNodeTableGrows)
+{
+    RouteTunables(true);
+    Traffic();
+    std::mt19937 random(7);
+    auto& volumes = static_cast<cVYRZurGrid<Float32>*>(traffic->GetModeVolumeGrid(1))->GetRows();
+    traffic->RebuildCellConnections(0, 0, 63, 63);
+    for (Sint32 x = 0; x < 64; ++x)
+        for (Sint32 z = 0; z < 64; ++z)
+        {
+            volumes[x][z] = static_cast<Float32>(random() % 120);
+            sVYRPieceTraversal piece;
+            piece.flags = 0x1;
+            for (Uint32 from = 0; from < 4; ++from)
+                for (Uint32 to = 0; to < 4; ++to)
+                    if (from != to)
+                        piece.turns[1] |= static_cast<Uint16>(1u << (4 * from + to));
+            traffic->AddPieceConnections(x, z, piece);
+        }
+    const Sint32 pairs[][4] = {
+        {0, 0, 63, 63}, {10, 10, 12, 11}, {63, 0, 0, 63}, {0, 0, 2, 1}, {5, 60, 60, 5}};
+    for (const auto& pair : pairs)
+    {
+        const Float32 expected = _FinderReferenceCost(*traffic, pair[0], pair[1], pair[2], pair[3]);
+        ASSERT_GE(expected, 0.0f);
+        cVYRTrafficPathFinder& finder = CarSearch(pair[0], pair[1], pair[2], pair[3]);
+        ASSERT_EQ(finder.FindPath(), 1u) << pair[0] << "," << pair[1];
+        EXPECT_NEAR(finder.GetCost(), expected, 1e-3f * (1.0f + expected))
+            << pair[0] << "," << pair[1] << " " << pair[2] << "," << pair[3];
+        // The route steps cell by cell back to a start beside the origin.
+        const cVYRTrafficPathNode* node = finder.GetResult();
+        ASSERT_TRUE(node);
+        for (; node->parent; node = node->parent)
+            ASSERT_EQ(std::abs(node->x - node->parent->x) + std::abs(node->z - node->parent->z), 1)
+                << node->x << "," << node->z << " after " << node->parent->x << ","
+                << node->parent->z;
+        EXPECT_LE(std::abs(node->x - pair[0]) + std::abs(node->z - pair[1]), 1);
+    }
+}
