@@ -174,7 +174,7 @@ protected:
         PXD3DSetTestProfile(nullptr);
     }
     // The text's texture from the cache, as a label asks for it, laid 64 metres wide over the
-    // city's centre in yellow on the labels' 0 to 255 scale.
+    // city's centre in yellow.
     Sint32 Lay(const std::string& word)
     {
         cVYRCachedTextItem* item = nullptr;
@@ -184,7 +184,7 @@ protected:
         EXPECT_TRUE(texture);
         const Float32 centre[2] = {2048.0f, 2048.0f};
         const Sint32 handle = list->AddDecal(texture, centre, 64.0f, 0.0f);
-        const Float32 yellow[3] = {255.0f, 255.0f, 0.0f};
+        const Float32 yellow[3] = {1.0f, 1.0f, 0.0f};
         list->SetColour(handle, yellow);
         return handle;
     }
