@@ -147,11 +147,15 @@ void cVYRTextDecalOccupant::SetColour(Float32 r, Float32 g, Float32 b)
         return;
     std::copy(std::begin(colour), std::end(colour), mColour);
     if (!mbDynamicLayers)
+    {
         _PlaceDecals();
-    else
-        for (Uint32 i = 0; i < 2; ++i)
-            if (mpLayers[i] && mDecals[i] != -1)
-                mpLayers[i]->SetColour(mDecals[i], mColour);
+        return;
+    }
+    Float32 tint[3];
+    _LayerColour(tint);
+    for (Uint32 i = 0; i < 2; ++i)
+        if (mpLayers[i] && mDecals[i] != -1)
+            mpLayers[i]->SetColour(mDecals[i], tint);
 }
 
 void cVYRTextDecalOccupant::GetColour(Float32& r, Float32& g, Float32& b) const
@@ -269,6 +273,14 @@ void cVYRTextDecalOccupant::_ShowByFilter(cIVYROccupantFilter* filter, bool mayH
         ClearFlags(kVYROccupantFlagShown);
 }
 
+void cVYRTextDecalOccupant::_LayerColour(Float32 (&out)[3]) const
+{
+    // The layers tint by colours from 0 to 1: one from 0 to 255 handed on as it is would make
+    // every tint white.
+    for (int i = 0; i < 3; ++i)
+        out[i] = mColour[i] / kColourScale;
+}
+
 void cVYRTextDecalOccupant::_RemoveDecals()
 {
     for (Uint32 i = 0; i < 2; ++i)
@@ -323,6 +335,8 @@ void cVYRTextDecalOccupant::_PlaceDecals()
     const Float32 turn = GetTextureTurn(mTextOrientation, rotation);
     SetBoundingBox({mX - halfX, height - 0.1f, mZ - halfZ}, {mX + halfX, height + 0.1f, mZ + halfZ});
     cVYRTexture* texture = mpTextTexture->GetTexture();
+    Float32 tint[3];
+    _LayerColour(tint);
     for (Uint32 i = 0; i < 2 && texture; ++i)
     {
         if (!mpLayers[i])
@@ -330,7 +344,7 @@ void cVYRTextDecalOccupant::_PlaceDecals()
         const Sint32 handle = mpLayers[i]->AddDecal(texture, {mX, mZ}, mLength, turn);
         if (handle == -1)
             continue;
-        mpLayers[i]->SetColour(handle, mColour);
+        mpLayers[i]->SetColour(handle, tint);
         mpLayers[i]->SetOpacity(handle, mAlpha);
         mDecals[i] = handle;
     }

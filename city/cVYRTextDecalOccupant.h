@@ -22,6 +22,8 @@ public:
     static constexpr Uint32 kPropID = 0xcb79919b;
     static constexpr Float32 kMaxScale = 8.0f;
     static constexpr Float32 kColourTolerance = 0.0001f;
+    // The decal's colours run from 0 to this.
+    static constexpr Float32 kColourScale = 255.0f;
 
     cVYRTextDecalOccupant();
 
@@ -81,6 +83,8 @@ private:
     void _RemoveDecals();
     void _RebindLayers();
     void _RebuildTextTexture();
+    // The colour on the layers' scale.
+    void _LayerColour(Float32 (&out)[3]) const;
 
     cPXString mText;
     Float32 mScale = 1.0f;

@@ -523,6 +523,53 @@ constexpr GLenum kD3DGLBlend[11] = {GL_ZERO,
                                     GL_DST_COLOR,
                                     GL_ONE_MINUS_DST_COLOR,
                                     GL_SRC_ALPHA_SATURATE};
+
+// out = a x b, for row vectors.
+void D3DMultiply(const float* a, const float* b, float (&out)[16])
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[r * 4 + k] * b[k * 4 + c];
+            out[r * 4 + c] = sum;
+        }
+}
+
+// Where a stage's texture coordinates come from when the vertices' own are not used.
+struct sD3DTexCoordSource
+{
+    bool fromCamera = false;
+    // Of the texture transform; none leaves the camera-space position as it is.
+    Uint32 outputs = 0;
+    bool projected = false;
+    float toCamera[16] = {};
+    float texture[16] = {};
+
+    void At(const float (&xyz)[3], float (&uv)[2]) const
+    {
+        float camera[4];
+        for (int c = 0; c < 4; ++c)
+            camera[c] = xyz[0] * toCamera[c] + xyz[1] * toCamera[4 + c] + xyz[2] * toCamera[8 + c] +
+                        toCamera[12 + c];
+        if (outputs == 0)
+        {
+            uv[0] = camera[0];
+            uv[1] = camera[1];
+            return;
+        }
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = camera[0] * texture[c] + camera[1] * texture[4 + c] +
+                     camera[2] * texture[8 + c] + camera[3] * texture[12 + c];
+        // A projected transform divides by its last output.
+        const float divisor = projected && outputs <= 4 ? out[outputs - 1] : 1.0f;
+        uv[0] = divisor != 0.0f ? out[0] / divisor : out[0];
+        uv[1] = divisor != 0.0f ? out[1] / divisor : out[1];
+    }
+};
+
 constexpr GLenum kD3DGLPrimitive[7] = {GL_POINTS,      GL_POINTS,    GL_LINES,
                                        GL_LINE_STRIP,  GL_TRIANGLES, GL_TRIANGLE_STRIP,
                                        GL_TRIANGLE_FAN};
@@ -1202,6 +1249,31 @@ private:
                          << 24;
     }
 
+    // Stage 0's coordinates taken from the camera-space position, as the decals and shadows
+    // project their textures onto the ground: the position through the world and view
+    // transforms, then through the stage's texture transform when its flags give outputs.
+    sD3DTexCoordSource _GLTexCoordSource()
+    {
+        auto stageState = [this](Uint32 id, Uint32 none) -> Uint32
+        {
+            const auto it = mStageStates.find(id);
+            return it == mStageStates.end() ? none : it->second;
+        };
+        sD3DTexCoordSource source;
+        source.fromCamera =
+            (stageState(kPXD3DTSS_TexCoordIndex, 0) & 0xffff0000u) == kPXD3DTexCoordCameraPosition;
+        if (!source.fromCamera)
+            return source;
+        D3DMultiply(_Transform(kPXD3DTransformWorld), _Transform(kPXD3DTransformView),
+                    source.toCamera);
+        const Uint32 flags = stageState(kPXD3DTSS_TextureTransformFlags, 0);
+        source.outputs = flags & 0xff;
+        source.projected = (flags & kPXD3DTextureTransformProjected) != 0;
+        const float* texture = _Transform(kPXD3DTransformTexture0);
+        std::copy(texture, texture + 16, source.texture);
+        return source;
+    }
+
     void _GLDrawBuffer(PXD3DResult result, Uint32 type, cPXD3DVertexBuffer* buffer, Uint32 start,
                        Uint32 vertexCount, const Uint16* indices, Uint32 indexCount)
     {
@@ -1224,6 +1296,7 @@ private:
         const auto* base = static_cast<const Uint8*>(vertices);
         const auto lit = mStates.find(kPXD3DRS_Lighting);
         const bool lighting = lit != mStates.end() && lit->second;
+        const sD3DTexCoordSource coordinates = _GLTexCoordSource();
         glBegin(kD3DGLPrimitive[type]);
         const Uint32 count = indices ? indexCount : vertexCount;
         for (Uint32 i = 0; i < count; ++i)
@@ -1239,14 +1312,20 @@ private:
                 color = _LitColor(color, hasColor);
             glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
                        static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
-            if (hasTex)
+            float xyz[3];
+            std::memcpy(xyz, p, 12);
+            if (coordinates.fromCamera)
+            {
+                float uv[2];
+                coordinates.At(xyz, uv);
+                glTexCoord2f(uv[0], uv[1]);
+            }
+            else if (hasTex)
             {
                 float uv[2];
                 std::memcpy(uv, p + texOffset, 8);
                 glTexCoord2f(uv[0], uv[1]);
             }
-            float xyz[3];
-            std::memcpy(xyz, p, 12);
             glVertex3f(xyz[0], xyz[1], xyz[2]);
         }
         glEnd();

@@ -417,6 +417,10 @@ TEST_F(TextDecalLayers, TheTextLiesAsTwoDecalsInTheStaticLayersOnceItIsShown)
         EXPECT_EQ(placement.width, 64.0f);
         EXPECT_FLOAT_EQ(placement.rotation, cVYRTextDecalOccupant::GetTextureTurn(1, 0));
         EXPECT_FLOAT_EQ(layer->GetOpacity(handle), 1.0f);
+        // The decal's white, 255 each, is the layers' untinted 1.
+        Float32 rgb[3];
+        layer->GetColour(rgb, handle);
+        EXPECT_EQ(std::vector<Float32>(rgb, rgb + 3), std::vector<Float32>(3, 1.0f));
     }
     Float32 minimum[3], maximum[3];
     sign->GetBoundingBox(minimum, maximum);
@@ -445,14 +449,17 @@ TEST_F(TextDecalLayers, InTheDynamicLayersTheDecalsChangeInPlace)
     const Sint32 handle = sign->GetDecalHandle(0);
     ASSERT_NE(handle, -1);
     sign->SetAlpha(0.5f);
-    sign->SetColour(0.2f, 0.4f, 0.6f);
+    // A pale green on the decal's 0 to 255 scale tints on the layers' 0 to 1.
+    sign->SetColour(51.0f, 204.0f, 102.0f);
     sign->SetPosition(260, 0, 310);
     EXPECT_EQ(sign->GetDecalHandle(0), handle) << "the same decal, not a new one";
     cIVYRDecalShadowList* layer = view.layers[2].get();
     EXPECT_FLOAT_EQ(layer->GetOpacity(handle), 0.5f);
     Float32 rgb[3];
     layer->GetColour(rgb, handle);
-    EXPECT_FLOAT_EQ(rgb[1], 0.4f);
+    EXPECT_FLOAT_EQ(rgb[0], 0.2f);
+    EXPECT_FLOAT_EQ(rgb[1], 0.8f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.4f);
     cVYRDecalPlacement placement;
     layer->GetPlacement(handle, placement);
     EXPECT_EQ(placement.centreX, 260.0f);

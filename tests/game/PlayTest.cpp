@@ -8899,3 +8899,134 @@ TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+struct sGroundLabelPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen bare, labelled;
+    bool screensRead = false;
+    // The name of the snapshot taken with the label, after the props counted before and after.
+    std::vector<std::string> snapshots;
+};
+
+// An empty city close up over cell (20, 12); once the bare grass is shot, the script's
+// "TextDecal" command lays "HARBOUR" on the cell's centre, the script waiting on a file
+// meanwhile.
+sGroundLabelPlay& GroundLabelPlay()
+{
+    static sGroundLabelPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-ground-label";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"label.go\") do coroutine.yield() end\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TextDecal(\"HARBOUR\", 328, 200)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"label_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file bare.bmp\n"
+                   "sleep 2\n"
+                   "shoot bare\n"
+                   "touch \"$folder/label.go\"\n"
+                   "wait_file 'label_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot labelled\n";
+        const sGameRunResult ran = RunGame(run);
+        sGroundLabelPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.screensRead = result.bare.Read(ran.folder / "bare.ppm") &&
+                             result.labelled.Read(ran.folder / "labelled.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().filename().string().rfind("label_", 0) == 0)
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kGroundLabelPlayPrefetched = PrefetchPlay([] { GroundLabelPlay(); });
+
+} // namespace
+
+// A label laid by the "TextDecal" command is a new prop, and its white letters lie on the
+// grass where it was laid, in the view's middle: pale where the bare grass was all green, a long
+// word in many separate strokes that fill little of the box around them (a plain rectangle would
+// be one piece filling much of it).
+TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
+{
+    const sGroundLabelPlay& play = GroundLabelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "label_%u_%u.bmp", &before, &after), 2)
+        << play.snapshots[0];
+    EXPECT_EQ(after, before + 1);
+    const sScreen& shot = play.labelled;
+    // The view above the tool panel, whose top is at 308.
+    constexpr Uint32 kViewBottom = 300;
+    const auto pale = [](const sScreen& screen, Uint32 x, Uint32 y)
+    {
+        const Uint32 rgb = screen.At(x, y);
+        return (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
+    };
+    Uint32 barePale = 0;
+    for (Uint32 y = 0; y < kViewBottom; ++y)
+        for (Uint32 x = 0; x < play.bare.width; ++x)
+            barePale += pale(play.bare, x, y);
+    EXPECT_EQ(barePale, 0u) << "the bare grass is green";
+    // The pale pieces, four-connected, of 20 pixels or more, and the box around all pale pixels.
+    std::vector<bool> seen(static_cast<size_t>(shot.width) * kViewBottom, false);
+    Uint32 pieces = 0, total = 0, left = shot.width, right = 0, top = kViewBottom, bottom = 0;
+    for (Uint32 y = 0; y < kViewBottom; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+        {
+            if (seen[y * shot.width + x] || !pale(shot, x, y))
+                continue;
+            std::vector<std::pair<Uint32, Uint32>> stack{{x, y}};
+            seen[y * shot.width + x] = true;
+            Uint32 size = 0;
+            while (!stack.empty())
+            {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                ++size;
+                left = std::min(left, px);
+                right = std::max(right, px);
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+                const std::pair<Uint32, Uint32> next[4] = {
+                    {px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& [nx, ny] : next)
+                    if (nx < shot.width && ny < kViewBottom && !seen[ny * shot.width + nx] &&
+                        pale(shot, nx, ny))
+                    {
+                        seen[ny * shot.width + nx] = true;
+                        stack.push_back({nx, ny});
+                    }
+            }
+            total += size;
+            pieces += size >= 20;
+        }
+    ASSERT_GT(total, 300u) << "no letters on the grass";
+    EXPECT_GE(pieces, 7u) << "HARBOUR's seven letters";
+    EXPECT_GT(right - left, 150u) << "a long word across the view";
+    EXPECT_NEAR((left + right) / 2.0, 320.0, 60.0) << "where it was laid";
+    EXPECT_NEAR((top + bottom) / 2.0, 220.0, 60.0) << "where it was laid";
+    EXPECT_LT(total, (right - left + 1) * (bottom - top + 1) / 8) << "strokes, not a plain box";
+    ExpectCleanRun(play.log, play.errors);
+}
