@@ -488,22 +488,11 @@ TEST_F(PropManager, ViewFilterChangeBringsANewLotMap)
 // shutdown, and only then.
 TEST_F(PropManager, HoldsTheCityViewFromInitToShutdown)
 {
-    class cCountedView final : public cView3DWinDefaults
+    class cCountedView final : public cView3DWinPlain
     {
     public:
-        bool QueryInterface(Uint32, void**) override { return false; }
         Uint32 AddRef() override { return ++refs; }
         Uint32 Release() override { return --refs; }
-        bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
-        bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
-        void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-        void ClearPointerText(Uint32) override {}
-        void SetCostDisplay(bool) override {}
-        void ShowCost(Sint64) override {}
-        cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
-        bool PopInputControl(bool) override { return false; }
-        void OnControlDragBegin() override {}
-        Uint32 GetCameraRotation() const override { return 0; }
         Uint32 refs = 0;
     };
     cCountedView view;

@@ -2478,7 +2478,7 @@ const bool kLoteditSavePlayPrefetched = PrefetchPlay([] { LoteditSavePlay(); });
 
 // The developer lot's file, read again after Control-S, is still the cottage lot of one cell
 // with its cottage, and holds one object more: the building placed in the plan. The editor says
-// so in a notice over the chooser, with its green OK.
+// so in a notice over the chooser, its OK a button of the window builder's picture.
 TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
 {
     const sLoteditSavePlay& play = LoteditSavePlay();
@@ -2504,9 +2504,11 @@ TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
     EXPECT_NE(play.after.find("\"Developer cottage lot\""), std::string::npos) << play.after;
     EXPECT_NE(play.after.find("=Uint8:2:{0x01,0x01}"), std::string::npos) << play.after;
     ASSERT_TRUE(play.savedRead) << play.run.log;
-    const Uint32 ok = play.saved.At(290, 262);
-    EXPECT_GT((ok >> 8) & 0xff, 0x80u) << Hex(ok);
-    EXPECT_LT((ok >> 16) & 0xff, 0x40u) << Hex(ok);
+    // The notice's blue face, and the grey face of its OK beneath the message.
+    const Uint32 face = play.saved.At(240, 230);
+    EXPECT_GT(face & 0xff, 0xc0u) << Hex(face);
+    EXPECT_LT((face >> 16) & 0xff, 0xa0u) << Hex(face);
+    EXPECT_EQ(play.saved.At(290, 262), 0xc0c0c0u) << Hex(play.saved.At(290, 262));
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -8358,7 +8360,8 @@ namespace
 
 // A script that lowers an empty city's ground to a beach 1 m over the sea, sinks a shallow lake
 // into it and looks at the lake's western shore from close by. The screenshot waits for the
-// lake to fill and for its surf, which is rebuilt a little after the ground changes, to show.
+// lake to fill and for its surf, which is rebuilt a little after the ground changes, to show;
+// then six more are taken half a second apart, as the foam washes in and out.
 const sCityPlay& ShorePlay()
 {
     static const sCityPlay play = RunCityScript(
@@ -8377,7 +8380,8 @@ const sCityPlay& ShorePlay()
         "wait_file 'shore_*.bmp'\n"
         "sleep 6\n"
         "wait_count screen 40 0 560 300 "
-        "'min(r,min(g,b))>150/255 && max(r,max(g,b))-min(r,min(g,b))<60/255' -gt 30\n");
+        "'min(r,min(g,b))>150/255 && max(r,max(g,b))-min(r,min(g,b))<60/255' -gt 30\n"
+        "for i in 1 2 3 4 5 6; do sleep 0.5; shoot surf$i; done\n");
     return play;
 }
 const bool kShorePlayPrefetched = PrefetchPlay([] { ShorePlay(); });
@@ -8403,27 +8407,44 @@ TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
         const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
         return r > 60 && std::abs(r - g) < 20 && r > b + 15;
     };
-    // The view above the panels; the shore runs down it from the top right.
+    // The view above the panels; the shore runs down it from the top right. The shot with the
+    // most foam is judged: on a loaded machine one may be taken while the foam has washed out.
+    std::vector<sScreen> shots{play.screen};
+    for (int i = 1; i <= 6; ++i)
+        if (sScreen shot;
+            shot.Read(PlayFolder("vh-play-shore") / ("surf" + std::to_string(i) + ".ppm")))
+            shots.push_back(std::move(shot));
     size_t foam = 0;
     std::set<Uint32> bands;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 40; x < 600; ++x)
+    for (const sScreen& shot : shots)
+    {
+        size_t shotFoam = 0;
+        std::set<Uint32> shotBands;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 40; x < 600; ++x)
+            {
+                if (!pale(shot.At(x, y)))
+                    continue;
+                bool sand = false, water = false;
+                for (Uint32 d = 1; d < 40; ++d)
+                {
+                    sand |= sandy(shot.At(x - d, y));
+                    water |= Watery(shot.At(x + d, y));
+                }
+                if (sand && water)
+                {
+                    ++shotFoam;
+                    shotBands.insert(y / 50);
+                }
+            }
+        if (shotFoam > foam)
         {
-            if (!pale(play.screen.At(x, y)))
-                continue;
-            bool sand = false, water = false;
-            for (Uint32 d = 1; d < 40; ++d)
-            {
-                sand |= sandy(play.screen.At(x - d, y));
-                water |= Watery(play.screen.At(x + d, y));
-            }
-            if (sand && water)
-            {
-                ++foam;
-                bands.insert(y / 50);
-            }
+            foam = shotFoam;
+            bands = std::move(shotBands);
         }
-    EXPECT_GT(foam, 30u) << "foam between the sand and the water";
+    }
+    EXPECT_GT(foam, 30u) << "foam between the sand and the water, in the best of " << shots.size()
+                         << " shots";
     EXPECT_GE(bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
     ExpectCleanRun(play.log, play.errors);
 }

@@ -40,3 +40,23 @@ public:
     Uint32 optionalB = 0;
     bool groundProbe = false;
 };
+
+// A city view that is not counted, hits nothing when picked, shows no pointer text or cost, and
+// has no input control and no rotation: for stand-ins that answer one or two operations more.
+class cView3DWinPlain : public cView3DWinDefaults
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
+    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
+    void ClearPointerText(Uint32) override {}
+    void SetCostDisplay(bool) override {}
+    void ShowCost(Sint64) override {}
+    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
+    bool PopInputControl(bool) override { return false; }
+    void OnControlDragBegin() override {}
+    Uint32 GetCameraRotation() const override { return 0; }
+};

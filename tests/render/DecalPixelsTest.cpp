@@ -21,52 +21,6 @@ namespace
 constexpr Uint32 kPixelShadowKey = 0x6001;
 constexpr Uint32 kPixelMaskId = 0xaa592b77;
 
-// A terrain renderer that draws each cell of a point range as a flat quad.
-class cPixelOwner : public cKWRefCountOf<cIVYRDecalListOwner>
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    void GetVisibleRows(Sint32& first, Sint32& end) const override
-    {
-        first = 0;
-        end = 257;
-    }
-    void GetVisibleColumns(Sint32, Sint32& first, Sint32& end) const override
-    {
-        first = 0;
-        end = 257;
-    }
-    Uint32 AcquireVertexBatch(cVYRDrawContext&) override { return 0; }
-    void ReleaseVertexBatch(Uint32) override {}
-    void RedrawCells(const cVYRDecalCellRect&, bool) override {}
-    Uint32 CountWetPoints(const cVYRDecalCellRect&) const override { return 0; }
-    void DrawGroundRect(cVYRDrawContext& context, const Sint32 (&p)[4], bool) override
-    {
-        for (Sint32 z = p[1]; z + 1 < p[3]; ++z)
-            for (Sint32 x = p[0]; x + 1 < p[2]; ++x)
-            {
-                const Float32 x0 = 16.0f * x, x1 = x0 + 16.0f;
-                const Float32 z0 = 16.0f * z, z1 = z0 + 16.0f;
-                const Float32 quad[4][3] = {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}};
-                context.DrawArrays(kKWGDriverPrimitive_Quads, 32, 4, quad);
-            }
-    }
-    void DrawGroundRectBatched(cVYRDrawContext& context, const Sint32 (&p)[4], Uint32,
-                               bool secondary) override
-    {
-        DrawGroundRect(context, p, secondary);
-    }
-    void DrawWaterRect(cVYRDrawContext& context, const Sint32 (&p)[4], bool secondary) override
-    {
-        DrawGroundRect(context, p, secondary);
-    }
-    void DrawTopSurfaceRect(cVYRDrawContext& context, const Sint32 (&p)[4],
-                            bool secondary) override
-    {
-        DrawGroundRect(context, p, secondary);
-    }
-};
-
 // Black shadows at half alpha, at full strength everywhere.
 class cPixelLighting : public cIVYRShadowLighting
 {
@@ -154,7 +108,7 @@ protected:
     sRendererRig rig;
     cStartApp app;
     cDecalTerrain terrain{256};
-    cPixelOwner owner;
+    cFlatGroundDecalOwner owner;
     cPixelLighting lighting;
     cKWRefPtr<cPixelTextures> textures{new cPixelTextures()};
     cKWRefPtr<cVYRDecalShadowList> list{new cVYRDecalShadowList()};
