@@ -8498,6 +8498,9 @@ sCranePlay& CranePlay()
                   "  vyrapp.GameDelay(\"time\", 1000)\n"
                   "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
                   "  if sites > most then most = sites end\n"
+                  "  if sites > 0 then\n"
+                  "    vyrapp.TakeSnapshot(\"building_\" .. i .. \".bmp\", 0, 0, 640, 480)\n"
+                  "  end\n"
                   "end\n"
                   "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"
                   "vyrapp.ZurSpeedPause()\n"
@@ -8519,6 +8522,21 @@ sCranePlay& CranePlay()
         {
             sScreen shot;
             if (shot.Read(result.folder / ("shot" + std::to_string(i) + ".ppm")))
+                play.shots.push_back(std::move(shot));
+        }
+        // The game's own snapshots while sites stand: on a loaded machine the block may be
+        // built before the shell's first screenshot.
+        for (int i = 1; i <= 40; ++i)
+        {
+            const std::string name = "building_" + std::to_string(i);
+            const fs::path bmp = result.folder / (name + ".bmp");
+            const fs::path ppm = result.folder / (name + ".ppm");
+            if (!fs::exists(bmp))
+                continue;
+            const std::string convert =
+                "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+            sScreen shot;
+            if (std::system(convert.c_str()) == 0 && shot.Read(ppm))
                 play.shots.push_back(std::move(shot));
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
