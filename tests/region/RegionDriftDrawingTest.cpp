@@ -187,17 +187,30 @@ TEST_F(RegionDriftDrawing, ASpriteShowsItsPictureAtItsAlphaAndDriftsByTheFrameTi
 {
     for (Uint32 i = 0; i < kVYRDriftTextureCount; ++i)
         AddPicture(kVYRDriftFirstTexture + i);
-    StartLayer();
-    ASSERT_TRUE(drift->AllTexturesPresent());
-    drift->SetDriftDirection(3.0f, 4.0f);
-    drift->SetSpriteArea(0.0f, 0.0f, 256.0f, 64.0f);
-    const sVYRDriftSprite start = drift->GetSprites().at(0);
-    ASSERT_GE(start.alpha, 32);
-    ASSERT_LT(start.alpha, 64);
-
-    const cKWRefPtr<cIKWBitmap> frame = DrawFrame();
-    ASSERT_TRUE(frame);
-    ASSERT_EQ(drift->GetSprites().size(), 1u) << "no sprite came in on this frame";
+    // A newcomer may come in on any frame (a small chance, from a seed off the clock) and could
+    // overlap the probes: such a first frame is drawn again on a fresh layer.
+    sVYRDriftSprite start;
+    cKWRefPtr<cIKWBitmap> frame;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (drift)
+        {
+            drift->Shutdown();
+            drift.Reset();
+        }
+        StartLayer();
+        ASSERT_TRUE(drift->AllTexturesPresent());
+        drift->SetDriftDirection(3.0f, 4.0f);
+        drift->SetSpriteArea(0.0f, 0.0f, 256.0f, 64.0f);
+        start = drift->GetSprites().at(0);
+        ASSERT_GE(start.alpha, 32);
+        ASSERT_LT(start.alpha, 64);
+        frame = DrawFrame();
+        ASSERT_TRUE(frame);
+        if (drift->GetSprites().size() == 1u)
+            break;
+    }
+    ASSERT_EQ(drift->GetSprites().size(), 1u) << "a sprite came in on every first frame";
     EXPECT_EQ(drift->GetSprites()[0].x, start.x) << "the first frame only starts the clock";
     const Sint32 left = static_cast<Sint32>(std::floor(start.x)) + 300;
     const Sint32 top = static_cast<Sint32>(std::floor(start.y)) + 300;
