@@ -2,13 +2,11 @@
 // default, over the layer that draws through OpenGL: its depth must come back with its colours,
 // or what is drawn over it afterwards hides behind what was drawn there frames before.
 
-#include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 
-#include "gfx/directx/cKWGDriverDirectX.h"
-#include "platform/PXD3DLayer.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
 #include "render/renderer/cVYR3DRender.h"
@@ -57,27 +55,14 @@ private:
 constexpr Uint32 kStaticFlags = 0x02;
 constexpr Uint32 kDynamicFlags = 0x01;
 
-class BackingStorePixels : public OpenGLDriver
+class BackingStorePixels : public RendererPixels
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        PXD3DSetTestProfile(&profile);
-        cIKWGDriver* made = nullptr;
-        driver.Reset();
-        if (KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &made))
-            driver.Attach(made);
-        ASSERT_TRUE(driver);
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        driver->GetDisplayModeCount();
-        driver->SetDisplayMode(1, _ClientProcedure, false, 1);
-        ASSERT_EQ(driver->GetError(), 0u);
-        services.Start(frameWork);
-        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
+        StartDriver(true);
+        if (HasFatalFailure())
+            return;
         rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
@@ -96,11 +81,7 @@ protected:
             rig.render->RemoveRenderObject(quad);
         shown.clear();
         rig.Stop();
-        if (services.manager)
-            frameWork.RemoveSystemService(services.manager);
-        services.Stop(frameWork);
-        OpenGLDriver::TearDown();
-        PXD3DSetTestProfile(nullptr);
+        RendererPixels::TearDown();
     }
 
     void Show(cDepthQuad* quad)
@@ -134,10 +115,6 @@ protected:
         return pixels;
     }
 
-    sPXD3DTestProfile profile;
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
-    sRendererRig rig;
     std::vector<cDepthQuad*> shown;
 };
 

@@ -1,15 +1,13 @@
 // A building's stand-in box, as the data set makes it, drawn by the city renderer over an
 // offscreen window once the building's attachment holds it and the view shows it.
 
-#include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/ModelTestSupport.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cVYRBuildingOccupant.h"
-#include "gfx/directx/cKWGDriverDirectX.h"
-#include "platform/PXD3DLayer.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -28,44 +26,14 @@ constexpr Uint32 kBoxPixelsColour = 0x2050e0;
 
 // On both drivers that draw through OpenGL: its own, and the one over the layer that stands in
 // for the other programming interface, which the game starts by default.
-class BuildingBoxPixels : public OpenGLDriver, public ::testing::WithParamInterface<bool>
+class BuildingBoxPixels : public RendererPixels, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        if (GetParam())
-        {
-            PXD3DSetTestProfile(&profile);
-            cIKWGDriver* made = nullptr;
-            driver.Reset();
-            if (KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &made))
-                driver.Attach(made);
-            ASSERT_TRUE(driver);
-        }
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        // The layer's driver lists its modes before it enters one: 1 is the first in a window.
-        if (GetParam())
-        {
-            driver->GetDisplayModeCount();
-            driver->SetDisplayMode(1, _ClientProcedure, false, 1);
-        }
-        else
-            driver->SetDisplayMode(1, _ClientProcedure, true, 0);
-        ASSERT_EQ(driver->GetError(), 0u);
-        // A view within the city keeps the colour the buffers held: both start black, rather
-        // than with what the memory of earlier windows left in them.
-        driver->ClearColor(0, 0, 0, 1);
-        for (int buffer = 0; buffer < 2; ++buffer)
-        {
-            driver->Clear(kKWGDriverClearColor);
-            driver->SwapBuffers();
-        }
-        services.Start(frameWork);
-        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
+        StartDriver(GetParam());
+        if (HasFatalFailure())
+            return;
         rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
@@ -78,11 +46,7 @@ protected:
     {
         building.Reset();
         rig.Stop();
-        if (services.manager)
-            frameWork.RemoveSystemService(services.manager);
-        services.Stop(frameWork);
-        OpenGLDriver::TearDown();
-        PXD3DSetTestProfile(nullptr);
+        RendererPixels::TearDown();
     }
 
     // The data set's box of a footprint of three cells, read as the game reads it.
@@ -135,10 +99,6 @@ protected:
         return b >= 0x40 && r * 3 < b * 2 && g < b;
     }
 
-    sPXD3DTestProfile profile;
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
-    sRendererRig rig;
     std::unique_ptr<cModelReadRig> models;
     cKWRefPtr<cVYRModelResource> model;
     cKWRefPtr<cVYRBuildingOccupant> building;

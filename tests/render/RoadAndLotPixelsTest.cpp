@@ -2,7 +2,7 @@
 // road piece that the view shows enters the draw list with its texture, and leaves it when it is
 // hidden; the squares of a painted lot take their zone's colour.
 
-#include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 
@@ -48,21 +48,15 @@ struct sPieceImage
 
 // The renderer over a 64 x 64 window, the texture manager over the same driver, and a row of
 // road pieces across the city's centre, which the camera looks at.
-class RoadAndLotPixels : public OpenGLDriver
+class RoadAndLotPixels : public RendererPixels
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        driver->SetDisplayMode(1, _ClientProcedure, true, 0);
-        ASSERT_EQ(driver->GetError(), 0u);
-        services.Start(frameWork);
         // The pieces find the texture manager among the system services.
-        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
+        StartDriver(false);
+        if (HasFatalFailure())
+            return;
         const cKWPersistResourceKey key{kVYRTextureResourceType, kPiecePixelsGroup,
                                         kPiecePixelsTexture};
         road.image->SetKey(key);
@@ -98,10 +92,7 @@ protected:
         // The pieces' texture cache holds the textures of this test's manager.
         cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
         rig.Stop();
-        if (services.manager)
-            frameWork.RemoveSystemService(services.manager);
-        services.Stop(frameWork);
-        OpenGLDriver::TearDown();
+        RendererPixels::TearDown();
     }
 
     void Show(bool shown)
@@ -123,9 +114,6 @@ protected:
         return r >= 0x30 && g * 2 < r && b * 2 < r;
     }
 
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
-    sRendererRig rig;
     sPieceImage road{0xff0000};
     // The painted lots' texture: a white that the lot's colour tints.
     sPieceImage lot{0xffffff};

@@ -1,7 +1,7 @@
 // A signpost with a word on it, drawn by the city renderer over an offscreen window while the
 // view shows it: its frame from the texture manager, its characters from the text texture cache.
 
-#include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 #include "tests/ui/FontStandIn.h"
@@ -68,26 +68,14 @@ public:
 
 // Lighting and fog off, so that the colours arrive as the sign gives them; the frame pieces are
 // all of one red texture.
-class SignpostPixels : public OpenGLDriver
+class SignpostPixels : public RendererPixels
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        driver->SetDisplayMode(1, _ClientProcedure, true, 0);
-        ASSERT_EQ(driver->GetError(), 0u);
-        driver->ClearColor(0, 0, 0, 1);
-        for (int buffer = 0; buffer < 2; ++buffer)
-        {
-            driver->Clear(kKWGDriverClearColor);
-            driver->SwapBuffers();
-        }
-        services.Start(frameWork);
-        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
+        StartDriver(false);
+        if (HasFatalFailure())
+            return;
         // The side edges share the top and bottom edges' textures.
         for (Uint32 piece = 0; piece < 6; ++piece)
             AddFrameImage(cVYRSignpostOccupant::kFrameTextures[piece]);
@@ -119,10 +107,7 @@ protected:
         frameWork.RemoveSystemService(cache);
         cache.Reset();
         frameWork.RemoveSystemService(builder);
-        if (services.manager)
-            frameWork.RemoveSystemService(services.manager);
-        services.Stop(frameWork);
-        OpenGLDriver::TearDown();
+        RendererPixels::TearDown();
     }
     // A red image of 4 x 4 pixels with its smaller levels, as the texture manager reads it.
     void AddFrameImage(Uint32 instance)
@@ -179,11 +164,8 @@ protected:
         return count;
     }
 
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
     cKWRefPtr<cSignFontBuilder> builder{new cSignFontBuilder};
     cKWRefPtr<cVYRTextTextureCache> cache{new cVYRTextTextureCache};
-    sRendererRig rig;
     cKWRefPtr<cVYRSignpostOccupant> sign;
 };
 

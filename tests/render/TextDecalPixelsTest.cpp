@@ -2,16 +2,14 @@
 // placed in a terrain decal list that the city renderer draws, over the game's driver (which
 // draws through OpenGL) into an offscreen window.
 
-#include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/render/DecalStandIns.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
 
-#include "gfx/directx/cKWGDriverDirectX.h"
-#include "platform/PXD3DLayer.h"
 #include "render/cIVYR3DRender.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/decals/cIVYRDecalListOwner.h"
@@ -67,30 +65,17 @@ public:
 };
 
 // Lighting and fog off, over a grey clear colour, at zoom 1 over the city's centre.
-class TextDecalPixels : public OpenGLDriver
+class TextDecalPixels : public RendererPixels
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        PXD3DSetTestProfile(&profile);
-        cIKWGDriver* made = nullptr;
-        driver.Reset();
-        if (KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &made))
-            driver.Attach(made);
-        ASSERT_TRUE(driver);
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        driver->GetDisplayModeCount();
-        driver->SetDisplayMode(1, _ClientProcedure, false, 1);
-        ASSERT_EQ(driver->GetError(), 0u);
+        StartDriver(true);
+        if (HasFatalFailure())
+            return;
         // The decal lists read their settings through the application.
         app.settings = &rig.settings;
         KWSetApplication(static_cast<cIVYRApp*>(&app));
-        services.Start(frameWork);
-        ASSERT_TRUE(frameWork.AddSystemService(services.manager));
         ASSERT_TRUE(frameWork.AddSystemService(builder));
         ASSERT_TRUE(cache->Init());
         rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
@@ -121,12 +106,8 @@ protected:
         frameWork.RemoveSystemService(cache);
         cache.Reset();
         frameWork.RemoveSystemService(builder);
-        if (services.manager)
-            frameWork.RemoveSystemService(services.manager);
-        services.Stop(frameWork);
         KWSetApplication(nullptr);
-        OpenGLDriver::TearDown();
-        PXD3DSetTestProfile(nullptr);
+        RendererPixels::TearDown();
     }
     // The text's texture from the cache, as a label asks for it, laid 64 metres wide over the
     // city's centre in yellow.
@@ -170,12 +151,8 @@ protected:
         return seen;
     }
 
-    sPXD3DTestProfile profile;
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
     cKWRefPtr<cGroundFontBuilder> builder{new cGroundFontBuilder};
     cKWRefPtr<cVYRTextTextureCache> cache{new cVYRTextTextureCache};
-    sRendererRig rig;
     cStartApp app;
     cDecalTerrain terrain{256};
     cFlatGroundDecalOwner owner;
