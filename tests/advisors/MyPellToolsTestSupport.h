@@ -16,12 +16,9 @@
 #include <utility>
 #include <vector>
 
-class cToolViewStandIn final : public cView3DWinDefaults
+class cToolViewStandIn final : public cView3DWinPlain
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
     // The ground under (x, y) is the world point (x, 0, y).
     bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
@@ -30,11 +27,6 @@ public:
         point[2] = static_cast<Float32>(y);
         return groundUnder;
     }
-    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
     cVYRViewInputControl* GetCurrentInputControl() const override
     {
         return stack.empty() ? nullptr : stack.back().get();
@@ -50,8 +42,6 @@ public:
         ++pops;
         return true;
     }
-    void OnControlDragBegin() override {}
-    Uint32 GetCameraRotation() const override { return 0; }
     cIKWWin* GetWindow() override { return window; }
     bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override
     {

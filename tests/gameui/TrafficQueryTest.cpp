@@ -48,12 +48,10 @@ namespace
 {
 
 // The city view as the query tool reaches it: the occupant it points at and the texts it shows.
-class cTrafficQueryView final : public cView3DWinDefaults
+class cTrafficQueryView final : public cView3DWinPlain
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
     bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
         point[0] = static_cast<Float32>(x);
@@ -65,14 +63,6 @@ public:
     {
         return Pick(x, y, point, 0);
     }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
-    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
-    bool PopInputControl(bool) override { return false; }
-    void OnControlDragBegin() override {}
-    Uint32 GetCameraRotation() const override { return 0; }
     Uint32 GetViewMode() const override { return 1; }
     Uint32 GetZoom() const override { return zoom; }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override

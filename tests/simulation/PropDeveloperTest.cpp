@@ -662,22 +662,9 @@ public:
     std::set<std::pair<Sint32, Sint32>> cells;
 };
 
-class cConditionView final : public cView3DWinDefaults
+class cConditionView final : public cView3DWinPlain
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
-    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
-    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
-    bool PopInputControl(bool) override { return false; }
-    void OnControlDragBegin() override {}
-    Uint32 GetCameraRotation() const override { return 0; }
     bool IsConditionActive(Uint32 id) const override { return active.count(id) > 0; }
     std::set<Uint32> active;
 };
