@@ -1,5 +1,8 @@
 #include "region/screen/cVYRWinRegionPan.h"
 
+#include "app/VYRSystemHelpers.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRPreferences.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -74,10 +77,10 @@ bool cVYRWinRegionPan::OnDraw()
     }
     const Uint32 elapsed = now - mLastFrameMs;
     mLastFrameMs = now;
-    // Waits for gfx/: with the edge-scrolling preference and the game's window active, the
-    // pointer at an edge of the screen area adds the scroll speed towards that edge.
-    const sVYRPanStep step =
-        mMotion.Advance(mCommanded[0] + mDrag[0], mCommanded[1] + mDrag[1], elapsed);
+    Float32 edge[2] = {0.0f, 0.0f};
+    _EdgeVelocity(edge[0], edge[1]);
+    const sVYRPanStep step = mMotion.Advance(mCommanded[0] + mDrag[0] + edge[0],
+                                             mCommanded[1] + mDrag[1] + edge[1], elapsed);
     cIKWWin* target = GetNotifyTarget();
     if (!target)
         return true;
@@ -89,4 +92,34 @@ bool cVYRWinRegionPan::OnDraw()
         target->DoWinMsg({kVYRPanScrollStep, static_cast<Uint32>(step.stepX),
                           static_cast<Uint32>(step.stepY), 0});
     return true;
+}
+
+void cVYRWinRegionPan::_EdgeVelocity(Float32& x, Float32& y)
+{
+    cKWRefPtr<cIVYRApp> app;
+    if (cIKWUnknown* application = KWGetApplication())
+        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
+    const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!preferences || !preferences->GetEdgeScrolling())
+        return;
+    if (!(mActiveTest ? mActiveTest() : VYRAppIsForeground()))
+        return;
+    cIKWWinMgr* manager = GetWinMgr();
+    if (!manager)
+        return;
+    Sint32 px = 0, py = 0;
+    manager->GetCursorPosInWindow(this, px, py);
+    const Sint32 right = static_cast<Sint32>(GetWidth());
+    const Sint32 bottom = static_cast<Sint32>(GetHeight());
+    // A pointer that left the game's window scrolls nothing, as in the city view.
+    if (px < 0 || py < 0 || px >= right || py >= bottom)
+        return;
+    if (px <= 1)
+        x -= mTuning.scrollSpeed;
+    else if (px >= right - 1)
+        x += mTuning.scrollSpeed;
+    if (py <= 1)
+        y -= mTuning.scrollSpeed;
+    else if (py >= bottom - 1)
+        y += mTuning.scrollSpeed;
 }

@@ -34,6 +34,9 @@ public:
     bool IsDragging() const { return mbDragging; }
     // Milliseconds of the frame timer's clock.
     void SetClock(std::function<Uint32()> clock) { mClock = std::move(clock); }
+    // Whether the game's window is active, which edge scrolling needs; the platform's answer
+    // unless set.
+    void SetActiveTest(std::function<bool()> test) { mActiveTest = std::move(test); }
 
 private:
     sVYRPanTuning mTuning;
@@ -46,4 +49,9 @@ private:
     bool mbTimerRunning = false;
     Uint32 mLastFrameMs = 0;
     std::function<Uint32()> mClock;
+    std::function<bool()> mActiveTest;
+
+    // The edge-scrolling velocity of this frame: the scroll speed towards each edge the pointer
+    // touches, while the player's preferences allow it and the window is active.
+    void _EdgeVelocity(Float32& x, Float32& y);
 };

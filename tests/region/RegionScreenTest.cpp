@@ -963,6 +963,61 @@ TEST_F(RegionScreen, ScrollCommandsMoveTheViewThroughThePanWindowAndGlideToAStop
     EXPECT_EQ(screen->GetViewCentreY(), 0.0f);
 }
 
+// The pointer within a pixel of a screen edge scrolls towards it at the scroll speed, only
+// while the player's preferences keep edge scrolling on and the game's window is active.
+TEST_F(RegionScreen, ThePointerAtAnEdgeScrollsWhileThePreferenceIsOnAndTheWindowActive)
+{
+    Uint32 now = 5000;
+    bool active = true;
+    ASSERT_TRUE(screen->Init());
+    cVYRWinRegionPan* pan = screen->GetPanWindow();
+    ASSERT_NE(pan, nullptr);
+    ASSERT_EQ(pan->GetWidth(), 800);
+    ASSERT_EQ(pan->GetHeight(), 600);
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    pan->SetWinMgr(windows.get());
+    pan->SetClock([&now] { return now; });
+    pan->SetActiveTest([&active] { return active; });
+    const auto frame = [&]
+    {
+        now += 100;
+        pan->OnDraw();
+    };
+    pan->OnDraw();
+    const struct
+    {
+        const char* where;
+        Sint32 x, y;
+        bool preference, windowActive;
+        Float32 dx, dy;
+    } cases[] = {{"the middle", 400, 300, true, true, 0.0f, 0.0f},
+                 {"the left edge", 0, 300, true, true, -30.0f, 0.0f},
+                 {"a pixel in from the top left", 1, 1, true, true, -30.0f, -30.0f},
+                 {"two pixels in", 2, 2, true, true, 0.0f, 0.0f},
+                 {"the bottom right", 799, 599, true, true, 30.0f, 30.0f},
+                 {"outside the window", -5, 300, true, true, 0.0f, 0.0f},
+                 {"the left edge with the preference off", 0, 300, false, true, 0.0f, 0.0f},
+                 {"the left edge while another window is active", 0, 300, true, false, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        // The last case's glide ends first.
+        windows->cursorInWindow[0] = 400;
+        windows->cursorInWindow[1] = 300;
+        for (int i = 0; i < 5; ++i)
+            frame();
+        screen->SetViewCentre(0.0f, 0.0f);
+        screenApp.preferences.SetEdgeScrolling(c.preference);
+        active = c.windowActive;
+        windows->cursorInWindow[0] = c.x;
+        windows->cursorInWindow[1] = c.y;
+        frame();
+        EXPECT_FLOAT_EQ(screen->GetViewCentreX(), c.dx) << "300 pixels a second for 0.1 s";
+        EXPECT_FLOAT_EQ(screen->GetViewCentreY(), c.dy);
+    }
+    pan->SetWinMgr(nullptr);
+}
+
 TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
 {
     Uint32 now = 0;
