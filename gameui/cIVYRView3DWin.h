@@ -46,6 +46,8 @@ public:
     virtual void ClearPointerText(Uint32 id) = 0;
     virtual void SetCostDisplay(bool on) = 0;
     virtual void ShowCost(Sint64 cost) = 0;
+    // Moves the cost label to the screen place of the world point, for a cost spent there.
+    virtual void PlaceCostLabel(const Float32 (&point)[3]) = 0;
 
     // The view's own window, which holds its child windows; no reference.
     virtual cIKWWin* GetWindow() = 0;

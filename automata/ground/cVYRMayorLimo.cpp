@@ -66,8 +66,10 @@ void cVYRMayorLimo::_RunAction(cVYRAutomatonControlledState& record)
         budget->SpendFunds(mActionCost);
         if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
         {
+            // The amount shows at the limousine for a moment.
             view->ShowCost(mActionCost);
-            // Waits for gameui/: the cost label placed at the limousine and flashed for 1500 ms.
+            view->PlaceCostLabel(mPosition);
+            view->SetCostDisplay(true);
         }
     }
     else

@@ -203,6 +203,7 @@ public:
     void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
     void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
+    void PlaceCostLabel(const Float32 (&point)[3]) override;
     Uint32 GetCostLabelMode() const { return mCostMode; }
     Uint32 GetCostLabelColourState() const { return mCostColourState; }
     Uint32 GetCostLabelAmount() const { return mCostAmount; }
@@ -422,6 +423,8 @@ private:
     void _DrawCostLabel();
     // The overlay by the label's position, rising and fading while frozen.
     void _PlaceCostLabel();
+    // The label's window with its right end 15 pixels left of and its top 15 above the point.
+    void _SetCostLabelArea(Sint32 x, Sint32 y);
     void _PostChangeInputControl(cVYRViewInputControl* previous, cVYRViewInputControl* next);
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);

@@ -7,6 +7,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRViewCamera.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmapTint.h"
@@ -18,6 +19,7 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The camera
 
@@ -483,6 +485,20 @@ void cVYRView3DWin::FreezeCostLabel(bool on)
         mOverlayPicture->GetWindow()->Hide();
 }
 
+void cVYRView3DWin::PlaceCostLabel(const Float32 (&point)[3])
+{
+    const cIVYRViewCamera* camera = GetCamera();
+    Float32 screen[2] = {0.0f, 0.0f};
+    if (!camera || !camera->ProjectToScreen(point, screen))
+        return;
+    mCostPosition[0] = mCostFrozenPosition[0] = static_cast<Sint32>(std::lround(screen[0]));
+    mCostPosition[1] = mCostFrozenPosition[1] = static_cast<Sint32>(std::lround(screen[1]));
+    if (mCostMode == 2)
+        _PlaceCostLabel();
+    else if (mCostMode == 1 && mOverlayPicture)
+        _SetCostLabelArea(mCostPosition[0], mCostPosition[1]);
+}
+
 void cVYRView3DWin::_UpdateCostLabel(Float32 dt)
 {
     if (mCostMode == 2)
@@ -517,6 +533,11 @@ void cVYRView3DWin::_PlaceCostLabel()
         const auto alpha = static_cast<Sint32>(mCostRemainingMs * 0.17f);
         mOverlayPicture->SetAlpha(true, static_cast<Float32>(std::clamp(alpha, 0, 255)) / 255.0f);
     }
+    _SetCostLabelArea(x, y);
+}
+
+void cVYRView3DWin::_SetCostLabelArea(Sint32 x, Sint32 y)
+{
     const Sint32 width = mCostTextArea.right - mCostTextArea.left;
     const Sint32 height = mCostTextArea.bottom - mCostTextArea.top;
     const Sint32 right = x - 15;

@@ -132,6 +132,7 @@ TEST_F(cMayorLimoTest, FundsAboveTheCostPayForTheActionAndTheAuraComesEitherWay)
         budget.spent.clear();
         aura.effects.clear();
         view.shownCost = 0;
+        view.costPlaces.clear();
         cVYRAutomatonControlledState& record = *limo->Drive();
         record.mEffectEnabled[7] = 1;
         record.mControls[7].mOnTime = 1500.0f;
@@ -139,6 +140,9 @@ TEST_F(cMayorLimoTest, FundsAboveTheCostPayForTheActionAndTheAuraComesEitherWay)
         EXPECT_EQ(budget.spent, c.spends ? std::vector<Sint64>{50} : std::vector<Sint64>{})
             << c.what;
         EXPECT_EQ(view.shownCost, c.spends ? 50 : 0) << c.what;
+        EXPECT_EQ(view.costPlaces.size(), c.spends ? 1u : 0u) << "at the limousine: " << c.what;
+        if (!view.costPlaces.empty())
+            EXPECT_EQ(view.costPlaces[0], (std::array<Float32, 3>{40.0f, 0.0f, 72.0f}));
         EXPECT_EQ(record.mEffectEnabled[7], c.spends ? 1 : 0) << c.what;
         ASSERT_EQ(aura.effects.size(), 1u) << c.what;
         EXPECT_EQ(aura.effects[0], (std::vector<Float32>{40.0f, 72.0f, 48.0f, 10.0f})) << c.what;

@@ -29,6 +29,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cIVYRViewCamera.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
@@ -57,6 +58,7 @@
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/lighting/cVYRLightingManager.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -104,6 +106,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -3906,6 +3909,76 @@ TEST_F(CityScreenIndicators, TheCostLabelIsDrawnByThePointerAndAFrozenOneRisesAn
     v.FreezeCostLabel(false);
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(fonts.get());
+    frameWork.RemoveSystemService(graphics.get());
+}
+
+// A cost spent at a place in the city (the driven limousine's action) shows at that place's
+// screen position, and stays there when frozen while the pointer moves on; without a view of
+// the city the label stays where it was.
+TEST_F(CityScreenIndicators, ACostPlacedAtAWorldPointShowsAtItsScreenPlace)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    const cKWRefPtr<cIndicatorFonts> fonts(new cIndicatorFonts());
+    ASSERT_TRUE(fonts->font) << "DejaVu Sans is missing";
+    frameWork.AddSystemService(fonts.get());
+    CacheAppServices();
+    cPanelsBudget budget;
+    budget.funds = 1000;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(1024.0f, 1024.0f);
+    view = new cVYRView3DWin(manager.get(), manager->GetKeyboardState());
+    manager->GetMainWindow()->AddChild(view.get());
+    for (Uint32 type : {0x26d31ec0u, 0x26d31ec1u})
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+        messages->Send(message.get());
+    }
+    cVYRView3DWin& v = *view;
+    v.OnFrame();
+    cIVYRViewCamera* camera = v.GetCamera();
+    cVYRCameraControl* control = v.GetCameraControl();
+    ASSERT_TRUE(camera && control);
+    cIKWWinBMP* picture = v.GetCostLabelPicture();
+    ASSERT_TRUE(picture);
+    cIKWWin* window = picture->GetWindow();
+    camera->SetTarget({300.0f, 0.0f, 500.0f});
+    com.renderer.projection = v.GetViewProjection();
+    cVYRViewTransform& transform = com.renderer.view;
+    transform.renderer = &com.renderer;
+    transform.worldSizeX = transform.worldSizeZ = 1024.0f;
+    transform.UpdateFromCamera(*control);
+    const Float32 limousine[3] = {340.0f, 0.0f, 520.0f};
+    Float32 screen[2] = {};
+    ASSERT_TRUE(camera->ProjectToScreen(limousine, screen));
+    const Sint32 x = static_cast<Sint32>(std::lround(screen[0]));
+    const Sint32 y = static_cast<Sint32>(std::lround(screen[1]));
+    ASSERT_TRUE(x > 40 && y > 40 && x < v.GetWidth() && y < v.GetHeight()) << x << "," << y;
+
+    v.OnMouseMove(20, 30, 0);
+    v.ShowCost(50);
+    EXPECT_EQ(window->GetRight(), 20 - 15) << "by the pointer first";
+    v.PlaceCostLabel(limousine);
+    EXPECT_EQ(window->GetRight(), x - 15);
+    EXPECT_EQ(window->GetTop(), y - 15);
+    v.SetCostDisplay(true);
+    v.OnMouseMove(100, 100, 0);
+    EXPECT_EQ(v.GetCostLabelMode(), 2u);
+    EXPECT_EQ(window->GetRight(), x - 15) << "a frozen label keeps its place";
+    EXPECT_TRUE(window->IsVisible());
+
+    com.renderer.hasView = false;
+    v.PlaceCostLabel({900.0f, 0.0f, 900.0f});
+    EXPECT_EQ(window->GetRight(), x - 15) << "no view of the city, no move";
+    com.renderer.hasView = true;
+    com.renderer.projection = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
     view->Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());

@@ -20,6 +20,7 @@ public:
     void ShowCostLabel(Uint32, Uint32) override {}
     void ShowAmountLabel(Uint32) override {}
     void FreezeCostLabel(bool) override {}
+    void PlaceCostLabel(const Float32 (&)[3]) override {}
     void SetToolTip(Uint32, Uint32, const cIKWString*, const cIKWString*, Uint32) override {}
     void RemoveToolTip(Uint32) override {}
     bool GetGroundProbeFlag() const override { return groundProbe; }

@@ -9,6 +9,7 @@
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "util/cIKWString.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +162,10 @@ public:
         shownCost = cost;
         costDisplay = true;
     }
+    void PlaceCostLabel(const Float32 (&point)[3]) override
+    {
+        costPlaces.push_back({point[0], point[1], point[2]});
+    }
 
     cVYRViewInputControl* GetCurrentInputControl() const override { return current; }
     bool PopInputControl(bool quiet) override
@@ -192,6 +197,7 @@ public:
     int clears = 0;
     bool costDisplay = false;
     Sint64 shownCost = -1;
+    std::vector<std::array<Float32, 3>> costPlaces;
     cVYRViewInputControl* current = nullptr;
     std::vector<bool> pops;
     int dragBegins = 0;
