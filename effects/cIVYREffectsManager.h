@@ -46,4 +46,6 @@ public:
     // effect) as it stops.
     virtual void DoStartActions(cVYREffect&) {}
     virtual void DoStopActions(cVYREffect&) {}
+    // Advances every started effect by the frame's seconds; the city view calls it each frame.
+    virtual void Update(Float32 dt) = 0;
 };

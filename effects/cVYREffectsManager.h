@@ -89,8 +89,7 @@ public:
     bool LoadCompiledDescriptions();
 
     // Updates every started effect and ends those whose components have finished.
-    // Waits for render/: the city view's frame calls it with the frame's seconds.
-    void Update(Float32 dt);
+    void Update(Float32 dt) override;
 
     void DoStartActions(cVYREffect& effect) override;
     void DoStopActions(cVYREffect& effect) override;

@@ -14,6 +14,7 @@
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -644,6 +645,10 @@ bool cVYRView3DWin::OnFrame()
             mLastFrameMicroseconds = now;
             const Float32 dt = std::min(static_cast<Float32>(elapsed) * 0.000001f, 0.5f);
             _UpdateCostLabel(dt);
+            // The city's effects play on at the frame's pace.
+            if (auto* effects =
+                    VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager))
+                effects->Update(dt);
             if (mScrolling)
             {
                 bool moved = false;

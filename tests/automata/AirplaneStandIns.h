@@ -4,7 +4,6 @@
 // aircraft manager with runway points on an airfield lot, the occupant manager, an effects
 // manager that makes counting effects by name, and an airplane whose group, effect set and box
 // the test gives.
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAirplane.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -16,6 +15,8 @@
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ public:
 };
 
 // Makes an effect of every name it knows, and remembers the names asked for.
-class cCountingEffects final : public cStandIn<cIVYREffectsManager>
+class cCountingEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

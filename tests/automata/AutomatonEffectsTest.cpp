@@ -9,6 +9,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/RecordingEffect.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ public:
     std::map<Uint32, const void*> handed;
 };
 
-class cAutoFxEffects final : public cStandIn<cIVYREffectsManager>
+class cAutoFxEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -8,6 +8,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 
 #include <algorithm>
 #include <map>
@@ -44,7 +45,7 @@ public:
 };
 
 // Makes one effect per name, kept for the test.
-class cHeliTestEffects final : public cStandIn<cIVYREffectsManager>
+class cHeliTestEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -5,7 +5,6 @@
 // effects manager of logging effects, a controller manager that makes controllers by name, and
 // a listener for the messages the pedestrians post.
 
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
@@ -25,6 +24,8 @@
 #include "resdb/cKWExemplar.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
+#include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cPedEffects final : public cStandIn<cIVYREffectsManager>
+class cPedEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -6,6 +6,7 @@
 #include "networks/VYRNetworkTypes.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -113,7 +114,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cShotEffects final : public cStandIn<cIVYREffectsManager>
+class cShotEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

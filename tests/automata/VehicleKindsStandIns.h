@@ -5,19 +5,20 @@
 // a disaster layer with a switch, a controller covering what the test says, and a message
 // server whose messages are counted by type.
 
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/cIVYRAutomataController.h"
 #include "city/cVYRCity.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
-#include "framework/cKWCOM.h"
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <functional>
@@ -90,7 +91,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cKindsEffects : public cStandIn<cIVYREffectsManager>
+class cKindsEffects : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

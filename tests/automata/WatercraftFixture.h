@@ -21,9 +21,10 @@
 #include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/render/RenderTestSupport.h"
-#include "tests/terrain/cTestTerrain.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cWaterEffects final : public cStandIn<cIVYREffectsManager>
+class cWaterEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -5,6 +5,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "tests/city/RecordingEffect.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace
 using cFxEffect = cRecordingEffect;
 
 // Keeps every effect it made; names in refused cannot be made.
-class cFxEffects final : public cStandIn<cIVYREffectsManager>
+class cFxEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

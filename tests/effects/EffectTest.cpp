@@ -77,6 +77,7 @@ public:
     Uint32 Release() override { return --refs; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
+    void Update(Float32) override {}
     bool CreateEffect(const char*, cIVYREffect** out) override
     {
         *out = nullptr;

@@ -68,6 +68,7 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/image/ImageIOStandIn.h"
 #include "tests/render/RenderTestSupport.h"
@@ -674,6 +675,47 @@ TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClamped
     EXPECT_NEAR(moved.x, twin->GetTarget().x, 1e-3);
     EXPECT_NEAR(moved.z, twin->GetTarget().z, 1e-3);
     EXPECT_TRUE(v.IsCameraHeld());
+}
+
+// The city's effects play at the pace of the view's frames: each frame hands them its seconds,
+// a long gap counting as half a second, and a frame held back by the minimum interval none.
+TEST_F(View3DWin, TheViewsFramesAdvanceTheCitysEffects)
+{
+    class cFrameEffects final : public cEffectsManagerStandIn
+    {
+    public:
+        bool CreateEffect(const char*, cIVYREffect** out) override
+        {
+            *out = nullptr;
+            return false;
+        }
+        void Update(Float32 dt) override { updates.push_back(dt); }
+        std::vector<Float32> updates;
+    };
+    cFrameEffects effects;
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = &effects;
+    cProbeView& v = StartCity();
+    v.OnFrame();
+    effects.updates.clear();
+    const struct
+    {
+        Uint64 elapsed;
+        Float32 interval;
+        std::vector<Float32> seen;
+    } frames[] = {{40000, 0.0f, {0.04f}}, {2000000, 0.0f, {0.5f}}, {5000, 10000.0f, {}}};
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.elapsed);
+        effects.updates.clear();
+        v.SetMinFrameInterval(f.interval);
+        v.now += f.elapsed;
+        v.OnFrame();
+        ASSERT_EQ(effects.updates.size(), f.seen.size());
+        for (size_t i = 0; i < f.seen.size(); ++i)
+            EXPECT_NEAR(effects.updates[i], f.seen[i], 1e-6);
+    }
+    v.SetMinFrameInterval(0.0f);
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
 }
 
 // The program's tick manager, where there is one, is the one the view drives: a city object

@@ -21,7 +21,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <tuple>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -45,7 +47,9 @@ constexpr Sint64 kDataSetWireCellCost = 2;
 fs::path DataSetFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
-    return fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-networks-data-set";
+    // One folder a process: runs side by side under one temporary folder build their own.
+    return fs::path(tmp && *tmp ? tmp : "/tmp") /
+           ("vh-networks-data-set-" + std::to_string(getpid()));
 }
 
 // The data set, built once for the tests of the process from the repository's sources.

@@ -6,6 +6,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "networks/placement/cVYRNetworkInputControl.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 
 #include <set>
 #include <string>
@@ -46,10 +47,10 @@ public:
 };
 
 // Makes every effect whose name it knows.
-class cTestEffects : public cStandIn<cIVYREffectsManager>
+class cTestEffects : public cEffectsManagerStandIn
 {
 public:
-    using cStandIn<cIVYREffectsManager>::CreateEffect;
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         created.push_back(name);

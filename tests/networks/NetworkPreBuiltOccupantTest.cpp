@@ -14,6 +14,7 @@
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
 #include "tests/render/ModelTestSupport.h"
@@ -424,7 +425,7 @@ public:
     cVYRModelTransform placed;
 };
 
-class cBridgeFxEffects final : public cStandIn<cIVYREffectsManager>
+class cBridgeFxEffects final : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -44,6 +44,7 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
+    void Update(Float32) override {}
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         names.push_back(name);

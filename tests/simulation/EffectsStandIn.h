@@ -5,6 +5,7 @@
 
 #include "effects/cIVYREffectsManager.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/effects/EffectsManagerStandIn.h"
 
 #include <map>
 #include <memory>
@@ -40,7 +41,7 @@ public:
 };
 
 // Keeps every effect it makes, by name or by id and variant.
-class cRecordingEffects : public cStandIn<cIVYREffectsManager>
+class cRecordingEffects : public cEffectsManagerStandIn
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override
