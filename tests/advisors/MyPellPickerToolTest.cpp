@@ -12,8 +12,11 @@
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/MyPellToolsTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrStandIn.h"
 #include "tests/ui/WindowTestSupport.h"
+#include "ui/controls/KWWinBMP.h"
+#include "ui/window/KWWinGen.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,75 @@ TEST_F(MyPellPickerToolTest, InfoIsABalloonBesideTheViewThatFollowsTheCursor)
     EXPECT_FALSE(info->GetWindow()->IsVisible());
     view.Clear();
     EXPECT_EQ(screen->GetChildCount(), 1u) << "the balloon went with the tool";
+    view.window = nullptr;
+    screen->RemoveChild(viewWindow.get());
+    screen->Shutdown();
+}
+
+// The resident's portrait is the layout's window under the view's window, ignoring the mouse
+// and showing her picture: over an offered building it stands with the cursor at its right
+// edge, halfway down, its inner part hidden; off the building or out of the view it hides, and
+// it goes with the tool.
+TEST_F(MyPellPickerToolTest, ThePortraitStandsLeftOfTheCursorOverAnOfferedBuilding)
+{
+    cLocalWinMgr windows;
+    std::vector<std::string> log;
+    cKWRefPtr<cNotingWin> screen(new cNotingWin(&windows, &log, "screen"));
+    cKWRefPtr<cNotingWin> viewWindow(new cNotingWin(&windows, &log, "view"));
+    screen->SetArea(0, 0, 640, 480);
+    screen->Init();
+    windows.mainWindow = screen.get();
+    screen->AddChild(viewWindow.get());
+    viewWindow->SetArea(0, 0, 640, 480);
+    view.window = viewWindow.get();
+    cKWRefPtr<KWWinGen> portrait(new KWWinGen(&windows, nullptr));
+    portrait->SetArea(0, 0, 60, 70);
+    portrait->SetID(cVYRMyPellPickerTool::kPortraitWindow);
+    cKWRefPtr<KWWinGen> inner(new KWWinGen(&windows, nullptr));
+    inner->SetID(cVYRMyPellPickerTool::kPortraitChild);
+    cKWRefPtr<KWWinBMP> picture(new KWWinBMP(&windows, nullptr));
+    picture->SetID(cVYRMyPellPickerTool::kPortraitPictures[0]);
+    portrait->AddChild(inner.get());
+    portrait->AddChild(picture.get());
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    layouts
+        ->windows[{cVYRMyPellPickerTool::kPortraitLayout, cVYRMyPellPickerTool::kPortraitWindow}] =
+        portrait.get();
+    ASSERT_TRUE(frameWork.AddSystemService(layouts.get()));
+
+    cVYRMyPellPickerTool* tool = Start(kPickHome);
+    ASSERT_EQ(tool->GetPortraitWindow(), static_cast<cIKWWin*>(portrait.get()));
+    EXPECT_EQ(portrait->GetParent(), static_cast<cIKWWin*>(viewWindow.get()));
+    EXPECT_TRUE(portrait->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_TRUE(inner->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_FALSE(portrait->IsVisible()) << "until a building is offered";
+    cKWRefPtr<cIKWBitmap> shown;
+    EXPECT_TRUE(picture->GetBMPInterface()->GetImage(kKWBitmapIID, shown.AsPPVoid()));
+    EXPECT_EQ(shown.get(), static_cast<cIKWBitmap*>(pell.portrait.get())) << "her picture";
+
+    tool->OnMouseMove(200, 150, 0);
+    EXPECT_TRUE(portrait->IsVisible());
+    EXPECT_FALSE(inner->IsVisible());
+    EXPECT_EQ(portrait->GetLeft(), 200 - 60);
+    EXPECT_EQ(portrait->GetTop(), 150 - 35);
+    EXPECT_EQ(portrait->GetWidth(), 60) << "moved, not resized";
+    const KWRect& gap = tool->GetInfoWindow()->GetAnchorGap();
+    EXPECT_EQ(std::vector<Sint32>({gap.left, gap.right}), std::vector<Sint32>({-35, 35}))
+        << "the balloon keeps clear of the portrait";
+
+    view.under = nullptr;
+    tool->OnMouseMove(210, 150, 0);
+    EXPECT_FALSE(portrait->IsVisible());
+    EXPECT_TRUE(inner->IsVisible());
+    view.under = building->GetOccupant();
+    tool->OnMouseMove(200, 150, 0);
+    tool->OnMouseLeave();
+    EXPECT_FALSE(portrait->IsVisible());
+    EXPECT_FALSE(inner->IsVisible());
+
+    view.Clear();
+    EXPECT_EQ(portrait->GetParent(), nullptr) << "the portrait went with the tool";
+    frameWork.RemoveSystemService(layouts.get());
     view.window = nullptr;
     screen->RemoveChild(viewWindow.get());
     screen->Shutdown();

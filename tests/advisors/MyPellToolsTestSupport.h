@@ -3,7 +3,6 @@
 // A city view with a stack of input controls, and an avatar that records what the tools ask of
 // it.
 
-#include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/cIVYRMyPell.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
@@ -11,6 +10,8 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "util/cKWRefPtr.h"
 
 #include <utility>
@@ -114,6 +115,12 @@ public:
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
 
     cIVYRAdvisor* GetAdviceSubject() override { return nullptr; }
+    bool GetPortrait(cIKWUnknown** out) override
+    {
+        *out = static_cast<cIKWBitmap*>(portrait.get());
+        portrait->AddRef();
+        return true;
+    }
     bool CanMoveInto(cIVYRBuildingOccupant*, bool filter, bool sameWealth) override
     {
         moveChecks.push_back({filter, sameWealth});
@@ -185,4 +192,5 @@ public:
     int pylonsMade = 0;
     int pylonChecks = 0;
     std::vector<bool> pylonActive;
+    cKWRefPtr<cKWBitmap> portrait{new cKWBitmap};
 };

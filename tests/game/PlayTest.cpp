@@ -6197,7 +6197,8 @@ sMoveInPlay& MoveInPlay()
             // A family file brings in a stranger whose sign is past the twelve and whose picture
             // names a file outside the resident folder.
             "mkdir -p \"$user/MyPell\"\n"
-            "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > \"$user/MyPell/MyPells.dat\"\n" +
+            "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > "
+            "\"$user/MyPell/MyPells.dat\"\n" +
             click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
             click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
             click(kPlayMoveInOK, "") +
@@ -6209,9 +6210,11 @@ sMoveInPlay& MoveInPlay()
             "moved=\n"
             "for round in 1 2 3; do\n"
             "  for home in $homes $roofs; do\n"
-            "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; xdotool click 1\n"
+            "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; shoot hovering; xdotool "
+            "click 1\n"
             "    j=0\n"
-            "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; do\n"
+            "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; "
+            "do\n"
             "      sleep 0.5; j=$((j + 1))\n"
             "    done\n"
             "    [ \"$(pixel movedin 150 380)\" = 243424 ] || { moved=1; break; }\n"
@@ -6222,7 +6225,8 @@ sMoveInPlay& MoveInPlay()
             "done\n"
             // Each page and dialog is shot once it shows what the player waits for: her
             // advice, her name, the car and the figure.
-            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
+            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" +
+            dark + "' -gt 20\n" +
             click(kPlayPellAbout,
                   "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n") +
             click(kPlayPellAdvice, "wait_for back 150 380 243424 =\n") +
@@ -6241,6 +6245,9 @@ sMoveInPlay& MoveInPlay()
         for (const char* name : kPlayMoveInShots)
             if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
                 play.shots[name] = shot;
+        // The pointer over the home that took her, just before the click.
+        if (sScreen shot; shot.Read(result.folder / "hovering.ppm"))
+            play.shots["hovering"] = shot;
         return play;
     }();
     return play;
@@ -6269,6 +6276,42 @@ size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 ri
 }
 
 } // namespace
+
+// While the pointer rests on a home she may move into, her portrait stands left of it on its
+// pale blue card, her picture on it and her wealth's marks below.
+TEST(PlayTest, WhileAHomeIsOfferedTheResidentsPortraitStandsLeftOfThePointer)
+{
+    sMoveInPlay& play = MoveInPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.shots.count("movedin"), 1u) << play.log;
+    ASSERT_NE(PlayDarkPixels(play.shots["movedin"], 35, 310, 140, 328), 0u)
+        << "she never moved in, so no home was offered";
+    ASSERT_EQ(play.shots.count("hovering"), 1u) << "no screenshot hovering\n" << play.log;
+    const sScreen& shot = play.shots["hovering"];
+    // The card's fill, drawn as it is (the view's pale panels are near it), and the box it
+    // covers.
+    Uint32 card = 0, left = shot.width, right = 0, top = shot.height, bottom = 0;
+    for (Uint32 y = 0; y < shot.height; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            if ((shot.At(x, y) & 0xffffff) == 0xe4ecf6)
+            {
+                ++card;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(card, 1200u) << "the portrait's card";
+    ASSERT_GT(right, left);
+    EXPECT_NEAR(right - left + 1, 60, 3);
+    EXPECT_NEAR(bottom - top + 1, 70, 3);
+    size_t face = 0;
+    for (Uint32 y = top + 6; y < top + 54 && y < shot.height; ++y)
+        for (Uint32 x = left + 6; x < left + 54 && x < shot.width; ++x)
+            face += (shot.At(x, y) & 0xffffff) != 0xe4ecf6;
+    EXPECT_GT(face, 48u * 48u / 2) << "her picture on the card";
+}
 
 // The data set's first resident moves into a home the player clicks: the panel opens her page
 // with the advice she gives on moving in, her information page names her with her wealth and

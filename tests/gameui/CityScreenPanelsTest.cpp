@@ -384,6 +384,7 @@ protected:
                                 {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
+                                {0x6a9455c9, "city-mypell-portrait.txt"},
                                 {0x0a4d0c43, "terrain-edges-notice.txt"},
                                 {0xca4d0b22, "terrain-edges-confirm.txt"},
                                 {0x8a4d0a17, "terrain-edges-warning.txt"}})};
@@ -1775,6 +1776,14 @@ TEST_F(CityScreenPanels, AResidentsToolButtonsStartHerPickersAndOpenHerFurtherPa
     ASSERT_NE(home, nullptr) << "the home picker";
     EXPECT_EQ(home->GetAvatar(), &ida);
     EXPECT_EQ(VYRGetCurrentMyPellTool(), home);
+    // Her portrait waits under the view, with the marks of her wealth of 2.
+    cIKWWin* portrait = home->GetPortraitWindow();
+    ASSERT_NE(portrait, nullptr) << "the data set's portrait layout";
+    EXPECT_EQ(portrait->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(portrait->IsVisible());
+    EXPECT_TRUE(portrait->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_TRUE(portrait->FindWindowByID(0xcbf33d81)->IsVisible());
+    EXPECT_FALSE(portrait->FindWindowByID(0xcbf33d8c)->IsVisible());
     press(0x2bbaaa79);
     auto* job = dynamic_cast<cVYRMyPellJobPickerTool*>(v.GetCurrentInputControl());
     ASSERT_NE(job, nullptr) << "the job picker, in the home picker's place";

@@ -6,8 +6,12 @@ bool cVYRMyPellHomePickerTool::Setup(cIVYRMyPell* avatar)
 {
     if (!cVYRMyPellPickerTool::Setup(avatar))
         return false;
-    // Waits for ui/: wealth 1 hides the portrait parts 0xcbf33d81 and 0xcbf33d8c, wealth 2 hides
-    // 0xcbf33d8c.
+    // The portrait shows as many of its wealth marks as the avatar's wealth.
+    const Uint32 wealth = avatar ? avatar->GetWealth() : 0;
+    if (wealth == 1)
+        HidePortraitPart(0xcbf33d81);
+    if (wealth == 1 || wealth == 2)
+        HidePortraitPart(0xcbf33d8c);
     return true;
 }
 

@@ -9,12 +9,17 @@
 #include "city/cIVYROccupant.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/layout/KWWinAttrReaders.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWin.h"
+#include "ui/window/cIKWWinGen.h"
 #include "util/cIKWString.h"
 
 namespace
@@ -56,12 +61,61 @@ bool cVYRMyPellPickerTool::Setup(cIVYRMyPell* avatar)
     const cIVYRCity* city = _PickerCity();
     mpSimulator =
         city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
-    // Waits for ui/: the portrait window (layout 0x96a006b0, 0x6a9455c9) as child 0x27df05be of
-    // the view's window, it and its child 0x27df05bf ignoring the mouse, with the avatar's
-    // picture (its stored word's image, else its picture file) in 0xea9457ba and 0xea9457bb of
-    // part 0xc12cea13; its width and half its height are the portrait offsets.
+    if (!mpPortrait)
+        _MakePortrait();
     mbPortraitShown = false;
     return true;
+}
+
+void cVYRMyPellPickerTool::_MakePortrait()
+{
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* viewWindow = view ? view->GetWindow() : nullptr;
+    if (!viewWindow ||
+        !LoadWindowFromLayout(cKWPersistResourceKey(0, kPortraitLayoutGroup, kPortraitLayout),
+                              viewWindow, kPortraitWindow, kKWWinGenIID, mpPortrait.AsPPVoid()) ||
+        !mpPortrait)
+        return;
+    cIKWWin* window = mpPortrait->GetWindow();
+    window->SetFlag(kKWWinFlagIgnoreMouse, true);
+    if (cIKWWin* child = window->FindWindowByID(kPortraitChild))
+        child->SetFlag(kKWWinFlagIgnoreMouse, true);
+    // The avatar's own picture: the game's image by its id, else its family's picture file.
+    cKWRefPtr<cIKWUnknown> picture;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (mpAvatar && mpAvatar->GetPortrait(picture.AsOutParam()) && picture)
+        picture->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
+    for (Uint32 id : kPortraitPictures)
+    {
+        cKWRefPtr<cIKWWinBMP> image;
+        if (window->FindWindowByIDAs(id, kKWWinBMPIID, image.AsPPVoid()) && image)
+            image->SetImage(bitmap.get());
+    }
+    mPortraitOffset[0] = window->GetWidth();
+    mPortraitOffset[1] = window->GetHeight() / 2;
+    window->Hide();
+}
+
+cIKWWin* cVYRMyPellPickerTool::GetPortraitWindow() const
+{
+    return mpPortrait ? mpPortrait->GetWindow() : nullptr;
+}
+
+void cVYRMyPellPickerTool::HidePortraitPart(Uint32 id)
+{
+    if (cIKWWin* window = GetPortraitWindow())
+        if (cIKWWin* part = window->FindWindowByID(id))
+            part->Hide();
+}
+
+void cVYRMyPellPickerTool::_ShowPortrait(bool window, bool child)
+{
+    cIKWWin* portrait = GetPortraitWindow();
+    if (!portrait)
+        return;
+    if (cIKWWin* inner = portrait->FindWindowByID(kPortraitChild))
+        child ? inner->Show() : inner->Hide();
+    window ? portrait->Show() : portrait->Hide();
 }
 
 bool cVYRMyPellPickerTool::Shutdown()
@@ -81,7 +135,16 @@ bool cVYRMyPellPickerTool::Shutdown()
     mbInfoMade = false;
     mInfoSkin = 0;
     mbInfoShown = false;
-    // Waits for ui/: the portrait window and its child leave the view's window.
+    // The portrait is the tool's own: it is destroyed, not just taken off the view.
+    if (cIKWWin* portrait = GetPortraitWindow())
+    {
+        portrait->Hide();
+        if (cIKWWin* parent = portrait->GetParent())
+            parent->DestroyChild(portrait);
+        else
+            portrait->Shutdown();
+    }
+    mpPortrait.Reset();
     mbPortraitShown = false;
     return cVYRViewInputControl::Shutdown();
 }
@@ -128,8 +191,13 @@ bool cVYRMyPellPickerTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 
 void cVYRMyPellPickerTool::_Hover(cIVYRBuildingOccupant* building, Sint32 x, Sint32 y)
 {
-    // Waits for ui/: the portrait child hides; the portrait window moves to (x - offset x,
-    // y - offset y) and shows.
+    if (cIKWWin* portrait = GetPortraitWindow())
+    {
+        const Sint32 left = x - mPortraitOffset[0];
+        const Sint32 top = y - mPortraitOffset[1];
+        portrait->SetArea(left, top, left + portrait->GetWidth(), top + portrait->GetHeight());
+        _ShowPortrait(true, false);
+    }
     mbPortraitShown = true;
     if (building != mpHovered.get())
     {
@@ -172,8 +240,7 @@ void cVYRMyPellPickerTool::_MakeInfoWindow()
     info->SetIcon(nullptr);
     info->Hide();
     parent->AddChild(info.get());
-    // The portrait beside the cursor is not made yet, so its offset is none.
-    const Sint32 portraitOffsetY = 0;
+    const Sint32 portraitOffsetY = mPortraitOffset[1];
     info->SetAnchorGap({-portraitOffsetY, -1000, portraitOffsetY, 28});
     mpInfoWindow = info.get();
     mInfoSkin = 0;
@@ -206,7 +273,7 @@ void cVYRMyPellPickerTool::_ShowInfo()
 
 void cVYRMyPellPickerTool::_Unhover()
 {
-    // Waits for ui/: the portrait window hides and the portrait child shows.
+    _ShowPortrait(false, true);
     mbPortraitShown = false;
     if (mpInfoWindow)
         mpInfoWindow->GetWindow()->Hide();
@@ -224,7 +291,7 @@ void cVYRMyPellPickerTool::_RestoreHighlight()
 
 bool cVYRMyPellPickerTool::OnMouseLeave()
 {
-    // Waits for ui/: the portrait window and its child hide.
+    _ShowPortrait(false, false);
     mbPortraitShown = false;
     return false;
 }

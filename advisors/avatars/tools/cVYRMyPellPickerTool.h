@@ -6,6 +6,8 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+class cIKWWin;
+class cIKWWinGen;
 class cIVYRBuildingOccupant;
 class cIVYRLot;
 class cIVYRMyPell;
@@ -39,6 +41,13 @@ public:
     static constexpr Uint32 kDefaultLayout = 0x14416208;
     // The picture of a home's wealth, shown as three icons of which the wealth fills a share.
     static constexpr Uint32 kWealthImage = 0x1441621f;
+    // The avatar's portrait beside the cursor: its layout, its window and child, and the two
+    // picture controls that take the avatar's picture.
+    static constexpr Uint32 kPortraitLayoutGroup = 0x96a006b0;
+    static constexpr Uint32 kPortraitLayout = 0x6a9455c9;
+    static constexpr Uint32 kPortraitWindow = 0x27df05be;
+    static constexpr Uint32 kPortraitChild = 0x27df05bf;
+    static constexpr Uint32 kPortraitPictures[2] = {0xea9457ba, 0xea9457bb};
     // The first and second rating texts by a value: below 50, below 100, and the rest.
     static constexpr Uint32 kFirstRatingTexts[3] = {0xea5b8c93, 0xea5b8c94, 0xea5b8c95};
     static constexpr Uint32 kSecondRatingTexts[3] = {0xea5b8c90, 0xea5b8c91, 0xea5b8c92};
@@ -63,6 +72,8 @@ public:
     bool IsPortraitShown() const { return mbPortraitShown; }
     // The balloon beside the cursor that shows the info; null until the first hover.
     IVYRWinCommonWindow* GetInfoWindow() const { return mpInfoWindow.get(); }
+    // The portrait window under the view's window; null when the data has no layout for it.
+    cIKWWin* GetPortraitWindow() const;
 
     // The index into the rating texts for a value.
     static Uint32 RatingIndex(Float32 value);
@@ -85,6 +96,8 @@ protected:
     static cIVYRLot* LotOf(cIVYRBuildingOccupant* building, bool atPosition);
     sVYRMyPellPickInfo& Info() { return mInfo; }
     cIVYRMyPellAgentSimulator* Simulator() const { return mpSimulator.get(); }
+    // Hides the portrait's part of that id, if it has one.
+    void HidePortraitPart(Uint32 id);
 
 private:
     void _Hover(cIVYRBuildingOccupant* building, Sint32 x, Sint32 y);
@@ -93,6 +106,8 @@ private:
     void _MakeInfoWindow();
     // The info goes into the balloon, which moves beside the cursor and shows.
     void _ShowInfo();
+    void _MakePortrait();
+    void _ShowPortrait(bool window, bool child);
 
     cKWRefPtr<cIVYRMyPell> mpAvatar;
     cKWRefPtr<cIVYRBuildingOccupant> mpHovered;
@@ -104,4 +119,7 @@ private:
     Uint32 mInfoSkin = 0;
     bool mbInfoShown = false;
     bool mbPortraitShown = false;
+    cKWRefPtr<cIKWWinGen> mpPortrait;
+    // The portrait's width and half its height: the cursor stands at its right edge, halfway.
+    Sint32 mPortraitOffset[2] = {0, 0};
 };
