@@ -5387,7 +5387,10 @@ const sGameRunResult& LoteditRebuildRun()
                    "wait_for plan 400 68 808080 !=\n"
                    "sleep 1\n" +
                    kLoteditKeysBody +
-                   "xdotool key b; sleep 2\n"
+                   "xdotool key b\n"
+                   // The chooser's white list where the plan was.
+                   "wait_for chooser 325 200 FFFFFF !=\n"
+                   "sleep 1\n"
                    "xdotool mousemove 160 134; sleep 0.5\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 298 400; sleep 0.5\n"
@@ -5431,6 +5434,11 @@ const sGameRunResult& LoteditGoToRun()
             "wait_for plan 400 68 808080 !=\n"
             "sleep 1\n" +
             kLoteditKeysBody + kLoteditAsideBody +
+            // Grass all over the view's middle once the editor is out of it.
+            "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
+            std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
+                           (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
+            "\n"
             "sleep 1\n"
             "shoot away\n"
             "target away\n"
