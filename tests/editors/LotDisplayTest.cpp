@@ -17,6 +17,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -226,6 +228,47 @@ TEST_F(LotDisplay, TheConditionCyclesBackFromSix)
         seen.push_back(editor->GetLotCondition());
     }
     EXPECT_EQ(seen, (std::vector<Uint32>{1, 2, 3, 4, 5, 6, 0, 1}));
+}
+
+// R builds the lot again in the corner and G aims the camera back at it from wherever it looks;
+// while the editor holds the pointer for a drag, neither key does anything.
+TEST_F(LotDisplay, RRebuildsTheLotAndGAimsTheCameraUnlessAnObjectIsDragged)
+{
+    Heights(50.0f);
+    ASSERT_TRUE(editor->OpenLotConfiguration({}));
+    const struct
+    {
+        Uint32 key;
+        bool dragging;
+        size_t placed;
+        Float32 x;
+    } cases[] = {
+        {'R', false, 1, 400.0f},
+        {'G', false, 0, 32.0f},
+        {'R', true, 0, 400.0f},
+        {'G', true, 0, 400.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + (c.dragging ? " dragging" : ""));
+        ASSERT_TRUE(camera->SetTarget(Vec3{400.0f, 0.0f, 400.0f}));
+        lotMap.placed.clear();
+        lotMap.removed.clear();
+        if (c.dragging)
+            ASSERT_TRUE(manager->SetCapture(editor.get()));
+        EXPECT_TRUE(editor->OnKeyDown(c.key, 0));
+        if (c.dragging)
+            manager->ReleaseCapture(editor.get());
+        ASSERT_EQ(lotMap.placed.size(), c.placed);
+        if (c.placed)
+        {
+            EXPECT_EQ(lotMap.placed.back(), (std::array<Sint32, 5>{1, 1, 1, 1, 2}));
+            EXPECT_EQ(lotMap.removed, (std::vector<std::array<Sint32, 4>>{{0, 0, 26, 26}}));
+        }
+        EXPECT_EQ(camera->GetTarget().x, c.x);
+        EXPECT_EQ(camera->GetTarget().z, c.x);
+        EXPECT_EQ(camera->GetTarget().y, c.x == 32.0f ? 66.0f : 0.0f);
+    }
 }
 
 TEST(LotVariant, TheNextCandidateFollowsTheIdAndTheFirstFollowsTheLastOrAStranger)

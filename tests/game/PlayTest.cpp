@@ -14,6 +14,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -5273,6 +5274,47 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
     ExpectCleanRun(result.log, result.errors);
 }
 
+namespace
+{
+
+// The walls of the data set's two small homes, shaded as they may be: the cottage's sand, its
+// green and blue near its red, and the town house's brick, both well below it; the cottage's
+// tiles lie between them. The fx forms are the same tests for the script's waits.
+bool CottageSand(int r, int g, int b)
+{
+    return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6;
+}
+bool TownHouseBrick(int r, int g, int b)
+{
+    return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40;
+}
+constexpr const char* kCottageSandFx = "r>g && g>b && g*10>=r*8 && b*10>=r*6";
+constexpr const char* kTownHouseBrickFx = "r>g && g>b && r-b>60/255 && g*100<r*56 && b*100<r*40";
+
+// The asphalt of the road ring around the displayed lot, dark and nearly grey; the sky beyond
+// the city's edge is darker still.
+bool RingAsphalt(int r, int g, int b)
+{
+    return std::abs(r - g) < 8 && std::abs(b - g) < 12 && g > 0x20 && g < 0x50;
+}
+constexpr const char* kRingAsphaltFx = "abs(r-g)<8/255 && abs(b-g)<12/255 && g>32/255 && g<80/255";
+
+// The pixels of the shot's rectangle [x0, x1) x [y0, y1) that pass the test.
+template <typename tTest>
+Uint32 CountPixels(const sScreen& shot, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1, tTest test)
+{
+    Uint32 found = 0;
+    for (Uint32 y = y0; y < y1; ++y)
+        for (Uint32 x = x0; x < x1; ++x)
+        {
+            const Uint32 pixel = shot.At(x, y);
+            found += test(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
+        }
+    return found;
+}
+
+} // namespace
+
 // The family's first member, the cottage, stands on the lot at the city's corner with its pale
 // walls; N puts the town house in its place, of brick. Far out as the view is, each shows a few
 // pixels of its walls.
@@ -5285,26 +5327,201 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
     ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
     const auto count = [](const sScreen& shot, auto test)
+    { return CountPixels(shot, 280, 200, 350, 260, test); };
+    EXPECT_GT(count(before, CottageSand), 3u) << result.log;
+    EXPECT_EQ(count(before, TownHouseBrick), 0u);
+    EXPECT_EQ(count(after, CottageSand), 0u);
+    EXPECT_GT(count(after, TownHouseBrick), 3u);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser hidden and the city view
+// zoomed in on the lot at the city's corner, as opening the editor points the camera there.
+const std::string kLoteditCloseUpLua =
+    "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+    "vyrapp.GameDelay(\"time\", 1000)\n"
+    "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+    "vyrapp.GameDelay(\"frames\", 10)\n"
+    "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+    "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+    "vyrapp.GameDelay(\"frames\", 10)\n"
+    "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n"
+    "vyrapp.Zoom4()\n";
+// A click in the plan gives the editor the keys; its title bar dragged to the right uncovers the
+// view's middle, where the lot is looked at.
+const std::string kLoteditKeysBody = "xdotool mousemove 560 120; sleep 0.5\n"
+                                     "xdotool click 1; sleep 1\n";
+const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
+                                      "xdotool mousedown 1; sleep 0.5\n"
+                                      "xdotool mousemove 520 52; sleep 0.3\n"
+                                      "xdotool mousemove 620 52; sleep 0.5\n"
+                                      "xdotool mouseup 1; sleep 1\n";
+// Where the lot's house stands in the close view, and the lot with its ring of road.
+constexpr Uint32 kLoteditHouse[4] = {200, 110, 360, 240};
+constexpr Uint32 kLoteditRing[4] = {100, 40, 470, 300};
+
+// The rectangle as the script's wait_count takes it: left, top, width and height.
+std::string WaitRect(const Uint32 (&rect)[4])
+{
+    return std::to_string(rect[0]) + " " + std::to_string(rect[1]) + " " +
+           std::to_string(rect[2] - rect[0]) + " " + std::to_string(rect[3] - rect[1]);
+}
+
+// B lists the buildings and the town house, the list's fourth row, is placed by a click on the
+// lot's free ground; the city still shows the lot as it was opened, with the cottage, until R
+// builds it again from the edited lot. The script waits for what a player would look for.
+const sGameRunResult& LoteditRebuildRun()
+{
+    static const sGameRunResult result = []
     {
-        Uint32 found = 0;
-        for (Uint32 y = 200; y < 260; ++y)
-            for (Uint32 x = 280; x < 350; ++x)
-            {
-                const Uint32 pixel = shot.At(x, y);
-                found += test(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
-            }
-        return found;
-    };
-    // Shaded as they may be: the cottage's sand, its green and blue near its red, and the town
-    // house's brick, both well below it; the cottage's tiles lie between them.
-    const auto pale = [](int r, int g, int b)
-    { return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6; };
-    const auto brick = [](int r, int g, int b)
-    { return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40; };
-    EXPECT_GT(count(before, pale), 3u) << result.log;
-    EXPECT_EQ(count(before, brick), 0u);
-    EXPECT_EQ(count(after, pale), 0u);
-    EXPECT_GT(count(after, brick), 3u);
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-rebuild";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = kLoteditCloseUpLua + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const std::string house = WaitRect(kLoteditHouse);
+        run.body = "wait_file ready.bmp\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n" +
+                   kLoteditKeysBody +
+                   "xdotool key b\n"
+                   // The chooser's white list where the plan was.
+                   "wait_for chooser 325 200 FFFFFF !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 160 134; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n" +
+                   kLoteditAsideBody + "wait_count before " + house + " '" + kCottageSandFx +
+                   "' -gt 300\n"
+                   "xdotool key r\n"
+                   "wait_count after " +
+                   house + " '" + kTownHouseBrickFx + "' -gt 300\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditRebuildRunPrefetched = PrefetchPlay([] { LoteditRebuildRun(); });
+
+// The camera is sent to cell (30, 30), far from the lot; G brings it back. Where the camera
+// looks is read through the net command port before and after (a script that waits would run
+// a modal wait and take the keys).
+const sGameRunResult& LoteditGoToRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-goto";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -Developer -NetCommandGenerator:on";
+        run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
+                                       "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const std::string ring = WaitRect(kLoteditRing);
+        run.body =
+            "target() {\n"
+            "  i=0\n"
+            "  until net_command 'GetViewTarget\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
+            "    sleep 0.5; i=$((i + 1))\n"
+            "  done\n"
+            "}\n"
+            "wait_file ready.bmp\n"
+            "wait_for plan 400 68 808080 !=\n"
+            "sleep 1\n" +
+            kLoteditKeysBody + kLoteditAsideBody +
+            // Grass all over the view's middle once the editor is out of it.
+            "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
+            std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
+                           (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
+            "\n"
+            "sleep 1\n"
+            "shoot away\n"
+            "target away\n"
+            "xdotool key g\n"
+            "wait_count back " +
+            ring + " '" + kRingAsphaltFx +
+            "' -gt 10000\n"
+            "sleep 1\n"
+            "target back\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditGoToRunPrefetched = PrefetchPlay([] { LoteditGoToRun(); });
+
+// The point the camera looks at, as the net command port's GetViewTarget gives it after its
+// result code; none when the reply is not that.
+std::optional<std::array<float, 3>> ViewTarget(const std::string& reply)
+{
+    int code = -1;
+    std::array<float, 3> target{};
+    if (std::sscanf(reply.c_str(), "%d %f %f %f", &code, &target[0], &target[1], &target[2]) != 4 ||
+        code != 0)
+        return std::nullopt;
+    return target;
+}
+
+} // namespace
+
+// Before R the lot at the city's corner still carries the cottage, whose sand walls fill the
+// house's place; after it the town house placed in the plan stands there in brick, inside the
+// road ring drawn again around the rebuilt lot.
+TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
+{
+    const sGameRunResult& result = LoteditRebuildRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    const auto [x0, y0, x1, y1] = kLoteditHouse;
+    const Uint32 sandBefore = CountPixels(before, x0, y0, x1, y1, CottageSand);
+    const Uint32 brickBefore = CountPixels(before, x0, y0, x1, y1, TownHouseBrick);
+    const Uint32 sandAfter = CountPixels(after, x0, y0, x1, y1, CottageSand);
+    const Uint32 brickAfter = CountPixels(after, x0, y0, x1, y1, TownHouseBrick);
+    EXPECT_GT(sandBefore, 300u) << "the cottage as the lot was opened\n" << result.log;
+    EXPECT_LT(brickBefore * 10, sandBefore) << brickBefore;
+    EXPECT_GT(brickAfter, 300u) << "the placed town house";
+    EXPECT_LT(sandAfter * 10, brickAfter) << sandAfter;
+    const auto [rx0, ry0, rx1, ry1] = kLoteditRing;
+    EXPECT_GT(CountPixels(after, rx0, ry0, rx1, ry1, RingAsphalt), 10000u) << "the road ring";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// With the camera far off, the view's middle is bare grass; G brings the lot back into it, with
+// its road ring and the cottage. The camera looks at cell (2, 2), the middle of the one-cell lot
+// and its ring, on the ground there, which the editor raised 16 above the empty city's.
+TEST(PlayTest, GPointsTheCameraAtTheEditedLot)
+{
+    const sGameRunResult& result = LoteditGoToRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen away, back;
+    ASSERT_TRUE(away.Read(result.folder / "away.ppm")) << result.log;
+    ASSERT_TRUE(back.Read(result.folder / "back.ppm")) << result.log;
+    const auto [x0, y0, x1, y1] = kLoteditRing;
+    const auto grass = [](int r, int g, int b) { return g > r + 10 && g > b + 10; };
+    EXPECT_GT(CountPixels(away, x0, y0, x1, y1, grass), (x1 - x0) * (y1 - y0) * 9 / 10);
+    EXPECT_EQ(CountPixels(away, x0, y0, x1, y1, RingAsphalt), 0u);
+    EXPECT_EQ(CountPixels(away, x0, y0, x1, y1, CottageSand), 0u);
+    EXPECT_GT(CountPixels(back, x0, y0, x1, y1, RingAsphalt), 10000u) << result.log;
+    EXPECT_GT(CountPixels(back, x0, y0, x1, y1, CottageSand), 300u);
+
+    const std::optional<std::array<float, 3>> from =
+        ViewTarget(ReadAll(result.folder / "away.txt"));
+    const std::optional<std::array<float, 3>> to = ViewTarget(ReadAll(result.folder / "back.txt"));
+    ASSERT_TRUE(from && to) << ReadAll(result.folder / "away.txt") << "\n"
+                            << ReadAll(result.folder / "back.txt");
+    EXPECT_EQ((*from)[0], 488.0f);
+    EXPECT_EQ((*from)[2], 488.0f);
+    EXPECT_EQ((*to)[0], 32.0f);
+    EXPECT_EQ((*to)[2], 32.0f);
+    EXPECT_NEAR((*to)[1], (*from)[1] + 16.0f, 0.01f);
     ExpectCleanRun(result.log, result.errors);
 }
 
