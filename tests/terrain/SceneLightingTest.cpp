@@ -1,20 +1,23 @@
-// The city's ground drawn by the city renderer over an offscreen OpenGL window, in the light of
-// the renderer's own scene lighting: at midnight the ground takes the night's colour, at noon the
-// day's.
+// The city's terrain under the city renderer's own scene lighting, drawn over an offscreen OpenGL
+// window: at midnight the ground takes the night's colour, at noon the day's; with shadows on, a
+// raised vertex relights the ground along its shadow.
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
+#include "framework/KWMessages.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/lighting/cVYRLightingManager.h"
 #include "render/renderer/cVYR3DRender.h"
+#include "render/settings/cIVYRRenderSettings.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/TRNViewData.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/gfx/OpenGLTestSupport.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/render/RendererRig.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +30,7 @@ namespace
 
 // The renderer over a 64 x 64 window looking at the middle of a whole tile of flat ground,
 // which one plain grey texture covers everywhere.
-class NightPixels : public OpenGLDrawing
+class SceneLighting : public OpenGLDrawing
 {
 protected:
     void SetUp() override
@@ -160,7 +163,7 @@ protected:
 
 // Each channel of the ground at midnight is the noon's times the night colour's, and the next
 // noon draws the ground as the first did.
-TEST_F(NightPixels, TheGroundTakesTheNightsLightAtMidnight)
+TEST_F(SceneLighting, TheGroundTakesTheNightsLightAtMidnight)
 {
     const Uint32 noon = GroundAt(12.0f);
     const Uint32 night = GroundAt(0.0f);
@@ -176,4 +179,35 @@ TEST_F(NightPixels, TheGroundTakesTheNightsLightAtMidnight)
         EXPECT_NEAR(dark, day * kNight[channel], 3.0f)
             << "channel " << channel << " " << std::hex << noon << " " << night;
     }
+}
+
+// With shadows on, raising a vertex makes the ground relight not only the vertex but the line
+// of vertices its shadow now falls on, away from the sun along x, before the next frame.
+TEST_F(SceneLighting, ARaisedVertexRelightsTheGroundAlongItsShadow)
+{
+    cStartApp app;
+    app.settings = &rig.settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    rig.settings.SetInt(cIVYRRenderSettings::kShadowQuality, 2);
+    SendGameMessageNow(kVYRMessageRenderSettingsChanged);
+    messages->ProcessQueue(100000);
+    ASSERT_TRUE(lighting->AreShadowsEnabled());
+    GroundAt(12.0f);
+    cTRNTerrainView* view = terrain->GetView();
+    KWRect pending;
+    EXPECT_FALSE(view->IsLightingPending(pending)) << "the frame took the light colours";
+
+    const Uint32 x = 100, z = 100;
+    terrain->SetVertexAltitude(x, z, terrain->GetVertexAltitude(x, z) + 100.0f);
+    const KWRect raised{static_cast<Sint32>(x), static_cast<Sint32>(z), static_cast<Sint32>(x),
+                        static_cast<Sint32>(z)};
+    terrain->NotifyChanged(true, false, &raised, 0);
+    messages->ProcessQueue(100000);
+    KWSetApplication(nullptr);
+    ASSERT_TRUE(view->IsLightingPending(pending));
+    // The shadow drops 16 x 0.7 m a vertex: 100 m of it covers the eight vertices beyond.
+    EXPECT_EQ(pending.left, 100);
+    EXPECT_EQ(pending.top, 100);
+    EXPECT_EQ(pending.right, 108);
+    EXPECT_EQ(pending.bottom, 100);
 }
