@@ -477,12 +477,19 @@ bool cVYRPylonOccupant::Draw(cVYRDrawContext& context, Uint32 pass)
     GetTransform(transform);
     context.SetModelTransform(transform);
     context.ResetTextureUnit(0);
-    // Waits for render/: the draw context's light scale, 0.4 in the first pass and reset after.
+    // The first pass shows the sign faintly through what stands before it.
+    if (context.subPass == 0)
+        context.SetLightScale(0.4f);
+    else
+        context.ResetLightScale();
     context.ApplyDrawState(PylonDrawState(context.subPass));
     context.BindTexture(mTextureName, 0);
     context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kPylonTexturedFormat, 4, mQuad);
     if (context.subPass == 0)
+    {
+        context.ResetLightScale();
         context.RequestDrawAgain();
+    }
     return true;
 }
 

@@ -119,6 +119,9 @@ public:
     void RestoreAmbientColour();
     void SetOpacity(Float32 alpha);
     void ResetOpacity() { SetOpacity(1.0f); }
+    // The light scale the terrain's and the city's drawing set is this same opacity.
+    void SetLightScale(Float32 scale) { SetOpacity(scale); }
+    void ResetLightScale() { ResetOpacity(); }
     // kVYRUnknownFogValue as start or end leaves it alone; a null colour too.
     void SetFog(bool on, const Float32 (*rgba)[4], Float32 start, Float32 end);
 

@@ -24,6 +24,7 @@
 #include "resdb/cKWPixelFormat.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "util/KWRect.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -819,10 +820,14 @@ bool cVYRLightingManager::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageLongTerrainOperationEnd:
             mbDeferring = false;
-            // Waits for terrain/: after the redraw, the terrain's second update of the rectangle.
             if (mbShadowsEnabled && mDeferredRect[0] <= mDeferredRect[2])
-                _TerrainChanged(mDeferredRect[0], mDeferredRect[1], mDeferredRect[2],
-                                mDeferredRect[3]);
+            {
+                KWRect redrawn;
+                // After the redraw, the terrain's second update of the same rectangle.
+                if (_TerrainChanged(mDeferredRect[0], mDeferredRect[1], mDeferredRect[2],
+                                    mDeferredRect[3], &redrawn))
+                    mpTerrain->UpdateVertexLighting(redrawn);
+            }
             // Taken: a stray end without a begin must not sweep the old rectangle again.
             mDeferredRect[0] = 1, mDeferredRect[2] = 0;
             break;

@@ -12,6 +12,7 @@
 
 class cIKWPropertyHolder;
 class cITRNTerrain;
+struct KWRect;
 
 // The values of the lighting tunables exemplar, shared by every lighting manager.
 struct sVYRLightingTunables
@@ -177,7 +178,11 @@ private:
     void _SetStrides(Sint32 rotation);
     void _CopyHeights(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     void _Sweep();
-    void _TerrainChanged(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // Returns whether the terrain was redrawn, and then the world rectangle redrawn.
+    bool _TerrainChanged(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, KWRect* redrawn = nullptr);
+    // The last sweep's changed rectangle turned back to the world; false when nothing changed.
+    bool _ChangedWorldRect(KWRect& out) const;
+    void _RedrawTerrain(const KWRect& rect);
     size_t _VertexAt(const Float32 (&position)[3]) const;
 
     Uint32 mRefCount = 0;
@@ -228,6 +233,8 @@ private:
     Sint32 mStrideX = 0;
     Sint32 mStrideZ = 0;
     Sint32 mBase = 0;
+    // The view rotation the strides were set for.
+    Sint32 mStrideRotation = 0;
     Sint32 mChangedRect[4] = {-1, -1, 0, 0};
     bool mbDeferring = false;
     Sint32 mDeferredRect[4] = {1, 1, 0, 0};

@@ -2,10 +2,12 @@
 
 #include "render/lighting/cVYRLightingManager.h"
 
+#include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/textures/VYROrientation.h"
 #include "terrain/cITRNTerrain.h"
+#include "terrain/cITRNTerrainView.h"
 #include "util/KWRect.h"
 
 #include <algorithm>
@@ -36,6 +38,7 @@ void cVYRLightingManager::_SetStrides(Sint32 rotation)
 {
     const Sint32 vx = static_cast<Sint32>(mVerticesX);
     const Sint32 vz = static_cast<Sint32>(mVerticesZ);
+    mStrideRotation = rotation & 3;
     switch (rotation & 3)
     {
         case 0:
@@ -153,24 +156,53 @@ void cVYRLightingManager::_Sweep()
     ++mSweepCount;
 }
 
-void cVYRLightingManager::_TerrainChanged(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
+bool cVYRLightingManager::_TerrainChanged(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1,
+                                          KWRect* redrawn)
 {
     if (!mpTerrain || !mbShadowsEnabled)
-        return;
+        return false;
     if (mbDeferring)
     {
         mDeferredRect[0] = std::min(mDeferredRect[0], x0);
         mDeferredRect[1] = std::min(mDeferredRect[1], z0);
         mDeferredRect[2] = std::max(mDeferredRect[2], x1);
         mDeferredRect[3] = std::max(mDeferredRect[3], z1);
-        return;
+        return false;
     }
     if (!mpTerrain->IsInitialized())
-        return;
+        return false;
     _CopyHeights(x0, z0, x1, z1);
     _Sweep();
-    // Waits for terrain/: redraw the cells of the changed rectangle turned back to the world
-    // (VYRRotateCellRect with width Vz and height Vx) when its first line is >= 0.
+    KWRect changed;
+    if (!_ChangedWorldRect(changed))
+        return false;
+    _RedrawTerrain(changed);
+    if (redrawn)
+        *redrawn = changed;
+    return true;
+}
+
+bool cVYRLightingManager::_ChangedWorldRect(KWRect& out) const
+{
+    if (mChangedRect[1] < 0)
+        return false;
+    Sint32 world[4] = {};
+    VYRRotateCellRect(mChangedRect, world, mStrideRotation, static_cast<Sint32>(mVerticesZ),
+                      static_cast<Sint32>(mVerticesX));
+    out = KWRect{world[0], world[1], world[2], world[3]};
+    return true;
+}
+
+void cVYRLightingManager::_RedrawTerrain(const KWRect& rect)
+{
+    // The shadows over these vertices changed: their light colours are made anew before the
+    // ground there is drawn again.
+    cKWRefPtr<cITRNTerrainView> view;
+    if (cIKWUnknown* object = mpTerrain->GetViewInterface())
+        object->QueryInterface(kTRNTerrainViewIID, view.AsPPVoid());
+    if (view)
+        view->InvalidateLighting(&rect);
+    mpTerrain->NotifyChanged(false, false, &rect, 0);
 }
 
 size_t cVYRLightingManager::_VertexAt(const Float32 (&position)[3]) const

@@ -265,10 +265,11 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
         const cKWPersistResourceKey none;
         const cKWPersistResourceKey* heldKey = &none;
         cVYRTexture* held = nullptr;
-        // Waits for render/: the light scale of each decal's brightness, its environment colour
-        // and its combine mode.
+        // Waits for render/: each decal's environment colour and combine mode, where the draw
+        // context accepts texture colours.
         for (const auto& [cell, decal] : mDecals)
         {
+            context.SetLightScale(static_cast<Float32>(decal.brightness) / 255.0f);
             if (!(decal.textureKey == *heldKey))
             {
                 if (held)
@@ -289,6 +290,7 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
         }
         if (held)
             held->Release();
+        context.ResetLightScale();
     }
     context.SetDepthOffset(depthOffset);
     return true;

@@ -485,14 +485,16 @@ TEST_F(PylonOccupant, ShowsTheTextureOfItsStyleAndKindInTwoPasses)
         EXPECT_EQ(again, context.subPass == 0) << context.subPass;
         for (const std::string& call : driver.Take())
             if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0 ||
-                call.rfind("DepthMask", 0) == 0)
+                call.rfind("DepthMask", 0) == 0 || call.rfind("SetMaterialAlpha", 0) == 0)
                 calls.push_back(call);
         if (context.subPass == 0)
             EXPECT_FALSE(pylon->IsDirty());
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"DepthMask(0)", "BindTextureToUnit(160,0)",
-                                               "DrawArrays(2,0,4)", "DepthMask(1)",
-                                               "BindTextureToUnit(160,0)", "DrawArrays(2,0,4)"}));
+    // The see-through first pass at a light scale of 0.4, reset after it and before the second.
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "SetMaterialAlpha(0.4)", "DepthMask(0)", "BindTextureToUnit(160,0)",
+                         "DrawArrays(2,0,4)", "SetMaterialAlpha(1)", "SetMaterialAlpha(1)",
+                         "DepthMask(1)", "BindTextureToUnit(160,0)", "DrawArrays(2,0,4)"}));
     // A highlighted draw, or none at all, draws nothing.
     context.subPass = 0;
     driver.Take();

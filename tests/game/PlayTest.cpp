@@ -9329,3 +9329,101 @@ TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
     EXPECT_LT(total, (right - left + 1) * (bottom - top + 1) / 8) << "strokes, not a plain box";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The run in which the player opens a city with a power plant, holds the light at noon with the
+// game's own command, and then at midnight; the simulation is paused, so nothing but the light
+// differs between the two shots.
+struct sNightPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen day;
+    sScreen night;
+    bool read = false;
+};
+
+const sNightPlay& NightPlay()
+{
+    static const sNightPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-night";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.EnableDayOnly()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"day.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.EnableNightOnly()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"night.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n";
+        run.body = "wait_started\n"
+                   "wait_file day.bmp\n"
+                   "sleep 1; shoot day\n"
+                   "wait_file night.bmp\n"
+                   "sleep 1; shoot night\n";
+        const sGameRunResult result = RunGame(run);
+        sNightPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.day.Read(result.folder / "day.ppm") &&
+                    play.night.Read(result.folder / "night.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kNightPlayPrefetched = PrefetchPlay([] { NightPlay(); });
+
+Uint32 PlayLuminance(Uint32 pixel)
+{
+    return (pixel >> 16 & 0xff) * 299 + (pixel >> 8 & 0xff) * 587 + (pixel & 0xff) * 114;
+}
+
+} // namespace
+
+// At night the grass and the plant's box are drawn in the night's light, well darker than at
+// noon, while the control bar below the view keeps its colours.
+TEST(PlayTest, NightDarkensTheGroundAndTheBuildings)
+{
+    const sNightPlay& play = NightPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    // The grass of the noon shot, above the control bar, off the tool's panel and the map.
+    Uint64 dayLight = 0, nightLight = 0;
+    Uint32 grass = 0, lighter = 0;
+    for (Uint32 y = 8; y < 420; ++y)
+        for (Uint32 x = 8; x < 632; ++x)
+        {
+            if (y >= 296 && (x < 210 || x >= 490))
+                continue;
+            const Uint32 day = play.day.At(x, y);
+            const int r = day >> 16 & 0xff, g = day >> 8 & 0xff, b = day & 0xff;
+            if (!(g > r + 15 && g > b + 15))
+                continue;
+            ++grass;
+            dayLight += PlayLuminance(day);
+            nightLight += PlayLuminance(play.night.At(x, y));
+            lighter += PlayLuminance(play.night.At(x, y)) >= PlayLuminance(day);
+        }
+    ASSERT_GT(grass, 20000u) << "no grass at noon\n" << play.log;
+    EXPECT_LT(nightLight * 10, dayLight * 6) << "the grass is not darker at night";
+    EXPECT_LT(lighter, grass / 100) << "grass as light at night as at noon";
+    // The plant's box in the middle of the view.
+    const Uint32 boxDay = play.day.At(320, 260), boxNight = play.night.At(320, 260);
+    EXPECT_TRUE(BoxTan(boxDay)) << std::hex << boxDay;
+    EXPECT_LT(PlayLuminance(boxNight) * 10, PlayLuminance(boxDay) * 7)
+        << std::hex << boxDay << " " << boxNight;
+    EXPECT_EQ(play.night.At(6, 430), play.day.At(6, 430)) << "the control bar changed";
+    ExpectCleanRun(play.log, play.errors);
+}

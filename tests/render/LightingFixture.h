@@ -15,11 +15,13 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/render/TerrainViewStandIn.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -58,9 +60,35 @@ public:
         return heights[static_cast<size_t>(z * (n + 1) + x)];
     }
     void Set(Sint32 x, Sint32 z, Float32 h) { heights[z * (cells + 1) + x] = h; }
+    // What the lighting asks of the terrain after a sweep: redraws (only the rectangles that
+    // carry no height or water change), and second updates.
+    void NotifyChanged(bool heightsChanged, bool waterChanged, const KWRect* rect, Uint32) override
+    {
+        if (rect && !heightsChanged && !waterChanged)
+            redrawn.push_back(LightRect(*rect));
+    }
+    void UpdateVertexLighting(const KWRect& rect) override { updated.push_back(LightRect(rect)); }
+    static std::array<Sint32, 4> LightRect(const KWRect& r)
+    {
+        return {r.left, r.top, r.right, r.bottom};
+    }
 
     Uint32 cells;
     std::vector<Float32> heights;
+    std::vector<std::array<Sint32, 4>> redrawn;
+    std::vector<std::array<Sint32, 4>> updated;
+};
+
+// The terrain's view, keeping the rectangles whose light colours it was asked to make again.
+class cLightTerrainView : public cPlaneTerrainView
+{
+public:
+    void InvalidateLighting(const KWRect* rect) override
+    {
+        relit.push_back(rect ? cLightTerrain::LightRect(*rect)
+                             : std::array<Sint32, 4>{-1, -1, -1, -1});
+    }
+    std::vector<std::array<Sint32, 4>> relit;
 };
 
 class cLightWeather : public cIVYRWeatherSimulator

@@ -516,6 +516,55 @@ TEST_F(LightingTest, ALongTerrainOperationSweepsOnceOverTheUnion)
     EXPECT_EQ(lighting->GetSweepCount(), sweeps + 2) << "no operation was open";
 }
 
+// A raised vertex's new shadow line is redrawn and relit on the terrain, in world cells, for
+// each view rotation: the sweep runs along the rotated grid, so the line falls another way.
+TEST_F(LightingTest, AHeightChangeRedrawsTheTerrainWhereItsShadowChanged)
+{
+    cLightTerrainView view;
+    terrain.view = static_cast<cITRNTerrainView*>(&view);
+    Start();
+    const struct
+    {
+        Sint32 rotation;
+        std::array<Sint32, 4> rect;
+    } kCases[] = {{0, {2, 4, 8, 4}}, {1, {2, 4, 2, 8}}, {2, {0, 4, 2, 4}}, {3, {2, 0, 2, 4}}};
+    for (const auto& c : kCases)
+    {
+        terrain.Set(2, 4, 0.0f);
+        lighting->ApplyView(0, c.rotation);
+        terrain.redrawn.clear();
+        view.relit.clear();
+        terrain.Set(2, 4, 100.0f);
+        Deliver(kVYRMessageTerrainHeightsChanged, (2u << 16) | 2u, (4u << 16) | 4u);
+        const std::vector<std::array<Sint32, 4>> once{c.rect};
+        EXPECT_EQ(terrain.redrawn, once) << c.rotation;
+        EXPECT_EQ(view.relit, once) << c.rotation;
+        EXPECT_TRUE(terrain.updated.empty()) << "no long operation";
+    }
+    // The same height again changes no shadow: nothing is redrawn.
+    terrain.redrawn.clear();
+    Deliver(kVYRMessageTerrainHeightsChanged, (2u << 16) | 2u, (4u << 16) | 4u);
+    EXPECT_TRUE(terrain.redrawn.empty());
+    terrain.view = nullptr;
+}
+
+// Inside a long terrain operation nothing is redrawn; at its end the union's shadow change is
+// redrawn once, and then given the terrain's second update.
+TEST_F(LightingTest, ALongOperationRedrawsItsShadowsOnceAtItsEnd)
+{
+    Start();
+    Deliver(kVYRMessageLongTerrainOperationBegin);
+    terrain.Set(2, 4, 100.0f);
+    Deliver(kVYRMessageTerrainHeightsChanged, (2u << 16) | 2u, (4u << 16) | 4u);
+    terrain.Set(1, 1, 20.0f);
+    Deliver(kVYRMessageTerrainHeightsChanged, (1u << 16) | 1u, (1u << 16) | 1u);
+    EXPECT_TRUE(terrain.redrawn.empty());
+    Deliver(kVYRMessageLongTerrainOperationEnd);
+    ASSERT_EQ(terrain.redrawn.size(), 1u);
+    EXPECT_EQ(terrain.redrawn[0], (std::array<Sint32, 4>{1, 1, 8, 4}));
+    EXPECT_EQ(terrain.updated, terrain.redrawn);
+}
+
 TEST_F(LightingTest, TheShadowExtentReachesAwayFromTheSun)
 {
     Start();

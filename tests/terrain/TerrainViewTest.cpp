@@ -12,6 +12,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/region/RegionTestImageIO.h"
 #include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
@@ -752,6 +753,50 @@ TEST_F(cTerrainView, PackedDecalColourAndBrightness)
     // A colour index past the table takes the last colour.
     view->SetCellDecal({4, 4}, key, 0, false, 99, 10, false);
     EXPECT_FLOAT_EQ(decals.at(9 * 4 + 4).colour[0], 0.0f);
+}
+
+// Each decal is drawn at the light scale of its brightness, one found texture after another;
+// a decal whose texture is missing draws nothing, and the scale is back to 1 afterwards.
+TEST_F(cTerrainView, EachDecalIsDrawnAtTheLightScaleOfItsBrightness)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{2, 0x52}, {3, 0x53}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cTRNTerrainCellOverlay> overlay(new cTRNTerrainCellOverlay());
+    overlay->Init(terrain.get());
+    const cKWPersistResourceKey found(kVYRTextureResourceType, 1, 2);
+    const cKWPersistResourceKey other(kVYRTextureResourceType, 1, 3);
+    const cKWPersistResourceKey missing(kVYRTextureResourceType, 1, 9);
+    overlay->SetCellDecal({1, 1}, found, 0, false, 1, 51, true);
+    overlay->SetCellDecal({2, 1}, missing, 0, false, 1, 102, false);
+    overlay->SetCellDecalColour({3, 3}, other, 0, false, 0xFF8000CC, 1, false);
+    cRecordingDriver driver;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    driver.Take();
+    EXPECT_TRUE(overlay->Draw(context));
+    std::vector<std::string> calls;
+    for (const std::string& call : driver.Take())
+        if (call.rfind("SetMaterialAlpha", 0) == 0 || call.rfind("DrawElements", 0) == 0)
+            calls.push_back(call);
+    // The decals come in no set order: each draw is made at the scale set last before it.
+    std::multiset<std::string> drawnAt;
+    std::string scale;
+    for (const std::string& call : calls)
+        if (call.rfind("DrawElements", 0) == 0)
+            drawnAt.insert(scale);
+        else
+            scale = call;
+    EXPECT_EQ(drawnAt,
+              (std::multiset<std::string>{"SetMaterialAlpha(0.2)", "SetMaterialAlpha(0.8)"}))
+        << ::testing::PrintToString(calls);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetMaterialAlpha(0.4)"), 1)
+        << "the missing texture's decal";
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "SetMaterialAlpha(1)");
+    overlay->Shutdown();
+    frameWork.RemoveSystemService(textures);
 }
 
 TEST_F(cTerrainView, OverlayOperationsNeedAnOverlay)
