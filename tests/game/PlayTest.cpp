@@ -7267,14 +7267,20 @@ const sNamesPlay& NamesPlay()
                   "vyrapp.QuitCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_started\n"
-                   "wait_file region.bmp\n"
-                   "wait_for region 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove 320 300; sleep 1.5\n"
-                   "shoot away\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            // A drifting cloud may lie over the name for a while.
+            "wait_count away " +
+            std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
+            std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
+            std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
+            " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
