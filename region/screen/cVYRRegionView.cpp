@@ -4,7 +4,10 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -12,13 +15,17 @@
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/VYRRegionTilePainting.h"
 #include "region/screen/cVYRBalloonBouncer.h"
+#include "region/screen/cVYRRegionBitmapImage.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPixelArea.h"
+#include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -58,6 +65,13 @@ constexpr Uint32 kRegionTuningGroup = 0xE7E2C2DB;
 constexpr Uint32 kRegionTuningInstance = 0xC8E8F6C5;
 constexpr Uint32 kRegionFoundingCost = 0x6A9C7718;
 constexpr Sint64 kRegionDefaultFoundingCost = 10000;
+// The city names over the tiles: the window builder's text styles by the tile's size code, in
+// the names' light colour.
+constexpr Uint32 kRegionCityNameStyle = 0xC54664C2;
+constexpr Uint32 kRegionMayorNameStyle = 0x8A8CC985;
+constexpr Uint8 kRegionNameRed = 222;
+constexpr Uint8 kRegionNameGreen = 232;
+constexpr Uint8 kRegionNameBlue = 227;
 
 cIVYRRegion* RegionViewRegion(Sint32 index)
 {
@@ -151,6 +165,24 @@ void RegionViewFillBackground(cIKWPixelSurface& tile, cIKWPixelSurface* backgrou
     if (pattern)
         background->Unlock(kKWPixelLockRead);
     tile.Unlock(kKWPixelLockWrite);
+}
+
+// One line of a city's label: cut to the width with the suffix, centred on x, its top at top.
+void RegionViewDrawNameLine(cIKWBitmap& target, cIKWFont& font, const cIKWString& text,
+                            const cIKWString& suffix, Sint32 width, Sint64 centreX, Sint64 top)
+{
+    cPXString line;
+    line.Copy(text);
+    font.EllipsizeText(line, suffix, KWRect{0, 0, width, font.GetLineHeight()}, false);
+    const Uint32 length = line.Strlen();
+    if (length == 0)
+        return;
+    const Sint64 left = centreX - Sint64{font.GetTextWidth(line.ToChar(), length)} / 2;
+    if (left < INT32_MIN || left > INT32_MAX || top < INT32_MIN || top > INT32_MAX)
+        return;
+    font.DrawText(&target, static_cast<Sint32>(left), static_cast<Sint32>(top), line.ToChar(),
+                  length, target.MakeColorA(kRegionNameRed, kRegionNameGreen, kRegionNameBlue, 255),
+                  kKWFontColorUnset, nullptr, nullptr);
 }
 } // namespace
 
@@ -560,6 +592,8 @@ bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 p
         VYRDrawWorkImage(tile, static_cast<Sint32>(x), static_cast<Sint32>(y), *record->workImage,
                          record->runListR);
     }
+    _DrawNames(tile, pictureX, pictureY);
+    // Waits for gfx/: the airport and seaport icons through the 2D drawing object.
     if (mpHovered)
     {
         Sint32 originX = 0;
@@ -569,7 +603,62 @@ bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 p
                          static_cast<Sint32>(Sint64{originY} + mScrollY - pictureY),
                          mpHovered->runList8, mHighlightColour);
     }
-    // Waits for ui/: the city names (window builder text styles and fitting); waits for gfx/: the
-    // airport and seaport icons through the 2D drawing object.
     return true;
+}
+
+void cVYRRegionView::_DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)
+{
+    // Text reaches a tile through the bitmap it keeps its pixels in.
+    cIKWBitmap* target = VYRRegionImageBitmap(&tile);
+    cIVYRRegion* region = RegionViewRegion(mRegionIndex);
+    if (!target || !region)
+        return;
+    Sint32 tileWidth = 0;
+    Sint32 tileHeight = 0;
+    RegionViewImageSize(&tile, tileWidth, tileHeight);
+    for (const sVYRTileRecord* record : mTiles)
+    {
+        Sint32 width = 0;
+        Sint32 height = 0;
+        if (!RegionViewImageSize(record->colourImage.get(), width, height))
+            continue;
+        Sint32 originX = 0;
+        Sint32 originY = 0;
+        GetTileOrigin(*record, originX, originY);
+        const Sint64 x = Sint64{originX} + mScrollX - pictureX;
+        const Sint64 y = Sint64{originY} + mScrollY - pictureY;
+        if (x >= tileWidth || y >= tileHeight || x + width <= 0 || y + height <= 0)
+            continue;
+        const sVYRRegionCityHolder* holder = region->GetCityAt(record->x, record->z);
+        cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
+        // Waits for advisors/: the tutorial registry's entry for the region, with the place of
+        // its tutorial city, which is named even when not established or with names off, and
+        // may go without its mayor; until then no tile is the tutorial city.
+        if (!city || !city->IsEstablished() || (record == mpHovered && !mbNameWhenHovered) ||
+            !mbNames)
+            continue;
+        cKWRefPtr<cIKWWinBuilder> builder;
+        if (!KWGetSystemService(kKWWinBuilderServiceID, kKWWinBuilderIID, builder) || !builder)
+            return;
+        cIKWFont* fonts[2] = {builder->GetFontStyle((kRegionCityNameStyle - record->sizeCode) * 2u),
+                              builder->GetFontStyle(kRegionMayorNameStyle - 2u * record->sizeCode)};
+        cPXString texts[2];
+        city->GetCityName(texts[0]);
+        city->GetMayorName(texts[1]);
+        cPXString suffix("...");
+        if (const cIKWString* text = builder->GetText(kVYRTruncationSuffixText))
+            suffix.Copy(*text);
+        const Sint32 fitted = static_cast<Sint32>(Sint64{width} * 4 / 3);
+        const Sint64 centreX = x + record->labelX;
+        const Sint64 h1 = fonts[0] ? fonts[0]->GetLineHeight() : 0;
+        const Sint64 h2 = fonts[1] ? fonts[1]->GetLineHeight() : 0;
+        const Sint64 tops[2] = {y + record->labelY - h1, y + record->labelY - h1 + h2};
+        for (Uint32 i = 0; i < 2; ++i)
+        {
+            if (!fonts[i] || texts[i].IsEmpty() || !fonts[i]->BeginDraw(target))
+                continue;
+            RegionViewDrawNameLine(*target, *fonts[i], texts[i], suffix, fitted, centreX, tops[i]);
+            fonts[i]->EndDraw(target);
+        }
+    }
 }

@@ -115,6 +115,8 @@ public:
 
 private:
     void FlagTileDirty(const sVYRTileRecord& tile);
+    // The names of the cities whose pictures meet the tile, as the name options choose.
+    void _DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY);
     // The balloon the choice of VYRChooseBalloon gives the tile, made afresh.
     void _BuildBalloon(sVYRTileRecord& tile);
     void _RemoveBalloon(sVYRTileRecord& tile);

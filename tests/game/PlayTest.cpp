@@ -7478,6 +7478,121 @@ TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
 namespace
 {
 
+// A medium city founded, named, saved and left, back on the region screen in the information
+// mode that names the cities, the pointer resting on another tile.
+struct sNamesPlay
+{
+    sGameRunResult run;
+    sScreen away;
+    bool read = false;
+};
+
+// The names' light colour, and the box over the city's tile (the script's medium tile) that its
+// name lies in, above the middle of its picture; the same box over the large empty tile.
+constexpr Uint32 kPlayNameColour = 0xdee8e3;
+constexpr Uint32 kPlayNameBox[4] = {kPlayCityTile.first - 70, kPlayCityTile.second - 50,
+                                    kPlayCityTile.first + 70, kPlayCityTile.second + 30};
+constexpr Uint32 kPlayEmptyBox[4] = {180, 120, 320, 200};
+
+const sNamesPlay& NamesPlay()
+{
+    static const sNamesPlay play = []
+    {
+        sNamesPlay made;
+        const fs::path seed = PlayFolder("vh-play-names-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        preferences.SetRegionInfoMode(1);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-names";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetMayorName(\"" +
+                  std::string(kPlayMayorName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            // A drifting cloud may lie over the name for a while.
+            "wait_count away " +
+            std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
+            std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
+            std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
+            " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.read = made.away.Read(made.run.folder / "away.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kNamesPlayPrefetched = PrefetchPlay([] { NamesPlay(); });
+
+// The pixels of the box in about the colour, and the lowest and highest column among them.
+size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,
+                  Uint32* left = nullptr, Uint32* right = nullptr)
+{
+    size_t count = 0;
+    for (Uint32 y = box[1]; y < box[3]; ++y)
+        for (Uint32 x = box[0]; x < box[2]; ++x)
+            if (NearColour(screen.At(x, y), colour))
+            {
+                ++count;
+                if (left && right)
+                {
+                    *left = std::min(count == 1 ? x : *left, x);
+                    *right = std::max(count == 1 ? x : *right, x);
+                }
+            }
+    return count;
+}
+
+} // namespace
+
+// Back from a city the player founded and named, the region screen writes the city's name over
+// its tile in light letters, centred on the picture, and the empty tiles go unnamed.
+TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
+{
+    const sNamesPlay& play = NamesPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    Uint32 left = 0;
+    Uint32 right = 0;
+    EXPECT_GT(PixelsNear(play.away, kPlayNameBox, kPlayNameColour, &left, &right), 40u)
+        << play.run.log;
+    EXPECT_NEAR((left + right) / 2.0, kPlayCityTile.first, 12.0) << left << ".." << right;
+    EXPECT_GT(right - left, 30u) << "a name, not a speck";
+    EXPECT_EQ(PixelsNear(play.away, kPlayEmptyBox, kPlayNameColour), 0u) << "an empty tile";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
 // Started with the software renderer chosen, the player picks the hardware one in the region
 // screen's graphic options: OK shows the confirmation instead of the options, and Apply saves
 // the choice, marked for new recommended options at the next start.

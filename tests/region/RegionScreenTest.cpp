@@ -7,15 +7,21 @@
 #include "effects/VYREffectsGlobals.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWCommandServer.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gameui/common/cVYRWinImageFileChooser.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRBalloonBouncer.h"
+#include "region/screen/cVYRRegionBitmapImage.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
@@ -27,30 +33,32 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/effects/SoundCommandsStandIn.h"
-#include "gameui/panels/cVYRGameMenuController.h"
-#include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
-#include "framework/cKWCOM.h"
-#include "gameui/common/cVYRWinImageFileChooser.h"
+#include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinBtn.h"
-#include "ui/window/cKWWinModuleDirector.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/fonts/cKWFont.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cKWWinModuleDirector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -1441,6 +1449,237 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
     }
     screen->Shutdown();
     frameWork.RemoveSystemService(layouts.get());
+}
+
+// The region screen over a real window builder whose name styles of small and medium tiles
+// are DejaVu Sans, the city's name larger than the mayor's; every tile a dark square whose mask
+// leaves out the highlight, so that only the names are light.
+class RegionScreenNames : public RegionScreen
+{
+protected:
+    static constexpr Uint32 kCityStyles[2] = {0x8A8CC984, 0x8A8CC982};
+    static constexpr Uint32 kMayorStyles[2] = {0x8A8CC985, 0x8A8CC983};
+    static constexpr Sint32 kAnchorAt = 128;
+
+    void SetUp() override
+    {
+        RegionScreen::SetUp();
+        cityFont = Font(12);
+        mayorFont = Font(10);
+        ASSERT_TRUE(cityFont && mayorFont) << "DejaVu Sans is missing";
+        for (Uint32 i = 0; i < 2; ++i)
+        {
+            builder->SetFontStyle(kCityStyles[i], cityFont.get());
+            builder->SetFontStyle(kMayorStyles[i], mayorFont.get());
+        }
+        frameWork.AddSystemService(builder.get());
+        for (Uint32 instance :
+             {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu, 0x0a6cab89u})
+            io.resources[instance] = {96, std::vector<Uint32>(96 * 96, 0xFF203040)};
+        for (Uint32 instance :
+             {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu, 0x0a6cab88u})
+            io.resources[instance] = {96, std::vector<Uint32>(96 * 96, 0xFFFF00FF)};
+        screen->SetImageIO(&io);
+        screen->SetImageMaker(nullptr);
+        ASSERT_TRUE(screen->Init());
+        harbor = Region()->GetCityAt(0, 0)->city.get();
+        harbor->SetMayorName(cPXString("Ida"));
+        for (sVYRTileRecord* record : View().GetTiles())
+            if (record->x == 0 && record->z == 0)
+                harborTile = record;
+        ASSERT_NE(harborTile, nullptr);
+        ASSERT_TRUE(cRegionTestImageIO::MakeBitmap(tileBitmap.AsOutParam()));
+        tile = std::make_unique<cVYRRegionBitmapImage>(tileBitmap);
+        ASSERT_TRUE(tile->Create(256, 256, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+        h1 = cityFont->GetLineHeight();
+        h2 = mayorFont->GetLineHeight();
+        ASSERT_GT(h1, h2);
+    }
+    void TearDown() override
+    {
+        screen->Shutdown();
+        frameWork.RemoveSystemService(builder.get());
+        RegionScreen::TearDown();
+    }
+    static cKWRefPtr<cKWFont> Font(Uint32 size)
+    {
+        cKWRefPtr<cKWFont> font(new cKWFont);
+        font->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        font->SetSize(size);
+        font->SetEncoding(8);
+        font->SetRenderMode(3);
+        return font->Open() ? font : nullptr;
+    }
+    cVYRRegionView& View() const { return *screen->GetRegionView(); }
+
+    // The light pixels of a painted tile, in rows and columns counted from the label anchor.
+    struct sInk
+    {
+        size_t count = 0;
+        Sint32 left = INT32_MAX;
+        Sint32 right = INT32_MIN;
+        Uint8 red = 0, green = 0, blue = 0;
+    };
+    sInk Ink(Sint32 fromRow, Sint32 toRow) const
+    {
+        sInk ink;
+        for (Sint32 y = std::max(kAnchorAt + fromRow, 0); y < std::min(kAnchorAt + toRow, 256); ++y)
+            for (Sint32 x = 0; x < 256; ++x)
+            {
+                Uint8 r = 0, g = 0, b = 0, a = 0;
+                tileBitmap->SplitColorA(tileBitmap->GetPixel(Uint32(x), Uint32(y)), r, g, b, a);
+                if (r < 0xB0 || g < 0xB0 || b < 0xB0)
+                    continue;
+                ++ink.count;
+                ink.left = std::min(ink.left, x - kAnchorAt);
+                ink.right = std::max(ink.right, x - kAnchorAt);
+                if (r + g + b > ink.red + ink.green + ink.blue)
+                    std::tie(ink.red, ink.green, ink.blue) = std::tie(r, g, b);
+            }
+        return ink;
+    }
+    // Paints the tile of the picture that puts the record's label anchor at (128, 128).
+    void PaintAtLabel(const sVYRTileRecord& record)
+    {
+        sVYRIntRect rect;
+        View().GetTileRect(record, rect);
+        View().PaintTile(*tile, rect.left + record.labelX - kAnchorAt,
+                         rect.top + record.labelY - kAnchorAt);
+    }
+
+    cRegionTestImageIO io;
+    cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
+    cKWRefPtr<cKWFont> cityFont;
+    cKWRefPtr<cKWFont> mayorFont;
+    cIVYRRegionalCity* harbor = nullptr;
+    sVYRTileRecord* harborTile = nullptr;
+    cKWRefPtr<cIKWBitmap> tileBitmap;
+    std::unique_ptr<cVYRRegionBitmapImage> tile;
+    Sint32 h1 = 0;
+    Sint32 h2 = 0;
+};
+
+// With names on, an established city's name is drawn in the names' light colour centred on its
+// label anchor, its line's top a line height above it, and the mayor's name on the line whose
+// top is h2 below that; nothing lies outside the two lines.
+TEST_F(RegionScreenNames, AnEstablishedCitysNameAndMayorLieOverItsLabelAnchor)
+{
+    View().SetNameOptions(true, true);
+    PaintAtLabel(*harborTile);
+    const sInk city = Ink(-h1, h2 - h1);
+    const sInk mayor = Ink(0, 2 * h2 - h1);
+    EXPECT_GT(city.count, 30u);
+    EXPECT_NEAR(city.red, 222, 3);
+    EXPECT_NEAR(city.green, 232, 3);
+    EXPECT_NEAR(city.blue, 227, 3);
+    EXPECT_LE(std::abs(city.left + city.right), 4) << city.left << ".." << city.right;
+    EXPECT_GT(mayor.count, 10u) << "\"Ida\"";
+    EXPECT_LE(std::abs(mayor.left + mayor.right), 4) << mayor.left << ".." << mayor.right;
+    EXPECT_LT(mayor.right - mayor.left, city.right - city.left) << "\"Ida\" is the shorter";
+    EXPECT_EQ(Ink(-kAnchorAt, -h1).count + Ink(2 * h2 - h1, kAnchorAt).count, 0u);
+
+    harbor->SetMayorName(cPXString(""));
+    PaintAtLabel(*harborTile);
+    EXPECT_EQ(Ink(0, kAnchorAt).count, 0u) << "no mayor, no second line";
+    EXPECT_GT(Ink(-h1, 0).count, 30u);
+}
+
+// Names are drawn only for established cities, with names on, and on the hovered tile only
+// when its name is wanted too.
+TEST_F(RegionScreenNames, TheNameOptionsHoverAndEstablishmentChooseWhoIsNamed)
+{
+    sVYRIntRect rect;
+    View().GetTileRect(*harborTile, rect);
+    const Sint32 middleX = (rect.left + rect.right) / 2 - View().GetScrollX();
+    const Sint32 middleY = (rect.top + rect.bottom) / 2 - View().GetScrollY();
+    const struct
+    {
+        const char* name;
+        bool names;
+        bool nameWhenHovered;
+        bool hovered;
+        bool established;
+        bool named;
+    } cases[] = {
+        {"names on", true, false, false, true, true},
+        {"names off", false, true, false, true, false},
+        {"names off, hovered", false, true, true, true, false},
+        {"hovered without its name", true, false, true, true, false},
+        {"hovered with its name", true, true, true, true, true},
+        {"not established", true, true, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        harbor->SetEstablished(c.established ? 1 : 0);
+        View().SetNameOptions(c.names, c.nameWhenHovered);
+        if (c.hovered)
+            View().Hover(middleX, middleY);
+        else
+            View().ClearHover();
+        ASSERT_EQ(View().GetHoveredTile() == harborTile, c.hovered) << c.name;
+        PaintAtLabel(*harborTile);
+        EXPECT_EQ(Ink(-kAnchorAt, kAnchorAt).count > 0, c.named) << c.name;
+    }
+}
+
+// A name too long for the picture's width and a third is cut to fit with the builder's suffix,
+// and goes when even the suffix does not fit; a medium tile takes the medium styles.
+TEST_F(RegionScreenNames, ALongNameIsCutToFourThirdsOfThePictureWithTheSuffix)
+{
+    View().SetNameOptions(true, true);
+    sVYRIntRect rect;
+    View().GetTileRect(*harborTile, rect);
+    const Sint32 fitted = (rect.right - rect.left) * 4 / 3;
+    const struct
+    {
+        const char* name;
+        const char* suffix;
+        bool drawn;
+    } cases[] = {
+        {"Harbor of the Seven Bridges over the Long Northern Waters", nullptr, true},
+        {"Harbor of the Seven Bridges over the Long Northern Waters", "~~", true},
+        {"Harbor of the Seven Bridges over the Long Northern Waters", "WWWWWWWWWWWWWWWW", false},
+        {"Harbor", "WWWWWWWWWWWWWWWW", true},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWString> suffix;
+        if (c.suffix)
+        {
+            suffix = cPXString::Create();
+            suffix->FromChar(c.suffix);
+        }
+        builder->SetText(kVYRTruncationSuffixText, suffix.get());
+        harbor->SetCityName(cPXString(c.name));
+        PaintAtLabel(*harborTile);
+        // Above the mayor's line.
+        const sInk ink = Ink(-h1, h2 - h1);
+        EXPECT_EQ(ink.count > 0, c.drawn) << c.name << " / " << (c.suffix ? c.suffix : "");
+        if (!ink.count)
+            continue;
+        EXPECT_GE(ink.left, -fitted / 2 - 1) << c.name;
+        EXPECT_LE(ink.right, fitted / 2 + 1) << c.name;
+        if (std::string(c.name).size() > 10)
+            EXPECT_GT(ink.right - ink.left, fitted * 3 / 4) << "cut, not dropped";
+    }
+
+    builder->SetText(kVYRTruncationSuffixText, nullptr);
+    harbor->SetEstablished(0);
+    sVYRTileRecord* medium = nullptr;
+    for (sVYRTileRecord* record : View().GetTiles())
+        if (record->sizeCode == 1)
+            medium = record;
+    ASSERT_NE(medium, nullptr);
+    cIVYRRegionalCity* city = screen->GetOrCreateRegionalCity(*medium, true);
+    ASSERT_NE(city, nullptr);
+    city->SetCityName(cPXString("Mill"));
+    city->SetEstablished(1);
+    PaintAtLabel(*medium);
+    EXPECT_GT(Ink(-h1, h2 - h1).count, 20u) << "the medium city's name";
+    builder->SetFontStyle(kCityStyles[1], nullptr);
+    PaintAtLabel(*medium);
+    EXPECT_EQ(Ink(-kAnchorAt, kAnchorAt).count, 0u) << "without the medium style, no name";
+    ClearFreeTiles();
 }
 
 } // namespace
