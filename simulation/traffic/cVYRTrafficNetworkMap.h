@@ -283,6 +283,10 @@ private:
     cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
+    // The entries of the pieces in the four cells beside the piece, set up again.
+    void _RebuildNeighbourJunctions(cIVYRNetworkOccupant* piece);
+    // The piece's paths by the side they enter, for the trains; kept only when there are any.
+    void _BuildDirectionLists(cIVYRNetworkOccupant* piece);
     // The lot at the cell, when built, marks the side's classes and gives its volume.
     bool _ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z, Uint32 side,
                       cVYRTrafficMapPiece& record) const;
