@@ -201,7 +201,8 @@ public:
     // Whether it has paths of the transport kind; kind 0 asks for any path.
     virtual bool HasPathsOfKind(Uint32 kind) = 0;
     // Whether traffic that enters by the side meets the piece as a junction, where it may be
-    // held: a path enters by the side and the piece's paths enter by three sides or more.
+    // held: a path enters by the side and the piece's paths enter by three sides or more, on
+    // a piece where no raised network passes over a ground one.
     virtual bool AnswersApproach(Uint8 side) = 0;
     // The height of the piece's path nearest to the world point, where automata run over it.
     virtual bool GetPathSurfaceHeight(Float32 x, Float32 z, Float32& height) = 0;

@@ -559,6 +559,10 @@ bool cVYRNetworkOccupant::HasPathsOfKind(Uint32 kind)
 
 bool cVYRNetworkOccupant::AnswersApproach(Uint8 side)
 {
+    // A raised network that passes over a ground one meets it nowhere.
+    const Uint32 types = mNetworkFlags & kVYRNetworkFlagTypes;
+    if ((types & kVYRElevatedNetworkTypes) != 0 && (types & ~kVYRElevatedNetworkTypes) != 0)
+        return false;
     cIVYRPathInfo* info = side < 4 ? GetPathInfo() : nullptr;
     if (!info)
         return false;

@@ -639,6 +639,7 @@ TEST_F(NetworkOccupant, NetworkInformationTellsPathKindsAndTheApproachesOfAJunct
         std::string paths;
         bool kinds[4]; // any, cars, walkers, trains
         Uint8 approaches;
+        Uint32 types = kRoadBit;
     } cases[] = {
         {"straight road", LanesText({{1, 0, 2}, {1, 2, 0}, {2, 0, 2}}), {1, 1, 1, 0}, 0},
         {"bend", LanesText({{1, 0, 1}, {1, 1, 0}}), {1, 1, 0, 0}, 0},
@@ -651,7 +652,18 @@ TEST_F(NetworkOccupant, NetworkInformationTellsPathKindsAndTheApproachesOfAJunct
         {"level crossing",
          LanesText({{1, 0, 2}, {1, 2, 0}, {3, 1, 3}, {3, 3, 1}}),
          {1, 1, 0, 1},
-         0b1111},
+         0b1111,
+         kRoadBit | (1u << kVYRNetworkRail)},
+        {"road under a highway",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {1, 1, 3}, {1, 3, 1}}),
+         {1, 1, 0, 0},
+         0,
+         kRoadBit | (1u << kVYRNetworkHighway)},
+        {"highway interchange",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {1, 1, 3}, {1, 3, 1}}),
+         {1, 1, 0, 0},
+         0b1111,
+         1u << kVYRNetworkHighway},
     };
     Uint32 texture = 0x2100;
     for (const auto& c : cases)
@@ -659,6 +671,7 @@ TEST_F(NetworkOccupant, NetworkInformationTellsPathKindsAndTheApproachesOfAJunct
         services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, texture},
                               TextBytes(c.paths));
         cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();
+        piece->SetFlags(c.types);
         piece->SetTexture(texture++, 0);
         for (Uint32 kind = 0; kind < 4; ++kind)
             EXPECT_EQ(piece->HasPathsOfKind(kind), c.kinds[kind]) << c.what << " kind " << kind;

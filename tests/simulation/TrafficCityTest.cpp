@@ -36,6 +36,7 @@ constexpr Uint32 kCityDeadEndTexture = 0x5a11;
 constexpr Uint32 kCityOneWayTexture = 0x5a12;
 constexpr Uint32 kCityCrossingTexture = 0x5a13;
 constexpr Uint32 kCityDeckTexture = 0x5a14;
+constexpr Uint32 kCityLevelCrossingTexture = 0x5a15;
 constexpr Uint32 kCityRoadTypes = 1u << 0;
 
 // A straight road from side 0 to side 2: a car lane each way and a walkway each way.
@@ -68,6 +69,13 @@ std::string CrossingPaths()
 const char* const kCityDeckPaths = "VYRPATHS\n1.0\n2\n1\n"
                                    "1\n0\n0\n2\n2\n-8,2,15.5\n8,2,15.5\n"
                                    "1\n0\n2\n0\n2\n8,-2,15.5\n-8,-2,15.5\n";
+
+// A road along x over a railway along z, in the file's frame (x, -z, height).
+const char* const kCityLevelCrossingPaths = "VYRPATHS\n1.0\n4\n0\n"
+                                            "1\n0\n0\n2\n2\n-8,2,0\n8,2,0\n"
+                                            "1\n0\n2\n0\n2\n8,-2,0\n-8,-2,0\n"
+                                            "3\n0\n1\n3\n2\n-1,8,0\n-1,-8,0\n"
+                                            "3\n0\n3\n1\n2\n1,-8,0\n1,8,0\n";
 
 // The zone of every cell the test names.
 class cCityZones : public cAuraZones
@@ -127,6 +135,8 @@ protected:
                    TextBytes(CrossingPaths()));
         paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityDeckTexture},
                    TextBytes(kCityDeckPaths));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityLevelCrossingTexture},
+                   TextBytes(kCityLevelCrossingPaths));
         EXPECT_TRUE(manager->AddSegment(paths));
         messages->AddTarget(&posts, kMsgTrafficMapChanged);
     }
@@ -888,4 +898,58 @@ TEST_F(TrafficCityMap, ARaisedPieceAnswersTheHeightOfItsLanes)
         EXPECT_FLOAT_EQ(map->GetSurfaceHeight(c.x, c.z), c.expected) << c.x << "," << c.z;
     city->subsystems[kVYRSubsystemTerrain] = kept;
     CacheCitySubsystems();
+}
+
+// Something the map may hold in a crossing's queue.
+class cQueuedTrain final : public cIKWUnknown
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    Uint32 refs = 0;
+};
+
+TEST_F(TrafficCityMap, ALevelCrossingHoldsCarsWhileATrainIsOnItAndListsItsTrainLanes)
+{
+    cQueuedTrain train;
+    cQueuedTrain car;
+    cIVYRNetworkOccupant& crossing = Lay(30, 30, kCityLevelCrossingTexture, 0);
+    crossing.SetFlags(1u << kVYRNetworkRail);
+    crossing.SetEdgeWord(kVYRNetworkRoad, 0x00020002);
+    crossing.SetEdgeWord(kVYRNetworkRail, 0x02000200);
+    Lay(29, 30, kCityRoadTexture, 0);
+    Deliver();
+    MakeUsable();
+    ASSERT_EQ(map->GetSignals()->count(&crossing), 1u);
+    const cVYRTrafficSignal& entry = map->GetSignals()->at(&crossing);
+    for (const cVYRTrafficSignalApproach& approach : entry.approach)
+    {
+        EXPECT_EQ(approach.mode, kVYRSignalCrossing);
+        EXPECT_EQ(approach.phase, 1);
+    }
+    // The train lanes by the side they enter; a road alone has none.
+    std::vector<Uint32> lanes;
+    Uint16 cursor = 7;
+    EXPECT_EQ(map->GetDirectionEntries(&crossing, 1, lanes, cursor), 1u);
+    EXPECT_EQ(lanes, std::vector<Uint32>{VYRMakePathKey(0, 3, 1, 3, 0)});
+    EXPECT_EQ(cursor, 0);
+    EXPECT_EQ(map->GetDirectionEntry(&crossing, 3), VYRMakePathKey(0, 3, 3, 1, 0));
+    EXPECT_EQ(map->GetDirectionEntries(&crossing, 0, lanes, cursor), 0u) << "cars only";
+    EXPECT_FALSE(map->StepDirectionEntries(At(3)));
+
+    sVYRTrafficCameraView view;
+    view.visibleRect[0] = view.visibleRect[1] = 28 * 16.0f;
+    view.visibleRect[2] = view.visibleRect[3] = 32 * 16.0f;
+    map->SetCameraView(view);
+    map->RecomputeVisibleRect();
+    cIVYRNetworkOccupant* road = map->GetCellPiecesChecked(29, 30)->occupant;
+    Float32 elapsed = 0.0f;
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), 0u) << "nothing on the crossing";
+    map->AddWaitingAutomaton(&train, 30, 30);
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), kVYRSignalCrossing);
+    EXPECT_EQ(map->GetSignalState(road, &train, 2, &elapsed), 0u) << "the train itself goes on";
+    map->RemoveWaitingAutomaton(&train, 30, 30);
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), 0u);
+    EXPECT_EQ(train.refs, 0u);
 }
