@@ -5,6 +5,7 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
+#include "automata/managers/VYRAutomataTuning.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRAnimationTicks.h"
@@ -25,9 +26,12 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWReadRecord.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -303,6 +307,23 @@ Uint32 cVYRTrafficNetworkMap::Release()
     return 0;
 }
 
+void sVYRSignalTuning::Read(const cIKWPropertyHolder* set)
+{
+    GetPropertyFloat32(set, 0x4998c912, stopTime);
+    GetPropertyFloat32(set, 0x4998c913, streetSignalTime);
+    GetPropertyFloat32(set, 0x4998c914, roadSignalTime);
+    GetPropertyFloat32(set, 0x4998c915, avenueSignalTime);
+    std::vector<Float32> range;
+    if (GetPropertyFloat32Array(set, 0x4998c90a, range) && range.size() >= 2)
+        std::copy_n(range.begin(), 2, turnShareFactor);
+    GetPropertyUint8(set, 0x4998c91d, spreadDepth);
+    std::vector<Uint8> bits;
+    if (GetPropertyUint8Array(set, 0xa9af1e54, bits))
+        classMask = VYRBitListFromOne(bits);
+    if (GetPropertyUint8Array(set, 0xa9af1e55, bits))
+        purposeMask = VYRBitListFromOne(bits);
+}
+
 bool cVYRTrafficNetworkMap::Init()
 {
     if (mbInitialized)
@@ -333,6 +354,15 @@ bool cVYRTrafficNetworkMap::Init()
             return false;
     }
     mbInitialized = true;
+    // The signal periods and the traffic figures' shaping come with the automata's tuning.
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWExemplar> tuning;
+    if (resources &&
+        resources->GetResource(
+            {kKWExemplarType, kVYRAutomataTuningGroup, kVYRAutomataTuningInstance}, kKWExemplarIID,
+            tuning.AsPPVoid(), 0, 0) &&
+        tuning)
+        mTuning.Read(tuning->GetPropertySet());
     if (!mpOccupantManager)
         mpOccupantManager =
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);

@@ -13,6 +13,7 @@
 
 class cIKWMessage;
 class cIVYROccupantFilter;
+class cIKWPropertyHolder;
 class cIVYROccupantManager;
 class cIVYRZoneDeveloper;
 
@@ -95,6 +96,10 @@ struct sVYRSignalTuning
     // The class and purpose bits of the lots whose traffic counts.
     Uint32 classMask = 0xffffffff;
     Uint32 purposeMask = 0xffffffff;
+
+    // From the automata tuning's properties; each value keeps what it held while its property
+    // is missing.
+    void Read(const cIKWPropertyHolder* set);
 };
 
 // A clock that flips the signals of one network type between its two axes.

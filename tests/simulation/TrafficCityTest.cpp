@@ -4,10 +4,13 @@
 
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/VYRAutomataTuning.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYROccupantManager.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/automata/GroundStandIns.h"
@@ -952,4 +955,43 @@ TEST_F(TrafficCityMap, ALevelCrossingHoldsCarsWhileATrainIsOnItAndListsItsTrainL
     map->RemoveWaitingAutomaton(&train, 30, 30);
     EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), 0u);
     EXPECT_EQ(train.refs, 0u);
+}
+
+TEST_F(TrafficCityMap, TheSignalPeriodsComeWithTheAutomataTuning)
+{
+    // Without the tuning a map keeps what it was given.
+    sVYRSignalTuning given;
+    given.roadSignalTime = 9.0f;
+    given.spreadDepth = 5;
+    cKWRefPtr<cVYRTrafficNetworkMap> bare(new cVYRTrafficNetworkMap());
+    bare->SetSignalTuning(given);
+    ASSERT_TRUE(bare->Init());
+    EXPECT_FLOAT_EQ(bare->GetSignalTuning().roadSignalTime, 9.0f);
+    bare->Shutdown();
+
+    cIKWPropertyHolder* set =
+        Exemplar({kKWExemplarType, kVYRAutomataTuningGroup, kVYRAutomataTuningInstance}, 0);
+    SetPropertyFloat32(set, 0x4998c912, 4.0f);
+    SetPropertyFloat32(set, 0x4998c913, 12.0f);
+    SetPropertyFloat32(set, 0x4998c914, 24.0f);
+    SetPropertyFloat32(set, 0x4998c915, 36.0f);
+    SetPropertyFloat32Array(set, 0x4998c90a, {0.5f, 1.5f});
+    SetPropertyUint8Array(set, 0xa9af1e54, {1, 3});
+    SetPropertyUint8Array(set, 0xa9af1e55, {2, 0});
+    manager->PurgeResources();
+    Pack(true, "automata-tuning.dat");
+    cKWRefPtr<cVYRTrafficNetworkMap> tuned(new cVYRTrafficNetworkMap());
+    tuned->SetSignalTuning(given);
+    ASSERT_TRUE(tuned->Init());
+    const sVYRSignalTuning& read = tuned->GetSignalTuning();
+    EXPECT_FLOAT_EQ(read.stopTime, 4.0f);
+    EXPECT_FLOAT_EQ(read.streetSignalTime, 12.0f);
+    EXPECT_FLOAT_EQ(read.roadSignalTime, 24.0f);
+    EXPECT_FLOAT_EQ(read.avenueSignalTime, 36.0f);
+    EXPECT_FLOAT_EQ(read.turnShareFactor[0], 0.5f);
+    EXPECT_FLOAT_EQ(read.turnShareFactor[1], 1.5f);
+    EXPECT_EQ(read.spreadDepth, 5) << "missing: kept";
+    EXPECT_EQ(read.classMask, 0x5u);
+    EXPECT_EQ(read.purposeMask, 0xffffffffu) << "a 0 lets every bit match";
+    tuned->Shutdown();
 }
