@@ -73,7 +73,7 @@ constexpr Uint32 kTrafficMapSignalledTypes[] = {kVYRNetworkRoad,      kVYRNetwor
                                                 kVYRNetworkLightRail, kVYRNetworkAvenue};
 // The transport kinds of the paths that make a piece keep a junction entry: cars and trains.
 constexpr Uint32 kTrafficMapJunctionKinds[] = {1, 3};
-// The kinds of the paths a direction list holds: trains, else the other rail kind.
+// The kinds a direction list is filled with: 3, else 7 by a side with no path of kind 3.
 constexpr Uint32 kTrafficMapDirectionKinds[] = {3, 7};
 constexpr Float32 kTrafficMapMinRatio = 0.5f;
 constexpr Float32 kTrafficMapMaxRatio = 2.0f;
