@@ -196,6 +196,16 @@ public:
     virtual void FlushTextureCache(cVYRDrawContext& context) = 0;
     virtual void ApplyLighting(cIVYRLightingManager& lighting) = 0;
     virtual void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) = 0;
+
+    // The piece's network information, read from its path information (none answers false).
+    // Whether it has paths of the transport kind; kind 0 asks for any path.
+    virtual bool HasPathsOfKind(Uint32 kind) = 0;
+    // Whether traffic that enters by the side meets the piece as a junction, where it may be
+    // held: a path enters by the side and the piece's paths enter by three sides or more, on
+    // a piece where no raised network passes over a ground one.
+    virtual bool AnswersApproach(Uint8 side) = 0;
+    // The height of the piece's path nearest to the world point, where automata run over it.
+    virtual bool GetPathSurfaceHeight(Float32 x, Float32 z, Float32& height) = 0;
 };
 
 // The two ends of a tunnel know each other.

@@ -546,6 +546,60 @@ void cVYRNetworkOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum
         mbBoundsCurrent = true;
 }
 
+bool cVYRNetworkOccupant::HasPathsOfKind(Uint32 kind)
+{
+    cIVYRPathInfo* info = GetPathInfo();
+    if (!info)
+        return false;
+    for (const auto& [key, record] : info->GetPathMap())
+        if (VYRPathKeyKind(key) == kVYRPathKindPath && (kind == 0 || VYRPathKeyType(key) == kind))
+            return true;
+    return false;
+}
+
+bool cVYRNetworkOccupant::AnswersApproach(Uint8 side)
+{
+    // A raised network that passes over a ground one meets it nowhere.
+    const Uint32 types = mNetworkFlags & kVYRNetworkFlagTypes;
+    if ((types & kVYRElevatedNetworkTypes) != 0 && (types & ~kVYRElevatedNetworkTypes) != 0)
+        return false;
+    cIVYRPathInfo* info = side < 4 ? GetPathInfo() : nullptr;
+    if (!info)
+        return false;
+    Uint8 entries = 0;
+    for (const auto& [key, record] : info->GetPathMap())
+        if (VYRPathKeyKind(key) == kVYRPathKindPath && VYRPathKeyEntry(key) < 4)
+            entries |= static_cast<Uint8>(1u << VYRPathKeyEntry(key));
+    // A straight run, a bend or a dead end never holds anyone.
+    return (entries >> side & 1) != 0 && std::popcount(entries) >= 3;
+}
+
+bool cVYRNetworkOccupant::GetPathSurfaceHeight(Float32 x, Float32 z, Float32& height)
+{
+    cIVYRPathInfo* info = GetPathInfo();
+    if (!info)
+        return false;
+    bool found = false;
+    Float32 best = 0.0f;
+    for (const auto& [key, record] : info->GetPathMap())
+    {
+        if (VYRPathKeyKind(key) != kVYRPathKindPath || record.points.size() < 2)
+            continue;
+        cVYRPathPoint projected{x, 0.0f, z};
+        if (info->ProjectOntoPath(projected, &record.points) < 0)
+            continue;
+        const Float32 dx = projected.x - x, dz = projected.z - z;
+        const Float32 distance = dx * dx + dz * dz;
+        if (!found || distance < best)
+        {
+            found = true;
+            best = distance;
+            height = projected.y;
+        }
+    }
+    return found;
+}
+
 void cVYRNetworkOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
 {
     std::copy_n(mBoundsMin, 3, minimum);

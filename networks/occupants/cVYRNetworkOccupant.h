@@ -226,6 +226,9 @@ public:
     void FlushTextureCache(cVYRDrawContext& context) override;
     void ApplyLighting(cIVYRLightingManager& lighting) override;
     void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) override;
+    bool HasPathsOfKind(Uint32 kind) override;
+    bool AnswersApproach(Uint8 side) override;
+    bool GetPathSurfaceHeight(Float32 x, Float32 z, Float32& height) override;
 
     // The occupant base's operations that the piece answers itself.
     bool Init() override;

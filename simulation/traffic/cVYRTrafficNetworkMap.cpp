@@ -5,6 +5,7 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
+#include "automata/managers/VYRAutomataTuning.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRAnimationTicks.h"
@@ -25,9 +26,12 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cIKWReadRecord.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -63,6 +67,14 @@ const Sint32 kOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 constexpr Uint32 kTrafficMapUtilityTypes = (1u << kVYRNetworkPipe) | (1u << kVYRNetworkPowerLine);
 constexpr Uint32 kTrafficMapRailTypes = (1u << kVYRNetworkRail) | (1u << kVYRNetworkLightRail);
+// The networks an approach must connect by before a signal may hold it.
+constexpr Uint32 kTrafficMapSignalledTypes[] = {kVYRNetworkRoad,      kVYRNetworkStreet,
+                                                kVYRNetworkRail,      kVYRNetworkSubway,
+                                                kVYRNetworkLightRail, kVYRNetworkAvenue};
+// The transport kinds of the paths that make a piece keep a junction entry: cars and trains.
+constexpr Uint32 kTrafficMapJunctionKinds[] = {1, 3};
+// The kinds a direction list is filled with: 3, else 7 by a side with no path of kind 3.
+constexpr Uint32 kTrafficMapDirectionKinds[] = {3, 7};
 constexpr Float32 kTrafficMapMinRatio = 0.5f;
 constexpr Float32 kTrafficMapMaxRatio = 2.0f;
 constexpr Float32 kTrafficMapToggledCrossingSeconds = 5.0f;
@@ -295,6 +307,23 @@ Uint32 cVYRTrafficNetworkMap::Release()
     return 0;
 }
 
+void sVYRSignalTuning::Read(const cIKWPropertyHolder* set)
+{
+    GetPropertyFloat32(set, 0x4998c912, stopTime);
+    GetPropertyFloat32(set, 0x4998c913, streetSignalTime);
+    GetPropertyFloat32(set, 0x4998c914, roadSignalTime);
+    GetPropertyFloat32(set, 0x4998c915, avenueSignalTime);
+    std::vector<Float32> range;
+    if (GetPropertyFloat32Array(set, 0x4998c90a, range) && range.size() >= 2)
+        std::copy_n(range.begin(), 2, turnShareFactor);
+    GetPropertyUint8(set, 0x4998c91d, spreadDepth);
+    std::vector<Uint8> bits;
+    if (GetPropertyUint8Array(set, 0xa9af1e54, bits))
+        classMask = VYRBitListFromOne(bits);
+    if (GetPropertyUint8Array(set, 0xa9af1e55, bits))
+        purposeMask = VYRBitListFromOne(bits);
+}
+
 bool cVYRTrafficNetworkMap::Init()
 {
     if (mbInitialized)
@@ -325,6 +354,15 @@ bool cVYRTrafficNetworkMap::Init()
             return false;
     }
     mbInitialized = true;
+    // The signal periods and the traffic figures' shaping come with the automata's tuning.
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWExemplar> tuning;
+    if (resources &&
+        resources->GetResource(
+            {kKWExemplarType, kVYRAutomataTuningGroup, kVYRAutomataTuningInstance}, kKWExemplarIID,
+            tuning.AsPPVoid(), 0, 0) &&
+        tuning)
+        mTuning.Read(tuning->GetPropertySet());
     if (!mpOccupantManager)
         mpOccupantManager =
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
@@ -540,10 +578,7 @@ bool cVYRTrafficNetworkMap::RemoveAutomatonFromPiece(cIKWUnknown* automaton,
 
 bool cVYRTrafficNetworkMap::IsIntersection(cIVYRNetworkOccupant* piece) const
 {
-    if (!piece)
-        return false;
-    // Waits for networks/: the intersection query of the piece's network information with 0.
-    return false;
+    return piece && piece->HasPathsOfKind(0);
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPiece* records,
@@ -647,7 +682,10 @@ Float32 cVYRTrafficNetworkMap::GetSurfaceHeight(Float32 x, Float32 z) const
         FindOccupantAt(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
     if (piece && !piece->HasAnyFlag(kVYRElevatedTypeMask))
         return piece->GetHeightAt(x, z);
-    // Waits for networks/: an elevated piece answers its path model's surface height.
+    // An elevated piece answers where its paths run, at the point asked about.
+    Float32 height = 0.0f;
+    if (piece && piece->GetPathSurfaceHeight(x, z, height))
+        return height;
     const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     return terrain ? terrain->GetAltitude(x, z) : 0.0f;
 }
@@ -991,8 +1029,12 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTra
     control.mode = kVYRSignalUncontrolled;
     control.phase = 1;
     control.warned = 0;
-    // Waits for networks/: a direction without a path in the piece's model, or without a
-    // connection of a transport type, stays uncontrolled.
+    const bool connected =
+        std::any_of(std::begin(kTrafficMapSignalledTypes), std::end(kTrafficMapSignalledTypes),
+                    [piece, direction](Uint32 type)
+                    { return piece->HasConnectionOnSide(direction, static_cast<Uint8>(type)); });
+    if (!connected || !piece->AnswersApproach(static_cast<Uint8>(direction)))
+        return;
     if (piece->HasAnyFlag(kTrafficMapRailTypes))
     {
         control.mode = kVYRSignalCrossing;
@@ -1044,9 +1086,9 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTra
 
 void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry)
 {
-    if (!piece)
+    // Only a piece whose path model exists is rebuilt; one without paths has none to control.
+    if (!piece || !piece->HasPathsOfKind(0))
         return;
-    // Waits for networks/: only a piece whose path model exists is rebuilt.
     entry.enabled = 0;
     entry.dirty = 1;
     for (Uint32 direction = 0; direction < 4; ++direction)
@@ -1864,8 +1906,49 @@ void cVYRTrafficNetworkMap::AddNetworkOccupant(cIVYRNetworkOccupant* piece, bool
             InsertCellRecord(x, z, piece);
     if (fromPending)
         _DropPending(piece, rect);
-    // Waits for networks/: a piece whose path model has paths of kind 1 or 3 gets a junction
-    // entry, rebuilt with its neighbours' entries, and its direction lists.
+    if (!piece->HasAnyFlag(kVYRTransportTypeMask))
+        return;
+    if (std::any_of(std::begin(kTrafficMapJunctionKinds), std::end(kTrafficMapJunctionKinds),
+                    [piece](Uint32 kind) { return piece->HasPathsOfKind(kind); }))
+    {
+        RebuildJunction(piece, AddJunction(piece));
+        _RebuildNeighbourJunctions(piece);
+    }
+    _BuildDirectionLists(piece);
+}
+
+void cVYRTrafficNetworkMap::_RebuildNeighbourJunctions(cIVYRNetworkOccupant* piece)
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    piece->GetCell(x, z);
+    for (const auto& offset : kOffsets)
+        for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x + offset[0], z + offset[1]);
+             record; record = record->next)
+            if (record->junction && record->occupant != piece)
+                RebuildJunction(record->occupant, *record->junction);
+}
+
+void cVYRTrafficNetworkMap::_BuildDirectionLists(cIVYRNetworkOccupant* piece)
+{
+    mDirectionLists.erase(piece);
+    cIVYRPathInfo* info = piece->GetPathInfo();
+    if (!info)
+        return;
+    sDirectionLists lists;
+    bool filled = false;
+    for (Uint8 direction = 0; direction < 4; ++direction)
+    {
+        std::vector<Uint32>& values = lists.lists[direction].values;
+        for (const Uint32 kind : kTrafficMapDirectionKinds)
+            if (info->GetPathsByEntry(kind, direction, values) != 0)
+                break;
+        filled = filled || !values.empty();
+    }
+    if (!filled)
+        return;
+    lists.piece = piece;
+    mDirectionLists[piece] = std::move(lists);
 }
 
 void cVYRTrafficNetworkMap::RemoveNetworkOccupant(cIVYRNetworkOccupant* piece)

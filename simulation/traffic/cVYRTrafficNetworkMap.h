@@ -13,6 +13,7 @@
 
 class cIKWMessage;
 class cIVYROccupantFilter;
+class cIKWPropertyHolder;
 class cIVYROccupantManager;
 class cIVYRZoneDeveloper;
 
@@ -95,6 +96,10 @@ struct sVYRSignalTuning
     // The class and purpose bits of the lots whose traffic counts.
     Uint32 classMask = 0xffffffff;
     Uint32 purposeMask = 0xffffffff;
+
+    // From the automata tuning's properties; each value keeps what it held while its property
+    // is missing.
+    void Read(const cIKWPropertyHolder* set);
 };
 
 // A clock that flips the signals of one network type between its two axes.
@@ -283,6 +288,10 @@ private:
     cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
+    // The entries of the pieces in the four cells beside the piece, set up again.
+    void _RebuildNeighbourJunctions(cIVYRNetworkOccupant* piece);
+    // The piece's paths by the side they enter, for the trains; kept only when there are any.
+    void _BuildDirectionLists(cIVYRNetworkOccupant* piece);
     // The lot at the cell, when built, marks the side's classes and gives its volume.
     bool _ReadLotFlow(const cIVYRZoneDeveloper& lots, Sint32 x, Sint32 z, Uint32 side,
                       cVYRTrafficMapPiece& record) const;

@@ -426,6 +426,12 @@ public:
     }
     Sint64 GetOwnerValue() const override { return cost; }
     cIVYRNetworkOccupant* GetOtherEnd() const override { return pair; }
+    bool HasConnectionOnSide(Uint32 side, Uint8) const override
+    {
+        return side < 4 && (connected >> side & 1) != 0;
+    }
+    bool HasPathsOfKind(Uint32) override { return hasPaths; }
+    bool AnswersApproach(Uint8 side) override { return side < 4 && (approaches >> side & 1) != 0; }
 
     Sint32 x;
     Sint32 z;
@@ -436,6 +442,10 @@ public:
     Float32 height = 0.0f;
     Sint64 cost = 0;
     Uint32 refs = 0;
+    // The sides it connects by, whether it has paths, and the sides its paths meet as a junction.
+    Uint8 connected = 0;
+    bool hasPaths = false;
+    Uint8 approaches = 0;
 };
 
 class cBytesWriteStream final : public cKWWriteStreamBase

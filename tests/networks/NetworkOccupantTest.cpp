@@ -3,8 +3,10 @@
 #include "tests/networks/NetworkOccupantFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -605,4 +607,119 @@ TEST_F(NetworkOccupant, PathInformationIsPlacedOnThePieceAndFillsTheConnections)
     // A new texture lets the set go.
     piece->SetTexture(0x1300, 0);
     EXPECT_EQ(piece->GetPathInfo(), nullptr);
+}
+
+namespace
+{
+
+// Path sets in the file's frame (x, -z, height): lanes run through the centre from side to side;
+// the first number of a lane is its transport kind.
+std::string LanesText(std::initializer_list<std::array<Uint32, 3>> lanes, bool is3D = false,
+                      Float32 height = 0)
+{
+    static const char* const kSides[4] = {"-8,0", "0,8", "8,0", "0,-8"};
+    std::string text =
+        "VYRPATHS\n1.0\n" + std::to_string(lanes.size()) + "\n" + (is3D ? "1" : "0") + "\n";
+    const std::string y = "," + std::to_string(height) + "\n";
+    for (const auto& [kind, entry, exit] : lanes)
+        text += std::to_string(kind) + "\n0\n" + std::to_string(entry) + "\n" +
+                std::to_string(exit) + "\n3\n" + kSides[entry] + y + "0,0" + y + kSides[exit] + y;
+    return text;
+}
+
+} // namespace
+
+TEST_F(NetworkOccupant, NetworkInformationTellsPathKindsAndTheApproachesOfAJunction)
+{
+    cExemplarServices services(frameWork);
+    ServePathSets(services);
+    const struct
+    {
+        const char* what;
+        std::string paths;
+        bool kinds[4]; // any, cars, walkers, trains
+        Uint8 approaches;
+        Uint32 types = kRoadBit;
+    } cases[] = {
+        {"straight road", LanesText({{1, 0, 2}, {1, 2, 0}, {2, 0, 2}}), {1, 1, 1, 0}, 0},
+        {"bend", LanesText({{1, 0, 1}, {1, 1, 0}}), {1, 1, 0, 0}, 0},
+        {"dead end", LanesText({{1, 0, 0}}), {1, 1, 0, 0}, 0},
+        {"T junction",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {1, 3, 0}, {1, 0, 3}}),
+         {1, 1, 0, 0},
+         0b1101},
+        {"four-way", LanesText({{1, 0, 2}, {1, 1, 3}, {1, 2, 0}, {1, 3, 1}}), {1, 1, 0, 0}, 0b1111},
+        {"level crossing",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {3, 1, 3}, {3, 3, 1}}),
+         {1, 1, 0, 1},
+         0b1111,
+         kRoadBit | (1u << kVYRNetworkRail)},
+        {"road under a highway",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {1, 1, 3}, {1, 3, 1}}),
+         {1, 1, 0, 0},
+         0,
+         kRoadBit | (1u << kVYRNetworkHighway)},
+        {"highway interchange",
+         LanesText({{1, 0, 2}, {1, 2, 0}, {1, 1, 3}, {1, 3, 1}}),
+         {1, 1, 0, 0},
+         0b1111,
+         1u << kVYRNetworkHighway},
+    };
+    Uint32 texture = 0x2100;
+    for (const auto& c : cases)
+    {
+        services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, texture},
+                              TextBytes(c.paths));
+        cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece();
+        piece->SetFlags(c.types);
+        piece->SetTexture(texture++, 0);
+        for (Uint32 kind = 0; kind < 4; ++kind)
+            EXPECT_EQ(piece->HasPathsOfKind(kind), c.kinds[kind]) << c.what << " kind " << kind;
+        for (Uint8 side = 0; side < 4; ++side)
+            EXPECT_EQ(piece->AnswersApproach(side), (c.approaches >> side & 1) != 0)
+                << c.what << " side " << int(side);
+        EXPECT_FALSE(piece->AnswersApproach(4)) << c.what;
+    }
+    // A piece without a path set has no network information.
+    cKWRefPtr<cVYRNetworkOccupant> bare = MakePiece();
+    bare->SetTexture(0x2f00, 0);
+    Float32 height = -1;
+    EXPECT_FALSE(bare->HasPathsOfKind(0));
+    EXPECT_FALSE(bare->AnswersApproach(0));
+    EXPECT_FALSE(bare->GetPathSurfaceHeight(40, 56, height));
+    EXPECT_EQ(height, -1);
+}
+
+TEST_F(NetworkOccupant, ThePathSurfaceIsTheHeightOfTheNearestLaneAtThePoint)
+{
+    cExemplarServices services(frameWork);
+    ServePathSets(services);
+    // A raised deck: lanes along x at z -4 (15.5 up) and z +4 (5 up), over a piece 1 up.
+    const std::string deck = "VYRPATHS\n1.0\n2\n1\n"
+                             "1\n0\n0\n2\n2\n-8,4,15.5\n8,4,15.5\n"
+                             "1\n0\n2\n0\n2\n8,-4,5\n-8,-4,5\n";
+    services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x2200}, TextBytes(deck));
+    // A flat set follows the piece's own surface.
+    services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x2201},
+                          TextBytes(LanesText({{1, 0, 2}})));
+    cKWRefPtr<cVYRNetworkOccupant> raised = MakePiece(2, 3, 1);
+    raised->SetTexture(0x2200, 0);
+    cKWRefPtr<cVYRNetworkOccupant> ground = MakePiece(4, 3, 7);
+    ground->SetTexture(0x2201, 0);
+    const struct
+    {
+        cVYRNetworkOccupant* piece;
+        Float32 x, z;
+        Float32 expected;
+    } cases[] = {
+        {raised.get(), 32 + 3, 48 + 2, 16.5f}, {raised.get(), 32 + 13, 48 + 5, 16.5f},
+        {raised.get(), 32 + 6, 48 + 11, 6.0f}, {raised.get(), 32 + 8, 48 + 15.5f, 6.0f},
+        {ground.get(), 64 + 5, 48 + 9, 7.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Float32 height = 0;
+        ASSERT_TRUE(c.piece->GetPathSurfaceHeight(c.x, c.z, height)) << c.x << " " << c.z;
+        EXPECT_NEAR(height, c.expected, 1e-4) << c.x << " " << c.z;
+    }
 }

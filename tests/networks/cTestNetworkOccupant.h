@@ -104,6 +104,9 @@ public:
         for (int i = 0; i < 3; ++i)
             minimum[i] = maximum[i] = 0;
     }
+    bool HasPathsOfKind(Uint32) override { return false; }
+    bool AnswersApproach(Uint8) override { return false; }
+    bool GetPathSurfaceHeight(Float32, Float32, Float32&) override { return false; }
 
     VYRNetworkEdgeMap edgeMap;
 };

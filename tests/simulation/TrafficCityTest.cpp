@@ -4,19 +4,23 @@
 
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/VYRAutomataTuning.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYROccupantManager.h"
+#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
-#include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/PathResources.h"
 #include "tests/city/StandIn.h"
 #include "tests/city/ZoneFixture.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 
 #include "city/cIVYRZoneManager.h"
 #include "tests/simulation/AuraFixture.h"
@@ -33,6 +37,9 @@ namespace
 constexpr Uint32 kCityRoadTexture = 0x5a10;
 constexpr Uint32 kCityDeadEndTexture = 0x5a11;
 constexpr Uint32 kCityOneWayTexture = 0x5a12;
+constexpr Uint32 kCityCrossingTexture = 0x5a13;
+constexpr Uint32 kCityDeckTexture = 0x5a14;
+constexpr Uint32 kCityLevelCrossingTexture = 0x5a15;
 constexpr Uint32 kCityRoadTypes = 1u << 0;
 
 // A straight road from side 0 to side 2: a car lane each way and a walkway each way.
@@ -48,6 +55,30 @@ const char* const kCityDeadEndPaths = "VYRPATHS\n1.0\n2\n0\n"
 // One car lane from side 0 to side 2 and no walkway.
 const char* const kCityOneWayPaths = "VYRPATHS\n1.0\n1\n0\n"
                                      "1\n0\n0\n2\n2\n-8,0,-2\n8,0,-2\n";
+
+// A four-way crossing: a car lane from every side to each of the others, through the centre.
+std::string CrossingPaths()
+{
+    static const char* const kSides[4] = {"-8,0,0", "0,8,0", "8,0,0", "0,-8,0"};
+    std::string text = "VYRPATHS\n1.0\n12\n0\n";
+    for (int entry = 0; entry < 4; ++entry)
+        for (int exit = 0; exit < 4; ++exit)
+            if (entry != exit)
+                text += "1\n0\n" + std::to_string(entry) + "\n" + std::to_string(exit) + "\n3\n" +
+                        kSides[entry] + "\n0,0,0\n" + kSides[exit] + "\n";
+    return text;
+}
+// A raised deck whose lanes carry their own height, 15.5 above the piece.
+const char* const kCityDeckPaths = "VYRPATHS\n1.0\n2\n1\n"
+                                   "1\n0\n0\n2\n2\n-8,2,15.5\n8,2,15.5\n"
+                                   "1\n0\n2\n0\n2\n8,-2,15.5\n-8,-2,15.5\n";
+
+// A road along x over a railway along z, in the file's frame (x, -z, height).
+const char* const kCityLevelCrossingPaths = "VYRPATHS\n1.0\n4\n0\n"
+                                            "1\n0\n0\n2\n2\n-8,2,0\n8,2,0\n"
+                                            "1\n0\n2\n0\n2\n8,-2,0\n-8,-2,0\n"
+                                            "3\n0\n1\n3\n2\n-1,8,0\n-1,-8,0\n"
+                                            "3\n0\n3\n1\n2\n1,-8,0\n1,8,0\n";
 
 // The zone of every cell the test names.
 class cCityZones : public cAuraZones
@@ -103,6 +134,12 @@ protected:
                    TextBytes(kCityDeadEndPaths));
         paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityOneWayTexture},
                    TextBytes(kCityOneWayPaths));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityCrossingTexture},
+                   TextBytes(CrossingPaths()));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityDeckTexture},
+                   TextBytes(kCityDeckPaths));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kCityLevelCrossingTexture},
+                   TextBytes(kCityLevelCrossingPaths));
         EXPECT_TRUE(manager->AddSegment(paths));
         messages->AddTarget(&posts, kMsgTrafficMapChanged);
     }
@@ -163,6 +200,27 @@ protected:
             Lay(x, z, kCityRoadTexture, 0);
         Lay(x1, z, kCityDeadEndTexture, 0);
         Deliver();
+    }
+    // A crossing at the centre, laid first, with roads of the length on its four sides that
+    // end in dead ends; answers the crossing.
+    cIVYRNetworkOccupant& FourWayAt(Sint32 cx, Sint32 cz, Sint32 length)
+    {
+        cIVYRNetworkOccupant& centre = Lay(cx, cz, kCityCrossingTexture, 0);
+        centre.SetEdgeWord(kVYRNetworkRoad, 0x02020202);
+        for (Sint32 k = 1; k < length; ++k)
+        {
+            Lay(cx - k, cz, kCityRoadTexture, 0);
+            Lay(cx + k, cz, kCityRoadTexture, 0);
+            Lay(cx, cz - k, kCityRoadTexture, 1);
+            Lay(cx, cz + k, kCityRoadTexture, 1);
+        }
+        // Each end comes in by the side that faces the crossing.
+        Lay(cx - length, cz, kCityDeadEndTexture, 2);
+        Lay(cx + length, cz, kCityDeadEndTexture, 0);
+        Lay(cx, cz - length, kCityDeadEndTexture, 3);
+        Lay(cx, cz + length, kCityDeadEndTexture, 1);
+        Deliver();
+        return centre;
     }
     cVYRLot& CityLot(Sint32 x, Sint32 z, Uint32 kind = 0, Uint32 capacity = 0)
     {
@@ -378,6 +436,44 @@ TEST_F(TrafficCity, CarsSpawnWhereTheRoutedTripsRunAndNotOnAnEmptyRoad)
     EXPECT_EQ(vehicles->spawns[0].first, &between);
     EXPECT_EQ(vehicles->KindToCategory(vehicles->spawns[0].second), 1u) << "a car's kind";
     EXPECT_TRUE(vehicles->despawns.empty());
+}
+
+TEST_F(TrafficCity, ATripTurnsThroughAFourWayCrossing)
+{
+    CityTraffic();
+    FourWayAt(10, 10, 3);
+    ASSERT_TRUE(traffic->IsGraphBuilt());
+    // Every way out of the crossing is open to a car that comes in by any side.
+    const sVYRTrafficCellRecord& centre = traffic->GetCellConnection(10, 10);
+    for (Uint32 entry = 0; entry < 4; ++entry)
+        for (Uint32 exit = 0; exit < 4; ++exit)
+            EXPECT_EQ((centre.turnMask[1] >> (4 * entry + exit)) & 1, entry != exit ? 1u : 0u)
+                << entry << " to " << exit;
+    // Home south of the west road, work east of the north road.
+    cVYRLot& home = CityLot(8, 11);
+    CityLot(11, 8, 1, 60);
+    sVYRTripRequest commute;
+    commute.needed = 20;
+    commute.capacityKind = 1;
+    home.GetTripSource()->GetTripRecords() = {commute};
+    const int days = RunDays(400,
+                             [&]
+                             {
+                                 const auto& trips = home.GetTripSource()->GetTripRecords();
+                                 return !trips.empty() && trips[0].state == 3;
+                             });
+    ASSERT_LE(days, 400) << "no routed trip: trip state "
+                         << int(home.GetTripSource()->GetTripRecords()[0].state);
+    const sVYRTripRequest& routed = home.GetTripSource()->GetTripRecords()[0];
+    EXPECT_EQ(routed.destX, 11);
+    EXPECT_EQ(routed.destZ, 8);
+    // The trip turns at the crossing: the roads it takes carry it, the other two do not.
+    const auto* volume = traffic->GetModeVolumeGrid(1);
+    EXPECT_GT(volume->GetValue(9, 10), 0.0f);
+    EXPECT_GT(volume->GetValue(10, 10), 0.0f);
+    EXPECT_GT(volume->GetValue(10, 9), 0.0f);
+    EXPECT_EQ(volume->GetValue(11, 10), 0.0f);
+    EXPECT_EQ(volume->GetValue(10, 11), 0.0f);
 }
 
 // The traffic network map over real pieces: they reach it through the city's messages once
@@ -669,4 +765,233 @@ TEST_F(TrafficCityMap, APieceWeighsTheTrafficOfTheFirstBuiltLotOnEachSide)
     civicLots.lots.clear();
     city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = kept;
     CacheCitySubsystems();
+}
+
+// A terrain whose ground lies at one height everywhere.
+class cLevelGround final : public cStandIn<cTestTerrain>
+{
+public:
+    Float32 GetAltitude(Float32, Float32) const override { return 2.0f; }
+};
+
+TEST_F(TrafficCityMap, AFourWayCrossingGetsItsLightsAndHoldsCarsInTurn)
+{
+    sVYRSignalTuning tuning = map->GetSignalTuning();
+    tuning.stopTime = 3.0f;
+    tuning.streetSignalTime = 10.0f;
+    tuning.roadSignalTime = 20.0f;
+    tuning.avenueSignalTime = 30.0f;
+    map->SetSignalTuning(tuning);
+    cIVYRNetworkOccupant& centre = FourWayAt(20, 20, 2);
+    // The road to the west is a street as well: cars from it stop before they go on.
+    cIVYRNetworkOccupant& west = *placed[5];
+    Sint32 wx = 0;
+    Sint32 wz = 0;
+    west.GetCell(wx, wz);
+    ASSERT_TRUE(wx == 19 && wz == 20);
+    west.SetFlags(1u << kVYRNetworkStreet);
+    EXPECT_EQ(map->GetSignals()->count(&centre), 0u);
+    // The crossing comes first, so its west approach is set again when the street arrives.
+    MakeUsable();
+    EXPECT_TRUE(map->IsIntersection(&centre));
+    EXPECT_FALSE(map->IsIntersection(nullptr));
+    ASSERT_EQ(map->GetSignals()->count(&centre), 1u);
+    const cVYRTrafficSignal& entry = map->GetSignals()->at(&centre);
+    EXPECT_EQ(map->GetCellPiecesChecked(20, 20)->junction, &entry);
+    const struct
+    {
+        Uint32 mode;
+        Uint8 phase;
+        Float32 green;
+        Float32 red;
+        Float32 remaining;
+    } expected[4] = {
+        {kVYRSignalStop, 0, 10.0f, 3.0f, 3.0f},
+        // The road clock starts on the odd axis.
+        {kVYRSignalLight, 1, 20.0f, 20.0f, 20.0f},
+        {kVYRSignalLight, 0, 20.0f, 20.0f, 20.0f},
+        {kVYRSignalLight, 1, 20.0f, 20.0f, 20.0f},
+    };
+    for (Uint32 d = 0; d < 4; ++d)
+    {
+        const cVYRTrafficSignalApproach& approach = entry.approach[d];
+        EXPECT_EQ(approach.mode, expected[d].mode) << d;
+        EXPECT_EQ(approach.phase, expected[d].phase) << d;
+        EXPECT_FLOAT_EQ(approach.phaseOneTime, expected[d].green) << d;
+        EXPECT_FLOAT_EQ(approach.phaseZeroTime, expected[d].red) << d;
+        EXPECT_FLOAT_EQ(approach.remaining, expected[d].remaining) << d;
+    }
+    // A straight road or a dead end keeps an entry that never holds anyone.
+    for (const auto& [piece, other] : *map->GetSignals())
+        if (piece != &centre)
+            for (const cVYRTrafficSignalApproach& approach : other.approach)
+                EXPECT_EQ(approach.mode, kVYRSignalUncontrolled);
+
+    // In view, the cars on the four roads heading into the crossing meet its approaches; one
+    // leaving it is never held.
+    sVYRTrafficCameraView view;
+    view.visibleRect[0] = view.visibleRect[1] = 18 * 16.0f;
+    view.visibleRect[2] = view.visibleRect[3] = 22 * 16.0f;
+    map->SetCameraView(view);
+    map->RecomputeVisibleRect();
+    const auto cell = [this](Sint32 x, Sint32 z)
+    { return map->GetCellPiecesChecked(x, z)->occupant; };
+    const struct
+    {
+        Sint32 x, z;
+        Uint32 heading;
+        Uint32 before, after; // the answer now, and once the lights have changed
+    } cars[] = {
+        {19, 20, 2, kVYRSignalStop, kVYRSignalStop},
+        {20, 19, 3, 0, kVYRSignalLight},
+        {21, 20, 0, kVYRSignalLight, 0},
+        {20, 21, 1, 0, kVYRSignalLight},
+        {20, 20, 2, 0, 0},
+    };
+    Float32 elapsed = 0.0f;
+    for (const auto& car : cars)
+        EXPECT_EQ(map->GetSignalState(cell(car.x, car.z), nullptr, car.heading, &elapsed),
+                  car.before)
+            << car.x << "," << car.z;
+    map->UpdateSignals(20500.0f);
+    for (const auto& car : cars)
+        EXPECT_EQ(map->GetSignalState(cell(car.x, car.z), nullptr, car.heading, &elapsed),
+                  car.after)
+            << car.x << "," << car.z;
+    // The north road's light went red just now and shows for how long.
+    EXPECT_EQ(map->GetSignalState(cell(20, 19), nullptr, 3, &elapsed), kVYRSignalLight);
+    EXPECT_NEAR(elapsed, 0.0f, 1e-3);
+    map->UpdateSignals(5000.0f);
+    EXPECT_EQ(map->GetSignalState(cell(20, 19), nullptr, 3, &elapsed), kVYRSignalLight);
+    EXPECT_NEAR(elapsed, 5.0f, 1e-3);
+}
+
+TEST_F(TrafficCityMap, ARaisedPieceAnswersTheHeightOfItsLanes)
+{
+    cLevelGround ground;
+    cIVYRCitySubsystem* const kept = city->subsystems[kVYRSubsystemTerrain];
+    city->subsystems[kVYRSubsystemTerrain] = &ground;
+    CacheCitySubsystems();
+    const Float32 raised[4] = {5, 5, 5, 5};
+    At(3)->SetCornerHeights(raised);
+    const auto elevated = [this](Sint32 x, Uint32 texture) -> cIVYRNetworkOccupant&
+    {
+        cIVYRNetworkOccupant& piece = Lay(x, 12, texture, 0);
+        piece.ClearFlags(kCityRoadTypes);
+        piece.SetFlags(1u << kVYRNetworkHighway);
+        return piece;
+    };
+    elevated(3, kCityDeckTexture);
+    // A raised piece whose path set is missing.
+    elevated(4, 0x5aff);
+    Deliver();
+    MakeUsable();
+    const struct
+    {
+        Float32 x, z;
+        Float32 expected;
+    } cases[] = {
+        {3 * 16 + 4, 10 * 16 + 9, 5.0f},    // a road answers its own surface
+        {3 * 16 + 4, 12 * 16 + 3, 15.5f},   // the deck, where its lanes run
+        {3 * 16 + 13, 12 * 16 + 12, 15.5f}, //
+        {4 * 16 + 8, 12 * 16 + 8, 2.0f},    // no lanes to tell: the ground
+        {9 * 16 + 8, 12 * 16 + 8, 2.0f},    // no piece: the ground
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(map->GetSurfaceHeight(c.x, c.z), c.expected) << c.x << "," << c.z;
+    city->subsystems[kVYRSubsystemTerrain] = kept;
+    CacheCitySubsystems();
+}
+
+// Something the map may hold in a crossing's queue.
+class cQueuedTrain final : public cIKWUnknown
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    Uint32 refs = 0;
+};
+
+TEST_F(TrafficCityMap, ALevelCrossingHoldsCarsWhileATrainIsOnItAndListsItsTrainLanes)
+{
+    cQueuedTrain train;
+    cQueuedTrain car;
+    cIVYRNetworkOccupant& crossing = Lay(30, 30, kCityLevelCrossingTexture, 0);
+    crossing.SetFlags(1u << kVYRNetworkRail);
+    crossing.SetEdgeWord(kVYRNetworkRoad, 0x00020002);
+    crossing.SetEdgeWord(kVYRNetworkRail, 0x02000200);
+    Lay(29, 30, kCityRoadTexture, 0);
+    Deliver();
+    MakeUsable();
+    ASSERT_EQ(map->GetSignals()->count(&crossing), 1u);
+    const cVYRTrafficSignal& entry = map->GetSignals()->at(&crossing);
+    for (const cVYRTrafficSignalApproach& approach : entry.approach)
+    {
+        EXPECT_EQ(approach.mode, kVYRSignalCrossing);
+        EXPECT_EQ(approach.phase, 1);
+    }
+    // The train lanes by the side they enter; a road alone has none.
+    std::vector<Uint32> lanes;
+    Uint16 cursor = 7;
+    EXPECT_EQ(map->GetDirectionEntries(&crossing, 1, lanes, cursor), 1u);
+    EXPECT_EQ(lanes, std::vector<Uint32>{VYRMakePathKey(0, 3, 1, 3, 0)});
+    EXPECT_EQ(cursor, 0);
+    EXPECT_EQ(map->GetDirectionEntry(&crossing, 3), VYRMakePathKey(0, 3, 3, 1, 0));
+    EXPECT_EQ(map->GetDirectionEntries(&crossing, 0, lanes, cursor), 0u) << "cars only";
+    EXPECT_FALSE(map->StepDirectionEntries(At(3)));
+
+    sVYRTrafficCameraView view;
+    view.visibleRect[0] = view.visibleRect[1] = 28 * 16.0f;
+    view.visibleRect[2] = view.visibleRect[3] = 32 * 16.0f;
+    map->SetCameraView(view);
+    map->RecomputeVisibleRect();
+    cIVYRNetworkOccupant* road = map->GetCellPiecesChecked(29, 30)->occupant;
+    Float32 elapsed = 0.0f;
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), 0u) << "nothing on the crossing";
+    map->AddWaitingAutomaton(&train, 30, 30);
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), kVYRSignalCrossing);
+    EXPECT_EQ(map->GetSignalState(road, &train, 2, &elapsed), 0u) << "the train itself goes on";
+    map->RemoveWaitingAutomaton(&train, 30, 30);
+    EXPECT_EQ(map->GetSignalState(road, &car, 2, &elapsed), 0u);
+    EXPECT_EQ(train.refs, 0u);
+}
+
+TEST_F(TrafficCityMap, TheSignalPeriodsComeWithTheAutomataTuning)
+{
+    // Without the tuning a map keeps what it was given.
+    sVYRSignalTuning given;
+    given.roadSignalTime = 9.0f;
+    given.spreadDepth = 5;
+    cKWRefPtr<cVYRTrafficNetworkMap> bare(new cVYRTrafficNetworkMap());
+    bare->SetSignalTuning(given);
+    ASSERT_TRUE(bare->Init());
+    EXPECT_FLOAT_EQ(bare->GetSignalTuning().roadSignalTime, 9.0f);
+    bare->Shutdown();
+
+    cIKWPropertyHolder* set =
+        Exemplar({kKWExemplarType, kVYRAutomataTuningGroup, kVYRAutomataTuningInstance}, 0);
+    SetPropertyFloat32(set, 0x4998c912, 4.0f);
+    SetPropertyFloat32(set, 0x4998c913, 12.0f);
+    SetPropertyFloat32(set, 0x4998c914, 24.0f);
+    SetPropertyFloat32(set, 0x4998c915, 36.0f);
+    SetPropertyFloat32Array(set, 0x4998c90a, {0.5f, 1.5f});
+    SetPropertyUint8Array(set, 0xa9af1e54, {1, 3});
+    SetPropertyUint8Array(set, 0xa9af1e55, {2, 0});
+    manager->PurgeResources();
+    Pack(true, "automata-tuning.dat");
+    cKWRefPtr<cVYRTrafficNetworkMap> tuned(new cVYRTrafficNetworkMap());
+    tuned->SetSignalTuning(given);
+    ASSERT_TRUE(tuned->Init());
+    const sVYRSignalTuning& read = tuned->GetSignalTuning();
+    EXPECT_FLOAT_EQ(read.stopTime, 4.0f);
+    EXPECT_FLOAT_EQ(read.streetSignalTime, 12.0f);
+    EXPECT_FLOAT_EQ(read.roadSignalTime, 24.0f);
+    EXPECT_FLOAT_EQ(read.avenueSignalTime, 36.0f);
+    EXPECT_FLOAT_EQ(read.turnShareFactor[0], 0.5f);
+    EXPECT_FLOAT_EQ(read.turnShareFactor[1], 1.5f);
+    EXPECT_EQ(read.spreadDepth, 5) << "missing: kept";
+    EXPECT_EQ(read.classMask, 0x5u);
+    EXPECT_EQ(read.purposeMask, 0xffffffffu) << "a 0 lets every bit match";
+    tuned->Shutdown();
 }

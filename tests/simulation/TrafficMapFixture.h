@@ -98,10 +98,12 @@ protected:
     }
 
     cVYRTrafficNetworkMap& Map() { return *network; }
-    // A piece with its record in the map.
+    // A piece with its record in the map, a junction by every side.
     cFakePiece& AddPiece(Sint32 x, Sint32 z, Uint32 flags)
     {
         cFakePiece& piece = Piece(x, z, flags);
+        piece.connected = piece.approaches = 0xf;
+        piece.hasPaths = true;
         EXPECT_TRUE(Map().InsertCellRecord(x, z, &piece));
         return piece;
     }

@@ -18,6 +18,10 @@ class cSavedPiece : public cMapTestOccupant
 public:
     cSavedPiece() : cMapTestOccupant(kVYROccupantTypeNetwork, 0, 0, 0, 0, 1u << kVYRNetworkRoad) {}
     Uint32 GetClassID() const override { return kSavedPieceCID; }
+    // A junction by every side.
+    bool HasPathsOfKind(Uint32) override { return true; }
+    bool AnswersApproach(Uint8) override { return true; }
+    bool HasConnectionOnSide(Uint32, Uint8) const override { return true; }
     // Its cells and network types go with it.
     bool Write(cIKWWriteStream& stream) override
     {

@@ -120,6 +120,47 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
     ExpectControl(crossing.approach[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
 }
 
+TEST_F(TrafficSignals, OnlyApproachesThePieceConnectsByAndMeetsAsAJunctionAreHeld)
+{
+    const struct
+    {
+        Uint8 connected;
+        Uint8 approaches;
+        bool hasPaths;
+        Uint8 held; // the approaches set up as lights
+    } cases[] = {
+        {0xf, 0xf, true, 0xf},
+        {0b1011, 0xf, true, 0b1011},
+        {0xf, 0b0111, true, 0b0111},
+        {0b0101, 0b0011, true, 0b0001},
+        // Without a path model the entry is left as it was.
+        {0xf, 0xf, false, 0},
+    };
+    Sint32 x = 10;
+    for (const auto& c : cases)
+    {
+        cFakePiece& road = AddPiece(x, 10, kRoad);
+        x += 3;
+        road.connected = c.connected;
+        road.approaches = c.approaches;
+        road.hasPaths = c.hasPaths;
+        cVYRTrafficSignal& entry = Junction(road);
+        entry.enabled = 1;
+        for (cVYRTrafficSignalApproach& approach : entry.approach)
+            approach.mode = kVYRSignalCrossing;
+        Map().RebuildJunction(&road, entry);
+        EXPECT_EQ(entry.enabled, c.hasPaths ? 0 : 1);
+        for (Uint32 d = 0; d < 4; ++d)
+        {
+            const Uint32 expected = !c.hasPaths         ? kVYRSignalCrossing
+                                    : (c.held >> d & 1) ? kVYRSignalLight
+                                                        : kVYRSignalUncontrolled;
+            EXPECT_EQ(entry.approach[d].mode, expected)
+                << int(c.connected) << " " << int(c.approaches) << " direction " << d;
+        }
+    }
+}
+
 TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
 {
     cFakePiece& road = AddPiece(10, 10, kRoad);
