@@ -7,6 +7,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/minimap/cIVYRWinAuraBar.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -26,6 +27,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/fonts/cIKWFont.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -65,6 +67,10 @@ constexpr Uint32 kRegionTuningGroup = 0xE7E2C2DB;
 constexpr Uint32 kRegionTuningInstance = 0xC8E8F6C5;
 constexpr Uint32 kRegionFoundingCost = 0x6A9C7718;
 constexpr Sint64 kRegionDefaultFoundingCost = 10000;
+// The balloon's mayor rating gauge and its picture of rows from the worst to the best.
+constexpr Uint32 kRegionBalloonGauge = 0x4A553000;
+constexpr Uint32 kRegionGaugePictureGroup = 0x46A006B0;
+constexpr Uint32 kRegionGaugePicture = 0x14416327;
 // The city names over the tiles: the window builder's text styles by the tile's size code, in
 // the names' light colour.
 constexpr Uint32 kRegionCityNameStyle = 0xC54664C2;
@@ -523,7 +529,15 @@ void cVYRRegionView::_FillBalloon(cIKWWin& balloon, const sVYRTileRecord& tile,
             if (cIKWWin* child = balloon.FindWindowByID(kRegionBalloonDeleteCity))
                 child->SetFlag(kKWWinFlagEnabled, false);
     }
-    // Waits for gameui/: the aura gauge 0x4A553000 (VYRBalloonGaugeValue) and its picture.
+    // The mayor rating's gauge, half way for any tile but a founded city's.
+    cKWRefPtr<cIVYRWinAuraBar> gauge;
+    if (balloon.FindWindowByIDAs(kRegionBalloonGauge, kVYRWinAuraBarIID, gauge.AsPPVoid()) && gauge)
+    {
+        cKWRefPtr<cIKWBitmap> picture;
+        picture.Attach(LoadLayoutImage(kRegionGaugePictureGroup, kRegionGaugePicture));
+        gauge->SetImage(picture.get());
+        gauge->SetValue(VYRBalloonGaugeValue(founded && city, city ? city->GetAuraFlag() : 0));
+    }
 }
 
 void cVYRRegionView::SetBalloonOptions(bool forAll, bool forEmpty)

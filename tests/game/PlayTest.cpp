@@ -889,12 +889,19 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
             << std::hex << play.hovered.At(x, y) << std::dec << " at " << x << "," << y;
     }
     EXPECT_TRUE(NearUnderSprites(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
-    // The balloon's fill around its button, over the tile that stays lit.
+    // The balloon's fill around its button (left of the rating gauge above it), over the tile
+    // that stays lit.
     for (auto [x, y] :
-         {std::pair{kPlayButtonX - 25, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
+         {std::pair{kPlayButtonX - 33, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
         EXPECT_TRUE(NearUnderSprites(play.balloon.At(x, y), 0xfaf6dc))
             << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
     EXPECT_TRUE(HighlightedUnderSprites(play.balloon.At(150, 80)));
+    // The mayor rating's gauge of an empty tile stands half way: the middle row of its picture,
+    // between the worst's red and the best's green.
+    const Uint32 gauge = play.balloon.At(kPlayButtonX + 30, kPlayButtonY - 9);
+    EXPECT_TRUE(((gauge >> 16) & 0xff) > 0x40 && ((gauge >> 8) & 0xff) > 0x30 &&
+                !NearColour(gauge, 0xfaf6dc))
+        << "the rating gauge: " << Hex(gauge);
     EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
                  NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
         << "the button's caption";

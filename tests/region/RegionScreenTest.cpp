@@ -13,6 +13,7 @@
 #include "gameui/VYRGameDialogs.h"
 #include "gameui/common/cVYRWinImageFileChooser.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gfx/2d/cKWBitmap.h"
@@ -1402,6 +1403,15 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
         children[id]->SetID(id);
         balloon->AddChild(children[id].get());
     }
+    // The mayor rating's gauge, which stands half way for a city whose rating is 0.
+    const cKWRefPtr<cIKWUnknown> gaugeMade(cVYRWinAuraBar::Create());
+    cKWRefPtr<cIVYRWinAuraBar> gauge;
+    ASSERT_TRUE(gaugeMade->QueryInterface(kVYRWinAuraBarIID, gauge.AsPPVoid()));
+    cKWRefPtr<cIKWWin> gaugeWindow;
+    ASSERT_TRUE(gaugeMade->QueryInterface(kKWWinIID, gaugeWindow.AsPPVoid()));
+    gaugeWindow->SetID(0x4A553000);
+    balloon->AddChild(gaugeWindow.get());
+    gauge->SetValue(0.0);
     layouts->windows[{0xca539340, 0x0a551c50}] = cKWRefPtr<cIKWWin>(balloon.get());
     cRegionTestImageIO io;
     GiveDefaultPictures(io, 96, 0xFF808080);
@@ -1435,6 +1445,7 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
         ASSERT_EQ(tile->balloon, static_cast<cIKWWin*>(balloon.get())) << c.funds;
         EXPECT_STREQ(children[0x4A552000]->GetCaption().ToChar(), "Harbor");
         EXPECT_STREQ(children[0x4A552001]->GetCaption().ToChar(), "Ida");
+        EXPECT_DOUBLE_EQ(gauge->GetValue(), 0.5) << "the gauge of a rating of 0";
         cPXString money;
         VYRFormatMoney(c.written, money);
         EXPECT_STREQ(children[c.shown]->GetCaption().ToChar(), money.ToChar()) << c.funds;
