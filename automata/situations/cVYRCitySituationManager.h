@@ -134,9 +134,9 @@ public:
     {
         return mNumTargets > mCurTargetIndex ? mNumTargets - mCurTargetIndex : 0;
     }
-    Float32 GetTimeLimit() const { return mTimeLimit; }
+    Float32 GetTimeLimit() const override { return mTimeLimit; }
     Float32 GetElapsedTime() const { return mElapsed; }
-    Float32 GetTimeRemaining() const { return mTimeLimit - mElapsed; }
+    Float32 GetTimeRemaining() const override { return mTimeLimit - mElapsed; }
     std::string GetTargetName() const;
     // The failure's in state 2, else the success's; false without a situation.
     bool GetOutcomeAura(Float32* radius, Float32* magnitude) const;
