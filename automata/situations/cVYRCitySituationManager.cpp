@@ -25,6 +25,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -347,7 +348,9 @@ bool cVYRCitySituationManager::DoMessage(cIKWMessage* message)
             cKWRefPtr<cIVYRCitySituationAdvice> situation = _AsSituation(message->GetObject2());
             cKWRefPtr<cIVYRAutomaton> automaton =
                 message->HasData(1) ? message->GetDataAs<cIVYRAutomaton>(1) : nullptr;
-            // Waits for gameui/: the city view prepares for the pop-up.
+            // The situation window gives way to the pop-up.
+            if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+                view->RemoveSituationTimer();
             ClosePopup();
             ShowPopup(situation, automaton);
             return true;

@@ -6,6 +6,7 @@
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "util/cPXString.h"
 
@@ -281,10 +282,12 @@ bool cVYRCitySituationManager::OnPopupEvent(const sVYRSituationPopupEvent& event
     if (!command && !link)
         return false;
     const Uint32 value = link ? sVYRSituationPopupEvent::kClose : event.value;
-    // Waits for gameui/: the city view prepares for the pop-up's end.
     switch (value)
     {
         case sVYRSituationPopupEvent::kClose:
+            // A closed or left pop-up takes the situation window with it.
+            if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+                view->RemoveSituationTimer();
             if (mpSituation && IsFinished())
             {
                 cKWRefPtr<cIVYRCitySituationAdvice> situation = mpSituation;

@@ -11,10 +11,13 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
@@ -105,6 +108,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -4259,4 +4263,93 @@ TEST_F(CityScreenSituation, ItsButtonsFoldTheTextsAndItIsTakenOffTheView)
     // Once gone, it opens again.
     v.ShowSituationTimer(kTimerLayout);
     EXPECT_NE(Timer(), nullptr);
+}
+
+namespace
+{
+
+// A car the player may drive on a mission.
+class cTimerCar final : public cVYRAutomatonBase
+{
+public:
+    cTimerCar() : cVYRAutomatonBase(0, {})
+    {
+        SetFlag(kVYRAutomatonFlagSelfControl, true);
+        mPosition[0] = 512.0f;
+        mPosition[2] = 512.0f;
+    }
+};
+
+} // namespace
+
+// With the game's situation manager running an escape mission of the default minute, the
+// window counts the mission's own time down, red and blinking towards its end, and gives way to
+// the outcome's pop-up when the time has run out.
+TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToItsOutcome)
+{
+    city->SetCitySize(1024.0f, 1024.0f);
+    cVYRView3DWin& v = StartCity();
+    cKWRefPtr<cVYRCitySituationManager> situationManager;
+    situationManager.Attach(static_cast<cVYRCitySituationManager*>(
+        static_cast<cIVYRCitySituationManager*>(cVYRCitySituationManager::Create())));
+    situationManager->AddRef();
+    ASSERT_TRUE(situationManager->Init());
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] =
+        static_cast<cIVYRCitySituationManager*>(situationManager.get());
+    const cKWRefPtr<cTimerCar> car(new cTimerCar());
+    mission.condition = 2;
+    ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
+    messages->ProcessQueue(100);
+    situationManager->StartMission();
+    // The drive opens the window once the mission has started.
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+    const auto tick = [&](Float32 ms)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
+        Uint32 bits = 0;
+        std::memcpy(&bits, &ms, sizeof bits);
+        message->SetData3(bits);
+        situationManager->DoMessage(message);
+    };
+    // The four seconds' countdown before the drive goes by first; the frame that ends it
+    // counts for the mission.
+    tick(16.0f);
+    tick(3000.0f);
+    v.UpdateSituationTimer();
+    EXPECT_EQ(Countdown(), std::make_pair(std::string("01:00"), kTimerWhite));
+    const struct
+    {
+        Float32 ms;
+        const char* text;
+        Uint32 colour;
+    } steps[] = {{1000.0f, "00:59", kTimerRed},   {38000.0f, "00:21", kTimerRed},
+                 {1000.0f, "00:20", kTimerWhite}, {1000.0f, "00:19", kTimerRed},
+                 {1000.0f, "00:18", kTimerWhite}, {17500.0f, "00:00", kTimerWhite},
+                 {250.0f, "00:00", kTimerWhite}};
+    for (const auto& step : steps)
+    {
+        tick(step.ms);
+        v.UpdateSituationTimer();
+        EXPECT_EQ(Countdown(), std::make_pair(std::string(step.text), step.colour)) << step.ms;
+    }
+    ASSERT_EQ(situationManager->GetMissionState(), kVYRMissionRunning);
+    tick(1000.0f);
+    EXPECT_EQ(situationManager->GetMissionState(), kVYRMissionFailed);
+    tick(1000.0f);
+    EXPECT_NE(Timer(), nullptr) << "until the outcome is shown";
+    messages->ProcessQueue(100);
+    EXPECT_TRUE(situationManager->IsPopupOpen());
+    EXPECT_EQ(Timer(), nullptr);
+    // Opened again for the outcome and closed with it.
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    sVYRSituationPopupEvent close;
+    EXPECT_TRUE(situationManager->OnPopupEvent(close));
+    EXPECT_EQ(Timer(), nullptr);
+    situationManager->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    cVYRAutomataManager::StopDriveMode();
+    car->Shutdown();
 }
