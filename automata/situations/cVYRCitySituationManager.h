@@ -190,7 +190,7 @@ public:
     void ClosePopup();
     sVYRSituationPopupPage BuildPopupPage(cIVYRCitySituationAdvice* situation,
                                           cIVYRAutomaton* automaton);
-    // The window builder's font styles. Waits for ui/: set by the window builder.
+    // The page's font styles; a shown pop-up takes the window builder's.
     void SetFontStyle(bool header, const sVYRSituationFontStyle* style);
     void SetPopupBackground(Uint8 red, Uint8 green, Uint8 blue);
 
@@ -313,6 +313,8 @@ private:
     cKWRefPtr<cIVYROccupant> _CallTargetFunction(eCallback which, const cKindList& kinds);
 
     // The pop-up's helpers.
+    // The header and body styles of the window builder, when there is one.
+    void _TakeFontStyles();
     void _Decline();
     void _DriveOffered();
 

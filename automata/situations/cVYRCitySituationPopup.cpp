@@ -6,8 +6,11 @@
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/cPXString.h"
 
 #include <cstdio>
@@ -17,6 +20,9 @@ namespace
 {
 
 constexpr Uint32 kPopupOfferMarkerKind = 4;
+constexpr Uint32 kPopupHeaderFontStyle = 0x4a809914;
+constexpr Uint32 kPopupBodyFontStyle = 0x4a809915;
+constexpr Uint32 kPopupBoldStyle = 0x1;
 constexpr Uint32 kPopupShown = 0xa2bf8ad5;
 constexpr Uint32 kPopupHidden = 0xa2bf8ad6;
 constexpr const char* kPopupGap = "&nbsp;<BR>&nbsp;<BR>";
@@ -91,6 +97,28 @@ void cVYRCitySituationManager::SetFontStyle(bool header, const sVYRSituationFont
     (header ? mbHeaderStyle : mbBodyStyle) = style != nullptr;
     if (style)
         (header ? mHeaderStyle : mBodyStyle) = *style;
+}
+
+void cVYRCitySituationManager::_TakeFontStyles()
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (!builder)
+        return;
+    for (const bool header : {true, false})
+    {
+        cIKWFont* font =
+            builder->GetFontStyle(header ? kPopupHeaderFontStyle : kPopupBodyFontStyle);
+        if (!font)
+        {
+            SetFontStyle(header, nullptr);
+            continue;
+        }
+        cPXString face;
+        font->GetFamilyName(face);
+        const sVYRSituationFontStyle style{face.ToChar(), font->GetSize(),
+                                           font->HasStyle(kPopupBoldStyle)};
+        SetFontStyle(header, &style);
+    }
 }
 
 void cVYRCitySituationManager::SetPopupBackground(Uint8 red, Uint8 green, Uint8 blue)
@@ -234,6 +262,7 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
         mpMarkers->SetKindHidden(kPopupOfferMarkerKind, true);
     if (!situation)
         mState = kVYRMissionNotSetUp;
+    _TakeFontStyles();
     mPopupPage = BuildPopupPage(situation, automaton);
     // Waits for gameui/: the city view shows the layout's window modally, the page in its HTML
     // control (LoadText under the base "vyr://") and the automaton's picture in the view.
