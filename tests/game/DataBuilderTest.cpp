@@ -1867,3 +1867,27 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThe
     art->Close();
     fs::remove_all(out);
 }
+
+// The situation window's layout is packed as its script stands, and the title it shows while
+// no mission runs is among the English texts.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowItsLayoutAndTitle)
+{
+    const fs::path out = Scratch("situation");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    const std::vector<Uint8> layout = RecordBytes(*text, {0, 0x96a006b0, 0x7a5c0001});
+    std::ifstream in(VH_SOURCE_DIR "/data/layouts/situation-timer.txt", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(layout.begin(), layout.end()), source);
+    for (const char* id : {"id=0x10000006", "id=0x4c081a8e", "id=0x8c087e51", "id=0x6c3cb626",
+                           "id=0x4bb92c20", "id=0x4bb92c21", "id=0x4bb92c1f"})
+        EXPECT_NE(source.find(id), std::string::npos) << id;
+    const std::vector<Uint8> title = RecordBytes(*text, {0x2026960b, 0x6a231ea4, 0xac2bd618});
+    EXPECT_NE(std::string(title.begin(), title.end()).find("Free drive"), std::string::npos);
+    text->Close();
+    fs::remove_all(out);
+}
