@@ -107,11 +107,8 @@ void cVYRView3DWin::ShowSituationTimer(Uint32 layoutInstance)
     UpdateSituationTimer();
     // A window opened while a mission runs names it at once: the mission's start was told
     // before the window was there.
-    cIVYRCitySituationManager* situations = SituationManager();
-    if (situations && !situations->GetCurrentMission())
-        _UpdateSituationTexts(false, true);
-    else if (situations)
-        _UpdateSituationTexts(true, true);
+    if (cIVYRCitySituationManager* situations = SituationManager())
+        _UpdateSituationTexts(situations->GetCurrentMission() != nullptr, true);
 }
 
 void cVYRView3DWin::RemoveSituationTimer()
@@ -121,6 +118,7 @@ void cVYRView3DWin::RemoveSituationTimer()
     if (!window)
         return;
     window->RemoveMsgFilter(this);
+    window->Hide();
     // One of its own buttons may be what ends the drive: the manager destroys it once the
     // notice has been delivered.
     if (cIKWWinMgr* manager = window->GetWinMgr(); manager && manager->IsWindow(window.get()))
