@@ -94,6 +94,8 @@ bool cVYRCitySituationManager::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIKWMessageTarget*>(this);
     else if (iid == kKWWinMsgTargetIID)
         *out = static_cast<cIKWWinMsgTarget*>(this);
+    else if (iid == kKWWinGenHandlerIID)
+        *out = static_cast<cIKWWinGenHandler*>(this);
     else if (iid == kKWSerializableObjectIID)
         *out = static_cast<cIKWSerializableObject*>(this);
     else if (iid == kKWUnknownIID)

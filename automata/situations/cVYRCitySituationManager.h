@@ -4,6 +4,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "ui/window/cIKWWinGenHandler.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class cIKWLuaState;
+class cIKWWinGen;
 class cIKWMessage;
 class cIVYRAdvisor;
 class cIVYRAutomataManager;
@@ -90,6 +92,7 @@ struct sVYRSituationFontStyle
 class cVYRCitySituationManager final : public cIVYRCitySituationManager,
                                        public cIKWMessageTarget,
                                        public cIKWWinMsgTarget,
+                                       public cIKWWinGenHandler,
                                        public cIKWSerializableObject
 {
 public:
@@ -181,9 +184,14 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRCitySituationManagerCID; }
 
-    // The pop-up: the page shown for a situation and automaton, and the window's events.
-    // Waits for ui/: the window itself, made from the layout and given the page.
+    // The pop-up: the page shown for a situation and automaton, and the window's events. The
+    // window of the page's layout, when the data has it, runs modally over the city view with
+    // the page in its HTML control; its buttons and links come back as pop-up events.
     void ShowPopup(cIVYRCitySituationAdvice* situation, cIVYRAutomaton* automaton);
+    cIKWWinGen* GetPopupWindow() const { return mpPopupWindow.get(); }
+    bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
+    bool HandleMsgFields(cIKWWinGen* window, Uint32 type, std::uintptr_t word1,
+                         std::uintptr_t word2, std::uintptr_t word3) override;
     bool IsPopupOpen() const { return mbPopupOpen; }
     const sVYRSituationPopupPage& GetPopupPage() const { return mPopupPage; }
     bool OnPopupEvent(const sVYRSituationPopupEvent& event);
@@ -330,6 +338,7 @@ private:
     std::set<cIVYRAutomaton*> mOffered;
     bool mbPopupOpen = false;
     sVYRSituationPopupPage mPopupPage;
+    cKWRefPtr<cIKWWinGen> mpPopupWindow;
     cKWRefPtr<cIVYRAutomaton> mpPopupAutomaton;
     cKWRefPtr<cIKWUnknown> mpAgentSimulator;
     // The city's lot grid, whose lots of occupants the target highlight and distances use.

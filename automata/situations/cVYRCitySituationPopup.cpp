@@ -2,6 +2,8 @@
 // and the outcome. The manager builds its page and answers its buttons.
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRCitySituationAdvice.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/cIVYROccupant.h"
@@ -9,9 +11,17 @@
 #include "framework/KWServiceLookups.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
+#include "web/links/cVYRURLSchemeHandler.h"
+#include "web/window/cIKWHTMLWindow.h"
 
 #include <cstdio>
 #include <string>
@@ -20,6 +30,7 @@ namespace
 {
 
 constexpr Uint32 kPopupOfferMarkerKind = 4;
+constexpr Uint32 kPopupLayoutGroup = 0x96a006b0;
 constexpr Uint32 kPopupHeaderFontStyle = 0x4a809914;
 constexpr Uint32 kPopupBodyFontStyle = 0x4a809915;
 constexpr Uint32 kPopupBoldStyle = 0x1;
@@ -264,16 +275,103 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
         mState = kVYRMissionNotSetUp;
     _TakeFontStyles();
     mPopupPage = BuildPopupPage(situation, automaton);
-    // Waits for gameui/: the city view shows the layout's window modally, the page in its HTML
-    // control (LoadText under the base "vyr://") and the automaton's picture in the view.
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cKWRefPtr<cIKWWinGen> window;
+    LoadWindowFromLayout(cKWPersistResourceKey(0, kPopupLayoutGroup, mPopupPage.layoutInstance),
+                         view ? view->GetWindow() : nullptr, mPopupPage.windowId, kKWWinGenIID,
+                         window.AsPPVoid());
+    cKWRefPtr<cIKWHTMLWindow> html;
+    if (window)
+    {
+        cIKWWin* frame = window->GetWindow();
+        frame->EnumChildren(
+            kKWHTMLWindowIID,
+            [](cIKWWin*, Uint32, void* child, void* context)
+            {
+                auto& found = *static_cast<cKWRefPtr<cIKWHTMLWindow>*>(context);
+                if (!found)
+                    found = static_cast<cIKWHTMLWindow*>(child);
+                return true;
+            },
+            &html);
+        // The page is written in the colour the control is filled with.
+        if (html)
+        {
+            Uint8 rgb[3] = {};
+            html->GetWindow()->GetFillColorRGB(rgb[0], rgb[1], rgb[2]);
+            SetPopupBackground(rgb[0], rgb[1], rgb[2]);
+            mPopupPage = BuildPopupPage(situation, automaton);
+        }
+    }
+    // Waits for gameui/: the automaton's picture in the city view.
     mpPopupAutomaton = automaton;
     mbPopupOpen = true;
+    if (!window)
+        return;
+    mpPopupWindow = window;
+    cIKWWin* frame = window->GetWindow();
+    window->SetMsgHandler(this);
+    if (html)
+    {
+        // Its links come to the pop-up's events.
+        html->GetWindow()->SetNotifyTarget(frame);
+        html->LoadText(cPXString(mPopupPage.html.c_str()), cPXString("vyr://"));
+    }
+    if (cIKWWin* parent = frame->GetParent())
+        frame->MoveTo((parent->GetWidth() - frame->GetWidth()) / 2,
+                      (parent->GetHeight() - frame->GetHeight()) / 2);
+    // The pop-up's events close it, which ends the modal run.
+    const cKWRefPtr<cVYRCitySituationManager> self(this);
+    cIVYRApp* app = VYRGetCachedApp();
+    if (app)
+        app->BeginModalWindow(frame, true);
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+        manager->DoModal(frame);
+    if (app)
+        app->EndModalWindow(frame);
+    if (mpPopupWindow == window)
+        ClosePopup();
 }
 
 void cVYRCitySituationManager::ClosePopup()
 {
     mpPopupAutomaton.Reset();
     mbPopupOpen = false;
+    const cKWRefPtr<cIKWWinGen> window = mpPopupWindow;
+    mpPopupWindow.Reset();
+    if (!window)
+        return;
+    window->SetMsgHandler(nullptr);
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+    {
+        manager->EndModal(window->GetWindow(), 0);
+        manager->DestroyWindow(window->GetWindow());
+    }
+}
+
+bool cVYRCitySituationManager::HandleMsg(cIKWWinGen*, KWWinMsg* msg)
+{
+    if (!msg)
+        return false;
+    const cKWRefPtr<cVYRCitySituationManager> self(this);
+    sVYRSituationPopupEvent event;
+    event.type = msg->type;
+    event.control = static_cast<Uint32>(msg->word1);
+    event.value = static_cast<Uint32>(msg->word2);
+    if (msg->type == kKWHTMLWindowLinkMsg)
+    {
+        const auto* link = reinterpret_cast<const cIKWString*>(msg->word2);
+        event.linkTaken = link && HandleVYRLink(*link);
+    }
+    return OnPopupEvent(event);
+}
+
+bool cVYRCitySituationManager::HandleMsgFields(cIKWWinGen* window, Uint32 type,
+                                               std::uintptr_t word1, std::uintptr_t word2,
+                                               std::uintptr_t word3)
+{
+    KWWinMsg msg{type, word1, word2, word3};
+    return HandleMsg(window, &msg);
 }
 
 void cVYRCitySituationManager::_Decline()

@@ -4280,6 +4280,19 @@ public:
     }
 };
 
+// The game's situation manager, started and made the city's.
+cKWRefPtr<cVYRCitySituationManager> StartSituationManager()
+{
+    cKWRefPtr<cVYRCitySituationManager> made;
+    made.Attach(static_cast<cVYRCitySituationManager*>(
+        static_cast<cIVYRCitySituationManager*>(cVYRCitySituationManager::Create())));
+    made->AddRef();
+    EXPECT_TRUE(made->Init());
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] =
+        static_cast<cIVYRCitySituationManager*>(made.get());
+    return made;
+}
+
 } // namespace
 
 // With the game's situation manager running an escape mission of the default minute, the
@@ -4289,13 +4302,7 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
 {
     city->SetCitySize(1024.0f, 1024.0f);
     cVYRView3DWin& v = StartCity();
-    cKWRefPtr<cVYRCitySituationManager> situationManager;
-    situationManager.Attach(static_cast<cVYRCitySituationManager*>(
-        static_cast<cIVYRCitySituationManager*>(cVYRCitySituationManager::Create())));
-    situationManager->AddRef();
-    ASSERT_TRUE(situationManager->Init());
-    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] =
-        static_cast<cIVYRCitySituationManager*>(situationManager.get());
+    const cKWRefPtr<cVYRCitySituationManager> situationManager = StartSituationManager();
     const cKWRefPtr<cTimerCar> car(new cTimerCar());
     mission.condition = 2;
     ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
@@ -4348,6 +4355,72 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
     sVYRSituationPopupEvent close;
     EXPECT_TRUE(situationManager->OnPopupEvent(close));
     EXPECT_EQ(Timer(), nullptr);
+    situationManager->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    cVYRAutomataManager::StopDriveMode();
+    car->Shutdown();
+}
+
+// The pop-up of the manager's situation is its layout's window, run modally over the city view
+// with the page in its HTML control written in the control's colour; the briefing's accept
+// starts the mission, and the failure's OK dismisses it, each closing the window.
+TEST_F(CityScreenSituation, ThePopupRunsModallyOverTheViewAndItsButtonsAnswerIt)
+{
+    layouts->files[0x2bb16d50] = "situation-briefing.txt";
+    layouts->files[0x4bbc080f] = "situation-failure.txt";
+    city->SetCitySize(1024.0f, 1024.0f);
+    cVYRView3DWin& v = StartCity();
+    const cKWRefPtr<cVYRCitySituationManager> situationManager = StartSituationManager();
+    const cKWRefPtr<cTimerCar> car(new cTimerCar());
+    mission.condition = 2;
+    std::vector<cKWRefPtr<cIKWWin>> shown;
+    std::vector<std::string> pages;
+    Uint32 answer = 6;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        shown.emplace_back(dialog);
+        pages.push_back(situationManager->GetPopupPage().html);
+        EXPECT_TRUE(situationManager->IsPopupOpen());
+        EXPECT_EQ(situationManager->GetPopupWindow()->GetWindow(), dialog);
+        EXPECT_EQ(dialog->GetParent(), static_cast<cIKWWin*>(&v));
+        Click(dialog, answer);
+        return EndedWith();
+    };
+    ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
+    messages->ProcessQueue(100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetID(), 0xebb16d71u);
+    EXPECT_EQ(app.modal, std::vector<cIKWWin*>{shown[0].get()});
+    EXPECT_EQ(app.ended, std::vector<cIKWWin*>{shown[0].get()});
+    EXPECT_NE(pages[0].find("BGCOLOR=\"#e8ecf6\""), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Catch the thief"), std::string::npos);
+    EXPECT_EQ(situationManager->GetMissionState(), kVYRMissionRunning);
+    EXPECT_FALSE(situationManager->IsPopupOpen());
+    EXPECT_EQ(situationManager->GetPopupWindow(), nullptr);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.FindWindowByID(0xebb16d71), nullptr) << "destroyed once answered";
+
+    // The default minute runs out, and the failure's page comes a second later.
+    answer = 1;
+    const auto tick = [&](Float32 ms)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
+        Uint32 bits = 0;
+        std::memcpy(&bits, &ms, sizeof bits);
+        message->SetData3(bits);
+        situationManager->DoMessage(message);
+    };
+    for (Float32 ms : {16.0f, 4000.0f, 60000.0f, 1000.0f})
+        tick(ms);
+    ASSERT_EQ(situationManager->GetMissionState(), kVYRMissionFailed);
+    messages->ProcessQueue(100);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1]->GetID(), 0xebbc081eu);
+    EXPECT_NE(pages[1].find("BGCOLOR=\"#f6e4e0\""), std::string::npos) << pages[1];
+    EXPECT_EQ(situationManager->GetPopupPage().layoutInstance, 0x4bbc080fu);
+    EXPECT_FALSE(situationManager->IsPopupOpen());
+    messages->ProcessQueue(100);
+    EXPECT_EQ(situationManager->GetCurrentSituation(), nullptr) << "dismissed";
     situationManager->Shutdown();
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
     cVYRAutomataManager::StopDriveMode();
