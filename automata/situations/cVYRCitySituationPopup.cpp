@@ -11,6 +11,7 @@
 #include "framework/KWServiceLookups.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
@@ -42,8 +43,8 @@ constexpr const char* kPopupTemplate =
     "LINK=\"#%02x%02x%02x\"><P><FONT FACE=\"%s\" SIZE=%d>%s%s%s</FONT></P><P><FONT FACE=\"%s\" "
     "SIZE=%d>%s%s%s</FONT></P></BODY></HTML>";
 
-// The localised strings of group 0x6a231ea4. Waits for resdb/: read from the game's localised
-// string files; until then these texts stand in.
+// The localised strings of group 0x6a231ea4; the English ones stand in where the game's text
+// files lack one.
 enum ePopupString
 {
     kPopupTimeLabel,
@@ -52,22 +53,25 @@ enum ePopupString
     kPopupBriefingLeadIn,
     kPopupNotSetUp,
 };
-const char* PopupString(ePopupString which)
+constexpr Uint32 kPopupTextGroup = 0x6a231ea4;
+constexpr struct
 {
-    switch (which)
-    {
-        case kPopupTimeLabel:
-            return "Time:";
-        case kPopupRewardLabel:
-            return "Outcome:";
-        case kPopupNothingToShow:
-            return "There is no situation to show.";
-        case kPopupBriefingLeadIn:
-            return "Will you take the wheel?";
-        case kPopupNotSetUp:
-            return "This situation cannot be set up right now.";
-    }
-    return "";
+    Uint32 instance;
+    const char* english;
+} kPopupStrings[] = {
+    {0x2c34e0ac, "Time:"},
+    {0x0c34e0b1, "Outcome:"},
+    {0x4c16bd84, "There is no situation to show."},
+    {0xec34d5ef, "Will you take the wheel?"},
+    {0x2c16bcfe, "This situation cannot be set up right now."},
+};
+std::string PopupString(ePopupString which)
+{
+    const auto& entry = kPopupStrings[which];
+    cPXString text;
+    if (VYRLoadLocalizedText(text, kPopupTextGroup, entry.instance) && text.Strlen() > 0)
+        return text.ToChar();
+    return entry.english;
 }
 
 // A text of the scripts as page text: its lines joined by "<BR>".

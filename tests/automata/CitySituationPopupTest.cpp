@@ -1,5 +1,10 @@
 #include "CitySituationStandIns.h"
 
+#include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/ResDBTestSupport.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
 
@@ -293,4 +298,25 @@ TEST_F(CitySituationPopup, AShownPopupTakesTheWindowBuildersFontStyles)
         Send(kVYRMessageShowSituationPopup, static_cast<cIVYRCitySituationAdvice*>(&situation)));
     EXPECT_NE(manager->GetPopupPage().html.find("<FONT FACE=\"Stale\" SIZE=9><B>"),
               std::string::npos);
+}
+
+// The page's own words are the game's texts where its text files have them, the English ones
+// where they lack one or hold an empty one.
+TEST_F(CitySituationPopup, ThePagesWordsComeFromTheGamesTexts)
+{
+    const cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    const cKWRefPtr<cKWTextResourceFactory> factory(new cKWTextResourceFactory());
+    const cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    ASSERT_TRUE(services.frameWork.AddSystemService(resources));
+    ASSERT_TRUE(
+        resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, factory));
+    ASSERT_TRUE(resources->AddSegment(segment));
+    segment->Put({kKWTextResourceType, 0x6a231ea4, 0xec34d5ef}, TextBytes("Ready to roll?"));
+    segment->Put({kKWTextResourceType, 0x6a231ea4, 0x2c34e0ac}, TextBytes(""));
+    cTestSituation& situation = Situation(0x145);
+    situation.timeLimit = 65.0f;
+    EXPECT_EQ(manager->BuildPopupPage(&situation, nullptr).html,
+              PopupPage(kArtaHeader, "Title", kArtaBody,
+                        "Message<BR>Ready to roll?&nbsp;<BR>&nbsp;<BR><BR>Time: 1:05"));
+    services.frameWork.RemoveSystemService(resources);
 }
