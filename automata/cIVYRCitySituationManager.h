@@ -22,6 +22,9 @@ public:
     // The mayor-rating aura of the success reward.
     virtual void GetSuccessAura(Float32& radius, Float32& magnitude) = 0;
     virtual Sint64 GetSuccessMoney() = 0;
+    // The current mission's time limit and what is left of it, in seconds.
+    virtual Float32 GetTimeLimit() const = 0;
+    virtual Float32 GetTimeRemaining() const = 0;
     // What the drive mode, the avatars and the console ask.
     // The player's drive input waits while it is true.
     virtual bool IsCountingDown() const { return false; }

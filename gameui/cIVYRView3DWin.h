@@ -152,6 +152,15 @@ public:
     // The markers of the civic buildings' coverage that the placing and query tools choose;
     // null without a registry.
     virtual cVYRPlopModeRegistry* GetPlopModeRegistry() = 0;
+
+    // The window of a running mission, also the drive's aid: a title, a description and the
+    // count-down of the city situation manager's current situation.
+    // From the layout's window 0x10000006 at the view's right edge, once; 0 loads nothing.
+    virtual void ShowSituationTimer(Uint32 layoutInstance) = 0;
+    // Takes the window off the view; nothing without one.
+    virtual void RemoveSituationTimer() = 0;
+    // The remaining time as minutes and seconds, red over the last minute, blinking at the end.
+    virtual void UpdateSituationTimer() = 0;
 };
 
 // The city's view window, without a reference; null while there is none.

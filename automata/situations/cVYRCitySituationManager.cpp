@@ -25,6 +25,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -93,6 +94,8 @@ bool cVYRCitySituationManager::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIKWMessageTarget*>(this);
     else if (iid == kKWWinMsgTargetIID)
         *out = static_cast<cIKWWinMsgTarget*>(this);
+    else if (iid == kKWWinGenHandlerIID)
+        *out = static_cast<cIKWWinGenHandler*>(this);
     else if (iid == kKWSerializableObjectIID)
         *out = static_cast<cIKWSerializableObject*>(this);
     else if (iid == kKWUnknownIID)
@@ -347,7 +350,9 @@ bool cVYRCitySituationManager::DoMessage(cIKWMessage* message)
             cKWRefPtr<cIVYRCitySituationAdvice> situation = _AsSituation(message->GetObject2());
             cKWRefPtr<cIVYRAutomaton> automaton =
                 message->HasData(1) ? message->GetDataAs<cIVYRAutomaton>(1) : nullptr;
-            // Waits for gameui/: the city view prepares for the pop-up.
+            // The situation window gives way to the pop-up.
+            if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+                view->RemoveSituationTimer();
             ClosePopup();
             ShowPopup(situation, automaton);
             return true;

@@ -4,6 +4,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "ui/window/cIKWWinGenHandler.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class cIKWLuaState;
+class cIKWWinGen;
 class cIKWMessage;
 class cIVYRAdvisor;
 class cIVYRAutomataManager;
@@ -90,6 +92,7 @@ struct sVYRSituationFontStyle
 class cVYRCitySituationManager final : public cIVYRCitySituationManager,
                                        public cIKWMessageTarget,
                                        public cIKWWinMsgTarget,
+                                       public cIKWWinGenHandler,
                                        public cIKWSerializableObject
 {
 public:
@@ -134,9 +137,9 @@ public:
     {
         return mNumTargets > mCurTargetIndex ? mNumTargets - mCurTargetIndex : 0;
     }
-    Float32 GetTimeLimit() const { return mTimeLimit; }
+    Float32 GetTimeLimit() const override { return mTimeLimit; }
     Float32 GetElapsedTime() const { return mElapsed; }
-    Float32 GetTimeRemaining() const { return mTimeLimit - mElapsed; }
+    Float32 GetTimeRemaining() const override { return mTimeLimit - mElapsed; }
     std::string GetTargetName() const;
     // The failure's in state 2, else the success's; false without a situation.
     bool GetOutcomeAura(Float32* radius, Float32* magnitude) const;
@@ -181,16 +184,21 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRCitySituationManagerCID; }
 
-    // The pop-up: the page shown for a situation and automaton, and the window's events.
-    // Waits for ui/: the window itself, made from the layout and given the page.
+    // The pop-up: the page shown for a situation and automaton, and the window's events. The
+    // window of the page's layout, when the data has it, runs modally over the city view with
+    // the page in its HTML control; its buttons and links come back as pop-up events.
     void ShowPopup(cIVYRCitySituationAdvice* situation, cIVYRAutomaton* automaton);
+    cIKWWinGen* GetPopupWindow() const { return mpPopupWindow.get(); }
+    bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
+    bool HandleMsgFields(cIKWWinGen* window, Uint32 type, std::uintptr_t word1,
+                         std::uintptr_t word2, std::uintptr_t word3) override;
     bool IsPopupOpen() const { return mbPopupOpen; }
     const sVYRSituationPopupPage& GetPopupPage() const { return mPopupPage; }
     bool OnPopupEvent(const sVYRSituationPopupEvent& event);
     void ClosePopup();
     sVYRSituationPopupPage BuildPopupPage(cIVYRCitySituationAdvice* situation,
                                           cIVYRAutomaton* automaton);
-    // The window builder's font styles. Waits for ui/: set by the window builder.
+    // The page's font styles; a shown pop-up takes the window builder's.
     void SetFontStyle(bool header, const sVYRSituationFontStyle* style);
     void SetPopupBackground(Uint8 red, Uint8 green, Uint8 blue);
 
@@ -313,6 +321,8 @@ private:
     cKWRefPtr<cIVYROccupant> _CallTargetFunction(eCallback which, const cKindList& kinds);
 
     // The pop-up's helpers.
+    // The header and body styles of the window builder, when there is one.
+    void _TakeFontStyles();
     void _Decline();
     void _DriveOffered();
 
@@ -328,6 +338,7 @@ private:
     std::set<cIVYRAutomaton*> mOffered;
     bool mbPopupOpen = false;
     sVYRSituationPopupPage mPopupPage;
+    cKWRefPtr<cIKWWinGen> mpPopupWindow;
     cKWRefPtr<cIVYRAutomaton> mpPopupAutomaton;
     cKWRefPtr<cIKWUnknown> mpAgentSimulator;
     // The city's lot grid, whose lots of occupants the target highlight and distances use.

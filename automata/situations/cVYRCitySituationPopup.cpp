@@ -2,12 +2,27 @@
 // and the outcome. The manager builds its page and answers its buttons.
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRCitySituationAdvice.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "resdb/VYRLocalizedText.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
+#include "web/links/cVYRURLSchemeHandler.h"
+#include "web/window/cIKWHTMLWindow.h"
 
 #include <cstdio>
 #include <string>
@@ -16,6 +31,10 @@ namespace
 {
 
 constexpr Uint32 kPopupOfferMarkerKind = 4;
+constexpr Uint32 kPopupLayoutGroup = 0x96a006b0;
+constexpr Uint32 kPopupHeaderFontStyle = 0x4a809914;
+constexpr Uint32 kPopupBodyFontStyle = 0x4a809915;
+constexpr Uint32 kPopupBoldStyle = 0x1;
 constexpr Uint32 kPopupShown = 0xa2bf8ad5;
 constexpr Uint32 kPopupHidden = 0xa2bf8ad6;
 constexpr const char* kPopupGap = "&nbsp;<BR>&nbsp;<BR>";
@@ -24,8 +43,8 @@ constexpr const char* kPopupTemplate =
     "LINK=\"#%02x%02x%02x\"><P><FONT FACE=\"%s\" SIZE=%d>%s%s%s</FONT></P><P><FONT FACE=\"%s\" "
     "SIZE=%d>%s%s%s</FONT></P></BODY></HTML>";
 
-// The localised strings of group 0x6a231ea4. Waits for resdb/: read from the game's localised
-// string files; until then these texts stand in.
+// The localised strings of group 0x6a231ea4; the English ones stand in where the game's text
+// files lack one.
 enum ePopupString
 {
     kPopupTimeLabel,
@@ -34,22 +53,25 @@ enum ePopupString
     kPopupBriefingLeadIn,
     kPopupNotSetUp,
 };
-const char* PopupString(ePopupString which)
+constexpr Uint32 kPopupTextGroup = 0x6a231ea4;
+constexpr struct
 {
-    switch (which)
-    {
-        case kPopupTimeLabel:
-            return "Time:";
-        case kPopupRewardLabel:
-            return "Outcome:";
-        case kPopupNothingToShow:
-            return "There is no situation to show.";
-        case kPopupBriefingLeadIn:
-            return "Will you take the wheel?";
-        case kPopupNotSetUp:
-            return "This situation cannot be set up right now.";
-    }
-    return "";
+    Uint32 instance;
+    const char* english;
+} kPopupStrings[] = {
+    {0x2c34e0ac, "Time:"},
+    {0x0c34e0b1, "Outcome:"},
+    {0x4c16bd84, "There is no situation to show."},
+    {0xec34d5ef, "Will you take the wheel?"},
+    {0x2c16bcfe, "This situation cannot be set up right now."},
+};
+std::string PopupString(ePopupString which)
+{
+    const auto& entry = kPopupStrings[which];
+    cPXString text;
+    if (VYRLoadLocalizedText(text, kPopupTextGroup, entry.instance) && text.Strlen() > 0)
+        return text.ToChar();
+    return entry.english;
 }
 
 // A text of the scripts as page text: its lines joined by "<BR>".
@@ -90,6 +112,28 @@ void cVYRCitySituationManager::SetFontStyle(bool header, const sVYRSituationFont
     (header ? mbHeaderStyle : mbBodyStyle) = style != nullptr;
     if (style)
         (header ? mHeaderStyle : mBodyStyle) = *style;
+}
+
+void cVYRCitySituationManager::_TakeFontStyles()
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (!builder)
+        return;
+    for (const bool header : {true, false})
+    {
+        cIKWFont* font =
+            builder->GetFontStyle(header ? kPopupHeaderFontStyle : kPopupBodyFontStyle);
+        if (!font)
+        {
+            SetFontStyle(header, nullptr);
+            continue;
+        }
+        cPXString face;
+        font->GetFamilyName(face);
+        const sVYRSituationFontStyle style{face.ToChar(), font->GetSize(),
+                                           font->HasStyle(kPopupBoldStyle)};
+        SetFontStyle(header, &style);
+    }
 }
 
 void cVYRCitySituationManager::SetPopupBackground(Uint8 red, Uint8 green, Uint8 blue)
@@ -233,17 +277,105 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
         mpMarkers->SetKindHidden(kPopupOfferMarkerKind, true);
     if (!situation)
         mState = kVYRMissionNotSetUp;
+    _TakeFontStyles();
     mPopupPage = BuildPopupPage(situation, automaton);
-    // Waits for gameui/: the city view shows the layout's window modally, the page in its HTML
-    // control (LoadText under the base "vyr://") and the automaton's picture in the view.
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cKWRefPtr<cIKWWinGen> window;
+    LoadWindowFromLayout(cKWPersistResourceKey(0, kPopupLayoutGroup, mPopupPage.layoutInstance),
+                         view ? view->GetWindow() : nullptr, mPopupPage.windowId, kKWWinGenIID,
+                         window.AsPPVoid());
+    cKWRefPtr<cIKWHTMLWindow> html;
+    if (window)
+    {
+        cIKWWin* frame = window->GetWindow();
+        frame->EnumChildren(
+            kKWHTMLWindowIID,
+            [](cIKWWin*, Uint32, void* child, void* context)
+            {
+                auto& found = *static_cast<cKWRefPtr<cIKWHTMLWindow>*>(context);
+                if (!found)
+                    found = static_cast<cIKWHTMLWindow*>(child);
+                return true;
+            },
+            &html);
+        // The page is written in the colour the control is filled with.
+        if (html)
+        {
+            Uint8 rgb[3] = {};
+            html->GetWindow()->GetFillColorRGB(rgb[0], rgb[1], rgb[2]);
+            SetPopupBackground(rgb[0], rgb[1], rgb[2]);
+            mPopupPage = BuildPopupPage(situation, automaton);
+        }
+    }
+    // Waits for gameui/: the automaton's picture in the city view.
     mpPopupAutomaton = automaton;
     mbPopupOpen = true;
+    if (!window)
+        return;
+    mpPopupWindow = window;
+    cIKWWin* frame = window->GetWindow();
+    window->SetMsgHandler(this);
+    if (html)
+    {
+        // Its links come to the pop-up's events.
+        html->GetWindow()->SetNotifyTarget(frame);
+        html->LoadText(cPXString(mPopupPage.html.c_str()), cPXString("vyr://"));
+    }
+    if (cIKWWin* parent = frame->GetParent())
+        frame->MoveTo((parent->GetWidth() - frame->GetWidth()) / 2,
+                      (parent->GetHeight() - frame->GetHeight()) / 2);
+    // The pop-up's events close it, which ends the modal run.
+    const cKWRefPtr<cVYRCitySituationManager> self(this);
+    cIVYRApp* app = VYRGetCachedApp();
+    if (app)
+        app->BeginModalWindow(frame, true);
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+        manager->DoModal(frame);
+    if (app)
+        app->EndModalWindow(frame);
+    if (mpPopupWindow == window)
+        ClosePopup();
 }
 
 void cVYRCitySituationManager::ClosePopup()
 {
     mpPopupAutomaton.Reset();
     mbPopupOpen = false;
+    const cKWRefPtr<cIKWWinGen> window = mpPopupWindow;
+    mpPopupWindow.Reset();
+    if (!window)
+        return;
+    window->SetMsgHandler(nullptr);
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+    {
+        manager->EndModal(window->GetWindow(), 0);
+        manager->DestroyWindow(window->GetWindow());
+    }
+}
+
+bool cVYRCitySituationManager::HandleMsg(cIKWWinGen*, KWWinMsg* msg)
+{
+    if (!msg)
+        return false;
+    const cKWRefPtr<cVYRCitySituationManager> self(this);
+    sVYRSituationPopupEvent event;
+    event.type = msg->type;
+    event.control = static_cast<Uint32>(msg->word1);
+    event.value = static_cast<Uint32>(msg->word2);
+    if (msg->type == kKWHTMLWindowLinkMsg)
+    {
+        const auto* link = reinterpret_cast<const cIKWString*>(msg->word2);
+        event.linkTaken = link && HandleVYRLink(*link);
+    }
+    return OnPopupEvent(event);
+}
+
+bool cVYRCitySituationManager::HandleMsgFields(cIKWWinGen* window, Uint32 type,
+                                               std::uintptr_t word1, std::uintptr_t word2,
+                                               std::uintptr_t word3)
+{
+    KWWinMsg msg{type, word1, word2, word3};
+    return HandleMsg(window, &msg);
 }
 
 void cVYRCitySituationManager::_Decline()
@@ -281,10 +413,12 @@ bool cVYRCitySituationManager::OnPopupEvent(const sVYRSituationPopupEvent& event
     if (!command && !link)
         return false;
     const Uint32 value = link ? sVYRSituationPopupEvent::kClose : event.value;
-    // Waits for gameui/: the city view prepares for the pop-up's end.
     switch (value)
     {
         case sVYRSituationPopupEvent::kClose:
+            // A closed or left pop-up takes the situation window with it.
+            if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+                view->RemoveSituationTimer();
             if (mpSituation && IsFinished())
             {
                 cKWRefPtr<cIVYRCitySituationAdvice> situation = mpSituation;

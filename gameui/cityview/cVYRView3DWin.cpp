@@ -96,6 +96,7 @@ constexpr Uint32 kView3DIdealFundingChanged = 0x08dac3e8;
 constexpr Uint32 kView3DPauseChanged = 0xaa7fb7e0;
 constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
 constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
+constexpr Uint32 kView3DSituationProgressChanged = 0xac083d7d;
 constexpr Uint32 kView3DPauseButton = 0xc998bb81;
 constexpr Uint32 kView3DSpeedChanged = 0x4a7fb7e9;
 constexpr Uint32 kView3DNewMonth = 0x66956816;
@@ -862,8 +863,12 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kView3DHiddenPauseChanged:
         case kView3DSituationActivationChanged:
             _UpdatePauseDisplay();
-            // Waits for gameui/cityview/: a situation's activation change fills the situation
-            // texts with the message's situation.
+            if (message->GetType() == kView3DSituationActivationChanged)
+                _UpdateSituationTexts(message->GetData1() != 0, true);
+            return true;
+        case kView3DSituationProgressChanged:
+            // The next target has its own description.
+            _UpdateSituationTexts(true, true);
             return true;
         case kView3DSpeedChanged:
             UpdateSpeedButtons();
@@ -886,7 +891,6 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             _EnableDisasterButton(true);
             return true;
         default:
-            // Waits for gameui/cityview/: the situation texts.
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
             DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),

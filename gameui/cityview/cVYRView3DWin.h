@@ -301,6 +301,12 @@ public:
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
     bool DoWindowCommand(const Uint32 (&command)[4]) override;
 
+    // The situation timer: its window while shown, and the buttons of the window.
+    void ShowSituationTimer(Uint32 layoutInstance) override;
+    void RemoveSituationTimer() override;
+    void UpdateSituationTimer() override;
+    cIKWWin* GetSituationTimerWindow() const { return mSituationTimerWindow.get(); }
+
     // The set-up before a city starts; a later city reuses what exists.
     void SetUpForCity();
     // The view's own set-up once the city and its subsystems have started.
@@ -497,6 +503,11 @@ private:
     // The time text, the clock picture and the time tip; an hour of 24 or more is the clock's.
     void _UpdateClock(Uint32 hour, Uint32 minute);
     void _UpdateTimeTip();
+    // The title and description of the situation window: show false names no situation,
+    // refresh takes the running situation's texts.
+    void _UpdateSituationTexts(bool show, bool refresh);
+    // The situation window's minimise, restore and end-of-drive buttons; false for another.
+    bool _OnSituationButton(Uint32 button);
     // The scene's light for the clock's time of day, the view redrawn when it changed.
     void _UpdateTimeOfDayLighting();
     void _CheckDayNightButtons();
@@ -632,4 +643,5 @@ private:
     cKWRefPtr<cIKWWin> mSecondModalPanel;
     Uint32 mSecondModalPanelId = 0;
     std::array<Uint32, 2>* mSecondModalPanelState = nullptr;
+    cKWRefPtr<cIKWWin> mSituationTimerWindow;
 };

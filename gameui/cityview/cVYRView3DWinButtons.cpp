@@ -416,7 +416,9 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
             mGraphController->ShowGraph(kVYRGraphDemandGraph);
         return;
     }
-    // Waits for gameui/panels/: the mission, dispatch, disaster and situation buttons.
+    if (_OnSituationButton(button))
+        return;
+    // Waits for gameui/panels/: the mission, dispatch and disaster buttons.
     _OnBuildingMenuButton(source, button);
 }
 

@@ -504,6 +504,7 @@ void cVYRView3DWin::_DestroyChildWindows()
 {
     CloseModalPanel();
     CloseSecondModalPanel();
+    RemoveSituationTimer();
     if (mPanelHost)
         mPanelHost->Shutdown();
     mPanelHost.Reset();

@@ -60,6 +60,8 @@ public:
     }
     // Only the low 32 bits are shown.
     Sint64 GetSuccessMoney() override { return 0x100000000LL + 500; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     cIVYRCitySituationAdvice* mission = nullptr;
 };
 

@@ -184,6 +184,8 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     bool IsSourceKind(Uint32 kind) const override { return kind == source; }
     Uint32 GetOfferCount() const override { return offered; }
     bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override

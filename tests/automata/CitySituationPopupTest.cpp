@@ -1,5 +1,13 @@
 #include "CitySituationStandIns.h"
 
+#include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/ResDBTestSupport.h"
+#include "tests/ui/FontStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +41,37 @@ protected:
         event.linkTaken = linkTaken;
         return manager->OnPopupEvent(event);
     }
+};
+
+// A font style of the window builder: its face, point size and whether the face is bold.
+class cPopupFont final : public cFontStandIn
+{
+public:
+    cPopupFont(const char* familyName, Uint32 points, bool bold)
+        : family(familyName), size(points), style(bold ? 1u : 0u)
+    {
+    }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    void GetFamilyName(cIKWString& out) override { out.FromChar(family.c_str()); }
+    bool HasStyle(Uint32 mask) override { return (style & mask) == mask; }
+    Uint32 GetStyle() override { return style; }
+    Uint32 GetSize() override { return size; }
+    std::string family;
+    Uint32 size;
+    Uint32 style;
+};
+
+class cPopupFonts final : public cWinBuilderServiceStandIn
+{
+public:
+    cIKWFont* GetFontStyle(Uint32 id) override
+    {
+        return id == 0x4a809914 ? header : id == 0x4a809915 ? body : nullptr;
+    }
+    cIKWFont* header = nullptr;
+    cIKWFont* body = nullptr;
 };
 
 const std::string kArtaHeader = "<FONT FACE=\"Arta\" SIZE=4>";
@@ -219,4 +258,65 @@ TEST_F(CitySituationPopup, ThePopupAnswersItsOwnEventsAndDrivesTheOfferedAutomat
     EXPECT_EQ(seen.back().data1, 1u);
     EXPECT_EQ(seen.back().object, nullptr);
     EXPECT_EQ(city->advisors.advisor.removed, std::vector<Uint32>{0x145});
+}
+
+// A pop-up that is shown takes the header and body styles of the window builder, a style the
+// builder lacks falling back to the plain ones; without a builder the styles stay as set.
+TEST_F(CitySituationPopup, AShownPopupTakesTheWindowBuildersFontStyles)
+{
+    cPopupFont serif("Serif", 18, true);
+    cPopupFont sans("Sans", 9, false);
+    const cKWRefPtr<cPopupFonts> fonts(new cPopupFonts());
+    ASSERT_TRUE(services.frameWork.AddSystemService(fonts));
+    cTestSituation& situation = Situation(0x144);
+    const std::string body = "Message<BR>Will you take the wheel?&nbsp;<BR>&nbsp;<BR>";
+    const sVYRSituationFontStyle stale{"Stale", 40, true};
+    const struct
+    {
+        cIKWFont* header;
+        cIKWFont* body;
+        std::string headerFont, title, bodyFont;
+    } cases[] = {
+        {&serif, nullptr, "<FONT FACE=\"Serif\" SIZE=4>", "<B>Title</B>", kArtaBody},
+        {nullptr, &sans, kArtaHeader, "Title", "<FONT FACE=\"Sans\" SIZE=2>"},
+        {nullptr, nullptr, kArtaHeader, "Title", kArtaBody},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.headerFont + c.bodyFont);
+        manager->SetFontStyle(true, &stale);
+        manager->SetFontStyle(false, &stale);
+        fonts->header = c.header;
+        fonts->body = c.body;
+        ASSERT_TRUE(Send(kVYRMessageShowSituationPopup,
+                         static_cast<cIVYRCitySituationAdvice*>(&situation)));
+        EXPECT_EQ(manager->GetPopupPage().html, PopupPage(c.headerFont, c.title, c.bodyFont, body));
+    }
+    services.frameWork.RemoveSystemService(fonts);
+    manager->SetFontStyle(true, &stale);
+    ASSERT_TRUE(
+        Send(kVYRMessageShowSituationPopup, static_cast<cIVYRCitySituationAdvice*>(&situation)));
+    EXPECT_NE(manager->GetPopupPage().html.find("<FONT FACE=\"Stale\" SIZE=9><B>"),
+              std::string::npos);
+}
+
+// The page's own words are the game's texts where its text files have them, the English ones
+// where they lack one or hold an empty one.
+TEST_F(CitySituationPopup, ThePagesWordsComeFromTheGamesTexts)
+{
+    const cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    const cKWRefPtr<cKWTextResourceFactory> factory(new cKWTextResourceFactory());
+    const cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    ASSERT_TRUE(services.frameWork.AddSystemService(resources));
+    ASSERT_TRUE(
+        resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, factory));
+    ASSERT_TRUE(resources->AddSegment(segment));
+    segment->Put({kKWTextResourceType, 0x6a231ea4, 0xec34d5ef}, TextBytes("Ready to roll?"));
+    segment->Put({kKWTextResourceType, 0x6a231ea4, 0x2c34e0ac}, TextBytes(""));
+    cTestSituation& situation = Situation(0x145);
+    situation.timeLimit = 65.0f;
+    EXPECT_EQ(manager->BuildPopupPage(&situation, nullptr).html,
+              PopupPage(kArtaHeader, "Title", kArtaBody,
+                        "Message<BR>Ready to roll?&nbsp;<BR>&nbsp;<BR><BR>Time: 1:05"));
+    services.frameWork.RemoveSystemService(resources);
 }

@@ -667,6 +667,8 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32&, Float32&) override {}
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     bool IsCountingDown() const override { return countingDown; }
     bool countingDown = true;
 };

@@ -68,6 +68,8 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     cIVYROccupant* GetCurrentTarget() const override { return target; }
     cIVYROccupant* target = nullptr;
 };

@@ -1867,3 +1867,46 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThe
     art->Close();
     fs::remove_all(out);
 }
+
+// The situation window's and the situation pop-ups' layouts are packed as their scripts stand,
+// with the windows the game looks for, and the title the window shows while no mission runs is
+// among the English texts.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTitle)
+{
+    const fs::path out = Scratch("situation");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    const struct
+    {
+        Uint32 instance;
+        const char* file;
+        std::vector<const char*> ids;
+    } layouts[] = {
+        {0x7a5c0001,
+         "situation-timer.txt",
+         {"id=0x10000006", "id=0x4c081a8e", "id=0x8c087e51", "id=0x6c3cb626", "id=0x4bb92c20",
+          "id=0x4bb92c21", "id=0x4bb92c1f"}},
+        {0x2bb16d50, "situation-briefing.txt", {"id=0xebb16d71", "id=6 ", "id=7 ", "id=1 "}},
+        {0x0bbc06b6, "situation-success.txt", {"id=0xebbc081e", "id=1 "}},
+        {0x4bbc080f, "situation-failure.txt", {"id=0xebbc081e", "id=1 "}},
+    };
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(layout.file);
+        const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, layout.instance});
+        std::ifstream in(std::string(VH_SOURCE_DIR "/data/layouts/") + layout.file,
+                         std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::string(packed.begin(), packed.end()), source);
+        for (const char* id : layout.ids)
+            EXPECT_NE(source.find(id), std::string::npos) << id;
+    }
+    const std::vector<Uint8> title = RecordBytes(*text, {0x2026960b, 0x6a231ea4, 0xac2bd618});
+    EXPECT_NE(std::string(title.begin(), title.end()).find("Free drive"), std::string::npos);
+    text->Close();
+    fs::remove_all(out);
+}

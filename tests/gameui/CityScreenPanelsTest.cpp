@@ -11,10 +11,13 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
@@ -30,6 +33,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cIVYRViewCamera.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
@@ -107,11 +111,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -3327,7 +3334,11 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return total; }
+    Float32 GetTimeRemaining() const override { return remaining; }
     cIVYRCitySituationAdvice* mission = nullptr;
+    Float32 total = 0.0f;
+    Float32 remaining = 0.0f;
 };
 
 constexpr Uint32 kIndicatorSpeedButtons[] = {0x6a4fbb31, 0x4a4fbb60, 0x8998bbdf};
@@ -4057,4 +4068,443 @@ TEST_F(CityTrendBars, EachTrendBarFollowsTheStatisticOfItsExemplar)
     messages->Send(record.get());
     EXPECT_FLOAT_EQ(Find(0x6a5e6edc)->GetModel().GetTarget(), 0.25f);
     EXPECT_FLOAT_EQ(Find(0x6a5e6ee1)->GetModel().GetTarget(), 0.0f) << "another statistic";
+}
+
+namespace
+{
+
+// A mission as the situation manager reads it: its advice's title and one description per
+// target.
+class cTimerSituation final : public cIVYRCitySituationAdvice
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRCitySituationAdviceIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRCitySituationAdvice*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYRAdvice* GetAdvice() const override { return const_cast<cPanelsAdvice*>(&advice); }
+    Sint32 GetCondition() const override { return condition; }
+    const cIKWString& GetSuccessText() const override { return none; }
+    const cIKWString& GetFailureText() const override { return none; }
+    const cIKWString& GetProgressText(Uint16 n) const override
+    {
+        if (n == 0 || progress.empty())
+            return none;
+        return n <= progress.size() ? progress[n - 1u] : progress.front();
+    }
+    const cIKWString& GetRewardProgressText() const override { return none; }
+    const cIKWString& GetRewardUnlockedText() const override { return none; }
+
+    cPanelsAdvice advice{0, 50, 0x1d, "Catch the thief", true};
+    std::vector<cPXString> progress;
+    Sint32 condition = 1;
+    cPXString none;
+};
+
+constexpr Uint32 kTimerLayout = 0x7a5c0001;
+
+// A control that notes the keys it is given.
+class cTimerDrive final : public cVYRViewInputControl
+{
+public:
+    bool OnKeyDown(Uint32 key, Uint32) override
+    {
+        keys.push_back(key);
+        return true;
+    }
+    std::vector<Uint32> keys;
+};
+
+class CityScreenSituation : public CityScreenIndicators
+{
+protected:
+    void SetUp() override
+    {
+        CityScreenIndicators::SetUp();
+        layouts->files[kTimerLayout] = "situation-timer.txt";
+        gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    }
+    cIKWWin* Timer() const { return view ? view->GetSituationTimerWindow() : nullptr; }
+    cIKWWin* Part(Uint32 id) const { return Timer() ? Timer()->FindWindowByID(id) : nullptr; }
+    bool Shown(Uint32 id) const { return Part(id) && Part(id)->IsVisible(); }
+    std::string Caption(Uint32 id) const
+    {
+        return Part(id) ? Part(id)->GetCaption().ToChar() : "(none)";
+    }
+    // The count-down's text and colour.
+    std::pair<std::string, Uint32> Countdown() const
+    {
+        cKWRefPtr<cIKWWinText> text;
+        Uint32 colour = 0;
+        if (!Timer() || !Timer()->FindWindowByIDAs(0x4c081a8e, kKWWinTextIID, text.AsPPVoid()) ||
+            !text || !text->GetColor(0, colour))
+            return {"(none)", 0};
+        return {text->GetWindow()->GetCaption().ToChar(), colour};
+    }
+    Sint32 BlockHeight() const { return Part(0x10000005) ? Part(0x10000005)->GetHeight() : -1; }
+    void Situation(Uint32 type, Uint32 on)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetData(1, on);
+        message->SetObject2(&mission);
+        messages->Send(message.get());
+    }
+    void Press(Uint32 button)
+    {
+        Timer()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    }
+
+    cIndicatorSituations situations;
+    cTimerSituation mission;
+};
+
+constexpr Uint32 kTimerWhite = 0xffffffff;
+constexpr Uint32 kTimerRed = 0xffff0000;
+
+} // namespace
+
+// The situation window opens once from its layout at the view's right edge with its texts
+// folded, the folded bar hidden; a layout of 0 or one the data lacks opens nothing.
+TEST_F(CityScreenSituation, TheWindowOpensOnceAtTheRightEdgeWithItsDescriptionFolded)
+{
+    cVYRView3DWin& v = StartCity(1024, 768);
+    v.ShowSituationTimer(0);
+    v.ShowSituationTimer(0x7a5cffff);
+    EXPECT_EQ(Timer(), nullptr);
+    EXPECT_EQ(v.FindWindowByID(0x10000006), nullptr);
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Timer()->GetParent(), static_cast<cIKWWin*>(&v));
+    KWRect area{};
+    Timer()->GetArea(area);
+    EXPECT_EQ(area.left, 1024 - 232 - 8);
+    EXPECT_EQ(area.top, 48) << "the layout's height on the screen";
+    EXPECT_FALSE(Shown(0xcc1a6983));
+    EXPECT_TRUE(Shown(0x10000005));
+    EXPECT_FALSE(Shown(0x0c3cb614));
+    EXPECT_EQ(BlockHeight(), 24 + 8) << "down to the description's top";
+    const Uint32 children = v.GetChildCount();
+    cIKWWin* first = Timer();
+    v.ShowSituationTimer(kTimerLayout);
+    EXPECT_EQ(Timer(), first);
+    EXPECT_EQ(v.GetChildCount(), children);
+}
+
+// The count-down shows minutes and seconds of the whole seconds left, the hours dropped; it is
+// red for the last minute down to 21 seconds and then on every odd second. A mission without a
+// time, a time that does not convert, or no mission at all shows an empty white text.
+TEST_F(CityScreenSituation, TheCountdownShowsMinutesAndSecondsRedInTheLastMinuteThenBlinking)
+{
+    cVYRView3DWin& v = StartCity();
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const struct
+    {
+        bool running;
+        Float32 remaining, total;
+        const char* text;
+        Uint32 colour;
+    } cases[] = {
+        {true, 3725.0f, 4000.0f, "02:05", kTimerWhite},
+        {true, 90.9f, 120.0f, "01:30", kTimerWhite},
+        {true, 60.0f, 120.0f, "01:00", kTimerWhite},
+        {true, 59.9f, 120.0f, "00:59", kTimerRed},
+        {true, 30.0f, 120.0f, "00:30", kTimerRed},
+        {true, 21.0f, 120.0f, "00:21", kTimerRed},
+        {true, 20.0f, 120.0f, "00:20", kTimerWhite},
+        {true, 19.0f, 120.0f, "00:19", kTimerRed},
+        {true, 18.0f, 120.0f, "00:18", kTimerWhite},
+        {true, 0.5f, 120.0f, "00:00", kTimerWhite},
+        {true, -1.0f, 120.0f, "00:00", kTimerRed},
+        {true, 30.0f, 0.9f, "", kTimerWhite},
+        {true, 30.0f, -5.0f, "", kTimerWhite},
+        {true, nan, 120.0f, "", kTimerWhite},
+        {true, 30.0f, nan, "", kTimerWhite},
+        {true, 1e30f, 120.0f, "", kTimerWhite},
+        {true, 30.0f, 1e30f, "", kTimerWhite},
+        {true, -1e30f, 120.0f, "", kTimerWhite},
+        {false, 30.0f, 120.0f, "", kTimerWhite},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.running << " " << c.remaining << " of " << c.total);
+        situations.mission = c.running ? &mission : nullptr;
+        situations.remaining = c.remaining;
+        situations.total = c.total;
+        v.UpdateSituationTimer();
+        EXPECT_EQ(Countdown(), std::make_pair(std::string(c.text), c.colour));
+    }
+}
+
+// The window names the running mission and the description of its current target, unfolded
+// only while there is one; the start, each new target and the end of a mission change them, a
+// window opened during a mission names it at once, and the texts follow no message while no
+// window is open.
+TEST_F(CityScreenSituation, TheTextsFollowTheMissionsStartTargetsAndEnd)
+{
+    mission.progress = {cPXString("Follow the van")};
+    cVYRView3DWin& v = StartCity();
+    situations.mission = &mission;
+    Situation(0xabbbca64, 1);
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+    EXPECT_EQ(Caption(0x6c3cb626), "Follow the van");
+    EXPECT_TRUE(Shown(0x0c3cb614));
+    EXPECT_EQ(BlockHeight(), 78 + 8) << "down to the description's bottom";
+    const struct
+    {
+        Uint32 message, on;
+        bool running;
+        const char* progress;
+        const char* title;
+        const char* description;
+        bool unfolded;
+    } steps[] = {
+        // The next target has a description of its own, or none.
+        {0xac083d7d, 0, true, "Stop the van", "Catch the thief", "Stop the van", true},
+        {0xac083d7d, 0, true, "", "Catch the thief", "", false},
+        {0xac083d7d, 0, true, "Stop the van", "Catch the thief", "Stop the van", true},
+        // The end names no mission and folds the description; a drive without one names none.
+        {0xabbbca64, 0, false, "", "", "Stop the van", false},
+        {0xabbbca64, 1, false, "", "", "Stop the van", false},
+        {0xabbbca64, 1, true, "", "Catch the thief", "", false},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << s.message << " " << s.on << " " << s.progress);
+        situations.mission = s.running ? &mission : nullptr;
+        mission.progress[0] = cPXString(s.progress);
+        Situation(s.message, s.on);
+        EXPECT_EQ(Caption(0x8c087e51), s.title);
+        EXPECT_EQ(Caption(0x6c3cb626), s.description);
+        EXPECT_EQ(Shown(0x0c3cb614), s.unfolded);
+        EXPECT_EQ(BlockHeight(), s.unfolded ? 86 : 32);
+    }
+    // Without a manager nothing changes.
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    Situation(0xabbbca64, 0);
+    EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+}
+
+// The minimise button folds the texts into the small bar and the restore button brings them
+// back; the end button ends a drive as its escape key does, and a removed window is gone from
+// the view, which then updates nothing.
+TEST_F(CityScreenSituation, ItsButtonsFoldTheTextsAndItIsTakenOffTheView)
+{
+    cVYRView3DWin& v = StartCity();
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    const struct
+    {
+        Uint32 button;
+        bool bar, texts;
+    } presses[] = {{0x4bb92c21, true, false}, {0x4bb92c21, true, false}, {0x4bb92c20, false, true}};
+    for (const auto& p : presses)
+    {
+        Press(p.button);
+        EXPECT_EQ(Shown(0xcc1a6983), p.bar) << std::hex << p.button;
+        EXPECT_EQ(Shown(0x10000005), p.texts) << std::hex << p.button;
+    }
+    // The restore button sits in the folded bar: its press reaches the view as well.
+    Press(0x4bb92c21);
+    cIKWWin* restore = Part(0x4bb92c20);
+    ASSERT_NE(restore, nullptr);
+    ASSERT_EQ(restore->GetNotifyTarget(), Timer());
+    Timer()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4bb92c20, 0});
+    EXPECT_TRUE(Shown(0x10000005));
+    // The end button speaks to a drive only.
+    const struct
+    {
+        Uint32 id;
+        bool ended;
+    } controls[] = {{0x2b709677, false}, {0x2b709676, true}};
+    for (const auto& c : controls)
+    {
+        cKWRefPtr<cTimerDrive> drive(new cTimerDrive());
+        drive->SetId(c.id);
+        v.PushInputControl(drive.get(), 2);
+        Press(0x4bb92c1f);
+        EXPECT_EQ(drive->keys, c.ended ? std::vector<Uint32>{27} : std::vector<Uint32>{})
+            << std::hex << c.id;
+        v.PopAllInputControls(true);
+    }
+    v.RemoveSituationTimer();
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(Timer(), nullptr);
+    EXPECT_EQ(v.FindWindowByID(0x10000006), nullptr);
+    v.UpdateSituationTimer();
+    v.RemoveSituationTimer();
+    // Once gone, it opens again.
+    v.ShowSituationTimer(kTimerLayout);
+    EXPECT_NE(Timer(), nullptr);
+}
+
+namespace
+{
+
+// A car the player may drive on a mission.
+class cTimerCar final : public cVYRAutomatonBase
+{
+public:
+    cTimerCar() : cVYRAutomatonBase(0, {})
+    {
+        SetFlag(kVYRAutomatonFlagSelfControl, true);
+        mPosition[0] = 512.0f;
+        mPosition[2] = 512.0f;
+    }
+};
+
+// The game's situation manager, started and made the city's.
+cKWRefPtr<cVYRCitySituationManager> StartSituationManager()
+{
+    cKWRefPtr<cVYRCitySituationManager> made;
+    made.Attach(static_cast<cVYRCitySituationManager*>(
+        static_cast<cIVYRCitySituationManager*>(cVYRCitySituationManager::Create())));
+    made->AddRef();
+    EXPECT_TRUE(made->Init());
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] =
+        static_cast<cIVYRCitySituationManager*>(made.get());
+    return made;
+}
+
+} // namespace
+
+// With the game's situation manager running an escape mission of the default minute, the
+// window counts the mission's own time down, red and blinking towards its end, and gives way to
+// the outcome's pop-up when the time has run out.
+TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToItsOutcome)
+{
+    city->SetCitySize(1024.0f, 1024.0f);
+    cVYRView3DWin& v = StartCity();
+    const cKWRefPtr<cVYRCitySituationManager> situationManager = StartSituationManager();
+    const cKWRefPtr<cTimerCar> car(new cTimerCar());
+    mission.condition = 2;
+    ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
+    messages->ProcessQueue(100);
+    situationManager->StartMission();
+    // The drive opens the window once the mission has started.
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+    const auto tick = [&](Float32 ms)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
+        Uint32 bits = 0;
+        std::memcpy(&bits, &ms, sizeof bits);
+        message->SetData3(bits);
+        situationManager->DoMessage(message);
+    };
+    // The four seconds' countdown before the drive goes by first; the frame that ends it
+    // counts for the mission.
+    tick(16.0f);
+    tick(3000.0f);
+    v.UpdateSituationTimer();
+    EXPECT_EQ(Countdown(), std::make_pair(std::string("01:00"), kTimerWhite));
+    const struct
+    {
+        Float32 ms;
+        const char* text;
+        Uint32 colour;
+    } steps[] = {{1000.0f, "00:59", kTimerRed},   {38000.0f, "00:21", kTimerRed},
+                 {1000.0f, "00:20", kTimerWhite}, {1000.0f, "00:19", kTimerRed},
+                 {1000.0f, "00:18", kTimerWhite}, {17500.0f, "00:00", kTimerWhite},
+                 {250.0f, "00:00", kTimerWhite}};
+    for (const auto& step : steps)
+    {
+        tick(step.ms);
+        v.UpdateSituationTimer();
+        EXPECT_EQ(Countdown(), std::make_pair(std::string(step.text), step.colour)) << step.ms;
+    }
+    ASSERT_EQ(situationManager->GetMissionState(), kVYRMissionRunning);
+    tick(1000.0f);
+    EXPECT_EQ(situationManager->GetMissionState(), kVYRMissionFailed);
+    tick(1000.0f);
+    EXPECT_NE(Timer(), nullptr) << "until the outcome is shown";
+    messages->ProcessQueue(100);
+    EXPECT_TRUE(situationManager->IsPopupOpen());
+    EXPECT_EQ(Timer(), nullptr);
+    // Opened again for the outcome and closed with it.
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    sVYRSituationPopupEvent close;
+    EXPECT_TRUE(situationManager->OnPopupEvent(close));
+    EXPECT_EQ(Timer(), nullptr);
+    situationManager->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    cVYRAutomataManager::StopDriveMode();
+    car->Shutdown();
+}
+
+// The pop-up of the manager's situation is its layout's window, run modally over the city view
+// with the page in its HTML control written in the control's colour; the briefing's accept
+// starts the mission, and the failure's OK dismisses it, each closing the window.
+TEST_F(CityScreenSituation, ThePopupRunsModallyOverTheViewAndItsButtonsAnswerIt)
+{
+    layouts->files[0x2bb16d50] = "situation-briefing.txt";
+    layouts->files[0x4bbc080f] = "situation-failure.txt";
+    city->SetCitySize(1024.0f, 1024.0f);
+    cVYRView3DWin& v = StartCity();
+    const cKWRefPtr<cVYRCitySituationManager> situationManager = StartSituationManager();
+    const cKWRefPtr<cTimerCar> car(new cTimerCar());
+    mission.condition = 2;
+    std::vector<cKWRefPtr<cIKWWin>> shown;
+    std::vector<std::string> pages;
+    Uint32 answer = 6;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        shown.emplace_back(dialog);
+        pages.push_back(situationManager->GetPopupPage().html);
+        EXPECT_TRUE(situationManager->IsPopupOpen());
+        EXPECT_EQ(situationManager->GetPopupWindow()->GetWindow(), dialog);
+        EXPECT_EQ(dialog->GetParent(), static_cast<cIKWWin*>(&v));
+        Click(dialog, answer);
+        return EndedWith();
+    };
+    ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
+    messages->ProcessQueue(100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->GetID(), 0xebb16d71u);
+    EXPECT_EQ(app.modal, std::vector<cIKWWin*>{shown[0].get()});
+    EXPECT_EQ(app.ended, std::vector<cIKWWin*>{shown[0].get()});
+    EXPECT_NE(pages[0].find("BGCOLOR=\"#e8ecf6\""), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Catch the thief"), std::string::npos);
+    EXPECT_EQ(situationManager->GetMissionState(), kVYRMissionRunning);
+    EXPECT_FALSE(situationManager->IsPopupOpen());
+    EXPECT_EQ(situationManager->GetPopupWindow(), nullptr);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.FindWindowByID(0xebb16d71), nullptr) << "destroyed once answered";
+
+    // The default minute runs out, and the failure's page comes a second later.
+    answer = 1;
+    const auto tick = [&](Float32 ms)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
+        Uint32 bits = 0;
+        std::memcpy(&bits, &ms, sizeof bits);
+        message->SetData3(bits);
+        situationManager->DoMessage(message);
+    };
+    for (Float32 ms : {16.0f, 4000.0f, 60000.0f, 1000.0f})
+        tick(ms);
+    ASSERT_EQ(situationManager->GetMissionState(), kVYRMissionFailed);
+    messages->ProcessQueue(100);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1]->GetID(), 0xebbc081eu);
+    EXPECT_NE(pages[1].find("BGCOLOR=\"#f6e4e0\""), std::string::npos) << pages[1];
+    EXPECT_EQ(situationManager->GetPopupPage().layoutInstance, 0x4bbc080fu);
+    EXPECT_FALSE(situationManager->IsPopupOpen());
+    messages->ProcessQueue(100);
+    EXPECT_EQ(situationManager->GetCurrentSituation(), nullptr) << "dismissed";
+    situationManager->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    cVYRAutomataManager::StopDriveMode();
+    car->Shutdown();
 }

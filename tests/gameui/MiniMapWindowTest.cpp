@@ -66,6 +66,8 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32&, Float32&) override {}
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     cIVYROccupant* GetCurrentTarget() const override { return focus; }
     cIVYROccupant* focus = nullptr;
 };

@@ -37,6 +37,9 @@ public:
     void SetViewCursor(Uint32) override {}
     void CloseItemMenuPopup() override {}
     void ClosePopups() override {}
+    void ShowSituationTimer(Uint32) override {}
+    void RemoveSituationTimer() override {}
+    void UpdateSituationTimer() override {}
     Uint32 optionalA = 0;
     Uint32 optionalB = 0;
     bool groundProbe = false;

@@ -42,6 +42,8 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32&, Float32&) override {}
     Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
     bool IsSourceKind(Uint32) const override { return false; }
     Uint32 GetOfferCount() const override { return 0; }
     bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice*) override
