@@ -629,17 +629,21 @@ bool cVYRPlayerDriveControl::OnMouseDown(Sint32 x, Sint32 y, Uint32)
     // its cell for the path overlay.
     if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
         _SetControl(7, true);
+    // While picking, the click takes over the automaton under the pointer.
     if (!mpDriven)
-    {
-        // While picking, the click takes over the automaton under the pointer.
-        cKWRefPtr<cIVYROccupant> hit;
-        cKWRefPtr<cIVYRAutomaton> automaton;
-        cIVYRView3DWin* view = GetView();
-        if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit &&
-            KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam()))
+        if (const cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
             TakeControl(automaton.get());
-    }
     return true;
+}
+
+cKWRefPtr<cIVYRAutomaton> cVYRPlayerDriveControl::_PickDrivable(Sint32 x, Sint32 y) const
+{
+    cKWRefPtr<cIVYROccupant> hit;
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    cIVYRView3DWin* view = GetView();
+    if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit)
+        KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam());
+    return automaton;
 }
 
 bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)
@@ -687,8 +691,10 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
         }
         return true;
     }
-    // Waits for render/: the drivable automaton under the pointer becomes the hover candidate.
-    _ClearHover();
+    if (cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
+        mpHover = automaton;
+    else
+        _ClearHover();
     return true;
 }
 

@@ -175,6 +175,8 @@ private:
     cVYRAutomatonControlledState* _DriveRecord() const;
     bool _IsInputSuspended() const;
     void _ClearHover();
+    // The automaton of the drivable occupant under the screen point, or null.
+    cKWRefPtr<cIVYRAutomaton> _PickDrivable(Sint32 x, Sint32 y) const;
     void _PauseWorld();
     // Disables the disaster layer once while held; releasing enables it again.
     void _HoldDisasters(bool hold);

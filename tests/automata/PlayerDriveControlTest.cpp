@@ -117,6 +117,17 @@ public:
     }
     void CloseDrivingAid() override { steps.push_back("aid closed"); }
     void UpdateDrivingAid() override { ++aidUpdates; }
+    // The pointed occupant, when the drive's filter takes it.
+    bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
+    {
+        *out = nullptr;
+        if (!pointed || (filter && !filter->IsOccupantIncluded(pointed)))
+            return false;
+        *out = pointed;
+        pointed->AddRef();
+        return true;
+    }
+    cIVYROccupant* pointed = nullptr;
     bool zoomIn = true;
     bool zoomOut = false;
     std::vector<std::string> steps;
@@ -377,7 +388,14 @@ TEST_F(cPlayerDrive, PickingPausesTheWorldUntilAnAutomatonIsTaken)
     EXPECT_TRUE(vehicles->AreUpdatesSuspended());
     // The right mouse button does nothing while none is driven.
     EXPECT_TRUE(control->OnRightMouseDown(0, 0, 0));
-    control->TakeControl(automaton.get());
+    // A click beside any automaton takes none; a click on the drivable one takes it.
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+    EXPECT_TRUE(simulator.IsPaused());
+    automaton->type = kVYROccupantTypePedestrian;
+    view.pointed = automaton.get();
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(control->GetDrivenAutomaton(), automaton.get());
     EXPECT_FALSE(simulator.IsPaused());
     EXPECT_FALSE(vehicles->AreUpdatesSuspended());
     EXPECT_EQ(simulator.pauses, 1);
@@ -496,7 +514,25 @@ TEST_F(cPlayerDrive, TheMouseMarksCellsAndFeedsTheDriveRecord)
     control->OnMouseMove(40, 72, 0);
     control->GetHoveredCell(cell);
     EXPECT_EQ(cell[0], -1);
+    // While nothing is driven, a drivable automaton under the pointer is the hover candidate;
+    // one the drive cannot take, or none, clears it and the view's label.
+    view.pointed = automaton.get();
+    automaton->type = kVYROccupantTypeAircraft;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), automaton.get());
+    automaton->type = 0x1234;
+    const int clears = view.clears;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr);
+    EXPECT_EQ(view.clears, clears + 1);
+    automaton->type = kVYROccupantTypeVehicle;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), automaton.get());
+    view.pointed = nullptr;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr);
     control->TakeControl(automaton.get());
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr) << "taking control clears it";
     control->OnMouseMove(12, -3, 0);
     EXPECT_EQ(Record()->mMouse[0], 12);
     EXPECT_EQ(Record()->mMouse[1], -3);
