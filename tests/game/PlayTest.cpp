@@ -3316,7 +3316,8 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
 // car at the view's middle and starts the drive mode through the developer's cheat code
 // "uflyaway"; a click on the car takes it over, and Escape ends the drive. The disk output is
 // kept as it was before the click, and at the end; the screen is shot once the driving panel
-// shows and once the control bar is back.
+// shows and once the control bar is back (the car, off any road, is soon dismissed, which ends
+// the drive too).
 const sGameRunResult& DriveRun()
 {
     static const sGameRunResult result = [] {
@@ -3352,7 +3353,7 @@ const sGameRunResult& DriveRun()
                    std::to_string(kDrivePanelPoint.first) + " " +
                    std::to_string(kDrivePanelPoint.second) + " " + Hex(kDrivePanelFill) +
                    " !=\n"
-                   "sleep 3\n"
+                   "sleep 1\n"
                    "xdotool key Escape; sleep 2\n"
                    "wait_for after 6 430 " +
                    Hex(kPlayBarFill) + " !=\n";
@@ -3400,8 +3401,8 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
 
 // While the player drives, the driving panel sits at the bottom centre and the drive's hint at
 // the top, and the control bar, its God panel and the restore button the hidden bar leaves are
-// gone; once Escape ends the drive the bar and its panel are back and the panel and hint gone.
-TEST(PlayTest, DrivingSwapsTheControlBarForTheDrivingPanelUntilEscape)
+// gone; once the drive ends the bar and its panel are back and the panel and hint gone.
+TEST(PlayTest, DrivingSwapsTheControlBarForTheDrivingPanelUntilTheDriveEnds)
 {
     const sGameRunResult& play = DriveRun();
     if (!play.skipped.empty())

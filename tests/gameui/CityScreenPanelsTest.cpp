@@ -4096,6 +4096,15 @@ TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
     folded->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4c1a5cc9, 0});
     EXPECT_TRUE(panel->IsVisible());
     EXPECT_FALSE(folded->IsVisible());
+    // Tab, a key the drive does not steer with, reaches the view's keys: the drive's fold them.
+    const KWWinMsg tab{kKWWinMsgKeyDown, 0x09, 0, 0};
+    EXPECT_TRUE(v.DoWinMsg(
+        {kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown, reinterpret_cast<std::uintptr_t>(&tab)}));
+    EXPECT_FALSE(panel->IsVisible());
+    EXPECT_TRUE(folded->IsVisible());
+    EXPECT_TRUE(v.DoWinMsg(
+        {kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown, reinterpret_cast<std::uintptr_t>(&tab)}));
+    EXPECT_TRUE(panel->IsVisible());
 
     // Escape ends the drive and the view drops the mode.
     const cKWRefPtr<cIKWWin> heldPanel(panel);
