@@ -14,6 +14,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWSystemService.h"
+#include "gameui/minimap/cIVYRWinMiniMap.h"
 #include "gameui/panels/cVYRWinImageGauge.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
@@ -557,6 +558,36 @@ constexpr Uint32 kPanelLatchButton = 0x0c16c9b9;
 constexpr Uint32 kPanelZoomIn = 0x4992046a;
 constexpr Uint32 kPanelZoomOut = 0xe9920494;
 constexpr Uint32 kPanelCode3Button = 0x6bcb93f5;
+constexpr Uint32 kPanelMap = 0x0bc3b559;
+
+// The panel's map, which notes the layer flags it is set to.
+class cPanelMap final : public KWWin, public cIVYRWinMiniMap
+{
+public:
+    explicit cPanelMap(cIKWWinMgr* manager) : KWWin(manager, nullptr) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRWinMiniMapIID)
+            return KWWin::QueryInterface(iid, out);
+        *out = static_cast<cIVYRWinMiniMap*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return KWWin::AddRef(); }
+    Uint32 Release() override { return KWWin::Release(); }
+    cIKWWin* GetWindow() override { return this; }
+    void SetOverlayImage(cIKWBitmap*) override {}
+    void SetAllZoneColours(Uint32) override {}
+    void ClearZoneColours() override {}
+    void SetZoneColour(Uint32, Uint32) override {}
+    Uint32 SetFlags(Uint32 mask, Uint32 value) override
+    {
+        flags.push_back({mask, value});
+        return value;
+    }
+    void Refresh() override {}
+    std::vector<std::pair<Uint32, Uint32>> flags;
+};
 
 // The panel windows the layout service hands out: the maximised one (300 by 80) holds its dials,
 // texts and buttons, the count text and ready button one window deeper; the minimised one is 60
@@ -580,6 +611,7 @@ protected:
             Add(maximised.get(), cKWRefPtr<KWWin>(new KWWin(&view.winMgr, nullptr)), id);
         for (Uint32 id : {kPanelLatchButton, kPanelZoomIn, kPanelZoomOut, kPanelCode3Button})
             Add(maximised.get(), cKWRefPtr<KWWin>(new KWWinBtn(&view.winMgr, nullptr)), id);
+        Add(maximised.get(), cKWRefPtr<KWWin>(map.get()), kPanelMap);
         const cKWRefPtr<KWWin> inner(new KWWin(&view.winMgr, nullptr));
         Add(maximised.get(), inner, 0x77);
         Add(inner.get(), cKWRefPtr<KWWin>(new KWWin(&view.winMgr, nullptr)), kPanelCountText);
@@ -639,6 +671,7 @@ protected:
     cKWRefPtr<cLayoutServiceStandIn> layouts{new cLayoutServiceStandIn()};
     cKWRefPtr<KWWin> maximised{new KWWin(&view.winMgr, nullptr)};
     cKWRefPtr<KWWin> minimised{new KWWin(&view.winMgr, nullptr)};
+    cKWRefPtr<cPanelMap> map{new cPanelMap(&view.winMgr)};
 };
 
 cKWRefPtr<cIKWMessage> PanelCommand(Uint32 command)
@@ -697,6 +730,8 @@ TEST_F(cPlayerDrivePanel, BuiltOncePerModeAndSwitchedByItsCommands)
     EXPECT_EQ(minimised->GetLeft(), 370);
     EXPECT_EQ(minimised->GetTop(), 580);
     EXPECT_EQ(view.steps, (std::vector<std::string>{"layout on", "layout on", "aid 1282"}));
+    // The panel's map shows the situation layer without the zones, set once.
+    EXPECT_EQ(map->flags, (std::vector<std::pair<Uint32, Uint32>>{{0x11, 0x10}}));
     // The zoom buttons follow what the view allows, also after a zoom.
     EXPECT_TRUE(maximised->GetChildByID(kPanelZoomIn)->IsEnabled());
     EXPECT_FALSE(maximised->GetChildByID(kPanelZoomOut)->IsEnabled());
@@ -719,6 +754,7 @@ TEST_F(cPlayerDrivePanel, BuiltOncePerModeAndSwitchedByItsCommands)
     control->DoMessage(PanelCommand(kVYRCommandMaximizeDrivingPanel));
     EXPECT_TRUE(Panel().IsMaximisedVisible());
     EXPECT_EQ(view.steps.size(), 4u) << "a later drive keeps the panels and the aid";
+    EXPECT_EQ(map->flags.size(), 1u);
     control->Shutdown();
     EXPECT_FALSE(Panel().IsBuilt());
     EXPECT_EQ(maximised->GetParent(), nullptr);
