@@ -86,6 +86,17 @@ public:
     // Zoom limits; a top of 5 or more is the closest zoom the preferences allow. The current
     // level moves into the range.
     virtual bool SetZoomRange(Sint32 minimum, Sint32 maximum) = 0;
+    // Whether the zoom range leaves a closer (in) or farther (out) level than the current one.
+    virtual bool CanZoomIn() const = 0;
+    virtual bool CanZoomOut() const = 0;
+    // While the player drives: on hides the control bar with its open panel, off brings them
+    // back. The restore button the hidden bar shows is the caller's to hide.
+    virtual void SetDrivingLayout(bool on) = 0;
+    // The drive's aid window, loaded from the layout instance under the view; a second open
+    // replaces the first. Update redraws it every frame; close takes it down.
+    virtual void OpenDrivingAid(Uint32 layout) = 0;
+    virtual void CloseDrivingAid() = 0;
+    virtual void UpdateDrivingAid() = 0;
     // Where the camera stands; false while it has none.
     virtual bool GetCameraPoint(Float32 (&point)[3]) const = 0;
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.

@@ -9,9 +9,9 @@
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomataManager.h"
-#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cIVYRCitySituationManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
@@ -21,6 +21,7 @@
 #include "city/cVYROccupantFilter.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -30,8 +31,12 @@
 #include "render/cIVYR3DRender.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
 
 #include <algorithm>
 #include <bit>
@@ -67,6 +72,10 @@ constexpr Uint32 kDriveMarkerKind = 6;
 constexpr Uint32 kDriveHiddenMarkerKind = 4;
 constexpr Uint32 kDriveAimControl = 8;
 constexpr Uint32 kDrivePanelButtonCodes[2] = {2, 3};
+constexpr Uint32 kDriveKeysGroup = 0x6a231eaa;
+constexpr Uint32 kDriveKeysInstance = 0x0c0eaad0;
+// The city screen's restore button, which the hidden bar would show.
+constexpr Uint32 kDriveRestoreButtonID = 0x43;
 
 const KWCommandRecord kDriveCommands[] = {
     {kVYRCommandMinimizeDrivingPanel, "MinimizeDrivingPanel", nullptr},
@@ -173,7 +182,7 @@ bool cVYRPlayerDriveControl::Init()
             messages->AddTarget(this, type);
     if (mpMarkers)
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, true);
-    // Waits for ui/: the mode's key accelerator replaces the view's while it is current.
+    _InstallKeyAccelerator();
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         mbCommandsRegistered =
             commands->RegisterCommands(kDriveCommands, std::size(kDriveCommands));
@@ -187,16 +196,18 @@ bool cVYRPlayerDriveControl::Shutdown()
     if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && mbCommandsRegistered)
         commands->UnregisterCommands(kDriveCommands, std::size(kDriveCommands));
     mbCommandsRegistered = false;
+    _RestoreKeyAccelerator();
     const cIVYRCitySituationManager* situations = DriveSituations();
     if (mpMarkers && (!situations || situations->GetShowOfferMarkers()))
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
     mCallbackTargets.clear();
     ReleaseControl();
-    DestroyDrivingPanels();
     _ClearHover();
     _HoldDisasters(false);
     _ResumeWorld();
-    // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
+    DestroyDrivingPanels();
+    if (cIVYRView3DWin* view = GetView())
+        view->SetDrivingLayout(false);
     VYRStopAudioEvent(0);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
@@ -214,6 +225,42 @@ bool cVYRPlayerDriveControl::Shutdown()
     }
     mpDrivable = nullptr;
     return cVYRViewInputControl::Shutdown();
+}
+
+void cVYRPlayerDriveControl::_InstallKeyAccelerator()
+{
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* window = view ? view->GetWindow() : nullptr;
+    cKWPersistResourceManagerPtr resources;
+    cIKWCOM* com = KWGetCOM();
+    if (!window || !resources || !com || mpDrivingKeyAccelerator)
+        return;
+    cKWRefPtr<cIPXWinKeyAcceleratorRes> keys;
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, kDriveKeysGroup,
+                                    kDriveKeysInstance);
+    void* raw = nullptr;
+    if (!resources->GetResource(key, kPXWinKeyAcceleratorResIID, keys.AsPPVoid(), 0, 0) || !keys ||
+        !com->GetClassObject(kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID, &raw) || !raw)
+        return;
+    mpDrivingKeyAccelerator.Attach(static_cast<cIPXWinKeyAccelerator*>(raw));
+    mpDrivingKeyAccelerator->Init();
+    keys->CopyTo(mpDrivingKeyAccelerator.get());
+    mpSavedKeyAccelerator = window->GetKeyAccelerator();
+    window->SetKeyAccelerator(mpDrivingKeyAccelerator.get());
+}
+
+void cVYRPlayerDriveControl::_RestoreKeyAccelerator()
+{
+    if (!mpDrivingKeyAccelerator)
+        return;
+    cIVYRView3DWin* view = GetView();
+    // Another may have taken the view's keys since; only the drive's own are given back.
+    if (cIKWWin* window = view ? view->GetWindow() : nullptr;
+        window && window->GetKeyAccelerator() == mpDrivingKeyAccelerator.get())
+        window->SetKeyAccelerator(mpSavedKeyAccelerator.get());
+    mpDrivingKeyAccelerator->Shutdown();
+    mpDrivingKeyAccelerator = nullptr;
+    mpSavedKeyAccelerator = nullptr;
 }
 
 void cVYRPlayerDriveControl::_TakeCityObjects()
@@ -299,7 +346,13 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
         return;
     ReleaseControl();
     _ClearHover();
-    // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.
+    if (cIVYRView3DWin* view = GetView())
+    {
+        view->SetDrivingLayout(true);
+        if (cIKWWin* top = view->GetWindow())
+            if (cIKWWin* restore = top->GetChildByID(kDriveRestoreButtonID))
+                restore->Hide();
+    }
     BuildDrivingPanels(GetPanelExemplarId(target));
     if (cIVYRAudioRUDUEventSystem* events = VYRGetAudioEvents())
     {
@@ -334,6 +387,7 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     target->AddListener(this);
     mbEndTimerRunning = false;
     mEndTimerMs = 0.0f;
+    UpdateZoomButtons();
     _ResumeWorld();
 }
 
@@ -519,7 +573,7 @@ bool cVYRPlayerDriveControl::OnControlDown(Uint32 code)
         return false;
     for (size_t i = 0; i < std::size(kDrivePanelButtonCodes); ++i)
         if (code == kDrivePanelButtonCodes[i])
-            mbPanelPressed[i] = true;
+            _ShowPanelButtonPressed(i, true);
     switch (code)
     {
         case 4:
@@ -550,7 +604,7 @@ bool cVYRPlayerDriveControl::OnControlUp(Uint32 code)
         return false;
     for (size_t i = 0; i < std::size(kDrivePanelButtonCodes); ++i)
         if (code == kDrivePanelButtonCodes[i])
-            mbPanelPressed[i] = false;
+            _ShowPanelButtonPressed(i, false);
     // The latching codes change on the press only.
     if (code != 4 && code != 10)
         _SetControl(code, false);
@@ -575,17 +629,21 @@ bool cVYRPlayerDriveControl::OnMouseDown(Sint32 x, Sint32 y, Uint32)
     // its cell for the path overlay.
     if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
         _SetControl(7, true);
+    // While picking, the click takes over the automaton under the pointer.
     if (!mpDriven)
-    {
-        // While picking, the click takes over the automaton under the pointer.
-        cKWRefPtr<cIVYROccupant> hit;
-        cKWRefPtr<cIVYRAutomaton> automaton;
-        cIVYRView3DWin* view = GetView();
-        if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit &&
-            KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam()))
+        if (const cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
             TakeControl(automaton.get());
-    }
     return true;
+}
+
+cKWRefPtr<cIVYRAutomaton> cVYRPlayerDriveControl::_PickDrivable(Sint32 x, Sint32 y) const
+{
+    cKWRefPtr<cIVYROccupant> hit;
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    cIVYRView3DWin* view = GetView();
+    if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit)
+        KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam());
+    return automaton;
 }
 
 bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)
@@ -633,8 +691,10 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
         }
         return true;
     }
-    // Waits for render/: the drivable automaton under the pointer becomes the hover candidate.
-    _ClearHover();
+    if (cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
+        mpHover = automaton;
+    else
+        _ClearHover();
     return true;
 }
 
@@ -694,8 +754,10 @@ bool cVYRPlayerDriveControl::DoMessage(cIKWMessage* message)
         case kVYRCommandToggleDrivingPanel:
             ToggleDrivingPanel();
             break;
+        case kDriveMessageZoomChange:
+            UpdateZoomButtons();
+            break;
         default:
-            // Waits for ui/: the zoom message enables the panel's zoom buttons the view allows.
             break;
     }
     return true;
@@ -716,9 +778,12 @@ void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
         if (const cVYRAutomatonControlledState* record = _DriveRecord())
         {
             _SetCursorFor(record);
-            if (mPanel.mbBuilt)
+            if (mPanel.IsBuilt())
+            {
                 UpdateDrivingPanel();
-            // Waits for gameui/: the view's driving aid is refreshed.
+                if (cIVYRView3DWin* view = GetView())
+                    view->UpdateDrivingAid();
+            }
             mAudioParameters[0] =
                 mMaxSpeed > 0.0f ? std::fabs(mpDriven->GetSpeed()) / mMaxSpeed : 0.0f;
             const Float32 value = std::fabs(record->mThrottle[0]);

@@ -3,6 +3,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class cIKWMessage;
+class cIPXWinKeyAccelerator;
 class cIVYRAutomataManager;
 class cIVYRAutomaton;
 class cIVYRSimulator;
@@ -38,8 +40,13 @@ struct sVYRDrivingPanelDial
     Float32 mValue = 0.0f;
 };
 
-// The dashboard of a drive as the mode keeps it: which panel shows, how its dials are dressed
-// and what the last refresh put on them.
+// The window ids of the drive's panels under the view's top window.
+constexpr Uint32 kVYRDrivingPanelMaximisedID = 0x4bcb938a;
+constexpr Uint32 kVYRDrivingPanelMinimisedID = 0xec1a5cbf;
+constexpr Uint32 kVYRDrivingPanelMinimisedLayout = 0x8c1a5c9f;
+
+// The dashboard of a drive as the mode keeps it: its two panel windows, how its dials are
+// dressed and what the last refresh put on them.
 struct sVYRDrivingPanel
 {
     struct sDressing
@@ -49,9 +56,13 @@ struct sVYRDrivingPanel
         Uint32 mSetting = 0;
     };
 
-    bool mbBuilt = false;
-    bool mbMaximisedVisible = false;
-    bool mbMinimisedVisible = false;
+    // The panel exists while its maximised window does.
+    bool IsBuilt() const { return mpMaximised != nullptr; }
+    bool IsMaximisedVisible() const { return mpMaximised && mpMaximised->IsVisible(); }
+    bool IsMinimisedVisible() const { return mpMinimised && mpMinimised->IsVisible(); }
+
+    cKWRefPtr<cIKWWin> mpMaximised;
+    cKWRefPtr<cIKWWin> mpMinimised;
     Uint32 mLayout = 0;
     Uint32 mDrivingAidLayout = 0;
     std::vector<sDressing> mDressings;
@@ -115,6 +126,8 @@ public:
     void MinimizeDrivingPanel();
     void MaximizeDrivingPanel();
     void ToggleDrivingPanel();
+    // The panel's zoom buttons enabled as far as the view can zoom.
+    void UpdateZoomButtons();
     const sVYRDrivingPanel& GetDrivingPanel() const { return mPanel; }
     // The automaton's own panel exemplar, else the one of its kind.
     static Uint32 GetPanelExemplarId(cIVYRAutomaton* automaton);
@@ -162,6 +175,8 @@ private:
     cVYRAutomatonControlledState* _DriveRecord() const;
     bool _IsInputSuspended() const;
     void _ClearHover();
+    // The automaton of the drivable occupant under the screen point, or null.
+    cKWRefPtr<cIVYRAutomaton> _PickDrivable(Sint32 x, Sint32 y) const;
     void _PauseWorld();
     // Disables the disaster layer once while held; releasing enables it again.
     void _HoldDisasters(bool hold);
@@ -175,6 +190,11 @@ private:
     void _SetCursorFor(const cVYRAutomatonControlledState* record);
     void _TakeCityObjects();
     void _DropCityObjects();
+    // The drive's keys in place of the view's while the mode is initialised.
+    void _InstallKeyAccelerator();
+    void _RestoreKeyAccelerator();
+    // The panel buttons of codes 2 and 3 look pressed while their codes are held.
+    void _ShowPanelButtonPressed(size_t index, bool pressed);
 
     cKWRefPtr<cIVYRAutomaton> mpDriven;
     cVYRMarkerManager* mpMarkers = nullptr;
@@ -200,4 +220,6 @@ private:
     Float32 mAudioParameters[kAudioParameterCount] = {};
     Uint32 mKeyEffectRuns = 0;
     sVYRDrivingPanel mPanel;
+    cKWRefPtr<cIPXWinKeyAccelerator> mpSavedKeyAccelerator;
+    cKWRefPtr<cIPXWinKeyAccelerator> mpDrivingKeyAccelerator;
 };

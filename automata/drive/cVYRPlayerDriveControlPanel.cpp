@@ -7,6 +7,10 @@
 #include "city/cIVYROccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/minimap/cIVYRWinMiniMap.h"
+#include "gameui/panels/cVYRWinImageGauge.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -14,7 +18,10 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/layout/KWWinAttrReaders.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cPXString.h"
 
@@ -37,6 +44,24 @@ constexpr Uint32 kPanelButtonZoomIn = 0x4992046a;
 constexpr Uint32 kPanelButtonZoomOut = 0xe9920494;
 constexpr Uint32 kPanelButtonMinimize = 0x2c16c9cb;
 constexpr Uint32 kPanelButtonMaximize = 0x4c1a5cc9;
+// The buttons that look pressed while control codes 2 and 3 are held.
+constexpr Uint32 kPanelCodeButtons[2] = {0x8bcb93fc, 0x6bcb93f5};
+constexpr Uint32 kPanelLayoutGroup = 0x96a006b0;
+constexpr Uint32 kPanelImageGroup = 0x46a006b0;
+constexpr Uint32 kPanelSpeedDial = 0xebcb9403;
+constexpr Uint32 kPanelThrottleDial = 0x2bcb940b;
+constexpr Uint32 kPanelAltitudeDial = 0x2bcbce68;
+constexpr Uint32 kPanelAltitudeText = 0xec0ea996;
+constexpr Uint32 kPanelAngleDial = 0x6bcbce73;
+constexpr Uint32 kPanelRecordDials[4] = {0x6c0ae7b1, 0x2bf98d69, 0xebf98d37, 0x2c0c1c8c};
+constexpr Uint32 kPanelLatchButton = 0x0c16c9b9;
+constexpr Uint32 kPanelFundsText = 0xac0ea9db;
+constexpr Uint32 kPanelCountText = 0x8c3923ae;
+constexpr Uint32 kPanelReadyButton = 0x6c3a0a6f;
+// The panel's map shows the situation layer without the zones.
+constexpr Uint32 kPanelMap = 0x0bc3b559;
+constexpr Uint32 kPanelMapMask = 0x11;
+constexpr Uint32 kPanelMapFlags = 0x10;
 // Automata of this occupant group show their height above the terrain itself; the others above
 // the highest corner of their cell.
 constexpr Uint32 kPanelTerrainHeightGroup = 0x4004;
@@ -68,6 +93,63 @@ void RunPanelCommand(Uint32 command)
         commands->ExecuteCommand(command, nullptr, nullptr);
 }
 
+cKWRefPtr<cIKWWin> LoadPanel(Uint32 layout, cIKWWin* top, Uint32 windowId)
+{
+    cKWRefPtr<cIKWWin> panel;
+    LoadWindowFromLayout(cKWPersistResourceKey(0, kPanelLayoutGroup, layout), top, windowId,
+                         kKWWinIID, panel.AsPPVoid());
+    return panel;
+}
+
+// Bottom centre of the top window; the panel keeps its size.
+void PlacePanel(cIKWWin* panel, cIKWWin* top)
+{
+    panel->MoveTo((top->GetWidth() - panel->GetWidth()) / 2, top->GetHeight() - panel->GetHeight());
+}
+
+void TakeDownPanel(cKWRefPtr<cIKWWin>& panel, cIKWWinMsgFilter* filter)
+{
+    if (!panel)
+        return;
+    panel->RemoveMsgFilter(filter);
+    if (cIKWWin* parent = panel->GetParent())
+        parent->RemoveChild(panel.get());
+    panel->Shutdown();
+    panel = nullptr;
+}
+
+// A dial among the panel's direct children.
+cKWRefPtr<cIVYRWinImageGauge> PanelDial(cIKWWin* panel, Uint32 id)
+{
+    cKWRefPtr<cIVYRWinImageGauge> dial;
+    panel->GetChildByIDAs(id, kVYRWinImageGaugeIID, dial.AsPPVoid());
+    return dial;
+}
+
+void SetPanelDial(cIKWWin* panel, Uint32 id, const sVYRDrivingPanelDial& value)
+{
+    if (const cKWRefPtr<cIVYRWinImageGauge> dial = PanelDial(panel, id))
+    {
+        dial->SetMinimum(value.mMinimum);
+        dial->SetMaximum(value.mMaximum);
+        dial->SetValue(value.mValue);
+    }
+}
+
+void SetPanelText(cIKWWin* window, const std::string& text)
+{
+    if (window)
+        window->SetCaption(cPXString(text.c_str()));
+}
+
+cKWRefPtr<cIKWWinBtn> PanelButton(cIKWWin* window)
+{
+    cKWRefPtr<cIKWWinBtn> button;
+    if (window)
+        window->QueryInterface(kKWWinBtnIID, button.AsPPVoid());
+    return button;
+}
+
 } // namespace
 
 Uint32 cVYRPlayerDriveControl::GetPanelExemplarId(cIVYRAutomaton* automaton)
@@ -83,7 +165,7 @@ Uint32 cVYRPlayerDriveControl::GetPanelExemplarId(cIVYRAutomaton* automaton)
 
 void cVYRPlayerDriveControl::BuildDrivingPanels(Uint32 exemplarId)
 {
-    if (mPanel.mbBuilt)
+    if (mPanel.IsBuilt())
         return;
     cKWRefPtr<cIKWPersistResourceManager> resources;
     cKWRefPtr<cIKWExemplar> exemplar;
@@ -105,44 +187,89 @@ void cVYRPlayerDriveControl::BuildDrivingPanels(Uint32 exemplarId)
         for (size_t i = 0; i < count; ++i)
             mPanel.mDressings.push_back({windows[i], images[i], settings[i]});
     }
-    // Waits for ui/: the maximised panel from its layout under the view's top window as window
-    // 0x4bcb938a, its dials dressed, the mode's filter on it, control 0x0bc3b559 set with
-    // (0x11, 0x10), both panels placed at the bottom centre and the minimised one (layout
-    // 0x8c1a5c9f, window 0xec1a5cbf) built hidden.
-    mPanel.mbBuilt = true;
-    mPanel.mbMaximisedVisible = true;
-    mPanel.mbMinimisedVisible = false;
-    // Waits for gameui/: the view opens its driving aid from mDrivingAidLayout when it is not 0.
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* top = view ? view->GetWindow() : nullptr;
+    if (top)
+        mPanel.mpMaximised = LoadPanel(mPanel.mLayout, top, kVYRDrivingPanelMaximisedID);
+    if (cIKWWin* panel = mPanel.mpMaximised.get())
+    {
+        for (const sVYRDrivingPanel::sDressing& dressing : mPanel.mDressings)
+            if (const cKWRefPtr<cIVYRWinImageGauge> dial = PanelDial(panel, dressing.mWindowId))
+            {
+                cKWRefPtr<cIKWBitmap> image;
+                image.Attach(LoadLayoutImage(kPanelImageGroup, dressing.mImage));
+                dial->SetImage(image.get());
+                dial->SetFrameCount(dressing.mSetting);
+            }
+        panel->AddMsgFilter(this);
+        cKWRefPtr<cIVYRWinMiniMap> map;
+        if (panel->GetChildByIDAs(kPanelMap, kVYRWinMiniMapIID, map.AsPPVoid()) && map)
+            map->SetFlags(kPanelMapMask, kPanelMapFlags);
+        PlacePanel(panel, top);
+        mPanel.mpMinimised =
+            LoadPanel(kVYRDrivingPanelMinimisedLayout, top, kVYRDrivingPanelMinimisedID);
+        if (cIKWWin* minimised = mPanel.mpMinimised.get())
+        {
+            minimised->Hide();
+            PlacePanel(minimised, top);
+            minimised->AddMsgFilter(this);
+        }
+    }
+    if (view && mPanel.mDrivingAidLayout != 0)
+        view->OpenDrivingAid(mPanel.mDrivingAidLayout);
 }
 
 void cVYRPlayerDriveControl::DestroyDrivingPanels()
 {
-    // Waits for ui/: both panels leave the view's top window; the view closes its driving aid.
+    TakeDownPanel(mPanel.mpMaximised, this);
+    TakeDownPanel(mPanel.mpMinimised, this);
     mPanel = sVYRDrivingPanel{};
+    if (cIVYRView3DWin* view = GetView())
+        view->CloseDrivingAid();
 }
 
 void cVYRPlayerDriveControl::MinimizeDrivingPanel()
 {
-    if (!mPanel.mbBuilt)
+    if (!mPanel.IsBuilt())
         return;
-    mPanel.mbMaximisedVisible = false;
-    mPanel.mbMinimisedVisible = true;
+    mPanel.mpMaximised->Hide();
+    if (mPanel.mpMinimised)
+        mPanel.mpMinimised->Show();
 }
 
 void cVYRPlayerDriveControl::MaximizeDrivingPanel()
 {
-    if (!mPanel.mbBuilt)
+    if (!mPanel.IsBuilt())
         return;
-    mPanel.mbMaximisedVisible = true;
-    mPanel.mbMinimisedVisible = false;
+    mPanel.mpMaximised->Show();
+    if (mPanel.mpMinimised)
+        mPanel.mpMinimised->Hide();
 }
 
 void cVYRPlayerDriveControl::ToggleDrivingPanel()
 {
-    if (mPanel.mbMaximisedVisible)
+    if (mPanel.IsMaximisedVisible())
         MinimizeDrivingPanel();
     else
         MaximizeDrivingPanel();
+}
+
+void cVYRPlayerDriveControl::UpdateZoomButtons()
+{
+    const cIVYRView3DWin* view = GetView();
+    if (!mPanel.IsBuilt() || !view)
+        return;
+    KWWinEnableChildByID(mPanel.mpMaximised.get(), kPanelButtonZoomIn, view->CanZoomIn());
+    KWWinEnableChildByID(mPanel.mpMaximised.get(), kPanelButtonZoomOut, view->CanZoomOut());
+}
+
+void cVYRPlayerDriveControl::_ShowPanelButtonPressed(size_t index, bool pressed)
+{
+    mbPanelPressed[index] = pressed;
+    if (cIKWWin* panel = mPanel.mpMaximised.get())
+        if (const cKWRefPtr<cIKWWinBtn> button =
+                PanelButton(panel->GetChildByID(kPanelCodeButtons[index])))
+            button->SetBtnFlag(kKWWinBtnFlagPressed, pressed);
 }
 
 bool cVYRPlayerDriveControl::FilterWinMsg(cIKWWin*, const KWWinMsg& msg)
@@ -170,7 +297,7 @@ bool cVYRPlayerDriveControl::FilterWinMsg(cIKWWin*, const KWWinMsg& msg)
 
 void cVYRPlayerDriveControl::UpdateDrivingPanel()
 {
-    if (!mPanel.mbBuilt || !_IsUsable())
+    if (!mPanel.IsBuilt() || !_IsUsable())
         return;
     const cVYRAutomatonControlledState* record = _DriveRecord();
     if (!record)
@@ -219,5 +346,19 @@ void cVYRPlayerDriveControl::UpdateDrivingPanel()
     std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(left));
     mPanel.mCountText = text;
     mPanel.mbReady = record->mPanelReady != 0;
-    // Waits for ui/: the dials, texts and buttons of the maximised panel take these values.
+
+    cIKWWin* panel = mPanel.mpMaximised.get();
+    SetPanelDial(panel, kPanelSpeedDial, mPanel.mSpeed);
+    SetPanelDial(panel, kPanelThrottleDial, mPanel.mThrottle);
+    SetPanelDial(panel, kPanelAltitudeDial, mPanel.mAltitude);
+    SetPanelText(panel->GetChildByID(kPanelAltitudeText), mPanel.mAltitudeText);
+    SetPanelDial(panel, kPanelAngleDial, mPanel.mAngle);
+    for (size_t i = 0; i < std::size(kPanelRecordDials); ++i)
+        SetPanelDial(panel, kPanelRecordDials[i], mPanel.mDials[i]);
+    if (const cKWRefPtr<cIKWWinBtn> latch = PanelButton(panel->GetChildByID(kPanelLatchButton)))
+        latch->SetChecked(mPanel.mbLatchLit);
+    SetPanelText(panel->GetChildByID(kPanelFundsText), mPanel.mFundsText);
+    SetPanelText(panel->FindWindowByID(kPanelCountText), mPanel.mCountText);
+    if (const cKWRefPtr<cIKWWinBtn> ready = PanelButton(panel->FindWindowByID(kPanelReadyButton)))
+        ready->SetBtnFlag(kKWWinBtnFlagPressed, mPanel.mbReady);
 }

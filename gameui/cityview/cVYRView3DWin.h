@@ -115,8 +115,8 @@ public:
     bool ZoomIn();
     bool ZoomOut();
     bool SetZoomRange(Sint32 minimum, Sint32 maximum) override;
-    bool CanZoomIn() const;
-    bool CanZoomOut() const;
+    bool CanZoomIn() const override;
+    bool CanZoomOut() const override;
     bool SetRotation(Sint32 rotation);
     bool RotateNext();
     bool RotatePrevious();
@@ -346,6 +346,13 @@ public:
     // Hides the control bar with its open panel and shows the restore button, or the reverse.
     void SetControlPanelHidden(bool hidden);
     bool IsControlPanelHidden() const { return mControlPanelHidden; }
+    // The driving layout is the hidden bar; the aid is what its layout put under the view.
+    void SetDrivingLayout(bool on) override;
+    bool IsDrivingLayoutOn() const { return mDrivingLayout; }
+    void OpenDrivingAid(Uint32 layout) override;
+    void CloseDrivingAid() override;
+    void UpdateDrivingAid() override;
+    const std::vector<cKWRefPtr<cIKWWin>>& GetDrivingAid() const { return mDrivingAid; }
     Sint32 GetCurrentPanel() const { return mCurrentPanel; }
     cIKWWin* GetControlBar() const { return mUIRoot.get(); }
     cIKWWin* GetRestoreButton() const { return mRestoreButton.get(); }
@@ -626,6 +633,8 @@ private:
     bool mNoExclusivePanel = false;
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
+    bool mDrivingLayout = false;
+    std::vector<cKWRefPtr<cIKWWin>> mDrivingAid;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
     // The advice ticker and list beside the Mayor and MyPell panels.
     cKWRefPtr<cVYRAdviceListController> mPanelHost;

@@ -516,6 +516,7 @@ void cVYRView3DWin::_DestroyChildWindows()
     PanelsTakeDown(mUIRoot);
     mUIRootGen.Reset();
     PanelsTakeDown(mRestoreButton);
+    CloseDrivingAid();
     for (cKWRefPtr<cIKWWin>& window : mChildWindows)
     {
         window->RemoveMsgFilter(this);
@@ -551,6 +552,7 @@ void cVYRView3DWin::_DestroyChildWindows()
     mCurrentPanel = -1;
     mPanelFlags = {};
     mControlPanelHidden = false;
+    mDrivingLayout = false;
 }
 
 // Panels
@@ -763,6 +765,46 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
         else
             mRestoreButton->Hide();
     }
+}
+
+void cVYRView3DWin::SetDrivingLayout(bool on)
+{
+    // A drive mode that ends without having driven leaves a bar the player hid as it was.
+    if (on == mDrivingLayout)
+        return;
+    mDrivingLayout = on;
+    SetControlPanelHidden(on);
+}
+
+void cVYRView3DWin::OpenDrivingAid(Uint32 layout)
+{
+    CloseDrivingAid();
+    tVYRWindowSet before;
+    CollectChildWindows(this, before);
+    // The aid is the layout's own top window, whatever its id: the windows the load added.
+    cKWRefPtr<cIKWWin> named;
+    named.Attach(CreateWindowFromLayout(PanelsLayoutKey(layout), this, 0));
+    tVYRWindowSet added;
+    CollectChildWindowsExcept(this, before, added);
+    AlignWindowsByTags(added, nullptr);
+    for (cIKWWin* window : added)
+    {
+        PanelsRefuseFocus(window);
+        mDrivingAid.emplace_back(window);
+    }
+}
+
+void cVYRView3DWin::CloseDrivingAid()
+{
+    for (cKWRefPtr<cIKWWin>& window : mDrivingAid)
+        PanelsTakeDown(window);
+    mDrivingAid.clear();
+}
+
+void cVYRView3DWin::UpdateDrivingAid()
+{
+    for (const cKWRefPtr<cIKWWin>& window : mDrivingAid)
+        window->Invalidate();
 }
 
 bool cVYRView3DWin::DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg)

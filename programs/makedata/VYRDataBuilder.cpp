@@ -556,6 +556,15 @@ private:
                           Number(words[3], 256, where), Colour(words[4], where),
                           Colour(words[5], where));
             }
+            else if (kind == "gauge")
+            {
+                need(8, "gauge <group> <instance> <frame width> <height> <frames> <RRGGBB fill> "
+                        "<RRGGBB empty>");
+                _AddGauge(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                          Number(words[3], 1024, where), Number(words[4], 1024, where),
+                          Number(words[5], 256, where), Colour(words[6], where),
+                          Colour(words[7], where));
+            }
             else if (kind == "arrows")
             {
                 need(6, "arrows <group> <instance> <cell side> <RRGGBB falling> <RRGGBB rising>");
@@ -874,7 +883,8 @@ private:
             const sWhere where = SourceWhere(path, i + 1);
             tPXKeyAcceleratorTable one;
             PXParseKeyAccelerators(line.data(), line.size(), one);
-            if (one.size() != 1 || one.begin()->second.type == 0)
+            // A command of 0 is a binding too: the drive's keys work its control codes from 0.
+            if (one.size() != 1)
                 Refuse(where, "not a key binding (\"<key> = 0x<command>\")");
             if (!all.emplace(*one.begin()).second)
                 Refuse(where, "the key is bound on an earlier line");
@@ -980,6 +990,29 @@ private:
             }
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // An image gauge's strip of frames side by side: frame 0, shown while the gauge is off, is
+    // empty; frames 1 to N - 1 fill from the left, from nothing at the minimum to the whole
+    // frame at the maximum.
+    void _AddGauge(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                   Uint32 height, Uint32 frames, Uint32 fill, Uint32 empty)
+    {
+        if (frames < 3)
+            Refuse(where, "a gauge has an off frame and at least two levels");
+        if (width < 2 || height == 0 || width * frames > 4096)
+            Refuse(where, "a gauge's frames are 2 to 4096 pixels wide in all, and have a height");
+        sPicture picture;
+        _StartPicture(where, picture, width * frames, height);
+        for (Uint32 frame = 0; frame < frames; ++frame)
+        {
+            const Uint32 filled = frame == 0 ? 0 : (frame - 1) * width / (frames - 2);
+            for (Uint32 y = 0; y < height; ++y)
+                for (Uint32 x = 0; x < width; ++x)
+                    picture.area.SetPixel(frame * width + x, y,
+                                          Pixel(picture.area, x < filled ? fill : empty));
         }
         _WriteImage(where, key, picture);
     }

@@ -1,4 +1,3 @@
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "audio/game/cIVYRAudioRUDUEventSystem.h"
 #include "automata/base/cVYRAutomatonBase.h"
@@ -15,6 +14,8 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWSystemService.h"
+#include "gameui/minimap/cIVYRWinMiniMap.h"
+#include "gameui/panels/cVYRWinImageGauge.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -23,7 +24,10 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/ui/LayoutServiceStandIn.h"
+#include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 
@@ -98,6 +102,39 @@ cKWRefPtr<cIKWMessage> DriveTick(Float32 milliseconds)
     return cKWRefPtr<cIKWMessage>(message.get());
 }
 
+// The test city view with a window of 800 by 600 for the drive's panels, which notes what the
+// drive asks of its driving layout and aid.
+class cDriveCityView final : public cTestCityView
+{
+public:
+    cDriveCityView() { window->SetArea(0, 0, 800, 600); }
+    cIKWWin* GetWindow() override { return window.get(); }
+    bool CanZoomIn() const override { return zoomIn; }
+    bool CanZoomOut() const override { return zoomOut; }
+    void SetDrivingLayout(bool on) override { steps.push_back(on ? "layout on" : "layout off"); }
+    void OpenDrivingAid(Uint32 layout) override
+    {
+        steps.push_back("aid " + std::to_string(layout));
+    }
+    void CloseDrivingAid() override { steps.push_back("aid closed"); }
+    void UpdateDrivingAid() override { ++aidUpdates; }
+    // The pointed occupant, when the drive's filter takes it.
+    bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
+    {
+        *out = nullptr;
+        if (!pointed || (filter && !filter->IsOccupantIncluded(pointed)))
+            return false;
+        *out = pointed;
+        pointed->AddRef();
+        return true;
+    }
+    cIVYROccupant* pointed = nullptr;
+    bool zoomIn = true;
+    bool zoomOut = false;
+    std::vector<std::string> steps;
+    int aidUpdates = 0;
+};
+
 class cPlayerDrive : public ::testing::Test
 {
 protected:
@@ -156,7 +193,7 @@ protected:
         static_cast<cIVYRAutomataManager*>(VYRCreatePedestrianManager())};
     cDriveSimulator simulator;
     cCountingEffects effects;
-    cTestCityView view;
+    cDriveCityView view;
     cVYROccupantGroup* group = nullptr;
     cKWRefPtr<cDrivenKind> automaton{new cDrivenKind()};
     cKWRefPtr<cVYRPlayerDriveControl> control{new cVYRPlayerDriveControl()};
@@ -352,7 +389,14 @@ TEST_F(cPlayerDrive, PickingPausesTheWorldUntilAnAutomatonIsTaken)
     EXPECT_TRUE(vehicles->AreUpdatesSuspended());
     // The right mouse button does nothing while none is driven.
     EXPECT_TRUE(control->OnRightMouseDown(0, 0, 0));
-    control->TakeControl(automaton.get());
+    // A click beside any automaton takes none; a click on the drivable one takes it.
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+    EXPECT_TRUE(simulator.IsPaused());
+    automaton->type = kVYROccupantTypePedestrian;
+    view.pointed = automaton.get();
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(control->GetDrivenAutomaton(), automaton.get());
     EXPECT_FALSE(simulator.IsPaused());
     EXPECT_FALSE(vehicles->AreUpdatesSuspended());
     EXPECT_EQ(simulator.pauses, 1);
@@ -471,7 +515,25 @@ TEST_F(cPlayerDrive, TheMouseMarksCellsAndFeedsTheDriveRecord)
     control->OnMouseMove(40, 72, 0);
     control->GetHoveredCell(cell);
     EXPECT_EQ(cell[0], -1);
+    // While nothing is driven, a drivable automaton under the pointer is the hover candidate;
+    // one the drive cannot take, or none, clears it and the view's label.
+    view.pointed = automaton.get();
+    automaton->type = kVYROccupantTypeAircraft;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), automaton.get());
+    automaton->type = 0x1234;
+    const int clears = view.clears;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr);
+    EXPECT_EQ(view.clears, clears + 1);
+    automaton->type = kVYROccupantTypeVehicle;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), automaton.get());
+    view.pointed = nullptr;
+    control->OnMouseMove(40, 72, 0);
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr);
     control->TakeControl(automaton.get());
+    EXPECT_EQ(control->GetHoverCandidate(), nullptr) << "taking control clears it";
     control->OnMouseMove(12, -3, 0);
     EXPECT_EQ(Record()->mMouse[0], 12);
     EXPECT_EQ(Record()->mMouse[1], -3);
@@ -482,6 +544,54 @@ namespace
 
 constexpr Uint32 kPanelExemplar = 0x77001;
 
+constexpr Uint32 kPanelLayout = 0x501;
+constexpr Uint32 kPanelSpeedDial = 0xebcb9403;
+constexpr Uint32 kPanelThrottleDial = 0x2bcb940b;
+constexpr Uint32 kPanelAltitudeDial = 0x2bcbce68;
+constexpr Uint32 kPanelAngleDial = 0x6bcbce73;
+constexpr Uint32 kPanelThirdRecordDial = 0xebf98d37;
+constexpr Uint32 kPanelAltitudeText = 0xec0ea996;
+constexpr Uint32 kPanelFundsText = 0xac0ea9db;
+constexpr Uint32 kPanelCountText = 0x8c3923ae;
+constexpr Uint32 kPanelReadyButton = 0x6c3a0a6f;
+constexpr Uint32 kPanelLatchButton = 0x0c16c9b9;
+constexpr Uint32 kPanelZoomIn = 0x4992046a;
+constexpr Uint32 kPanelZoomOut = 0xe9920494;
+constexpr Uint32 kPanelCode3Button = 0x6bcb93f5;
+constexpr Uint32 kPanelMap = 0x0bc3b559;
+
+// The panel's map, which notes the layer flags it is set to.
+class cPanelMap final : public KWWin, public cIVYRWinMiniMap
+{
+public:
+    explicit cPanelMap(cIKWWinMgr* manager) : KWWin(manager, nullptr) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRWinMiniMapIID)
+            return KWWin::QueryInterface(iid, out);
+        *out = static_cast<cIVYRWinMiniMap*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return KWWin::AddRef(); }
+    Uint32 Release() override { return KWWin::Release(); }
+    cIKWWin* GetWindow() override { return this; }
+    void SetOverlayImage(cIKWBitmap*) override {}
+    void SetAllZoneColours(Uint32) override {}
+    void ClearZoneColours() override {}
+    void SetZoneColour(Uint32, Uint32) override {}
+    Uint32 SetFlags(Uint32 mask, Uint32 value) override
+    {
+        flags.push_back({mask, value});
+        return value;
+    }
+    void Refresh() override {}
+    std::vector<std::pair<Uint32, Uint32>> flags;
+};
+
+// The panel windows the layout service hands out: the maximised one (300 by 80) holds its dials,
+// texts and buttons, the count text and ready button one window deeper; the minimised one is 60
+// by 20.
 class cPlayerDrivePanel : public cPlayerDrive
 {
 protected:
@@ -489,13 +599,60 @@ protected:
     {
         KWSetFrameWork(&frameWork);
         frameWork.AddSystemService(resources);
+        frameWork.AddSystemService(layouts.get());
+        maximised->Init();
+        minimised->Init();
+        maximised->SetArea(0, 0, 300, 80);
+        for (Uint32 id : {kPanelSpeedDial, kPanelThrottleDial, kPanelAltitudeDial, kPanelAngleDial,
+                          kPanelThirdRecordDial})
+            Add(maximised.get(), cKWRefPtr<KWWin>(new cVYRWinImageGauge(&view.winMgr, nullptr)),
+                id);
+        for (Uint32 id : {kPanelAltitudeText, kPanelFundsText})
+            Add(maximised.get(), cKWRefPtr<KWWin>(new KWWin(&view.winMgr, nullptr)), id);
+        for (Uint32 id : {kPanelLatchButton, kPanelZoomIn, kPanelZoomOut, kPanelCode3Button})
+            Add(maximised.get(), cKWRefPtr<KWWin>(new KWWinBtn(&view.winMgr, nullptr)), id);
+        Add(maximised.get(), cKWRefPtr<KWWin>(map.get()), kPanelMap);
+        const cKWRefPtr<KWWin> inner(new KWWin(&view.winMgr, nullptr));
+        Add(maximised.get(), inner, 0x77);
+        Add(inner.get(), cKWRefPtr<KWWin>(new KWWin(&view.winMgr, nullptr)), kPanelCountText);
+        Add(inner.get(), cKWRefPtr<KWWin>(new KWWinBtn(&view.winMgr, nullptr)), kPanelReadyButton);
+        minimised->SetArea(0, 0, 60, 20);
+        layouts->windows[{kPanelLayout, kVYRDrivingPanelMaximisedID}] = maximised.get();
+        layouts->windows[{kVYRDrivingPanelMinimisedLayout, kVYRDrivingPanelMinimisedID}] =
+            minimised.get();
         cPlayerDrive::SetUp();
     }
     void TearDown() override
     {
         cPlayerDrive::TearDown();
+        frameWork.RemoveSystemService(layouts.get());
         frameWork.RemoveSystemService(resources);
         KWSetFrameWork(nullptr);
+    }
+    static void Add(cIKWWin* parent, const cKWRefPtr<KWWin>& child, Uint32 id)
+    {
+        child->Init();
+        child->SetID(id);
+        parent->AddChild(child.get());
+    }
+    cIVYRWinImageGauge* Dial(Uint32 id) const
+    {
+        void* dial = nullptr;
+        if (!maximised->GetChildByIDAs(id, kVYRWinImageGaugeIID, &dial) || !dial)
+            return nullptr;
+        static_cast<cIVYRWinImageGauge*>(dial)->Release();
+        return static_cast<cIVYRWinImageGauge*>(dial);
+    }
+    std::string Caption(Uint32 id) const
+    {
+        cIKWWin* window = maximised->FindWindowByID(id);
+        return window ? window->GetCaption().ToChar() : "(none)";
+    }
+    bool ButtonFlag(Uint32 id, Uint32 flag) const
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        return maximised->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) &&
+               button->GetBtnFlag(flag);
     }
     // The automaton names the panel exemplar, which the resource manager holds.
     cIKWPropertyHolder* AddPanelExemplar()
@@ -511,6 +668,10 @@ protected:
 
     cKWFrameWork frameWork;
     cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+    cKWRefPtr<cLayoutServiceStandIn> layouts{new cLayoutServiceStandIn()};
+    cKWRefPtr<KWWin> maximised{new KWWin(&view.winMgr, nullptr)};
+    cKWRefPtr<KWWin> minimised{new KWWin(&view.winMgr, nullptr)};
+    cKWRefPtr<cPanelMap> map{new cPanelMap(&view.winMgr)};
 };
 
 cKWRefPtr<cIKWMessage> PanelCommand(Uint32 command)
@@ -532,44 +693,74 @@ TEST_F(cPlayerDrivePanel, TheExemplarComesFromTheAutomatonElseFromItsKind)
 
 TEST_F(cPlayerDrivePanel, BuiltOncePerModeAndSwitchedByItsCommands)
 {
-    // Without its exemplar a drive has no panel, and the commands change nothing.
+    // Without its exemplar a drive has no panel, and the commands change nothing; the view
+    // still takes its driving layout.
     control->TakeControl(automaton.get());
-    EXPECT_FALSE(Panel().mbBuilt);
+    EXPECT_FALSE(Panel().IsBuilt());
+    EXPECT_EQ(view.steps, std::vector<std::string>{"layout on"});
     control->DoMessage(PanelCommand(kVYRCommandMinimizeDrivingPanel));
-    EXPECT_FALSE(Panel().mbMinimisedVisible);
+    EXPECT_FALSE(Panel().IsMinimisedVisible());
     control->ReleaseControl();
 
     cIKWPropertyHolder* properties = AddPanelExemplar();
-    SetPropertyUint32(properties, 0x2be8e61b, 0x501);
+    SetPropertyUint32(properties, 0x2be8e61b, kPanelLayout);
     SetPropertyUint32(properties, 0xec1b2361, 0x502);
-    SetPropertyUint32Array(properties, 0x2be8e834, {0xa1, 0xa2, 0xa3});
+    SetPropertyUint32Array(properties, 0x2be8e834, {0xa1, kPanelThrottleDial, kPanelSpeedDial});
     SetPropertyUint32Array(properties, 0x2be8e6cb, {0xb1, 0xb2, 0xb3});
-    SetPropertyUint32Array(properties, 0xabe8e6cc, {0xc1, 0xc2});
+    SetPropertyUint32Array(properties, 0xabe8e6cc, {0xc1, 12});
     control->TakeControl(automaton.get());
-    ASSERT_TRUE(Panel().mbBuilt);
-    EXPECT_TRUE(Panel().mbMaximisedVisible);
-    EXPECT_FALSE(Panel().mbMinimisedVisible);
-    EXPECT_EQ(Panel().mLayout, 0x501u);
+    ASSERT_TRUE(Panel().IsBuilt());
+    EXPECT_TRUE(Panel().IsMaximisedVisible());
+    EXPECT_FALSE(Panel().IsMinimisedVisible());
+    EXPECT_EQ(Panel().mLayout, kPanelLayout);
     EXPECT_EQ(Panel().mDrivingAidLayout, 0x502u);
     ASSERT_EQ(Panel().mDressings.size(), 2u) << "only dials all three arrays hold are dressed";
-    EXPECT_EQ(Panel().mDressings[1].mWindowId, 0xa2u);
+    EXPECT_EQ(Panel().mDressings[1].mWindowId, kPanelThrottleDial);
     EXPECT_EQ(Panel().mDressings[1].mImage, 0xb2u);
-    EXPECT_EQ(Panel().mDressings[1].mSetting, 0xc2u);
+    EXPECT_EQ(Panel().mDressings[1].mSetting, 12u);
+    // The throttle dial takes its setting as its frame count; the speed dial is not dressed.
+    EXPECT_EQ(Dial(kPanelThrottleDial)->GetFrameCount(), 12u);
+    EXPECT_EQ(Dial(kPanelSpeedDial)->GetFrameCount(), 0u);
+    // Both panels sit at the bottom centre of the view's window, the minimised one hidden.
+    EXPECT_EQ(Panel().mpMaximised.get(), static_cast<cIKWWin*>(maximised.get()));
+    EXPECT_EQ(maximised->GetParent(), static_cast<cIKWWin*>(view.window.get()));
+    EXPECT_EQ(maximised->GetLeft(), 250);
+    EXPECT_EQ(maximised->GetTop(), 520);
+    EXPECT_EQ(minimised->GetParent(), static_cast<cIKWWin*>(view.window.get()));
+    EXPECT_EQ(minimised->GetLeft(), 370);
+    EXPECT_EQ(minimised->GetTop(), 580);
+    EXPECT_EQ(view.steps, (std::vector<std::string>{"layout on", "layout on", "aid 1282"}));
+    // The panel's map shows the situation layer without the zones, set once.
+    EXPECT_EQ(map->flags, (std::vector<std::pair<Uint32, Uint32>>{{0x11, 0x10}}));
+    // The zoom buttons follow what the view allows, also after a zoom.
+    EXPECT_TRUE(maximised->GetChildByID(kPanelZoomIn)->IsEnabled());
+    EXPECT_FALSE(maximised->GetChildByID(kPanelZoomOut)->IsEnabled());
+    view.zoomIn = false;
+    view.zoomOut = true;
+    control->DoMessage(PanelCommand(0xa6b79602));
+    EXPECT_FALSE(maximised->GetChildByID(kPanelZoomIn)->IsEnabled());
+    EXPECT_TRUE(maximised->GetChildByID(kPanelZoomOut)->IsEnabled());
 
     control->DoMessage(PanelCommand(kVYRCommandToggleDrivingPanel));
-    EXPECT_FALSE(Panel().mbMaximisedVisible);
-    EXPECT_TRUE(Panel().mbMinimisedVisible);
+    EXPECT_FALSE(Panel().IsMaximisedVisible());
+    EXPECT_TRUE(Panel().IsMinimisedVisible());
     control->DoMessage(PanelCommand(kVYRCommandToggleDrivingPanel));
-    EXPECT_TRUE(Panel().mbMaximisedVisible);
-    EXPECT_FALSE(Panel().mbMinimisedVisible);
+    EXPECT_TRUE(Panel().IsMaximisedVisible());
+    EXPECT_FALSE(Panel().IsMinimisedVisible());
     control->DoMessage(PanelCommand(kVYRCommandMinimizeDrivingPanel));
     // A later drive in the same mode keeps the panels as they are.
     control->TakeControl(automaton.get());
-    EXPECT_TRUE(Panel().mbMinimisedVisible);
+    EXPECT_TRUE(Panel().IsMinimisedVisible());
     control->DoMessage(PanelCommand(kVYRCommandMaximizeDrivingPanel));
-    EXPECT_TRUE(Panel().mbMaximisedVisible);
+    EXPECT_TRUE(Panel().IsMaximisedVisible());
+    EXPECT_EQ(view.steps.size(), 4u) << "a later drive keeps the panels and the aid";
+    EXPECT_EQ(map->flags.size(), 1u);
     control->Shutdown();
-    EXPECT_FALSE(Panel().mbBuilt);
+    EXPECT_FALSE(Panel().IsBuilt());
+    EXPECT_EQ(maximised->GetParent(), nullptr);
+    EXPECT_EQ(minimised->GetParent(), nullptr);
+    EXPECT_EQ(view.steps.back(), "layout off");
+    EXPECT_EQ(view.steps[view.steps.size() - 2], "aid closed");
 }
 
 TEST_F(cPlayerDrivePanel, TheFilterTakesOnlyThePanelsOwnButtons)
@@ -592,7 +783,7 @@ TEST_F(cPlayerDrivePanel, TheFilterTakesOnlyThePanelsOwnButtons)
 
 TEST_F(cPlayerDrivePanel, DialsAndTextsFollowTheDriveRecord)
 {
-    AddPanelExemplar();
+    SetPropertyUint32(AddPanelExemplar(), 0x2be8e61b, kPanelLayout);
     SetPropertyUint32Array(automaton->GetPropertyHolder(), kVYROccupantGroupsProperty, {0x4004});
     automaton->speed = 0.03f;
     control->TakeControl(automaton.get());
@@ -641,6 +832,28 @@ TEST_F(cPlayerDrivePanel, DialsAndTextsFollowTheDriveRecord)
     EXPECT_EQ(Panel().mCountText, "7");
     EXPECT_TRUE(Panel().mbReady);
     EXPECT_TRUE(Panel().mbLatchLit);
+    // The panel's windows show the same, the count and ready button found below a child.
+    EXPECT_FLOAT_EQ(Dial(kPanelSpeedDial)->GetMaximum(), 0.04f);
+    EXPECT_FLOAT_EQ(Dial(kPanelSpeedDial)->GetValue(), 0.03f);
+    EXPECT_FLOAT_EQ(Dial(kPanelThrottleDial)->GetValue(), 3.0f);
+    EXPECT_FLOAT_EQ(Dial(kPanelAltitudeDial)->GetValue(), 100.0f);
+    EXPECT_FLOAT_EQ(Dial(kPanelAngleDial)->GetValue(), 0.5235988f) << "the dial keeps its range";
+    EXPECT_FLOAT_EQ(Dial(kPanelThirdRecordDial)->GetMinimum(), 1.0f);
+    EXPECT_FLOAT_EQ(Dial(kPanelThirdRecordDial)->GetValue(), 2.0f);
+    EXPECT_EQ(Caption(kPanelAltitudeText), "300");
+    EXPECT_EQ(Caption(kPanelCountText), "7");
+    EXPECT_TRUE(ButtonFlag(kPanelReadyButton, kKWWinBtnFlagPressed));
+    EXPECT_TRUE(ButtonFlag(kPanelLatchButton, kKWWinBtnFlagToggle));
+    Press(kKeyLatch);
+    record->mPanelReady = 0;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_FALSE(ButtonFlag(kPanelLatchButton, kKWWinBtnFlagToggle));
+    EXPECT_FALSE(ButtonFlag(kPanelReadyButton, kKWWinBtnFlagPressed));
+    EXPECT_GE(view.aidUpdates, 3) << "the aid is updated with the panel every frame";
+    control->OnControlDown(3);
+    EXPECT_TRUE(ButtonFlag(kPanelCode3Button, kKWWinBtnFlagPressed));
+    control->OnControlUp(3);
+    EXPECT_FALSE(ButtonFlag(kPanelCode3Button, kKWWinBtnFlagPressed));
     // A record whose counters would overflow an int still prints their difference.
     record->mPanelCounters[0] = 2147483647;
     record->mPanelCounters[1] = -2;

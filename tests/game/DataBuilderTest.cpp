@@ -677,6 +677,9 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
+        // Frame 0 is the off frame, and the levels run from the first to the last of the rest.
+        {"a gauge with a single level", "t.txt", "", "gauge 0x1 0x2 72 12 2 60d060 182030\n",
+         "src/manifest.txt:1: "},
         {"a control picture of no control the window builder draws", "t.txt", "",
          "control 0x1 0x2 slider 16 c0c0c0 303030\n", "src/manifest.txt:1: "},
         // Its arrows are half the side high.
@@ -1907,6 +1910,93 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTit
     }
     const std::vector<Uint8> title = RecordBytes(*text, {0x2026960b, 0x6a231ea4, 0xac2bd618});
     EXPECT_NE(std::string(title.begin(), title.end()).find("Free drive"), std::string::npos);
+    text->Close();
+    fs::remove_all(out);
+}
+
+// The drive mode's data: the drive keys work the control codes from 0 and the panel's fold
+// command; the vehicles' and aircraft's panel exemplars name a panel, the folded panel and the
+// aid that the text file holds, and their dials take strips of as many frames as they say, the
+// off frame empty and the levels filling from the left.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
+{
+    const fs::path out = Scratch("drive");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_TRUE(art && base && text);
+
+    const cKWPersistResourceKey keys(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x0c0eaad0);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(text->GetRecordSize(keys), 0));
+    std::string bytes(size, '\0');
+    ASSERT_GE(text->ReadRecord(keys, bytes.data(), size), 0);
+    tPXKeyAcceleratorTable table;
+    PXParseKeyAccelerators(bytes.data(), bytes.size(), table);
+    const struct
+    {
+        const char* key;
+        Uint32 command;
+    } bindings[] = {{"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"Tab", 0xac1f045d}};
+    for (const auto& binding : bindings)
+    {
+        SCOPED_TRACE(binding.key);
+        Uint32 key = 0;
+        ASSERT_TRUE(PXParseKeyDescription(binding.key, std::strlen(binding.key), key));
+        ASSERT_EQ(table.count(key), 1u);
+        EXPECT_EQ(table[key].type, binding.command);
+    }
+
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    for (const Uint32 id : {0x0be8824fu, 0x6be8846cu})
+    {
+        SCOPED_TRACE(id);
+        const cKWPersistResourceKey key(kKWExemplarType, 0x690f693f, id);
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+        exemplar->SetKey(key);
+        cIKWDBRecord* record = nullptr;
+        ASSERT_TRUE(base->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        ASSERT_TRUE(factory->ReadExemplar(exemplar.get(), typed.get()));
+        typed.Reset();
+        base->CloseRecord(record);
+        const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        Uint32 panel = 0, aid = 0;
+        ASSERT_TRUE(GetPropertyUint32(set, 0x2be8e61b, panel));
+        ASSERT_TRUE(GetPropertyUint32(set, 0xec1b2361, aid));
+        for (const Uint32 layout : {panel, aid, 0x8c1a5c9fu})
+            EXPECT_GT(text->GetRecordSize({0, 0x96a006b0, layout}), 0) << std::hex << layout;
+        std::vector<Uint32> dials, images, frames;
+        ASSERT_TRUE(GetPropertyUint32Array(set, 0x2be8e834, dials));
+        ASSERT_TRUE(GetPropertyUint32Array(set, 0x2be8e6cb, images));
+        ASSERT_TRUE(GetPropertyUint32Array(set, 0xabe8e6cc, frames));
+        ASSERT_EQ(images.size(), dials.size());
+        ASSERT_EQ(frames.size(), dials.size());
+        for (size_t i = 0; i < images.size(); ++i)
+        {
+            SCOPED_TRACE(images[i]);
+            const sImage strip = ReadImage(*art, {kImageType, 0x46a006b0, images[i]});
+            ASSERT_TRUE(strip.read);
+            ASSERT_GE(frames[i], 3u);
+            ASSERT_EQ(strip.width % frames[i], 0u);
+            const Uint32 w = strip.width / frames[i];
+            const Uint32 y = strip.height / 2;
+            const Uint32 empty = strip.At(0, y);
+            const Uint32 full = strip.At(strip.width - 1, y);
+            EXPECT_NE(full, empty);
+            EXPECT_EQ(strip.At(w - 1, y), empty) << "the off frame";
+            EXPECT_EQ(strip.At(w, y), empty) << "the lowest level";
+            EXPECT_EQ(strip.At(strip.width - w, y), full) << "the highest level";
+            const Uint32 middle = (frames[i] + 1) / 2 * w;
+            EXPECT_EQ(strip.At(middle + 1, y), full) << "half filled from the left";
+            EXPECT_EQ(strip.At(middle + w - 2, y), empty);
+        }
+    }
+    art->Close();
+    base->Close();
     text->Close();
     fs::remove_all(out);
 }

@@ -3294,6 +3294,11 @@ const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
 constexpr Uint32 kDriveCarX = 320;
 constexpr Uint32 kDriveCarY = 240;
 constexpr double kDriveHumHertz = 110.0;
+// The driving panel's fill, at a point of the panel (320 by 76 at the bottom centre) between its
+// dials; the drive's hint at the top centre (300 by 22) in the same fill.
+constexpr Uint32 kDrivePanelFill = 0x283048;
+constexpr std::pair<Uint32, Uint32> kDrivePanelPoint{248, 434};
+constexpr std::pair<Uint32, Uint32> kDriveAidPoint{172, 2};
 
 // The strength of a pitch in each hundredth of a second of the disk output's left channel
 // (44100 frames a second), as the amplitude of a sine of that pitch.
@@ -3318,7 +3323,9 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
 // A city run with the player at the wheel: the script zooms in all the way, puts the data set's
 // car at the view's middle and starts the drive mode through the developer's cheat code
 // "uflyaway"; a click on the car takes it over, and Escape ends the drive. The disk output is
-// kept as it was before the click, and at the end.
+// kept as it was before the click, and at the end; the screen is shot once the driving panel
+// shows and once the control bar is back (the car, off any road, is soon dismissed, which ends
+// the drive too).
 const sGameRunResult& DriveRun()
 {
     static const sGameRunResult result = [] {
@@ -3347,9 +3354,17 @@ const sGameRunResult& DriveRun()
                    "sleep 1\n"
                    "shoot car\n"
                    "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   "xdotool mousemove " + std::to_string(kDriveCarX) + " " +
-                   std::to_string(kDriveCarY) + "; sleep 0.5; xdotool click 1; sleep 5\n"
-                   "xdotool key Escape; sleep 2\n";
+                   "xdotool mousemove " +
+                   std::to_string(kDriveCarX) + " " + std::to_string(kDriveCarY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "wait_for driving " +
+                   std::to_string(kDrivePanelPoint.first) + " " +
+                   std::to_string(kDrivePanelPoint.second) + " " + Hex(kDrivePanelFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "xdotool key Escape; sleep 2\n"
+                   "wait_for after 6 430 " +
+                   Hex(kPlayBarFill) + " !=\n";
         return RunGame(run);
     }();
     return result;
@@ -3389,6 +3404,39 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
     EXPECT_GT(nearRight, 200.0) << "the cottage heard close up\n" << play.errors;
     EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
     EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// While the player drives, the driving panel sits at the bottom centre and the drive's hint at
+// the top, and the control bar, its God panel and the restore button the hidden bar leaves are
+// gone; once the drive ends the bar and its panel are back and the panel and hint gone.
+TEST(PlayTest, DrivingSwapsTheControlBarForTheDrivingPanelUntilTheDriveEnds)
+{
+    const sGameRunResult& play = DriveRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen driving, after;
+    ASSERT_TRUE(driving.Read(play.folder / "driving.ppm")) << play.log;
+    ASSERT_TRUE(after.Read(play.folder / "after.ppm")) << play.log;
+    const auto [panelX, panelY] = kDrivePanelPoint;
+    const auto [aidX, aidY] = kDriveAidPoint;
+    EXPECT_EQ(driving.At(panelX, panelY), kDrivePanelFill)
+        << "the driving panel\n"
+        << Hex(driving.At(panelX, panelY)) << "\n"
+        << play.errors;
+    EXPECT_EQ(driving.At(aidX, aidY), kDrivePanelFill) << Hex(driving.At(aidX, aidY));
+    for (const auto& [x, y] : {std::pair{6u, 430u}, {620u, 478u}})
+        EXPECT_NE(driving.At(x, y), kPlayBarFill) << "the bar hidden at " << x << "," << y;
+    EXPECT_NE(driving.At(100, 420), kPlayPanelFill) << "the God panel hidden";
+    // The restore button's picture runs from light at its top row to dark at its bottom.
+    const auto brightness = [](Uint32 rgb)
+    { return int(rgb >> 16 & 0xff) + int(rgb >> 8 & 0xff) + int(rgb & 0xff); };
+    EXPECT_LT(brightness(driving.At(36, 453)) - brightness(driving.At(36, 470)), 120)
+        << "no restore button: " << Hex(driving.At(36, 453)) << " " << Hex(driving.At(36, 470));
+    for (const auto& [x, y] : {std::pair{6u, 430u}, {420u, 470u}, {620u, 478u}})
+        EXPECT_EQ(after.At(x, y), kPlayBarFill) << "the bar back at " << x << "," << y;
+    EXPECT_NE(after.At(panelX, panelY), kDrivePanelFill) << "the driving panel gone";
+    EXPECT_NE(after.At(aidX, aidY), kDrivePanelFill) << "the hint gone";
     ExpectCleanRun(play.log, play.errors);
 }
 

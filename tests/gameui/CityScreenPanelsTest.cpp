@@ -12,7 +12,9 @@
 #include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRCitySituationManager.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
@@ -98,10 +100,12 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 #include "web/window/cIKWHTMLWindow.h"
@@ -4507,4 +4511,168 @@ TEST_F(CityScreenSituation, ThePopupRunsModallyOverTheViewAndItsButtonsAnswerIt)
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
     cVYRAutomataManager::StopDriveMode();
     car->Shutdown();
+}
+
+namespace
+{
+
+constexpr Uint32 kDriveRestoreButton = 0x43;
+
+// A drivable automaton that stands where it is put.
+class cDriveCar final : public cVYRAutomatonBase
+{
+public:
+    cDriveCar() : cVYRAutomatonBase(0, {}) {}
+};
+
+// The city screen with the real drive mode on its view: the data set's panel and aid layouts and
+// drive keys, and the vehicles' panel exemplar as the data set has it.
+class CityScreenDrive : public CityItemMenus
+{
+protected:
+    void SetUp() override
+    {
+        CityItemMenus::SetUp();
+        layouts->files[0x4bcb9389] = "drive-panel.txt";
+        layouts->files[0x8c1a5c9f] = "drive-panel-small.txt";
+        layouts->files[0xec1b2362] = "drive-aid.txt";
+        ASSERT_TRUE(resources->RegisterFactory(kPXWinKeyAcceleratorResFactoryCID,
+                                               kPXWinKeyAcceleratorResType, keyFactory));
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/keys/drive.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        keys->Put({kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x0c0eaad0},
+                  cBytes(text.begin(), text.end()));
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0x690f693f, kVYRVehiclePanelExemplar);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyUint32(set, 0x2be8e61b, 0x4bcb9389);
+        SetPropertyUint32(set, 0xec1b2361, 0xec1b2362);
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        keys->Put(key, {});
+    }
+    void TearDown() override
+    {
+        car->ClearStates();
+        CityItemMenus::TearDown();
+    }
+    // The view's command for the key as its accelerator gives it, 0 for none.
+    Uint32 KeyCommand(Uint32 key) const
+    {
+        cIPXWinKeyAccelerator* accelerator = view->GetKeyAccelerator();
+        Uint32 command = 0;
+        return accelerator && accelerator->LookupType(key, 0, true, &command) ? command : 0;
+    }
+    cKWRefPtr<cPXWinKeyAcceleratorResFactory> keyFactory{new cPXWinKeyAcceleratorResFactory()};
+    cKWRefPtr<cDriveCar> car{new cDriveCar()};
+};
+
+} // namespace
+
+// Taking a car over hides the control bar, and the restore button it would leave, behind the
+// driving panel at the bottom centre of the view; the aid sits at the top centre and the view's
+// keys give way to the drive's. The panel's buttons fold and zoom it, and when the drive ends
+// the panels and the aid go and the bar and the view's keys come back.
+TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
+{
+    cVYRView3DWin& v = StartCity();
+    ASSERT_NE(v.GetControlBar(), nullptr);
+    const Uint32 viewZoomIn = KeyCommand(0x21);
+    const cKWRefPtr<cVYRPlayerDriveControl> control(new cVYRPlayerDriveControl());
+    v.PushInputControl(control.get(), 2);
+    EXPECT_EQ(KeyCommand(0x09), kVYRCommandToggleDrivingPanel) << "the drive's keys";
+    EXPECT_EQ(KeyCommand(0x26), 0u) << "the forward key is the drive's control code 0";
+    control->TakeControl(car.get());
+
+    EXPECT_TRUE(v.IsDrivingLayoutOn());
+    EXPECT_FALSE(v.GetControlBar()->IsVisible());
+    EXPECT_FALSE(PanelShown(0));
+    EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());
+    cIKWWin* panel = v.GetChildByID(kVYRDrivingPanelMaximisedID);
+    cIKWWin* folded = v.GetChildByID(kVYRDrivingPanelMinimisedID);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(folded, nullptr);
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_FALSE(folded->IsVisible());
+    EXPECT_EQ(panel->GetLeft(), (800 - panel->GetWidth()) / 2);
+    EXPECT_EQ(panel->GetTop(), 600 - panel->GetHeight());
+    EXPECT_EQ(folded->GetTop(), 600 - folded->GetHeight());
+    // Without a camera the view stands at its farthest zoom: only closer is open.
+    EXPECT_TRUE(panel->GetChildByID(0x4992046a)->IsEnabled());
+    EXPECT_FALSE(panel->GetChildByID(0xe9920494)->IsEnabled());
+    ASSERT_EQ(v.GetDrivingAid().size(), 1u);
+    cIKWWin* aid = v.GetDrivingAid().front().get();
+    EXPECT_EQ(aid->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(aid->GetLeft(), (800 - aid->GetWidth()) / 2);
+    EXPECT_EQ(aid->GetTop(), 0);
+
+    // Each frame shows the car's height over the ground: 100 more once it stands 100 higher.
+    cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
+    tick->SetData(3, std::bit_cast<Uint32>(16.0f));
+    car->SetPosition(0.0f, 0.0f, 0.0f);
+    control->DoMessage(tick.get());
+    const std::string low = panel->GetChildByID(0xec0ea996)->GetCaption().ToChar();
+    ASSERT_FALSE(low.empty());
+    car->SetPosition(0.0f, 100.0f, 0.0f);
+    control->DoMessage(tick.get());
+    EXPECT_EQ(panel->GetChildByID(0xec0ea996)->GetCaption().ToChar(),
+              std::to_string(std::stoi(low) + 100));
+
+    // The panel's fold button and the folded panel's unfold button, through the commands.
+    panel->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x2c16c9cb, 0});
+    EXPECT_FALSE(panel->IsVisible());
+    EXPECT_TRUE(folded->IsVisible());
+    folded->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4c1a5cc9, 0});
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_FALSE(folded->IsVisible());
+    // Tab, a key the drive does not steer with, reaches the view's keys: the drive's fold them.
+    const KWWinMsg tab{kKWWinMsgKeyDown, 0x09, 0, 0};
+    EXPECT_TRUE(v.DoWinMsg(
+        {kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown, reinterpret_cast<std::uintptr_t>(&tab)}));
+    EXPECT_FALSE(panel->IsVisible());
+    EXPECT_TRUE(folded->IsVisible());
+    EXPECT_TRUE(v.DoWinMsg(
+        {kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown, reinterpret_cast<std::uintptr_t>(&tab)}));
+    EXPECT_TRUE(panel->IsVisible());
+
+    // Escape ends the drive and the view drops the mode.
+    const cKWRefPtr<cIKWWin> heldPanel(panel);
+    EXPECT_TRUE(control->OnKeyDown(cVYRViewInputControl::kKeyEscape, 0));
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+    EXPECT_EQ(v.GetChildByID(kVYRDrivingPanelMaximisedID), nullptr);
+    EXPECT_EQ(v.GetChildByID(kVYRDrivingPanelMinimisedID), nullptr);
+    EXPECT_EQ(heldPanel->GetParent(), nullptr);
+    EXPECT_TRUE(v.GetDrivingAid().empty());
+    EXPECT_FALSE(v.IsDrivingLayoutOn());
+    EXPECT_TRUE(v.GetControlBar()->IsVisible());
+    EXPECT_TRUE(PanelShown(0));
+    EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());
+    EXPECT_EQ(KeyCommand(0x21), viewZoomIn) << "the view's own keys are back";
+    EXPECT_EQ(KeyCommand(0x09), 0u);
+}
+
+// A bar the player hid stays hidden when a drive mode ends before anything was driven; a drive
+// that took a car brings the bar back with its layout.
+TEST_F(CityScreenDrive, AModeThatDroveNothingLeavesTheBarAsThePlayerHadIt)
+{
+    cVYRView3DWin& v = StartCity();
+    v.SetControlPanelHidden(true);
+    const cKWRefPtr<cVYRPlayerDriveControl> control(new cVYRPlayerDriveControl());
+    v.PushInputControl(control.get(), 2);
+    control->StartPicking();
+    control->OnKeyDown(cVYRViewInputControl::kKeyEscape, 0);
+    EXPECT_TRUE(v.IsControlPanelHidden());
+    EXPECT_TRUE(v.GetRestoreButton()->IsVisible());
+    // Opening an aid twice keeps one; the view's own shutdown takes it down.
+    v.OpenDrivingAid(0xec1b2362);
+    v.OpenDrivingAid(0xec1b2362);
+    ASSERT_EQ(v.GetDrivingAid().size(), 1u);
+    const cKWRefPtr<cIKWWin> aid(v.GetDrivingAid().front());
+    v.Shutdown();
+    EXPECT_EQ(aid->GetParent(), nullptr);
+    EXPECT_TRUE(v.GetDrivingAid().empty());
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
 }

@@ -11,6 +11,12 @@ public:
     cIKWWin* GetWindow() override { return nullptr; }
     bool SetZoom(Sint32) override { return false; }
     bool SetZoomRange(Sint32, Sint32) override { return false; }
+    bool CanZoomIn() const override { return false; }
+    bool CanZoomOut() const override { return false; }
+    void SetDrivingLayout(bool) override {}
+    void OpenDrivingAid(Uint32) override {}
+    void CloseDrivingAid() override {}
+    void UpdateDrivingAid() override {}
     void SetScroll(bool, Float32, Float32) override {}
     void BeginScrollStop() override {}
     Uint32 GetViewLevel() const override { return 1; }
