@@ -59,6 +59,26 @@ struct sVYRKeyPairMatch
     }
 };
 
+// Switches off what it switched on: while its flag is set, an object that still answers active
+// is set inactive, and the flag is cleared; always true. The object is anything with IsActive
+// and SetActive.
+template <typename tObject>
+struct sVYRDeactivateIfActive
+{
+    tObject* object = nullptr;
+    bool active = false;
+    bool operator()()
+    {
+        if (active)
+        {
+            if (object && object->IsActive())
+                object->SetActive(false);
+            active = false;
+        }
+        return true;
+    }
+};
+
 // One of the list dialogs' sort buttons, which the editor's filter answers.
 bool VYRIsLotEditorSortButton(Uint32 id);
 // Runs the window modally inside the application's list of modal windows.

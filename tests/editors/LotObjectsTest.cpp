@@ -203,6 +203,39 @@ TEST(LotObjectRules, TextureIdsKeepOneOfEveryRunAndSortByTheFourthDigitFirst)
     EXPECT_TRUE(match({3, 4}));
     EXPECT_FALSE(match({4, 3}));
     EXPECT_FALSE(match({3, 5}));
+
+    // Deactivating: an object still active while the flag is set is switched off, once.
+    struct sSwitch
+    {
+        bool on = false;
+        int sets = 0;
+        bool IsActive() const { return on; }
+        void SetActive(bool value)
+        {
+            on = value;
+            ++sets;
+        }
+    };
+    const struct
+    {
+        bool flag, objectOn, present;
+        int sets;
+        bool onAfter;
+    } cases[] = {{true, true, true, 1, false},
+                 {true, false, true, 0, false},
+                 {false, true, true, 0, true},
+                 {true, true, false, 0, true}};
+    for (const auto& c : cases)
+    {
+        sSwitch object{c.objectOn};
+        sVYRDeactivateIfActive<sSwitch> deactivate{c.present ? &object : nullptr, c.flag};
+        EXPECT_TRUE(deactivate());
+        EXPECT_EQ(object.sets, c.sets);
+        EXPECT_EQ(object.on, c.onAfter);
+        EXPECT_FALSE(deactivate.active) << "the flag is cleared";
+        EXPECT_TRUE(deactivate());
+        EXPECT_EQ(object.sets, c.sets) << "a second call does nothing";
+    }
 }
 
 TEST_F(LotObjects, KeepingInsideShiftsRectangleAndCentreTogetherAndTheHighEdgesWin)
