@@ -9,6 +9,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -70,8 +71,9 @@ bool cVYRPowerPoleOccupant::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIVYRPowerPoleOccupant*>(this);
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kVYRModelGeometryIID && mpModel)
+        return mpModel->QueryInterface(iid, out);
     else
-        // Waits for render/: 0x26a68448 goes to the model the pole shows, when it has one.
         return cVYROccupant::QueryInterface(iid, out) || cVYRModelOwner::QueryInterface(iid, out);
     AddRef();
     return true;
@@ -176,6 +178,7 @@ bool cVYRPowerPoleOccupant::Init(cIKWExemplar* exemplar, Uint32 kindMask)
     }
     mKindMask = kindMask;
     SetExemplar(exemplar);
+    _LoadModel();
     ChooseAttachTable();
     mBaseQuad.clear();
     mSkirts[0].clear();
@@ -247,7 +250,7 @@ void cVYRPowerPoleOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mPosition[0] = x;
     mPosition[1] = y;
     mPosition[2] = z;
-    // Waits for render/: the model is placed at the position.
+    _PlaceModel();
     _OwnCell(mCellX, mCellZ);
     mGroundAltitude = 0.0f;
     if (const cITRNTerrain* terrain =
@@ -263,6 +266,13 @@ void cVYRPowerPoleOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mbBoundsDirty = true;
     _BuildBase();
     _BuildSkirts();
+    if (mpZap)
+    {
+        cVYRModelTransform placement;
+        GetPosition(placement.translation);
+        placement.kind = cVYRModelTransform::kTranslationSet;
+        mpZap->SetTransform(placement);
+    }
 }
 
 void cVYRPowerPoleOccupant::SetHighlight(Uint8 value, bool changeOnly)
@@ -382,7 +392,8 @@ void cVYRPowerPoleOccupant::SetExemplar(cIKWExemplar* exemplar)
         holder->GetParent() == exemplar)
         return;
     holder->SetParent(exemplar);
-    // Waits for render/: the model of the new exemplar.
+    mpModel = nullptr;
+    _LoadModel();
     ChooseAttachTable();
     for (sConnection& connection : mConnections)
     {

@@ -131,6 +131,7 @@ void cVYRPowerPoleOccupant::ApplyPoleTuning(const cIKWPropertyHolder* properties
 void cVYRPowerPoleOccupant::ReleasePoleClassData()
 {
     PowerPoleClassData() = sPowerPoleClassData();
+    ReleasePoleDrawData();
 }
 
 Float32 cVYRPowerPoleOccupant::GetCellWidth()
