@@ -209,7 +209,7 @@ bool cVYRPowerPoleOccupant::Init()
     if (cIVYRCity* city = VYRGetCity())
         SetCellSize(city->GetCellSizeX(), city->GetCellSizeZ());
     _Listen(true);
-    mpModel = nullptr;
+    _DropModel();
     return true;
 }
 
@@ -217,7 +217,7 @@ bool cVYRPowerPoleOccupant::Shutdown()
 {
     DisconnectAll(true);
     mbBoundsDirty = false;
-    mpModel = nullptr;
+    _DropModel();
     mBaseQuad.clear();
     mSkirts[0].clear();
     mSkirts[1].clear();
@@ -392,7 +392,7 @@ void cVYRPowerPoleOccupant::SetExemplar(cIKWExemplar* exemplar)
         holder->GetParent() == exemplar)
         return;
     holder->SetParent(exemplar);
-    mpModel = nullptr;
+    _DropModel();
     _LoadModel();
     ChooseAttachTable();
     for (sConnection& connection : mConnections)

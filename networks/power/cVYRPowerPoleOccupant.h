@@ -233,6 +233,8 @@ private:
     // the view; none when the key gives no model.
     void _LoadModel();
     void _PlaceModel();
+    // The model told its owner holds the pole: it lets go when the pole drops it.
+    void _DropModel();
     void _BuildBase();
     void _BuildSkirts();
     bool _IsBaseTurned() const;

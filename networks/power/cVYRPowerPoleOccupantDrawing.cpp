@@ -199,6 +199,7 @@ void cVYRPowerPoleOccupant::_LoadModel()
     cKWRefPtr<cIVYRModelDrawable> instance = VYRCreateAnimatedDrawable(*model, 0);
     if (!instance)
         return;
+    _DropModel();
     mpModel = instance;
     _PlaceModel();
     mpModel->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
@@ -213,6 +214,13 @@ void cVYRPowerPoleOccupant::_LoadModel()
     transform.kind |= cVYRModelTransform::kRotationSet;
     ++transform.serial;
     mpModel->SetTransform(transform);
+}
+
+void cVYRPowerPoleOccupant::_DropModel()
+{
+    if (mpModel)
+        mpModel->SetAssociatedObject(nullptr);
+    mpModel = nullptr;
 }
 
 void cVYRPowerPoleOccupant::_PlaceModel()
@@ -265,7 +273,7 @@ void cVYRPowerPoleOccupant::OnViewChanged(Sint32 zoom, Sint32 rotation)
     }
     mRotation = rotation;
     mZoom = zoom;
-    mpModel = nullptr;
+    _DropModel();
     _LoadModel();
     _BuildBase();
     _BuildSkirts();
@@ -293,14 +301,14 @@ void cVYRPowerPoleOccupant::SetFlagByte(Uint8 value)
 
 bool cVYRPowerPoleOccupant::Draw(cVYRDrawContext& context, Uint32 highlighted)
 {
-    if (!context.GetDriver())
-        return true;
     if (!mpModel)
     {
         _LoadModel();
         _BuildBase();
         _BuildSkirts();
     }
+    if (!context.GetDriver())
+        return true;
     const sPowerPoleDrawData& data = PowerPoleReadyDrawData();
     Float32 colour[3] = {1.0f, 1.0f, 1.0f};
     if (highlighted)
