@@ -8192,8 +8192,28 @@ TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
     ExpectCleanRun(result.log, result.errors);
 }
 
+namespace
+{
+
+// The pole model's wood, lit or in shade: red above green above blue, far from the grass.
+bool ViewPoleWood(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && r > g + 0x18 && g > b + 0x08;
+}
+
+// The wires' near black.
+bool ViewWireDark(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r < 0x40 && g < 0x40 && b < 0x40 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
+
+} // namespace
+
 // The Mayor panel's Plants button offers the power line above the plant; taken from its menu,
-// one drag of the mouse across the open ground lays a line of poles there.
+// one drag of the mouse across the open ground lays a line of poles there: the view shows a
+// wooden pole at each end of the drag where the ground was bare, and the dark wires between.
 TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
 {
     const sGameRunResult& result = StreetDragRun();
@@ -8206,6 +8226,29 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
                                          "poles_%u_%u.bmp", &poles, &lines) == 2;
     ASSERT_TRUE(counted) << result.log;
     EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
+    sScreen after, powered;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_TRUE(powered.Read(result.folder / "powered.ppm")) << result.log;
+    // The drag ran from (300, 235) to (480, 293); the poles rise above its ends.
+    struct sBand
+    {
+        const char* what;
+        Uint32 left, top, right, bottom;
+        bool (*test)(Uint32);
+        size_t least;
+    } bands[] = {
+        {"the pole at the start of the drag", 280, 100, 400, 310, ViewPoleWood, 300},
+        {"the pole at the end of the drag", 400, 100, 520, 310, ViewPoleWood, 300},
+        {"the wires between the poles", 340, 120, 460, 240, ViewWireDark, 200},
+    };
+    for (const sBand& band : bands)
+    {
+        EXPECT_LT(ViewPixels(after, band.left, band.top, band.right, band.bottom, band.test), 20u)
+            << "bare ground before the line, where " << band.what << " stands";
+        EXPECT_GT(ViewPixels(powered, band.left, band.top, band.right, band.bottom, band.test),
+                  band.least)
+            << band.what;
+    }
     ExpectCleanRun(result.log, result.errors);
 }
 
