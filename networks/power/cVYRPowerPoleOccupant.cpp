@@ -215,6 +215,8 @@ bool cVYRPowerPoleOccupant::Init()
 
 bool cVYRPowerPoleOccupant::Shutdown()
 {
+    // A pole that leaves the city leaves the view with it.
+    ClearFlags(kVYROccupantFlagShown);
     DisconnectAll(true);
     mbBoundsDirty = false;
     _DropModel();
@@ -263,7 +265,7 @@ void cVYRPowerPoleOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
                          terrain->GetVertexAltitude(static_cast<Uint32>(mCellX) + (k & 1),
                                                     static_cast<Uint32>(mCellZ) + (k >> 1)));
     }
-    mbBoundsDirty = true;
+    _WiresChanged();
     _BuildBase();
     _BuildSkirts();
     if (mpZap)
@@ -332,7 +334,7 @@ void cVYRPowerPoleOccupant::Connect(cIVYRPowerPoleOccupant* neighbour,
                     connection.wires.push_back(cell.wire);
         PostOccupantMessage(kVYRMessageChangeOccupant, 0);
     }
-    mbBoundsDirty = true;
+    _WiresChanged();
     mConnections.push_back(std::move(connection));
 }
 
@@ -382,7 +384,7 @@ void cVYRPowerPoleOccupant::_ClearConnection(sConnection& connection, bool quiet
     connection.inserted = false;
     if (connection.owner && !quiet)
         PostOccupantMessage(kVYRMessageChangeOccupant, 0);
-    mbBoundsDirty = true;
+    _WiresChanged();
 }
 
 void cVYRPowerPoleOccupant::SetExemplar(cIKWExemplar* exemplar)

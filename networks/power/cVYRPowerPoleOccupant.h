@@ -235,6 +235,9 @@ private:
     void _PlaceModel();
     // The model told its owner holds the pole: it lets go when the pole drops it.
     void _DropModel();
+    // The bounds are computed again; a pole the renderer holds is filed again under them, so
+    // that what its wires cover is drawn anew.
+    void _WiresChanged();
     void _BuildBase();
     void _BuildSkirts();
     bool _IsBaseTurned() const;

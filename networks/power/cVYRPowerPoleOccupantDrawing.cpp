@@ -223,6 +223,15 @@ void cVYRPowerPoleOccupant::_DropModel()
     mpModel = nullptr;
 }
 
+void cVYRPowerPoleOccupant::_WiresChanged()
+{
+    mbBoundsDirty = true;
+    if (!TestFlags(kVYROccupantFlagShown))
+        return;
+    if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        render->MoveRenderObject(this);
+}
+
 void cVYRPowerPoleOccupant::_PlaceModel()
 {
     if (!mpModel)

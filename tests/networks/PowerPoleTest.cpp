@@ -1,5 +1,6 @@
 #include "framework/cKWSystemService.h"
 #include "networks/power/VYRCellWalker.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRRayHitQuery.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -7,7 +8,9 @@
 #include "tests/effects/EffectStandIns.h"
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/RenderTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -615,6 +618,35 @@ TEST_F(PowerPole, AZoomChangeLoadsTheMaterialsOnceForEveryPole)
     EXPECT_EQ(cVYRPowerPoleOccupant::GetWireWidth(5), 0.0f);
     EXPECT_EQ(cVYRPowerPoleOccupant::GetWireWidth(-1), 0.0f);
     frameWork.RemoveSystemService(textures);
+}
+
+// The renderer holds the pole while the view shows it; a span hung or taken down while it is
+// held files it again under its new bounds, and a pole shut down leaves the renderer.
+TEST_F(PowerPole, TheRendererHoldsAShownPoleAndFilesItAgainWhenItsWiresChange)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPowerPoleOccupant> a = MakePole(2, 2);
+    cKWRefPtr<cVYRPowerPoleOccupant> b = MakePole(6, 2);
+    cIVYRModelDrawable* drawable = a.get();
+    EXPECT_TRUE(scene.held.empty());
+    a->SetFlags(kVYROccupantFlagShown);
+    EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{drawable}));
+    EXPECT_EQ(a->GetModelTransform().translation[0], 40.0f) << "placed as it went in";
+    Join(*a, *b);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(), drawable), 1);
+    a->RemoveWireTo(b.get(), false);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(), drawable), 2);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(),
+                         static_cast<cIVYRModelDrawable*>(b.get())),
+              0)
+        << "a pole the view does not show is not filed";
+    a->ClearFlags(kVYROccupantFlagShown);
+    EXPECT_TRUE(scene.held.empty());
+    a->SetFlags(kVYROccupantFlagShown);
+    static_cast<cIVYROccupant*>(a.get())->Shutdown();
+    EXPECT_TRUE(scene.held.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(PowerPole, HighlightSetsTheFlagBit)
