@@ -125,6 +125,9 @@ public:
     void SetHighlight(Uint8 value, bool changeOnly) override;
     // The renderer holds the pole's render object while the view shows the pole.
     void SetFlagByte(Uint8 value) override;
+    // None is made: the pole shows its own model, turned and placed for its wires, and models
+    // the model manager hung on an attachment would stand beside it a second time.
+    cIVYROccupantAttachment* GetOrCreateAttachment() override { return GetAttachment(); }
 
     // The drawable stands for itself; the pole keeps its model apart.
     cIKWUnknown* GetAssociatedObject() const override

@@ -8255,6 +8255,89 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
 namespace
 {
 
+// A power line laid by the game's own command across open ground, the view on it; then the
+// city is saved, left and opened again with the view on the same cells. The shell takes a shot
+// of each view.
+const sGameRunResult& SavedLineRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-saved-line";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 12, 20, 24, 20)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"save.go\") do coroutine.yield() end\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, again = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"opened_\" .. tostring(saved) .. \"_\" .. tostring(again) "
+                  ".. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'laid_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot laid\n"
+                   "touch \"$folder/save.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot opened\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
+
+} // namespace
+
+// A power line's poles stand in the view with their wood as it is laid, and stand there again,
+// each with its one model, when the city is saved and opened: a loaded pole is put back into
+// the view and takes its model on its first draw.
+TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
+{
+    const sGameRunResult& result = SavedLineRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    unsigned laidPoles = 0, saved = 1, openedPoles = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+    {
+        const std::string name = entry.path().filename().string();
+        std::sscanf(name.c_str(), "laid_%u.bmp", &laidPoles);
+        std::sscanf(name.c_str(), "opened_%u_%u.bmp", &saved, &openedPoles);
+    }
+    EXPECT_GE(laidPoles, 2u) << result.log;
+    EXPECT_EQ(saved, 0u) << "the save's result";
+    EXPECT_EQ(openedPoles, laidPoles);
+    sScreen laid, opened;
+    ASSERT_TRUE(laid.Read(result.folder / "laid.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    const size_t before = ViewPixels(laid, 0, 0, 640, 300, ViewPoleWood);
+    const size_t after = ViewPixels(opened, 0, 0, 640, 300, ViewPoleWood);
+    EXPECT_GT(before, 600u) << "the poles of the line";
+    // As many as before: neither fewer poles, nor a second model on each.
+    // The light of the opened city's hour may shade the wood a little differently.
+    EXPECT_GT(after * 5, before * 4) << "the same poles in the opened city";
+    EXPECT_LT(after * 25, before * 28) << "one model on each pole";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The power plant with homes grown beside it, paused with the plant in the middle of the view
 // and the query tool picked; the mouse then rests on the plant's box.
 struct sMeterPlay

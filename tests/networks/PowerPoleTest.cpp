@@ -632,6 +632,8 @@ TEST_F(PowerPole, TheRendererHoldsAShownPoleAndFilesItAgainWhenItsWiresChange)
     EXPECT_TRUE(scene.held.empty());
     a->SetFlags(kVYROccupantFlagShown);
     EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{drawable}));
+    // Nothing else stands for it: no attachment is made to hang a second model on.
+    EXPECT_EQ(static_cast<cIVYROccupant*>(a.get())->GetOrCreateAttachment(), nullptr);
     EXPECT_EQ(a->GetModelTransform().translation[0], 40.0f) << "placed as it went in";
     Join(*a, *b);
     EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(), drawable), 1);
