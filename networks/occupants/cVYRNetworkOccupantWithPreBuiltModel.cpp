@@ -6,6 +6,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkManager.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -82,6 +84,7 @@ bool cVYRNetworkOccupantWithPreBuiltModel::Shutdown()
 {
     if (!IsInitialized())
         return true;
+    _ShowModels(false);
     mpMainModel.Reset();
     mpExtraModel.Reset();
     return cVYRNetworkOccupant::Shutdown();
@@ -216,6 +219,10 @@ void cVYRNetworkOccupantWithPreBuiltModel::GetRenderObjects(Uint32 view, Uint32 
     cVYRNetworkOccupant::GetRenderObjects(view, b, list, d, count);
     if (!GetExemplar())
         return;
+    // The models made here replace the ones the renderer may hold.
+    const bool shown = TestFlags(kVYROccupantFlagShown);
+    if (shown)
+        _ShowModels(false);
     const Uint32 instance = cVYROccupantModelManager::SelectFirstModelKey(
         this, static_cast<Sint32>(view), GetRotation() & 3);
     mMainModelKey.Set(kVYRModelResourceType, kVYRModelResourceGroup, instance);
@@ -241,6 +248,8 @@ void cVYRNetworkOccupantWithPreBuiltModel::GetRenderObjects(Uint32 view, Uint32 
         if (mpExtraModel)
             _HandOut(*mpExtraModel, list, count);
     }
+    if (shown)
+        _ShowModels(true);
     const Sint8 index = static_cast<Sint8>(view);
     if (index != mLastViewIndex)
     {
@@ -301,6 +310,16 @@ void cVYRNetworkOccupantWithPreBuiltModel::_HandOut(cVYRModelInstance& instance,
 
 void cVYRNetworkOccupantWithPreBuiltModel::OnModelCreated(cIKWUnknown*) {}
 
+void cVYRNetworkOccupantWithPreBuiltModel::_ShowModels(bool shown)
+{
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    if (!render)
+        return;
+    for (const cKWRefPtr<cVYRModelInstance>& instance : {mpMainModel, mpExtraModel})
+        if (cIVYRModelDrawable* model = instance ? instance->GetModel() : nullptr)
+            shown ? render->AddRenderObject(model) : render->RemoveRenderObject(model);
+}
+
 void cVYRNetworkOccupantWithPreBuiltModel::OnDrawDetailLevel(Sint8 level)
 {
     if (level == mLastDetailLevel)
@@ -334,7 +353,18 @@ void cVYRNetworkOccupantWithPreBuiltModel::SetFlags(Uint8 bits)
 
 void cVYRNetworkOccupantWithPreBuiltModel::SetFlagByte(Uint8 value)
 {
+    const bool was = TestFlags(kVYROccupantFlagShown);
+    const bool is = (value & kVYROccupantFlagShown) != 0;
+    if (was && !is)
+        _ShowModels(false);
+    // Being shown, the piece collects its models, which go to the renderer with it.
     cVYRNetworkOccupant::SetFlagByte(value);
+    if (is && !was && VYRGetCurrent3DRender())
+    {
+        const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        Uint32 count = 0;
+        GetRenderObjects(view ? static_cast<Uint32>(view->zoomIndex) : 0, 0, nullptr, 0, count);
+    }
     UpdateTerrainDecal(false);
 }
 

@@ -72,6 +72,8 @@ public:
 
     bool Init() override;
     void SetFlags(Uint8 bits) override;
+    // Shown, the piece hands its models for the view's zoom to the renderer with itself; hidden,
+    // it takes them back.
     void SetFlagByte(Uint8 value) override;
 
     bool Write(cIKWWriteStream& stream) override;
@@ -130,6 +132,8 @@ private:
                                             const Float32 (&offset)[3]);
     // Appends the instance's model to the list, with a reference for it.
     void _HandOut(cVYRModelInstance& instance, cIVYRRenderObject** list, Uint32& count);
+    // While the view shows the piece the renderer holds its models beside the piece itself.
+    void _ShowModels(bool shown);
 
     Float32 mModelOffset[3] = {0, 0, 0};
     sSurfaceTriangle mTriangleA;

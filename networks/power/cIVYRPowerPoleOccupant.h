@@ -6,6 +6,7 @@
 #include <vector>
 
 class cIKWExemplar;
+class cIVYRModelDrawable;
 class cIVYROccupant;
 
 constexpr Uint32 kVYRPowerPoleOccupantIID = 0xa8c86142;
@@ -40,5 +41,10 @@ public:
     // A pole the line tool only previews carries the simulation mark: the power simulation
     // passes it by.
     bool IsExcludedFromPower() const { return GetSimulationMark() != 0; }
-    // Waits for render/: adding the pole's render object to a list, and taking a view change.
+    // Puts the pole's render object, with a reference, at array[count] and counts it; the model
+    // transform takes the position first. A null array only takes the position.
+    virtual void AddRenderObject(cIVYRModelDrawable** array, Uint32& count) = 0;
+    // Takes the view's zoom and rotation: the materials of a new zoom for every pole, then this
+    // pole's model, foundation and skirts again.
+    virtual void OnViewChanged(Sint32 zoom, Sint32 rotation) = 0;
 };

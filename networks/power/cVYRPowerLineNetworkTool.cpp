@@ -5,8 +5,11 @@
 #include "city/cIVYRZoneManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cVYRNetworkRemappingTables.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/power/VYRCellWalker.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/cIKWExemplar.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -31,6 +35,9 @@ namespace
 {
 
 constexpr Uint32 kPowerLineToolMaximumSpanProperty = 0x098b25c8;
+// The path's markers: blue where a wire passes, red where the line cannot go.
+constexpr Uint32 kPowerLineToolOpenCellColour = 0x800000ff;
+constexpr Uint32 kPowerLineToolCutCellColour = 0x80ff0000;
 constexpr Uint32 kPowerLineToolPoleHeightProperty = 0x098b27d0;
 constexpr Uint32 kPowerLineToolCostPerPoleProperty = 0x4a5f5953;
 constexpr Uint32 kPowerLineToolCostPerWireCellProperty = 0x0a5f596b;
@@ -334,10 +341,67 @@ bool cVYRPowerLineNetworkTool::SolveOwnPath(bool, bool)
     MakeRuns();
     Uint32 runs = static_cast<Uint32>(mRuns.size());
     CheckRuns(runs);
+    mCutCells.clear();
+    for (Uint32 k = runs; k < mRuns.size(); ++k)
+        for (Uint32 i = mRuns[k].firstCell; i <= mRuns[k].lastCell && i < mPathCells.size(); ++i)
+            mCutCells.push_back(mPathCells[i]);
     mRuns.resize(runs);
-    UpdatePath(mbCommitMode);
-    // Waits for render/: markers on the path cells without a pole and on the runs cut off.
+    const bool commit = mbCommitMode;
+    UpdatePath(commit);
+    // A line built for real has nothing left to show; its records are gone.
+    if (!commit)
+        DrawPathCells();
     return true;
+}
+
+void cVYRPowerLineNetworkTool::DrawPathCells()
+{
+    if (!mpFeedbackDrawable)
+        return;
+    const auto mark = [this](const VYRNetworkCell& cell, Uint32 colour)
+    {
+        mpFeedbackDrawable->RemoveCell(cell.x, cell.z);
+        mpFeedbackDrawable->AddPlainQuad(cell.x, cell.z, colour, nullptr, 0.0f, false);
+    };
+    for (const VYRSegmentRecord& run : mRuns)
+        for (Uint32 i = run.firstCell; i <= run.lastCell && i < mPathCells.size(); ++i)
+        {
+            const VYRNetworkCell& cell = mPathCells[i];
+            const bool pole = std::any_of(mPoleRecords.begin(), mPoleRecords.end(),
+                                          [&cell](const sPoleRecord& record) {
+                                              return static_cast<Sint32>(record.x) == cell.x &&
+                                                     static_cast<Sint32>(record.z) == cell.z;
+                                          });
+            if (!pole)
+                mark(cell, kPowerLineToolOpenCellColour);
+        }
+    for (const VYRNetworkCell& cell : mCutCells)
+        mark(cell, kPowerLineToolCutCellColour);
+}
+
+bool cVYRPowerLineNetworkTool::IsSightBlocked(Uint32 pathIndex) const
+{
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    if (!render || mPoleRecords.empty() || pathIndex >= mPathCells.size())
+        return false;
+    const sPoleRecord& last = mPoleRecords.back();
+    const VYRNetworkCell& next = mPathCells[pathIndex];
+    Float32 from[3];
+    Float32 to[3];
+    GetPolePosition(last.x, last.z, from);
+    GetPolePosition(static_cast<Uint32>(next.x), static_cast<Uint32>(next.z), to);
+    from[1] += mPoleHeight;
+    to[1] += mPoleHeight;
+    const Float32 d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const Float32 length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0.0f))
+        return false;
+    const Float32 direction[3] = {d[0] / length, d[1] / length, d[2] / length};
+    Float32 hit[3];
+    if (!render->PickTerrainAlongRay(from, direction, hit, false, 0))
+        return false;
+    const Float32 h[3] = {hit[0] - from[0], hit[1] - from[1], hit[2] - from[2]};
+    return std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) <= length;
 }
 
 bool cVYRPowerLineNetworkTool::_CanAfford()
@@ -481,8 +545,10 @@ void cVYRPowerLineNetworkTool::_ChoosePoles()
                         }
                     }
                 }
-                // Waits for render/: at a corner without a pole, the sight test's ray from the
-                // last pole's top may place one.
+                // Where the ground hides the next cell's pole from the last one, the wires would
+                // run through it: a pole stands here instead.
+                if (!poleHere && i < lastIndex && IsSightBlocked(i + 1))
+                    poleHere = true;
                 if (poleHere)
                     placePole(i, k);
                 else

@@ -81,6 +81,11 @@ public:
     // Cuts the run count before the first cell that ends the line; sets the failure of each
     // cell that is not free.
     void CheckRuns(Uint32& runCount);
+    // Marks the path while it is previewed: the cells of the usable runs that get no pole, and
+    // every cell of the runs cut off.
+    void DrawPathCells();
+    // Whether the terrain hides the top of a pole on the path cell from the last pole's top.
+    bool IsSightBlocked(Uint32 pathIndex) const;
     // Every cell of the path is a run of its own.
     void MakeRuns();
     Uint32 ClassifyCell(Uint32 x, Uint32 z);
@@ -148,6 +153,8 @@ private:
     Float32 mCostPerWireCell = 0.0f;
     // The runs of the path, one a cell, and how many of them the walk may use.
     std::vector<VYRSegmentRecord> mRuns;
+    // The path cells of the runs that CheckRuns cut off.
+    std::vector<VYRNetworkCell> mCutCells;
     Uint32 mValidRuns = 0;
     bool mbRealMode = false;
 };

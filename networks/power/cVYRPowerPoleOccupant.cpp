@@ -9,6 +9,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -70,8 +71,9 @@ bool cVYRPowerPoleOccupant::QueryInterface(Uint32 iid, void** out)
         *out = static_cast<cIVYRPowerPoleOccupant*>(this);
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kVYRModelGeometryIID && mpModel)
+        return mpModel->QueryInterface(iid, out);
     else
-        // Waits for render/: 0x26a68448 goes to the model the pole shows, when it has one.
         return cVYROccupant::QueryInterface(iid, out) || cVYRModelOwner::QueryInterface(iid, out);
     AddRef();
     return true;
@@ -176,6 +178,7 @@ bool cVYRPowerPoleOccupant::Init(cIKWExemplar* exemplar, Uint32 kindMask)
     }
     mKindMask = kindMask;
     SetExemplar(exemplar);
+    _LoadModel();
     ChooseAttachTable();
     mBaseQuad.clear();
     mSkirts[0].clear();
@@ -206,15 +209,17 @@ bool cVYRPowerPoleOccupant::Init()
     if (cIVYRCity* city = VYRGetCity())
         SetCellSize(city->GetCellSizeX(), city->GetCellSizeZ());
     _Listen(true);
-    mpModel = nullptr;
+    _DropModel();
     return true;
 }
 
 bool cVYRPowerPoleOccupant::Shutdown()
 {
+    // A pole that leaves the city leaves the view with it.
+    ClearFlags(kVYROccupantFlagShown);
     DisconnectAll(true);
     mbBoundsDirty = false;
-    mpModel = nullptr;
+    _DropModel();
     mBaseQuad.clear();
     mSkirts[0].clear();
     mSkirts[1].clear();
@@ -247,7 +252,7 @@ void cVYRPowerPoleOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
     mPosition[0] = x;
     mPosition[1] = y;
     mPosition[2] = z;
-    // Waits for render/: the model is placed at the position.
+    _PlaceModel();
     _OwnCell(mCellX, mCellZ);
     mGroundAltitude = 0.0f;
     if (const cITRNTerrain* terrain =
@@ -260,9 +265,16 @@ void cVYRPowerPoleOccupant::SetPosition(Float32 x, Float32 y, Float32 z)
                          terrain->GetVertexAltitude(static_cast<Uint32>(mCellX) + (k & 1),
                                                     static_cast<Uint32>(mCellZ) + (k >> 1)));
     }
-    mbBoundsDirty = true;
+    _WiresChanged();
     _BuildBase();
     _BuildSkirts();
+    if (mpZap)
+    {
+        cVYRModelTransform placement;
+        GetPosition(placement.translation);
+        placement.kind = cVYRModelTransform::kTranslationSet;
+        mpZap->SetTransform(placement);
+    }
 }
 
 void cVYRPowerPoleOccupant::SetHighlight(Uint8 value, bool changeOnly)
@@ -322,7 +334,7 @@ void cVYRPowerPoleOccupant::Connect(cIVYRPowerPoleOccupant* neighbour,
                     connection.wires.push_back(cell.wire);
         PostOccupantMessage(kVYRMessageChangeOccupant, 0);
     }
-    mbBoundsDirty = true;
+    _WiresChanged();
     mConnections.push_back(std::move(connection));
 }
 
@@ -372,7 +384,7 @@ void cVYRPowerPoleOccupant::_ClearConnection(sConnection& connection, bool quiet
     connection.inserted = false;
     if (connection.owner && !quiet)
         PostOccupantMessage(kVYRMessageChangeOccupant, 0);
-    mbBoundsDirty = true;
+    _WiresChanged();
 }
 
 void cVYRPowerPoleOccupant::SetExemplar(cIKWExemplar* exemplar)
@@ -382,7 +394,8 @@ void cVYRPowerPoleOccupant::SetExemplar(cIKWExemplar* exemplar)
         holder->GetParent() == exemplar)
         return;
     holder->SetParent(exemplar);
-    // Waits for render/: the model of the new exemplar.
+    _DropModel();
+    _LoadModel();
     ChooseAttachTable();
     for (sConnection& connection : mConnections)
     {

@@ -109,6 +109,8 @@ public:
     Uint8 GetSimulationMark() const override { return mSimulationMark; }
     void SetSimulationMark(Uint8 mark) override { mSimulationMark = mark; }
     bool Init(cIKWExemplar* exemplar, Uint32 kindMask) override;
+    void AddRenderObject(cIVYRModelDrawable** array, Uint32& count) override;
+    void OnViewChanged(Sint32 zoom, Sint32 rotation) override;
     bool GetSpanCellsTo(cIVYRPowerPoleOccupant* pole, std::vector<VYRNetworkCell>& out) override;
     void RemoveWireTo(cIVYRPowerPoleOccupant* pole, bool quiet) override;
 
@@ -121,6 +123,11 @@ public:
     void SetPosition(Float32 x, Float32 y, Float32 z) override;
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     void SetHighlight(Uint8 value, bool changeOnly) override;
+    // The renderer holds the pole's render object while the view shows the pole.
+    void SetFlagByte(Uint8 value) override;
+    // None is made: the pole shows its own model, turned and placed for its wires, and models
+    // the model manager hung on an attachment would stand beside it a second time.
+    cIVYROccupantAttachment* GetOrCreateAttachment() override { return GetAttachment(); }
 
     // The drawable stands for itself; the pole keeps its model apart.
     cIKWUnknown* GetAssociatedObject() const override
@@ -136,6 +143,15 @@ public:
     void SetTransform(const cVYRModelTransform& transform) override;
     // The pick test of Pick with the query's ray, lowering its distance on a hit.
     bool HitTest(cVYRRayHitQuery& query) const override;
+    // The model, the foundation and skirts lit by the scene, and the wires of the owned spans;
+    // a pole without a model tries to load it first.
+    bool Draw(cVYRDrawContext& context, Uint32 highlighted) override;
+    // The model the pole shows; null without one.
+    cIVYRModelDrawable* GetModel() const { return mpModel.get(); }
+    // The quads of the owned spans' wire segments, each 2 width across, and the water markers'
+    // squares, in the colour; nothing for a width that is not positive.
+    void BuildWireQuads(Float32 width, const Float32 (&colour)[3], VYRUndergroundVertexList& wires,
+                        VYRUndergroundVertexList& markers) const;
     const cVYROccupantTransform& GetModelTransform() const { return mTransform; }
 
     // Joins the neighbour; the owner of the span takes the wires of the span's cells.
@@ -196,6 +212,12 @@ public:
     static Float32 GetCellDepth();
     // Keeps a positive cell size for every pole.
     static void SetCellSize(Float32 width, Float32 depth);
+    // The wire width of a zoom level, 0.3 unless the tuning gives one; 0 for a level outside.
+    static Float32 GetWireWidth(Sint32 zoom);
+    // How many times the shared material textures were loaded.
+    static Uint32 GetMaterialTextureLoads();
+    // Gives the shared material textures back and forgets the wire widths.
+    static void ReleasePoleDrawData();
 
 protected:
     ~cVYRPowerPoleOccupant() override;
@@ -210,6 +232,15 @@ private:
     void _HangWires(sConnection& connection, cIVYRPowerPoleOccupant* neighbour);
     void _OwnCell(Sint32& x, Sint32& z) const;
     void _Listen(bool listen);
+    // The model of the exemplar's key for the pole's zoom and rotation, placed and turned to
+    // the view; none when the key gives no model.
+    void _LoadModel();
+    void _PlaceModel();
+    // The model told its owner holds the pole: it lets go when the pole drops it.
+    void _DropModel();
+    // The bounds are computed again; a pole the renderer holds is filed again under them, so
+    // that what its wires cover is drawn anew.
+    void _WiresChanged();
     void _BuildBase();
     void _BuildSkirts();
     bool _IsBaseTurned() const;

@@ -212,6 +212,6 @@ bool cVYRPowerPoleOccupant::Read(cIKWReadStream& stream)
     Uint8 zapping = 0;
     stream.ReadUint8(&zapping);
     mbZapping = zapping != 0;
-    mpModel = nullptr;
+    _DropModel();
     return !stream.IsFailed();
 }

@@ -131,6 +131,7 @@ void cVYRPowerPoleOccupant::ApplyPoleTuning(const cIKWPropertyHolder* properties
 void cVYRPowerPoleOccupant::ReleasePoleClassData()
 {
     PowerPoleClassData() = sPowerPoleClassData();
+    ReleasePoleDrawData();
 }
 
 Float32 cVYRPowerPoleOccupant::GetCellWidth()
@@ -283,7 +284,7 @@ void cVYRPowerPoleOccupant::RecomputeWires(cIVYRPowerPoleOccupant* neighbour)
         return;
     _HangWires(*connection, neighbour);
     PostOccupantMessage(kVYRMessageChangeOccupant, 0);
-    mbBoundsDirty = true;
+    _WiresChanged();
 }
 
 void cVYRPowerPoleOccupant::_OwnCell(Sint32& x, Sint32& z) const

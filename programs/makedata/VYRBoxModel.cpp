@@ -502,6 +502,37 @@ std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane)
     return _WriteFacesModel(faces, "crane");
 }
 
+std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole)
+{
+    constexpr Float32 kPost = 0.8f;
+    constexpr Float32 kArm = 0.4f;
+    std::vector<sModelFace> faces;
+    _AddBoxFaces(faces, {-kPost, 0, -kPost}, {kPost, pole.height, kPost}, pole.colour, false);
+    // Each arm a little below the height its wires hang at, so that they rest on it.
+    for (Float32 arm : {kVYRPoleLowerArm, kVYRPoleUpperArm})
+    {
+        _AddBoxFaces(faces, {-pole.reach, arm - 2 * kArm, -kArm}, {pole.reach, arm, kArm},
+                     pole.colour, true);
+        _AddBoxFaces(faces, {-kArm, arm - 2 * kArm, -pole.reach}, {kArm, arm, pole.reach},
+                     pole.colour, true);
+    }
+    const Float32 c = std::cos(pole.turn);
+    const Float32 s = std::sin(pole.turn);
+    const auto turn = [c, s](std::array<Float32, 3>& point)
+    {
+        const Float32 x = point[0];
+        point[0] = c * x + s * point[2];
+        point[2] = c * point[2] - s * x;
+    };
+    for (sModelFace& face : faces)
+    {
+        for (std::array<Float32, 3>& corner : face.corners)
+            turn(corner);
+        turn(face.normal);
+    }
+    return _WriteFacesModel(faces, "pole");
+}
+
 void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height)
 {
     across = 6.0f;

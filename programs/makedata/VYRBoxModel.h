@@ -34,6 +34,30 @@ struct sVYRCraneModel
 
 std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane);
 
+// A power line's pole: a post from its foot at the origin and, near its top, two cross-arms
+// that cross over it along x and along z, so that a span leaving in any direction meets an arm
+// where its wires hang.
+struct sVYRPoleModel
+{
+    Float32 height = 40.0f;
+    // From the post to each arm's end.
+    Float32 reach = 7.0f;
+    // 0xRRGGBB of the post and the arms.
+    Uint32 colour = 0x7a5230;
+    // Radians about the vertical that the model is turned by, as a placement turns it: x goes
+    // to x cos + z sin and z to z cos - x sin. A pole placed turned by minus the view's yaw
+    // stands square to the cells when its model is turned by the yaw.
+    Float32 turn = 0.0f;
+};
+
+// The heights of the two arms, where the wires of every span are strung.
+constexpr Float32 kVYRPoleLowerArm = 31.7f;
+constexpr Float32 kVYRPoleUpperArm = 38.7f;
+// The farthest a wire hangs from the post.
+constexpr Float32 kVYRPoleWireReach = 6.5f;
+
+std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole);
+
 // A building that grows on a lot, or a utility's: its front, with the door, faces -z.
 enum class eVYRBuildingKind
 {

@@ -695,6 +695,18 @@ private:
                 crane.colour = Colour(words[6], where);
                 _AddCrane(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, crane);
             }
+            else if (kind == "pole")
+            {
+                need(6, "pole <group> <instance> <height> <reach> <RRGGBB>");
+                sVYRPoleModel pole;
+                pole.height = static_cast<Float32>(Number(words[3], 256, where));
+                pole.reach = static_cast<Float32>(Number(words[4], 256, where));
+                pole.colour = Colour(words[5], where);
+                // Every view's yaw is a quarter turn or more past an eighth of a turn back,
+                // and the crossed arms look the same after any quarter turn.
+                pole.turn = -0.39269909f;
+                _AddPole(where, Hex(words[1], where), Hex(words[2], where), pole);
+            }
             else if (kind == "building")
             {
                 need(8, "building <group> <instance> <house|farm|shop|factory|block> <width> "
@@ -2000,6 +2012,30 @@ private:
         const std::string bytes(model.begin(), model.end());
         _WriteRaw(kArtFile, key, bytes, where);
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
+    // A power pole's model, under each key a pole's exemplar can give for a zoom selection and
+    // a view rotation: the base instance plus 256 a selection and 16 a rotation. The arms carry
+    // the wires of every span, so a pole shorter than the upper arm, or arms that end short of
+    // the wires, would leave them hanging in the air.
+    void _AddPole(const sWhere& where, Uint32 group, Uint32 base, const sVYRPoleModel& pole)
+    {
+        if ((base & 0xffff) != 0)
+            Refuse(where, "a pole's base instance ends in four zero digits");
+        if (pole.height < kVYRPoleUpperArm + 1.0f)
+            Refuse(where, "a pole stands above its upper arm, which is 38.7 high");
+        if (pole.reach < kVYRPoleWireReach)
+            Refuse(where, "a pole's arms reach its wires, 6.5 out from the post");
+        const std::vector<Uint8> model = VYRMakePoleModel(pole);
+        const std::string bytes(model.begin(), model.end());
+        for (Uint32 selection = 0; selection < 5; ++selection)
+            for (Uint32 rotation = 0; rotation < 4; ++rotation)
+            {
+                const cKWPersistResourceKey key{kModelType, group,
+                                                base + 256 * selection + 16 * rotation};
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
     }
 
     // A building's model, of the least size its kind's door, windows or floors fit in.

@@ -694,6 +694,13 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "crane 0x1 0x2 6 10 12 e0b020\n", "src/manifest.txt:1: "},
         {"a crane without a mast", "t.txt", "", "crane 0x1 0x2 20 6 0 e0b020\n",
          "src/manifest.txt:1: "},
+        // Its wires hang at 38.7 up to 6.5 out, and each zoom and rotation adds to its instance.
+        {"a pole below its upper wires", "t.txt", "", "pole 0x1 0x20000 30 7 7a5230\n",
+         "src/manifest.txt:1: "},
+        {"a pole whose arms end short of its wires", "t.txt", "", "pole 0x1 0x20000 40 5 7a5230\n",
+         "src/manifest.txt:1: "},
+        {"a pole whose instance leaves no room for the zooms and rotations", "t.txt", "",
+         "pole 0x1 0x20010 40 7 7a5230\n", "src/manifest.txt:1: "},
         // Its sound would never start.
         {"an event bank no event table names", "t.txt", "",
          "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x8 110\n", "src/manifest.txt:2: "},
@@ -1177,6 +1184,61 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
         EXPECT_FLOAT_EQ(crane.boxMin[1], 0.0f);
         EXPECT_GT(crane.boxMax[1], 5.0f);
     }
+    fs::remove_all(out);
+}
+
+// The power pole's model, read back as the game reads models under every key its exemplar
+// names for a zoom and a rotation: one mesh from the ground to above the upper wires, whose two
+// pairs of crossed arms, once the model is turned back by the view's yaw as every pole's
+// placement turns it, reach out past the wires along x and along z at both wire heights.
+TEST(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
+{
+    const fs::path out = Scratch("poles");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    // The view's yaw is a quarter turn or more less an eighth of one.
+    const Float32 back = 0.39269909f;
+    for (Uint32 selection = 0; selection < 5; ++selection)
+        for (Uint32 rotation = 0; rotation < 4; ++rotation)
+        {
+            const Uint32 instance = 0x2c100000 + 256 * selection + 16 * rotation;
+            SCOPED_TRACE(testing::Message() << std::hex << instance);
+            bool read = false;
+            const cKWRefPtr<cVYRModelResource> model =
+                rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, instance}), read);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+            const cVYRVertexBuffer& mesh = *model->mVertexBuffers[0];
+            EXPECT_FLOAT_EQ(mesh.boxMin[1], 0.0f);
+            EXPECT_GT(mesh.boxMax[1], 38.7f);
+            // Per wire height: how far out along x and along z the arms reach under it.
+            Float32 reach[2][2] = {};
+            for (Uint16 v = 0; v < mesh.count; ++v)
+            {
+                Float32 p[3];
+                std::memcpy(p, mesh.data.data() + v * mesh.stride, sizeof p);
+                const Float32 x = std::cos(back) * p[0] + std::sin(back) * p[2];
+                const Float32 z = std::cos(back) * p[2] - std::sin(back) * p[0];
+                for (int arm = 0; arm < 2; ++arm)
+                {
+                    const Float32 wire = arm == 0 ? 31.7f : 38.7f;
+                    if (p[1] > wire + 0.01f || p[1] < wire - 1.0f)
+                        continue;
+                    // Along one axis and on the centre line of the other.
+                    if (std::abs(z) < 0.5f)
+                        reach[arm][0] = std::max(reach[arm][0], std::abs(x));
+                    if (std::abs(x) < 0.5f)
+                        reach[arm][1] = std::max(reach[arm][1], std::abs(z));
+                }
+            }
+            for (int arm = 0; arm < 2; ++arm)
+                for (int axis = 0; axis < 2; ++axis)
+                    EXPECT_GE(reach[arm][axis], 6.5f) << "arm " << arm << " axis " << axis;
+        }
     fs::remove_all(out);
 }
 

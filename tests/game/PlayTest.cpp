@@ -8622,8 +8622,28 @@ TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
     ExpectCleanRun(result.log, result.errors);
 }
 
+namespace
+{
+
+// The pole model's wood, lit or in shade: red above green above blue, far from the grass.
+bool ViewPoleWood(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && r > g + 0x18 && g > b + 0x08;
+}
+
+// The wires' near black.
+bool ViewWireDark(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r < 0x40 && g < 0x40 && b < 0x40 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
+
+} // namespace
+
 // The Mayor panel's Plants button offers the power line above the plant; taken from its menu,
-// one drag of the mouse across the open ground lays a line of poles there.
+// one drag of the mouse across the open ground lays a line of poles there: the view shows a
+// wooden pole at each end of the drag where the ground was bare, and the dark wires between.
 TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
 {
     const sGameRunResult& result = StreetDragRun();
@@ -8636,6 +8656,112 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
                                          "poles_%u_%u.bmp", &poles, &lines) == 2;
     ASSERT_TRUE(counted) << result.log;
     EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
+    sScreen after, powered;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_TRUE(powered.Read(result.folder / "powered.ppm")) << result.log;
+    // The drag ran from (300, 235) to (480, 293); the poles rise above its ends.
+    struct sBand
+    {
+        const char* what;
+        Uint32 left, top, right, bottom;
+        bool (*test)(Uint32);
+        size_t least;
+    } bands[] = {
+        {"the pole at the start of the drag", 280, 100, 400, 310, ViewPoleWood, 300},
+        {"the pole at the end of the drag", 400, 100, 520, 310, ViewPoleWood, 300},
+        {"the wires between the poles", 340, 120, 460, 240, ViewWireDark, 200},
+    };
+    for (const sBand& band : bands)
+    {
+        EXPECT_LT(ViewPixels(after, band.left, band.top, band.right, band.bottom, band.test), 20u)
+            << "bare ground before the line, where " << band.what << " stands";
+        EXPECT_GT(ViewPixels(powered, band.left, band.top, band.right, band.bottom, band.test),
+                  band.least)
+            << band.what;
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A power line laid by the game's own command across open ground, the view on it; then the
+// city is saved, left and opened again with the view on the same cells. The shell takes a shot
+// of each view.
+const sGameRunResult& SavedLineRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-saved-line";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 12, 20, 24, 20)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"save.go\") do coroutine.yield() end\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, again = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"opened_\" .. tostring(saved) .. \"_\" .. tostring(again) "
+                  ".. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'laid_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot laid\n"
+                   "touch \"$folder/save.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot opened\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
+
+} // namespace
+
+// A power line's poles stand in the view with their wood as it is laid, and stand there again,
+// each with its one model, when the city is saved and opened: a loaded pole is put back into
+// the view and takes its model on its first draw.
+TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
+{
+    const sGameRunResult& result = SavedLineRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    unsigned laidPoles = 0, saved = 1, openedPoles = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+    {
+        const std::string name = entry.path().filename().string();
+        std::sscanf(name.c_str(), "laid_%u.bmp", &laidPoles);
+        std::sscanf(name.c_str(), "opened_%u_%u.bmp", &saved, &openedPoles);
+    }
+    EXPECT_GE(laidPoles, 2u) << result.log;
+    EXPECT_EQ(saved, 0u) << "the save's result";
+    EXPECT_EQ(openedPoles, laidPoles);
+    sScreen laid, opened;
+    ASSERT_TRUE(laid.Read(result.folder / "laid.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    const size_t before = ViewPixels(laid, 0, 0, 640, 300, ViewPoleWood);
+    const size_t after = ViewPixels(opened, 0, 0, 640, 300, ViewPoleWood);
+    EXPECT_GT(before, 600u) << "the poles of the line";
+    // As many as before: neither fewer poles, nor a second model on each.
+    // The light of the opened city's hour may shade the wood a little differently.
+    EXPECT_GT(after * 5, before * 4) << "the same poles in the opened city";
+    EXPECT_LT(after * 25, before * 28) << "one model on each pole";
     ExpectCleanRun(result.log, result.errors);
 }
 

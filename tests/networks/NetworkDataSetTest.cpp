@@ -10,7 +10,14 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
 #include "programs/makedata/VYRDataBuilder.h"
+#include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
+#include "render/models/cVYRMaterialService.h"
+#include "render/models/cVYRModelResourceFactory.h"
+#include "resdb/cIKWPersistResourceFactory.h"
 #include "tests/networks/NetworkRulesFixture.h"
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/TestCityView.h"
@@ -416,6 +423,54 @@ TEST_F(NetworkDataSet, APowerLineStandsTheDataSetsPolesAndIsPaidFor)
     // Three poles and a wire over each of the eight cells between them.
     EXPECT_EQ(budget.funds, 1000 - 3 * kDataSetPoleCost - 8 * kDataSetWireCellCost);
     tool->Shutdown();
+}
+
+// The poles of a line laid with the data set show its pole model, read as the game reads
+// models, from their first draw on: one placed at each pole, from the ground up above the upper
+// wires, told its pole, and answering for the pole's geometry.
+TEST_F(NetworkDataSet, APowerLinesPolesShowTheDataSetsPoleModel)
+{
+    // The models' materials come from the game's material service.
+    cKWRefPtr<cIKWSystemService> materials;
+    void* service = nullptr;
+    ASSERT_TRUE(cVYRMaterialService::Create()->QueryInterface(kKWSystemServiceIID, &service));
+    materials.Attach(static_cast<cIKWSystemService*>(service));
+    ASSERT_TRUE(frameWork.AddSystemService(materials));
+    const cKWRefPtr<cIKWPersistResourceFactory> models(
+        static_cast<cIKWPersistResourceFactory*>(cVYRModelResourceFactory::Create()));
+    ASSERT_TRUE(services->manager->AddSegment(art));
+    ASSERT_TRUE(services->manager->RegisterFactory(kVYRModelResourceFactoryID,
+                                                   kVYRModelResourceType, models));
+    cKWRefPtr<cVYRPowerLineNetworkTool> tool(new cVYRPowerLineNetworkTool());
+    ASSERT_TRUE(tool->Init());
+    MouseDrag(*tool, kVYRNetworkPowerLine, {2, 12}, {12, 12});
+    const std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> built = PolesInCity();
+    ASSERT_EQ(built.size(), 3u);
+    cVYRDrawContext context;
+    for (const cKWRefPtr<cVYRPowerPoleOccupant>& pole : built)
+    {
+        EXPECT_TRUE(pole->Draw(context, 0));
+        cIVYRModelDrawable* model = pole->GetModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetAssociatedObject(),
+                  static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(pole.get())));
+        Float32 at[3];
+        pole->GetPosition(at);
+        cVYRModelTransform placement;
+        model->GetTransform(placement);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(placement.translation[axis], at[axis]) << axis;
+        Float32 box[6];
+        model->GetLocalBounds(box);
+        EXPECT_GE(box[4], 38.7f) << "up to the upper wires";
+        EXPECT_LE(box[1], 0.0f) << "from the ground";
+        cKWRefPtr<cIKWUnknown> geometry;
+        EXPECT_TRUE(static_cast<cIVYROccupant*>(pole.get())
+                        ->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()));
+    }
+    tool->Shutdown();
+    services->manager->RemoveSegment(art);
+    frameWork.RemoveSystemService(materials);
 }
 
 TEST_F(NetworkDataSet, TheNetworkManagerDrawsAStreetsJunctionWithTheRoadsTexture)

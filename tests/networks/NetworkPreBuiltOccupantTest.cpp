@@ -744,3 +744,42 @@ TEST_F(PreBuiltOccupantModels, CollectingMakesTheMainAndExtraModelsAndShutdownRe
     }
     VYRSetCurrentViewTransform(nullptr);
 }
+
+// While the view shows a piece, the renderer holds its main and extra models for the view's zoom
+// beside the piece's own render object; hidden or shut down, the piece takes them back.
+TEST_F(PreBuiltOccupantModels, AShownPieceHandsItsModelsToTheRenderer)
+{
+    cVYRViewTransform view;
+    view.zoomIndex = 2;
+    VYRSetCurrentViewTransform(&view);
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    SetPropertyUint32Array(exemplar->GetPropertySet(), kPreBuiltModelKeys,
+                           {kVYRModelResourceType, kVYRModelResourceGroup, 0x1234});
+    cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+    piece->SetPreBuiltModel(exemplar.get(), 0, {1, 2, 3});
+    piece->SetExtraModel(0x55, 0.5f, 4, 5, 6);
+    EXPECT_TRUE(scene.held.empty());
+
+    piece->SetFlags(kVYROccupantFlagShown);
+    ASSERT_NE(piece->GetMainModel(), nullptr);
+    ASSERT_NE(piece->GetExtraModel(), nullptr);
+    EXPECT_EQ(scene.held.size(), 3u);
+    EXPECT_EQ(scene.held.count(piece->GetMainModel()->GetModel()), 1u);
+    EXPECT_EQ(scene.held.count(piece->GetExtraModel()->GetModel()), 1u);
+    // Collected again, the new models take the old ones' places.
+    Uint32 count = 0;
+    piece->GetRenderObjects(2, 0, nullptr, 0, count);
+    EXPECT_EQ(scene.held.size(), 3u);
+    EXPECT_EQ(scene.held.count(piece->GetMainModel()->GetModel()), 1u);
+
+    piece->ClearFlags(kVYROccupantFlagShown);
+    EXPECT_TRUE(scene.held.empty());
+    piece->SetFlags(kVYROccupantFlagShown);
+    EXPECT_EQ(scene.held.size(), 3u);
+    EXPECT_TRUE(piece->Shutdown());
+    EXPECT_EQ(scene.held.size(), 1u) << "only the piece's own render object";
+    VYRSetCurrent3DRender(nullptr);
+    VYRSetCurrentViewTransform(nullptr);
+}

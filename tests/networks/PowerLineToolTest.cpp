@@ -1,12 +1,18 @@
 #include "city/cVYRLot.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
+#include "render/VYRCurrentView.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PowerLineFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "util/cPXIniFile.h"
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -218,6 +224,116 @@ TEST_F(PowerLineTool, ABuildingEndsTheUsablePath)
     Building(8, 3);
     Drag({2, 3}, {14, 3}, false);
     EXPECT_EQ(RecordCells(), (std::vector<std::pair<Uint32, Uint32>>{{2, 3}, {7, 3}}));
+}
+
+namespace
+{
+
+// The tool's markers over the path, where the view shows them.
+class cMarkingPowerLineTool : public cVYRPowerLineNetworkTool
+{
+public:
+    // The cells of the markers in the colour, as 0xAARRGGBB.
+    std::set<std::pair<Sint32, Sint32>> Marked(Uint32 colour) const
+    {
+        std::set<std::pair<Sint32, Sint32>> cells;
+        for (const auto& [key, quad] : mpFeedbackDrawable->GetPlainQuads())
+        {
+            const VYRNetworkVertex& v = quad.vertices[0];
+            if ((Uint32(v.alpha) << 24 | Uint32(v.red) << 16 | Uint32(v.green) << 8 | v.blue) ==
+                colour)
+                cells.insert({Sint32(key & 0xffff), Sint32(key >> 16)});
+        }
+        return cells;
+    }
+};
+
+std::set<std::pair<Sint32, Sint32>> RowCells(Sint32 from, Sint32 to, Sint32 z)
+{
+    std::set<std::pair<Sint32, Sint32>> cells;
+    for (Sint32 x = from; x <= to; ++x)
+        cells.insert({x, z});
+    return cells;
+}
+
+// A terrain the renderer's ray test meets a few units along every ray, as a hill would, noting
+// where each ray starts; or one it never meets.
+class cHillScene : public cTestRenderScene
+{
+public:
+    bool PickTerrainAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],
+                             Float32 (&out)[3], bool, Sint32) override
+    {
+        origins.push_back({origin[0], origin[1], origin[2]});
+        for (int axis = 0; axis < 3; ++axis)
+            out[axis] = origin[axis] + direction[axis] * reach;
+        return hill;
+    }
+    bool hill = true;
+    Float32 reach = 4.0f;
+    std::vector<std::array<Float32, 3>> origins;
+};
+
+} // namespace
+
+// A previewed line marks in blue the path cells its wires pass over without a pole, and in red
+// the cells past what ends the line; a line built for real leaves no marks.
+TEST_F(PowerLineTool, APreviewMarksTheWireCellsAndTheCellsCutOff)
+{
+    Building(8, 3);
+    cKWRefPtr<cMarkingPowerLineTool> marking(new cMarkingPowerLineTool());
+    ASSERT_TRUE(marking->Init());
+    marking->SetDragPoints({{2, 3}, {14, 3}});
+    marking->SolveAndBuild(false, true, false, kVYRNetworkPowerLine);
+    messages->ProcessQueue(1000);
+    EXPECT_EQ(marking->Marked(0x800000ff), RowCells(3, 6, 3));
+    EXPECT_EQ(marking->Marked(0x80ff0000), RowCells(8, 14, 3));
+    marking->SetDragPoints({{2, 5}, {6, 5}});
+    marking->SolveAndBuild(true, true, false, kVYRNetworkPowerLine);
+    messages->ProcessQueue(1000);
+    EXPECT_TRUE(marking->Marked(0x800000ff).empty());
+    EXPECT_TRUE(marking->Marked(0x80ff0000).empty());
+    marking->Shutdown();
+    PolesInCity();
+}
+
+// Where the ground between the last pole's top and the next cell's pole top hides one from the
+// other, the line stands a pole on the cell instead of carrying its wires through the hill;
+// over open ground, or ground the ray meets only beyond the next top, the spans stay long.
+TEST_F(PowerLineTool, APoleStandsWhereTheGroundHidesTheNextPole)
+{
+    struct sCase
+    {
+        const char* ground;
+        bool hill;
+        Float32 reach;
+        std::vector<std::pair<Uint32, Uint32>> poles;
+    } cases[] = {
+        {"open", false, 0.0f, {{2, 3}, {10, 3}}},
+        {"a hill beyond the next top", true, 1000.0f, {{2, 3}, {10, 3}}},
+        {"a hill before the next top",
+         true,
+         4.0f,
+         {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {10, 3}}},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.ground);
+        cHillScene scene;
+        scene.hill = c.hill;
+        scene.reach = c.reach;
+        VYRSetCurrent3DRender(&scene);
+        Drag({2, 3}, {10, 3}, false);
+        VYRSetCurrent3DRender(nullptr);
+        EXPECT_EQ(RecordCells(), c.poles);
+        ASSERT_FALSE(scene.origins.empty());
+        // From the top of the pole in the first cell, the tuning's height above its foot.
+        EXPECT_EQ(scene.origins.front()[0], 2 * 16.0f + 8.0f);
+        EXPECT_EQ(scene.origins.front()[2], 3 * 16.0f + 8.0f);
+        Float32 foot[3];
+        tool->GetPolePosition(2, 3, foot);
+        EXPECT_EQ(scene.origins.front()[1], foot[1] + 7.0f);
+    }
 }
 
 TEST_F(PowerLineTool, ALotWithoutABuildingYetEndsTheUsablePathAsABuildingDoes)

@@ -1,17 +1,52 @@
+#include "framework/cKWSystemService.h"
 #include "networks/power/VYRCellWalker.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/cVYRRayHitQuery.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/effects/EffectStandIns.h"
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
+#include "tests/render/RenderTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
 
 using sPoint = cVYRPowerPoleOccupant::sPoint;
+
+// Hands out one texture for every key it is asked for and notes the instances.
+class cPoleTextures : public cKWSystemService, public cIVYRTextureManager
+{
+public:
+    cPoleTextures() : cKWSystemService(kVYRTextureManagerServiceID, 0) { texture.refCount = 1000; }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRTextureManagerIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIVYRTextureManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) override
+    {
+        EXPECT_EQ(key->type, kVYRTextureResourceType);
+        EXPECT_EQ(key->group, kVYRDefaultTextureGroup);
+        requests.push_back(key->instance);
+        ++texture.refCount;
+        *out = &texture;
+        return true;
+    }
+
+    std::vector<Uint32> requests;
+    cVYRTexture texture;
+};
 
 class PowerPole : public cPowerLineTest
 {
@@ -464,6 +499,156 @@ TEST_F(PowerPole, TheRendererReadsAndWritesThePolesPlacementAndItsRay)
     query.maxDistance = 1000;
     EXPECT_FALSE(drawable.HitTest(query));
     EXPECT_EQ(query.maxDistance, 1000.0f);
+}
+
+// Each segment of a wire becomes a quad as wide as twice the width across its run, its texture
+// repeating every eight units along it; each marker curve over water shows a square at each of
+// its points but the last. Only the pole that owns a span draws it, and a width that is not
+// positive draws nothing.
+TEST_F(PowerPole, WireQuadsWidenEverySegmentOfTheOwnedSpansAcrossItsRun)
+{
+    terrain.water.insert({7, 3});
+    cKWRefPtr<cVYRPowerPoleOccupant> a = MakePole(3, 3);
+    cKWRefPtr<cVYRPowerPoleOccupant> b = MakePole(7, 3);
+    cKWRefPtr<cVYRPowerPoleOccupant> c = MakePole(3, 8);
+    Join(*a, *b);
+    Join(*a, *c);
+    size_t segments = 0;
+    for (const auto& connection : a->GetConnections())
+        for (const auto& curve : connection.wireCurves)
+            segments += curve.size() - 1;
+    ASSERT_GT(segments, 8u);
+    const Float32 colour[3] = {1.0f, 0.5f, 0.25f};
+    struct sCase
+    {
+        cVYRPowerPoleOccupant* pole;
+        Float32 width;
+        size_t quads, squares;
+    } cases[] = {
+        {a.get(), 0.5f, segments, 8},
+        {a.get(), 0.0f, 0, 0},
+        {a.get(), -1.0f, 0, 0},
+        {b.get(), 0.5f, 0, 0},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.width << (test.pole == b.get() ? " b" : " a"));
+        VYRUndergroundVertexList wires, markers;
+        test.pole->BuildWireQuads(test.width, colour, wires, markers);
+        ASSERT_EQ(wires.size(), 4 * test.quads);
+        ASSERT_EQ(markers.size(), 4 * test.squares);
+        for (size_t k = 0; k < wires.size(); k += 4)
+        {
+            const VYRNetworkVertex* quad = &wires[k];
+            const Float32 acrossX = quad[1].x - quad[0].x, acrossZ = quad[1].z - quad[0].z;
+            const Float32 alongX = quad[3].x - quad[0].x, alongZ = quad[3].z - quad[0].z;
+            EXPECT_NEAR(std::hypot(acrossX, acrossZ), 2 * test.width, 1e-4f);
+            EXPECT_NEAR(acrossX * alongX + acrossZ * alongZ, 0.0f, 1e-3f) << "across the run";
+            EXPECT_NEAR(quad[2].u, std::hypot(alongX, alongZ) * 0.125f, 1e-4f);
+            EXPECT_EQ(quad[0].u, 0.0f);
+            EXPECT_EQ(quad[1].v, 1.0f);
+            EXPECT_EQ(quad[0].y, quad[1].y);
+            EXPECT_EQ(quad[2].y, quad[3].y);
+            EXPECT_EQ(quad[0].red, 255);
+            EXPECT_EQ(quad[0].green, 128);
+            EXPECT_EQ(quad[0].blue, 64);
+        }
+        for (size_t k = 0; k < markers.size(); k += 4)
+        {
+            EXPECT_NEAR(markers[k + 2].x - markers[k].x, 8 * test.width, 1e-4f);
+            EXPECT_NEAR(markers[k + 2].z - markers[k].z, 8 * test.width, 1e-4f);
+            EXPECT_EQ(markers[k].y, markers[k + 2].y) << "level";
+        }
+    }
+}
+
+// Collected for the renderer, the pole puts itself into the list with a reference and its
+// placement takes the position first; without a list it only takes the position.
+TEST_F(PowerPole, ItsRenderObjectGoesIntoTheListWithItsPlacement)
+{
+    cKWRefPtr<cVYRPowerPoleOccupant> pole = MakePole(2, 3);
+    const Uint8 counter = pole->GetModelTransform().changeCounter;
+    Uint32 count = 0;
+    pole->AddRenderObject(nullptr, count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(pole->GetModelTransform().changeCounter, static_cast<Uint8>(counter + 1));
+    EXPECT_EQ(pole->GetModelTransform().flags & cVYROccupantTransform::kTranslated,
+              cVYROccupantTransform::kTranslated);
+    EXPECT_EQ(pole->GetModelTransform().translation[0], 40.0f);
+    EXPECT_EQ(pole->GetModelTransform().translation[2], 56.0f);
+
+    cIVYRModelDrawable* list[2] = {nullptr, nullptr};
+    count = 1;
+    const Uint32 before = static_cast<cIVYROccupant*>(pole.get())->AddRef();
+    static_cast<cIVYROccupant*>(pole.get())->Release();
+    pole->AddRenderObject(list, count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(list[0], nullptr);
+    ASSERT_EQ(list[1], static_cast<cIVYRModelDrawable*>(pole.get()));
+    EXPECT_EQ(list[1]->AddRef(), before + 1) << "the list holds a reference";
+    list[1]->Release();
+    list[1]->Release();
+}
+
+// The materials every pole draws with are loaded once for a zoom, whichever pole sees the
+// change first, and again only for another zoom; the wires keep their default width at every
+// zoom without a tuning of their own.
+TEST_F(PowerPole, AZoomChangeLoadsTheMaterialsOnceForEveryPole)
+{
+    cKWRefPtr<cPoleTextures> textures(new cPoleTextures());
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cVYRPowerPoleOccupant> a = MakePole(2, 2);
+    cKWRefPtr<cVYRPowerPoleOccupant> b = MakePole(4, 2);
+    const Uint32 loads = cVYRPowerPoleOccupant::GetMaterialTextureLoads();
+    a->OnViewChanged(2, 1);
+    b->OnViewChanged(2, 1);
+    EXPECT_EQ(cVYRPowerPoleOccupant::GetMaterialTextureLoads(), loads + 1);
+    EXPECT_EQ(std::set<Uint32>(textures->requests.begin(), textures->requests.end()),
+              (std::set<Uint32>{0xaa9da78e, 0xc9af0fcd, 0x0912220e, 0x08080004}));
+    EXPECT_EQ(textures->requests.size(), 4u);
+    b->OnViewChanged(3, 1);
+    EXPECT_EQ(cVYRPowerPoleOccupant::GetMaterialTextureLoads(), loads + 2);
+    EXPECT_EQ(textures->requests.size(), 8u);
+    // The first load's textures were given back.
+    const Uint32 held = textures->texture.refCount;
+    cVYRPowerPoleOccupant::ReleasePoleDrawData();
+    EXPECT_EQ(textures->texture.refCount, held - 4);
+    for (Sint32 zoom = 0; zoom < 5; ++zoom)
+        EXPECT_EQ(cVYRPowerPoleOccupant::GetWireWidth(zoom), 0.3f) << zoom;
+    EXPECT_EQ(cVYRPowerPoleOccupant::GetWireWidth(5), 0.0f);
+    EXPECT_EQ(cVYRPowerPoleOccupant::GetWireWidth(-1), 0.0f);
+    frameWork.RemoveSystemService(textures);
+}
+
+// The renderer holds the pole while the view shows it; a span hung or taken down while it is
+// held files it again under its new bounds, and a pole shut down leaves the renderer.
+TEST_F(PowerPole, TheRendererHoldsAShownPoleAndFilesItAgainWhenItsWiresChange)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPowerPoleOccupant> a = MakePole(2, 2);
+    cKWRefPtr<cVYRPowerPoleOccupant> b = MakePole(6, 2);
+    cIVYRModelDrawable* drawable = a.get();
+    EXPECT_TRUE(scene.held.empty());
+    a->SetFlags(kVYROccupantFlagShown);
+    EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{drawable}));
+    // Nothing else stands for it: no attachment is made to hang a second model on.
+    EXPECT_EQ(static_cast<cIVYROccupant*>(a.get())->GetOrCreateAttachment(), nullptr);
+    EXPECT_EQ(a->GetModelTransform().translation[0], 40.0f) << "placed as it went in";
+    Join(*a, *b);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(), drawable), 1);
+    a->RemoveWireTo(b.get(), false);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(), drawable), 2);
+    EXPECT_EQ(std::count(scene.updates.begin(), scene.updates.end(),
+                         static_cast<cIVYRModelDrawable*>(b.get())),
+              0)
+        << "a pole the view does not show is not filed";
+    a->ClearFlags(kVYROccupantFlagShown);
+    EXPECT_TRUE(scene.held.empty());
+    a->SetFlags(kVYROccupantFlagShown);
+    static_cast<cIVYROccupant*>(a.get())->Shutdown();
+    EXPECT_TRUE(scene.held.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(PowerPole, HighlightSetsTheFlagBit)

@@ -17,18 +17,20 @@
 
 struct sRendererRig
 {
-    // Settings are set before the start; a fatal failure ends the caller's SetUp.
-    void Start(cIKWGDriver* driver, Uint32 width, Uint32 height)
+    // Settings are set before the start; a fatal failure ends the caller's SetUp. The camera
+    // looks at the point of the centre at that height.
+    void Start(cIKWGDriver* driver, Uint32 width, Uint32 height, Float32 zoom = 1.0f,
+               Float32 targetHeight = 0.0f)
     {
         camera->SetViewSize(width, height);
-        camera->SetZoom(1.0f);
+        camera->SetZoom(zoom);
         render->SetViewSize(width, height);
         render->SetDriver(driver);
         render->SetViewProjection(projection);
         render->SetCameraControl(camera);
         render->SetRenderSettings(&settings);
         ASSERT_TRUE(render->Init());
-        camera->AttachView({2048, 0, 2048}, projection);
+        camera->AttachView({2048, targetHeight, 2048}, projection);
         render->MakeCurrent();
         camera->UpdateView(5);
     }

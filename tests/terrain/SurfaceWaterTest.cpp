@@ -46,6 +46,8 @@ public:
         return false;
     }
     void RemoveWireTo(cIVYRPowerPoleOccupant*, bool) override {}
+    void AddRenderObject(cIVYRModelDrawable**, Uint32&) override {}
+    void OnViewChanged(Sint32, Sint32) override {}
 
 private:
     Sint32 mX, mZ;
