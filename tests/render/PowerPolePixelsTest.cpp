@@ -1,9 +1,7 @@
 // Two power poles of a span, with the data set's pole model, drawn by the city renderer over an
 // offscreen window while the view shows them.
 
-#include "tests/gfx/OpenGLTestSupport.h"
-#include "tests/render/RendererRig.h"
-#include "tests/render/TextureTestSupport.h"
+#include "tests/render/RendererPixelsFixture.h"
 #include "tests/resdb/ResDBTestSupport.h"
 
 #include "city/cIVYROccupant.h"
@@ -26,25 +24,14 @@ constexpr Uint32 kPolePixelsColour = 0xd02818;
 constexpr Uint32 kPolePixelsModel = 0x2c100000;
 constexpr Uint32 kPolePixelsSide = 64;
 
-class PowerPolePixels : public OpenGLDriver
+class PowerPolePixels : public RendererPixels
 {
 protected:
     void SetUp() override
     {
-        OpenGLDriver::SetUp();
-        graphics = new cTextureGraphicSystem;
-        graphics->current = driver;
-        Register(graphics);
-        driver->Init();
-        driver->SetDisplayMode(1, _ClientProcedure, true, 0);
-        ASSERT_EQ(driver->GetError(), 0u);
-        driver->ClearColor(0, 0, 0, 1);
-        for (int buffer = 0; buffer < 2; ++buffer)
-        {
-            driver->Clear(kKWGDriverClearColor);
-            driver->SwapBuffers();
-        }
-        services.Start(frameWork);
+        StartDriver(false);
+        if (HasFatalFailure())
+            return;
         void* part = nullptr;
         ASSERT_TRUE(cVYRMaterialService::Create()->QueryInterface(kKWSystemServiceIID, &part));
         materials.Attach(static_cast<cIKWSystemService*>(part));
@@ -83,8 +70,7 @@ protected:
         rig.Stop();
         if (materials)
             frameWork.RemoveSystemService(materials);
-        services.Stop(frameWork);
-        OpenGLDriver::TearDown();
+        RendererPixels::TearDown();
     }
 
     // A pole at the point, standing on the ground as the power line tool places it.
@@ -126,14 +112,11 @@ protected:
         return count;
     }
 
-    cTextureGraphicSystem* graphics = nullptr;
-    sTextureServices services;
     cKWRefPtr<cIKWSystemService> materials;
     cKWRefPtr<cTestSegment> segment{new cTestSegment(7)};
     cKWRefPtr<cIKWPersistResourceFactory> models{
         static_cast<cIKWPersistResourceFactory*>(cVYRModelResourceFactory::Create())};
     cKWRefPtr<cKWExemplar> exemplar{new cKWExemplar()};
-    sRendererRig rig;
     std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> poles;
 };
 
