@@ -348,6 +348,7 @@ bool cVYRView3DWin::Shutdown()
     mRendererStarted = false;
     mRendererReady = false;
     mViewFilter.Reset();
+    mpSurfaceViewFilter.Reset();
     if (mCameraControl)
         mCameraControl->DetachView();
     mCameraControl.Reset();
