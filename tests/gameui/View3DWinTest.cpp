@@ -1772,7 +1772,12 @@ TEST_F(View3DWin, ThePipeTakenFromAMenuShowsTheGroundFromBelowUntilASurfaceToolI
     EXPECT_FALSE(terrain->IsUndergroundView());
     v.PushNetworkTool(4, 0);
     EXPECT_EQ(v.GetViewLevel(), 1u);
-    v.PopAllInputControls(true);
+    // A view that closes below the ground leaves the next city's ground drawn from above.
+    v.SelectTool(kNetworkTool, 0x2992f72c, true);
+    ASSERT_TRUE(terrain->IsUndergroundView());
+    EXPECT_TRUE(v.Shutdown());
+    EXPECT_FALSE(terrain->IsUndergroundView());
+    EXPECT_EQ(v.GetViewLevel(), 1u);
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemNetworkManager] = nullptr;
     ClearVYRCity(city.get());
