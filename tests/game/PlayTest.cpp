@@ -8288,9 +8288,9 @@ bool ViewPipeSteel(Uint32 pixel)
 } // namespace
 
 // The Mayor panel's Water button offers the water pipe; taken from its menu, it shows the
-// ground from below, and one drag of the mouse across the open ground lays a pipe there, drawn
-// in its trench with its tube; the city counts the pipe's pieces, and the city saved and opened
-// again still has them.
+// ground from below, coloured by its water service, and one drag of the mouse across the open
+// ground lays a pipe there, drawn in its trench with its tube; the city counts the pipe's
+// pieces, and the city saved and opened again still has them.
 TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
 {
     const sGameRunResult& result = PipeDragRun();
@@ -8315,6 +8315,19 @@ TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
     EXPECT_LT(steel(before), 20u) << "no pipe before";
     EXPECT_GT(trench(after), 3000u) << "the pipe's trench along the drag";
     EXPECT_GT(steel(after), 500u) << "the pipe's tube in its trench";
+    // Below the ground the open land away from the pipe shows the colour of cells no water
+    // reaches, in place of the grass.
+    const auto grass = [](const sScreen& screen)
+    {
+        return ViewPixels(screen, 20, 20, 260, 200,
+                          [](Uint32 pixel)
+                          {
+                              const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff;
+                              return g >= r + 0x18;
+                          });
+    };
+    EXPECT_GT(grass(before), 20000u) << "the grass from above";
+    EXPECT_LT(grass(after), 2000u) << "the unwatered land from below";
     ExpectCleanRun(result.log, result.errors);
 }
 
