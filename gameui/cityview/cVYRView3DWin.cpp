@@ -8,6 +8,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRPreferences.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYROccupantRules.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
@@ -56,6 +57,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -316,6 +318,11 @@ bool cVYRView3DWin::Shutdown()
     if (!mInitialised)
         return true;
     mFrameUpdatesOn = false;
+    // The underground view is the program's, not the city's: the next city opens on the surface.
+    if (mViewLevel == kVYRViewLevelPlumbing)
+        if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+            terrain->SetUndergroundView(false);
+    mViewLevel = kVYRViewLevelSurface;
     // The recorder writes its settings and takes its capture frame off the view.
     _ShowAnimationWindow(false);
     _RegisterCheatCodes(false);
@@ -350,6 +357,7 @@ bool cVYRView3DWin::Shutdown()
     mRendererStarted = false;
     mRendererReady = false;
     mViewFilter.Reset();
+    mpSurfaceViewFilter.Reset();
     if (mCameraControl)
         mCameraControl->DetachView();
     mCameraControl.Reset();

@@ -141,6 +141,9 @@ public:
     void SetViewLevel(const Uint32& level);
     Uint32 GetViewMode() const override { return mViewLevel; }
     void SetViewLevelValue(Uint32 level);
+    // The view level a tool of the kind and sub-kind is used at: the pipes' below the ground,
+    // the subway's in its tunnels, every other tool's on the surface.
+    static Uint32 ViewLevelWantedBy(Uint32 kind, Uint32 subKind);
     // Whether a tool of the kind and sub-kind wants another view level than the current one.
     bool ToolWantsOtherViewLevel(Uint32 kind, Uint32 subKind) const;
 
@@ -442,6 +445,11 @@ private:
     // The control's cursor (which may be none) in the view's window; no control, the default.
     void _ShowControlCursor(cVYRViewInputControl* control);
     void _ResetInputControls();
+    // The pipes' level shows the ground's water service under the pipe view's filter; leaving
+    // it brings back the surface's filter.
+    void _ShowPlumbingLevel(bool shown);
+    // The selection itself, without the view level that the taken tool wants.
+    void _SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
     void _SendViewMessage(Uint32 type, const void* word1, const void* word2,
                           cIKWUnknown* object1 = nullptr, cIKWUnknown* object2 = nullptr);
     bool _HandleKey(const KWWinMsg& msg);
@@ -569,6 +577,8 @@ private:
     Uint32 mCameraHoldDelay = 2000;
     std::array<std::array<Uint32, 2>, 25> mMenuStates{};
     cKWRefPtr<cIVYROccupantFilter> mViewFilter;
+    // The filter that the pipes' level took the place of.
+    cKWRefPtr<cIVYROccupantFilter> mpSurfaceViewFilter;
     Uint32 mViewLevel = 1;
     Float32 mScrollAngle = 0.0f;
     Float32 mScrollSpeed = 0.0f;

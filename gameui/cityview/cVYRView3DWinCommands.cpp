@@ -380,6 +380,16 @@ void cVYRView3DWin::PushNetworkTool(Uint32 networkType, Uint32 mode)
 
 void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel)
 {
+    // A tool that was taken is used at its own view level: the pipes are laid below the ground.
+    const cVYRViewInputControl* before = GetCurrentInputControl();
+    _SelectTool(toolClass, toolType, closePanel);
+    if (toolClass != kView3DTerrainCommandClass && GetCurrentInputControl() != before &&
+        GetCurrentInputControl())
+        SetViewLevel(ViewLevelWantedBy(toolClass, toolType));
+}
+
+void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel)
+{
     // A tool picked from a menu closes the menu; a terrain command closes its panel.
     if (toolClass == kView3DZoneToolClass)
     {
@@ -630,7 +640,9 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
         if (network.id == id)
         {
             if (View3DCityEstablished())
-                PushNetworkTool(network.type);
+                for (const auto& [type, laid] : kView3DNetworkToolTypes)
+                    if (laid == network.type)
+                        SelectTool(kView3DNetworkToolClass, type, false);
             return false;
         }
     for (const auto& [command, button] : kView3DPanelToggles)

@@ -1,6 +1,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cVYRPreferences.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYROccupantRules.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
@@ -11,10 +12,12 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmapTint.h"
+#include "networks/cIVYRNetworkManager.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
@@ -158,7 +161,37 @@ void cVYRView3DWin::SetViewLevel(const Uint32& level)
     // Receivers of either message already see the new level.
     mViewLevel = next;
     _SendViewMessage(kVYRMessagePreViewLevelChange, &old, &next);
+    _ShowPlumbingLevel(next == kVYRViewLevelPlumbing);
     _SendViewMessage(kVYRMessagePostViewLevelChange, &old, &next);
+}
+
+void cVYRView3DWin::_ShowPlumbingLevel(bool shown)
+{
+    // The ground shows the water service and the pipes' cells; the water surface goes.
+    if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+        terrain->SetUndergroundView(shown);
+    if (shown && !mpSurfaceViewFilter)
+    {
+        auto* networks =
+            VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+        const cKWRefPtr<cIVYROccupantFilter> pipes(networks ? networks->CreatePipeFilter()
+                                                            : nullptr);
+        if (pipes)
+        {
+            // The filter of the surface comes back when the view leaves the pipes.
+            mpSurfaceViewFilter = mViewFilter ? mViewFilter : pipes;
+            SetViewFilter(pipes);
+        }
+    }
+    else if (!shown && mpSurfaceViewFilter)
+    {
+        const cKWRefPtr<cIVYROccupantFilter> surface = mpSurfaceViewFilter;
+        mpSurfaceViewFilter.Reset();
+        if (surface != mViewFilter)
+            SetViewFilter(surface);
+    }
+    if (mRenderer)
+        mRenderer->RedrawAll();
 }
 
 void cVYRView3DWin::SetViewLevelValue(Uint32 level)
@@ -167,14 +200,18 @@ void cVYRView3DWin::SetViewLevelValue(Uint32 level)
         SetViewLevel(level);
 }
 
+Uint32 cVYRView3DWin::ViewLevelWantedBy(Uint32 kind, Uint32 subKind)
+{
+    if (kind == 0x4a2b2467 && subKind == 0x299237bf)
+        return kVYRViewLevelSubway;
+    if (kind == 0x4a2b2467 && subKind == 0x2992f72c)
+        return kVYRViewLevelPlumbing;
+    return kVYRViewLevelSurface;
+}
+
 bool cVYRView3DWin::ToolWantsOtherViewLevel(Uint32 kind, Uint32 subKind) const
 {
-    Uint32 wanted = 1;
-    if (kind == 0x4a2b2467 && subKind == 0x299237bf)
-        wanted = 2;
-    else if (kind == 0x4a2b2467 && subKind == 0x2992f72c)
-        wanted = 3;
-    return wanted != mViewLevel;
+    return ViewLevelWantedBy(kind, subKind) != mViewLevel;
 }
 
 // The input-control stack

@@ -2,16 +2,17 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundConnectionOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRDrawableTransform.h"
 #include "render/cIVYR3DRender.h"
-#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,7 @@ void cVYRUndergroundOccupant::_ReleaseTextures()
 
 bool cVYRUndergroundOccupant::Shutdown()
 {
+    _JoinRenderer(false);
     _ReleaseTextures();
     for (VYRUndergroundVertexList& wall : mWalls)
         wall.clear();
@@ -215,14 +217,42 @@ void cVYRUndergroundOccupant::ComputeBounds(Float32 (&minimum)[3], Float32 (&max
 void cVYRUndergroundOccupant::PostOccupantMessage(Uint32 type, Uint32 data)
 {
     cVYRNetworkOccupant::PostOccupantMessage(type, data);
+    // The tube stays with the renderer while the piece is in the city; it draws itself only in
+    // the underground view, which no view filter of the surface lets through.
+    if (type == kVYRMessageInsertOccupant)
+        _JoinRenderer(true);
+    else if (type == kVYRMessageRemoveOccupant)
+        _JoinRenderer(false);
     VYRPostUndergroundTwin(this, type, data);
 }
 
-void cVYRUndergroundOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject**, Uint32,
+void cVYRUndergroundOccupant::_JoinRenderer(bool join)
+{
+    if (join == mbInRenderer)
+        return;
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    if (!renderer)
+        return;
+    auto* drawable = static_cast<cIVYRModelDrawable*>(this);
+    if (join)
+        mbInRenderer = renderer->AddRenderObject(drawable);
+    else
+    {
+        renderer->RemoveRenderObject(drawable);
+        mbInRenderer = false;
+    }
+}
+
+void cVYRUndergroundOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject** list, Uint32,
                                                Uint32& count)
 {
-    // Waits for render/: hand the model owner's drawable, with a reference, and answer 1.
     count = 0;
+    if (!list)
+        return;
+    auto* drawable = static_cast<cIVYRModelDrawable*>(this);
+    drawable->AddRef();
+    list[0] = drawable;
+    count = 1;
 }
 
 bool cVYRUndergroundOccupant::InitUnderground(const Float32 (&corners)[4][3], Uint32 classId,
@@ -807,7 +837,7 @@ void cVYRUndergroundOccupant::MarkForRedraw(bool propagate)
     {
         mbRedraw = mbMeshDirty = true;
         ComputeBounds(mCapBoundsMin, mCapBoundsMax);
-        if (TestFlags(kVYROccupantFlagShown))
+        if (TestFlags(kVYROccupantFlagShown) || mbInRenderer)
             if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
                 renderer->ChangeRenderObject(this, kVYRRenderChangeRedrawRegion);
     }
@@ -867,12 +897,19 @@ Uint32 UndergroundTextureName(const cVYRTexture* texture)
     return texture && texture->nameCount > 0 ? texture->names[0] : 0;
 }
 
-// A list in format 10 with a texture on unit 0 clamped at its edges and mip-mapped.
+// A list in format 10 with a texture on unit 0 clamped at its edges and mip-mapped. Seen through
+// the ground, the list is drawn over it.
 void UndergroundDrawList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
-                         Uint32 primitive, const VYRUndergroundVertexList& list)
+                         Uint32 primitive, const VYRUndergroundVertexList& list, bool throughGround)
 {
     context.FetchViewTransform();
-    context.ApplyDrawState(UndergroundDrawState(state));
+    cVYRDrawStateBits bits = UndergroundDrawState(state);
+    if (throughGround)
+    {
+        bits.value &= ~cVYRDrawStateBits::kDepthTest;
+        bits.mask |= cVYRDrawStateBits::kDepthTest;
+    }
+    context.ApplyDrawState(bits);
     if (texture)
     {
         context.BindTexture(UndergroundTextureName(texture), 0);
@@ -887,12 +924,18 @@ void UndergroundDrawList(cVYRDrawContext& context, Uint32 state, const cVYRTextu
 
 bool cVYRUndergroundOccupant::Draw(cVYRDrawContext& context, Uint32 highlight)
 {
-    if (DrawPass(context.subPass, highlight != 0, &context) == kDrawCapDone)
+    // Only the underground view shows what lies below the ground, and it shows it through the
+    // ground.
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (!terrain || !terrain->IsUndergroundView())
+        return true;
+    if (DrawPass(context.subPass, highlight != 0, &context, true) == kDrawCapDone)
         context.RequestDrawAgain();
     return true;
 }
 
-Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context)
+Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context,
+                                         bool throughGround)
 {
     cIVYRCity* city = VYRGetCity();
     if (mbMeshDirty && city && city->IsCellInCity(mCellX, mCellZ))
@@ -903,19 +946,22 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
     if (overlay)
     {
         if (context && !mExtra.empty())
-            UndergroundDrawList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip, mExtra);
+            UndergroundDrawList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip, mExtra,
+                                throughGround);
         return kDrawDone;
     }
     if (pass == 0)
     {
         if (context && mpCapTexture && !mCap.empty())
         {
-            UndergroundDrawList(*context, 1, mpCapTexture, kKWGDriverPrimitive_TriangleFan, mCap);
+            UndergroundDrawList(*context, 1, mpCapTexture, kKWGDriverPrimitive_TriangleFan, mCap,
+                                throughGround);
             if (mpWallTexture)
                 for (Uint32 i = 0; i < mWallCount && i < 4; ++i)
                     if (!mWalls[i].empty())
                         UndergroundDrawList(*context, 1, mpWallTexture,
-                                            kKWGDriverPrimitive_TriangleFan, mWalls[i]);
+                                            kKWGDriverPrimitive_TriangleFan, mWalls[i],
+                                            throughGround);
         }
         return kDrawCapDone;
     }
@@ -931,11 +977,11 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
             // Waits for render/context: SetScaledVector with the tint before the tubes.
             if (first && !mTubeA.empty())
             {
-                UndergroundDrawList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip,
-                                    mTubeA);
+                UndergroundDrawList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip, mTubeA,
+                                    throughGround);
                 if (!mTubeB.empty())
                     UndergroundDrawList(*context, 2, second, kKWGDriverPrimitive_TriangleStrip,
-                                        mTubeB);
+                                        mTubeB, throughGround);
             }
             // Waits for render/models/: the attached model's parts with the model matrix.
             context->RestoreAmbientColour();

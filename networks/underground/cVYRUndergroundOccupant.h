@@ -112,7 +112,8 @@ public:
     void SetPieceShape(Uint32 shape, Uint8 rotation);
     // One draw pass: the geometry is rebuilt first when it is stale. Without a context only the
     // geometry and the answer are had.
-    Uint32 DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context = nullptr);
+    Uint32 DrawPass(Uint32 pass, bool overlay, cVYRDrawContext* context = nullptr,
+                    bool throughGround = false);
     // The renderer's draw: the context's sub-pass picks the pass, and after the cap pass the
     // piece asks for the tube pass.
     bool Draw(cVYRDrawContext& context, Uint32 highlight) override;
@@ -145,6 +146,9 @@ protected:
     bool mbRedraw = false;
 
 private:
+    // While the piece is in the city its tube is one of the renderer's objects.
+    void _JoinRenderer(bool join);
+
     struct sEnd
     {
         const Uint32* list = nullptr;
@@ -181,6 +185,7 @@ private:
     Float32 mBaseHeight = 0;
     bool mbMeshDirty = false;
     bool mbMeshBuilt = false;
+    bool mbInRenderer = false;
     Uint8 mEndFlags[3] = {};
     Uint8 mReservedBytes[2] = {};
     Float32 mReservedValue = 0;

@@ -754,11 +754,13 @@ bool cTRNTerrainView::Draw(cVYRDrawContext& context)
     context.SetDepthWrite(true);
     context.SetFaceCulling(false);
     if (context.drawLayer == kVYRRenderHookBeforeStatic)
+    {
         _DrawGroundPass(context, *view);
+        if (mpTerrain->IsUndergroundView())
+            DrawUndergroundOverlay(context);
+    }
     else
         _DrawWaterPass(context);
-    // Waits for simulation/: in pass 0 of the underground view, the underground overlay from the
-    // plumbing simulator's cell status map and the pipe occupants.
     context.SetDepthOffset(depthOffset);
     return true;
 }
@@ -963,7 +965,9 @@ void cTRNTerrainView::_DrawTextureLayers(cVYRDrawContext& context)
 void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)
 {
     const sTRNViewData& data = TRNGetViewData();
-    if (!data.tuning.drawWater || !mpTerrain->IsWaterSurfaceEnabled())
+    // The underground view looks below the water too.
+    if (mpTerrain->IsUndergroundView() || !data.tuning.drawWater ||
+        !mpTerrain->IsWaterSurfaceEnabled())
         return;
     UpdateWaterColours();
     // The surface blends over the ground by its depth alpha and does not hide what lies below.

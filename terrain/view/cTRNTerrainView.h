@@ -203,6 +203,10 @@ public:
     Float32 GetWaterTint() const { return mWaterTint; }
     bool AreVolumesDirty() const { return mbVolumesDirty; }
 
+    // In the underground view, after the ground pass: the cells coloured by their water
+    // service, the cells that a pipe or a pipe's building shows for itself left out.
+    void DrawUndergroundOverlay(cVYRDrawContext& context);
+
 private:
     void _DrawGroundPass(cVYRDrawContext& context, const cVYRViewTransform& view);
     void _DrawWaterPass(cVYRDrawContext& context);

@@ -18,6 +18,7 @@
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"

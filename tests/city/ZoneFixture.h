@@ -87,6 +87,8 @@ public:
     void RemoveLevelledCell(Sint32 x, Sint32 z) override { levelled.erase({x, z}); }
     Uint32 GetCellCountX() const override { return cellsX; }
     Uint32 GetCellCountZ() const override { return cellsX; }
+    bool IsUndergroundView() const override { return undergroundView; }
+    void SetUndergroundView(bool on) override { undergroundView = on; }
     // Vertices without a height of their own stand at the altitude.
     Float32 GetVertexAltitude(Uint32 x, Uint32 z) const override
     {
@@ -153,6 +155,7 @@ public:
     cITRNCellOverlay* overlay = nullptr;
     // The terrain's view object; none by default.
     cIKWUnknown* view = nullptr;
+    bool undergroundView = false;
 };
 
 class cFakeLotDeveloper : public tInertLotDeveloper<cStandIn<cIVYRLotDeveloper>>

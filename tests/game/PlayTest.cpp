@@ -8768,6 +8768,128 @@ TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
 namespace
 {
 
+// An established empty city with the view on open ground. The player opens the Mayor panel,
+// presses its Water button, takes the water pipe from the top of the menu that opens beside it
+// and drags once across the ground; the shell shoots the view before the pipe is taken and once
+// the drag is let go. Told by the shell, the script counts the pipes below the ground, saves the
+// city, leaves it, opens it again and counts them once more; its snapshot is named after the
+// two counts and the save's answer.
+const sGameRunResult& PipeDragRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-pipe-drag";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"count.go\") do coroutine.yield() end\n"
+            "local _, pipes = vyrapp.GetOccupantCount(\"Network\", \"PlumbingLevel\")\n"
+            "local saved = vyrapp.SaveCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.QuitCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.LoadCity(name)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "local _, again = vyrapp.GetOccupantCount(\"Network\", \"PlumbingLevel\")\n"
+            "vyrapp.TakeSnapshot(\"pipes_\" .. tostring(pipes) .. \"_\" .. tostring(saved) ..\n"
+            "  \"_\" .. tostring(again) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 177 382; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 250 325; sleep 0.3; xdotool mousemove 254 330; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 350 136; sleep 0.3; xdotool mousemove 400 152; sleep 0.3\n"
+                   "xdotool mousemove 450 168; sleep 0.3; xdotool mousemove 500 184; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 600 60; sleep 2\n"
+                   "shoot after\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pipes_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPipeDragRunPrefetched = PrefetchPlay([] { PipeDragRun(); });
+
+// The dug-out ground and the steel of a pipe: greys with little colour, neither the ground's
+// green nor the dark of the sky.
+bool ViewPipeGrey(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::abs(r - g) < 24 && std::abs(g - b) < 32 && r > 0x50 && r < 0xd8;
+}
+
+// The pipe's tube: a cold steel, bluer than it is red or green.
+bool ViewPipeSteel(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b >= r + 0x10 && b >= g + 0x08 && r > 0x50;
+}
+
+} // namespace
+
+// The Mayor panel's Water button offers the water pipe; taken from its menu, it shows the
+// ground from below, coloured by its water service, and one drag of the mouse across the open
+// ground lays a pipe there, drawn in its trench with its tube; the city counts the pipe's
+// pieces, and the city saved and opened again still has them.
+TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
+{
+    const sGameRunResult& result = PipeDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    int pipes = -1, saved = -1, again = -1;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        std::sscanf(entry.path().filename().string().c_str(), "pipes_%d_%d_%d.bmp", &pipes, &saved,
+                    &again);
+    EXPECT_GE(pipes, 3) << "a piece for each cell the drag crossed";
+    EXPECT_EQ(saved, 0) << "the save's answer";
+    EXPECT_EQ(again, pipes) << "the opened city's pipes";
+    const auto trench = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeGrey); };
+    const auto steel = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeSteel); };
+    EXPECT_LT(trench(before), 100u) << "open ground before";
+    EXPECT_LT(steel(before), 20u) << "no pipe before";
+    EXPECT_GT(trench(after), 3000u) << "the pipe's trench along the drag";
+    EXPECT_GT(steel(after), 500u) << "the pipe's tube in its trench";
+    // Below the ground the open land away from the pipe shows the colour of cells no water
+    // reaches, in place of the grass.
+    const auto grass = [](const sScreen& screen)
+    {
+        return ViewPixels(screen, 20, 20, 260, 200,
+                          [](Uint32 pixel)
+                          {
+                              const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff;
+                              return g >= r + 0x18;
+                          });
+    };
+    EXPECT_GT(grass(before), 20000u) << "the grass from above";
+    EXPECT_LT(grass(after), 2000u) << "the unwatered land from below";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The power plant with homes grown beside it, paused with the plant in the middle of the view
 // and the query tool picked; the mouse then rests on the plant's box.
 struct sMeterPlay

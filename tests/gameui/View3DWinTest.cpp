@@ -50,8 +50,10 @@
 #include "gameui/tools/cVYRZoningTool.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
+#include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
+#include "networks/underground/cVYRPipeFilter.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/decals/cIVYRDecalShadowList.h"
@@ -65,6 +67,7 @@
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -1744,6 +1747,81 @@ TEST_F(View3DWin, TheNetworkCommandsStartTheDrawControlOfTheirNetworkType)
         EXPECT_EQ(tool->GetNetworkType(), network.type);
     }
     v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+// The pipe taken from a menu is laid below the ground: the view goes to the pipes' level, where
+// the terrain shows its underground view and the pipe view's filter picks what stands on the
+// surface; the street taken next brings the surface back with the filter it had. A pipe laid
+// by a script's own tool leaves the view where it was.
+TEST_F(View3DWin, ThePipeTakenFromAMenuShowsTheGroundFromBelowUntilASurfaceToolIsTaken)
+{
+    VYRGetCOMDirector();
+    ASSERT_NE(cVYRView3DWin::NetworkToolMaker(), nullptr);
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    city->SetEstablished(true);
+    const cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    const cKWRefPtr<cVYRNetworkManager> networks(new cVYRNetworkManager());
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemNetworkManager] =
+        static_cast<cIVYRNetworkManager*>(networks.get());
+    const cKWRefPtr<cIVYROccupantFilter> surface(new cVYRRealisticOccupantFilter());
+    v.SetViewFilter(surface);
+    Listen({kVYRMessagePostViewLevelChange});
+    std::vector<bool> undergroundWhenTold;
+    recorder.onMessage = [&](cIKWMessage*)
+    { undergroundWhenTold.push_back(terrain->IsUndergroundView()); };
+
+    const Uint32 kNetworkTool = 0x4a2b2467;
+    const struct
+    {
+        const char* step;
+        Uint32 type;
+        Uint32 level;
+        bool pipeFilter;
+    } steps[] = {
+        {"the pipe", 0x2992f72c, 3, true},    {"the pipe again", 0x2992f72c, 3, true},
+        {"the street", 0xea6e379d, 1, false}, {"the subway", 0x299237bf, 2, false},
+        {"the road", 0x8c329937, 1, false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        v.SelectTool(kNetworkTool, step.type, true);
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(v.GetViewLevel(), step.level);
+        EXPECT_EQ(terrain->IsUndergroundView(), step.level == 3);
+        EXPECT_EQ(dynamic_cast<cVYRPipeFilter*>(v.GetViewFilter().get()) != nullptr,
+                  step.pipeFilter);
+        if (!step.pipeFilter)
+            EXPECT_EQ(v.GetViewFilter().get(), surface.get());
+    }
+    // Told after the terrain changed: down, up, to the tunnels (no underground view), up.
+    EXPECT_EQ(undergroundWhenTold, (std::vector<bool>{true, false, false, false}));
+    // The pipes' command takes the pipe as the menu does.
+    v.DoCommand(0x6a935dee, 0, 0);
+    EXPECT_EQ(v.GetViewLevel(), 3u);
+    v.DoCommand(0x6a935dc0, 0, 0);
+    EXPECT_EQ(v.GetViewLevel(), 1u);
+    // A terrain command is no tool: the level stays.
+    v.SelectTool(kNetworkTool, 0x2992f72c, true);
+    v.SelectTool(0x6a5ac478, 7, true);
+    EXPECT_EQ(v.GetViewLevel(), 3u);
+    v.SetViewLevel(1);
+    EXPECT_FALSE(terrain->IsUndergroundView());
+    v.PushNetworkTool(4, 0);
+    EXPECT_EQ(v.GetViewLevel(), 1u);
+    // A view that closes below the ground leaves the next city's ground drawn from above.
+    v.SelectTool(kNetworkTool, 0x2992f72c, true);
+    ASSERT_TRUE(terrain->IsUndergroundView());
+    EXPECT_TRUE(v.Shutdown());
+    EXPECT_FALSE(terrain->IsUndergroundView());
+    EXPECT_EQ(v.GetViewLevel(), 1u);
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemNetworkManager] = nullptr;
     ClearVYRCity(city.get());
 }
 

@@ -563,20 +563,24 @@ TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
     const struct
     {
         const char* name;
+        bool underground;
         Uint32 subPass;
         Uint32 highlight;
         bool keepTriangles;
         bool again;
         bool tubeDrawn;
     } rows[] = {
-        {"the cap round asks for the tube round", 0, 0, false, true, false},
-        {"the tube round", 1, 0, false, false, true},
-        {"the overlay round without an extra list", 1, 1, false, false, false},
-        {"a piece that keeps its triangles", 1, 0, true, false, false},
+        {"the surface view draws nothing below the ground", false, 1, 0, false, false, false},
+        {"nor asks for a tube round", false, 0, 0, false, false, false},
+        {"the cap round asks for the tube round", true, 0, 0, false, true, false},
+        {"the tube round", true, 1, 0, false, false, true},
+        {"the overlay round without an extra list", true, 1, 1, false, false, false},
+        {"a piece that keeps its triangles", true, 1, 0, true, false, false},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
+        terrain.undergroundView = row.underground;
         if (row.keepTriangles)
             piece->SetFlags(kVYRNetworkFlagKeepTriangles);
         driver.Take();
@@ -588,33 +592,40 @@ TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
         const bool bound = std::any_of(calls.begin(), calls.end(), [](const std::string& call)
                                        { return call.find("(77") != std::string::npos; });
         EXPECT_EQ(bound, row.tubeDrawn);
+        // Seen from above through the ground, the tube is drawn over it.
+        if (row.tubeDrawn)
+            EXPECT_EQ(context.GetCachedState() & cVYRDrawStateBits::kDepthTest, 0u);
     }
+    terrain.undergroundView = false;
     for (cVYRTexture*& texture : piece->stateTextures)
         texture = nullptr;
     piece->Shutdown();
 }
 
-TEST_F(UndergroundOccupant, AShownPieceMarkedForRedrawTellsTheRenderer)
+TEST_F(UndergroundOccupant, APieceInTheCityIsTheRenderersAndMarkedForRedrawTellsIt)
 {
     cTestRenderScene scene;
     VYRSetCurrent3DRender(&scene);
-    cKWRefPtr<cVYRPipeOccupant> hidden = MakePipe(10, 10, kTubeStraight, 0);
-    cKWRefPtr<cVYRPipeOccupant> shown = MakePipe(12, 10, kTubeStraight, 0);
-    for (cVYRPipeOccupant* piece : {hidden.get(), shown.get()})
+    // One piece filed in the city joins the renderer; one made but not filed does not.
+    cKWRefPtr<cVYRPipeOccupant> outside = MakePipe(10, 10, kTubeStraight, 0, false);
+    cKWRefPtr<cVYRPipeOccupant> inside = MakePipe(12, 10, kTubeStraight, 0);
+    auto* drawable = static_cast<cIVYRModelDrawable*>(inside.get());
+    EXPECT_EQ(scene.held, std::set<cIVYRModelDrawable*>{drawable});
+    for (cVYRPipeOccupant* piece : {outside.get(), inside.get()})
     {
         piece->DrawPass(1, false);
         ASSERT_FALSE(piece->IsRedrawPending());
     }
-    static_cast<cVYROccupant*>(shown.get())->SetFlags(kVYROccupantFlagShown);
     scene.refreshes.clear();
-    hidden->MarkForRedraw(false);
-    shown->MarkForRedraw(false);
+    outside->MarkForRedraw(false);
+    inside->MarkForRedraw(false);
     ASSERT_EQ(scene.refreshes.size(), 1u);
-    EXPECT_EQ(scene.refreshes[0].first, static_cast<cIVYRModelDrawable*>(shown.get()));
+    EXPECT_EQ(scene.refreshes[0].first, drawable);
     EXPECT_EQ(scene.refreshes[0].second, kVYRRenderChangeRedrawRegion);
-    static_cast<cVYROccupant*>(shown.get())->ClearFlags(kVYROccupantFlagShown);
+    // Taken out of the city, it leaves the renderer.
+    Remove(inside->AsOccupant());
+    EXPECT_TRUE(scene.held.empty());
     VYRSetCurrent3DRender(nullptr);
-    Remove(hidden->AsOccupant());
-    Remove(shown->AsOccupant());
+    outside->Shutdown();
 }
 

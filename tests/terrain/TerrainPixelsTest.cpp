@@ -220,6 +220,43 @@ TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
 
+// The underground view colours the ground by its water service; a city without a water
+// simulation shows every cell unserved, in the fourth colour, and the surface view none.
+TEST_F(TerrainPixels, TheUndergroundViewColoursTheGroundByItsWaterService)
+{
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
+    PaintBlueInWhiteLight();
+    const auto draw = [&](bool underground)
+    {
+        terrain->SetUndergroundView(underground);
+        driver->MatrixMode(kKWGDriverMatrix_Projection);
+        driver->LoadMatrixf(projection);
+        driver->MatrixMode(kKWGDriverMatrix_ModelView);
+        driver->ClearColor(1, 0, 1, 1);
+        driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(terrain->GetView()->Draw(context));
+        EXPECT_EQ(driver->GetError(), 0u);
+        return Capture();
+    };
+    const cKWRefPtr<cIKWBitmap> surface = draw(false);
+    const cKWRefPtr<cIKWBitmap> below = draw(true);
+    terrain->SetUndergroundView(false);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(below, nullptr);
+    for (const auto& [x, y] : {std::pair{4u, 4u}, {12u, 40u}, {28u, 60u}})
+    {
+        const Uint32 ground = surface->GetPixel(x, y) & 0xffffff;
+        const Uint32 tinted = below->GetPixel(x, y) & 0xffffff;
+        // The unserved colour (red 0xb6, green 0x77, blue 0x74 at 0x66) over the blue ground.
+        EXPECT_GT(tinted >> 16 & 0xff, (ground >> 16 & 0xff) + 0x40)
+            << std::hex << ground << " " << tinted;
+        EXPECT_LT(tinted & 0xff, ground & 0xff) << std::hex << ground << " " << tinted;
+    }
+    EXPECT_EQ(below->GetPixel(48, 32) & 0xffffff, 0xff00ffu) << "nothing beyond the tile";
+}
+
 namespace
 {
 
