@@ -252,8 +252,10 @@ PXD3DResult cKWD3DVertexBatcher::Submit(Sint32 vertexFormat, Uint32 primitiveTyp
     }
     _IssueQueue();
     Uint8* lock = _LockAppend(slot, vertexCount, true);
+    // A draw larger than the whole buffer is drawn from the caller's memory, not dropped.
     if (!lock)
-        return kPXD3DOk;
+        return _DrawDirect(vertexFormat, primitiveType, stride, first, vertexCount, vertices,
+                           indexCount, indices);
     const PXD3DResult copied =
         _CopyIntoLock(vertexFormat, stride, first, vertexCount, vertices, lock);
     if (PXD3DFailed(copied))

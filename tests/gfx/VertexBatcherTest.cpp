@@ -111,12 +111,17 @@ TEST_F(DirectXBatcher, RebasesMergedIndicesOnTheFirstDrawsStart)
     EXPECT_TRUE(batcher.GetQueue().empty());
 }
 
-TEST_F(DirectXBatcher, DropsDrawsLargerThanTheBufferAndDrawsBigVerticesAtOnce)
+// A draw larger than the whole buffer is drawn at once from the caller's vertices, as a draw of
+// vertices too big for the buffer is: a single draw of a long strip of ground cells did vanish.
+TEST_F(DirectXBatcher, ADrawLargerThanTheBufferAndBigVerticesAreDrawnAtOnce)
 {
     EXPECT_EQ(Draw(kPXD3DTriangleList, 0, 3000), kPXD3DOk);
     EXPECT_TRUE(batcher.GetQueue().empty());
     batcher.Flush();
-    EXPECT_TRUE(PXD3DTakeDrawRecords().empty());
+    const std::vector<sPXD3DDrawRecord> large = PXD3DTakeDrawRecords();
+    ASSERT_EQ(large.size(), 1u) << "drawn, not dropped";
+    EXPECT_FALSE(large[0].fromBuffer);
+    EXPECT_EQ(large[0].vertexCount, 3000u);
 
     // Format 37 has 36-byte vertices.
     std::vector<Uint8> big(36 * 6);
