@@ -38,6 +38,23 @@ cIVYROccupant* TableOccupant(void* data)
     return static_cast<cIVYROccupant*>(data);
 }
 
+// The bar of the port's headroom on the lot at the cell: empty without a lot or an answer.
+bool FillPortBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z,
+                 eVYRCitySubsystem subsystem)
+{
+    if (!toWindow)
+        return true;
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+    if (!lot)
+        return false;
+    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(subsystem);
+    Uint32 used = 0, capacity = 0;
+    const bool answered = ports && ports->GetPortUsageAndCapacity(lot, used, capacity);
+    SetFieldBar(parent, id, answered ? CapacityHeadroom(used, capacity) : 0.0f);
+    return true;
+}
+
 // A slider's position as the funding fraction it stands for.
 bool TableSliderFraction(cIKWWin* parent, Uint32 id, Float32& fraction)
 {
@@ -217,23 +234,6 @@ bool FillWealthBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     return SetFieldBar(parent, id, fill);
 }
 
-// The bar of the port's headroom on the lot at the cell: empty without a lot or an answer.
-bool FillPortBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z,
-                 eVYRCitySubsystem subsystem)
-{
-    if (!toWindow)
-        return true;
-    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
-    if (!lot)
-        return false;
-    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(subsystem);
-    Uint32 used = 0, capacity = 0;
-    const bool answered = ports && ports->GetPortUsageAndCapacity(lot, used, capacity);
-    SetFieldBar(parent, id, answered ? CapacityHeadroom(used, capacity) : 0.0f);
-    return true;
-}
-
 // The port bars of the first cell of the occupant's lot.
 template <eVYRCitySubsystem kSubsystem>
 bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
@@ -243,7 +243,9 @@ bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
         return false;
     Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
     lot->GetCellRect(x1, z1, x2, z2);
-    return FillPortBar(parent, id, toWindow, x1, z1, kSubsystem);
+    return kSubsystem == kVYRSubsystemAirportDeveloper
+               ? FillAirportBar(parent, id, toWindow, x1, z1)
+               : FillSeaportBar(parent, id, toWindow, x1, z1);
 }
 
 // The figures of the transit stop at the occupant's cell.
@@ -428,4 +430,14 @@ tVYRQueryFiller VYRGetQueryFiller(Uint32 id)
     if (!(id & kVYRQueryFieldFlag) || index >= kVYRQueryFieldCount)
         return nullptr;
     return FillerTable()[index];
+}
+
+bool FillAirportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
+{
+    return FillPortBar(parent, id, toWindow, x, z, kVYRSubsystemAirportDeveloper);
+}
+
+bool FillSeaportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
+{
+    return FillPortBar(parent, id, toWindow, x, z, kVYRSubsystemSeaportDeveloper);
 }
