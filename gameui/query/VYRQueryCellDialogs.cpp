@@ -12,7 +12,9 @@
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWSystemServices.h"
@@ -20,6 +22,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "region/cIVYRRegionalCity.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace
@@ -89,6 +93,34 @@ bool FillPortCost(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
     cIVYRLot* lot = LotAtCell(x, z);
     auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(kSubsystem);
     return lot && ports && SetFieldCurrency(parent, id, ports->GetPortFunding(lot));
+}
+
+// The first element of exemplar list 0x27812851 of every occupant on the lot at the cell,
+// summed within int32; a sum below zero shows as 0.
+bool FillLotPropertySum(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
+{
+    if (!toWindow)
+        return true;
+    cIVYRLot* lot = LotAtCell(x, z);
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    Sint64 sum = 0;
+    cVYROccupantRefList list;
+    if (lot && occupants)
+    {
+        Sint32 rect[4] = {};
+        lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+        occupants->GetOccupantsInCellRect(list, rect, rect + 2, nullptr, 0xffffffffu);
+    }
+    for (const auto& occupant : list)
+    {
+        std::vector<Sint32> values;
+        if (occupant && GetPropertySint32Array(occupant->GetPropertyHolder(), 0x27812851, values) &&
+            !values.empty())
+            sum = std::clamp<Sint64>(sum + values[0], std::numeric_limits<Sint32>::min(),
+                                     std::numeric_limits<Sint32>::max());
+    }
+    return SetFieldInteger(parent, id, static_cast<Sint32>(std::max<Sint64>(sum, 0)));
 }
 
 bool FillLandfillBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32, Sint32)
@@ -282,10 +314,11 @@ struct sCellEntry
     tConnectionFiller connection;
 };
 
-// The fields that a simulator gives no figure for yet (the lot's property sum, the city's aura
-// curve and waste total, the pollution-weighted deal amount) stay as the layout made them.
+// The fields that a simulator gives no figure for yet (the city's aura curve and waste total,
+// the pollution-weighted deal amount) stay as the layout made them.
 constexpr sCellEntry kCellEntries[] = {
     {0x1011, &FillAirportBar, nullptr},
+    {0x1012, &FillLotPropertySum, nullptr},
     {0x1013, &FillPortCost<kVYRSubsystemAirportDeveloper>, nullptr},
     {0x1015, &FillSeaportBar, nullptr},
     {0x1026, &FillLandfillBar, nullptr},

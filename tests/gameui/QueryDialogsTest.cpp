@@ -21,6 +21,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAirportDeveloper.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gameui/ToolCityFixture.h"
@@ -554,4 +555,52 @@ TEST_F(QueryDialogs, TheLandfillDialogSoundsAndAnswersItsClosingCode)
     EXPECT_FALSE(ShowZoneDialog(12, 30, 30)) << "the seaport's layout is not in this service";
     EXPECT_FALSE(ShowZoneDialog(0x2a4a5fff, 30, 30));
     EXPECT_EQ(runs, 0);
+}
+
+// The lot's sum of its occupants' first list element stays within int32 and shows no debt;
+// a cell without a lot shows 0.
+TEST_F(QueryDialogs, TheLotsPropertySumSaturatesAndShowsNoDebt)
+{
+    constexpr Uint32 kSumLayout = 0x2a4a5ff0;
+    layouts->scripts[kSumLayout] =
+        "<LEGACY clsid=KWWinGen id=0x10000005 area=(0,0,200,40) winflag_visible=yes>\n"
+        "<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0x1012 area=(4,4,196,24) caption=\"-\">\n"
+        "</CHILDREN>\n";
+    const struct
+    {
+        Sint32 first;
+        Sint32 second;
+        const char* shown;
+    } cases[] = {
+        {2000000000, 2000000000, "2147483647"},
+        {-2000000000, -2000000000, "0"},
+        {-7, 2, "0"},
+        {40, 2, "42"},
+    };
+    Sint32 x = 2;
+    for (const auto& test : cases)
+    {
+        cIVYRLot* lot = BuiltLot({x, 40, x + 1, 40}, kVYRLotStateOccupied);
+        SetPropertySint32Array(lot->GetBuilding()->GetOccupant()->GetPropertyHolder(), 0x27812851,
+                               {test.first, 9});
+        cKWRefPtr<cTestOccupant> shed(new cTestOccupant((x + 1) * 16.0f + 4, 40 * 16.0f + 4,
+                                                        (x + 1) * 16.0f + 12, 40 * 16.0f + 12));
+        SetPropertySint32Array(shed->GetPropertyHolder(), 0x27812851, {test.second});
+        ASSERT_TRUE(occupants->InsertOccupant(shed, 0));
+        cKWRefPtr<cIKWWin> window;
+        window.Attach(
+            CreateWindowFromLayout(cKWPersistResourceKey(0, kVYRQueryWindowLayoutGroup, kSumLayout),
+                                   nullptr, kVYRQueryWindowID));
+        ASSERT_TRUE(window);
+        sVYRCellFieldRecord record{x + 1, 40, 0x200, 0};
+        VYRWalkQueryFields(window.get(), &FillCellDialogWalk, &record);
+        EXPECT_EQ(Caption(window.get(), 0x1012), test.shown) << test.first << " " << test.second;
+        record = {x, 44, 0x200, 0};
+        VYRWalkQueryFields(window.get(), &FillCellDialogWalk, &record);
+        EXPECT_EQ(Caption(window.get(), 0x1012), "0") << "no lot";
+        manager->DestroyWindow(window.get());
+        occupants->RemoveOccupant(shed, false, 0);
+        x += 3;
+    }
 }
