@@ -17,14 +17,19 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
+#include "city/cVYRLinearCurve.h"
 #include "framework/KWSystemServices.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "region/cIVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
@@ -121,6 +126,20 @@ bool FillLotPropertySum(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sin
                                      std::numeric_limits<Sint32>::max());
     }
     return SetFieldInteger(parent, id, static_cast<Sint32>(std::max<Sint64>(sum, 0)));
+}
+
+// The city-wide aura through the curve of the fixed exemplar.
+bool FillCityAuraCurveValue(cIKWWin* parent, Uint32 id, bool toWindow, Sint32, Sint32)
+{
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (!resources ||
+        !resources->GetResource(cKWPersistResourceKey(0x6534284a, 0x67cd5fa1, 0xca270e9d),
+                                kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+        !exemplar)
+        return false;
+    return FillAuraCurveValue(parent, id, toWindow, exemplar->GetPropertySet(),
+                              kVYRAuraCurveProperty);
 }
 
 bool FillLandfillBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32, Sint32)
@@ -314,12 +333,13 @@ struct sCellEntry
     tConnectionFiller connection;
 };
 
-// The fields that a simulator gives no figure for yet (the city's aura curve and waste total,
-// the pollution-weighted deal amount) stay as the layout made them.
+// The fields that a simulator gives no figure for yet (the city's waste total, the
+// pollution-weighted deal amount) stay as the layout made them.
 constexpr sCellEntry kCellEntries[] = {
     {0x1011, &FillAirportBar, nullptr},
     {0x1012, &FillLotPropertySum, nullptr},
     {0x1013, &FillPortCost<kVYRSubsystemAirportDeveloper>, nullptr},
+    {0x1014, &FillCityAuraCurveValue, nullptr},
     {0x1015, &FillSeaportBar, nullptr},
     {0x1026, &FillLandfillBar, nullptr},
     {0x1028, &FillLandfillCost, nullptr},
@@ -417,6 +437,23 @@ constexpr sKindOfType kKindsOfTypes[] = {
 };
 
 } // namespace
+
+bool FillAuraCurveValue(cIKWWin* parent, Uint32 id, bool toWindow,
+                        const cIKWPropertyHolder* properties, Uint32 propertyId)
+{
+    if (!toWindow)
+        return true;
+    auto* aura = VYRGetCachedCitySubsystemAs<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
+    const Float32 average = aura ? static_cast<Float32>(aura->GetCityAura()) : 0.0f;
+    cVYRPiecewiseLinearCurve curve;
+    const cIKWProperty* property = properties ? properties->GetProperty(propertyId) : nullptr;
+    if (property)
+        curve.SetFromProperty(property);
+    else
+        curve.SetPoints({{0.0f, 0.0f}, {256.0f, 256.0f}});
+    // The exemplar's pairs may make no number, which shows as 0.
+    return SetFieldInteger(parent, id, VYRQueryTruncate(curve.Evaluate(average)));
+}
 
 bool DispatchCellField(cIKWWin* parent, Uint32 id, bool toWindow, const sVYRCellFieldRecord& record)
 {

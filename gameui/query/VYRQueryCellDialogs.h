@@ -2,6 +2,7 @@
 
 #include "util/PXTypes.h"
 
+class cIKWPropertyHolder;
 class cIKWWin;
 class cIVYROccupant;
 
@@ -19,6 +20,14 @@ struct sVYRCellFieldRecord
     Uint32 idOffset = 0;
     Uint32 connectionType = 0;
 };
+
+// The property of a building's exemplar, or of the city's fixed exemplar, whose float pairs
+// turn the city-wide aura into the figure shown.
+constexpr Uint32 kVYRAuraCurveProperty = 0xaa60e745;
+// The city-wide aura through the property's curve, the identity through (0, 0) and (256, 256)
+// without the property.
+bool FillAuraCurveValue(cIKWWin* parent, Uint32 id, bool toWindow,
+                        const cIKWPropertyHolder* properties, Uint32 propertyId);
 
 // Fills (toWindow) or reads back the field of the id from the record's cell; always false, so
 // that the walk goes on into the field's children.

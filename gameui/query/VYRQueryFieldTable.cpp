@@ -2,6 +2,7 @@
 // its occupancy, the lot's ratings and its wealth bar.
 
 #include "gameui/query/VYRLotEvaluators.h"
+#include "gameui/query/VYRQueryCellDialogs.h"
 #include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 
@@ -323,6 +324,12 @@ bool FillBudgetPurposesCost(cIKWWin* parent, Uint32 id, bool toWindow, void* dat
     return SetFieldCurrency(parent, id, sum);
 }
 
+bool FillOccupantAuraCurve(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    return FillAuraCurveValue(parent, id, toWindow, TableOccupant(data)->GetPropertyHolder(),
+                              kVYRAuraCurveProperty);
+}
+
 // The rating texts by level.
 constexpr std::array<Uint32, 3> kRatingTableA = {0x4a5fe266, 0x0a5fe260, 0xaa5fe249};
 constexpr std::array<Uint32, 3> kRatingTableB = {0xaa71fae3, 0x6a71fadc, 0x0a71fad3};
@@ -406,6 +413,7 @@ constexpr sTableEntry kTableEntries[] = {
     {90, &FillRating<&EvaluateHospital>},
     {92, &FillOccupancyPercent},
     {99, &FillPlantFunding},
+    {107, &FillOccupantAuraCurve},
     {108, &FillBudgetPurposesCost},
     {116, &FillRating<&EvaluateTraffic>},
     {117, &FillRating<&EvaluateGarbage>},

@@ -6,6 +6,7 @@
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
@@ -18,8 +19,10 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "region/cVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAirportDeveloper.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
@@ -36,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,6 +139,23 @@ class cGridTraffic final : public cZoneDevTraffic
 public:
     cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override { return volume.get(); }
     cKWRefPtr<cVYRZurGrid<Uint8>> volume{new cVYRZurGrid<Uint8>()};
+};
+
+class cDialogAura final : public cStandIn<cIVYRAuraSimulator>
+{
+public:
+    Sint8 GetAuraAtCell(Sint32, Sint32) override { return 0; }
+    void AddTransientEffectOfKind(Float32, Float32, Uint32) override {}
+    void AddTransientEffect(Float32, Float32, Float32, Float32) override {}
+    Sint8 GetCityAura() override { return average; }
+    Sint8 GetHighestAura(Sint32*, Sint32*) override { return 0; }
+    Sint8 GetLowestAura(Sint32*, Sint32*) override { return 0; }
+    void EndStrike(Uint32) override {}
+    cIVYRZurGridSint8* GetAuraGrid() override { return nullptr; }
+    cIVYRZurGridSint8* GetTransientGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetParkEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetServiceEffectGrid() override { return nullptr; }
+    Sint8 average = 0;
 };
 
 class cHeardTool final : public cVYRQueryTool
@@ -603,4 +624,68 @@ TEST_F(QueryDialogs, TheLotsPropertySumSaturatesAndShowsNoDebt)
         occupants->RemoveOccupant(shed, false, 0);
         x += 3;
     }
+}
+
+// The city-wide aura shows through a curve: the identity without the curve property (below 0
+// it holds its first point), the exemplar's pairs with it, 0 where the pairs make no number. A
+// building's window takes the curve of its own exemplar; a zone dialog that of the city's
+// fixed exemplar, and shows nothing while that is missing.
+TEST_F(QueryDialogs, TheAuraFiguresGoThroughTheirCurve)
+{
+    constexpr Uint32 kAuraLayout = 0x2a4a5ff1;
+    layouts->scripts[kAuraLayout] =
+        "<LEGACY clsid=KWWinGen id=0x10000005 area=(0,0,200,60) winflag_visible=yes>\n"
+        "<CHILDREN>\n"
+        "<LEGACY clsid=KWWinText id=0x1014 area=(4,4,196,24) caption=\"-\">\n"
+        "<LEGACY clsid=KWWinText id=0x106b area=(4,30,196,50) caption=\"-\">\n"
+        "</CHILDREN>\n";
+    cDialogAura aura;
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = &aura;
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const struct
+    {
+        Sint8 average;
+        std::vector<Float32> curve;
+        const char* shown;
+    } cases[] = {
+        {-20, {}, "0"},
+        {100, {}, "100"},
+        {100, {0, 0, 200, 50}, "25"},
+        {-100, {-50, -10, 50, 10}, "-10"},
+        {40, {0, nan, 100, nan}, "0"},
+    };
+    cKWRefPtr<cKWExemplar> city(new cKWExemplar());
+    const cKWPersistResourceKey key(0x6534284a, 0x67cd5fa1, 0xca270e9d);
+    city->SetKey(key);
+    for (const bool loaded : {false, true})
+    {
+        if (loaded)
+            ASSERT_TRUE(resources->AddResourceWithKey(key, city));
+        for (const auto& test : cases)
+        {
+            aura.average = test.average;
+            const cKWRefPtr<cVYRBuildingOccupant> building(static_cast<cVYRBuildingOccupant*>(
+                static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create())));
+            cIVYROccupant* house = static_cast<cIVYROccupant*>(building.get());
+            for (cIKWPropertyHolder* set : {house->GetPropertyHolder(), city->GetPropertySet()})
+            {
+                set->RemoveProperty(kVYRAuraCurveProperty, false);
+                if (!test.curve.empty())
+                    SetPropertyFloat32Array(set, kVYRAuraCurveProperty, test.curve);
+            }
+            cKWRefPtr<cIKWWin> window;
+            window.Attach(CreateWindowFromLayout(
+                cKWPersistResourceKey(0, kVYRQueryWindowLayoutGroup, kAuraLayout), nullptr,
+                kVYRQueryWindowID));
+            ASSERT_TRUE(window);
+            VYRWalkQueryFields(window.get(), &FillQueryFields, house);
+            EXPECT_EQ(Caption(window.get(), 0x106b), test.shown) << int(test.average);
+            sVYRCellFieldRecord record{50, 50, 0x200, 0};
+            VYRWalkQueryFields(window.get(), &FillCellDialogWalk, &record);
+            EXPECT_EQ(Caption(window.get(), 0x1014), loaded ? test.shown : "-")
+                << int(test.average) << " " << loaded;
+            manager->DestroyWindow(window.get());
+        }
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = nullptr;
 }
