@@ -28,6 +28,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/networks/PowerLineFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/SoundSystemStandIn.h"
@@ -688,4 +689,31 @@ TEST_F(QueryDialogs, TheAuraFiguresGoThroughTheirCurve)
         }
     }
     gVYRCachedCitySubsystems[kVYRSubsystemAuraSimulator] = nullptr;
+}
+
+// A power pole at the edge opens the power line's dialog with the power deal; the pole is no
+// building, so nothing more is played or opened for the ground under it. Away from the edge
+// it opens nothing.
+TEST_F(QueryDialogs, AnEdgePoleOpensThePowerLineDialogAndNothingMore)
+{
+    neighbours.connections.push_back({kVYRConnectionPowerLine, 5, -1, City(1)});
+    neighbours.deals.emplace_back(kNeighborDealBuyPower, City(1), 300, 120, true);
+    std::vector<std::string> names;
+    DuringRun(
+        [&](cIKWWin* window)
+        {
+            names.push_back(Caption(window, 0x104b));
+            EXPECT_EQ(Caption(window, 0x1066), "300");
+            EXPECT_EQ(static_cast<const sVYRCellFieldRecord*>(VYRQueryDialogRegistry().firstData)
+                          ->connectionType,
+                      kVYRConnectionPowerLine);
+            Press(window, 0);
+        });
+    const cKWRefPtr<cVYRPowerPoleOccupant> pole = MakeTestPole(5, 0);
+    Click(static_cast<cIVYROccupant*>(pole.get()), 5, 0);
+    EXPECT_EQ(names, std::vector<std::string>{"Mirrow"});
+    EXPECT_TRUE(tool->heard.empty());
+    const cKWRefPtr<cVYRPowerPoleOccupant> inside = MakeTestPole(5, 1);
+    Click(static_cast<cIVYROccupant*>(inside.get()), 5, 1);
+    EXPECT_EQ(names.size(), 1u);
 }
