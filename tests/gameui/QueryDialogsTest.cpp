@@ -295,8 +295,13 @@ protected:
         {kRoadOne, "query-road-connection.txt"},
         {kRoadTwo, "query-road-connections.txt"},
         {0xea566a49, "query-transit-connection.txt"},
+        {0x4a5e7ed3, "query-transit-connections.txt"},
         {0x4a566c14, "query-power-connection.txt"},
+        {0x8a5e7bd2, "query-power-connections.txt"},
+        {0x4a566d6e, "query-pipe-connection.txt"},
+        {0x2a5e7490, "query-pipe-connections.txt"},
         {0x6a561b3a, "query-airport-zone.txt"},
+        {0x4a562da5, "query-seaport-zone.txt"},
         {0xaa561f93, "query-landfill-zone.txt"},
     })};
     cKWRefPtr<cSoundLog> sounds{new cSoundLog()};
@@ -574,7 +579,6 @@ TEST_F(QueryDialogs, TheLandfillDialogSoundsAndAnswersItsClosingCode)
         EXPECT_EQ(sounds->started, std::vector<Uint32>{kVYRLandfillDialogSoundID});
     }
     runs = 0;
-    EXPECT_FALSE(ShowZoneDialog(12, 30, 30)) << "the seaport's layout is not in this service";
     EXPECT_FALSE(ShowZoneDialog(0x2a4a5fff, 30, 30));
     EXPECT_EQ(runs, 0);
 }
@@ -716,4 +720,43 @@ TEST_F(QueryDialogs, AnEdgePoleOpensThePowerLineDialogAndNothingMore)
     const cKWRefPtr<cVYRPowerPoleOccupant> inside = MakeTestPole(5, 1);
     Click(static_cast<cIVYROccupant*>(inside.get()), 5, 1);
     EXPECT_EQ(names.size(), 1u);
+}
+
+// Every dialog the click can open is in the data set, its window under the id the dialogs take
+// and with the fields its kind fills: a two-connection dialog has the second connection's
+// fields 0x200 above the first's.
+TEST_F(QueryDialogs, TheDataSetHasEveryDialogWithItsFields)
+{
+    const auto fields = [&](Uint32 layout, std::vector<Uint32> ids)
+    {
+        cKWRefPtr<cIKWWin> window;
+        window.Attach(
+            CreateWindowFromLayout(cKWPersistResourceKey(0, kVYRQueryWindowLayoutGroup, layout),
+                                   nullptr, kVYRQueryWindowID));
+        ASSERT_TRUE(window) << std::hex << layout;
+        for (const Uint32 id : ids)
+            EXPECT_NE(window->FindWindowByID(id), nullptr) << std::hex << layout << " " << id;
+        manager->DestroyWindow(window.get());
+    };
+    fields(0x6a561b3a, {0x107b, 0x107c, 0x1013});
+    fields(0x4a562da5, {0x107d, 0x107e, 0x1078});
+    fields(0xaa561f93, {0x1028});
+    const struct
+    {
+        Uint32 kind;
+        std::vector<Uint32> ids;
+    } kinds[] = {
+        {kVYRConnectionRail, {0x104b, 0x104d}},
+        {kVYRConnectionRoad, {0x104b, 0x104d, 0x104e, 0x1066, 0x1068, 0x1069}},
+        {kVYRConnectionPowerLine, {0x104b, 0x104e, 0x1066, 0x1068, 0x1069}},
+        {kVYRConnectionPipe, {0x104b, 0x104e, 0x1066, 0x1068, 0x1069}},
+    };
+    for (const auto& test : kinds)
+    {
+        fields(VYRConnectionDialogLayout(test.kind, 1), test.ids);
+        std::vector<Uint32> both = test.ids;
+        for (const Uint32 id : test.ids)
+            both.push_back(id + 0x200);
+        fields(VYRConnectionDialogLayout(test.kind, 2), both);
+    }
 }
