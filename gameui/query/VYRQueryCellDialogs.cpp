@@ -286,16 +286,21 @@ bool FillDealActive(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 
     return SetFieldText(parent, id, text);
 }
 
-template <int kFactorPercent>
-bool FillDealAmount(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z, Uint32 type)
+// The active deal's amount times the factor; an empty text without one.
+bool FillDealAmount(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z, Uint32 type,
+                    Float32 factor)
 {
     if (!toWindow)
         return true;
     const sFoundDeals deals = FindDeals(x, z, type);
     if (!deals.active)
         return SetFieldText(parent, id, cPXString());
-    return SetFieldInteger(
-        parent, id, VYRQueryTruncate(deals.active->GetQuantity() * (kFactorPercent / 100.0)));
+    return SetFieldInteger(parent, id, VYRQueryTruncate(deals.active->GetQuantity() * factor));
+}
+
+bool FillDealQuantity(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z, Uint32 type)
+{
+    return FillDealAmount(parent, id, toWindow, x, z, type, 1.0f);
 }
 
 bool FillDealCost(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z, Uint32 type)
@@ -352,8 +357,8 @@ constexpr sCellEntry kCellEntries[] = {
     {0x104c, nullptr, &FillNeighbourName},
     {0x104d, nullptr, &FillCellTrafficPercent},
     {0x104e, nullptr, &FillDealActive},
-    {0x1066, nullptr, &FillDealAmount<100>},
-    {0x1067, nullptr, &FillDealAmount<100>},
+    {0x1066, nullptr, &FillDealQuantity},
+    {0x1067, nullptr, &FillDealQuantity},
     {0x1068, nullptr, &FillDealCost},
     {0x1069, nullptr, &FillDealDirection},
 };
