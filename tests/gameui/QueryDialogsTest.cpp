@@ -39,11 +39,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -759,4 +766,42 @@ TEST_F(QueryDialogs, TheDataSetHasEveryDialogWithItsFields)
             both.push_back(id + 0x200);
         fields(VYRConnectionDialogLayout(test.kind, 2), both);
     }
+}
+
+// With the debug click the report is written for the cell under the cursor after a zone
+// dialog of bare ground, but not once the zone dialog has answered a building.
+TEST_F(QueryDialogs, ADebugClickWritesNoReportOnceAZoneDialogAnsweredTheBuilding)
+{
+    const fs::path previous = fs::current_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("vh-query-dialogs-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    ASSERT_TRUE(Zone({20, 20, 23, 23}, 11));
+    cIVYROccupant* hangar =
+        BuiltLot({22, 22, 22, 22}, kVYRLotStateOccupied)->GetBuilding()->GetOccupant();
+    DuringRun([&](cIKWWin* window) { Press(window, 0); });
+    const struct
+    {
+        cIVYROccupant* pointed;
+        Sint32 cell;
+        bool report;
+    } cases[] = {{hangar, 22, false}, {nullptr, 21, true}};
+    for (const auto& test : cases)
+    {
+        fs::remove(folder / "Query.txt");
+        runs = 0;
+        view.pointed = test.pointed;
+        tool->RunCellQuery(cToolView::At(test.cell), cToolView::At(test.cell), true);
+        view.pointed = nullptr;
+        EXPECT_EQ(runs, 1) << test.cell;
+        std::ifstream in(folder / "Query.txt", std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string cell =
+            "(" + std::to_string(test.cell) + ", " + std::to_string(test.cell) + ")";
+        EXPECT_EQ(text.find(cell) != std::string::npos, test.report) << text;
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
 }
