@@ -772,15 +772,15 @@ TEST_F(QueryDialogs, TheDataSetHasEveryDialogWithItsFields)
 // dialog of bare ground, but not once the zone dialog has answered a building.
 TEST_F(QueryDialogs, ADebugClickWritesNoReportOnceAZoneDialogAnsweredTheBuilding)
 {
+    ASSERT_TRUE(Zone({20, 20, 23, 23}, 11));
+    cIVYROccupant* hangar =
+        BuiltLot({22, 22, 22, 22}, kVYRLotStateOccupied)->GetBuilding()->GetOccupant();
     const fs::path previous = fs::current_path();
     const fs::path folder =
         fs::temp_directory_path() / ("vh-query-dialogs-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::current_path(folder);
-    ASSERT_TRUE(Zone({20, 20, 23, 23}, 11));
-    cIVYROccupant* hangar =
-        BuiltLot({22, 22, 22, 22}, kVYRLotStateOccupied)->GetBuilding()->GetOccupant();
     DuringRun([&](cIKWWin* window) { Press(window, 0); });
     const struct
     {
