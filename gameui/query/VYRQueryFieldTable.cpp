@@ -2,6 +2,7 @@
 // its occupancy, the lot's ratings and its wealth bar.
 
 #include "gameui/query/VYRLotEvaluators.h"
+#include "gameui/query/VYRQueryCellDialogs.h"
 #include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 
@@ -36,6 +37,23 @@ namespace
 cIVYROccupant* TableOccupant(void* data)
 {
     return static_cast<cIVYROccupant*>(data);
+}
+
+// The bar of the port's headroom on the lot at the cell: empty without a lot or an answer.
+bool FillPortBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z,
+                 eVYRCitySubsystem subsystem)
+{
+    if (!toWindow)
+        return true;
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+    if (!lot)
+        return false;
+    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(subsystem);
+    Uint32 used = 0, capacity = 0;
+    const bool answered = ports && ports->GetPortUsageAndCapacity(lot, used, capacity);
+    SetFieldBar(parent, id, answered ? CapacityHeadroom(used, capacity) : 0.0f);
+    return true;
 }
 
 // A slider's position as the funding fraction it stands for.
@@ -217,23 +235,6 @@ bool FillWealthBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     return SetFieldBar(parent, id, fill);
 }
 
-// The bar of the port's headroom on the lot at the cell: empty without a lot or an answer.
-bool FillPortBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z,
-                 eVYRCitySubsystem subsystem)
-{
-    if (!toWindow)
-        return true;
-    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
-    if (!lot)
-        return false;
-    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(subsystem);
-    Uint32 used = 0, capacity = 0;
-    const bool answered = ports && ports->GetPortUsageAndCapacity(lot, used, capacity);
-    SetFieldBar(parent, id, answered ? CapacityHeadroom(used, capacity) : 0.0f);
-    return true;
-}
-
 // The port bars of the first cell of the occupant's lot.
 template <eVYRCitySubsystem kSubsystem>
 bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
@@ -243,7 +244,9 @@ bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
         return false;
     Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
     lot->GetCellRect(x1, z1, x2, z2);
-    return FillPortBar(parent, id, toWindow, x1, z1, kSubsystem);
+    return kSubsystem == kVYRSubsystemAirportDeveloper
+               ? FillAirportBar(parent, id, toWindow, x1, z1)
+               : FillSeaportBar(parent, id, toWindow, x1, z1);
 }
 
 // The figures of the transit stop at the occupant's cell.
@@ -319,6 +322,12 @@ bool FillBudgetPurposesCost(cIKWWin* parent, Uint32 id, bool toWindow, void* dat
             sum += item.cost;
     }
     return SetFieldCurrency(parent, id, sum);
+}
+
+bool FillOccupantAuraCurve(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    return FillAuraCurveValue(parent, id, toWindow, TableOccupant(data)->GetPropertyHolder(),
+                              kVYRAuraCurveProperty);
 }
 
 // The rating texts by level.
@@ -404,6 +413,7 @@ constexpr sTableEntry kTableEntries[] = {
     {90, &FillRating<&EvaluateHospital>},
     {92, &FillOccupancyPercent},
     {99, &FillPlantFunding},
+    {107, &FillOccupantAuraCurve},
     {108, &FillBudgetPurposesCost},
     {116, &FillRating<&EvaluateTraffic>},
     {117, &FillRating<&EvaluateGarbage>},
@@ -428,4 +438,14 @@ tVYRQueryFiller VYRGetQueryFiller(Uint32 id)
     if (!(id & kVYRQueryFieldFlag) || index >= kVYRQueryFieldCount)
         return nullptr;
     return FillerTable()[index];
+}
+
+bool FillAirportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
+{
+    return FillPortBar(parent, id, toWindow, x, z, kVYRSubsystemAirportDeveloper);
+}
+
+bool FillSeaportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)
+{
+    return FillPortBar(parent, id, toWindow, x, z, kVYRSubsystemSeaportDeveloper);
 }

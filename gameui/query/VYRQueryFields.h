@@ -84,6 +84,11 @@ cIVYRLot* VYRQueryLotAtOccupant(cIVYROccupant* occupant);
 Uint16 GetLotCapacity(cIVYROccupant* occupant);
 Uint32 GetLotOccupancy(cIVYROccupant* occupant);
 
+// The bars of the port headroom of the lot at the cell: empty without an answer, false without
+// a lot.
+bool FillAirportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z);
+bool FillSeaportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z);
+
 // The filler of the field id; false for no field or no filler.
 bool CallQueryFieldFiller(cIKWWin* parent, Uint32 id, bool toWindow, void* data);
 // Walks of a window's children: a field that its filler takes is done, any other window is

@@ -1,5 +1,6 @@
 // The query tool's click: what lies under the cursor opens its query window.
 
+#include "gameui/query/VYRQueryCellDialogs.h"
 #include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/VYRQueryWindow.h"
@@ -23,6 +24,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -90,16 +92,15 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
         PlayQuerySound(occupant.get());
         cKWRefPtr<cIKWUnknown> piece;
         const bool network = occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid());
-        if (network)
-        {
-            // Waits for gameui/query/: the connection dialog of a network piece on the city's
-            // edge.
-        }
-        if (type == kVYROccupantTypePowerPole)
-        {
-            // Waits for gameui/query/: the connection dialog of a power pole on the city's edge.
+        cKWRefPtr<cIKWUnknown> poleInterface;
+        const bool pole = !network && (type == kVYROccupantTypePowerPole ||
+                                       occupant->QueryInterface(kVYRPowerPoleOccupantIID,
+                                                                poleInterface.AsPPVoid()));
+        // Away from the city's edge this opens nothing.
+        if (network || pole)
+            ShowConnectionDialog(occupant.get());
+        if (pole)
             zoneChecked = true;
-        }
         else
         {
             Uint32 layout = 0;
@@ -115,10 +116,11 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
                 occupant->GetPosition(position);
                 Sint32 cx = 0, cz = 0;
                 city->WorldToCell(position[0], position[2], cx, cz);
-                if (ClickIsSpecialZone(ClickZoneAt(cx, cz)))
+                const Sint32 zone = ClickZoneAt(cx, cz);
+                if (ClickIsSpecialZone(zone))
                 {
-                    // Waits for gameui/query/: the airport, seaport or landfill zone's dialog;
-                    // once it has opened, the click is done.
+                    // The zone's dialog is the click's whole answer.
+                    ShowZoneDialog(static_cast<Uint32>(zone), cx, cz);
                     return;
                 }
                 PlaySound(kVYRQueryPlainSoundID);
@@ -136,10 +138,9 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
         return;
     Sint32 cx = 0, cz = 0;
     city->WorldToCell(ground[0], ground[2], cx, cz);
-    if (!zoneChecked && ClickIsSpecialZone(ClickZoneAt(cx, cz)))
-    {
-        // Waits for gameui/query/: the zone dialog of the clicked cell.
-    }
+    const Sint32 zone = zoneChecked ? 0 : ClickZoneAt(cx, cz);
+    if (ClickIsSpecialZone(zone))
+        ShowZoneDialog(static_cast<Uint32>(zone), cx, cz);
     if (writeReport)
         WriteCellQueryReport(cx, cz);
 }

@@ -1589,6 +1589,105 @@ TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
 namespace
 {
 
+// The landfill zone's dialog as its layout places it: a point of its fill beside the title, its
+// monthly cost's row and its OK button.
+constexpr Uint32 kZoneDialogX = 180, kZoneDialogY = 100;
+constexpr Uint32 kZoneDialogCostLeft = 366, kZoneDialogCostTop = 80, kZoneDialogCostRight = 478,
+                 kZoneDialogCostBottom = 98;
+constexpr Uint32 kZoneDialogOkX = 342, kZoneDialogOkY = 128;
+
+struct sZoneQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen dialog;
+    sScreen closed;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+// A city with a road and an empty landfill zone beside it, paused with the zone in the middle
+// of the view and the query tool picked; the snapshot is named after the zoning's result. The
+// mouse clicks the zone, the dialog is waited for, and its OK button closes it.
+sZoneQueryPlay& ZoneQueryPlay()
+{
+    static sZoneQueryPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-zone-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "local zone = vyrapp.PlaceZone(14, 18, 21, 29, 30)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 24, 26)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"zone_\" .. tostring(zone) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'zone_*.bmp'\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 300 230; sleep 0.5\n"
+                   "xdotool mousemove 320 240; sleep 2\n"
+                   "shoot before\n"
+                   "xdotool click 1\n"
+                   "wait_for dialog " +
+                   std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
+                   Hex(kQueryWindowFill) +
+                   " !=\n"
+                   "sleep 1; shoot dialog\n"
+                   "xdotool mousemove " +
+                   std::to_string(kZoneDialogOkX) + " " + std::to_string(kZoneDialogOkY) +
+                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot closed\n";
+        const sGameRunResult ran = RunGame(run);
+        sZoneQueryPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = result.before.Read(folder / "before.ppm") &&
+                      result.dialog.Read(folder / "dialog.ppm") &&
+                      result.closed.Read(folder / "closed.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kZoneQueryPlayPrefetched = PrefetchPlay([] { ZoneQueryPlay(); });
+
+} // namespace
+
+// A query click on an empty cell of a landfill zone opens the landfill's dialog from the data
+// set's layout, with its title and monthly cost; its OK button closes it.
+TEST(PlayTest, AQueryClickOnALandfillZoneOpensItsDialogWhichOKCloses)
+{
+    sZoneQueryPlay& play = ZoneQueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots, std::vector<std::string>{"zone_0.bmp"}) << play.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.before.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill);
+    EXPECT_EQ(play.dialog.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
+        << std::hex << play.dialog.At(kZoneDialogX, kZoneDialogY);
+    EXPECT_GT(PlayDarkPixels(play.dialog, 182, 48, 300, 68), 10u) << "the title";
+    EXPECT_GT(PlayDarkPixels(play.dialog, kZoneDialogCostLeft, kZoneDialogCostTop,
+                             kZoneDialogCostRight, kZoneDialogCostBottom),
+              5u)
+        << "the cost";
+    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
 // button, whose click sound the game's audio plays. The audio written before the press and the
 // whole of it are kept.
