@@ -78,6 +78,8 @@ cIKWMessageServer* MapViewServer()
 
 } // namespace
 
+Uint32 cVYRWinMapView::sTrafficFlowPhase = 0;
+
 cVYRWinMapView::cVYRWinMapView() : mLastRedraw(PXTickCount())
 {
     mTrafficTypes.reserve(8);
@@ -88,6 +90,7 @@ cVYRWinMapView::~cVYRWinMapView()
     _DropViewLink();
     // No tick or message registration may outlive the window.
     Shutdown();
+    _ClearHighlights();
     if (mbTickRegistered)
         VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kVYRAllTickBands);
 }
@@ -183,6 +186,7 @@ bool cVYRWinMapView::Shutdown()
             VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kVYRAllTickBands);
         mbTickRegistered = false;
         mbCityReady = false;
+        _ClearHighlights();
     }
     return KWWinGen::Shutdown();
 }
@@ -244,8 +248,8 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
     {
         case kVYRMessageAnimationTick:
         {
-            // Waits for gameui/datamap/: the highlighted buildings are collected again here and a
-            // change in them marks the view dirty.
+            if (mbCityReady && CollectHighlights())
+                mbDirty = true;
             Uint32 interval = 1000;
             if (mMapKind == kVYRMapKindTrafficFlow)
             {
@@ -266,6 +270,8 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
                                              kVYRAllTickBands);
             mbTickRegistered = false;
             mbCityReady = false;
+            // The buildings go with the city.
+            _ClearHighlights();
             break;
         case kVYRMessageViewZRChange3:
         {
@@ -471,6 +477,7 @@ bool cVYRWinMapView::SelectView(Uint32 view)
         mbFootprintAveraging = false;
         mHighlightKind = 0;
         mEffectName = cPXString();
+        CollectHighlights();
         // With no view the minimap is the plain city map again, zones and all.
         zonesShown = true;
     }
@@ -478,6 +485,7 @@ bool cVYRWinMapView::SelectView(Uint32 view)
     {
         const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
         _ApplyDefinition(properties);
+        CollectHighlights();
         GetPropertyBool(properties, kMapViewZonesShownProperty, zonesShown);
     }
     RedrawMap();
