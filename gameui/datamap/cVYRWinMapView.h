@@ -18,6 +18,8 @@ class cIKWBitmap;
 class cIKWPropertyHolder;
 class cIVYRCustomView;
 class cIVYROccupant;
+class cIVYROccupantFilter;
+class cVYRMapViewOccupantFilter;
 class cIVYRTrafficSimulator;
 class cIVYRWinMiniMap;
 class cVYRGridOverlay;
@@ -100,6 +102,9 @@ public:
     bool CollectHighlights();
     void AddHighlight(cIVYROccupant* occupant, Float32 radius);
     bool MergeHighlights();
+    // The occupant filter a view's definition asks for.
+    static cKWRefPtr<cVYRMapViewOccupantFilter>
+    MakeViewFilter(const cIKWPropertyHolder* properties);
     const tVYRMapHighlights& GetHighlights() const { return mCurrentHighlights; }
     Uint32 GetHighlightKind() const { return mHighlightKind; }
     // The minimap's zone colours for the city view's zone display.
@@ -168,6 +173,7 @@ private:
     // The highlighted buildings' footprints and coverage rings over the painted grid.
     void _DrawHighlights(cIKWBitmap* image);
     void _ClearHighlights();
+    void _InstallViewFilter(cIVYROccupantFilter* filter);
     void _ClearGroundCells();
 
     // Panel

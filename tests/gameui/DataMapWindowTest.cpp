@@ -8,6 +8,7 @@
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/VYRGameDirectors.h"
@@ -25,6 +26,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
@@ -1150,4 +1152,51 @@ TEST_F(DataMapKinds, HighlightedStationsAreMarkedOnceWithTheirFootprintAndRing)
     map->RemoveView(3);
     EXPECT_TRUE(view->GetHighlights().empty());
     EXPECT_EQ(second->GetHighlight(), 0);
+}
+
+namespace
+{
+// The city view's filter, as the data map installs it.
+class cMapCityView final : public cView3DWinPlain
+{
+public:
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& next) override
+    {
+        filter = next;
+        ++installs;
+        return true;
+    }
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    Uint32 installs = 0;
+};
+} // namespace
+
+TEST_F(DataMapKinds, AViewInstallsItsOccupantFilterInTheCityViewAndNoViewThePlainOne)
+{
+    cMapCityView cityView;
+    VYRSetCachedView3DWin(&cityView);
+    struct sForget
+    {
+        ~sForget() { VYRSetCachedView3DWin(nullptr); }
+    } forget;
+    Define(5, {{0x4a0b47e5, {2}}, {0x4a0b47e0, {0x30, 0x10}}});
+    Ready();
+    map->PushView(5);
+    ASSERT_TRUE(cityView.filter);
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(cityView.filter->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRMapViewOccupantFilterCID);
+    // The listed building shows, another does not (the list is not inverted).
+    cKWRefPtr<cTestOccupant> listed(new cTestOccupant()), other(new cTestOccupant());
+    listed->SetType(0x10);
+    other->SetType(0x20);
+    EXPECT_TRUE(cityView.filter->IsOccupantIncluded(listed.get()));
+    EXPECT_FALSE(cityView.filter->IsOccupantIncluded(other.get()));
+    map->RemoveView(5);
+    ASSERT_TRUE(cityView.filter);
+    stored.Reset();
+    ASSERT_TRUE(cityView.filter->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYROccupantFilterCID) << "every building shows again";
+    EXPECT_TRUE(cityView.filter->IsOccupantIncluded(other.get()));
 }
