@@ -1200,3 +1200,28 @@ TEST_F(DataMapKinds, AViewInstallsItsOccupantFilterInTheCityViewAndNoViewThePlai
     EXPECT_EQ(stored->GetClassID(), kVYROccupantFilterCID) << "every building shows again";
     EXPECT_TRUE(cityView.filter->IsOccupantIncluded(other.get()));
 }
+
+TEST_F(DataMapKinds, TheTrafficFlowMapTakesAnyRangeWithoutWrapping)
+{
+    traffic.Turns(3, 3, 1, 0, 1, 40);
+    // Range 0: the cap is 0, so no cell has volume; near 2^32 the base and cap are computed in
+    // 64 bits and the volume is what fits 16 bits.
+    struct sCase
+    {
+        Uint32 range;
+        size_t groundCells;
+    } cases[] = {{0, 0}, {0xffffffff, 1}, {1, 0}, {0x1000000, 1}};
+    Ready();
+    for (const sCase& c : cases)
+    {
+        Define(76, {{0x4a0b47e5, {76}},
+                    {0x4a0b47e4, {0, 0xff000000, 255, 0xff0000ff}},
+                    {0x4a0b47ec, {c.range}},
+                    {0x6b7c5cdd, {1}}});
+        map->PushView(76);
+        ASSERT_EQ(view->GetValueRange(), c.range);
+        EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), c.groundCells) << c.range;
+        ASSERT_NE(mini->GetOverlayImage(), nullptr) << c.range;
+        map->RemoveView(76);
+    }
+}
