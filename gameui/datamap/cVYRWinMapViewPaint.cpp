@@ -223,8 +223,30 @@ bool cVYRWinMapView::_PaintKind(cIKWBitmap* image)
         case 9:
             if (auto* traffic =
                     MapPaintSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator))
-                bytes = MapPaintBytes(traffic->GetTrafficGrid()),
-                source = traffic->GetTrafficGrid();
+            {
+                const cIVYRZurGridUint8* grid = traffic->GetTrafficGrid();
+                bytes = MapPaintBytes(grid);
+                if (bytes.empty())
+                    return true;
+                _PaintUint8(bytes, image, grid->GetCellWorldSizeX(), grid->GetCellWorldSizeZ());
+                // Waits for simulation/traffic/: incident cells take colour 0 on the ground and
+                // the incident icon on the map.
+                if (mbOverlayAdded && mGroundOverlay)
+                {
+                    // The streets' own cells: every cell with traffic, none without.
+                    _ClearGroundCells();
+                    for (size_t x = 0; x < bytes.size(); ++x)
+                        for (size_t z = 0; z < bytes[x].size(); ++z)
+                            if (const Uint8 v = bytes[x][z])
+                            {
+                                mGroundOverlay->AddCell(Uint32(x), Uint32(z));
+                                mGroundOverlay->AddColour(mPalette[v]);
+                            }
+                    mGroundOverlay->GetCellScale().Set(grid->GetCellWorldSizeX(),
+                                                       grid->GetCellWorldSizeZ());
+                }
+                return true;
+            }
             break;
         case 10:
             if (auto* plumbing =

@@ -1225,3 +1225,29 @@ TEST_F(DataMapKinds, TheTrafficFlowMapTakesAnyRangeWithoutWrapping)
         map->RemoveView(76);
     }
 }
+
+TEST_F(DataMapKinds, TheStreetTrafficMapLaysEveryBusyCellOnTheGroundAndNoQuietOne)
+{
+    // Index 0 is opaque and index 7 transparent: the ground goes by the traffic, not the alpha.
+    class cStreets final : public cStandIn<cTestTrafficSimulator>
+    {
+    public:
+        const cIVYRZurGridUint8* GetTrafficGrid() const override { return grid.get(); }
+        cKWRefPtr<cVYRZurGridUint8> grid = Grid<cVYRZurGridUint8>();
+    } streets;
+    streets.grid->SetCellValue(2, 3, 7);
+    streets.grid->SetCellValue(4, 3, 200);
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] =
+        static_cast<cIVYRTrafficSimulator*>(&streets);
+    Define(9, {{0x4a0b47e5, {9}}, {0x4a0b47e4, {0, 0xff000000, 7, 0x00000000, 255, 0xff0000ff}}});
+    Ready();
+    map->PushView(9);
+    const cVYRGridOverlay* ground = view->GetGroundOverlay();
+    ASSERT_EQ(ground->GetColours().size(), 2u);
+    EXPECT_EQ(ground->GetColours()[0], view->GetPalette()[7]);
+    EXPECT_EQ(ground->GetColours()[1], view->GetPalette()[200]);
+    EXPECT_EQ(OverlayPixel(4, 3), Colour(200));
+    map->RemoveView(9);
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] =
+        static_cast<cIVYRTrafficSimulator*>(&traffic);
+}
