@@ -2,6 +2,7 @@
 
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZurGrid.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/datamap/VYRMapRaster.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
@@ -17,6 +18,7 @@
 class cIKWBitmap;
 class cIKWPropertyHolder;
 class cIVYRCustomView;
+class cIVYREffect;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cVYRMapViewOccupantFilter;
@@ -52,6 +54,8 @@ constexpr Uint32 kVYRMapKindDevelopmentCount = 12;
 struct sVYRMapHighlight
 {
     cKWRefPtr<cIVYROccupant> occupant;
+    // The view's effect over the building, while it is highlighted.
+    cKWRefPtr<cIVYREffect> effect;
     Float32 radius = 0.0f;
     Float32 position[3] = {0.0f, 0.0f, 0.0f};
 };
@@ -102,6 +106,7 @@ public:
     bool CollectHighlights();
     void AddHighlight(cIVYROccupant* occupant, Float32 radius);
     bool MergeHighlights();
+    void StartHighlightVisual(sVYRMapHighlight& entry);
     // The occupant filter a view's definition asks for.
     static cKWRefPtr<cVYRMapViewOccupantFilter>
     MakeViewFilter(const cIKWPropertyHolder* properties);

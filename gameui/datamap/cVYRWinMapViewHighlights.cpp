@@ -4,7 +4,9 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "effects/cIVYREffectsManager.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
@@ -175,12 +177,19 @@ bool cVYRWinMapView::MergeHighlights()
         }
         if (it->second.occupant)
             it->second.occupant->SetHighlight(0, false);
+        if (it->second.effect)
+            it->second.effect->Stop(0);
         it = mCurrentHighlights.erase(it);
         changed = true;
     }
     for (auto& [key, entry] : mNewHighlights)
-        if (mCurrentHighlights.emplace(key, entry).second)
-            changed = true;
+    {
+        const auto [it, added] = mCurrentHighlights.emplace(key, entry);
+        if (!added)
+            continue;
+        StartHighlightVisual(it->second);
+        changed = true;
+    }
     mNewHighlights.clear();
     return changed;
 }
@@ -189,9 +198,30 @@ void cVYRWinMapView::_ClearHighlights()
 {
     mNewHighlights.clear();
     for (auto& [key, entry] : mCurrentHighlights)
+    {
         if (entry.occupant)
             entry.occupant->SetHighlight(0, false);
+        if (entry.effect)
+            entry.effect->Stop(0);
+    }
     mCurrentHighlights.clear();
+}
+
+void cVYRWinMapView::StartHighlightVisual(sVYRMapHighlight& entry)
+{
+    auto* effects = HighlightSubsystem<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    if (mEffectName.IsEmpty() || !effects)
+        return;
+    cKWRefPtr<cIVYREffect> effect;
+    if (!effects->CreateEffect(mEffectName.ToChar(), effect.AsOutParam()) || !effect)
+        return;
+    cVYRModelTransform placement;
+    placement.kind = cVYRModelTransform::kTranslationSet;
+    for (int i = 0; i < 3; ++i)
+        placement.translation[i] = entry.position[i];
+    effect->Place(placement);
+    effect->Start(0);
+    entry.effect = effect;
 }
 
 void cVYRWinMapView::_DrawHighlights(cIKWBitmap* image)

@@ -5,6 +5,7 @@
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -14,6 +15,7 @@
 #include "gameui/panels/VYRGameDirectors.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/overlays/cVYRGridOverlay.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
@@ -1250,4 +1252,99 @@ TEST_F(DataMapKinds, TheStreetTrafficMapLaysEveryBusyCellOnTheGroundAndNoQuietOn
     map->RemoveView(9);
     gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] =
         static_cast<cIVYRTrafficSimulator*>(&traffic);
+}
+
+namespace
+{
+// An effect that counts its starts and stops and keeps where it was placed.
+class cMapEffect final : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override { ++starts; }
+    void Stop(Uint32) override { ++stops; }
+    bool IsRunning() const override { return starts > stops; }
+    void SetTransform(const cVYRModelTransform&) override {}
+    void Place(const cVYRModelTransform& transform) override { x = transform.translation[0]; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
+    Uint32 refs = 0, starts = 0, stops = 0;
+    Float32 x = 0.0f;
+};
+
+class cMapEffects final : public cStandIn<cIVYREffectsManager>
+{
+public:
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        asked.push_back(name);
+        if (std::string(name) != "spot_marker")
+        {
+            *out = nullptr;
+            return false;
+        }
+        effects.push_back(std::make_unique<cMapEffect>());
+        effects.back()->AddRef();
+        *out = effects.back().get();
+        return true;
+    }
+    void Update(Float32) override {}
+    std::vector<std::string> asked;
+    std::vector<std::unique_ptr<cMapEffect>> effects;
+};
+} // namespace
+
+TEST_F(DataMapKinds, EachNewHighlightGetsTheViewsEffectAndLosesItWhenItLeaves)
+{
+    cMapEffects effects;
+    Subsystem(kVYRSubsystemEffectsManager, static_cast<cIVYREffectsManager*>(&effects));
+    cKWRefPtr<cTestOccupant> first(new cTestOccupant()), second(new cTestOccupant());
+    first->SetPosition(40.0f, 0.0f, 40.0f);
+    second->SetPosition(200.0f, 0.0f, 40.0f);
+    police.stations = {first.get(), second.get()};
+    DefineKind(3, 2, {{0x4a0b47e9, {4}}});
+    // The effect's name is a string property.
+    {
+        cKWRefPtr<cIKWExemplar> exemplar;
+        ASSERT_TRUE(resources->GetResource(
+            cKWPersistResourceKey(0x6534284a, kVYRDataViewGroup, kVYRDataViewInstanceBase + 3),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+        SetPropertyString(exemplar->GetPropertySet(), 0x4a0b47ea, cPXString("spot_marker"));
+    }
+    Ready();
+    map->PushView(3);
+    ASSERT_EQ(effects.effects.size(), 2u);
+    EXPECT_EQ(effects.effects[0]->starts, 1u);
+    EXPECT_EQ(effects.effects[1]->starts, 1u);
+    // Ticks with the same stations start nothing again.
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.AdvanceMilliseconds(300);
+        Tick();
+    }
+    EXPECT_EQ(effects.effects.size(), 2u);
+    // The station that leaves the list has its effect stopped; the other keeps its own.
+    police.stations = {second.get()};
+    Tick();
+    const auto stopped = std::count_if(effects.effects.begin(), effects.effects.end(),
+                                       [](const auto& e) { return e->stops == 1; });
+    EXPECT_EQ(stopped, 1);
+    map->RemoveView(3);
+    for (const auto& effect : effects.effects)
+        EXPECT_EQ(effect->stops, 1u);
+    // An unknown name leaves the entry without an effect.
+    Define(7, {{0x4a0b47e5, {2}}, {0x4a0b47e9, {4}}});
+    {
+        cKWRefPtr<cIKWExemplar> exemplar;
+        ASSERT_TRUE(resources->GetResource(
+            cKWPersistResourceKey(0x6534284a, kVYRDataViewGroup, kVYRDataViewInstanceBase + 7),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+        SetPropertyString(exemplar->GetPropertySet(), 0x4a0b47ea, cPXString("no_such_effect"));
+    }
+    map->PushView(7);
+    EXPECT_EQ(view->GetHighlights().size(), 1u);
+    EXPECT_EQ(effects.effects.size(), 2u);
+    EXPECT_EQ(effects.asked.back(), "no_such_effect");
+    map->RemoveView(7);
 }
