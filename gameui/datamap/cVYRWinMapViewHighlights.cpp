@@ -17,6 +17,7 @@
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 
 #include <cmath>
 
@@ -114,6 +115,10 @@ bool cVYRWinMapView::CollectHighlights()
                     entry.radius = kHighlightHotSpotRadius;
                     entry.position[0] = (Float32(cx) + 0.5f) * 16.0f;
                     entry.position[2] = (Float32(cz) + 0.5f) * 16.0f;
+                    if (const auto* terrain =
+                            HighlightSubsystem<cITRNTerrain>(kVYRSubsystemTerrain))
+                        entry.position[1] =
+                            terrain->GetAltitude(entry.position[0], entry.position[2]);
                     mNewHighlights.emplace(nullptr, entry);
                 }
             }

@@ -21,6 +21,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
@@ -1347,4 +1348,68 @@ TEST_F(DataMapKinds, EachNewHighlightGetsTheViewsEffectAndLosesItWhenItLeaves)
     EXPECT_EQ(effects.effects.size(), 2u);
     EXPECT_EQ(effects.asked.back(), "no_such_effect");
     map->RemoveView(7);
+}
+
+namespace
+{
+class cMapCrime final : public cStandIn<cIVYRCrimeSimulator>
+{
+public:
+    cIVYRZurGrid* GetCrimeGrid() override { return nullptr; }
+    Sint32 GetAverageCrime() override { return 0; }
+    Uint32 GetCrimeCount() override { return 0; }
+    bool GetCrimeHotSpot(Uint8*, Sint32* x, Sint32* z) override
+    {
+        *x = spot.first;
+        *z = spot.second;
+        return hasSpot;
+    }
+    cIKWUnknown* FindNearestAutomaton(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    cIKWUnknown* FindNearestIdleBuilding(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
+    bool SetIncidentHandled(Uint32, Uint8) override { return false; }
+    Uint8 GetIncidentHandled(Uint32) override { return 0; }
+    Uint32 GetCrimeMapKind() override { return 0; }
+    bool hasSpot = true;
+    std::pair<Sint32, Sint32> spot{10, 12};
+};
+} // namespace
+
+TEST_F(DataMapKinds, TheCrimeHotSpotIsOneEntryWithoutABuildingThatKeepsItsFirstPlace)
+{
+    cMapCrime crime;
+    Subsystem(kVYRSubsystemCrimeSimulator, static_cast<cIVYRCrimeSimulator*>(&crime));
+    DefineKind(4, 2, {{0x4a0b47e9, {5}}, {0x4a0b47ee, {0xffffffff}}});
+    Ready();
+    map->PushView(4);
+    ASSERT_EQ(view->GetHighlights().size(), 1u);
+    const sVYRMapHighlight& spot = view->GetHighlights().begin()->second;
+    EXPECT_FALSE(spot.occupant);
+    EXPECT_FLOAT_EQ(spot.radius, 100.0f);
+    EXPECT_FLOAT_EQ(spot.position[0], 168.0f);
+    EXPECT_FLOAT_EQ(spot.position[2], 200.0f);
+    // The ring of 100 world units is 6.25 pixels round (10.5, 12.5): on it, at (17, 13).
+    EXPECT_NE(OverlayPixel(17, 13), Colour(0));
+    EXPECT_EQ(OverlayPixel(11, 13), Colour(0));
+    // The spot moves but is still reported: the first entry stays, so nothing redraws.
+    crime.spot = {20, 20};
+    clock.AdvanceMilliseconds(2000);
+    Tick();
+    ASSERT_EQ(view->GetHighlights().size(), 1u);
+    EXPECT_FLOAT_EQ(view->GetHighlights().begin()->second.position[0], 168.0f);
+    EXPECT_FALSE(view->IsDirty());
+    // No spot: the entry goes and the map redraws.
+    crime.hasSpot = false;
+    const Uint32 last = view->GetLastRedraw();
+    clock.AdvanceMilliseconds(2000);
+    Tick();
+    EXPECT_TRUE(view->GetHighlights().empty());
+    EXPECT_NE(view->GetLastRedraw(), last);
+    map->RemoveView(4);
 }
