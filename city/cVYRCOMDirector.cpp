@@ -63,31 +63,33 @@
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
-#include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
-#include "gameui/panels/VYRGameDirectors.h"
-#include "gameui/screens/cVYRWinIntroVideoScreen.h"
-#include "gameui/screens/cVYRWinSplashScreen.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
+#include "gameui/panels/VYRGameDirectors.h"
+#include "gameui/screens/cVYRWinIntroVideoScreen.h"
+#include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
+#include "image/cKWImageCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
-#include "networks/placement/cVYRIntersectionPlacementControl.h"
-#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/power/cVYRPowerLineOccupant.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/underground/cVYRPipeConnectionOccupant.h"
@@ -107,8 +109,6 @@
 #include "render/textures/cVYRTextureManager.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWResDBImageCOMDirector.h"
-#include "image/cKWImageCOMDirector.h"
-#include "web/www/cKWWWWDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -162,6 +162,7 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "web/www/cKWWWWDirector.h"
 
 namespace
 {
@@ -261,6 +262,7 @@ const sGameClass kGameClasses[] = {
     {kVYRDefaultOccupantFilterCID, cVYRDefaultOccupantFilter::Create},
     {kVYRRealisticOccupantFilterCID, cVYRRealisticOccupantFilter::Create},
     {kVYRStringSpecificationOccupantFilterCID, cVYRStringSpecificationOccupantFilter::Create},
+    {kVYRMapViewOccupantFilterCID, cVYRMapViewOccupantFilter::Create},
     {kVYRZoneManagerCID, cVYRZoneManager::Create},
     {kVYRTrafficNetworkMapCID, cVYRTrafficNetworkMap::Create},
     {kVYRLotCID, cVYRLot::Create},

@@ -3,11 +3,14 @@
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
+#include "city/cVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gameui/cIVYRCustomView.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "gameui/minimap/VYRColourRamp.h"
 #include "gameui/minimap/cIVYRWinMiniMap.h"
 #include "render/VYRCurrentView.h"
@@ -70,6 +73,11 @@ constexpr Uint32 kMapViewRingColourProperty = 0x4a0b47ee;
 constexpr Uint32 kMapViewLinkClassProperty = 0x4a0b47eb;
 constexpr Uint32 kMapViewZonesShownProperty = 0x4a0b47f5;
 constexpr Uint32 kMapViewTrafficTypesProperty = 0x6b7c5cdd;
+constexpr Uint32 kMapViewFilterTypesProperty = 0x4a0b47e0;
+constexpr Uint32 kMapViewFilterInvertProperty = 0x4a0b47e1;
+constexpr Uint32 kMapViewFilterNoDefaultProperty = 0x4a0b47e2;
+constexpr Uint32 kMapViewDisplayModeProperty = 0x4a0b47e3;
+constexpr Uint32 kMapViewGroupingModeProperty = 0x4a0b47f1;
 
 cIKWMessageServer* MapViewServer()
 {
@@ -77,6 +85,8 @@ cIKWMessageServer* MapViewServer()
 }
 
 } // namespace
+
+Uint32 cVYRWinMapView::sTrafficFlowPhase = 0;
 
 cVYRWinMapView::cVYRWinMapView() : mLastRedraw(PXTickCount())
 {
@@ -88,6 +98,7 @@ cVYRWinMapView::~cVYRWinMapView()
     _DropViewLink();
     // No tick or message registration may outlive the window.
     Shutdown();
+    _ClearHighlights();
     if (mbTickRegistered)
         VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kVYRAllTickBands);
 }
@@ -183,6 +194,7 @@ bool cVYRWinMapView::Shutdown()
             VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kVYRAllTickBands);
         mbTickRegistered = false;
         mbCityReady = false;
+        _ClearHighlights();
     }
     return KWWinGen::Shutdown();
 }
@@ -244,8 +256,8 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
     {
         case kVYRMessageAnimationTick:
         {
-            // Waits for gameui/datamap/: the highlighted buildings are collected again here and a
-            // change in them marks the view dirty.
+            if (mbCityReady && CollectHighlights())
+                mbDirty = true;
             Uint32 interval = 1000;
             if (mMapKind == kVYRMapKindTrafficFlow)
             {
@@ -266,6 +278,8 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
                                              kVYRAllTickBands);
             mbTickRegistered = false;
             mbCityReady = false;
+            // The buildings go with the city.
+            _ClearHighlights();
             break;
         case kVYRMessageViewZRChange3:
         {
@@ -379,10 +393,64 @@ void cVYRWinMapView::_ApplyPalette(const cIKWPropertyHolder* properties)
         mPremultiplied[i] = VYRPremultiplyColour(mPalette[i]);
 }
 
+void cVYRWinMapView::_InstallViewFilter(cIVYROccupantFilter* filter)
+{
+    // The city view holds the filter while it is installed; ours goes when the caller's does.
+    if (cIVYRView3DWin* city = VYRGetCachedView3DWin())
+        city->SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(filter));
+}
+
+cKWRefPtr<cVYRMapViewOccupantFilter>
+cVYRWinMapView::MakeViewFilter(const cIKWPropertyHolder* properties)
+{
+    cKWRefPtr<cVYRMapViewOccupantFilter> filter(static_cast<cVYRMapViewOccupantFilter*>(
+        static_cast<cIVYROccupantFilter*>(cVYRMapViewOccupantFilter::Create())));
+    std::vector<Uint32> listed;
+    const bool hasTypes = GetPropertyUint32Array(properties, kMapViewFilterTypesProperty, listed);
+    for (const Uint32 type : listed)
+        if (type != 0)
+            filter->AddOccupantType(type);
+    bool invert = !hasTypes;
+    GetPropertyBool(properties, kMapViewFilterInvertProperty, invert);
+    filter->SetInvert(invert);
+    bool clearDefault = false;
+    GetPropertyBool(properties, kMapViewFilterNoDefaultProperty, clearDefault);
+    filter->SetDefaultFlag(!clearDefault);
+    // Display and grouping modes: 0 is 1, 1 is 3, 2 is 2, anything else 1.
+    const auto modeOf = [](Uint32 value) -> Uint32 { return value == 1 ? 3 : value == 2 ? 2 : 1; };
+    Uint32 value = 0;
+    const Uint32 display =
+        GetPropertyUint32(properties, kMapViewDisplayModeProperty, value) ? modeOf(value) : 1;
+    const Uint32 grouping = GetPropertyUint32(properties, kMapViewGroupingModeProperty, value)
+                                ? modeOf(value)
+                                : display;
+    if (grouping == 1)
+    {
+        filter->SetGroupFlag(true);
+        filter->AddSecondaryId(4);
+        filter->AddSecondaryId(7);
+    }
+    else if (grouping == 2)
+    {
+        filter->SetGroupFlag(true);
+        filter->AddSecondaryId(4);
+        filter->SetSecondSubfilter(true);
+    }
+    else if (grouping == 3)
+    {
+        filter->SetGroupFlag(true);
+        filter->AddSecondaryId(7);
+        filter->SetFirstSubfilter(true);
+    }
+    return filter;
+}
+
 void cVYRWinMapView::_ApplyDefinition(const cIKWPropertyHolder* properties)
 {
-    // Waits for gameui/datamap/: the view's occupant filter, the city view's display and grouping
-    // modes and the zone manager's display setting are applied here.
+    // Waits for gameui/cityview/: the city view's display mode and terrain switches, the zone
+    // manager's display setting and the building developer's display switch are set here.
+    const cKWRefPtr<cVYRMapViewOccupantFilter> filter = MakeViewFilter(properties);
+    _InstallViewFilter(static_cast<cIVYROccupantFilter*>(filter.get()));
     std::vector<Uint32> types;
     if (GetPropertyUint32Array(properties, kMapViewTrafficTypesProperty, types))
     {
@@ -465,12 +533,17 @@ bool cVYRWinMapView::SelectView(Uint32 view)
     bool zonesShown = false;
     if (instance == 0)
     {
+        // The plain filter shows every building again.
+        cKWRefPtr<cIVYROccupantFilter> plain(
+            static_cast<cIVYROccupantFilter*>(cVYROccupantFilter::Create()));
+        _InstallViewFilter(plain.get());
         _ClearGroundCells();
         mMapKind = 0;
         mbSmoothing = false;
         mbFootprintAveraging = false;
         mHighlightKind = 0;
         mEffectName = cPXString();
+        CollectHighlights();
         // With no view the minimap is the plain city map again, zones and all.
         zonesShown = true;
     }
@@ -478,6 +551,7 @@ bool cVYRWinMapView::SelectView(Uint32 view)
     {
         const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
         _ApplyDefinition(properties);
+        CollectHighlights();
         GetPropertyBool(properties, kMapViewZonesShownProperty, zonesShown);
     }
     RedrawMap();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "city/cIVYROccupant.h"
+#include "city/cIVYRZurGrid.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/datamap/VYRMapRaster.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
@@ -9,11 +12,17 @@
 
 #include <array>
 #include <list>
+#include <map>
 #include <vector>
 
 class cIKWBitmap;
 class cIKWPropertyHolder;
 class cIVYRCustomView;
+class cIVYREffect;
+class cIVYROccupant;
+class cIVYROccupantFilter;
+class cVYRMapViewOccupantFilter;
+class cIVYRTrafficSimulator;
 class cIVYRWinMiniMap;
 class cVYRGridOverlay;
 
@@ -36,6 +45,21 @@ constexpr Uint32 kVYRMapLegendSwatchBase = 0x8a909e10;
 constexpr Uint32 kVYRMapLegendRows = 9;
 // The kind of the animated traffic flow map, which redraws four times a second.
 constexpr Uint32 kVYRMapKindTrafficFlow = 76;
+// The development kinds, one per development code, shown by the view's development mode.
+constexpr Uint32 kVYRMapKindDevelopmentFirst = 64;
+constexpr Uint32 kVYRMapKindDevelopmentCount = 12;
+
+// A building a data view points out: its coverage radius in world units (0 draws no ring) and
+// where it stands. The crime hot spot's entry has no building.
+struct sVYRMapHighlight
+{
+    cKWRefPtr<cIVYROccupant> occupant;
+    // The view's effect over the building, while it is highlighted.
+    cKWRefPtr<cIVYREffect> effect;
+    Float32 radius = 0.0f;
+    Float32 position[3] = {0.0f, 0.0f, 0.0f};
+};
+using tVYRMapHighlights = std::map<cIVYROccupant*, sVYRMapHighlight>;
 
 // The city screen's data map window: one data view at a time (land value, pollution, police and
 // the other simulators' maps) painted into the minimap and laid as coloured cells on the 3D
@@ -77,6 +101,17 @@ public:
     // Redraw is the toolkit's).
     void RedrawMap();
     void UpdateLegend(Uint32 view);
+    // The view's highlighted buildings collected again from their simulator; true when the set
+    // changed. Each building's highlight is switched as it joins or leaves the set.
+    bool CollectHighlights();
+    void AddHighlight(cIVYROccupant* occupant, Float32 radius);
+    bool MergeHighlights();
+    void StartHighlightVisual(sVYRMapHighlight& entry);
+    // The occupant filter a view's definition asks for.
+    static cKWRefPtr<cVYRMapViewOccupantFilter>
+    MakeViewFilter(const cIKWPropertyHolder* properties);
+    const tVYRMapHighlights& GetHighlights() const { return mCurrentHighlights; }
+    Uint32 GetHighlightKind() const { return mHighlightKind; }
     // The minimap's zone colours for the city view's zone display.
     void SetTargetZoneColours();
 
@@ -108,6 +143,11 @@ public:
     static Uint8 IndexOfUint16(Uint16 value, Uint64 scale);
     static Uint8 IndexOfSint16(Sint16 value, Sint64 scale);
     static Uint8 IndexOfFloat32(Float32 value);
+    // The traffic of a query type (a travel type's class) through the cell.
+    static Float64 GetTrafficAmount(const cIVYRTrafficSimulator& traffic, Uint32 query, Sint32 x,
+                                    Sint32 z);
+    // The traffic flow map's dot phase, 0 to 15, one step per paint.
+    static Uint32 GetTrafficFlowPhase() { return sTrafficFlowPhase; }
 
 protected:
     ~cVYRWinMapView() override;
@@ -127,7 +167,18 @@ private:
     // Painting, one per element type; each ends in the byte painter.
     void _PaintUint8(const tVYRMapGridU8& grid, cIKWBitmap* image, Float32 sx, Float32 sz);
     void _PaintSint8(const tVYRMapGridS8& grid, cIKWBitmap* image, Float32 sx, Float32 sz);
-    void _PaintKind(cIKWBitmap* image);
+    void _PaintUint16(const cIVYRZurGridUint16* grid, cIKWBitmap* image);
+    void _PaintSint16(const cIVYRZurGridSint16* grid, cIKWBitmap* image);
+    // False when the kind's record is missing: nothing is handed to the minimap then.
+    bool _PaintKind(cIKWBitmap* image);
+    bool _PaintDevelopment(cIKWBitmap* image);
+    void _PaintTrafficFlow(cIKWBitmap* image);
+    // The cell rectangles of the lots whose kind bit is in the footprint mask.
+    std::vector<KWRect> _MaskFootprints() const;
+    // The highlighted buildings' footprints and coverage rings over the painted grid.
+    void _DrawHighlights(cIKWBitmap* image);
+    void _ClearHighlights();
+    void _InstallViewFilter(cIVYROccupantFilter* filter);
     void _ClearGroundCells();
 
     // Panel
@@ -173,4 +224,8 @@ private:
     bool mbShown = false;
     bool mbDirty = false;
     Uint32 mLastRedraw = 0;
+    cKWRefPtr<cIVYRZurGridSint16> mDevelopmentGrid;
+    tVYRMapHighlights mCurrentHighlights;
+    tVYRMapHighlights mNewHighlights;
+    static Uint32 sTrafficFlowPhase;
 };

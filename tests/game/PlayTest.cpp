@@ -4090,6 +4090,83 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
 
 namespace
 {
+
+const sGameRunResult& DatamapGrowthRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-growth";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x5005\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapGrowthRunPrefetched = PrefetchPlay([] { DatamapGrowthRun(); });
+
+} // namespace
+
+// In a city that has grown for a while, the data maps' growth button shows where homes are
+// wanted: the residential developer's desirability colours the whole minimap from red through
+// yellow to green.
+TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
+{
+    const sGameRunResult& result = DatamapGrowthRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    std::vector<std::string> shown;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("shown_", 0) == 0)
+            shown.push_back(entry.path().filename().string());
+    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0.bmp"}) << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299): the plain land's grey-green gives way to the
+    // ramp's warm colours over every cell, the desirability being painted wherever the
+    // developer has a tract.
+    size_t changed = 0, tinted = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            changed += was != now;
+            tinted += std::max(r, g) > b + 40;
+        }
+    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
 // The Options panel's audio options button, and points of the audio options: the fill beside
 // the track list, inside the track list, and Cancel.
 constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};

@@ -3,22 +3,37 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/VYRGameDirectors.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/overlays/cVYRGridOverlay.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRWeatherSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/city/OccupantFixture.h"
+#include "tests/city/StandIn.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/util/FakeClock.h"
 #include "ui/controls/KWWinBtn.h"
@@ -713,4 +728,688 @@ TEST_F(DataMapWindow, TheZoneColoursOfTheCityViewGoToTheMinimap)
     for (Uint32 i = 0; i < std::size(colours); ++i)
         EXPECT_EQ(mini->GetZoneColour(i) & 0xffffff, colours[i]) << i;
     EXPECT_EQ(mini->GetZoneColour(12) & 0xffffff, 0u) << "the others are cleared";
+}
+
+namespace
+{
+
+// The residential simulator's quotient and age grids, made as the real one makes them.
+class cMapResidential final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
+    {
+        out = 0.0f;
+        return &out;
+    }
+    void CreateAverageEQGrid(cIVYRZurGridFloat32** out, Float32* low, Float32* high) override
+    {
+        // A new grid with a reference for the caller, which must release it.
+        auto* grid = new cVYRZurGridFloat32();
+        grid->Init();
+        grid->SetCellSize(1);
+        for (const auto& [cell, value] : education)
+            grid->SetCellValue(cell.first, cell.second, value);
+        grid->AddRef();
+        made = grid;
+        *out = grid;
+        *low = 0.0f;
+        *high = 200.0f;
+    }
+    cIVYRZurGridUint8* GetAgeGrid() const override { return age.get(); }
+    std::map<std::pair<Sint32, Sint32>, Float32> education;
+    cKWRefPtr<cVYRZurGridUint8> age;
+    cVYRZurGridFloat32* made = nullptr;
+};
+
+class cMapWeather final : public cStandIn<cIVYRWeatherSimulator>
+{
+public:
+    Sint32 GetSeason() const override { return 0; }
+    Sint32 GetMoistureLevelAt(Float32, Float32) const override { return 0; }
+    const std::vector<std::vector<Uint8>>* GetMoistureMap() const override { return &moisture; }
+    std::vector<std::vector<Uint8>> moisture;
+};
+
+// A growth developer's record: the grids and the growth candidates it keeps.
+class cMapGrowth final : public cIVYRGrowthDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(cIKWPropertyHolder*) override { return true; }
+    bool Shutdown() override { return true; }
+    std::vector<sVYRGrowthCandidate>* GetGrowthCandidates() override { return &candidates; }
+    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return desirability.get(); }
+    cIVYRZurGridUint16* GetExistingCapacityGrid() const override { return capacity.get(); }
+    cIVYRZurGridSint16* GetPopulationGrid() const override { return population.get(); }
+    cKWRefPtr<cVYRZurGridSint16> desirability, population;
+    cKWRefPtr<cVYRZurGridUint16> capacity;
+    std::vector<sVYRGrowthCandidate> candidates;
+};
+
+class cMapDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    void ListPloppableBuildings(std::vector<Uint32>&) const override {}
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    void OnLotCreated(cIVYRLot*) override {}
+    cIVYROccupant* GetLotBuildingOccupant(cIVYRLot*) override { return nullptr; }
+    void OnPendingLotRemoved(cIVYRLot*) override {}
+    bool BuildOnLot(cIVYRLot*, Uint32) override { return false; }
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    void ReleaseConstructionResources(Uint16) override {}
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 code) const override
+    {
+        const auto it = developers.find(code);
+        return it == developers.end() ? nullptr : it->second;
+    }
+    std::map<Uint32, cIVYRGrowthDeveloper*> developers;
+};
+
+// The published turn counts of the cells, by (x, z, travel type).
+class cMapTraffic final : public cStandIn<cTestTrafficSimulator>
+{
+public:
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32 x, Sint32 z, Uint32 type,
+                                                bool) const override
+    {
+        static const sVYRCellModeRecord kNone;
+        const auto it = records.find({x, z, type});
+        return it == records.end() ? kNone : it->second;
+    }
+    Float32 GetCellTripRate(Uint32 type, Sint32 x, Sint32 z) const override
+    {
+        return Float32(GetCellModeRecord(x, z, type, false).publishedTotal);
+    }
+    // Turns from side `from` to side `to`, as many as count, in the cell.
+    void Turns(Sint32 x, Sint32 z, Uint32 type, Uint32 from, Uint32 to, Uint16 count)
+    {
+        sVYRCellModeRecord& record = records[{x, z, type}];
+        record.publishedTurns[from * 4 + to] += count;
+        record.publishedTotal += count;
+    }
+    std::map<std::tuple<Sint32, Sint32, Uint32>, sVYRCellModeRecord> records;
+};
+
+// The lots of the city, real lots over their cells.
+class cMapLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        for (const auto& lot : lots)
+            list.push_back(cKWRefPtr<cIVYRLot>(lot.get()));
+        return Uint32(lots.size());
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
+    {
+        const auto it = buildings.find(occupant);
+        return it == buildings.end() ? nullptr : it->second;
+    }
+    std::vector<cKWRefPtr<cVYRLot>> lots;
+    std::map<cIVYROccupant*, cIVYRLot*> buildings;
+};
+
+class cMapPolice final : public cPoliceStandIn
+{
+public:
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        out.clear();
+        for (cIVYROccupant* station : stations)
+            out.push_back(cKWRefPtr<cIVYROccupant>(station));
+        return Uint32(out.size());
+    }
+    bool GetRadiusForValue(cIVYROccupant*, const Float32* share, Float32* r, Float32*) override
+    {
+        askedShare = *share;
+        *r = radius;
+        return true;
+    }
+    std::vector<cIVYROccupant*> stations;
+    Float32 radius = 0.0f;
+    Float32 askedShare = 0.0f;
+};
+
+// The data map over the other simulators' grids: residential, weather, development, traffic, the
+// lots and the police stations.
+class DataMapKinds : public DataMapWindow
+{
+protected:
+    void SetUp() override
+    {
+        DataMapWindow::SetUp();
+        residential.age = Grid<cVYRZurGridUint8>();
+        for (cKWRefPtr<cVYRZurGridSint16>* grid : {&growth.desirability, &growth.population})
+            *grid = Grid<cVYRZurGridSint16>();
+        growth.capacity = Grid<cVYRZurGridUint16>();
+        development.developers[0x1010] = &growth;
+        Subsystem(kVYRSubsystemResidentialSimulator,
+                  static_cast<cIVYRResidentialSimulator*>(&residential));
+        Subsystem(kVYRSubsystemWeatherSimulator, static_cast<cIVYRWeatherSimulator*>(&weather));
+        Subsystem(kVYRSubsystemBuildingDevelopmentSimulator,
+                  static_cast<cIVYRBuildingDevelopmentSimulator*>(&development));
+        Subsystem(kVYRSubsystemTrafficSimulator, static_cast<cIVYRTrafficSimulator*>(&traffic));
+        Subsystem(kVYRSubsystemLotManager, static_cast<cIVYRZoneDeveloper*>(&lots));
+        Subsystem(kVYRSubsystemPoliceSimulator, static_cast<cIVYRPoliceSimulator*>(&police));
+    }
+    void TearDown() override
+    {
+        DataMapWindow::TearDown();
+        for (const eVYRCitySubsystem which : used)
+            gVYRCachedCitySubsystems[which] = nullptr;
+    }
+    template <typename T>
+    static cKWRefPtr<T> Grid()
+    {
+        cKWRefPtr<T> grid(new T());
+        grid->Init();
+        grid->SetCellSize(1);
+        return grid;
+    }
+    void Subsystem(eVYRCitySubsystem which, cIVYRCitySubsystem* subsystem)
+    {
+        gVYRCachedCitySubsystems[which] = subsystem;
+        used.push_back(which);
+    }
+    // The view of the kind with an opaque ramp: index i is colour 0xff0000ii.
+    void DefineKind(Uint32 v, Uint32 kind, std::map<Uint32, std::vector<Uint32>> more = {})
+    {
+        more[0x4a0b47e5] = {kind};
+        more[0x4a0b47e4] = {0, 0xff000000, 255, 0xff0000ff};
+        Define(v, more);
+    }
+    Uint32 Colour(Uint8 index) const { return view->GetPremultipliedPalette()[index]; }
+
+    cMapResidential residential;
+    cMapWeather weather;
+    cMapGrowth growth;
+    cMapDevelopment development;
+    cMapTraffic traffic;
+    cMapLots lots;
+    cMapPolice police;
+    std::vector<eVYRCitySubsystem> used;
+};
+
+} // namespace
+
+TEST_F(DataMapKinds, EachKindPaintsItsSimulatorsGridInTheViewsColours)
+{
+    residential.education[{2, 3}] = 200.7f;
+    residential.education[{4, 3}] = -3.0f;
+    residential.age->SetCellValue(5, 6, 77);
+    // The weather's cells are twice a city cell: 16 by 16 over the 32-cell city.
+    weather.moisture.assign(16, std::vector<Uint8>(16, 0));
+    weather.moisture[3][4] = 99;
+    growth.desirability->SetCellValue(1, 1, 100);
+    growth.desirability->SetCellValue(2, 1, -100);
+    growth.capacity->SetCellValue(3, 2, 1000);
+    growth.population->SetCellValue(7, 7, 30);
+    growth.capacity->SetCellValue(7, 7, 60);
+    growth.population->SetCellValue(8, 7, 5);
+    growth.candidates = {{9, 9, 3}, {-1, 0, 5}, {32, 4, 5}, {4, 99, 5}};
+    DefineKind(27, 27);
+    DefineKind(29, 29);
+    DefineKind(30, 30);
+    DefineKind(40, 64, {{0x4a0b47ed, {3}}, {0x4a0b47ec, {100}}});
+    DefineKind(41, 64, {{0x4a0b47ed, {2}}, {0x4a0b47ec, {1000}}});
+    DefineKind(42, 64, {{0x4a0b47ed, {5}}, {0x4a0b47ec, {100}}});
+    DefineKind(43, 64, {{0x4a0b47ed, {6}}, {0x4a0b47ec, {36}}});
+    DefineKind(44, 64, {{0x4a0b47ed, {7}}});
+    Ready();
+    // Index -1: nothing painted there.
+    struct sPixel
+    {
+        Sint32 x, y;
+        int index;
+    };
+    struct sCase
+    {
+        const char* what;
+        Uint32 view;
+        std::vector<sPixel> pixels;
+    } cases[] = {
+        // The float grid's value truncated; one that is not 0..255 takes its low byte.
+        {"education", 27, {{2, 3, 200}, {4, 3, 0xfd}, {0, 0, 0}}},
+        {"age", 30, {{5, 6, 77}, {6, 6, 0}}},
+        // A weather cell covers 2 x 2 pixels.
+        {"moisture", 29, {{6, 8, 99}, {7, 9, 99}, {8, 8, 0}}},
+        {"desirability", 40, {{1, 1, 255}, {2, 1, 0}, {3, 1, 128}}},
+        {"existing capacity", 41, {{3, 2, 255}, {4, 2, 0}}},
+        // Population over capacity as a percentage, 0 where there is no capacity.
+        {"occupancy", 42, {{7, 7, 191}, {8, 7, 128}}},
+        // A candidate of stage 3 is 36 of the range of 36; the ones outside the grid are left.
+        {"growth candidates", 43, {{9, 9, 255}, {0, 0, 128}, {31, 4, 128}}},
+        {"an unknown mode", 44, {{1, 1, -1}}},
+    };
+    for (const sCase& c : cases)
+    {
+        map->PushView(c.view);
+        ASSERT_EQ(view->GetSelectedView(), kVYRDataViewInstanceBase + c.view) << c.what;
+        ASSERT_NE(mini->GetOverlayImage(), nullptr) << c.what;
+        for (const sPixel& p : c.pixels)
+        {
+            const Uint32 expected = p.index < 0 ? 0u : Colour(Uint8(p.index));
+            EXPECT_EQ(OverlayPixel(p.x, p.y), expected)
+                << c.what << " at " << p.x << "," << p.y << " index " << p.index;
+        }
+        map->RemoveView(c.view);
+    }
+    // The quotient grid handed over with a reference is released after the paint.
+    ASSERT_NE(residential.made, nullptr);
+}
+
+TEST_F(DataMapKinds, ADevelopmentKindWithoutItsRecordHandsNothingOver)
+{
+    DefineKind(50, 65, {{0x4a0b47ed, {3}}});
+    Ready();
+    map->PushView(2);
+    cIKWBitmap* before = mini->GetOverlayImage();
+    ASSERT_NE(before, nullptr);
+    clock.AdvanceMilliseconds(5000);
+    const Uint32 stamped = view->GetLastRedraw();
+    map->PushView(50);
+    EXPECT_EQ(view->GetMapKind(), 65u);
+    EXPECT_EQ(mini->GetOverlayImage(), before) << "the last image stays";
+    EXPECT_EQ(view->GetLastRedraw(), stamped);
+}
+
+TEST_F(DataMapKinds, TheTrafficFlowMapCountsTheListedTypesAndRunsDotsAlongTheFlow)
+{
+    // Travel types 1 and 3 (12 is no travel type) with a range of 256: cap 255, base 2.
+    Define(76, {{0x4a0b47e5, {76}},
+                {0x4a0b47e4, {0, 0xff000000, 255, 0xff0000ff}},
+                {0x4a0b47ec, {256}},
+                {0x6b7c5cdd, {1, 3, 12}}});
+    // A turn from side 0 to side 1 adds twice its count to the x flow; one from 1 to 3 takes
+    // twice its count off.
+    struct sTurns
+    {
+        Sint32 x, z;
+        Uint32 type, from, to;
+        Uint16 count;
+    } turns[] = {
+        {5, 4, 1, 0, 1, 20},  // volume 22, flow 40: a dot keyed by x
+        {6, 4, 3, 0, 1, 10},  // volume 12, flow 20
+        {7, 4, 1, 0, 1, 8},   // volume 10: never a dot
+        {8, 4, 1, 0, 1, 150}, // volume 302 capped at 255, the flows cancel
+        {8, 4, 1, 1, 3, 150},
+        {9, 4, 2, 0, 1, 50},  // type 2 is not listed, but its class is type 1's: the base
+        {10, 4, 1, 0, 1, 28}, // volume 40, flow 36: a ratio of exactly 0.9
+        {10, 4, 1, 1, 3, 10},
+    };
+    for (const sTurns& t : turns)
+        traffic.Turns(t.x, t.z, t.type, t.from, t.to, t.count);
+    Ready();
+    map->PushView(76);
+    const cVYRGridOverlay* ground = view->GetGroundOverlay();
+    ASSERT_NE(ground, nullptr);
+    // The ground holds the cells with volume in their colours, and no dots.
+    ASSERT_EQ(ground->GetColours().size(), 6u);
+    EXPECT_EQ(ground->GetColours()[0], view->GetPalette()[22 * 255 / 256]);
+    // A whole cycle of phases: each keyed cell shows its dot once, in the phase of its x.
+    std::map<Sint32, std::vector<Uint32>> dots;
+    std::map<Sint32, Uint32> plain;
+    for (Uint32 step = 0; step < 16; ++step)
+    {
+        clock.AdvanceMilliseconds(250);
+        Tick();
+        for (Sint32 x = 5; x <= 10; ++x)
+        {
+            const Uint32 pixel = OverlayPixel(x, 4);
+            if (pixel == 0xffffffffu)
+                dots[x].push_back(cVYRWinMapView::GetTrafficFlowPhase());
+            else
+                plain[x] = pixel;
+        }
+    }
+    EXPECT_EQ(dots[5], std::vector<Uint32>{5});
+    EXPECT_EQ(dots[6], std::vector<Uint32>{6});
+    for (const Sint32 x : {7, 8, 9, 10})
+        EXPECT_TRUE(dots[x].empty()) << x;
+    // The unlisted type's cell counts none of its own turns: its volume is the base alone.
+    // Outside its phase a cell shows its volume by the range's scale (65535 for 256).
+    EXPECT_EQ(plain[5], Colour(22 * 65535 >> 16));
+    EXPECT_EQ(plain[8], Colour(255 * 65535 >> 16));
+    EXPECT_EQ(plain[9], Colour(2 * 65535 >> 16));
+}
+
+TEST_F(DataMapKinds, FootprintAveragingLaysEachMaskedLotsRoundedAverageOverItsCells)
+{
+    // A 2 x 2 lot of zone kind 0 over 10, 11, 12, 200 (sum 233, average 58.25 -> 58); a 3 x 1
+    // lot summing to 0 (which paints 1, never 0); cells outside lots keep their value.
+    lots.lots.push_back(new cVYRLot(2, 2, 2, 2, 0));
+    lots.lots.push_back(new cVYRLot(6, 2, 3, 1, 0));
+    const std::tuple<Sint32, Sint32, Uint8> values[] = {
+        {2, 2, 10}, {3, 2, 11}, {2, 3, 12}, {3, 3, 200}, {9, 9, 40}};
+    for (const auto& [x, z, v] : values)
+        land.grid->SetCellValue(x, z, v);
+    DefineKind(12, 2, {{0x4a0b47e8, {1}}});
+    DefineKind(13, 2, {{0x4a0b47e8, {2}}});
+    Ready();
+    map->PushView(12);
+    ASSERT_TRUE(view->IsFootprintAveraging());
+    const std::tuple<Sint32, Sint32, Uint8> averaged[] = {
+        {2, 2, 58}, {3, 3, 58}, {6, 2, 1}, {8, 2, 1}, {9, 2, 0}, {9, 9, 40}, {4, 2, 0}};
+    for (const auto& [x, y, index] : averaged)
+        EXPECT_EQ(OverlayPixel(x, y), Colour(index)) << x << "," << y;
+    // The ground cells take the averaged values too.
+    const auto& colours = view->GetGroundOverlay()->GetColours();
+    EXPECT_NE(std::find(colours.begin(), colours.end(), view->GetPalette()[58]), colours.end());
+    // A mask without the lots' kind leaves the grid as it is.
+    map->PushView(13);
+    EXPECT_EQ(OverlayPixel(3, 3), Colour(200));
+    EXPECT_EQ(OverlayPixel(6, 2), Colour(0));
+}
+
+TEST_F(DataMapKinds, HighlightedStationsAreMarkedOnceWithTheirFootprintAndRing)
+{
+    // Two stations, one listed twice; the first stands on a 2 x 2 lot at cells (4, 4)..(5, 5).
+    cKWRefPtr<cTestOccupant> first(new cTestOccupant(64, 64, 96, 96));
+    cKWRefPtr<cTestOccupant> second(new cTestOccupant(320, 320, 336, 336));
+    second->SetPosition(328.0f, 0.0f, 328.0f);
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(4, 4, 2, 2, 0));
+    lots.buildings[first.get()] = lot.get();
+    police.stations = {first.get(), second.get(), first.get()};
+    // 160 world units are 10 pixels of the 32-pixel image of a 512-unit city.
+    police.radius = 160.0f;
+    DefineKind(3, 2, {{0x4a0b47e9, {4}}, {0x4a0b47ef, {0x80ffffff}}, {0x4a0b47ee, {0xffffff00}}});
+    Ready();
+    map->PushView(3);
+    EXPECT_FLOAT_EQ(police.askedShare, 0.5f);
+    ASSERT_EQ(view->GetHighlights().size(), 2u) << "a building listed twice is entered once";
+    EXPECT_EQ(first->GetHighlight(), 1);
+    EXPECT_EQ(second->GetHighlight(), 1);
+    // The lot's footprint: its four pixels take half white over the empty grid colour.
+    const Uint32 under = Colour(0);
+    for (const auto& [x, y] : {std::make_pair(4, 4), std::make_pair(5, 5)})
+        EXPECT_NE(OverlayPixel(x, y), under) << x << "," << y;
+    EXPECT_EQ(OverlayPixel(6, 6), under);
+    EXPECT_EQ(OverlayPixel(3, 4), under);
+    // The second station's ring round (20.5, 20.5), radius 10: yellow on the circle, nothing
+    // well inside it.
+    // Full alpha over black rounds to 254; a pixel inside the circle takes half.
+    EXPECT_EQ(OverlayPixel(31, 21), 0xfffefe00u);
+    EXPECT_EQ(OverlayPixel(30, 21), 0xff7f7f00u);
+    EXPECT_EQ(OverlayPixel(17, 21), under);
+
+    // A station that stops being listed is switched off on the next tick, and the map redraws.
+    police.stations = {second.get()};
+    clock.AdvanceMilliseconds(2000);
+    const Uint32 last = view->GetLastRedraw();
+    Tick();
+    EXPECT_EQ(first->GetHighlight(), 0);
+    EXPECT_EQ(second->GetHighlight(), 1);
+    EXPECT_NE(view->GetLastRedraw(), last);
+    EXPECT_EQ(OverlayPixel(4, 4), under);
+    // An unchanged set leaves the view clean.
+    clock.AdvanceMilliseconds(2000);
+    Tick();
+    EXPECT_FALSE(view->IsDirty());
+    // No view: every highlight is switched off.
+    map->RemoveView(3);
+    EXPECT_TRUE(view->GetHighlights().empty());
+    EXPECT_EQ(second->GetHighlight(), 0);
+}
+
+namespace
+{
+// The city view's filter, as the data map installs it.
+class cMapCityView final : public cView3DWinPlain
+{
+public:
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& next) override
+    {
+        filter = next;
+        ++installs;
+        return true;
+    }
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    Uint32 installs = 0;
+};
+} // namespace
+
+TEST_F(DataMapKinds, AViewInstallsItsOccupantFilterInTheCityViewAndNoViewThePlainOne)
+{
+    cMapCityView cityView;
+    VYRSetCachedView3DWin(&cityView);
+    struct sForget
+    {
+        ~sForget() { VYRSetCachedView3DWin(nullptr); }
+    } forget;
+    Define(5, {{0x4a0b47e5, {2}}, {0x4a0b47e0, {0x30, 0x10}}});
+    Ready();
+    map->PushView(5);
+    ASSERT_TRUE(cityView.filter);
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(cityView.filter->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRMapViewOccupantFilterCID);
+    // The listed building shows, another does not (the list is not inverted).
+    cKWRefPtr<cTestOccupant> listed(new cTestOccupant()), other(new cTestOccupant());
+    listed->SetType(0x10);
+    other->SetType(0x20);
+    EXPECT_TRUE(cityView.filter->IsOccupantIncluded(listed.get()));
+    EXPECT_FALSE(cityView.filter->IsOccupantIncluded(other.get()));
+    map->RemoveView(5);
+    ASSERT_TRUE(cityView.filter);
+    stored.Reset();
+    ASSERT_TRUE(cityView.filter->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYROccupantFilterCID) << "every building shows again";
+    EXPECT_TRUE(cityView.filter->IsOccupantIncluded(other.get()));
+}
+
+TEST_F(DataMapKinds, TheTrafficFlowMapTakesAnyRangeWithoutWrapping)
+{
+    traffic.Turns(3, 3, 1, 0, 1, 40);
+    // Range 0: the cap is 0, so no cell has volume; near 2^32 the base and cap are computed in
+    // 64 bits and the volume is what fits 16 bits.
+    struct sCase
+    {
+        Uint32 range;
+        size_t groundCells;
+    } cases[] = {{0, 0}, {0xffffffff, 1}, {1, 0}, {0x1000000, 1}};
+    Ready();
+    for (const sCase& c : cases)
+    {
+        Define(76, {{0x4a0b47e5, {76}},
+                    {0x4a0b47e4, {0, 0xff000000, 255, 0xff0000ff}},
+                    {0x4a0b47ec, {c.range}},
+                    {0x6b7c5cdd, {1}}});
+        map->PushView(76);
+        ASSERT_EQ(view->GetValueRange(), c.range);
+        EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), c.groundCells) << c.range;
+        ASSERT_NE(mini->GetOverlayImage(), nullptr) << c.range;
+        map->RemoveView(76);
+    }
+}
+
+TEST_F(DataMapKinds, TheStreetTrafficMapLaysEveryBusyCellOnTheGroundAndNoQuietOne)
+{
+    // Index 0 is opaque and index 7 transparent: the ground goes by the traffic, not the alpha.
+    class cStreets final : public cStandIn<cTestTrafficSimulator>
+    {
+    public:
+        const cIVYRZurGridUint8* GetTrafficGrid() const override { return grid.get(); }
+        cKWRefPtr<cVYRZurGridUint8> grid = Grid<cVYRZurGridUint8>();
+    } streets;
+    streets.grid->SetCellValue(2, 3, 7);
+    streets.grid->SetCellValue(4, 3, 200);
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] =
+        static_cast<cIVYRTrafficSimulator*>(&streets);
+    Define(9, {{0x4a0b47e5, {9}}, {0x4a0b47e4, {0, 0xff000000, 7, 0x00000000, 255, 0xff0000ff}}});
+    Ready();
+    map->PushView(9);
+    const cVYRGridOverlay* ground = view->GetGroundOverlay();
+    ASSERT_EQ(ground->GetColours().size(), 2u);
+    EXPECT_EQ(ground->GetColours()[0], view->GetPalette()[7]);
+    EXPECT_EQ(ground->GetColours()[1], view->GetPalette()[200]);
+    EXPECT_EQ(OverlayPixel(4, 3), Colour(200));
+    map->RemoveView(9);
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] =
+        static_cast<cIVYRTrafficSimulator*>(&traffic);
+}
+
+namespace
+{
+// An effect that counts its starts and stops and keeps where it was placed.
+class cMapEffect final : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override { ++starts; }
+    void Stop(Uint32) override { ++stops; }
+    bool IsRunning() const override { return starts > stops; }
+    void SetTransform(const cVYRModelTransform&) override {}
+    void Place(const cVYRModelTransform& transform) override { x = transform.translation[0]; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
+    Uint32 refs = 0, starts = 0, stops = 0;
+    Float32 x = 0.0f;
+};
+
+class cMapEffects final : public cStandIn<cIVYREffectsManager>
+{
+public:
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        asked.push_back(name);
+        if (std::string(name) != "spot_marker")
+        {
+            *out = nullptr;
+            return false;
+        }
+        effects.push_back(std::make_unique<cMapEffect>());
+        effects.back()->AddRef();
+        *out = effects.back().get();
+        return true;
+    }
+    void Update(Float32) override {}
+    std::vector<std::string> asked;
+    std::vector<std::unique_ptr<cMapEffect>> effects;
+};
+} // namespace
+
+TEST_F(DataMapKinds, EachNewHighlightGetsTheViewsEffectAndLosesItWhenItLeaves)
+{
+    cMapEffects effects;
+    Subsystem(kVYRSubsystemEffectsManager, static_cast<cIVYREffectsManager*>(&effects));
+    cKWRefPtr<cTestOccupant> first(new cTestOccupant()), second(new cTestOccupant());
+    first->SetPosition(40.0f, 0.0f, 40.0f);
+    second->SetPosition(200.0f, 0.0f, 40.0f);
+    police.stations = {first.get(), second.get()};
+    DefineKind(3, 2, {{0x4a0b47e9, {4}}});
+    // The effect's name is a string property.
+    {
+        cKWRefPtr<cIKWExemplar> exemplar;
+        ASSERT_TRUE(resources->GetResource(
+            cKWPersistResourceKey(0x6534284a, kVYRDataViewGroup, kVYRDataViewInstanceBase + 3),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+        SetPropertyString(exemplar->GetPropertySet(), 0x4a0b47ea, cPXString("spot_marker"));
+    }
+    Ready();
+    map->PushView(3);
+    ASSERT_EQ(effects.effects.size(), 2u);
+    EXPECT_EQ(effects.effects[0]->starts, 1u);
+    EXPECT_EQ(effects.effects[1]->starts, 1u);
+    // Ticks with the same stations start nothing again.
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.AdvanceMilliseconds(300);
+        Tick();
+    }
+    EXPECT_EQ(effects.effects.size(), 2u);
+    // The station that leaves the list has its effect stopped; the other keeps its own.
+    police.stations = {second.get()};
+    Tick();
+    const auto stopped = std::count_if(effects.effects.begin(), effects.effects.end(),
+                                       [](const auto& e) { return e->stops == 1; });
+    EXPECT_EQ(stopped, 1);
+    map->RemoveView(3);
+    for (const auto& effect : effects.effects)
+        EXPECT_EQ(effect->stops, 1u);
+    // An unknown name leaves the entry without an effect.
+    Define(7, {{0x4a0b47e5, {2}}, {0x4a0b47e9, {4}}});
+    {
+        cKWRefPtr<cIKWExemplar> exemplar;
+        ASSERT_TRUE(resources->GetResource(
+            cKWPersistResourceKey(0x6534284a, kVYRDataViewGroup, kVYRDataViewInstanceBase + 7),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+        SetPropertyString(exemplar->GetPropertySet(), 0x4a0b47ea, cPXString("no_such_effect"));
+    }
+    map->PushView(7);
+    EXPECT_EQ(view->GetHighlights().size(), 1u);
+    EXPECT_EQ(effects.effects.size(), 2u);
+    EXPECT_EQ(effects.asked.back(), "no_such_effect");
+    map->RemoveView(7);
+}
+
+namespace
+{
+class cMapCrime final : public cStandIn<cIVYRCrimeSimulator>
+{
+public:
+    cIVYRZurGrid* GetCrimeGrid() override { return nullptr; }
+    Sint32 GetAverageCrime() override { return 0; }
+    Uint32 GetCrimeCount() override { return 0; }
+    bool GetCrimeHotSpot(Uint8*, Sint32* x, Sint32* z) override
+    {
+        *x = spot.first;
+        *z = spot.second;
+        return hasSpot;
+    }
+    cIKWUnknown* FindNearestAutomaton(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    cIKWUnknown* FindNearestIdleBuilding(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
+    bool SetIncidentHandled(Uint32, Uint8) override { return false; }
+    Uint8 GetIncidentHandled(Uint32) override { return 0; }
+    Uint32 GetCrimeMapKind() override { return 0; }
+    bool hasSpot = true;
+    std::pair<Sint32, Sint32> spot{10, 12};
+};
+} // namespace
+
+TEST_F(DataMapKinds, TheCrimeHotSpotIsOneEntryWithoutABuildingThatKeepsItsFirstPlace)
+{
+    cMapCrime crime;
+    Subsystem(kVYRSubsystemCrimeSimulator, static_cast<cIVYRCrimeSimulator*>(&crime));
+    DefineKind(4, 2, {{0x4a0b47e9, {5}}, {0x4a0b47ee, {0xffffffff}}});
+    Ready();
+    map->PushView(4);
+    ASSERT_EQ(view->GetHighlights().size(), 1u);
+    const sVYRMapHighlight& spot = view->GetHighlights().begin()->second;
+    EXPECT_FALSE(spot.occupant);
+    EXPECT_FLOAT_EQ(spot.radius, 100.0f);
+    EXPECT_FLOAT_EQ(spot.position[0], 168.0f);
+    EXPECT_FLOAT_EQ(spot.position[2], 200.0f);
+    // The ring of 100 world units is 6.25 pixels round (10.5, 12.5): on it, at (17, 13).
+    EXPECT_NE(OverlayPixel(17, 13), Colour(0));
+    EXPECT_EQ(OverlayPixel(11, 13), Colour(0));
+    // The spot moves but is still reported: the first entry stays, so nothing redraws.
+    crime.spot = {20, 20};
+    clock.AdvanceMilliseconds(2000);
+    Tick();
+    ASSERT_EQ(view->GetHighlights().size(), 1u);
+    EXPECT_FLOAT_EQ(view->GetHighlights().begin()->second.position[0], 168.0f);
+    EXPECT_FALSE(view->IsDirty());
+    // No spot: the entry goes and the map redraws.
+    crime.hasSpot = false;
+    const Uint32 last = view->GetLastRedraw();
+    clock.AdvanceMilliseconds(2000);
+    Tick();
+    EXPECT_TRUE(view->GetHighlights().empty());
+    EXPECT_NE(view->GetLastRedraw(), last);
+    map->RemoveView(4);
 }
