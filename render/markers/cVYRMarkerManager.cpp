@@ -868,6 +868,13 @@ void cVYRMarkerManager::_DrawScreenIcon(cVYRDrawContext& context, const cVYRView
         label[i][3] = record.labelQuad[i][3];
         label[i][4] = record.labelQuad[i][4];
     }
+    // Places count rows from the top; the screen projection's y runs up from the bottom.
+    const Float32 rows = static_cast<Float32>(view.screenHeight);
+    for (int i = 0; i < 4; ++i)
+    {
+        icon[i][1] = rows - icon[i][1];
+        label[i][1] = rows - label[i][1];
+    }
     context.FetchViewTransform();
     context.ResetTextureUnit(0);
     if (view.renderer)
