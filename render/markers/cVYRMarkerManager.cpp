@@ -3,13 +3,17 @@
 #include "automata/cIVYRAutomaton.h"
 #include "city/cIVYRFireOccupant.h"
 #include "city/cIVYROccupant.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
 #include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
@@ -17,16 +21,23 @@
 #include "render/context/cVYRDrawContext.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/textures/VYRImageTextures.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/cIKWBuffer.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWPixelFormat.h"
 #include "simulation/cIVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/cPXTimer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -56,6 +67,15 @@ constexpr Uint32 kMarkerFreeWindows[] = {0xaa32bce6, 0xea8cad14, 0x4c30e4fa};
 constexpr Uint32 kMarkerNormalViewMode = 1;
 constexpr Float32 kMarkerGone = 0.01f;
 constexpr Uint32 kMarkerQuadFormat = 2;
+// The pictures of kinds 3 and 4, and the number labels of kinds 0 to 2: black text in the
+// blended mode of the dialogs' font on a square of at least 32 pixels.
+constexpr Uint32 kMarkerPictureType = 0x856ddbac;
+constexpr Uint32 kMarkerPictureGroup = 0x46a006b0;
+constexpr Uint32 kMarkerLabelFont = 0x68963c4c;
+constexpr Uint32 kMarkerLabelFontMode = 3;
+constexpr Uint32 kMarkerLabelSide = 32;
+constexpr Uint32 kMarkerLabelInk = 0xff000000;
+constexpr Uint32 kMarkerLabelLockFill = 0x8001;
 
 // Handles are never reused in a run, also across cities; the stopwatch spans the drawn frames.
 Uint32 gMarkerHandles = 0;
@@ -117,6 +137,106 @@ bool MarkerRenderSnapshot()
 Uint32 MarkerTextureName(const cVYRTexture* texture)
 {
     return texture && texture->nameCount ? texture->names[0] : 0;
+}
+
+// The graphics driver of the running system, held through its host; null without one.
+cIKWGDriver* MarkerDriver(cKWRefPtr<cIKWGraphicDriverHost>& host)
+{
+    if (!KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, host))
+        return nullptr;
+    return host->GetDriver();
+}
+
+// A picture named by a script or a saved city is read only from below the game's folder: no
+// absolute path, no drive and no step up.
+bool MarkerPictureNameIsSafe(const cPXString& name)
+{
+    const std::string path(name.ToChar(), name.Strlen());
+    if (path.empty() || path.front() == '/' || path.front() == '\\' ||
+        path.find(':') != std::string::npos || path.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        if (path.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The picture of a kind 3 or 4 marker: its resource, or the image file it names.
+cKWRefPtr<cIKWBitmap> MarkerPicture(const cVYRMarkerRecord& record)
+{
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (record.pictureInstance != 0)
+    {
+        cKWPersistResourceManagerPtr manager;
+        cKWRefPtr<cIKWBuffer> buffer;
+        const cKWPersistResourceKey key(kMarkerPictureType, kMarkerPictureGroup,
+                                        record.pictureInstance);
+        if (manager && manager->GetResource(key, kKWBufferIID, buffer.AsPPVoid(), 0, 0) && buffer)
+            bitmap.Attach(buffer->GetBitmap());
+        return bitmap;
+    }
+    if (!MarkerPictureNameIsSafe(record.pictureName))
+        return bitmap;
+    cKWRefPtr<cIKWImageIO> io;
+    if (cIKWCOM* com = KWGetCOM())
+        com->GetClassObject(kKWImageIOCID, kKWImageIOIID, io.AsPPVoid());
+    if (io)
+        io->ReadFromPathNew(record.pictureName, bitmap.AsOutParam(), kKWPixelFormat_X8R8G8B8);
+    return bitmap;
+}
+
+// The bitmap becomes the record's label texture, see-through where the bitmap has alpha.
+void MarkerMakeLabelTexture(cIKWBitmap* bitmap, cVYRMarkerRecord& record)
+{
+    cKWPixelFormat format;
+    bitmap->GetPixelFormat(format);
+    const bool withAlpha = format.code == kKWPixelFormat_A8R8G8B8 ||
+                           format.code == kKWPixelFormat_A1R5G5B5 ||
+                           format.code == kKWPixelFormat_A4R4G4B4;
+    cKWRefPtr<cIKWGraphicDriverHost> host;
+    VYRCreateTextureFromBitmap(bitmap, MarkerDriver(host), record.labelTexture, withAlpha);
+}
+
+// Draws the marker's number in black on a cleared square and makes it the label texture; the
+// square's side is the answer, the text's size goes to width and height.
+Uint32 MarkerNumberLabel(cVYRMarkerRecord& record, Uint32& width, Uint32& height)
+{
+    width = height = 0;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWFont* font = builder ? builder->GetFontStyle(kMarkerLabelFont) : nullptr;
+    if (!font)
+        return kMarkerLabelSide;
+    const cKWRefPtr<cIKWFont> held(font);
+    cPXString text;
+    text.Sprintf("%d", record.number);
+    const char* chars = text.ToChar();
+    const Uint32 length = text.Strlen();
+    const Uint32 savedMode = font->GetRenderMode();
+    font->SetRenderMode(kMarkerLabelFontMode);
+    width = font->GetTextWidth(chars, length);
+    height = font->GetCellHeight(0, length);
+    const Uint32 side = std::max(kMarkerLabelSide, MarkerNextPowerOfTwo(std::max(width, height)));
+    cKWRefPtr<cIKWBitmap> image;
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
+        image->Create(side, side, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+    {
+        if (image->Lock(kMarkerLabelLockFill))
+        {
+            image->Clear(0, nullptr);
+            image->Unlock(kMarkerLabelLockFill);
+        }
+        font->DrawText(image, 0, 0, chars, length, kMarkerLabelInk, kKWFontColorUnset, nullptr,
+                       nullptr);
+        MarkerMakeLabelTexture(image, record);
+    }
+    font->SetRenderMode(savedMode);
+    return side;
 }
 
 } // namespace
@@ -572,10 +692,8 @@ void cVYRMarkerManager::_DeleteLabel(cVYRMarkerRecord& record)
 {
     if (!record.labelTexture)
         return;
-    cKWRefPtr<cIKWGraphicDriverHost> system;
-    if (KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, system))
-        if (cIKWGDriver* driver = system->GetDriver())
-            driver->DeleteTextures(1, &record.labelTexture);
+    cKWRefPtr<cIKWGraphicDriverHost> host;
+    VYRDeleteTexture(MarkerDriver(host), record.labelTexture);
     record.labelTexture = 0;
 }
 
@@ -591,12 +709,14 @@ void cVYRMarkerManager::_BuildGeometry(cVYRMarkerRecord& record)
     const bool labelled = (record.flags & cVYRMarkerRecord::kFlagLabel) != 0;
     if (labelled && (record.kind == 3 || record.kind == 4))
     {
-        // Waits for ui/: read the picture (the resource of type 0x856ddbac, group 0x46a006b0, or
-        // the named image) into a bitmap and make it the label texture.
-        const Uint32 pictureWidth = 0;
-        const Uint32 pictureHeight = 0;
+        const cKWRefPtr<cIKWBitmap> picture = MarkerPicture(record);
+        if (!picture)
+            return;
+        const Uint32 pictureWidth = picture->GetWidth();
+        const Uint32 pictureHeight = picture->GetHeight();
         if (pictureWidth == 0 || pictureHeight == 0)
             return;
+        MarkerMakeLabelTexture(picture.get(), record);
         if (record.kind == 4)
         {
             record.labelWidth = record.labelHeight = 35.0f;
@@ -615,13 +735,10 @@ void cVYRMarkerManager::_BuildGeometry(cVYRMarkerRecord& record)
     }
     else if (labelled)
     {
-        // Waits for ui/: draw the label text into its bitmap. The number is drawn with "%d" in the
-        // font of text style 0x68963c4c at size 3, black on a cleared square of 32 pixels or the
-        // next power of two of the text; the bitmap becomes the label texture.
-        const Uint32 textWidth = 0;
-        const Uint32 textHeight = 0;
-        side = static_cast<Float32>(std::max(32u, MarkerNextPowerOfTwo(std::max(textWidth,
-                                                                                textHeight))));
+        Uint32 textWidth = 0;
+        Uint32 textHeight = 0;
+        const Uint32 textSide = MarkerNumberLabel(record, textWidth, textHeight);
+        side = static_cast<Float32>(textSide);
         record.labelWidth = static_cast<Float32>(textWidth);
         record.labelHeight = 14.0f;
         columnLast = static_cast<Float32>(textWidth);
@@ -868,6 +985,13 @@ void cVYRMarkerManager::_DrawScreenIcon(cVYRDrawContext& context, const cVYRView
         label[i][3] = record.labelQuad[i][3];
         label[i][4] = record.labelQuad[i][4];
     }
+    // Places count rows from the top; the screen projection's y runs up from the bottom.
+    const Float32 rows = static_cast<Float32>(view.screenHeight);
+    for (int i = 0; i < 4; ++i)
+    {
+        icon[i][1] = rows - icon[i][1];
+        label[i][1] = rows - label[i][1];
+    }
     context.FetchViewTransform();
     context.ResetTextureUnit(0);
     if (view.renderer)
@@ -885,6 +1009,9 @@ void cVYRMarkerManager::_DrawScreenIcon(cVYRDrawContext& context, const cVYRView
         if (!labelled)
             return;
         context.BindTexture(record.labelTexture, 0);
+        // The label's texture has no smaller levels, which the normal state's filter would ask.
+        context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear,
+                                    0);
         context.DrawArrays(kKWGDriverPrimitive_Quads, kMarkerQuadFormat, 4, label);
     };
     if (record.kind == 3)

@@ -94,16 +94,23 @@ protected:
 
 } // namespace
 
-TEST_F(MarkerPixels, ABillboardStandsOverItsObjectAndAnIconPinsToTheBorder)
+TEST_F(MarkerPixels, AnIconIsDrawnOnTheSquareKeptForItAndPinsToTheBorder)
 {
-    // an object near the bottom: its icon rises from 30 pixels above it
+    // The window is too small for a billboard inside the 32-pixel border: the marker of an
+    // object near the bottom is an icon, drawn where its square is kept for picking (rows
+    // counted from the top), not mirrored about the window's middle.
     PutObjectUnder(32, 60);
-    ASSERT_NE(markers->AddMarker(object, 5, 0, nullptr), 0u);
+    const Uint32 handle = markers->AddMarker(object, 5, 0, nullptr);
+    ASSERT_NE(handle, 0u);
     cKWRefPtr<cIKWBitmap> image = Frame();
     ASSERT_TRUE(image);
     EXPECT_EQ(driver->GetError(), 0u);
-    EXPECT_GT(Green(image, 32, 20), 200u) << "inside the icon";
-    EXPECT_LT(Green(image, 32, 45), 20u) << "between the icon and its object";
+    const KWRect& square = markers->FindRecord(handle)->screenRect;
+    const Sint32 cx = (square.left + square.right) / 2;
+    const Sint32 cy = (square.top + square.bottom) / 2;
+    ASSERT_GT(cy, 40) << "a square low in the window";
+    EXPECT_GT(Green(image, cx, cy), 200u) << "inside the icon";
+    EXPECT_LT(Green(image, cx, 63 - cy), 20u) << "the mirrored place is empty";
 
     // far off the left of the view the marker becomes a screen icon inside the window
     Vec3 far{-100000.0f, 0.0f, 2048.0f};
