@@ -8,9 +8,9 @@ automata_group = {
   vehicle = {
     class_id = 0x896e714a,
     playerdrive = {
-      -- The view keeps to the three closest zoom levels, one out from the closest at the start.
+      -- The view keeps to the three closest zoom levels, and starts at the player's own: a
+      -- change of zoom as the car is taken leaves the view looking past it.
       MinZoom = 4,
-      StartingZoom = 5,
       MaxSpeed = 0.025,
       MinSpeed = -0.006,
       AccelPerSecond = 0.00025,

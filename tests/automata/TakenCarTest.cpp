@@ -186,8 +186,8 @@ TEST_F(cTakenCarTest, TheConfigurationGivesTheVehiclesGroupItsHandling)
     EXPECT_GT(drive->GripPercentage, 0.0f);
     EXPECT_GT(drive->RelativeDensity, 0.0f) << "contacts divide by it";
     EXPECT_GT(drive->HitPoints, 0.0f);
-    EXPECT_LE(drive->MinZoom, drive->StartingZoom);
-    EXPECT_LE(drive->StartingZoom, 6u) << "zoom levels count from 1 to 6";
+    EXPECT_LE(drive->MinZoom, 6u) << "zoom levels count from 1 to 6";
+    EXPECT_EQ(drive->StartingZoom, 0u) << "the view starts at the player's zoom";
     const cVYROccupantGroup* walkers = scripts->FindOccupantGroupById(kTakenPedestrianGroup);
     ASSERT_NE(walkers, nullptr);
     EXPECT_EQ(walkers->FindPlayerDriveParams(), nullptr);

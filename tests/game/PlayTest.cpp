@@ -3325,11 +3325,11 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
 // "uflyaway"; a click on the car takes it over. Once the driving panel shows, Up is held for
 // three seconds, then Left with it for two; the car coasts to a stop and Escape ends the drive.
 // The disk output is kept as it was before the click, and at the end; the screen is shot once
-// the driving panel shows, after each of the two holds and once the control bar is back. From
-// the drive's start the script follows the car a frame at a time: each time it has moved two
-// units or more it takes a snapshot named by the count and where it stands, at_<n>_<x>_<z>, and
-// gone_<n> once the car is no more. The folder's listing before the hold, after Up and after
-// Left tell which of them came when.
+// the driving panel shows, before the holds, after each of them and once the control bar is
+// back. From the drive's start the script follows the car a frame at a time: each time it has
+// moved two units or more it takes a snapshot named by the count and where it stands,
+// at_<n>_<x>_<z>, and gone_<n> once the car is no more. The folder's listing before the hold,
+// after Up and after Left tell which of them came when.
 const sGameRunResult& DriveRun()
 {
     static const sGameRunResult result = [] {
@@ -3382,6 +3382,7 @@ const sGameRunResult& DriveRun()
                    std::to_string(kDrivePanelPoint.second) + " " + Hex(kDrivePanelFill) +
                    " !=\n"
                    "sleep 1\n"
+                   "shoot rest\n"
                    "ls \"$folder\" >\"$folder/rest.txt\"\n"
                    "xdotool keydown Up; sleep 3\n"
                    "ls \"$folder\" >\"$folder/ahead.txt\"\n"
@@ -3513,8 +3514,8 @@ sDrivePlaces DrivePlaces(const fs::path& folder)
 
 } // namespace
 
-// The taken car stays and drives over open ground: it stands where it was put until the pedal
-// is pressed, holding Up takes it more than half a cell away, and with Left held as well it
+// The taken car stays in view and drives over open ground: it stands where it was put until the
+// pedal is pressed, holding Up takes it more than half a cell away, and with Left held as well it
 // comes round by more than a quarter of a right angle; it is still there when the keys are let
 // go.
 TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
@@ -3531,6 +3532,18 @@ TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
         seen += std::to_string(n) + ": " + std::to_string(xz.first) + "," +
                 std::to_string(xz.second) + "\n";
     ASSERT_EQ(rest, 0) << "the car stood still until the pedal\n" << seen << play.errors;
+    // Taken, the car's dark red box is in view above the driving panel.
+    sScreen atRest;
+    ASSERT_TRUE(atRest.Read(play.folder / "rest.ppm")) << play.log;
+    std::size_t red = 0;
+    for (Uint32 y = 24; y < 400 && y < atRest.height; ++y)
+        for (Uint32 x = 0; x < atRest.width; ++x)
+        {
+            const Uint32 pixel = atRest.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff);
+            red += r > g + 40 && r > int(pixel & 0xff) + 40;
+        }
+    EXPECT_GT(red, 500u) << "the taken car in view";
     EXPECT_FALSE(goneAtRest || goneAhead || goneTurned)
         << "the car was gone at " << places.gone << "\n"
         << seen;
