@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -23,6 +24,7 @@
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -216,7 +218,17 @@ void cVYRPlayerDriveControl::BuildDrivingPanels(Uint32 exemplarId)
         }
     }
     if (view && mPanel.mDrivingAidLayout != 0)
+    {
+        // The aid's windows take the focus as they are made; the keys that drive go on coming
+        // to the window that had it, Escape among them, which a hidden window of the aid would
+        // otherwise take as its own.
+        cIKWWinMgr* windows = KWGetCachedWinManager();
+        const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
         view->OpenDrivingAid(mPanel.mDrivingAidLayout);
+        if (windows && focus && windows->IsWindow(focus.get()) &&
+            windows->GetFocus() != focus.get())
+            windows->SetFocus(focus.get());
+    }
 }
 
 void cVYRPlayerDriveControl::DestroyDrivingPanels()

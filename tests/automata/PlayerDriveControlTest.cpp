@@ -27,6 +27,7 @@
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/ui/LayoutServiceStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
@@ -35,6 +36,7 @@
 
 #include <array>
 #include <bit>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +117,8 @@ public:
     void OpenDrivingAid(Uint32 layout) override
     {
         steps.push_back("aid " + std::to_string(layout));
+        if (onAid)
+            onAid();
     }
     void CloseDrivingAid() override { steps.push_back("aid closed"); }
     void UpdateDrivingAid() override { ++aidUpdates; }
@@ -129,6 +133,8 @@ public:
         return true;
     }
     cIVYROccupant* pointed = nullptr;
+    // What opening the aid does besides, as the aid's windows do as they are made.
+    std::function<void()> onAid;
     bool zoomIn = true;
     bool zoomOut = false;
     std::vector<std::string> steps;
@@ -761,6 +767,39 @@ TEST_F(cPlayerDrivePanel, BuiltOncePerModeAndSwitchedByItsCommands)
     EXPECT_EQ(minimised->GetParent(), nullptr);
     EXPECT_EQ(view.steps.back(), "layout off");
     EXPECT_EQ(view.steps[view.steps.size() - 2], "aid closed");
+}
+
+// The aid's windows take the focus as they are made; once the aid is open the focus is back on
+// the window that had it, where the drive's keys come, Escape among them.
+TEST_F(cPlayerDrivePanel, OpeningTheAidLeavesTheFocusWhereItWas)
+{
+    cKWRefPtr<cWinMgrServiceStandIn> windows{new cWinMgrServiceStandIn()};
+    ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+    cKWRefPtr<KWWin> keys{new KWWin(windows.get(), nullptr)};
+    cKWRefPtr<KWWin> aid{new KWWin(windows.get(), nullptr)};
+    keys->Init();
+    aid->Init();
+    windows->SetFocus(keys.get());
+    ASSERT_EQ(windows->GetFocus(), static_cast<cIKWWin*>(keys.get()));
+    view.onAid = [&] { windows->SetFocus(aid.get()); };
+    cIKWPropertyHolder* properties = AddPanelExemplar();
+    SetPropertyUint32(properties, 0x2be8e61b, kPanelLayout);
+    SetPropertyUint32(properties, 0xec1b2361, 0x502);
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(view.steps.back(), "aid 1282");
+    EXPECT_EQ(windows->GetFocus(), static_cast<cIKWWin*>(keys.get()));
+    // An aid that leaves the focus alone is left alone too.
+    control->Shutdown();
+    view.onAid = nullptr;
+    windows->SetFocus(aid.get());
+    control->Init();
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(windows->GetFocus(), static_cast<cIKWWin*>(aid.get()));
+    control->Shutdown();
+    view.onAid = nullptr;
+    aid->Shutdown();
+    keys->Shutdown();
+    frameWork.RemoveSystemService(windows.get());
 }
 
 TEST_F(cPlayerDrivePanel, TheFilterTakesOnlyThePanelsOwnButtons)

@@ -3421,10 +3421,14 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
 
 // A city run with the player at the wheel: the script zooms in all the way, puts the data set's
 // car at the view's middle and starts the drive mode through the developer's cheat code
-// "uflyaway"; a click on the car takes it over, and Escape ends the drive. The disk output is
-// kept as it was before the click, and at the end; the screen is shot once the driving panel
-// shows and once the control bar is back (the car, off any road, is soon dismissed, which ends
-// the drive too).
+// "uflyaway"; a click on the car takes it over. Once the driving panel shows, Up is held for
+// three seconds, then Left with it for two; the car coasts to a stop and Escape ends the drive.
+// The disk output is kept as it was before the click, and at the end; the screen is shot once
+// the driving panel shows, before the holds, after each of them and once the control bar is
+// back. From the drive's start the script follows the car a frame at a time: each time it has
+// moved two units or more it takes a snapshot named by the count and where it stands,
+// at_<n>_<x>_<z>, and gone_<n> once the car is no more. The folder's listing before the hold,
+// after Up and after Left tell which of them came when.
 const sGameRunResult& DriveRun()
 {
     static const sGameRunResult result = [] {
@@ -3447,7 +3451,23 @@ const sGameRunResult& DriveRun()
                   "car.push_state(10)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.ExecuteCheat(\"uflyaway\")\n"
-                  "vyrapp.TakeSnapshot(\"picking.bmp\", 0, 0, 8, 8)\n";
+                  "vyrapp.TakeSnapshot(\"picking.bmp\", 0, 0, 8, 8)\n"
+                  // A yield waits one frame and leaves the game's input to the player.
+                  "local seen, n = nil, 0\n"
+                  "for frame = 1, 100000 do\n"
+                  "  local ok, x, z = pcall(function() return car.x(), car.z() end)\n"
+                  "  if not ok or type(x) ~= \"number\" then\n"
+                  "    vyrapp.TakeSnapshot(\"gone_\" .. n .. \".bmp\", 0, 0, 8, 8)\n"
+                  "    break\n"
+                  "  end\n"
+                  "  if not seen or math.abs(x - seen[1]) + math.abs(z - seen[2]) >= 2 then\n"
+                  "    vyrapp.TakeSnapshot(string.format(\"at_%d_%d_%d.bmp\", n,\n"
+                  "      math.floor(x + 0.5), math.floor(z + 0.5)), 0, 0, 8, 8)\n"
+                  "    seen, n = {x, z}, n + 1\n"
+                  "    if n > 200 then break end\n"
+                  "  end\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
         run.body = "wait_started\n"
                    "wait_file picking.bmp\n"
                    "sleep 1\n"
@@ -3461,6 +3481,16 @@ const sGameRunResult& DriveRun()
                    std::to_string(kDrivePanelPoint.second) + " " + Hex(kDrivePanelFill) +
                    " !=\n"
                    "sleep 1\n"
+                   "shoot rest\n"
+                   "ls \"$folder\" >\"$folder/rest.txt\"\n"
+                   "xdotool keydown Up; sleep 3\n"
+                   "ls \"$folder\" >\"$folder/ahead.txt\"\n"
+                   "shoot ahead\n"
+                   "xdotool keydown Left; sleep 2; xdotool keyup Left; xdotool keyup Up\n"
+                   "ls \"$folder\" >\"$folder/turned.txt\"\n"
+                   "shoot turned\n"
+                   // Coasting to a stop, the engine's hum falls back to its pitch at rest.
+                   "sleep 4\n"
                    "xdotool key Escape; sleep 2\n"
                    "wait_for after 6 430 " +
                    Hex(kPlayBarFill) + " !=\n";
@@ -3539,11 +3569,106 @@ TEST(PlayTest, DrivingSwapsTheControlBarForTheDrivingPanelUntilTheDriveEnds)
     ExpectCleanRun(play.log, play.errors);
 }
 
+namespace
+{
+
+// The taken car's places from the drive run's snapshots, by their count; the count of the last
+// the folder held at each of its listings, and of the snapshot that says the car is gone (-1
+// for none).
+struct sDrivePlaces
+{
+    std::map<int, std::pair<int, int>> at;
+    int gone = -1;
+    // The last place's count a listing holds, -1 for none, and whether it holds the gone one.
+    static std::pair<int, bool> Listed(const fs::path& listing)
+    {
+        std::istringstream lines(ReadAll(listing));
+        int last = -1;
+        bool gone = false;
+        for (std::string line; std::getline(lines, line);)
+        {
+            int n = 0, x = 0, z = 0;
+            if (std::sscanf(line.c_str(), "at_%d_%d_%d.bmp", &n, &x, &z) == 3)
+                last = std::max(last, n);
+            gone = gone || line.rfind("gone_", 0) == 0;
+        }
+        return {last, gone};
+    }
+};
+
+sDrivePlaces DrivePlaces(const fs::path& folder)
+{
+    sDrivePlaces places;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        int n = 0, x = 0, z = 0;
+        if (std::sscanf(name.c_str(), "at_%d_%d_%d.bmp", &n, &x, &z) == 3)
+            places.at[n] = {x, z};
+        else if (std::sscanf(name.c_str(), "gone_%d.bmp", &n) == 1)
+            places.gone = n;
+    }
+    return places;
+}
+
+} // namespace
+
+// The taken car stays in view and drives over open ground: it stands where it was put until the
+// pedal is pressed, holding Up takes it more than half a cell away, and with Left held as well it
+// comes round by more than a quarter of a right angle; it is still there when the keys are let
+// go.
+TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
+{
+    const sGameRunResult& play = DriveRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const sDrivePlaces places = DrivePlaces(play.folder);
+    const auto [rest, goneAtRest] = sDrivePlaces::Listed(play.folder / "rest.txt");
+    const auto [ahead, goneAhead] = sDrivePlaces::Listed(play.folder / "ahead.txt");
+    const auto [turned, goneTurned] = sDrivePlaces::Listed(play.folder / "turned.txt");
+    std::string seen;
+    for (const auto& [n, xz] : places.at)
+        seen += std::to_string(n) + ": " + std::to_string(xz.first) + "," +
+                std::to_string(xz.second) + "\n";
+    ASSERT_EQ(rest, 0) << "the car stood still until the pedal\n" << seen << play.errors;
+    // Taken, the car's dark red box is in view above the driving panel.
+    sScreen atRest;
+    ASSERT_TRUE(atRest.Read(play.folder / "rest.ppm")) << play.log;
+    std::size_t red = 0;
+    for (Uint32 y = 24; y < 400 && y < atRest.height; ++y)
+        for (Uint32 x = 0; x < atRest.width; ++x)
+        {
+            const Uint32 pixel = atRest.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff);
+            red += r > g + 40 && r > int(pixel & 0xff) + 40;
+        }
+    EXPECT_GT(red, 500u) << "the taken car in view";
+    EXPECT_FALSE(goneAtRest || goneAhead || goneTurned)
+        << "the car was gone at " << places.gone << "\n"
+        << seen;
+    ASSERT_GE(turned, ahead);
+    ASSERT_GE(ahead, 3) << seen;
+    ASSERT_EQ(places.at.size(), std::size_t(places.at.rbegin()->first + 1)) << seen;
+    const auto leg = [&](int from, int to)
+    {
+        const auto [x0, z0] = places.at.at(from);
+        const auto [x1, z1] = places.at.at(to);
+        return std::pair<double, double>{double(x1 - x0), double(z1 - z0)};
+    };
+    const auto [ax, az] = leg(0, ahead);
+    EXPECT_GT(std::hypot(ax, az), 8.0) << "Up drives the car on\n" << seen;
+    // The last stretch of the turn, three places long, against the way Up went.
+    ASSERT_GE(turned, ahead + 3) << "Left with Up drives on too\n" << seen;
+    const auto [tx, tz] = leg(turned - 3, turned);
+    const double angle = std::atan2(ax * tz - az * tx, ax * tx + az * tz);
+    EXPECT_GT(std::fabs(angle), 0.4) << "Left turns the car\n" << seen;
+    ExpectCleanRun(play.log, play.errors);
+}
+
 // The player takes over the city's car: the drive mode loads the data set's event bank for it
 // and starts channel 0 of the event table, and the engine's hum is heard at once, at rest, where
-// nothing hummed before. When the drive ends (the car, driven off any road, is soon dismissed,
-// or Escape ends it) the channel stops, and the room the event system set lets the hum ring on
-// for a while after it, far below it and fading.
+// nothing hummed before. When the drive ends (Escape ends it) the channel stops, and the room the
+// event system set lets the hum ring on for a while after it, far below it and fading.
 TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
 {
     const sGameRunResult& play = DriveRun();

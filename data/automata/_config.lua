@@ -1,0 +1,33 @@
+-- The automata of the city. The road vehicles' group is built in; this adds to it how one of
+-- its cars handles once the player takes it over, and keeps the kind of automaton it stands for.
+-- Speeds are in world units (a cell is 16) per millisecond, turns in radians: a taken car tops
+-- out at 0.025 (90 km/h) on a road and at half that off it, and backs up only off the road.
+-- While a pedal is held the speed changes each tick by the tick's length times the rate times
+-- the tick's seconds, so at thirty ticks a second full speed is about three seconds away.
+automata_group = {
+  vehicle = {
+    class_id = 0x896e714a,
+    playerdrive = {
+      -- The view keeps to the three closest zoom levels, and starts at the player's own: a
+      -- change of zoom as the car is taken leaves the view looking past it.
+      MinZoom = 4,
+      MaxSpeed = 0.025,
+      MinSpeed = -0.006,
+      AccelPerSecond = 0.00025,
+      DecelPerSecond = 0.0005,
+      OffRoadSpeedModifier = 0.5,
+      -- Let go of both pedals and the car rolls to a stop in five seconds from full speed.
+      DecaySpeedPerSec = 0.005,
+      MaxTurnAngle = 0.6,
+      -- Off the road the wheel turns at 1.5 a second at rest and at 0.8 at full speed.
+      OffRoadTurnAngleRange = { 1.5, 0.8 },
+      TurnPerSec = 1.5,
+      RestoreTurnPerSec = 3.0,
+      -- Steered further than this at a junction, the car takes the exit it is steered towards.
+      TurnAngleThreshhold = 0.35,
+      GripPercentage = 0.35,
+      RelativeDensity = 1.0,
+      HitPoints = 300
+    }
+  }
+}
