@@ -573,6 +573,22 @@ void cVYRRegionView::InvalidateAll()
     RegionViewRequestFrame();
 }
 
+bool cVYRRegionView::_PictureMeetsTile(const sVYRTileRecord& record, Sint32 pictureX,
+                                       Sint32 pictureY, Sint32 tileWidth, Sint32 tileHeight,
+                                       Sint64& x, Sint64& y) const
+{
+    Sint32 width = 0;
+    Sint32 height = 0;
+    if (!RegionViewImageSize(record.colourImage.get(), width, height))
+        return false;
+    Sint32 originX = 0;
+    Sint32 originY = 0;
+    GetTileOrigin(record, originX, originY);
+    x = Sint64{originX} + mScrollX - pictureX;
+    y = Sint64{originY} + mScrollY - pictureY;
+    return x < tileWidth && y < tileHeight && x + width > 0 && y + height > 0;
+}
+
 bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)
 {
     RegionViewFillBackground(tile, mBackground.get(), -(Sint64{mScrollX} + pictureX),
@@ -582,16 +598,10 @@ bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 p
     RegionViewImageSize(&tile, tileWidth, tileHeight);
     for (sVYRTileRecord* record : mTiles)
     {
-        Sint32 width = 0;
-        Sint32 height = 0;
-        if (!record->workImage || !RegionViewImageSize(record->colourImage.get(), width, height))
-            continue;
-        Sint32 originX = 0;
-        Sint32 originY = 0;
-        GetTileOrigin(*record, originX, originY);
-        const Sint64 x = Sint64{originX} + mScrollX - pictureX;
-        const Sint64 y = Sint64{originY} + mScrollY - pictureY;
-        if (x >= tileWidth || y >= tileHeight || x + width <= 0 || y + height <= 0)
+        Sint64 x = 0;
+        Sint64 y = 0;
+        if (!record->workImage ||
+            !_PictureMeetsTile(*record, pictureX, pictureY, tileWidth, tileHeight, x, y))
             continue;
         if (!record->prepared)
         {
@@ -632,17 +642,13 @@ void cVYRRegionView::_DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 
     RegionViewImageSize(&tile, tileWidth, tileHeight);
     for (const sVYRTileRecord* record : mTiles)
     {
+        Sint64 x = 0;
+        Sint64 y = 0;
+        if (!_PictureMeetsTile(*record, pictureX, pictureY, tileWidth, tileHeight, x, y))
+            continue;
         Sint32 width = 0;
         Sint32 height = 0;
-        if (!RegionViewImageSize(record->colourImage.get(), width, height))
-            continue;
-        Sint32 originX = 0;
-        Sint32 originY = 0;
-        GetTileOrigin(*record, originX, originY);
-        const Sint64 x = Sint64{originX} + mScrollX - pictureX;
-        const Sint64 y = Sint64{originY} + mScrollY - pictureY;
-        if (x >= tileWidth || y >= tileHeight || x + width <= 0 || y + height <= 0)
-            continue;
+        RegionViewImageSize(record->colourImage.get(), width, height);
         const sVYRRegionCityHolder* holder = region->GetCityAt(record->x, record->z);
         cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
         // Waits for advisors/: the tutorial registry's entry for the region, with the place of

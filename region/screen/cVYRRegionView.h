@@ -115,6 +115,10 @@ public:
 
 private:
     void FlagTileDirty(const sVYRTileRecord& tile);
+    // Whether the record's picture meets the cache tile at the picture position; its corner in
+    // the tile's coordinates.
+    bool _PictureMeetsTile(const sVYRTileRecord& record, Sint32 pictureX, Sint32 pictureY,
+                           Sint32 tileWidth, Sint32 tileHeight, Sint64& x, Sint64& y) const;
     // The names of the cities whose pictures meet the tile, as the name options choose.
     void _DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY);
     // The balloon the choice of VYRChooseBalloon gives the tile, made afresh.

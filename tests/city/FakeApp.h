@@ -105,6 +105,16 @@ private:
     cPXCriticalSection mLock;
 };
 
+// An application that keeps the windows run modally in its list, and those taken off it.
+class cModalListApp : public cFakeAppBase
+{
+public:
+    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
+    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
+    std::vector<cIKWWin*> modal;
+    std::vector<cIKWWin*> ended;
+};
+
 class cFakeApp : public cFakeAppBase
 {
 public:

@@ -90,14 +90,10 @@ constexpr Uint32 kDetailedFundsText = 0xaa3ac10e;
 constexpr Uint32 kRed = 0xff770000;
 constexpr Uint32 kNormal = 0xff445566;
 
-class cBudgetApp final : public cFakeAppBase
+class cBudgetApp final : public cModalListApp
 {
 public:
-    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
-    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
-    std::vector<cIKWWin*> modal;
-    std::vector<cIKWWin*> ended;
 };
 
 // Counts the hidden pauses, as the driver's count would go.

@@ -217,13 +217,11 @@ public:
     bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
 };
 
-class cPanelsApp final : public cFakeAppBase
+class cPanelsApp final : public cModalListApp
 {
 public:
     cVYRPreferences* GetPreferences() override { return &preferences; }
     bool GetPopupModalDialogsFlag() const override { return popups; }
-    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
-    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
     bool SaveCityWithMessages(bool confirm, bool quick) override
     {
         saves.push_back({confirm, quick});
@@ -249,8 +247,6 @@ public:
     bool popups = false;
     std::vector<std::pair<bool, bool>> saves;
     std::vector<std::string> leaves;
-    std::vector<cIKWWin*> modal;
-    std::vector<cIKWWin*> ended;
 };
 
 // Notes the commands that reach the message server.

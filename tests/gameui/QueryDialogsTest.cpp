@@ -59,14 +59,7 @@ constexpr Uint32 kRoadOne = 0xca566f94;
 constexpr Uint32 kRoadTwo = 0xaa5e14cc;
 constexpr Uint32 kPieceSound = 0xaa1dd397;
 
-class cDialogApp final : public cFakeAppBase
-{
-public:
-    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
-    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
-    std::vector<cIKWWin*> modal;
-    std::vector<cIKWWin*> ended;
-};
+using cDialogApp = cModalListApp;
 
 // A deal with a partner: its type, amount, money a month and whether it is active.
 class cTestDeal final : public cDealStandIn

@@ -48,14 +48,7 @@ constexpr Uint32 kNameField = 0x1000;
 constexpr Uint32 kFundingField = 0x1063;
 constexpr Uint32 kUpkeepField = 0x106c;
 
-class cQueryApp final : public cFakeAppBase
-{
-public:
-    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
-    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
-    std::vector<cIKWWin*> modal;
-    std::vector<cIKWWin*> ended;
-};
+using cQueryApp = cModalListApp;
 
 // The plant's upkeep and funding as the power simulator keeps them.
 class cPlantPower final : public cPowerStandIn
