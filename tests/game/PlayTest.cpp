@@ -3009,7 +3009,16 @@ const sGameRunResult& HomesMenuRun()
                    "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 2\n"
-                   "shoot after\n";
+                   // The minimap shows the zone once the game has drawn it, later on a loaded
+                   // machine: shots are taken until its square differs from before, a minute at
+                   // most.
+                   "minimap_changed() { convert \"$folder/before.ppm\" \"$folder/after.ppm\" "
+                   "-crop 127x127+498+300 +repage -compose difference -composite "
+                   "-fx 'r+g+b>0' -format '%[fx:round(mean*w*h)]' info:; }\n"
+                   "j=0\n"
+                   "while shoot after && [ $j -lt 60 ] && [ \"$(minimap_changed)\" -le 40 ]; do\n"
+                   "  sleep 1; j=$((j + 1))\n"
+                   "done\n";
         return RunGame(run);
     }();
     return result;
@@ -3483,10 +3492,15 @@ const sGameRunResult& DriveRun()
                    "sleep 1\n"
                    "shoot rest\n"
                    "ls \"$folder\" >\"$folder/rest.txt\"\n"
-                   "xdotool keydown Up; sleep 3\n"
+                   // A loaded machine draws fewer frames, and the car moves between them: the
+                   // keys are held for their time and until the car has passed enough places.
+                   "xdotool keydown Up; sleep 3; wait_file 'at_5_*'\n"
                    "ls \"$folder\" >\"$folder/ahead.txt\"\n"
                    "shoot ahead\n"
-                   "xdotool keydown Left; sleep 2; xdotool keyup Left; xdotool keyup Up\n"
+                   "base=$(sed -n 's/^at_\\([0-9]*\\)_.*/\\1/p' \"$folder/ahead.txt\" | sort -n | "
+                   "tail -n 1)\n"
+                   "xdotool keydown Left; sleep 2; wait_file \"at_$((base + 4))_*\"\n"
+                   "xdotool keyup Left; xdotool keyup Up\n"
                    "ls \"$folder\" >\"$folder/turned.txt\"\n"
                    "shoot turned\n"
                    // Coasting to a stop, the engine's hum falls back to its pitch at rest.
