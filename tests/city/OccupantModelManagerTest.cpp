@@ -1,6 +1,8 @@
 #include "app/VYRAppMessages.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRFloraOccupant.h"
+#include "city/cVYRFloraType.h"
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantManager.h"
@@ -14,6 +16,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "tests/city/LotConfigurationFixture.h"
@@ -707,6 +710,106 @@ TEST_F(OccupantModelManager, RotationKeepsEqualKeysAndRebuildsChangedOnes)
     SendPairs(kVYRMessageViewZRChange2, {0, 1}, {1, 0});
     EXPECT_EQ(Shown(turning), std::vector<Uint32>{0x100 + 256});
     EXPECT_EQ(Shown(same), std::vector<Uint32>{0x1});
+}
+
+namespace
+{
+
+// A plant of a type whose exemplar names its models by growth stage, from the base instance,
+// standing at the middle of a cell.
+cKWRefPtr<cVYRFloraOccupant> StagedPlant(Uint32 base, Sint32 cellX, Sint32 cellZ)
+{
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    SetPropertyUint32Array(exemplar->GetPropertySet(), kKeyProperty + 5,
+                           {kKeyType, kOwnGroup, base});
+    auto* record = new cVYRFloraType();
+    record->halfWidth = 3;
+    record->height = 10;
+    record->exemplar = exemplar.get();
+    cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+    plant->SetTypeRecord(record);
+    record->Release();
+    plant->SetPosition(cellX * 16.0f + 8, 4, cellZ * 16.0f + 8);
+    return plant;
+}
+
+} // namespace
+
+// The key of a plant: its growth stage picks the stage's models, 65536 apart, and its own
+// orientation adds to the view's rotation, any value it holds taken by its two low bits.
+TEST_F(OccupantModelManager, APlantsKeyFollowsItsGrowthStageAndOrientation)
+{
+    constexpr Uint32 kBase = 0x70000;
+    const cKWRefPtr<cVYRFloraOccupant> plant = StagedPlant(kBase, 2, 2);
+    const struct
+    {
+        Sint32 zoom;
+        Sint32 rotation;
+        Uint8 orientation;
+        Sint8 stage;
+        Uint32 instance;
+    } cases[] = {
+        // R = (3 * 1 + 1) % 4 = 0, S = 2.
+        {2, 1, 1, 1, kBase + 65536 + 2 * 256},
+        {4, 0, 3, 0, kBase + 4 * 256 + 3 * 16},
+        // R = (9 + 2) % 4 = 3.
+        {0, 3, 2, 2, kBase + 2 * 65536 + 3 * 16},
+        // An orientation of 7 turns as 3 does: R = (6 + 3) % 4 = 1.
+        {1, 2, 7, 2, kBase + 2 * 65536 + 256 + 16},
+    };
+    for (const auto& c : cases)
+    {
+        plant->SetOrientation(c.orientation);
+        plant->SetGrowthStage(c.stage);
+        EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(plant, c.zoom, c.rotation),
+                  c.instance)
+            << "zoom " << c.zoom << " rotation " << c.rotation << " orientation "
+            << int(c.orientation) << " stage " << int(c.stage);
+    }
+}
+
+// A plant planted in a city whose view is open gets the model of its stage from the messages
+// it posts, turned a quarter for each step of its orientation and standing where it was
+// planted; growing up, as the flora simulator tells it, gives it the grown model.
+TEST_F(OccupantModelManager, APlantedPlantShowsItsStagesModelAndTheGrownOneOnceItGrows)
+{
+    constexpr Uint32 kBase = 0x70000;
+    scene.view.zoomIndex = 3;
+    scene.view.rotation = 2;
+    Send(kVYRMessagePostCityInit);
+    const cKWRefPtr<cVYRFloraOccupant> plant = StagedPlant(kBase, 6, 5);
+    plant->SetOrientation(1);
+    plant->SetGrowthStage(0);
+    // R = (3 * 2 + 1) % 4 = 3, S = 3.
+    const Uint32 seedling = kBase + 3 * 256 + 3 * 16;
+    const Uint32 young = seedling + 65536;
+    Model(seedling, kOwnGroup);
+    Model(young, kOwnGroup);
+    ASSERT_TRUE(plant->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(plant, 0));
+    messages->ProcessQueue(1000000);
+    EXPECT_EQ(Shown(plant), std::vector<Uint32>{seedling});
+    EXPECT_TRUE(plant->TestFlags(kVYROccupantFlagShown));
+    EXPECT_TRUE(plant->GetAttachment()->IsVisible());
+    cTestModelInstance* instance = Item(plant, 0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->owner, static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(plant)));
+    EXPECT_EQ(instance->flags & 0x80, 0x80u) << "a plant's instance";
+    EXPECT_EQ(instance->transform.translation[0], 6 * 16.0f + 8);
+    EXPECT_EQ(instance->transform.translation[1], 4.0f);
+    EXPECT_EQ(instance->transform.translation[2], 5 * 16.0f + 8);
+    // A quarter turn about the vertical.
+    EXPECT_NEAR(instance->transform.rotation[0][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(instance->transform.rotation[0][2], 1.0f, 1e-6f);
+    EXPECT_NEAR(instance->transform.rotation[2][0], -1.0f, 1e-6f);
+
+    plant->SetGrowthStage(1);
+    plant->PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+    messages->ProcessQueue(1000000);
+    EXPECT_EQ(Shown(plant), std::vector<Uint32>{young});
+    EXPECT_TRUE(plant->GetAttachment()->IsVisible());
+    models->RemoveModels(plant, kVYROccupantTypeFlora);
+    occupants->RemoveOccupant(plant, false, 0);
 }
 
 TEST(OccupantModelIdleStrips, TheCityOutsideTheViewInFourStrips)
