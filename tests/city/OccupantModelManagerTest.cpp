@@ -16,8 +16,8 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
-#include "resdb/cKWExemplar.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantModelManagerFixture.h"
@@ -1296,4 +1296,77 @@ TEST_F(OccupantModelManagerDataSet, EveryBuildingOfTheDataSetShowsItsOwnModel)
         EXPECT_NEAR(box[0] + box[3], 0.0f, 0.5f);
         EXPECT_NEAR(box[2] + box[5], 0.0f, 0.5f);
     }
+}
+
+// The data set's tree, planted and grown through its stages, shows at every zoom and view
+// rotation the model its exemplar names for the stage, not the stand-in box; each stands on the
+// ground within its type's box, centred on the plant, and each stage is larger than the last.
+TEST_F(OccupantModelManagerDataSet, TheDataSetsTreeShowsItsOwnModelAtEveryStageZoomAndRotation)
+{
+    constexpr cKWPersistResourceKey kTree{kKWExemplarType, 0x7a4a8458, 0x7a4a0101};
+    cKWRefPtr<cIKWExemplar> exemplar;
+    ASSERT_TRUE(manager->GetResource(kTree, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+    std::vector<Uint32> modelKey;
+    std::vector<Float32> values;
+    ASSERT_TRUE(GetPropertyUint32Array(exemplar->GetPropertySet(), kKeyProperty + 5, modelKey));
+    ASSERT_TRUE(GetPropertyFloat32Array(exemplar->GetPropertySet(), 0x083dc35b, values));
+    ASSERT_EQ(modelKey.size(), 3u);
+    ASSERT_EQ(values.size(), 14u);
+    auto* record = new cVYRFloraType();
+    record->halfWidth = values[10];
+    record->height = values[13];
+    record->exemplar = exemplar.get();
+    cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+    plant->SetTypeRecord(record);
+    record->Release();
+    plant->SetPosition(20 * 16.0f + 8, 0, 20 * 16.0f + 8);
+    plant->SetOrientation(2);
+    ASSERT_TRUE(plant->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(plant, 0));
+    Send(kVYRMessagePostCityInit);
+    Float32 lastHeight = 0.0f;
+    for (Sint8 stage = 0; stage < 3; ++stage)
+    {
+        plant->SetGrowthStage(stage);
+        Float32 height = 0.0f;
+        for (Sint32 zoom = 0; zoom < 5; ++zoom)
+            for (Sint32 rotation = 0; rotation < 4; ++rotation)
+            {
+                SCOPED_TRACE(testing::Message() << "stage " << int(stage) << " zoom " << zoom
+                                                << " rotation " << rotation);
+                models->RemoveModels(plant, kVYROccupantTypeFlora);
+                models->BuildModels(plant, zoom, rotation, kVYROccupantTypeFlora, true);
+                const Uint32 instance = modelKey[2] + 65536 * static_cast<Uint32>(stage) +
+                                        256 * static_cast<Uint32>(zoom) +
+                                        16 * static_cast<Uint32>((3 * rotation + 2) % 4);
+                cKWRefPtr<cIVYRModelResource> own;
+                ASSERT_TRUE(manager->GetResource({modelKey[0], modelKey[1], instance},
+                                                 kVYRModelResourceIID, own.AsPPVoid(), 0, 0))
+                    << "no model of its own";
+                const cIVYROccupantAttachment* attachment = plant->GetAttachment();
+                ASSERT_NE(attachment, nullptr);
+                ASSERT_EQ(attachment->GetItemCount(), 1);
+                cIKWUnknown* item = nullptr;
+                Sint16 count = 1;
+                attachment->GetItems(&item, count);
+                const cIVYRModelDrawable* shown = static_cast<cIVYRModelDrawable*>(item);
+                EXPECT_EQ(shown->GetSourceModel(), own.get()) << "not its own model";
+                EXPECT_TRUE(attachment->IsVisible());
+                Float32 box[6];
+                shown->GetLocalBounds(box);
+                EXPECT_FLOAT_EQ(box[1], 0.0f);
+                EXPECT_LE(box[4], record->height + 0.01f);
+                for (int axis : {0, 2})
+                {
+                    EXPECT_LE(box[3 + axis] - box[axis], 2 * record->halfWidth + 0.01f) << axis;
+                    EXPECT_NEAR(box[axis] + box[3 + axis], 0.0f, 0.01f) << axis;
+                }
+                height = box[4];
+            }
+        EXPECT_GT(height, lastHeight) << "stage " << int(stage) << " no larger";
+        lastHeight = height;
+    }
+    EXPECT_GE(lastHeight, record->height * 0.9f) << "a grown tree as high as its type";
+    models->RemoveModels(plant, kVYROccupantTypeFlora);
+    occupants->RemoveOccupant(plant, false, 0);
 }
