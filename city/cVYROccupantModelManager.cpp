@@ -160,8 +160,11 @@ void OccupantModelOrientation(cIVYROccupant* occupant, Uint32& orientation, Uint
         variant = prop->GetState();
     }
     else if (occupant->QueryInterface(kVYRFloraOccupantIID, flora.AsPPVoid()))
-        // Waits for city/: the flora kind's variant.
+    {
         orientation = flora->GetOrientation();
+        // A plant shows the model of its growth stage: a seedling, a young or a grown one.
+        variant = static_cast<Uint32>(flora->GetGrowthStage());
+    }
     else if (occupant->QueryInterface(kVYRLandfillOccupantIID, landfill.AsPPVoid()))
         orientation = static_cast<Uint32>(landfill->GetOrientation());
     else if (occupant->QueryInterface(kVYRFoundationOccupantIID, foundation.AsPPVoid()))

@@ -533,6 +533,29 @@ std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole)
     return _WriteFacesModel(faces, "pole");
 }
 
+std::vector<Uint8> VYRMakeTreeModel(const sVYRTreeModel& tree)
+{
+    const Float32 h = tree.height;
+    const Float32 c = tree.crown * 0.5f;
+    const Float32 trunk = std::max(0.25f, tree.crown * 0.07f);
+    std::vector<sModelFace> faces;
+    // The trunk reaches into the crown, so that no gap shows under it from any side.
+    _AddBoxFaces(faces, {-trunk, 0, -trunk}, {trunk, h * 0.55f, trunk}, tree.trunkColour, false);
+    struct sLayer
+    {
+        Float32 bottom, top, half;
+    };
+    // Bottom and top as shares of the height, and the half width as a share of the crown's.
+    std::vector<sLayer> layers{
+        {0.4f, 0.52f, 0.8f}, {0.5f, 0.78f, 1.0f}, {0.76f, 0.92f, 0.75f}, {0.9f, 1.0f, 0.45f}};
+    if (!tree.layered)
+        layers = {{0.4f, 1.0f, 0.9f}};
+    for (const sLayer& layer : layers)
+        _AddBoxFaces(faces, {-c * layer.half, h * layer.bottom, -c * layer.half},
+                     {c * layer.half, h * layer.top, c * layer.half}, tree.crownColour, false);
+    return _WriteFacesModel(faces, "tree");
+}
+
 void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height)
 {
     across = 6.0f;

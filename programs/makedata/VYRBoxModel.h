@@ -58,6 +58,25 @@ constexpr Float32 kVYRPoleWireReach = 6.5f;
 
 std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole);
 
+// A tree: a trunk from its foot at the origin under a crown of leaves, stepped in to a round
+// top. Near zooms show the crown in four layers, far ones as one block.
+struct sVYRTreeModel
+{
+    // To the top of the crown, and across its widest layer.
+    Float32 height = 10.0f;
+    Float32 crown = 6.0f;
+    Uint32 trunkColour = 0x6b4a2b;
+    Uint32 crownColour = 0x2f5f24;
+    bool layered = true;
+};
+
+// The share of a grown tree's size that a plant of each growth stage the city shows has: a
+// seedling, a young tree and a grown one. Older trees start again as seedlings.
+constexpr Float32 kVYRTreeStageSizes[] = {0.6f, 0.8f, 1.0f};
+constexpr Uint32 kVYRTreeStages = 3;
+
+std::vector<Uint8> VYRMakeTreeModel(const sVYRTreeModel& tree);
+
 // A building that grows on a lot, or a utility's: its front, with the door, faces -z.
 enum class eVYRBuildingKind
 {

@@ -707,6 +707,17 @@ private:
                 pole.turn = -0.39269909f;
                 _AddPole(where, Hex(words[1], where), Hex(words[2], where), pole);
             }
+            else if (kind == "tree")
+            {
+                need(7, "tree <group> <instance> <height> <crown across> <RRGGBB trunk> "
+                        "<RRGGBB crown>");
+                sVYRTreeModel tree;
+                tree.height = static_cast<Float32>(Number(words[3], 256, where));
+                tree.crown = static_cast<Float32>(Number(words[4], 256, where));
+                tree.trunkColour = Colour(words[5], where);
+                tree.crownColour = Colour(words[6], where);
+                _AddTree(where, Hex(words[1], where), Hex(words[2], where), tree);
+            }
             else if (kind == "building")
             {
                 need(8, "building <group> <instance> <house|farm|shop|factory|block> <width> "
@@ -2035,6 +2046,38 @@ private:
                                                 base + 256 * selection + 16 * rotation};
                 _WriteRaw(kArtFile, key, bytes, where);
                 mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
+    }
+
+    // A tree's models, under each key a plant's exemplar can give for a zoom selection, a view
+    // rotation and a growth stage: the base instance plus 256 a selection, 16 a rotation and
+    // 65536 a stage. The far selections get the plainer crown. A crown wider than the tree is
+    // high would be a bush, and one under a metre across would hide in its trunk.
+    void _AddTree(const sWhere& where, Uint32 group, Uint32 base, const sVYRTreeModel& tree)
+    {
+        if ((base & 0xffff) != 0 || base > 0xffffffffu - 65536 * (kVYRTreeStages - 1) - 0xffff)
+            Refuse(where, "a tree's base instance ends in four zero digits and leaves room for " +
+                              std::to_string(kVYRTreeStages) + " growth stages above it");
+        if (tree.height < 2.0f)
+            Refuse(where, "a tree is 2 or more high");
+        if (tree.crown < 1.0f || tree.crown > tree.height)
+            Refuse(where, "a tree's crown is 1 or more across and no wider than the tree is high");
+        for (Uint32 stage = 0; stage < kVYRTreeStages; ++stage)
+            for (Uint32 selection = 0; selection < 5; ++selection)
+            {
+                sVYRTreeModel grown = tree;
+                grown.height = tree.height * kVYRTreeStageSizes[stage];
+                grown.crown = tree.crown * kVYRTreeStageSizes[stage];
+                grown.layered = selection >= 2;
+                const std::vector<Uint8> model = VYRMakeTreeModel(grown);
+                const std::string bytes(model.begin(), model.end());
+                for (Uint32 rotation = 0; rotation < 4; ++rotation)
+                {
+                    const cKWPersistResourceKey key{
+                        kModelType, group, base + 65536 * stage + 256 * selection + 16 * rotation};
+                    _WriteRaw(kArtFile, key, bytes, where);
+                    mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+                }
             }
     }
 

@@ -1,6 +1,8 @@
 #include "app/VYRAppMessages.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRFloraOccupant.h"
+#include "city/cVYRFloraType.h"
 #include "city/cVYRFoundationOccupant.h"
 #include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantManager.h"
@@ -15,6 +17,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantModelManagerFixture.h"
@@ -709,6 +712,106 @@ TEST_F(OccupantModelManager, RotationKeepsEqualKeysAndRebuildsChangedOnes)
     EXPECT_EQ(Shown(same), std::vector<Uint32>{0x1});
 }
 
+namespace
+{
+
+// A plant of a type whose exemplar names its models by growth stage, from the base instance,
+// standing at the middle of a cell.
+cKWRefPtr<cVYRFloraOccupant> StagedPlant(Uint32 base, Sint32 cellX, Sint32 cellZ)
+{
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    SetPropertyUint32Array(exemplar->GetPropertySet(), kKeyProperty + 5,
+                           {kKeyType, kOwnGroup, base});
+    auto* record = new cVYRFloraType();
+    record->halfWidth = 3;
+    record->height = 10;
+    record->exemplar = exemplar.get();
+    cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+    plant->SetTypeRecord(record);
+    record->Release();
+    plant->SetPosition(cellX * 16.0f + 8, 4, cellZ * 16.0f + 8);
+    return plant;
+}
+
+} // namespace
+
+// The key of a plant: its growth stage picks the stage's models, 65536 apart, and its own
+// orientation adds to the view's rotation, any value it holds taken by its two low bits.
+TEST_F(OccupantModelManager, APlantsKeyFollowsItsGrowthStageAndOrientation)
+{
+    constexpr Uint32 kBase = 0x70000;
+    const cKWRefPtr<cVYRFloraOccupant> plant = StagedPlant(kBase, 2, 2);
+    const struct
+    {
+        Sint32 zoom;
+        Sint32 rotation;
+        Uint8 orientation;
+        Sint8 stage;
+        Uint32 instance;
+    } cases[] = {
+        // R = (3 * 1 + 1) % 4 = 0, S = 2.
+        {2, 1, 1, 1, kBase + 65536 + 2 * 256},
+        {4, 0, 3, 0, kBase + 4 * 256 + 3 * 16},
+        // R = (9 + 2) % 4 = 3.
+        {0, 3, 2, 2, kBase + 2 * 65536 + 3 * 16},
+        // An orientation of 7 turns as 3 does: R = (6 + 3) % 4 = 1.
+        {1, 2, 7, 2, kBase + 2 * 65536 + 256 + 16},
+    };
+    for (const auto& c : cases)
+    {
+        plant->SetOrientation(c.orientation);
+        plant->SetGrowthStage(c.stage);
+        EXPECT_EQ(cVYROccupantModelManager::SelectFirstModelKey(plant, c.zoom, c.rotation),
+                  c.instance)
+            << "zoom " << c.zoom << " rotation " << c.rotation << " orientation "
+            << int(c.orientation) << " stage " << int(c.stage);
+    }
+}
+
+// A plant planted in a city whose view is open gets the model of its stage from the messages
+// it posts, turned a quarter for each step of its orientation and standing where it was
+// planted; growing up, as the flora simulator tells it, gives it the grown model.
+TEST_F(OccupantModelManager, APlantedPlantShowsItsStagesModelAndTheGrownOneOnceItGrows)
+{
+    constexpr Uint32 kBase = 0x70000;
+    scene.view.zoomIndex = 3;
+    scene.view.rotation = 2;
+    Send(kVYRMessagePostCityInit);
+    const cKWRefPtr<cVYRFloraOccupant> plant = StagedPlant(kBase, 6, 5);
+    plant->SetOrientation(1);
+    plant->SetGrowthStage(0);
+    // R = (3 * 2 + 1) % 4 = 3, S = 3.
+    const Uint32 seedling = kBase + 3 * 256 + 3 * 16;
+    const Uint32 young = seedling + 65536;
+    Model(seedling, kOwnGroup);
+    Model(young, kOwnGroup);
+    ASSERT_TRUE(plant->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(plant, 0));
+    messages->ProcessQueue(1000000);
+    EXPECT_EQ(Shown(plant), std::vector<Uint32>{seedling});
+    EXPECT_TRUE(plant->TestFlags(kVYROccupantFlagShown));
+    EXPECT_TRUE(plant->GetAttachment()->IsVisible());
+    cTestModelInstance* instance = Item(plant, 0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->owner, static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(plant)));
+    EXPECT_EQ(instance->flags & 0x80, 0x80u) << "a plant's instance";
+    EXPECT_EQ(instance->transform.translation[0], 6 * 16.0f + 8);
+    EXPECT_EQ(instance->transform.translation[1], 4.0f);
+    EXPECT_EQ(instance->transform.translation[2], 5 * 16.0f + 8);
+    // A quarter turn about the vertical.
+    EXPECT_NEAR(instance->transform.rotation[0][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(instance->transform.rotation[0][2], 1.0f, 1e-6f);
+    EXPECT_NEAR(instance->transform.rotation[2][0], -1.0f, 1e-6f);
+
+    plant->SetGrowthStage(1);
+    plant->PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+    messages->ProcessQueue(1000000);
+    EXPECT_EQ(Shown(plant), std::vector<Uint32>{young});
+    EXPECT_TRUE(plant->GetAttachment()->IsVisible());
+    models->RemoveModels(plant, kVYROccupantTypeFlora);
+    occupants->RemoveOccupant(plant, false, 0);
+}
+
 TEST(OccupantModelIdleStrips, TheCityOutsideTheViewInFourStrips)
 {
     const Sint32 city[4] = {0, 0, 63, 63};
@@ -1193,4 +1296,77 @@ TEST_F(OccupantModelManagerDataSet, EveryBuildingOfTheDataSetShowsItsOwnModel)
         EXPECT_NEAR(box[0] + box[3], 0.0f, 0.5f);
         EXPECT_NEAR(box[2] + box[5], 0.0f, 0.5f);
     }
+}
+
+// The data set's tree, planted and grown through its stages, shows at every zoom and view
+// rotation the model its exemplar names for the stage, not the stand-in box; each stands on the
+// ground within its type's box, centred on the plant, and each stage is larger than the last.
+TEST_F(OccupantModelManagerDataSet, TheDataSetsTreeShowsItsOwnModelAtEveryStageZoomAndRotation)
+{
+    constexpr cKWPersistResourceKey kTree{kKWExemplarType, 0x7a4a8458, 0x7a4a0101};
+    cKWRefPtr<cIKWExemplar> exemplar;
+    ASSERT_TRUE(manager->GetResource(kTree, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0));
+    std::vector<Uint32> modelKey;
+    std::vector<Float32> values;
+    ASSERT_TRUE(GetPropertyUint32Array(exemplar->GetPropertySet(), kKeyProperty + 5, modelKey));
+    ASSERT_TRUE(GetPropertyFloat32Array(exemplar->GetPropertySet(), 0x083dc35b, values));
+    ASSERT_EQ(modelKey.size(), 3u);
+    ASSERT_EQ(values.size(), 14u);
+    auto* record = new cVYRFloraType();
+    record->halfWidth = values[10];
+    record->height = values[13];
+    record->exemplar = exemplar.get();
+    cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+    plant->SetTypeRecord(record);
+    record->Release();
+    plant->SetPosition(20 * 16.0f + 8, 0, 20 * 16.0f + 8);
+    plant->SetOrientation(2);
+    ASSERT_TRUE(plant->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(plant, 0));
+    Send(kVYRMessagePostCityInit);
+    Float32 lastHeight = 0.0f;
+    for (Sint8 stage = 0; stage < 3; ++stage)
+    {
+        plant->SetGrowthStage(stage);
+        Float32 height = 0.0f;
+        for (Sint32 zoom = 0; zoom < 5; ++zoom)
+            for (Sint32 rotation = 0; rotation < 4; ++rotation)
+            {
+                SCOPED_TRACE(testing::Message() << "stage " << int(stage) << " zoom " << zoom
+                                                << " rotation " << rotation);
+                models->RemoveModels(plant, kVYROccupantTypeFlora);
+                models->BuildModels(plant, zoom, rotation, kVYROccupantTypeFlora, true);
+                const Uint32 instance = modelKey[2] + 65536 * static_cast<Uint32>(stage) +
+                                        256 * static_cast<Uint32>(zoom) +
+                                        16 * static_cast<Uint32>((3 * rotation + 2) % 4);
+                cKWRefPtr<cIVYRModelResource> own;
+                ASSERT_TRUE(manager->GetResource({modelKey[0], modelKey[1], instance},
+                                                 kVYRModelResourceIID, own.AsPPVoid(), 0, 0))
+                    << "no model of its own";
+                const cIVYROccupantAttachment* attachment = plant->GetAttachment();
+                ASSERT_NE(attachment, nullptr);
+                ASSERT_EQ(attachment->GetItemCount(), 1);
+                cIKWUnknown* item = nullptr;
+                Sint16 count = 1;
+                attachment->GetItems(&item, count);
+                const cIVYRModelDrawable* shown = static_cast<cIVYRModelDrawable*>(item);
+                EXPECT_EQ(shown->GetSourceModel(), own.get()) << "not its own model";
+                EXPECT_TRUE(attachment->IsVisible());
+                Float32 box[6];
+                shown->GetLocalBounds(box);
+                EXPECT_FLOAT_EQ(box[1], 0.0f);
+                EXPECT_LE(box[4], record->height + 0.01f);
+                for (int axis : {0, 2})
+                {
+                    EXPECT_LE(box[3 + axis] - box[axis], 2 * record->halfWidth + 0.01f) << axis;
+                    EXPECT_NEAR(box[axis] + box[3 + axis], 0.0f, 0.01f) << axis;
+                }
+                height = box[4];
+            }
+        EXPECT_GT(height, lastHeight) << "stage " << int(stage) << " no larger";
+        lastHeight = height;
+    }
+    EXPECT_GE(lastHeight, record->height * 0.9f) << "a grown tree as high as its type";
+    models->RemoveModels(plant, kVYROccupantTypeFlora);
+    occupants->RemoveOccupant(plant, false, 0);
 }

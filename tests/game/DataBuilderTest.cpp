@@ -52,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -701,6 +702,17 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a pole whose instance leaves no room for the zooms and rotations", "t.txt", "",
          "pole 0x1 0x20010 40 7 7a5230\n", "src/manifest.txt:1: "},
+        // Each stage adds 65536 to its instance, each zoom and rotation their part below that.
+        {"a tree whose instance leaves no room for the zooms and rotations", "t.txt", "",
+         "tree 0x1 0x20010 10 6 6b4a2b 2f5f24\n", "src/manifest.txt:1: "},
+        {"a tree whose last stages would run past the last instance", "t.txt", "",
+         "tree 0x1 0xffff0000 10 6 6b4a2b 2f5f24\n", "src/manifest.txt:1: "},
+        {"a tree lower than 2", "t.txt", "", "tree 0x1 0x20000 1 1 6b4a2b 2f5f24\n",
+         "src/manifest.txt:1: "},
+        {"a tree's crown wider than it is high", "t.txt", "",
+         "tree 0x1 0x20000 6 8 6b4a2b 2f5f24\n", "src/manifest.txt:1: "},
+        {"a tree without a crown", "t.txt", "", "tree 0x1 0x20000 6 0 6b4a2b 2f5f24\n",
+         "src/manifest.txt:1: "},
         // Its sound would never start.
         {"an event bank no event table names", "t.txt", "",
          "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x8 110\n", "src/manifest.txt:2: "},
@@ -1345,6 +1357,81 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
                 break;
         }
     }
+    fs::remove_all(out);
+}
+
+// The broadleaf tree's models, read back as the game reads models under every key its exemplar
+// names for a growth stage, a zoom and a rotation: one mesh standing on the ground and centred,
+// a brown trunk at its foot under a green crown at its top, 10 high and 6 across when grown and
+// smaller as a seedling and a young tree; the near zooms' crowns are of more parts than the far
+// ones'.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAndRotation)
+{
+    const fs::path out = Scratch("trees");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    Float32 lastHeight = 0.0f;
+    for (Uint32 stage = 0; stage < 3; ++stage)
+    {
+        Float32 height = 0.0f;
+        Uint16 farVertices = 0;
+        for (Uint32 selection = 0; selection < 5; ++selection)
+            for (Uint32 rotation = 0; rotation < 4; ++rotation)
+            {
+                const Uint32 instance =
+                    0x7a100000 + 65536 * stage + 256 * selection + 16 * rotation;
+                SCOPED_TRACE(testing::Message() << std::hex << instance);
+                bool read = false;
+                const cKWRefPtr<cVYRModelResource> model =
+                    rig.Read(RecordBytes(*art, {0x5ad0e817, 0x7a4a0003, instance}), read);
+                ASSERT_TRUE(read);
+                ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+                const cVYRVertexBuffer& mesh = *model->mVertexBuffers[0];
+                ASSERT_EQ(mesh.stride, 28u);
+                EXPECT_FLOAT_EQ(mesh.boxMin[1], 0.0f);
+                const Float32 across = mesh.boxMax[0] - mesh.boxMin[0];
+                EXPECT_FLOAT_EQ(mesh.boxMax[2] - mesh.boxMin[2], across);
+                EXPECT_NEAR(mesh.boxMin[0] + mesh.boxMax[0], 0.0f, 0.01f);
+                EXPECT_NEAR(mesh.boxMin[2] + mesh.boxMax[2], 0.0f, 0.01f);
+                EXPECT_LE(across, 6.0f + 0.01f);
+                EXPECT_LE(mesh.boxMax[1], 10.0f + 0.01f);
+                EXPECT_GT(across, mesh.boxMax[1] * 0.4f) << "a crown, not a pole";
+                Float32 trunkReach = 0.0f;
+                bool footBrown = true;
+                bool topGreen = true;
+                for (Uint16 v = 0; v < mesh.count; ++v)
+                {
+                    Float32 p[3];
+                    Uint32 argb = 0;
+                    std::memcpy(p, mesh.data.data() + v * mesh.stride, sizeof p);
+                    std::memcpy(&argb, mesh.data.data() + v * mesh.stride + 24, sizeof argb);
+                    const int r = argb >> 16 & 0xff, g = argb >> 8 & 0xff, b = argb & 0xff;
+                    const bool brown = r > g && g > b;
+                    if (brown)
+                        trunkReach = std::max(trunkReach, std::abs(p[0]));
+                    if (p[1] < 0.01f)
+                        footBrown = footBrown && brown;
+                    if (p[1] > mesh.boxMax[1] - 0.01f)
+                        topGreen = topGreen && g > r && g > b;
+                }
+                EXPECT_TRUE(footBrown) << "the foot is not the trunk";
+                EXPECT_TRUE(topGreen) << "the top is not the crown";
+                EXPECT_GT(trunkReach, 0.0f);
+                EXPECT_LT(trunkReach, across * 0.2f) << "a trunk as wide as the crown";
+                if (selection == 0)
+                    farVertices = mesh.count;
+                if (selection >= 2)
+                    EXPECT_GT(mesh.count, farVertices) << "a near crown no finer than a far one";
+                height = mesh.boxMax[1];
+            }
+        EXPECT_GT(height, lastHeight) << "stage " << stage << " no larger than the one before";
+        lastHeight = height;
+    }
+    EXPECT_FLOAT_EQ(lastHeight, 10.0f) << "the grown tree";
     fs::remove_all(out);
 }
 

@@ -4719,16 +4719,54 @@ const sGameRunResult& TreeBrushRun()
                    "xdotool mouseup 1; sleep 1\n"
                    "xdotool mousemove 400 455; sleep 2\n"
                    "shoot after\n"
-                   "count planted\n";
+                   "count planted\n"
+                   // Closer, then turned a quarter, and far out: the trees stand in every view.
+                   "xdotool key Prior; sleep 2\n"
+                   "shoot near\n"
+                   "xdotool key Home; sleep 2\n"
+                   "shoot turned\n"
+                   "xdotool key Next; sleep 0.5; xdotool key Next; sleep 2\n"
+                   "shoot far\n";
         return RunGame(run);
     }();
     return result;
 }
 
+// A trunk's brown: red above green above blue, which grass never is.
+bool Barky(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g + 12 && g > b + 8 && r >= 40;
+}
+
+// Leaves: green over red and blue, but not the grass's own green.
+bool Leafy(Uint32 pixel, Uint32 grass)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    const int gr = grass >> 16 & 0xff, gg = grass >> 8 & 0xff, gb = grass & 0xff;
+    return g > r + 15 && g > b + 15 &&
+           std::max({std::abs(r - gr), std::abs(g - gg), std::abs(b - gb)}) > 12;
+}
+
+// The bark and leaf pixels of a part of the screen.
+std::pair<size_t, size_t> TreePixels(const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1,
+                                     Uint32 y1, Uint32 grass)
+{
+    std::pair<size_t, size_t> out;
+    for (Uint32 y = y0; y < y1; ++y)
+        for (Uint32 x = x0; x < x1; ++x)
+        {
+            out.first += Barky(screen.At(x, y));
+            out.second += Leafy(screen.At(x, y), grass);
+        }
+    return out;
+}
+
 } // namespace
 
 // In a founded city the player opens the God panel's tree menu, picks the tree and drags the
-// brush over the open ground: trees stand along the stroke and the funds fall.
+// brush over the open ground: trees stand along the stroke, a brown trunk under a green crown
+// darker and lighter than the grass, close up, turned and far out, and the funds fall.
 TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
 {
     const sGameRunResult& result = TreeBrushRun();
@@ -4759,6 +4797,32 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
         for (Uint32 x = 496; x < 580; ++x)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
+    // The stroke crossed bare grass; afterwards trees stand in a band about it and nowhere
+    // below it.
+    const Uint32 grass = before.At(360, 150);
+    ASSERT_TRUE(Grassy(grass)) << std::hex << grass;
+    const auto [bareBark, bareLeaves] = TreePixels(before, 0, 0, 640, 225, grass);
+    EXPECT_EQ(bareBark + bareLeaves, 0u) << "trees before the stroke";
+    const auto [bark, leaves] = TreePixels(after, 280, 100, 440, 165, grass);
+    // Three trees or more, each a few pixels of trunk under a crown of some hundred.
+    EXPECT_GE(bark, 9u) << "no trunks along the stroke";
+    EXPECT_GE(leaves, 300u) << "no crowns along the stroke";
+    const auto [offBark, offLeaves] = TreePixels(after, 280, 165, 440, 225, grass);
+    EXPECT_EQ(offBark + offLeaves, 0u) << "trees below the stroke";
+    // Closer and turned the trees are twice the size; far out their trunks are under a pixel
+    // wide and the crowns a few pixels each.
+    sScreen near, turned, far;
+    ASSERT_TRUE(near.Read(folder / "near.ppm")) << result.log;
+    ASSERT_TRUE(turned.Read(folder / "turned.ppm")) << result.log;
+    ASSERT_TRUE(far.Read(folder / "far.ppm")) << result.log;
+    for (const auto& [name, screen, leastBark, leastLeaves] : {std::tuple{"near", &near, 20u, 800u},
+                                                               {"turned", &turned, 20u, 800u},
+                                                               {"far", &far, 0u, 20u}})
+    {
+        const auto [viewBark, viewLeaves] = TreePixels(*screen, 0, 0, 640, 225, grass);
+        EXPECT_GE(viewBark, leastBark) << name << " trunks";
+        EXPECT_GE(viewLeaves, leastLeaves) << name << " crowns";
+    }
     ExpectCleanRun(result.log, result.errors);
 }
 
