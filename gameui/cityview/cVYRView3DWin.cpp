@@ -28,6 +28,7 @@
 #include "gameui/common/cIVYRWinTrendBar.h"
 #include "gameui/common/cVYRButtonMenuItem.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"

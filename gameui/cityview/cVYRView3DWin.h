@@ -41,6 +41,7 @@ class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 class cVYRGraphPanel;
 class cVYRMyPellPanel;
+class cVYRWinCommonWindow;
 struct KWCommandRecord;
 class cKWCommandParameters;
 
@@ -197,6 +198,8 @@ public:
                     Uint32 mode) override;
     void RemoveToolTip(Uint32 id) override;
     const std::list<sToolTip>& GetToolTips() const { return mToolTips; }
+    // The balloon that shows the first tip by the pointer; null when the city screen has none.
+    cVYRWinCommonWindow* GetToolTipWindow() const { return mCommonWindow.get(); }
     void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags) override;
     void ClearPointerText(Uint32 id) override { RemoveToolTip(id); }
 
@@ -434,6 +437,8 @@ private:
     void _ScrollBegin();
     void _ScrollEnd();
     void _RefreshToolTip();
+    // A shown tip points at the cursor position.
+    void _MoveToolTip();
     void _UpdateCostLabel(Float32 dt);
     // Fills the overlay's surface with the amount in the state's colour over a black outline.
     void _DrawCostLabel();
@@ -613,6 +618,9 @@ private:
     KWRect mCostTextArea{};
     cKWRefPtr<cIKWBitmap> mOverlaySurface;
     cKWRefPtr<cIKWWinBMP> mOverlayPicture;
+    // The tool tips' balloon, and a picture kept for it.
+    cKWRefPtr<cVYRWinCommonWindow> mCommonWindow;
+    cKWRefPtr<cIKWBitmap> mCommonWindowPicture;
     Float32 mCostRemainingMs = 0.0f;
     std::unordered_map<Uint32, Uint32> mViewTags;
     cVYRPlopModeRegistry mPlopModeRegistry;

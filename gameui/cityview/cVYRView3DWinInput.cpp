@@ -196,6 +196,7 @@ bool cVYRView3DWin::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         mDragged = true;
     mCursor[0] = x;
     mCursor[1] = y;
+    _MoveToolTip();
     _PlaceCostLabel();
     auto call = [&](cVYRViewInputControl& c) { return c.OnMouseMove(x, y, flags); };
     _WalkSecondary(call, true);
@@ -252,6 +253,9 @@ void cVYRView3DWin::OnMouseExitView()
     _EvaluateScroll();
     mCursor[0] = -10000;
     mCursor[1] = -10000;
+    // Nothing is hidden: the tip and the label go with the cursor, out of sight.
+    _MoveToolTip();
+    _PlaceCostLabel();
     if (cVYRViewInputControl* current = GetCurrentInputControl())
         current->OnMouseLeave();
     _WalkSecondary([](cVYRViewInputControl& c) { return c.OnMouseLeave(); }, true);

@@ -5,12 +5,15 @@
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRViewCamera.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "gfx/2d/cIKWBitmapTint.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "render/cIVYR3DRender.h"
@@ -20,6 +23,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cIKWLanguage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,17 +443,32 @@ bool cVYRView3DWin::PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter
 void cVYRView3DWin::SetToolTip(Uint32 id, Uint32 priority, const cIKWString* title,
                                const cIKWString* body, Uint32 mode)
 {
-    mToolTips.remove_if([id](const sToolTip& tip) { return tip.id == id; });
-    if (title || body)
+    const auto empty = [](const cIKWString* text) { return !text || text->Strlen() == 0; };
+    if (empty(title) && empty(body))
     {
-        sToolTip tip;
-        tip.id = id;
-        tip.priority = priority;
+        RemoveToolTip(id);
+        return;
+    }
+    const auto setTexts = [title, body, mode](sToolTip& tip) {
+        tip.title.FromChar("");
+        tip.body.FromChar("");
         if (title)
             tip.title.Copy(*title);
         if (body)
             tip.body.Copy(*body);
         tip.mode = mode;
+    };
+    // A known id keeps its priority and its place.
+    auto known = std::find_if(mToolTips.begin(), mToolTips.end(),
+                              [id](const sToolTip& tip) { return tip.id == id; });
+    if (known != mToolTips.end())
+        setTexts(*known);
+    else
+    {
+        sToolTip tip;
+        tip.id = id;
+        tip.priority = priority;
+        setTexts(tip);
         // Before the first entry of the same or a lower priority: the newest of equals leads.
         auto at =
             std::find_if(mToolTips.begin(), mToolTips.end(),
@@ -472,7 +491,49 @@ void cVYRView3DWin::RemoveToolTip(Uint32 id)
 
 void cVYRView3DWin::_RefreshToolTip()
 {
-    // The tool tip window comes with the city screen's child windows; the list is its content.
+    if (!mCommonWindow)
+        return;
+    if (mToolTips.empty())
+    {
+        mCommonWindow->Hide();
+        return;
+    }
+    const sToolTip& tip = mToolTips.front();
+    mCommonWindow->SetTitle(tip.title);
+    if (tip.mode == 1)
+    {
+        // The price the tool tells goes under the tip's own text.
+        cPXString amount;
+        cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+        const cIKWLanguage* language =
+            languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+        if (!language || !language->FormatMoney(Sint64(mCostAmount), amount, cPXString("\u00a7")))
+            amount.Sprintf("\u00a7%u", mCostAmount);
+        cPXString body(tip.body);
+        if (body.Strlen() != 0)
+            body.Append("\n");
+        body.Append(amount);
+        mCommonWindow->SetText(body);
+    }
+    else
+        mCommonWindow->SetText(tip.body);
+    if (mCommonWindow->IsVisible())
+        return;
+    Sint32 x = mCursor[0];
+    Sint32 y = mCursor[1];
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->GetCursorPosInWindow(this, x, y);
+    mCommonWindow->SetAnchor({x, y});
+    mCommonWindow->Show();
+    mCommonWindow->SetFlag(kKWWinFlagSortable, true);
+    mCommonWindow->BringToFront();
+    mCommonWindow->SetFlag(kKWWinFlagSortable, false);
+}
+
+void cVYRView3DWin::_MoveToolTip()
+{
+    if (mCommonWindow && mCommonWindow->IsVisible())
+        mCommonWindow->SetAnchor({mCursor[0], mCursor[1]});
 }
 
 // Cost label
@@ -530,6 +591,10 @@ void cVYRView3DWin::PlaceCostLabel(const Float32 (&point)[3])
         return;
     mCostPosition[0] = mCostFrozenPosition[0] = static_cast<Sint32>(std::lround(screen[0]));
     mCostPosition[1] = mCostFrozenPosition[1] = static_cast<Sint32>(std::lround(screen[1]));
+    // The place stands for the cursor: the tip points at it too.
+    mCursor[0] = mCostPosition[0];
+    mCursor[1] = mCostPosition[1];
+    _MoveToolTip();
     if (mCostMode == 2)
         _PlaceCostLabel();
     else if (mCostMode == 1 && mOverlayPicture)

@@ -15,6 +15,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
@@ -58,6 +59,12 @@ constexpr Uint32 kPanelsTextGroup = 0x6a231eaa;
 constexpr Uint32 kControlBarLayout = 0xc973b411;
 constexpr Uint32 kControlBarID = 0x0987b48f;
 constexpr Uint32 kRestoreButtonID = 0x43;
+// The tool tips' balloon: its title and text styles, its skin, and a picture kept for later.
+constexpr Uint32 kToolTipTitleStyle = 0xa85f1a83;
+constexpr Uint32 kToolTipTextStyle = 0xe9c86c9d;
+constexpr Uint32 kToolTipPictureGroup = 0x46a006b0;
+constexpr Uint32 kToolTipSkin = 0x14416190;
+constexpr Uint32 kToolTipKeptPicture = 0x14416160;
 constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
 constexpr Uint32 kRestoreButtonPicture = 0x53244588;
 constexpr Uint32 kPanelsPictureGroup = 0x46a006b0;
@@ -421,6 +428,20 @@ void cVYRView3DWin::_CreateChildWindows()
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
     VYRInstallTerrainDialogs(true);
 
+    // The tool tips' balloon waits hidden until a tool has a tip to show.
+    mCommonWindow = new cVYRWinCommonWindow(GetWinMgr(), GetWinMgrContext());
+    mCommonWindow->SetTitleFont(kToolTipTitleStyle);
+    mCommonWindow->SetTextFont(kToolTipTextStyle);
+    mCommonWindow->Hide();
+    {
+        cKWRefPtr<cIKWBitmap> skin;
+        skin.Attach(LoadLayoutImage(kToolTipPictureGroup, kToolTipSkin));
+        if (skin)
+            mCommonWindow->SetSkin(skin.get(), -1, -1);
+    }
+    mCommonWindowPicture.Attach(LoadLayoutImage(kToolTipPictureGroup, kToolTipKeptPicture));
+    AddChild(mCommonWindow.get());
+
     mTipController = new cVYRAdvicePopupController();
     mTipController->Register();
 
@@ -536,6 +557,14 @@ void cVYRView3DWin::_DestroyChildWindows()
     mOverlayPicture.Reset();
     mOverlaySurface.Reset();
     mCostMode = 0;
+    if (mCommonWindow)
+    {
+        cKWRefPtr<cIKWWin> balloon(mCommonWindow.get());
+        PanelsTakeDown(balloon);
+    }
+    mCommonWindow.Reset();
+    mToolTips.clear();
+    mCommonWindowPicture.Reset();
     if (mMyPellPanel)
         mMyPellPanel->Shutdown();
     mMyPellPanel.Reset();

@@ -42,6 +42,7 @@
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
@@ -3985,9 +3986,15 @@ TEST_F(CityScreenIndicators, ACostPlacedAtAWorldPointShowsAtItsScreenPlace)
     v.OnMouseMove(20, 30, 0);
     v.ShowCost(50);
     EXPECT_EQ(window->GetRight(), 20 - 15) << "by the pointer first";
+    const cPXString tipText("tip");
+    v.SetToolTip(1, 0, nullptr, &tipText, 0);
     v.PlaceCostLabel(limousine);
     EXPECT_EQ(window->GetRight(), x - 15);
     EXPECT_EQ(window->GetTop(), y - 15);
+    ASSERT_TRUE(v.GetToolTipWindow());
+    EXPECT_EQ(v.GetToolTipWindow()->GetAnchor().x, x) << "the tip points at the place too";
+    EXPECT_EQ(v.GetToolTipWindow()->GetAnchor().y, y);
+    v.RemoveToolTip(1);
     v.SetCostDisplay(true);
     v.OnMouseMove(100, 100, 0);
     EXPECT_EQ(v.GetCostLabelMode(), 2u);
@@ -4005,6 +4012,93 @@ TEST_F(CityScreenIndicators, ACostPlacedAtAWorldPointShowsAtItsScreenPlace)
     view.Reset();
     frameWork.RemoveSystemService(fonts.get());
     frameWork.RemoveSystemService(graphics.get());
+}
+
+
+// The tool tips' balloon comes with the city screen, hidden and skinned. The first tip of the
+// list shows in it by the pointer, where the window manager last saw the mouse, and follows the
+// pointer's moves, also out of the view; a tip of the price mode also tells the view's amount;
+// with the list emptied the balloon hides.
+TEST_F(CityScreenIndicators, TheFirstToolTipShowsInTheBalloonByThePointerUntilTheListIsEmpty)
+{
+    const cKWRefPtr<cIndicatorFonts> fonts(new cIndicatorFonts());
+    ASSERT_TRUE(fonts->font) << "DejaVu Sans is missing";
+    frameWork.AddSystemService(fonts.get());
+    CacheAppServices();
+    pictures.Add(0x14416190, 80, 80);
+    cVYRView3DWin& v = StartCity();
+    cVYRWinCommonWindow* tip = v.GetToolTipWindow();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(tip->IsVisible());
+    EXPECT_TRUE(tip->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_EQ(tip->GetSkin(), pictures.pictures[0x14416190].get());
+    const auto text = [](const cIKWString& s) { return std::string(s.ToChar(), s.Strlen()); };
+    const auto pointer = [this](Sint32 x, Sint32 y) {
+        KWWinMsg move;
+        move.type = kKWWinMsgMouseMove;
+        move.word1 = Uint32(x);
+        move.word2 = Uint32(y);
+        manager->HandleMouseInput(move);
+    };
+
+    pointer(300, 200);
+    const cPXString title("Zoning"), body("3 buildings in the way"), steep("Too steep");
+    v.SetToolTip(1, 0, &title, &body, 0);
+    EXPECT_TRUE(tip->IsVisible());
+    EXPECT_EQ(text(tip->GetTitle()), "Zoning");
+    EXPECT_EQ(text(tip->GetText()), "3 buildings in the way");
+    EXPECT_EQ(tip->GetAnchor().x, 300);
+    EXPECT_EQ(tip->GetAnchor().y, 200);
+    KWRect first{};
+    tip->GetArea(first);
+    EXPECT_GT(first.right - first.left, 0);
+    // A shown balloon stands beside the pointer, within reach of it.
+    EXPECT_LT(std::abs((first.left + first.right) / 2 - 300), 200);
+    EXPECT_LT(std::abs((first.top + first.bottom) / 2 - 200), 150);
+
+    pointer(340, 260);
+    EXPECT_EQ(tip->GetAnchor().x, 340);
+    EXPECT_EQ(tip->GetAnchor().y, 260);
+    KWRect moved{};
+    tip->GetArea(moved);
+    EXPECT_EQ(moved.left - first.left, 40) << "the balloon follows the pointer";
+
+    // A tip of higher priority in the price mode shows first, with the amount under its text.
+    v.ShowAmountLabel(250);
+    v.SetToolTip(2, 5, nullptr, &steep, 1);
+    EXPECT_EQ(text(tip->GetTitle()), "");
+    const std::string priced = text(tip->GetText());
+    EXPECT_EQ(priced.rfind("Too steep\n", 0), 0u) << priced;
+    EXPECT_NE(priced.find("250"), std::string::npos) << priced;
+    EXPECT_EQ(tip->GetAnchor().x, 340) << "a shown balloon stays where it is";
+
+    // Out of the view the balloon goes with the cursor, out of sight but not hidden.
+    v.OnMouseExitView();
+    EXPECT_TRUE(tip->IsVisible());
+    EXPECT_EQ(tip->GetAnchor().x, -10000);
+    pointer(120, 150);
+    EXPECT_EQ(tip->GetAnchor().x, 120);
+
+    v.RemoveToolTip(2);
+    EXPECT_EQ(text(tip->GetText()), "3 buildings in the way") << "no amount in mode 0";
+    const cPXString none("");
+    v.SetToolTip(1, 0, &none, &none, 0);
+    EXPECT_TRUE(v.GetToolTips().empty()) << "two empty texts take the tip away";
+    EXPECT_FALSE(tip->IsVisible());
+
+    // Shown again, it comes up where the pointer is now.
+    pointer(500, 100);
+    v.SetToolTip(3, 0, nullptr, &body, 0);
+    EXPECT_TRUE(tip->IsVisible());
+    EXPECT_EQ(tip->GetAnchor().x, 500);
+    EXPECT_EQ(tip->GetAnchor().y, 100);
+    view->Shutdown();
+    EXPECT_EQ(v.GetToolTipWindow(), nullptr);
+    EXPECT_TRUE(v.GetToolTips().empty());
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(fonts.get());
 }
 
 namespace

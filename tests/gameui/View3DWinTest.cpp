@@ -1390,13 +1390,30 @@ TEST_F(View3DWin, ToolTipsByDescendingPriorityNewestFirstAmongEquals)
     for (const auto& tip : v.GetToolTips())
         order.push_back(tip.id);
     EXPECT_EQ(order, (std::vector<Uint32>{3, 2, 1, 4}));
+    // A known id takes the new texts and mode but keeps its priority and its place.
+    const cPXString again("again"), none("");
+    v.SetToolTip(4, 9, &again, nullptr, 1);
+    order.clear();
+    for (const auto& tip : v.GetToolTips())
+        order.push_back(tip.id);
+    EXPECT_EQ(order, (std::vector<Uint32>{3, 2, 1, 4}));
+    const auto& changed = v.GetToolTips().back();
+    EXPECT_EQ(changed.priority, 1u);
+    EXPECT_STREQ(changed.title.ToChar(), "again");
+    EXPECT_EQ(changed.body.Strlen(), 0u);
+    EXPECT_EQ(changed.mode, 1u);
+    v.SetToolTip(2, 5, &second, &high, 0);
+    v.SetToolTip(2, 5, nullptr, &high, 0);
+    EXPECT_EQ(std::next(v.GetToolTips().begin())->title.Strlen(), 0u) << "a null title empties it";
+    // Texts of no length count as none: the entry goes.
+    v.SetToolTip(4, 1, &none, &none, 0);
     v.SetToolTip(1, 5, nullptr, nullptr, 0);
     v.RemoveToolTip(42);
     v.RemoveToolTip(3);
     order.clear();
     for (const auto& tip : v.GetToolTips())
         order.push_back(tip.id);
-    EXPECT_EQ(order, (std::vector<Uint32>{2, 4}));
+    EXPECT_EQ(order, (std::vector<Uint32>{2}));
 }
 
 TEST_F(View3DWin, ViewTagsAnnounceOnlyTheFirstUseAndTheLastEnd)
