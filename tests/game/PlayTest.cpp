@@ -3059,6 +3059,119 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 namespace
 {
 
+const sGameRunResult& ToolTipRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-tool-tip";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+            // No delay after the tool: the script's wait would take the view's focus, which
+            // moves the tip out of sight with the cursor.
+            "vyrapp.DispatchFireTool()\n"
+            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"cancel.go\") do coroutine.yield() end\n"
+            "vyrapp.Cancel()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"cancelled.bmp\", 0, 0, 64, 48)\n";
+        // The pointer rests in the view while the fire dispatch tool is picked, then moves up
+        // and left with the tool still held; the tool is then put down.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 290 195; sleep 0.3; xdotool mousemove 300 200; sleep 1\n"
+                   "shoot before\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file tool.bmp\n"
+                   "sleep 1\n"
+                   "shoot tip\n"
+                   "xdotool mousemove 200 140; sleep 0.3; xdotool mousemove 180 130; sleep 1\n"
+                   "shoot moved\n"
+                   "touch \"$folder/cancel.go\"\n"
+                   "wait_file cancelled.bmp\n"
+                   "sleep 1\n"
+                   "shoot gone\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kToolTipRunPrefetched = PrefetchPlay([] { ToolTipRun(); });
+
+// The tool tip's balloon on a screen: the box of its cream body above the control bar, and the
+// dark pixels of its letters well inside that box, away from the frame's edge.
+struct sToolTipBalloon
+{
+    size_t fill = 0;
+    Uint32 left = ~0u, top = ~0u, right = 0, bottom = 0;
+    size_t letters = 0;
+
+    explicit sToolTipBalloon(const sScreen& screen)
+    {
+        for (Uint32 y = 0; y < 420; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+                if (screen.At(x, y) == kQueryBalloonFill)
+                {
+                    ++fill;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        for (Uint32 y = top + 4; fill && y + 4 <= bottom; ++y)
+            for (Uint32 x = left + 6; x + 6 <= right; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                letters += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
+                           (pixel & 0xff) < 0x80;
+            }
+    }
+};
+
+} // namespace
+
+// With the fire dispatch tool picked, its tip, the units free, stands in a balloon just above
+// the pointer in the city view, with its text written in it; the balloon follows the pointer
+// when it moves, and goes when the tool is put down. Before the tool there is none.
+TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
+{
+    const sGameRunResult& result = ToolTipRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, tip, moved, gone;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(tip.Read(folder / "tip.ppm")) << result.log;
+    ASSERT_TRUE(moved.Read(folder / "moved.ppm")) << result.log;
+    ASSERT_TRUE(gone.Read(folder / "gone.ppm")) << result.log;
+    EXPECT_EQ(sToolTipBalloon(before).fill, 0u) << "a balloon before the tool";
+    const struct
+    {
+        const sScreen& screen;
+        Uint32 x, y;
+    } shown[] = {{tip, 300, 200}, {moved, 180, 130}};
+    for (const auto& c : shown)
+    {
+        const sToolTipBalloon balloon(c.screen);
+        EXPECT_GT(balloon.fill, 300u) << "no balloon by " << c.x << "," << c.y;
+        // Above the pointer, across it, and small: a line of text.
+        EXPECT_LT(balloon.bottom, c.y);
+        EXPECT_GT(balloon.bottom + 60, c.y);
+        EXPECT_LE(balloon.left, c.x);
+        EXPECT_GE(balloon.right, c.x);
+        EXPECT_LT(balloon.right - balloon.left, 250u);
+        EXPECT_GT(balloon.letters, 40u) << "the balloon by " << c.x << "," << c.y << " has no text";
+    }
+    EXPECT_EQ(sToolTipBalloon(gone).fill, 0u) << "the balloon stays after the tool";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The light green that the ground of empty low-density residential lots takes in the city view;
 // the grass around them is darker and duller.
 bool ViewZoneGreen(Uint32 pixel)
