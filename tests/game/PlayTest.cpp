@@ -3172,6 +3172,73 @@ TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
 namespace
 {
 
+const sGameRunResult& PlopTipRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-plop-tip";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor panel's power plant menu and its first plant, as a player picks them; the
+        // pointer then goes onto the road, top left, and back onto the open ground below it,
+        // where the plant fits.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) + "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60; sleep 1.5\n"
+                   "shoot outside\n"
+                   "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1.5\n"
+                   "shoot fits\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPlopTipRunPrefetched = PrefetchPlay([] { PlopTipRun(); });
+
+} // namespace
+
+// With a power plant picked from the Mayor panel's menu, the pointer on the road brings up the
+// building tool's tip, what is in the plant's way, with its price, in a balloon below the
+// pointer near the screen's top; over open ground, where the plant fits, the tool has nothing
+// to tell and the balloon goes.
+TEST(PlayTest, ThePlantsTipTellsWhatIsInItsWayAndGoesWhereItFits)
+{
+    const sGameRunResult& result = PlopTipRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen outside, fits;
+    ASSERT_TRUE(outside.Read(folder / "outside.ppm")) << result.log;
+    ASSERT_TRUE(fits.Read(folder / "fits.ppm")) << result.log;
+    const sToolTipBalloon balloon(outside);
+    EXPECT_GT(balloon.fill, 300u) << "no balloon on the road";
+    EXPECT_GT(balloon.top, 60u) << "below the pointer";
+    EXPECT_LT(balloon.top, 120u);
+    EXPECT_LE(balloon.left, 40u);
+    EXPECT_GE(balloon.right, 40u);
+    // The reason and the plant's price: two lines of letters.
+    EXPECT_GT(balloon.bottom - balloon.top, 24u);
+    EXPECT_GT(balloon.letters, 60u) << "the balloon has no text";
+    EXPECT_EQ(sToolTipBalloon(fits).fill, 0u) << "a balloon where the plant fits";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The light green that the ground of empty low-density residential lots takes in the city view;
 // the grass around them is darker and duller.
 bool ViewZoneGreen(Uint32 pixel)
