@@ -4203,8 +4203,9 @@ const bool kTrafficQueryRunPrefetched = PrefetchPlay([] { TrafficQueryRun(); });
 
 // The traffic query over a city with a road, a zoned block and a home placed beside the road:
 // resting on the home opens the balloon with the title of its residents' trips and what they
-// use; resting on the road, its network text goes to the view's text list and no balloon opens;
-// a click on the home draws its routes, and the game goes on unharmed.
+// use; resting on the road, its network text goes to the view's tool tip, which shows it in the
+// tips' balloon just above the pointer; a click on the home draws its routes, and the game goes
+// on unharmed.
 TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
 {
     const sGameRunResult& result = TrafficQueryRun();
@@ -4219,7 +4220,10 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     ASSERT_TRUE(home.Read(folder / "home.ppm")) << log;
     ASSERT_TRUE(clicked.Read(folder / "clicked.ppm")) << log;
     EXPECT_TRUE(ViewRoadGrey(road.At(300, 380))) << std::hex << road.At(300, 380);
-    EXPECT_EQ(sQueryBalloon(road).fill, 0u) << "a road's text has no balloon";
+    const sQueryBalloon roadTip(road);
+    EXPECT_GT(roadTip.fill, 300u) << "the road's text has no tip";
+    EXPECT_LT(roadTip.bottom, 380u) << "the road's tip stands above the mouse";
+    EXPECT_GT(roadTip.bottom + 60, 380u);
     const sQueryBalloon balloon(home);
     EXPECT_GT(balloon.fill, 400u) << "no balloon over the home";
     EXPECT_LT(balloon.bottom, 240u) << "the balloon stands above the mouse";
