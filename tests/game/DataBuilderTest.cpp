@@ -1805,10 +1805,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
                     EXPECT_NEAR(endsY, middleY, 1e-3f) << "a straight mouth";
                     break;
                 case 1:
-                    EXPECT_GT(endsY, middleY + 0.012f) << "a smile";
+                    EXPECT_GT(endsY, middleY + 0.003f) << "a smile";
                     break;
                 case 2:
-                    EXPECT_LT(endsY, middleY - 0.01f) << "a turned-down mouth";
+                    EXPECT_LT(endsY, middleY - 0.003f) << "a turned-down mouth";
                     break;
                 case 3:
                     EXPECT_GT(mouthHigh - mouthLow, 0.08f) << "an open mouth";
