@@ -680,3 +680,32 @@ TEST_F(AdvisorPanelDataSet, ThePlannersFaceTakesTheHeadOfEachMood)
         EXPECT_NE(face->GetCurrentModel(), nullptr) << "the head is in the art file";
     }
 }
+
+// Each advisor's button of the data set's layout opens the small panel of that advisor, with its
+// caption and name, and its face there holds its own neutral head.
+TEST_F(AdvisorPanelDataSet, EachAdvisorsButtonOpensItsPanelWithItsHead)
+{
+    const struct
+    {
+        Uint32 button;
+        const char* caption;
+    } buttons[] = {{0xaa15c795, "Utilities - Greta Lund"}, {0x6a15c7aa, "Safety - Jonas Brekke"},
+                   {0x6a15c7be, "Health - Mira Holm"},     {kPlanningButton, nullptr},
+                   {0xaa15c7e2, "Finance - Anton Veit"},   {0x2a15c7f1, "Traffic - Paul Sander"},
+                   {0x8a15c802, "Education - Ruth Ahlgren"}};
+    system->ShowAdvisorPanel();
+    for (size_t i = 0; i < std::size(buttons); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << kPanelAdvisors[i]);
+        Click(buttons[i].button);
+        EXPECT_EQ(panel->GetCurrentAdvisorID(), kPanelAdvisors[i]);
+        if (buttons[i].caption)
+            EXPECT_STREQ(Find(kVYRAdvisorCaptionIDs[0])->GetCaption().ToChar(), buttons[i].caption);
+        cVYRAdvisorFaceView* face = panel->GetFaceView(static_cast<Uint32>(i));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetPrimaryInstance(),
+                  0x7a0d1000u + static_cast<Uint32>(kPanelAdvisors[i]) * 16);
+        EXPECT_NE(face->GetCurrentModel(), nullptr);
+        Click(kSmallBackButton);
+    }
+}
