@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -487,7 +489,9 @@ namespace
 std::filesystem::path HeadsDataSetFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vh-advisors-heads-data-set";
+    // Of this process: test programs that run side by side each build their own.
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+           ("vh-advisors-heads-data-set-" + std::to_string(getpid()));
 }
 
 // The repository's data set, built once for the tests of the process; its folder goes when they
