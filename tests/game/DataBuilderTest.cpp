@@ -664,6 +664,10 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
          "src/manifest.txt:1: "},
+        {"a head of a mood the builder makes no face for", "t.txt", "",
+         "head 0x1 0x2 grinning e0b090 5a3a20 3a8a3a\n", "src/manifest.txt:1: "},
+        {"a head without its coat's colour", "t.txt", "", "head 0x1 0x2 pleased e0b090 5a3a20\n",
+         "src/manifest.txt:1: "},
         // Its door and windows would not fit, nor a block's three floors.
         {"a house too narrow for its door", "t.txt", "", "building 0x1 0x2 house 4 12 8 1\n",
          "src/manifest.txt:1: "},
