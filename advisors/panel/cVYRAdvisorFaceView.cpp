@@ -159,10 +159,9 @@ void cVYRAdvisorFaceView::_OpenWindowToHead()
     // where the head goes, and the head's draw lays the fill behind it.
     cIVYR3DRender* renderer = VYRGetCurrent3DRender();
     cVYRDrawContext* head = renderer ? renderer->GetDrawContext() : nullptr;
-    cIKW2DDrawContext* context =
-        mpWindow && mpView && mpCurrent && head && head->GetDriver()
-            ? mpWindow->GetWindow()->GetDrawContext()
-            : nullptr;
+    cIKW2DDrawContext* context = mpWindow && mpView && mpCurrent && head && head->GetDriver()
+                                     ? mpWindow->GetWindow()->GetDrawContext()
+                                     : nullptr;
     if (!context)
         return;
     context->PushRenderState();

@@ -586,8 +586,8 @@ Float32 _FaceSurface(Float32 x, Float32 y)
 
 // A flat mark on the face from (x0, y0) to (x1, y1), as thick as given, lifted off the surface
 // so that it lies in front of it.
-void _AddFaceStroke(std::vector<sModelFace>& faces, Float32 x0, Float32 y0, Float32 x1,
-                    Float32 y1, Float32 thickness, Uint32 colour)
+void _AddFaceStroke(std::vector<sModelFace>& faces, Float32 x0, Float32 y0, Float32 x1, Float32 y1,
+                    Float32 thickness, Uint32 colour)
 {
     const Float32 dx = x1 - x0, dy = y1 - y0;
     const Float32 length = std::sqrt(dx * dx + dy * dy);
@@ -654,8 +654,8 @@ std::vector<Uint8> VYRMakeHeadModel(const sVYRHeadModel& head)
                 middle[axis] = (a[axis] + b[axis] + c[axis] + d[axis]) * 0.25f;
             const tCorner outwards{middle[0], middle[1] - kHeadCentreY, middle[2]};
             const bool crown = middle[1] > kHeadCentreY + kHeadRadiusY * 0.55f;
-            const bool back = middle[2] > -kHeadRadiusZ * 0.2f &&
-                              middle[1] > kHeadCentreY - kHeadRadiusY * 0.3f;
+            const bool back =
+                middle[2] > -kHeadRadiusZ * 0.2f && middle[1] > kHeadCentreY - kHeadRadiusY * 0.3f;
             std::vector<tCorner> corners{a, b, c, d};
             if (ring == 0)
                 corners = {a, c, d};
@@ -711,8 +711,8 @@ std::vector<Uint8> VYRMakeHeadModel(const sVYRHeadModel& head)
         {
             const Float32 x0 = -half + 2.0f * half * static_cast<Float32>(i) / kPieces;
             const Float32 x1 = -half + 2.0f * half * static_cast<Float32>(i + 1) / kPieces;
-            _AddFaceStroke(faces, x0, mouthY + bend * x0 * x0, x1, mouthY + bend * x1 * x1,
-                           0.03f, kHeadMouth);
+            _AddFaceStroke(faces, x0, mouthY + bend * x0 * x0, x1, mouthY + bend * x1 * x1, 0.03f,
+                           kHeadMouth);
         }
     }
     return _WriteFacesModel(faces, "head");

@@ -548,10 +548,10 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(HeadsDataSetFailure(), "");
         AdvisorPanel::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_EQ(HeadsDataSetFailure(), "");
         rig = std::make_unique<cModelReadRig>();
         KWSetFrameWork(&frameWork);
         ASSERT_TRUE(frameWork.AddSystemService(rig->materials));
@@ -636,15 +636,14 @@ TEST_F(AdvisorPanelDataSet, EachOverviewFaceDrawsItsAdvisorsHeadFromTheDataSet)
         cVYRAdvisorFaceView* face = panel->GetFaceView(static_cast<Uint32>(i));
         EXPECT_GE(face->GetDrawCount(), 1u) << "its window drew it";
         const KWRect& area = face->GetScreenArea();
-        const std::string viewport =
-            "SetViewport(" + std::to_string(area.left) + "," +
-            std::to_string(screenHeight - area.bottom) + "," +
-            std::to_string(area.right - area.left) + "," + std::to_string(area.bottom - area.top) +
-            ")";
+        const std::string viewport = "SetViewport(" + std::to_string(area.left) + "," +
+                                     std::to_string(screenHeight - area.bottom) + "," +
+                                     std::to_string(area.right - area.left) + "," +
+                                     std::to_string(area.bottom - area.top) + ")";
         // From the viewport to the end of the draw: the window's colour and a fresh depth
         // buffer, the head's triangles, and the viewport as it was.
-        const auto at = std::find(renderer.driver.calls.begin(), renderer.driver.calls.end(),
-                                  viewport);
+        const auto at =
+            std::find(renderer.driver.calls.begin(), renderer.driver.calls.end(), viewport);
         ASSERT_NE(at, renderer.driver.calls.end()) << viewport;
         const auto end = std::find(at, renderer.driver.calls.end(), "EndExternalDrawing");
         ASSERT_NE(end, renderer.driver.calls.end());
@@ -653,9 +652,10 @@ TEST_F(AdvisorPanelDataSet, EachOverviewFaceDrawsItsAdvisorsHeadFromTheDataSet)
         { return std::find(draw.begin(), draw.end(), call) != draw.end(); };
         EXPECT_TRUE(has("ClearColor(" + DriverArg(222 / 255.0f) + "," + DriverArg(232 / 255.0f) +
                         "," + DriverArg(227 / 255.0f) + ",1)"));
-        EXPECT_TRUE(has("Clear(" + std::to_string(kKWGDriverClearDepth | kKWGDriverClearColor) +
-                        ")"));
-        EXPECT_TRUE(std::any_of(draw.begin(), draw.end(), [](const std::string& call)
+        EXPECT_TRUE(
+            has("Clear(" + std::to_string(kKWGDriverClearDepth | kKWGDriverClearColor) + ")"));
+        EXPECT_TRUE(std::any_of(draw.begin(), draw.end(),
+                                [](const std::string& call)
                                 { return call.rfind("DrawElements(", 0) == 0; }))
             << "the head's triangles";
         EXPECT_EQ(draw.back(), "SetViewport(0,0,0,0)") << "the driver's own viewport again";
@@ -693,9 +693,9 @@ TEST_F(AdvisorPanelDataSet, EachAdvisorsButtonOpensItsPanelWithItsHead)
     {
         Uint32 button;
         const char* caption;
-    } buttons[] = {{0xaa15c795, "Utilities - Greta Lund"}, {0x6a15c7aa, "Safety - Jonas Brekke"},
-                   {0x6a15c7be, "Health - Mira Holm"},     {kPlanningButton, nullptr},
-                   {0xaa15c7e2, "Finance - Anton Veit"},   {0x2a15c7f1, "Traffic - Paul Sander"},
+    } buttons[] = {{0xaa15c795, "Utilities - Greta Lund"},  {0x6a15c7aa, "Safety - Jonas Brekke"},
+                   {0x6a15c7be, "Health - Mira Holm"},      {kPlanningButton, nullptr},
+                   {0xaa15c7e2, "Finance - Anton Veit"},    {0x2a15c7f1, "Traffic - Paul Sander"},
                    {0x8a15c802, "Education - Ruth Ahlgren"}};
     system->ShowAdvisorPanel();
     for (size_t i = 0; i < std::size(buttons); ++i)

@@ -1745,9 +1745,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
         {
             SCOPED_TRACE(testing::Message() << std::hex << advisor.advisor << " mood " << mood);
             bool read = false;
-            const cKWRefPtr<cVYRModelResource> model = rig.Read(
-                RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, 0x7a0d1000 + advisor.advisor * 16 + mood}),
-                read);
+            const cKWRefPtr<cVYRModelResource> model =
+                rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1,
+                                            0x7a0d1000 + advisor.advisor * 16 + mood}),
+                         read);
             ASSERT_TRUE(read);
             ASSERT_EQ(model->mVertexBuffers.size(), 1u);
             const cVYRVertexBuffer& mesh = *model->mVertexBuffers[0];

@@ -6118,10 +6118,9 @@ struct sPanelHead
     const char* post;
     Uint32 coat;
 };
-constexpr sPanelHead kPanelHeads[] = {{"utilities", 0xe0a020}, {"safety", 0xc02828},
-                                      {"health", 0x30a0a0},    {"planning", 0x3a8a3a},
-                                      {"finance", 0x283c78},   {"traffic", 0x7040a0},
-                                      {"education", 0xc06a90}};
+constexpr sPanelHead kPanelHeads[] = {
+    {"utilities", 0xe0a020}, {"safety", 0xc02828},  {"health", 0x30a0a0},   {"planning", 0x3a8a3a},
+    {"finance", 0x283c78},   {"traffic", 0x7040a0}, {"education", 0xc06a90}};
 
 Uint32 CoatFront(Uint32 coat)
 {
