@@ -1684,9 +1684,8 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistic
 
 // The pictures the city screen's frames and the region's rating take: the vehicle menu's frame
 // as large as the other menus' frames, the three alert frames of 3 x 3 equal tiles, the rating
-// of 11 rows 100 wide; and the planning advisor's heads, a box of one unit for each of its
-// eight head animations.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesTheRatingAndTheAdvisorsHeads)
+// of 11 rows 100 wide.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
 {
     const fs::path out = Scratch("frames");
     sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
