@@ -168,8 +168,9 @@ void cVYRAdvisorFaceView::_OpenWindowToHead()
     context->SetBlendMode(0);
     context->SetModulate(false);
     context->SetColor(0x00000000u);
-    context->FillRect(
-        {0, 0, mScreenArea.right - mScreenArea.left, mScreenArea.bottom - mScreenArea.top});
+    // Only as wide as the head's viewport, which a pressed button narrows.
+    context->FillRect({0, 0, mScreenArea.right - mScreenArea.left - mHighlightShift,
+                       mScreenArea.bottom - mScreenArea.top});
     context->PopRenderState();
 }
 
