@@ -6189,6 +6189,98 @@ TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
 namespace
 {
 
+// An advisor's head in the data set: its coat's colour, as its front shows it, shaded by the
+// light from above.
+struct sPanelHead
+{
+    const char* post;
+    Uint32 coat;
+};
+constexpr sPanelHead kPanelHeads[] = {
+    {"utilities", 0xe0a020}, {"safety", 0xc02828},  {"health", 0x30a0a0},   {"planning", 0x3a8a3a},
+    {"finance", 0x283c78},   {"traffic", 0x7040a0}, {"education", 0xc06a90}};
+
+Uint32 CoatFront(Uint32 coat)
+{
+    Uint32 out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((coat >> shift & 0xff) * 65 / 100) << shift;
+    return out;
+}
+
+bool NearColour(Uint32 a, Uint32 b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+// The pixels of the area within a few steps of the colour.
+size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            count += NearColour(screen.At(x, y), colour, 6);
+    return count;
+}
+
+} // namespace
+
+// Every advisor's face window shows that advisor's head: in the overview each of the seven
+// squares holds a head in its own advisor's coat and no other's, on the square's pale ground,
+// and the planner's small and large panels show the planner's head.
+TEST(PlayTest, TheAdvisorsPanelShowsEachAdvisorsHeadInItsFaceWindow)
+{
+    const sCityPlay& play = AdvisorPanelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const fs::path folder = PlayFolder("vh-play-advisor-panel");
+    const auto read = [&folder](const std::string& name, sScreen& screen)
+    {
+        const fs::path ppm = folder / (name + ".heads.ppm");
+        const std::string convert =
+            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
+        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
+    };
+    sScreen overview, small, large;
+    ASSERT_TRUE(read("overview_0.bmp", overview)) << play.log;
+    ASSERT_TRUE(read("small_0.bmp", small)) << play.log;
+    ASSERT_TRUE(read("large_0.bmp", large)) << play.log;
+    constexpr Uint32 kFaceFill = 0xdee8e3;
+    // The overview's squares of 48 by 48, four in the top row and three below, from (340, 0).
+    for (size_t i = 0; i < std::size(kPanelHeads); ++i)
+    {
+        SCOPED_TRACE(kPanelHeads[i].post);
+        const Uint32 left = 340 + 16 + 72 * static_cast<Uint32>(i % 4);
+        const Uint32 top = i < 4 ? 28 : 112;
+        for (size_t j = 0; j < std::size(kPanelHeads); ++j)
+        {
+            const size_t coat = PixelsNear(overview, left, top, left + 48, top + 48,
+                                           CoatFront(kPanelHeads[j].coat));
+            if (i == j)
+                EXPECT_GT(coat, 120u) << "the advisor's coat";
+            else
+                EXPECT_LT(coat, 10u) << "the coat of the " << kPanelHeads[j].post << " advisor";
+        }
+        EXPECT_TRUE(NearColour(overview.At(left + 1, top + 1), kFaceFill, 2))
+            << std::hex << overview.At(left + 1, top + 1);
+    }
+    // The small panel's square of 64 by 64 at (328, 28) and the large one's of 96 by 96 at
+    // (228, 28).
+    const Uint32 planning = CoatFront(kPanelHeads[3].coat);
+    EXPECT_GT(PixelsNear(small, 328, 28, 392, 92, planning), 200u);
+    EXPECT_GT(PixelsNear(large, 228, 28, 324, 124, planning), 450u);
+    EXPECT_LT(PixelsNear(large, 228, 28, 324, 124, CoatFront(kPanelHeads[1].coat)), 10u);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // A script that opens an empty city, counts its network pieces, replays a drag with the road
 // tool from column 10 to 20 of row 10 and counts them again. The snapshot is named after the
 // drag's answer and the two counts.
