@@ -12,8 +12,8 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
-#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/cVYRTokenExpander.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -384,16 +384,18 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
         gen->GetClientRect(client);
     const Sint32 width = size.x + client.left + (panel->GetWidth() - client.right);
     const Sint32 height = size.y + client.top + (panel->GetHeight() - client.bottom);
-    // Centred over the pressed button, clear of the control bar, inside the view.
+    // Above the pressed button and the control bar, centred over the button, inside the view;
+    // the button stays clear for the press that closes the menu.
     KWRect place{}, mine{}, bar{};
     pressed->GetScreenArea(place);
     GetScreenArea(mine);
     if (mUIRoot)
         mUIRoot->GetScreenArea(bar);
     const Sint32 barTop = mUIRoot ? bar.top - mine.top : GetHeight();
+    const Sint32 below = std::min(place.top - mine.top, barTop) - kButtonsMenuMargin;
     const Sint32 centre = (place.left + place.right) / 2 - mine.left;
     const Sint32 left = std::clamp(centre - width / 2, 0, std::max(GetWidth() - width, 0));
-    const Sint32 top = std::max(barTop - kButtonsMenuMargin - height, 0);
+    const Sint32 top = std::max(below - height, 0);
     panel->SetArea(left, top, left + width, top + height);
     list->SetArea(client.left, client.top, client.left + size.x, client.top + size.y);
     list->SetID(kButtonsMenuListId);

@@ -2345,8 +2345,7 @@ protected:
         if (title != 0)
         {
             SetPropertyUint32Array(set, 0x8a416a99, {kKWTextResourceType, 0x6a231eaa, title});
-            SetPropertyUint32Array(set, 0xca416ab5,
-                                   {kKWTextResourceType, 0x6a231eaa, title + 1});
+            SetPropertyUint32Array(set, 0xca416ab5, {kKWTextResourceType, 0x6a231eaa, title + 1});
         }
         if (menu != 0)
             SetPropertyUint32(set, 0x8a2602ba, menu);
@@ -2404,8 +2403,8 @@ TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickSta
     EXPECT_STREQ(fire->GetDescription().ToChar(), "Sets a building ablaze.");
     EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "not an item menu";
 
-    // The panel keeps its margins of 6 round two rows, centred over the button and clear of the
-    // control bar.
+    // The panel keeps its margins of 6 round two rows, centred above the button, which stays
+    // clear for the press that closes it.
     cIKWWin* panel = view->GetModalPanel();
     KWRect button{}, placed{}, bar{}, list{};
     god->FindWindowByID(kButton)->GetScreenArea(button);
@@ -2417,7 +2416,8 @@ TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickSta
     EXPECT_EQ(placed.bottom - list.bottom, 6);
     EXPECT_EQ(placed.right - placed.left, 44 + 12);
     EXPECT_LE(std::abs((placed.left + placed.right) / 2 - (button.left + button.right) / 2), 1);
-    EXPECT_EQ(placed.bottom, bar.top - 10);
+    EXPECT_EQ(placed.bottom, button.top - 10);
+    EXPECT_LT(button.top, bar.top);
 
     Choose(*menu, 1);
     EXPECT_EQ(DisasterId(), 0xd2u);
@@ -2448,7 +2448,8 @@ TEST_F(CityDisasterMenu, AMenuPanelShowsOneToSixRowsAndKeepsItsSavedState)
     StartCity();
     cIKWWin* god = God();
     ASSERT_NE(god, nullptr);
-    const auto list = [](Uint32 count) {
+    const auto list = [](Uint32 count)
+    {
         cKWRefPtr<cVYRWinButtonMenu> made(new cVYRWinButtonMenu());
         for (Uint32 i = 0; i < count; ++i)
         {
