@@ -4829,6 +4829,109 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
 namespace
 {
 
+// Where the God panel's Disasters button is, and the fire, the menu's first row, once it is open.
+constexpr Uint32 kPlayDisastersX = 119, kPlayDisastersY = 380;
+constexpr Uint32 kPlayFireX = 119, kPlayFireY = 282;
+
+const sGameRunResult& DisasterMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-disaster-menu";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
+        };
+        // The God tab, its Disasters button, the menu's fire, then a click on the plant; the
+        // mouse then rests on the control bar. The fires are counted through the net command
+        // port before and after.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n" +
+                   at(53, 450) +
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "count() {\n"
+                   "  i=0\n"
+                   "  until net_command 'GetOccupantCount Fire\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
+                   "    sleep 0.5; i=$((i + 1))\n"
+                   "  done\n"
+                   "}\n"
+                   "count unburnt\n" +
+                   at(kPlayDisastersX, kPlayDisastersY) +
+                   "shoot menu\n" +
+                   at(kPlayFireX, kPlayFireY) + at(300, 262) +
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot after\n"
+                   "count burning\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// In a founded city the player opens the God panel's disaster menu, which lists the data set's
+// disasters above its button, picks the fire and clicks on the plant: the plant burns, and the
+// red frame of a disaster lines the city view.
+TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
+{
+    const sGameRunResult& result = DisasterMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, menu, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    const auto fires = [&folder](const char* name)
+    {
+        const std::string reply = ReadAll(folder / name);
+        return reply.rfind("0 ", 0) == 0 ? std::atoi(reply.c_str() + 2) : -1;
+    };
+    // The menu's rows show the fire's orange icon above the toxic spill's green one.
+    const Uint32 fire = menu.At(kPlayFireX, kPlayFireY);
+    const Uint32 toxic = menu.At(kPlayFireX, kPlayFireY + 49);
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>(pixel >> shift & 0xff); };
+    EXPECT_GT(channel(fire, 16), channel(fire, 0) + 100) << Hex(fire);
+    EXPECT_GT(channel(toxic, 8), channel(toxic, 0) + 80) << Hex(toxic);
+    EXPECT_GT(channel(toxic, 8), channel(toxic, 16)) << Hex(toxic);
+    EXPECT_NE(before.At(kPlayFireX, kPlayFireY), fire) << "no menu";
+    // The plant burns: one fire, and the disaster's red frame lines the view's edges.
+    EXPECT_EQ(fires("unburnt.txt"), 0) << result.log;
+    EXPECT_EQ(fires("burning.txt"), 1) << ReadAll(folder / "burning.txt") << result.log;
+    const auto red = [&channel](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 10; y < 420; ++y)
+            for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
+            {
+                const Uint32 pixel = screen.At(x, y);
+                count +=
+                    channel(pixel, 16) > 180 && channel(pixel, 8) < 70 && channel(pixel, 0) < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(red(before), 0u);
+    EXPECT_GT(red(after), 1500u) << "no disaster frame";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The run in which the developer's recorder code opens the animation recorder over an empty
 // city: Start begins a recording, a second press stops it and the question about the frames
 // comes up, which Escape answers with no. The screen is taken at each step.
