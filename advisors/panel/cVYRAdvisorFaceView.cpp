@@ -5,6 +5,7 @@
 #include "city/VYRAnimationTicks.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWMessage.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
@@ -139,6 +140,7 @@ bool cVYRAdvisorFaceView::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
         {
             if (mpWindow)
                 mpWindow->GetWindow()->GetScreenArea(mScreenArea);
+            _OpenWindowToHead();
             DrawHead();
             // Drawn again next frame: the window's separate pass keeps this inside the face.
             if (mpWindow)
@@ -148,6 +150,28 @@ bool cVYRAdvisorFaceView::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
         default:
             return false;
     }
+}
+
+void cVYRAdvisorFaceView::_OpenWindowToHead()
+{
+    // The windows reach the screen as one picture laid over the 3D frame after they have all
+    // drawn, so the window's fill would hide the head drawn beneath it: the window is left clear
+    // where the head goes, and the head's draw lays the fill behind it.
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    cVYRDrawContext* head = renderer ? renderer->GetDrawContext() : nullptr;
+    cIKW2DDrawContext* context = mpWindow && mpView && mpCurrent && head && head->GetDriver()
+                                     ? mpWindow->GetWindow()->GetDrawContext()
+                                     : nullptr;
+    if (!context)
+        return;
+    context->PushRenderState();
+    context->SetBlendMode(0);
+    context->SetModulate(false);
+    context->SetColor(0x00000000u);
+    // Only as wide as the head's viewport, which a pressed button narrows.
+    context->FillRect({0, 0, mScreenArea.right - mScreenArea.left - mHighlightShift,
+                       mScreenArea.bottom - mScreenArea.top});
+    context->PopRenderState();
 }
 
 void cVYRAdvisorFaceView::_AttachWindow(cIKWWinGen* window)
@@ -337,7 +361,12 @@ void cVYRAdvisorFaceView::DrawHead()
     mpView->SetScreenSize(static_cast<Float32>(width), static_cast<Float32>(h));
     context->SetDepthTest(true);
     driver->ClearDepth(1.0);
-    driver->Clear(kKWGDriverClearDepth);
+    Uint8 red = 0, green = 0, blue = 0;
+    if (mpWindow)
+        mpWindow->GetWindow()->GetFillColorRGB(red, green, blue);
+    driver->ClearColor(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
+                       static_cast<float>(blue) / 255.0f, 1.0f);
+    driver->Clear(kKWGDriverClearDepth | kKWGDriverClearColor);
     context->ResetAllTextureUnits();
     cVYRViewProjection* previous = context->GetViewProjection();
     context->SetViewProjection(mpView.get());

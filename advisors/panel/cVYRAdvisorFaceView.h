@@ -93,6 +93,7 @@ private:
 
     void _AttachWindow(cIKWWinGen* window);
     void _DetachWindow();
+    void _OpenWindowToHead();
     void _Restart(const cKWRefPtr<cIVYRModelDrawable>& model);
 
     Uint32 mRefCount = 0;

@@ -5,11 +5,22 @@
 game = {}
 
 -- The advisors of the data set: a planning advisor that greets a new mayor once the city is
--- running, and the five residents the player may move into the city, each of whom says so once
--- moved in. The planner's head in the advisors' panel is a box of the colour of its mood:
--- neutral, pleased, concerned, alarmed, each with a second animation of a lighter shade.
+-- running, six more in the advisors' panel who have no advice of their own yet, and the five
+-- residents the player may move into the city, each of whom says so once moved in.
 advisors = { { id = 0x17, class_id = 0x2a5f877d, advice_type = 0x7a0d,
     caption = 'text@0x7a0d0000', name = 'Ilse Marek' },
+  { id = 0x19, class_id = 0xeac937b4, advice_type = 0x7a19, caption = 'Utilities',
+    name = 'Greta Lund' },
+  { id = 0x15, class_id = 0xeac937b4, advice_type = 0x7a15, caption = 'Safety',
+    name = 'Jonas Brekke' },
+  { id = 0x16, class_id = 0xeac937b4, advice_type = 0x7a16, caption = 'Health',
+    name = 'Mira Holm' },
+  { id = 0x18, class_id = 0xeac937b4, advice_type = 0x7a18, caption = 'Finance',
+    name = 'Anton Veit' },
+  { id = 0x1a, class_id = 0xeac937b4, advice_type = 0x7a1a, caption = 'Traffic',
+    name = 'Paul Sander' },
+  { id = 0x1b, class_id = 0xeac937b4, advice_type = 0x7a1b, caption = 'Education',
+    name = 'Ruth Ahlgren' },
   { id = 0x7a0e0001, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
     name = 'Resident' },
   { id = 0x7a0e0002, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
@@ -21,9 +32,15 @@ advisors = { { id = 0x17, class_id = 0x2a5f877d, advice_type = 0x7a0d,
   { id = 0x7a0e0005, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
     name = 'Resident' } }
 
-advisor_heads = { { advisor_type = 0x17, advisor_gender = 1,
-    [0] = 0x7a0d1000, [1] = 0x7a0d1001, [2] = 0x7a0d1002, [3] = 0x7a0d1003,
-    [4] = 0x7a0d1004, [5] = 0x7a0d1005, [6] = 0x7a0d1006, [7] = 0x7a0d1007 } }
+-- Each panel advisor's head by mood: neutral, pleased, concerned and alarmed at 0 to 3, and
+-- their second animations at 4 to 7, which are the same heads.
+local function head(advisor)
+  local base = 0x7a0d1000 + advisor * 16
+  return { advisor_type = advisor, advisor_gender = 1, [0] = base, [1] = base + 1,
+    [2] = base + 2, [3] = base + 3, [4] = base, [5] = base + 1, [6] = base + 2, [7] = base + 3 }
+end
+advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), head(0x1a),
+  head(0x1b) }
 
 advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0d0001', message = 'text@0x7a0d0002', trigger = '1', frequency = 1,

@@ -20,3 +20,12 @@ effect success_effect
 end
 effect failure_effect
 end
+
+# The disasters of the God panel's menu, set off where the player clicks: the building there
+# catches fire, or poison spills on the ground.
+effect disaster_fire_trigger
+  gameEffect -single -burn 100
+end
+effect disaster_toxic_trigger
+  gameEffect -single -toxic 1
+end

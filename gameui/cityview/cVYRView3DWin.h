@@ -376,6 +376,13 @@ public:
     // The modal panel of the layout: a second request for the open one closes it.
     void OpenModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
     void OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
+    // The first modal panel as a menu: the layout's panel, above the pressed button, sized round
+    // the list, which lays out its own items; a second request closes it. The saved state (null
+    // for none) gets the list's row and selection back when it closes.
+    void OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,
+                       Uint32 panelId, std::array<Uint32, 2>* state);
+    // The id by which the view knows a menu panel among the modal panels.
+    static constexpr Uint32 kMenuPanelId = 5;
     void CloseModalPanel();
     void CloseSecondModalPanel();
     // The three speed buttons: the one of the simulator's speed is on, and each shows the lower
@@ -667,6 +674,7 @@ private:
     // The two modal panels with the ids that toggle them; the second holds the item menus.
     cKWRefPtr<cIKWWin> mModalPanel;
     Uint32 mModalPanelId = 0;
+    std::array<Uint32, 2>* mModalPanelState = nullptr;
     cKWRefPtr<cIKWWin> mSecondModalPanel;
     Uint32 mSecondModalPanelId = 0;
     std::array<Uint32, 2>* mSecondModalPanelState = nullptr;

@@ -12,8 +12,8 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
-#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/cVYRTokenExpander.h"
+#include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -31,6 +31,7 @@
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "web/dialogs/VYRWindowPlacement.h"
 
@@ -247,6 +248,15 @@ cVYRWinButtonMenu* ButtonsMenuOf(cIKWWin* frame)
     return dynamic_cast<cVYRWinButtonMenu*>(window);
 }
 
+// The God panel's disaster menu: the exemplars of the disasters that name a localised title,
+// each starting its disaster tool, in the menu panel of this layout, of 1 to 6 rows.
+constexpr Uint32 kButtonsDisasterMenu = 0x69b9324a;
+constexpr Uint32 kButtonsDisasterMenuLayout = 0x4a2b2fe2;
+constexpr Uint32 kButtonsDisasterMenuPanel = 0x8a2564a2;
+constexpr Uint32 kButtonsDisasterGroup = 0x29b6c670;
+constexpr Uint32 kButtonsDisasterToolClass = 0x4a2b2464;
+constexpr Uint32 kButtonsMenuPanelMaxRows = 6;
+
 // The God panel's click sound by zoom index.
 constexpr Uint32 kButtonsGodSounds[] = {0xea8b965c, 0x0a8b96a0, 0x4a8b96d4, 0x0a8b96f1, 0xca8b9720};
 // Terrain commands 5 and 6 post erosion of kind 0 and 1.
@@ -256,6 +266,28 @@ template <size_t N>
 bool ButtonsListed(const Uint32 (&list)[N], Uint32 id)
 {
     return std::find(std::begin(list), std::end(list), id) != std::end(list);
+}
+
+// The balloon that names the item under the mouse, hidden until then.
+void ButtonsGiveBalloon(cVYRWinButtonMenu& list, cIKWWinMgr* manager, cKWKeyboardState* context)
+{
+    const cKWRefPtr<cVYRWinCommonWindow> balloon(new cVYRWinCommonWindow(manager, context));
+    balloon->SetTitleFont(kButtonsMenuTitleFont);
+    balloon->SetTextFont(kButtonsMenuTextFont);
+    balloon->Hide();
+    list.SetTooltip(balloon.get());
+}
+
+// The menu's scroll row and chosen item, kept for its next opening.
+void ButtonsSaveMenuState(cIKWWin* panel, std::array<Uint32, 2>* state)
+{
+    if (!state)
+        return;
+    if (cVYRWinButtonMenu* list = ButtonsMenuOf(panel))
+    {
+        (*state)[0] = static_cast<Uint32>(list->GetScrollPos());
+        (*state)[1] = list->GetSelectedID();
+    }
 }
 
 void ButtonsTakeDown(cKWRefPtr<cIKWWin>& window, cIKWWinMsgFilter* filter)
@@ -326,20 +358,79 @@ void cVYRView3DWin::OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin*
     _OpenPanelOf(mSecondModalPanel, mSecondModalPanelId, layout, panelId);
 }
 
+void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
+                                  cVYRWinButtonMenu* list, Uint32 panelId,
+                                  std::array<Uint32, 2>* state)
+{
+    PopAllInputControls(false);
+    const bool same = mModalPanel && mModalPanelId == kMenuPanelId;
+    CloseModalPanel();
+    cIKWWin* pressed = source ? source->GetChildByID(button) : nullptr;
+    if (same || !list || !pressed)
+        return;
+    cKWRefPtr<cIKWWin> panel = _LoadChildWindow(layout, panelId);
+    if (!panel)
+        return;
+    list->SetItemMetrics(kButtonsMenuCell, kButtonsMenuCell, kButtonsMenuSpacing);
+    list->SetNotifyTarget(this);
+    KWPoint size{};
+    list->GetSizeForRows(size, std::clamp<Uint32>(list->GetCount(), 1, kButtonsMenuPanelMaxRows));
+    ButtonsGiveBalloon(*list, GetWinMgr(), GetWinMgrContext());
+
+    // The list takes the panel's client rectangle, and the panel keeps its margins round it.
+    KWRect client{0, 0, panel->GetWidth(), panel->GetHeight()};
+    cKWRefPtr<cIKWWinGen> gen;
+    if (panel->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) && gen)
+        gen->GetClientRect(client);
+    const Sint32 width = size.x + client.left + (panel->GetWidth() - client.right);
+    const Sint32 height = size.y + client.top + (panel->GetHeight() - client.bottom);
+    // Above the pressed button and the control bar, centred over the button, inside the view;
+    // the button stays clear for the press that closes the menu.
+    KWRect place{}, mine{}, bar{};
+    pressed->GetScreenArea(place);
+    GetScreenArea(mine);
+    if (mUIRoot)
+        mUIRoot->GetScreenArea(bar);
+    const Sint32 barTop = mUIRoot ? bar.top - mine.top : GetHeight();
+    const Sint32 below = std::min(place.top - mine.top, barTop) - kButtonsMenuMargin;
+    const Sint32 centre = (place.left + place.right) / 2 - mine.left;
+    const Sint32 left = std::clamp(centre - width / 2, 0, std::max(GetWidth() - width, 0));
+    const Sint32 top = std::max(below - height, 0);
+    panel->SetArea(left, top, left + width, top + height);
+    list->SetArea(client.left, client.top, client.left + size.x, client.top + size.y);
+    list->SetID(kButtonsMenuListId);
+    panel->AddChild(list);
+    list->Init();
+    list->Show();
+
+    panel->AddMsgFilter(this);
+    panel->SetFlag(kKWWinFlagSortable, true);
+    panel->BringToFront();
+    panel->Show();
+    mModalPanel = panel;
+    mModalPanelId = kMenuPanelId;
+    mModalPanelState = state;
+    if (auto* tutorial =
+            VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
+        tutorial && tutorial->IsTutorialRunning())
+        tutorial->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(list));
+    if (!state)
+        return;
+    list->ScrollTo(static_cast<Sint32>((*state)[0]));
+    list->SelectByID((*state)[1]);
+}
+
 void cVYRView3DWin::CloseModalPanel()
 {
+    ButtonsSaveMenuState(mModalPanel.get(), mModalPanelState);
     ButtonsTakeDown(mModalPanel, this);
     mModalPanelId = 0;
+    mModalPanelState = nullptr;
 }
 
 void cVYRView3DWin::CloseSecondModalPanel()
 {
-    if (mSecondModalPanelState)
-        if (cVYRWinButtonMenu* list = ButtonsMenuOf(mSecondModalPanel.get()))
-        {
-            (*mSecondModalPanelState)[0] = static_cast<Uint32>(list->GetScrollPos());
-            (*mSecondModalPanelState)[1] = list->GetSelectedID();
-        }
+    ButtonsSaveMenuState(mSecondModalPanel.get(), mSecondModalPanelState);
     ButtonsTakeDown(mSecondModalPanel, this);
     mSecondModalPanelId = 0;
     mSecondModalPanelState = nullptr;
@@ -418,7 +509,16 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
     }
     if (_OnSituationButton(button))
         return;
-    // Waits for gameui/panels/: the mission, dispatch and disaster buttons.
+    if (button == kButtonsDisasterMenu)
+    {
+        cKWRefPtr<cVYRWinButtonMenu> list;
+        list.Attach(VYRBuildItemMenu(kButtonsDisasterGroup, kButtonsDisasterToolClass, 0,
+                                     kButtonsNameKeyProperty));
+        OpenMenuPanel(kButtonsDisasterMenuLayout, source, button, list.get(),
+                      kButtonsDisasterMenuPanel, nullptr);
+        return;
+    }
+    // Waits for gameui/panels/: the mission and dispatch buttons.
     _OnBuildingMenuButton(source, button);
 }
 
@@ -624,12 +724,7 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
     KWPoint size{};
     list->GetSizeForRows(size, rows);
 
-    const cKWRefPtr<cVYRWinCommonWindow> balloon(
-        new cVYRWinCommonWindow(GetWinMgr(), GetWinMgrContext()));
-    balloon->SetTitleFont(kButtonsMenuTitleFont);
-    balloon->SetTextFont(kButtonsMenuTextFont);
-    balloon->Hide();
-    list->SetTooltip(balloon.get());
+    ButtonsGiveBalloon(*list, GetWinMgr(), GetWinMgrContext());
     PopAllInputControls(false);
 
     // The centre of the pressed button, in the view.

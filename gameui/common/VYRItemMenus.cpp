@@ -79,7 +79,8 @@ cVYRButtonMenuItem* ItemMenusMake(const cIKWPropertyHolder* set, const cKWPersis
         !cVYRLocalizedString::LoadFromProperty(text, set, kItemMenusTextKeyProperty, tokens))
         GetPropertyString(set, kItemMenusTextProperty, text);
     Uint32 icon = 0;
-    Uint32 id = 0;
+    // An item without an id of its own is known by its set's instance.
+    Uint32 id = 0xffffffff;
     GetPropertyUint32(set, kItemMenusIconProperty, icon);
     GetPropertyUint32(set, kItemMenusIdProperty, id);
     if (tokens)

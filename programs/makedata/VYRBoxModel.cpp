@@ -586,3 +586,157 @@ std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building)
     }
     return _WriteFacesModel(faces, "building");
 }
+
+namespace
+{
+
+// The head's shape: an egg above the neck, its face towards -z.
+constexpr Float32 kHeadCentreY = 0.62f;
+constexpr Float32 kHeadRadiusX = 0.27f;
+constexpr Float32 kHeadRadiusY = 0.34f;
+constexpr Float32 kHeadRadiusZ = 0.28f;
+constexpr Uint32 kHeadFeature = 0x2a1e18;
+constexpr Uint32 kHeadEyeWhite = 0xf4f4f0;
+constexpr Uint32 kHeadMouth = 0x7a2a2a;
+
+// The z of the face's surface at (x, y), in front of the centre; the egg's rim outside it.
+Float32 _FaceSurface(Float32 x, Float32 y)
+{
+    const Float32 u = x / kHeadRadiusX;
+    const Float32 v = (y - kHeadCentreY) / kHeadRadiusY;
+    return -kHeadRadiusZ * std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
+}
+
+// A flat mark on the face from (x0, y0) to (x1, y1), as thick as given, lifted off the surface
+// so that it lies in front of it.
+void _AddFaceStroke(std::vector<sModelFace>& faces, Float32 x0, Float32 y0, Float32 x1, Float32 y1,
+                    Float32 thickness, Uint32 colour)
+{
+    const Float32 dx = x1 - x0, dy = y1 - y0;
+    const Float32 length = std::sqrt(dx * dx + dy * dy);
+    if (length <= 0.0f)
+        return;
+    const Float32 nx = -dy / length * thickness * 0.5f;
+    const Float32 ny = dx / length * thickness * 0.5f;
+    std::vector<tCorner> corners;
+    for (const auto& [x, y] : {std::pair{x0 - nx, y0 - ny}, std::pair{x1 - nx, y1 - ny},
+                               std::pair{x1 + nx, y1 + ny}, std::pair{x0 + nx, y0 + ny}})
+        corners.push_back({x, y, _FaceSurface(x, y) - kVYRHeadFeatureLift});
+    // Wound towards the viewer, and in its own colour rather than shaded, as paint on the face.
+    _AddFace(faces, corners, {0, 0, -1}, colour);
+    faces.back().colour = colour;
+}
+
+// A flat oval on the face, a fan of triangles about its centre, lifted as a stroke is; a second
+// one lies a little further out than the first.
+void _AddFaceOval(std::vector<sModelFace>& faces, Float32 cx, Float32 cy, Float32 rx, Float32 ry,
+                  Uint32 colour, Float32 lift = kVYRHeadFeatureLift)
+{
+    constexpr int kSteps = 10;
+    const Float32 z = _FaceSurface(cx, cy) - lift;
+    for (int i = 0; i < kSteps; ++i)
+    {
+        const Float32 a0 = 6.2831853f * static_cast<Float32>(i) / kSteps;
+        const Float32 a1 = 6.2831853f * static_cast<Float32>(i + 1) / kSteps;
+        _AddFace(faces,
+                 {{cx, cy, z},
+                  {cx + rx * std::cos(a0), cy + ry * std::sin(a0), z},
+                  {cx + rx * std::cos(a1), cy + ry * std::sin(a1), z}},
+                 {0, 0, -1}, colour);
+        faces.back().colour = colour;
+    }
+}
+
+} // namespace
+
+std::vector<Uint8> VYRMakeHeadModel(const sVYRHeadModel& head)
+{
+    std::vector<sModelFace> faces;
+    // The shoulders in the coat, and the neck.
+    _AddBoxFaces(faces, {-0.42f, 0.0f, -0.16f}, {0.42f, 0.2f, 0.16f}, head.clothes, false);
+    _AddBoxFaces(faces, {-0.09f, 0.18f, -0.09f}, {0.09f, 0.34f, 0.09f}, _BoxShaded(head.skin, 85),
+                 false);
+    // The egg in rings from the crown down; hair over the crown and down the back to the ears.
+    constexpr int kRings = 10;
+    constexpr int kSegments = 16;
+    const auto point = [](int ring, int segment) -> tCorner
+    {
+        const Float32 lat = 3.14159265f * static_cast<Float32>(ring) / kRings;
+        const Float32 lon = 6.2831853f * static_cast<Float32>(segment) / kSegments;
+        return {kHeadRadiusX * std::sin(lat) * std::sin(lon),
+                kHeadCentreY + kHeadRadiusY * std::cos(lat),
+                -kHeadRadiusZ * std::sin(lat) * std::cos(lon)};
+    };
+    for (int ring = 0; ring < kRings; ++ring)
+        for (int segment = 0; segment < kSegments; ++segment)
+        {
+            const tCorner a = point(ring, segment), b = point(ring, segment + 1);
+            const tCorner c = point(ring + 1, segment + 1), d = point(ring + 1, segment);
+            tCorner middle{};
+            for (int axis = 0; axis < 3; ++axis)
+                middle[axis] = (a[axis] + b[axis] + c[axis] + d[axis]) * 0.25f;
+            const tCorner outwards{middle[0], middle[1] - kHeadCentreY, middle[2]};
+            const bool crown = middle[1] > kHeadCentreY + kHeadRadiusY * 0.55f;
+            const bool back =
+                middle[2] > -kHeadRadiusZ * 0.2f && middle[1] > kHeadCentreY - kHeadRadiusY * 0.3f;
+            std::vector<tCorner> corners{a, b, c, d};
+            if (ring == 0)
+                corners = {a, c, d};
+            else if (ring == kRings - 1)
+                corners = {a, b, c};
+            _AddFace(faces, corners, outwards, crown || back ? head.hair : head.skin);
+        }
+    // The features: brows, eyes, nose and mouth, by the expression.
+    const Float32 eyeY = 0.66f;
+    const Float32 browY = 0.745f;
+    const Float32 mouthY = 0.5f;
+    for (Float32 side : {-1.0f, 1.0f})
+    {
+        const Float32 eyeX = side * 0.1f;
+        Float32 inner = browY, outer = browY;
+        switch (head.expression)
+        {
+            case eVYRHeadExpression::kNeutral:
+                break;
+            case eVYRHeadExpression::kPleased:
+                inner = outer = browY + 0.015f;
+                break;
+            case eVYRHeadExpression::kConcerned:
+                inner = browY + 0.03f;
+                outer = browY - 0.015f;
+                break;
+            case eVYRHeadExpression::kAlarmed:
+                inner = outer = browY + 0.045f;
+                break;
+        }
+        _AddFaceStroke(faces, side * 0.045f, inner, side * 0.155f, outer, 0.03f, head.hair);
+        if (head.expression == eVYRHeadExpression::kAlarmed)
+        {
+            _AddFaceOval(faces, eyeX, eyeY, 0.045f, 0.05f, kHeadEyeWhite);
+            _AddFaceOval(faces, eyeX, eyeY, 0.022f, 0.024f, kHeadFeature,
+                         kVYRHeadFeatureLift * 2.0f);
+        }
+        else
+            _AddFaceOval(faces, eyeX, eyeY, 0.03f, 0.03f, kHeadFeature);
+    }
+    _AddFaceStroke(faces, 0.0f, 0.63f, 0.0f, 0.56f, 0.04f, _BoxShaded(head.skin, 80));
+    if (head.expression == eVYRHeadExpression::kAlarmed)
+        _AddFaceOval(faces, 0.0f, mouthY, 0.055f, 0.045f, kHeadMouth);
+    else
+    {
+        // The mouth's line bends up at its corners for a smile and down for concern.
+        const Float32 bend = head.expression == eVYRHeadExpression::kPleased     ? 4.0f
+                             : head.expression == eVYRHeadExpression::kConcerned ? -3.5f
+                                                                                 : 0.0f;
+        constexpr int kPieces = 6;
+        const Float32 half = 0.09f;
+        for (int i = 0; i < kPieces; ++i)
+        {
+            const Float32 x0 = -half + 2.0f * half * static_cast<Float32>(i) / kPieces;
+            const Float32 x1 = -half + 2.0f * half * static_cast<Float32>(i + 1) / kPieces;
+            _AddFaceStroke(faces, x0, mouthY + bend * x0 * x0, x1, mouthY + bend * x1 * x1, 0.03f,
+                           kHeadMouth);
+        }
+    }
+    return _WriteFacesModel(faces, "head");
+}

@@ -108,3 +108,32 @@ struct sVYRBuildingModel
 void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height);
 
 std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building);
+
+// An advisor's head and shoulders as the advisors' panel shows it, one unit tall from the foot
+// of the shoulders at the origin, looking along -z: the face's brows, eyes and mouth say the
+// expression.
+enum class eVYRHeadExpression
+{
+    // Level brows and a straight mouth.
+    kNeutral,
+    // Raised brows and a smile.
+    kPleased,
+    // Brows drawn up at the middle and a turned-down mouth.
+    kConcerned,
+    // Brows high, the eyes wide open and the mouth open.
+    kAlarmed,
+};
+
+struct sVYRHeadModel
+{
+    eVYRHeadExpression expression = eVYRHeadExpression::kNeutral;
+    // 0xRRGGBB of the face and neck, of the hair, and of the coat on the shoulders.
+    Uint32 skin = 0xe0b090;
+    Uint32 hair = 0x5a3a20;
+    Uint32 clothes = 0x405080;
+};
+
+// The features stand this far in front of the face, so that they are drawn over it.
+constexpr Float32 kVYRHeadFeatureLift = 0.012f;
+
+std::vector<Uint8> VYRMakeHeadModel(const sVYRHeadModel& head);

@@ -685,6 +685,31 @@ private:
                 box.colour = Colour(words[6], where);
                 _AddBox(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, box);
             }
+            else if (kind == "head")
+            {
+                need(7, "head <group> <instance> <neutral|pleased|concerned|alarmed> <RRGGBB skin> "
+                        "<RRGGBB hair> <RRGGBB clothes>");
+                static const std::pair<const char*, eVYRHeadExpression> kExpressions[] = {
+                    {"neutral", eVYRHeadExpression::kNeutral},
+                    {"pleased", eVYRHeadExpression::kPleased},
+                    {"concerned", eVYRHeadExpression::kConcerned},
+                    {"alarmed", eVYRHeadExpression::kAlarmed}};
+                const auto found = std::find_if(std::begin(kExpressions), std::end(kExpressions),
+                                                [&](const auto& e) { return words[3] == e.first; });
+                if (found == std::end(kExpressions))
+                    Refuse(where, "a head's expression is neutral, pleased, concerned or alarmed");
+                sVYRHeadModel head;
+                head.expression = found->second;
+                head.skin = Colour(words[4], where);
+                head.hair = Colour(words[5], where);
+                head.clothes = Colour(words[6], where);
+                const std::vector<Uint8> model = VYRMakeHeadModel(head);
+                const std::string bytes(model.begin(), model.end());
+                const cKWPersistResourceKey key{kModelType, Hex(words[1], where),
+                                                Hex(words[2], where)};
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
             else if (kind == "crane")
             {
                 need(7, "crane <group> <instance> <jib> <counter-jib> <mast height> <RRGGBB>");

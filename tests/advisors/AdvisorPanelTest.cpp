@@ -7,11 +7,20 @@
 #include "gameui/common/IVYRWinAdviceList.h"
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/mypell/VYRAdviceStyles.h"
+#include "programs/makedata/VYRDataBuilder.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYRModelResource.h"
+#include "render/context/cVYRDrawContext.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
@@ -25,8 +34,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -105,8 +122,18 @@ protected:
         manager->GetMainWindow()->AddChild(view.panelWindow.get());
         VYRSetCachedView3DWin(&view);
         SetVYRCity(&city);
-        ASSERT_TRUE(Run(kPanelScript));
+        ASSERT_TRUE(Run(Script()));
         MakeSystem();
+        Advise();
+        if (HasFatalFailure())
+            return;
+        panel = system->GetAdvisorPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+    virtual std::string Script() const { return kPanelScript; }
+    // The days of advice the panel's tests start from.
+    virtual void Advise()
+    {
         // An advisor brings out one advice a day.
         for (int day = 0; day < 3; ++day)
         {
@@ -122,8 +149,6 @@ protected:
         }
         messages->ProcessQueue(messages->GetQueueLength());
         ASSERT_EQ(system->GetAdvisor(0x17)->GetActiveAdvice().size(), 2u);
-        panel = system->GetAdvisorPanel();
-        ASSERT_NE(panel, nullptr);
     }
     void TearDown() override
     {
@@ -456,4 +481,235 @@ TEST_F(AdvisorPanel, ASecondInitReplacesThePanelAndItsWindows)
     Click(kPlanningButton);
     EXPECT_EQ(second->GetMode(), 1);
     EXPECT_EQ(first->GetMode(), 0);
+}
+
+namespace
+{
+
+std::filesystem::path HeadsDataSetFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    // Of this process: test programs that run side by side each build their own.
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+           ("vh-advisors-heads-data-set-" + std::to_string(getpid()));
+}
+
+// The repository's data set, built once for the tests of the process; its folder goes when they
+// end.
+const std::string& HeadsDataSetFailure()
+{
+    static const std::string failure = []
+    {
+        std::filesystem::remove_all(HeadsDataSetFolder());
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", HeadsDataSetFolder().string(), ""};
+        std::string out;
+        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
+    }();
+    return failure;
+}
+
+class cHeadsDataSetCleanUp : public testing::Environment
+{
+public:
+    void TearDown() override { std::filesystem::remove_all(HeadsDataSetFolder()); }
+};
+testing::Environment* const gHeadsDataSetCleanUp =
+    testing::AddGlobalTestEnvironment(new cHeadsDataSetCleanUp);
+
+// A renderer whose draw context draws through a driver that writes down its calls.
+class cHeadsRenderer final : public cTestRenderScene
+{
+public:
+    cHeadsRenderer()
+    {
+        driver.mode.textureUnits = 1;
+        context.SetDriver(&driver);
+        context.Init();
+    }
+    cVYRDrawContext* GetDrawContext() override { return &context; }
+    void BeginExternalDrawing() override { driver.calls.push_back("BeginExternalDrawing"); }
+    bool EndExternalDrawing() override
+    {
+        driver.calls.push_back("EndExternalDrawing");
+        return true;
+    }
+
+    cRecordingDriver driver;
+    cVYRDrawContext context;
+};
+
+// The panel over the data set's advisors' script, with the head models of its art file read
+// through the resource manager and the model factory the game registers.
+class AdvisorPanelDataSet : public AdvisorPanel
+{
+protected:
+    // The data builder sets and clears the framework while it reads layouts back.
+    static void SetUpTestSuite() { HeadsDataSetFailure(); }
+
+    void SetUp() override
+    {
+        AdvisorPanel::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(HeadsDataSetFailure(), "");
+        rig = std::make_unique<cModelReadRig>();
+        KWSetFrameWork(&frameWork);
+        ASSERT_TRUE(frameWork.AddSystemService(rig->materials));
+        ASSERT_TRUE(frameWork.AddSystemService(rig->textures));
+        ASSERT_TRUE(frameWork.AddSystemService(resources));
+        art = new cKWDBSegmentPackedFile();
+        ASSERT_TRUE(art->InitDefault());
+        ASSERT_TRUE(
+            art->SetPath(cPXString((HeadsDataSetFolder() / "Varnholt Art.dat").string().c_str())));
+        ASSERT_TRUE(art->Open(true, false));
+        ASSERT_TRUE(resources->AddSegment(art));
+        ASSERT_TRUE(resources->RegisterFactory(kVYRModelResourceFactoryID, kVYRModelResourceType,
+                                               rig->factory));
+        VYRClearServiceCache();
+        CacheAppServices();
+    }
+    void TearDown() override
+    {
+        VYRSetCurrent3DRender(nullptr);
+        // The heads' models go with the system before their resources do.
+        if (system)
+            system->Shutdown();
+        system.Reset();
+        if (art)
+        {
+            resources->RemoveSegment(art);
+            art->Close();
+        }
+        resources->Shutdown();
+        frameWork.RemoveSystemService(resources);
+        if (rig)
+        {
+            frameWork.RemoveSystemService(rig->textures);
+            frameWork.RemoveSystemService(rig->materials);
+        }
+        rig.reset();
+        KWSetFrameWork(&frameWork);
+        AdvisorPanel::TearDown();
+    }
+    std::string Script() const override
+    {
+        std::ifstream in(VH_SOURCE_DIR "/data/advisors/planning.lua");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The data set's advisors begin without advice.
+    void Advise() override {}
+
+    std::unique_ptr<cModelReadRig> rig;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager};
+    cKWRefPtr<cKWDBSegmentPackedFile> art;
+};
+
+constexpr Sint32 kPanelAdvisors[] = {0x19, 0x15, 0x16, 0x17, 0x18, 0x1a, 0x1b};
+
+} // namespace
+
+// The data set's seven panel advisors each have their heads: the overview's faces load the
+// neutral head of their advisor from the art file and, as their windows draw, draw it through
+// the renderer's context in their square of the screen, on the square's colour and in a depth
+// buffer of its own, and give the driver its viewport back.
+TEST_F(AdvisorPanelDataSet, EachOverviewFaceDrawsItsAdvisorsHeadFromTheDataSet)
+{
+    cHeadsRenderer renderer;
+    VYRSetCurrent3DRender(&renderer);
+    system->ShowAdvisorPanel();
+    for (size_t i = 0; i < std::size(kPanelAdvisors); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << kPanelAdvisors[i]);
+        cVYRAdvisorFaceView* face = panel->GetFaceView(static_cast<Uint32>(i));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetExpression(), 0) << "no advice: neutral";
+        EXPECT_EQ(face->GetPrimaryInstance(),
+                  0x7a0d1000u + static_cast<Uint32>(kPanelAdvisors[i]) * 16);
+        EXPECT_NE(face->GetCurrentModel(), nullptr) << "the head is in the art file";
+        EXPECT_NE(face->GetSecondaryModel(), nullptr);
+    }
+    manager->DrawAll();
+    const Sint32 screenHeight = manager->GetMainWindow()->GetHeight();
+    for (size_t i = 0; i < std::size(kPanelAdvisors); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << kPanelAdvisors[i]);
+        cVYRAdvisorFaceView* face = panel->GetFaceView(static_cast<Uint32>(i));
+        EXPECT_GE(face->GetDrawCount(), 1u) << "its window drew it";
+        const KWRect& area = face->GetScreenArea();
+        const std::string viewport = "SetViewport(" + std::to_string(area.left) + "," +
+                                     std::to_string(screenHeight - area.bottom) + "," +
+                                     std::to_string(area.right - area.left) + "," +
+                                     std::to_string(area.bottom - area.top) + ")";
+        // From the viewport to the end of the draw: the window's colour and a fresh depth
+        // buffer, the head's triangles, and the viewport as it was.
+        const auto at =
+            std::find(renderer.driver.calls.begin(), renderer.driver.calls.end(), viewport);
+        ASSERT_NE(at, renderer.driver.calls.end()) << viewport;
+        const auto end = std::find(at, renderer.driver.calls.end(), "EndExternalDrawing");
+        ASSERT_NE(end, renderer.driver.calls.end());
+        const std::vector<std::string> draw(at, end);
+        const auto has = [&draw](const std::string& call)
+        { return std::find(draw.begin(), draw.end(), call) != draw.end(); };
+        EXPECT_TRUE(has("ClearColor(" + DriverArg(222 / 255.0f) + "," + DriverArg(232 / 255.0f) +
+                        "," + DriverArg(227 / 255.0f) + ",1)"));
+        EXPECT_TRUE(
+            has("Clear(" + std::to_string(kKWGDriverClearDepth | kKWGDriverClearColor) + ")"));
+        EXPECT_TRUE(std::any_of(draw.begin(), draw.end(),
+                                [](const std::string& call)
+                                { return call.rfind("DrawElements(", 0) == 0; }))
+            << "the head's triangles";
+        EXPECT_EQ(draw.back(), "SetViewport(0,0,0,0)") << "the driver's own viewport again";
+    }
+}
+
+// The planner's face in the small panel takes its head for each mood from the data set, and
+// the same head for the second animation.
+TEST_F(AdvisorPanelDataSet, ThePlannersFaceTakesTheHeadOfEachMood)
+{
+    system->ShowAdvisorPanel();
+    Click(kPlanningButton);
+    cVYRAdvisorFaceView* face = panel->GetFaceView(3);
+    ASSERT_NE(face, nullptr);
+    const struct
+    {
+        Sint32 mood;
+        Uint32 head;
+    } cases[] = {{5, 0x7a0d1171}, {1, 0x7a0d1172}, {0, 0x7a0d1173}, {3, 0x7a0d1170}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mood);
+        face->SetMood(c.mood);
+        EXPECT_EQ(face->GetPrimaryInstance(), c.head);
+        EXPECT_EQ(face->GetSecondaryInstance(), c.head);
+        EXPECT_NE(face->GetCurrentModel(), nullptr) << "the head is in the art file";
+    }
+}
+
+// Each advisor's button of the data set's layout opens the small panel of that advisor, with its
+// caption and name, and its face there holds its own neutral head.
+TEST_F(AdvisorPanelDataSet, EachAdvisorsButtonOpensItsPanelWithItsHead)
+{
+    const struct
+    {
+        Uint32 button;
+        const char* caption;
+    } buttons[] = {{0xaa15c795, "Utilities - Greta Lund"},  {0x6a15c7aa, "Safety - Jonas Brekke"},
+                   {0x6a15c7be, "Health - Mira Holm"},      {kPlanningButton, nullptr},
+                   {0xaa15c7e2, "Finance - Anton Veit"},    {0x2a15c7f1, "Traffic - Paul Sander"},
+                   {0x8a15c802, "Education - Ruth Ahlgren"}};
+    system->ShowAdvisorPanel();
+    for (size_t i = 0; i < std::size(buttons); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << kPanelAdvisors[i]);
+        Click(buttons[i].button);
+        EXPECT_EQ(panel->GetCurrentAdvisorID(), kPanelAdvisors[i]);
+        if (buttons[i].caption)
+            EXPECT_STREQ(Find(kVYRAdvisorCaptionIDs[0])->GetCaption().ToChar(), buttons[i].caption);
+        cVYRAdvisorFaceView* face = panel->GetFaceView(static_cast<Uint32>(i));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->GetPrimaryInstance(),
+                  0x7a0d1000u + static_cast<Uint32>(kPanelAdvisors[i]) * 16);
+        EXPECT_NE(face->GetCurrentModel(), nullptr);
+        Click(kSmallBackButton);
+    }
 }

@@ -665,6 +665,10 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a box without a height", "t.txt", "", "box 0x1 0x2 4 8 0 8c2a22\n",
          "src/manifest.txt:1: "},
+        {"a head of a mood the builder makes no face for", "t.txt", "",
+         "head 0x1 0x2 grinning e0b090 5a3a20 3a8a3a\n", "src/manifest.txt:1: "},
+        {"a head without its coat's colour", "t.txt", "", "head 0x1 0x2 pleased e0b090 5a3a20\n",
+         "src/manifest.txt:1: "},
         // Its door and windows would not fit, nor a block's three floors.
         {"a house too narrow for its door", "t.txt", "", "building 0x1 0x2 house 4 12 8 1\n",
          "src/manifest.txt:1: "},
@@ -1767,9 +1771,8 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistic
 
 // The pictures the city screen's frames and the region's rating take: the vehicle menu's frame
 // as large as the other menus' frames, the three alert frames of 3 x 3 equal tiles, the rating
-// of 11 rows 100 wide; and the planning advisor's heads, a box of one unit for each of its
-// eight head animations.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesTheRatingAndTheAdvisorsHeads)
+// of 11 rows 100 wide.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
 {
     const fs::path out = Scratch("frames");
     sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
@@ -1800,20 +1803,110 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesTheRatingAndTheAdvisorsHeads
     const sImage rating = ReadImage(*art, {kImageType, 0x46a006b0, 0x14416327});
     EXPECT_GT(rating.At(50, 0) >> 16 & 0xff, rating.At(50, 0) >> 8 & 0xff);
     EXPECT_GT(rating.At(50, 87) >> 8 & 0xff, rating.At(50, 87) >> 16 & 0xff);
+    fs::remove_all(out);
+}
 
-    cModelReadRig rig;
-    for (Uint32 head = 0x7a0d1000; head < 0x7a0d1008; ++head)
+// Each advisor of the panel has a head for each of the four moods, one unit tall from its
+// shoulders up, in a coat of that advisor's colour; the mouth smiles when pleased, turns down
+// when concerned and opens, with the eyes wide, when alarmed, and lies in front of the face.
+TEST(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
+{
+    const fs::path out = Scratch("heads");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    const struct
     {
-        SCOPED_TRACE(head);
-        bool read = false;
-        const cKWRefPtr<cVYRModelResource> model =
-            rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, head}), read);
-        ASSERT_TRUE(read);
-        ASSERT_EQ(model->mVertexBuffers.size(), 1u);
-        const cVYRVertexBuffer& box = *model->mVertexBuffers[0];
-        EXPECT_FLOAT_EQ(box.boxMax[0] - box.boxMin[0], 1.0f);
-        EXPECT_FLOAT_EQ(box.boxMax[1], 1.0f);
-    }
+        Uint32 advisor;
+        Uint32 coat;
+    } advisors[] = {{0x19, 0xe0a020}, {0x15, 0xc02828}, {0x16, 0x30a0a0}, {0x17, 0x3a8a3a},
+                    {0x18, 0x283c78}, {0x1a, 0x7040a0}, {0x1b, 0xc06a90}};
+    constexpr Uint32 kMouth = 0x7a2a2a;
+    constexpr Uint32 kEyeWhite = 0xf4f4f0;
+    cModelReadRig rig;
+    for (const auto& advisor : advisors)
+        for (Uint32 mood = 0; mood < 4; ++mood)
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << advisor.advisor << " mood " << mood);
+            bool read = false;
+            const cKWRefPtr<cVYRModelResource> model =
+                rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1,
+                                            0x7a0d1000 + advisor.advisor * 16 + mood}),
+                         read);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+            const cVYRVertexBuffer& mesh = *model->mVertexBuffers[0];
+            ASSERT_EQ(mesh.stride, 28u);
+            EXPECT_NEAR(mesh.boxMin[1], 0.0f, 1e-4f);
+            EXPECT_GT(mesh.boxMax[1], 0.9f);
+            EXPECT_LE(mesh.boxMax[1], 1.0f);
+            EXPECT_LE(mesh.boxMax[0] - mesh.boxMin[0], 1.0f) << "the shoulders";
+            size_t coats = 0, otherCoats = 0, whites = 0;
+            Float32 mouthLeft = 1, mouthRight = -1, mouthLow = 1, mouthHigh = -1;
+            // The mean height of the mouth's middle and of its ends.
+            Float32 middleY = 0, endsY = 0, mouthZ = 1, faceZ = 1;
+            size_t middles = 0, ends = 0;
+            for (Uint16 v = 0; v < mesh.count; ++v)
+            {
+                Float32 p[6];
+                Uint32 argb = 0;
+                std::memcpy(p, mesh.data.data() + v * mesh.stride, sizeof p);
+                std::memcpy(&argb, mesh.data.data() + v * mesh.stride + 24, sizeof argb);
+                const Uint32 rgb = argb & 0xffffff;
+                const auto front = [](Uint32 c)
+                {
+                    Uint32 out = 0;
+                    for (int shift = 0; shift <= 16; shift += 8)
+                        out |= ((c >> shift & 0xff) * 65 / 100) << shift;
+                    return out;
+                };
+                if (rgb == front(advisor.coat))
+                    ++coats;
+                for (const auto& other : advisors)
+                    otherCoats += other.advisor != advisor.advisor && rgb == front(other.coat);
+                whites += rgb == kEyeWhite;
+                if (rgb == kMouth)
+                {
+                    mouthLeft = std::min(mouthLeft, p[0]);
+                    mouthRight = std::max(mouthRight, p[0]);
+                    mouthLow = std::min(mouthLow, p[1]);
+                    mouthHigh = std::max(mouthHigh, p[1]);
+                    if (std::abs(p[0]) < 0.03f)
+                        middleY += p[1], ++middles;
+                    if (std::abs(p[0]) > 0.06f)
+                        endsY += p[1], ++ends;
+                    mouthZ = std::min(mouthZ, p[2]);
+                }
+                else if (p[1] > 0.45f && p[1] < 0.55f && std::abs(p[0]) < 0.1f)
+                    faceZ = std::min(faceZ, p[2]);
+            }
+            EXPECT_GT(coats, 0u) << "the advisor's coat";
+            EXPECT_EQ(otherCoats, 0u) << "another advisor's coat";
+            ASSERT_LT(mouthLeft, mouthRight) << "no mouth";
+            EXPECT_NEAR(mouthLeft, -mouthRight, 1e-4f) << "a mouth in the middle";
+            EXPECT_LT(mouthZ, faceZ) << "the mouth behind the face";
+            ASSERT_GT(middles, 0u);
+            middleY /= static_cast<Float32>(middles);
+            endsY = ends ? endsY / static_cast<Float32>(ends) : middleY;
+            switch (mood)
+            {
+                case 0:
+                    EXPECT_NEAR(endsY, middleY, 1e-3f) << "a straight mouth";
+                    break;
+                case 1:
+                    EXPECT_GT(endsY, middleY + 0.003f) << "a smile";
+                    break;
+                case 2:
+                    EXPECT_LT(endsY, middleY - 0.003f) << "a turned-down mouth";
+                    break;
+                case 3:
+                    EXPECT_GT(mouthHigh - mouthLow, 0.08f) << "an open mouth";
+                    break;
+            }
+            EXPECT_EQ(whites > 0, mood == 3) << "the eyes wide only when alarmed";
+        }
     fs::remove_all(out);
 }
 

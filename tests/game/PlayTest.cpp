@@ -5013,6 +5013,109 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
 namespace
 {
 
+// Where the God panel's Disasters button is, and the fire, the menu's first row, once it is open.
+constexpr Uint32 kPlayDisastersX = 119, kPlayDisastersY = 380;
+constexpr Uint32 kPlayFireX = 119, kPlayFireY = 282;
+
+const sGameRunResult& DisasterMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-disaster-menu";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
+        };
+        // The God tab, its Disasters button, the menu's fire, then a click on the plant; the
+        // mouse then rests on the control bar. The fires are counted through the net command
+        // port before and after.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n" +
+                   at(53, 450) +
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "count() {\n"
+                   "  i=0\n"
+                   "  until net_command 'GetOccupantCount Fire\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
+                   "    sleep 0.5; i=$((i + 1))\n"
+                   "  done\n"
+                   "}\n"
+                   "count unburnt\n" +
+                   at(kPlayDisastersX, kPlayDisastersY) +
+                   "shoot menu\n" +
+                   at(kPlayFireX, kPlayFireY) + at(300, 262) +
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot after\n"
+                   "count burning\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// In a founded city the player opens the God panel's disaster menu, which lists the data set's
+// disasters above its button, picks the fire and clicks on the plant: the plant burns, and the
+// red frame of a disaster lines the city view.
+TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
+{
+    const sGameRunResult& result = DisasterMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, menu, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    const auto fires = [&folder](const char* name)
+    {
+        const std::string reply = ReadAll(folder / name);
+        return reply.rfind("0 ", 0) == 0 ? std::atoi(reply.c_str() + 2) : -1;
+    };
+    // The menu's rows show the fire's orange icon above the toxic spill's green one.
+    const Uint32 fire = menu.At(kPlayFireX, kPlayFireY);
+    const Uint32 toxic = menu.At(kPlayFireX, kPlayFireY + 49);
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>(pixel >> shift & 0xff); };
+    EXPECT_GT(channel(fire, 16), channel(fire, 0) + 100) << Hex(fire);
+    EXPECT_GT(channel(toxic, 8), channel(toxic, 0) + 80) << Hex(toxic);
+    EXPECT_GT(channel(toxic, 8), channel(toxic, 16)) << Hex(toxic);
+    EXPECT_NE(before.At(kPlayFireX, kPlayFireY), fire) << "no menu";
+    // The plant burns: one fire, and the disaster's red frame lines the view's edges.
+    EXPECT_EQ(fires("unburnt.txt"), 0) << result.log;
+    EXPECT_EQ(fires("burning.txt"), 1) << ReadAll(folder / "burning.txt") << result.log;
+    const auto red = [&channel](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 10; y < 420; ++y)
+            for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
+            {
+                const Uint32 pixel = screen.At(x, y);
+                count +=
+                    channel(pixel, 16) > 180 && channel(pixel, 8) < 70 && channel(pixel, 0) < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(red(before), 0u);
+    EXPECT_GT(red(after), 1500u) << "no disaster frame";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The run in which the developer's recorder code opens the animation recorder over an empty
 // city: Start begins a recording, a second press stops it and the question about the frames
 // comes up, which Escape answers with no. The screen is taken at each step.
@@ -6367,6 +6470,98 @@ TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
     // from (332, 28) to (636, 296).
     EXPECT_EQ(large.At(224, 288), kPanelFill) << std::hex << large.At(224, 288);
     EXPECT_GT(GreenTitlePixels(large, 332, 28, 636, 296), 80u) << "the greeting, large";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// An advisor's head in the data set: its coat's colour, as its front shows it, shaded by the
+// light from above.
+struct sPanelHead
+{
+    const char* post;
+    Uint32 coat;
+};
+constexpr sPanelHead kPanelHeads[] = {
+    {"utilities", 0xe0a020}, {"safety", 0xc02828},  {"health", 0x30a0a0},   {"planning", 0x3a8a3a},
+    {"finance", 0x283c78},   {"traffic", 0x7040a0}, {"education", 0xc06a90}};
+
+Uint32 CoatFront(Uint32 coat)
+{
+    Uint32 out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((coat >> shift & 0xff) * 65 / 100) << shift;
+    return out;
+}
+
+bool NearColour(Uint32 a, Uint32 b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+// The pixels of the area within a few steps of the colour.
+size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            count += NearColour(screen.At(x, y), colour, 6);
+    return count;
+}
+
+} // namespace
+
+// Every advisor's face window shows that advisor's head: in the overview each of the seven
+// squares holds a head in its own advisor's coat and no other's, on the square's pale ground,
+// and the planner's small and large panels show the planner's head.
+TEST(PlayTest, TheAdvisorsPanelShowsEachAdvisorsHeadInItsFaceWindow)
+{
+    const sCityPlay& play = AdvisorPanelPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const fs::path folder = PlayFolder("vh-play-advisor-panel");
+    const auto read = [&folder](const std::string& name, sScreen& screen)
+    {
+        const fs::path ppm = folder / (name + ".heads.ppm");
+        const std::string convert =
+            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
+        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
+    };
+    sScreen overview, small, large;
+    ASSERT_TRUE(read("overview_0.bmp", overview)) << play.log;
+    ASSERT_TRUE(read("small_0.bmp", small)) << play.log;
+    ASSERT_TRUE(read("large_0.bmp", large)) << play.log;
+    constexpr Uint32 kFaceFill = 0xdee8e3;
+    // The overview's squares of 48 by 48, four in the top row and three below, from (340, 0).
+    for (size_t i = 0; i < std::size(kPanelHeads); ++i)
+    {
+        SCOPED_TRACE(kPanelHeads[i].post);
+        const Uint32 left = 340 + 16 + 72 * static_cast<Uint32>(i % 4);
+        const Uint32 top = i < 4 ? 28 : 112;
+        for (size_t j = 0; j < std::size(kPanelHeads); ++j)
+        {
+            const size_t coat = PixelsNear(overview, left, top, left + 48, top + 48,
+                                           CoatFront(kPanelHeads[j].coat));
+            if (i == j)
+                EXPECT_GT(coat, 120u) << "the advisor's coat";
+            else
+                EXPECT_LT(coat, 10u) << "the coat of the " << kPanelHeads[j].post << " advisor";
+        }
+        EXPECT_TRUE(NearColour(overview.At(left + 1, top + 1), kFaceFill, 2))
+            << std::hex << overview.At(left + 1, top + 1);
+    }
+    // The small panel's square of 64 by 64 at (328, 28) and the large one's of 96 by 96 at
+    // (228, 28).
+    const Uint32 planning = CoatFront(kPanelHeads[3].coat);
+    EXPECT_GT(PixelsNear(small, 328, 28, 392, 92, planning), 200u);
+    EXPECT_GT(PixelsNear(large, 228, 28, 324, 124, planning), 450u);
+    EXPECT_LT(PixelsNear(large, 228, 28, 324, 124, CoatFront(kPanelHeads[1].coat)), 10u);
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -58,6 +58,7 @@
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRDisasterTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -2308,6 +2309,181 @@ TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStart
         EXPECT_FALSE(fixedBrush->IsFree());
         EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
     }
+}
+
+// The God panel's disasters from their exemplars: those that name a localised title, whatever
+// their menu, each with its title and description.
+class CityDisasterMenu : public CityItemMenus
+{
+protected:
+    static constexpr Uint32 kGroup = 0x29b6c670;
+    static constexpr Uint32 kButton = 0x69b9324a;
+    void SetUp() override
+    {
+        CityItemMenus::SetUp();
+        layouts->files[0xaa53e3ea] = "city-god-panel-founded.txt";
+        layouts->files[0x4a2b2fe2] = "city-disaster-menu.txt";
+        EXPECT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                               textFactory));
+    }
+    void Text(Uint32 instance, const std::string& text)
+    {
+        keys->Put({kKWTextResourceType, 0x6a231eaa, instance}, cBytes(text.begin(), text.end()));
+    }
+    // A disaster of that id whose title is the text of the instance (none for 0), set off by the
+    // effects of the name.
+    void Disaster(Uint32 id, Uint32 title, Uint32 order, Uint32 menu = 0)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, kGroup, id);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyString(set, 0x20, cPXString("Disaster"));
+        if (title != 0)
+        {
+            SetPropertyUint32Array(set, 0x8a416a99, {kKWTextResourceType, 0x6a231eaa, title});
+            SetPropertyUint32Array(set, 0xca416ab5, {kKWTextResourceType, 0x6a231eaa, title + 1});
+        }
+        if (menu != 0)
+            SetPropertyUint32(set, 0x8a2602ba, menu);
+        SetPropertyUint32(set, 0x8a2602bb, id);
+        SetPropertyUint32(set, 0x8a2602b9, order);
+        SetPropertyString(set, 0x4a08c700, cPXString("quake"));
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        keys->Put(key, {});
+    }
+    cIKWWin* God()
+    {
+        Press(kPanelsGodButton, true);
+        return view->GetPanelWindow(4);
+    }
+    cVYRWinButtonMenu* MenuPanelList() const
+    {
+        cIKWWin* panel = view->GetModalPanel();
+        if (!panel || view->GetModalPanelId() != cVYRView3DWin::kMenuPanelId)
+            return nullptr;
+        return dynamic_cast<cVYRWinButtonMenu*>(panel->GetChildByID(0x8a2cad8b));
+    }
+    Uint32 DisasterId() const
+    {
+        const auto* tool = dynamic_cast<cVYRDisasterTool*>(view->GetCurrentInputControl());
+        return tool ? tool->GetDisasterId() : 0;
+    }
+
+    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory()};
+};
+
+// The founded city's God panel has the disasters button: it opens the data set's menu panel above
+// it with the disasters in their order, a pick starts that disaster's tool and leaves the menu
+// open for the next, and a second press closes the menu and puts the tool away.
+TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickStartsOne)
+{
+    Text(0x100, "Fire");
+    Text(0x101, "Sets a building ablaze.");
+    Text(0x200, "Toxic spill");
+    Text(0x201, "Poisons the ground.");
+    Disaster(0xd2, 0x200, 20);
+    Disaster(0xd1, 0x100, 10);
+    Disaster(0xd3, 0, 5) /* no localised title */;
+    Disaster(0xd4, 0x100, 1, 0x4000) /* another menu's */;
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* god = God();
+    ASSERT_TRUE(god && god->IsVisible());
+    Click(god, kButton);
+    cVYRWinButtonMenu* menu = MenuPanelList();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0xd1, 0xd2}));
+    const cVYRButtonMenuItem* fire = menu->FindItem(0xd1);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_STREQ(fire->GetName().ToChar(), "Fire");
+    EXPECT_STREQ(fire->GetDescription().ToChar(), "Sets a building ablaze.");
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "not an item menu";
+
+    // The panel keeps its margins of 6 round two rows, centred above the button, which stays
+    // clear for the press that closes it.
+    cIKWWin* panel = view->GetModalPanel();
+    KWRect button{}, placed{}, bar{}, list{};
+    god->FindWindowByID(kButton)->GetScreenArea(button);
+    panel->GetScreenArea(placed);
+    menu->GetScreenArea(list);
+    view->GetControlBar()->GetScreenArea(bar);
+    EXPECT_EQ(list.bottom - list.top, 2 * 49 - 5);
+    EXPECT_EQ(list.left - placed.left, 6);
+    EXPECT_EQ(placed.bottom - list.bottom, 6);
+    EXPECT_EQ(placed.right - placed.left, 44 + 12);
+    EXPECT_LE(std::abs((placed.left + placed.right) / 2 - (button.left + button.right) / 2), 1);
+    EXPECT_EQ(placed.bottom, button.top - 10);
+    EXPECT_LT(button.top, bar.top);
+
+    Choose(*menu, 1);
+    EXPECT_EQ(DisasterId(), 0xd2u);
+    ASSERT_EQ(MenuPanelList(), menu) << "the menu stays for the next pick";
+    Choose(*menu, 0);
+    EXPECT_EQ(DisasterId(), 0xd1u);
+    EXPECT_EQ(view->GetInputControlCount(), 1u);
+
+    Click(god, kButton);
+    EXPECT_EQ(view->GetModalPanel(), nullptr);
+    EXPECT_EQ(view->GetModalPanelId(), 0u);
+    EXPECT_EQ(view->GetCurrentInputControl(), nullptr);
+    // Another modal panel gives way to the menu, and the menu to it.
+    Click(god, kButton);
+    ASSERT_NE(MenuPanelList(), nullptr);
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    view->GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xa9ed5617, 0});
+    EXPECT_EQ(view->GetModalPanelId(), 0xca35cbedu);
+    Click(god, kButton);
+    EXPECT_NE(MenuPanelList(), nullptr);
+}
+
+// A menu panel shows one to six rows; with a saved state it opens at the saved row and item and
+// keeps them when it closes. A missing layout or button leaves it closed.
+TEST_F(CityDisasterMenu, AMenuPanelShowsOneToSixRowsAndKeepsItsSavedState)
+{
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* god = God();
+    ASSERT_NE(god, nullptr);
+    const auto list = [](Uint32 count)
+    {
+        cKWRefPtr<cVYRWinButtonMenu> made(new cVYRWinButtonMenu());
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
+            item->id = 0x10 + i;
+            item->command = 0x4a2b2464;
+            made->AddItem(item.get());
+        }
+        return made;
+    };
+    for (const auto& [count, rows] : {std::pair{0u, 1}, {3u, 3}, {6u, 6}, {9u, 6}})
+    {
+        SCOPED_TRACE(count);
+        const cKWRefPtr<cVYRWinButtonMenu> made = list(count);
+        view->OpenMenuPanel(0x4a2b2fe2, god, kButton, made.get(), 0x8a2564a2, nullptr);
+        ASSERT_EQ(MenuPanelList(), made.get());
+        EXPECT_EQ(made->GetVisibleRows(), rows);
+        view->CloseModalPanel();
+    }
+
+    std::array<Uint32, 2> state{2, 0x13};
+    cKWRefPtr<cVYRWinButtonMenu> made = list(9);
+    view->OpenMenuPanel(0x4a2b2fe2, god, kButton, made.get(), 0x8a2564a2, &state);
+    EXPECT_EQ(made->GetScrollPos(), 2);
+    EXPECT_EQ(made->GetSelectedID(), 0x13u);
+    EXPECT_EQ(view->GetCurrentInputControl(), nullptr) << "the saved item is not started";
+    made->ScrollTo(3);
+    made->SelectByID(0x17);
+    view->CloseModalPanel();
+    EXPECT_EQ(state, (std::array<Uint32, 2>{3, 0x17}));
+
+    made = list(2);
+    view->OpenMenuPanel(0x4a2b2fe2, god, 0x1234, made.get(), 0x8a2564a2, nullptr);
+    EXPECT_EQ(view->GetModalPanel(), nullptr) << "no such button";
+    layouts->files.erase(0x4a2b2fe2);
+    view->OpenMenuPanel(0x4a2b2fe2, god, kButton, made.get(), 0x8a2564a2, nullptr);
+    EXPECT_EQ(view->GetModalPanel(), nullptr) << "no layout";
 }
 
 // The buildings the city knows, by id, with the exemplar each reads from.

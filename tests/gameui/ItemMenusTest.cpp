@@ -142,8 +142,9 @@ TEST_F(ItemMenusTest, TheTitleDescriptionAndIdComeFromTheFirstPropertyThere)
              SetPropertyUint32(s, 0x8a2602bb, 9);
          },
          {"9 Name / "}},
-        {"no id is 0", [](cIKWPropertyHolder* s) { SetPropertyString(s, 0x20, cPXString("N")); },
-         {"0 N / "}},
+        {"no id is the instance",
+         [](cIKWPropertyHolder* s) { SetPropertyString(s, 0x20, cPXString("N")); },
+         {"# N / "}},
         {"an id of all ones is the instance",
          [](cIKWPropertyHolder* s)
          {
