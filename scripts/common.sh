@@ -153,9 +153,11 @@ vh_run_tests() {
     return "$failed"
 }
 
-# Long enough for the play tests' one shard on two slow cores (about 10 minutes now), short enough
-# to catch a hang well inside CI's limit.
+# Long enough for a shard, short enough to catch a hang well inside CI's limit. The long programs'
+# one shard runs the game some eighty times, about half an hour on two slow cores now, and has an
+# hour.
 VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-1800}"
+VH_LONG_TEST_SHARD_SECONDS="${VH_LONG_TEST_SHARD_SECONDS:-3600}"
 
 # vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
 vh_run_test_shard() {
@@ -165,9 +167,13 @@ vh_run_test_shard() {
     # cannot meet another run of the same test on this machine.
     tmp="$dir/test-tmp/${program##*/}-$index"
     rm -rf "$tmp" && mkdir -p "$tmp"
+    local seconds="$VH_TEST_SHARD_SECONDS" long
+    for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
+        [[ "${program##*/}" == "$long" ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
+    done
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
         TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
-        timeout "$VH_TEST_SHARD_SECONDS" "$program" >"$log" 2>&1); then
+        timeout "$seconds" "$program" >"$log" 2>&1); then
         tail -n 150 "$log"
         echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
         return 1
