@@ -492,12 +492,15 @@ bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream& stream)
     Uint32 count = 0;
     if (!VYRReadRecordCount(stream, count, kDeveloperEntryBytes, kCaller))
         return false;
+    // A reference that cannot be read ends the record: the count alone would go on reading
+    // nothing, up to millions of times.
     for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
         Uint32 key = 0;
         cKWRefPtr<cIVYRGrowthDeveloper> developer;
-        stream.ReadUint32(&key);
-        VYRReadObjectRef(stream, kVYRGrowthDeveloperIID, developer.AsPPVoid(), false);
+        if (!stream.ReadUint32(&key) ||
+            !VYRReadObjectRef(stream, kVYRGrowthDeveloperIID, developer.AsPPVoid(), false))
+            return false;
         if (developer && !stream.IsFailed())
             mDevelopers[key] = developer;
     }
@@ -506,7 +509,8 @@ bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream& stream)
     for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
         cKWRefPtr<cIVYROccupant> occupant;
-        VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false);
+        if (!VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false))
+            return false;
         if (occupant)
             mTrackedOccupants.push_back(occupant);
     }
