@@ -750,7 +750,10 @@ bool cVYRDispatchManager::Read(cIKWReadStream& stream)
     for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
         cKWRefPtr<cIVYRPylonOccupant> pylon;
-        _DispatchReadRef(stream, kVYRPylonOccupantIID, pylon);
+        // A reference that cannot be read ends the record, which would else read nothing for
+        // each of a count of millions.
+        if (!_DispatchReadRef(stream, kVYRPylonOccupantIID, pylon))
+            return false;
         if (pylon)
             mShownPylons.push_back(pylon);
     }
