@@ -7,7 +7,7 @@
 #include "gameui/common/IVYRWinAdviceList.h"
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/mypell/VYRAdviceStyles.h"
-#include "programs/makedata/VYRDataBuilder.h"
+#include "tests/util/RepoDataSet.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRModelResource.h"
 #include "render/context/cVYRDrawContext.h"
@@ -486,36 +486,6 @@ TEST_F(AdvisorPanel, ASecondInitReplacesThePanelAndItsWindows)
 namespace
 {
 
-std::filesystem::path HeadsDataSetFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    // Of this process: test programs that run side by side each build their own.
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-           ("vh-advisors-heads-data-set-" + std::to_string(getpid()));
-}
-
-// The repository's data set, built once for the tests of the process; its folder goes when they
-// end.
-const std::string& HeadsDataSetFailure()
-{
-    static const std::string failure = []
-    {
-        std::filesystem::remove_all(HeadsDataSetFolder());
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", HeadsDataSetFolder().string(), ""};
-        std::string out;
-        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
-    }();
-    return failure;
-}
-
-class cHeadsDataSetCleanUp : public testing::Environment
-{
-public:
-    void TearDown() override { std::filesystem::remove_all(HeadsDataSetFolder()); }
-};
-testing::Environment* const gHeadsDataSetCleanUp =
-    testing::AddGlobalTestEnvironment(new cHeadsDataSetCleanUp);
-
 // A renderer whose draw context draws through a driver that writes down its calls.
 class cHeadsRenderer final : public cTestRenderScene
 {
@@ -544,14 +514,14 @@ class AdvisorPanelDataSet : public AdvisorPanel
 {
 protected:
     // The data builder sets and clears the framework while it reads layouts back.
-    static void SetUpTestSuite() { HeadsDataSetFailure(); }
+    static void SetUpTestSuite() { RepoDataSetFailure(); }
 
     void SetUp() override
     {
         AdvisorPanel::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(HeadsDataSetFailure(), "");
+        ASSERT_EQ(RepoDataSetFailure(), "");
         rig = std::make_unique<cModelReadRig>();
         KWSetFrameWork(&frameWork);
         ASSERT_TRUE(frameWork.AddSystemService(rig->materials));
@@ -560,7 +530,7 @@ protected:
         art = new cKWDBSegmentPackedFile();
         ASSERT_TRUE(art->InitDefault());
         ASSERT_TRUE(
-            art->SetPath(cPXString((HeadsDataSetFolder() / "Varnholt Art.dat").string().c_str())));
+            art->SetPath(cPXString((RepoDataSetFolder() / "Varnholt Art.dat").string().c_str())));
         ASSERT_TRUE(art->Open(true, false));
         ASSERT_TRUE(resources->AddSegment(art));
         ASSERT_TRUE(resources->RegisterFactory(kVYRModelResourceFactoryID, kVYRModelResourceType,

@@ -13,7 +13,7 @@
 #include "city/cVYRShuffledSequence.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWWriteStreamBase.h"
-#include "programs/makedata/VYRDataBuilder.h"
+#include "tests/util/RepoDataSet.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRModelResource.h"
 #include "render/context/cVYRDrawContext.h"
@@ -1242,34 +1242,6 @@ TEST_F(ConstructionCraneModel, ALoadedCraneStandsRisesSwingsAndDrawsWithTheSite)
 namespace
 {
 
-std::filesystem::path CraneDataSetFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vh-city-crane-data-set";
-}
-
-// The repository's data set, built once for the tests of the process; its folder goes when they
-// end.
-const std::string& CraneDataSetFailure()
-{
-    static const std::string failure = []
-    {
-        std::filesystem::remove_all(CraneDataSetFolder());
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", CraneDataSetFolder().string(), ""};
-        std::string out;
-        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
-    }();
-    return failure;
-}
-
-class cCraneDataSetCleanUp : public testing::Environment
-{
-public:
-    void TearDown() override { std::filesystem::remove_all(CraneDataSetFolder()); }
-};
-testing::Environment* const gCraneDataSetCleanUp =
-    testing::AddGlobalTestEnvironment(new cCraneDataSetCleanUp);
-
 // Sites whose cranes come from the data set's art file through the resource manager and the
 // model factory the game registers, on a building of the data set's tall size: 24 across and 24
 // high, in the middle of its lot.
@@ -1277,12 +1249,12 @@ class ConstructionCraneDataSet : public ConstructionOccupant
 {
 protected:
     // The data builder sets and clears the framework while it reads layouts back.
-    static void SetUpTestSuite() { CraneDataSetFailure(); }
+    static void SetUpTestSuite() { RepoDataSetFailure(); }
 
     void SetUp() override
     {
         ConstructionOccupant::SetUp();
-        ASSERT_EQ(CraneDataSetFailure(), "");
+        ASSERT_EQ(RepoDataSetFailure(), "");
         rig = std::make_unique<cModelReadRig>();
         KWSetFrameWork(&frameWork);
         ASSERT_TRUE(frameWork.AddSystemService(rig->materials));
@@ -1291,7 +1263,7 @@ protected:
         art = new cKWDBSegmentPackedFile();
         ASSERT_TRUE(art->InitDefault());
         ASSERT_TRUE(
-            art->SetPath(cPXString((CraneDataSetFolder() / "Varnholt Art.dat").string().c_str())));
+            art->SetPath(cPXString((RepoDataSetFolder() / "Varnholt Art.dat").string().c_str())));
         ASSERT_TRUE(art->Open(true, false));
         ASSERT_TRUE(resources->AddSegment(art));
         ASSERT_TRUE(resources->RegisterFactory(kVYRModelResourceFactoryID, kVYRModelResourceType,

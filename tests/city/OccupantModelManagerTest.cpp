@@ -9,7 +9,7 @@
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
-#include "programs/makedata/VYRDataBuilder.h"
+#include "tests/util/RepoDataSet.h"
 #include "render/VYRCurrentView.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -1142,46 +1142,18 @@ TEST_F(OccupantModelManager, ARecordsCitySizeIsNoneOrACitys)
 namespace
 {
 
-std::filesystem::path BuildingModelsDataSetFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "vh-city-building-models-data-set";
-}
-
-// The repository's data set, built once for the tests of the process; its folder goes when they
-// end.
-const std::string& BuildingModelsDataSetFailure()
-{
-    static const std::string failure = []
-    {
-        std::filesystem::remove_all(BuildingModelsDataSetFolder());
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", BuildingModelsDataSetFolder().string(), ""};
-        std::string out;
-        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
-    }();
-    return failure;
-}
-
-class cBuildingModelsDataSetCleanUp : public testing::Environment
-{
-public:
-    void TearDown() override { std::filesystem::remove_all(BuildingModelsDataSetFolder()); }
-};
-testing::Environment* const gBuildingModelsDataSetCleanUp =
-    testing::AddGlobalTestEnvironment(new cBuildingModelsDataSetCleanUp);
-
 // The manager over the data set's files, read through the resource manager and the model
 // factory the game registers.
 class OccupantModelManagerDataSet : public OccupantModelManager
 {
 protected:
     // The data builder sets and clears the framework while it reads layouts back.
-    static void SetUpTestSuite() { BuildingModelsDataSetFailure(); }
+    static void SetUpTestSuite() { RepoDataSetFailure(); }
 
     void SetUp() override
     {
         OccupantModelManager::SetUp();
-        ASSERT_EQ(BuildingModelsDataSetFailure(), "");
+        ASSERT_EQ(RepoDataSetFailure(), "");
         rig = std::make_unique<cModelReadRig>();
         KWSetFrameWork(&noLoader);
         ASSERT_TRUE(Framework().AddSystemService(rig->materials));
@@ -1191,7 +1163,7 @@ protected:
             cKWRefPtr<cKWDBSegmentPackedFile> file = new cKWDBSegmentPackedFile();
             ASSERT_TRUE(file->InitDefault());
             ASSERT_TRUE(
-                file->SetPath(cPXString((BuildingModelsDataSetFolder() / name).string().c_str())));
+                file->SetPath(cPXString((RepoDataSetFolder() / name).string().c_str())));
             ASSERT_TRUE(file->Open(true, false));
             ASSERT_TRUE(manager->AddSegment(file));
             files.push_back(file);

@@ -9,7 +9,7 @@
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
-#include "programs/makedata/VYRDataBuilder.h"
+#include "tests/util/RepoDataSet.h"
 #include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
@@ -51,57 +51,26 @@ constexpr Sint64 kDataSetRoadCellCost = 10;
 constexpr Sint64 kDataSetPoleCost = 20;
 constexpr Sint64 kDataSetWireCellCost = 2;
 
-fs::path DataSetFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    // One folder a process: runs side by side under one temporary folder build their own.
-    return fs::path(tmp && *tmp ? tmp : "/tmp") /
-           ("vh-networks-data-set-" + std::to_string(getpid()));
-}
-
-// The data set, built once for the tests of the process from the repository's sources.
-const std::string& DataSetFailure()
-{
-    static const std::string failure = []
-    {
-        fs::remove_all(DataSetFolder());
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", DataSetFolder().string(), ""};
-        std::string out;
-        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
-    }();
-    return failure;
-}
-
 cPackedSegmentPtr OpenDataSetFile(const char* name)
 {
     cPackedSegmentPtr file(new cKWDBSegmentPackedFile());
     if (!file->InitDefault() ||
-        !file->SetPath(cPXString((DataSetFolder() / name).string().c_str())) ||
+        !file->SetPath(cPXString((RepoDataSetFolder() / name).string().c_str())) ||
         !file->Open(true, false))
         return nullptr;
     return file;
 }
 
-// The data builder sets and clears the framework while it reads layouts back, so it runs before
-// a test makes its own; the folder goes when the tests of the process end.
-class cDataSetCleanUp : public testing::Environment
-{
-public:
-    void TearDown() override { fs::remove_all(DataSetFolder()); }
-};
-testing::Environment* const gDataSetCleanUp =
-    testing::AddGlobalTestEnvironment(new cDataSetCleanUp);
-
 class cNetworkDataSetTest : public cPlacementBuildTest
 {
 public:
-    static void SetUpTestSuite() { DataSetFailure(); }
+    static void SetUpTestSuite() { RepoDataSetFailure(); }
 
 protected:
     void SetUp() override
     {
         cPlacementBuildTest::SetUp();
-        ASSERT_EQ(DataSetFailure(), "");
+        ASSERT_EQ(RepoDataSetFailure(), "");
         base = OpenDataSetFile("Varnholt Base.dat");
         art = OpenDataSetFile("Varnholt Art.dat");
         ASSERT_TRUE(base && art);
@@ -201,13 +170,13 @@ using NetworkDataSet = cNetworkDataSetTest;
 class NetworkDataSetPipes : public cUndergroundTest
 {
 public:
-    static void SetUpTestSuite() { DataSetFailure(); }
+    static void SetUpTestSuite() { RepoDataSetFailure(); }
 
 protected:
     void SetUp() override
     {
         cUndergroundTest::SetUp();
-        ASSERT_EQ(DataSetFailure(), "");
+        ASSERT_EQ(RepoDataSetFailure(), "");
         services = std::make_unique<cExemplarServices>(frameWork);
         base = OpenDataSetFile("Varnholt Base.dat");
         ASSERT_TRUE(base);
