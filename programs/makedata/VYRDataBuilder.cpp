@@ -606,6 +606,15 @@ private:
                 _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "brushshape")
+            {
+                need(6, "brushshape <type> <group> <instance> <side> <dome|bowl>");
+                if (words[5] != "dome" && words[5] != "bowl")
+                    Refuse(where, "a brush shape is a dome or a bowl");
+                _AddBrushShape(where,
+                               {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                               Number(words[4], 1024, where), words[5] == "dome");
+            }
             else if (kind == "waves")
             {
                 need(7, "waves <type> <group> <instance> <side> <frames> <RRGGBB>");
@@ -1758,6 +1767,34 @@ private:
                 const double cover = 1.0 - clear;
                 const Uint32 alpha = static_cast<Uint32>(std::lround(cover * 255.0));
                 pixels.push_back(alpha << 24 | (rgb & 0xffffff));
+            }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
+    // A terrain brush's shape in grey: a dome, white at the middle and falling off smoothly to
+    // black at the inscribed circle and beyond, or a bowl, the dome's negative. A brush raises
+    // by how far a level lies above its neutral one and lowers by how far below, so a dome over
+    // neutral black raises a round hill and a bowl under neutral white digs a round hollow; the
+    // square's corners stay neutral either way.
+    void _AddBrushShape(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                        bool dome)
+    {
+        if (side < 8 || (side & (side - 1)))
+            Refuse(where, "a brush shape's side is a power of two of at least 8");
+        std::vector<Uint32> pixels;
+        pixels.reserve(static_cast<std::size_t>(side) * side);
+        for (Uint32 y = 0; y < side; ++y)
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double u = (x + 0.5) / side - 0.5;
+                const double v = (y + 0.5) / side - 0.5;
+                const double t = std::clamp(1.0 - std::hypot(u, v) / 0.5, 0.0, 1.0);
+                Uint32 grey =
+                    static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
+                if (!dome)
+                    grey = 255 - grey;
+                pixels.push_back(0xff000000 | grey << 16 | grey << 8 | grey);
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});

@@ -5021,6 +5021,118 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
 namespace
 {
 
+// The vertices about the view's middle whose heights the brush play asks for: the brush is
+// twenty cells across at this zoom, so the pointer's vertex is among them wherever it falls.
+constexpr Sint32 kPlayBrushVertices[][2] = {{18, 10}, {20, 10}, {22, 10}, {18, 12}, {20, 12},
+                                            {22, 12}, {18, 14}, {20, 14}, {22, 14}};
+
+const sGameRunResult& GroundBrushRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-ground-brush";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        std::string heights = "heights() {\n";
+        for (const auto& vertex : kPlayBrushVertices)
+        {
+            const std::string name = std::to_string(vertex[0]) + "_" + std::to_string(vertex[1]);
+            heights += "  i=0\n"
+                       "  until net_command 'GetCellAltitude " +
+                       std::to_string(vertex[0]) + " " + std::to_string(vertex[1]) +
+                       "\\n' \"$folder/$1_" + name +
+                       ".txt\" || [ $i -ge 60 ]; do sleep 0.5; i=$((i + 1)); done\n";
+        }
+        heights += "}\n";
+        // Press the button, then the ground at x, and drag to the view's middle, held there for
+        // a while; the mouse then rests on the bar.
+        const auto stroke = [](Uint32 buttonX, Uint32 x, const char* seconds) {
+            std::string out = "xdotool mousemove " + std::to_string(buttonX) +
+                              " 410; sleep 0.5; xdotool click 1; sleep 1\n"
+                              "xdotool mousemove " +
+                              std::to_string(x) + " 200; sleep 0.5; xdotool mousedown 1\n";
+            for (Uint32 at = x + 20; at < 320; at += 20)
+                out += "xdotool mousemove " + std::to_string(at) + " 200; sleep 0.1\n";
+            return out + "xdotool mousemove 320 200; sleep " + seconds +
+                   "\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 1.5\n";
+        };
+        // The God tab of the founded city; Raise held on the view's middle, Level from the flat
+        // ground to its left onto the hill, and Lower held on the middle again.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n" +
+                   heights + "heights flat\n" + stroke(35, 320, "2") + "shoot raised\n" +
+                   "heights raised\n" + stroke(131, 40, "2") + "heights levelled\n" +
+                   stroke(83, 320, "4") + "shoot lowered\n" + "heights lowered\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// In a founded city the player holds the God panel's Raise brush on the ground: a hill rises
+// under it, lit on one side and shaded on the other; Level, begun on the flat ground beside
+// it, brings the hill down towards that ground, and Lower digs a hollow below it.
+TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
+{
+    const sGameRunResult& result = GroundBrushRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    // The lowest and the highest of the vertices looked at, after each stroke; the reply is
+    // the result word and the height.
+    const auto heights = [&folder](const char* stage)
+    {
+        std::pair<double, double> out{1e9, -1.0};
+        for (const auto& vertex : kPlayBrushVertices)
+        {
+            const std::string reply = ReadAll(folder / (std::string(stage) + "_" +
+                                                        std::to_string(vertex[0]) + "_" +
+                                                        std::to_string(vertex[1]) + ".txt"));
+            if (reply.rfind("0 ", 0) != 0)
+                return std::pair<double, double>{-1.0, -1.0};
+            const double height = std::atof(reply.c_str() + 2);
+            out = {std::min(out.first, height), std::max(out.second, height)};
+        }
+        return out;
+    };
+    const auto flat = heights("flat"), raised = heights("raised"),
+               levelled = heights("levelled"), lowered = heights("lowered");
+    ASSERT_GT(flat.first, 0.0) << result.log;
+    EXPECT_EQ(flat.first, flat.second) << "the new city's ground is flat";
+    EXPECT_GT(raised.second, flat.second + 20.0) << "the raise brush";
+    EXPECT_LT(levelled.second, raised.second - 10.0) << "the level brush";
+    EXPECT_GE(levelled.first, flat.first - 0.01) << "the level brush dug below the ground";
+    EXPECT_LT(lowered.first, flat.first - 10.0) << "the lower brush";
+    // The hill's slopes take the light otherwise than the flat grass around them.
+    sScreen before, raisedShot;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(raisedShot.Read(folder / "raised.ppm")) << result.log;
+    size_t changed = 0;
+    for (Uint32 y = 100; y < 300; y += 2)
+        for (Uint32 x = 200; x < 440; x += 2)
+            changed += raisedShot.At(x, y) != before.At(x, y);
+    EXPECT_GT(changed, 1000u) << "no hill in view";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // Where the God panel's Disasters button is, and the fire, the menu's first row, once it is open.
 constexpr Uint32 kPlayDisastersX = 119, kPlayDisastersY = 380;
 constexpr Uint32 kPlayFireX = 119, kPlayFireY = 282;
