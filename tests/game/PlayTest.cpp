@@ -7303,6 +7303,26 @@ size_t PlayWhitePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 ri
     return white;
 }
 
+// The dark pixels in the body of the cream balloon over the city above the panels: the upper part
+// of the box around its cream, within its outline and above its stem. None without a balloon.
+size_t PlayBalloonTextPixels(const sScreen& screen)
+{
+    constexpr Uint32 kCream = 0xfff8dc;
+    Uint32 left = 480, top = 226, right = 0, bottom = 0;
+    for (Uint32 y = 0; y < 226; ++y)
+        for (Uint32 x = 0; x < 480; ++x)
+            if ((screen.At(x, y) & 0xffffff) == kCream)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left + 8 || bottom < top + 8)
+        return 0;
+    return PlayDarkPixels(screen, left + 6, top + 3, right - 5, top + (bottom - top) * 2 / 5);
+}
+
 // Pixels of the rectangle that are near white: the panel's captions.
 size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
@@ -7388,6 +7408,7 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
                       PlayWhitePixels(play.shots[shot], 270, 226, 480, 280),
                   0u)
             << shot;
+    EXPECT_GT(PlayBalloonTextPixels(movedIn), 40u) << "her name in the balloon over her home";
 
     // Her information page: her name, "§§§" for the home's wealth and her sign.
     const sScreen& about = play.shots["about"];
