@@ -8501,10 +8501,10 @@ const sImportPlay& ImportPlay()
         };
         run.lua = found("small", kPlaySmallCityName) + found("medium", kPlayCityName) +
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        const std::string tile = std::to_string(kPlayCityTile.first) + " " +
-                                 std::to_string(kPlayCityTile.second - 10);
-        const std::string browse = "xdotool mousemove " + tile + "; sleep 0.5\n" +
-                                   click(kPlayCityTile) + "sleep 1.5\n";
+        const std::string tile =
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
+        const std::string browse =
+            "xdotool mousemove " + tile + "; sleep 0.5\n" + click(kPlayCityTile) + "sleep 1.5\n";
         run.body =
             "wait_started\n"
             "wait_file region.bmp\n"
@@ -8598,10 +8598,11 @@ TEST(PlayTest, ACityBroughtInFromAnotherRegionStandsOnTheChosenTile)
         EXPECT_GT(ImportRowText(play.choosing, row, 200), 30u) << "folder " << row;
     EXPECT_EQ(ImportRowText(play.choosing, 3, 180), 0u) << "a fourth row";
 
-    EXPECT_FALSE(NearColour(play.refused.At(kPlayImportChooserPoint.first,
-                                            kPlayImportChooserPoint.second),
-                            kPlayRegionDialogFill))
+    EXPECT_FALSE(
+        NearColour(play.refused.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                   kPlayRegionDialogFill))
         << "Bring in on a folder closes the browser";
+    EXPECT_NE(play.refusedFiles.find("region.ini"), std::string::npos) << play.refusedFiles;
     EXPECT_EQ(play.refusedFiles.find(".vyr"), std::string::npos) << play.refusedFiles;
 
     // Opened, the first folder's only city stands indented below it, the second folder next.
