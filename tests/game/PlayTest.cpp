@@ -7415,6 +7415,26 @@ size_t PlayWhitePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 ri
     return white;
 }
 
+// The dark pixels in the body of the cream balloon over the city above the panels: the upper part
+// of the box around its cream, within its outline and above its stem. None without a balloon.
+size_t PlayBalloonTextPixels(const sScreen& screen)
+{
+    constexpr Uint32 kCream = 0xfff8dc;
+    Uint32 left = 480, top = 226, right = 0, bottom = 0;
+    for (Uint32 y = 0; y < 226; ++y)
+        for (Uint32 x = 0; x < 480; ++x)
+            if ((screen.At(x, y) & 0xffffff) == kCream)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < left + 8 || bottom < top + 8)
+        return 0;
+    return PlayDarkPixels(screen, left + 6, top + 3, right - 5, top + (bottom - top) * 2 / 5);
+}
+
 // Pixels of the rectangle that are near white: the panel's captions.
 size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
@@ -7500,6 +7520,7 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
                       PlayWhitePixels(play.shots[shot], 270, 226, 480, 280),
                   0u)
             << shot;
+    EXPECT_GT(PlayBalloonTextPixels(movedIn), 40u) << "her name in the balloon over her home";
 
     // Her information page: her name, "§§§" for the home's wealth and her sign.
     const sScreen& about = play.shots["about"];
@@ -8520,6 +8541,193 @@ TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
     EXPECT_NEAR((left + right) / 2.0, kPlayCityTile.first, 12.0) << left << ".." << right;
     EXPECT_GT(right - left, 30u) << "a name, not a speck";
     EXPECT_EQ(PixelsNear(play.away, kPlayEmptyBox, kPlayNameColour), 0u) << "an empty tile";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A small and a medium city founded, named, saved and left in the data set's region; the player
+// makes a second region, whose tiles are the same, and brings a city into its medium tile at the
+// place of the medium city through the empty tile's balloon and the import browser. Bring in
+// with the data set's region's folder selected closes the browser and brings in nothing; in the
+// browser opened again, that folder, opened by a double click, holds the medium city, which the
+// player chooses.
+struct sImportPlay
+{
+    sGameRunResult run;
+    sScreen balloon;
+    sScreen choosing;
+    sScreen refused;
+    sScreen opened;
+    sScreen imported;
+    std::string refusedFiles;
+    bool read = false;
+};
+
+// The empty tile's balloon's button that brings in a city, above its "Found a city"; in the
+// browser, the first folder's title, the row below it and the "Bring in" button.
+constexpr std::pair<Uint32, Uint32> kPlayBringInButton = {545, 116};
+constexpr std::pair<Uint32, Uint32> kPlayImportFirstFolder = {215, 155};
+constexpr std::pair<Uint32, Uint32> kPlayImportFirstLeaf = {235, 173};
+constexpr std::pair<Uint32, Uint32> kPlayImportOK = {330, 365};
+// The browser's rows from the top, 18 pixels each, from the folders' left to the tree's right.
+constexpr Uint32 kPlayImportRowsTop = 146;
+constexpr Uint32 kPlayImportRowHeight = 18;
+constexpr const char* kPlaySmallCityName = "Brindle";
+
+const sImportPlay& ImportPlay()
+{
+    static const sImportPlay play = []
+    {
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        const std::string fill = " " + Hex(kPlayRegionDialogFill);
+        sImportPlay made;
+        const fs::path seed = PlayFolder("vh-play-import-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        preferences.SetRegionInfoMode(1);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-import";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const auto found = [](const char* size, const char* name)
+        {
+            return std::string("vyrapp.LoadCity(\"\", \"") + size + "\", \"empty\")\n" +
+                   "vyrapp.GameDelay(\"time\", 2000)\n"
+                   "vyrapp.SetCityName(\"" + name + "\")\n"
+                   "vyrapp.SetCityEstablished(true)\n"
+                   "vyrapp.GameDelay(\"time\", 500)\n"
+                   "vyrapp.SaveCity(true)\n"
+                   "vyrapp.GameDelay(\"time\", 500)\n"
+                   "vyrapp.QuitCity(true)\n"
+                   "vyrapp.GameDelay(\"time\", 3000)\n";
+        };
+        run.lua = found("small", kPlaySmallCityName) + found("medium", kPlayCityName) +
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const std::string tile =
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
+        const std::string browse =
+            "xdotool mousemove " + tile + "; sleep 0.5\n" + click(kPlayCityTile) + "sleep 1.5\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+            "sleep 3\n" +
+            click(kPlayNewRegionButton) +
+            "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+            "sleep 0.5\n"
+            "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
+            click(kPlayMakeRegionButton) +
+            "sleep 2\n"
+            "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+            "sleep 3\n" + browse +
+            "shoot balloon\n" +
+            click(kPlayBringInButton) +
+            "wait_for choosing " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "sleep 1\n"
+            "shoot choosing\n" +
+            click(kPlayImportFirstFolder) + "sleep 0.5\n" + click(kPlayImportOK) +
+            "wait_for refused " + at(kPlayImportChooserPoint) + fill + " =\n"
+            "sleep 2\n"
+            "shoot refused\n"
+            "ls \"$user/Regions/" + kPlayRegionName + "\" > \"$folder/refused.txt\"\n" +
+            browse + click(kPlayBringInButton) +
+            "wait_for again " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "sleep 1\n"
+            "xdotool mousemove " + at(kPlayImportFirstFolder) + "; sleep 0.5; "
+            "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
+            "shoot opened\n" +
+            click(kPlayImportFirstLeaf) + "sleep 0.5\n" + click(kPlayImportOK) +
+            "wait_for closed " + at(kPlayImportChooserPoint) + fill + " =\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            // A drifting cloud may lie over the name for a while.
+            "wait_count imported " +
+            std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
+            std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
+            std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
+            " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        const fs::path& folder = made.run.folder;
+        std::ifstream refused(folder / "refused.txt");
+        made.refusedFiles.assign(std::istreambuf_iterator<char>(refused), {});
+        made.read = made.balloon.Read(folder / "balloon.ppm") &&
+                    made.choosing.Read(folder / "choosing.ppm") &&
+                    made.refused.Read(folder / "refused.ppm") &&
+                    made.opened.Read(folder / "opened.ppm") &&
+                    made.imported.Read(folder / "imported.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kImportPlayPrefetched = PrefetchPlay([] { ImportPlay(); });
+
+// The city save files of a region's folder.
+std::vector<std::string> RegionCityFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".vyr")
+                names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The dark pixels of the browser's row, from the given left to the tree's right.
+size_t ImportRowText(const sScreen& screen, Uint32 row, Uint32 left, Uint32 right = 460)
+{
+    const Uint32 top = kPlayImportRowsTop + row * kPlayImportRowHeight;
+    return DarkPixels(screen, left, top + 2, right, top + kPlayImportRowHeight - 2);
+}
+
+} // namespace
+
+// An empty tile's balloon brings in a city. The browser lists the two regions and the downloads
+// folder; opened, the data set's region holds its medium city alone, the small one not offered
+// for a medium tile. Bring in on a folder brings in nothing; the city chosen stands on the new
+// region's tile under its name, its file moved out of the region it came from.
+TEST(PlayTest, ACityBroughtInFromAnotherRegionStandsOnTheChosenTile)
+{
+    const sImportPlay& play = ImportPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    EXPECT_GT(DarkPixels(play.balloon, 500, 108, 600, 124), 40u) << "the balloon's new button";
+    // Three folders: Varnholt, Kestrel and Downloads, at the folders' left, and nothing below.
+    for (Uint32 row = 0; row < 3; ++row)
+        EXPECT_GT(ImportRowText(play.choosing, row, 200), 30u) << "folder " << row;
+    EXPECT_EQ(ImportRowText(play.choosing, 3, 180), 0u) << "a fourth row";
+
+    EXPECT_FALSE(
+        NearColour(play.refused.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                   kPlayRegionDialogFill))
+        << "Bring in on a folder closes the browser";
+    EXPECT_NE(play.refusedFiles.find("region.ini"), std::string::npos) << play.refusedFiles;
+    EXPECT_EQ(play.refusedFiles.find(".vyr"), std::string::npos) << play.refusedFiles;
+
+    // Opened, the first folder's only city stands indented below it, the second folder next.
+    EXPECT_GT(ImportRowText(play.opened, 1, 214), 30u) << "the medium city";
+    EXPECT_EQ(ImportRowText(play.opened, 1, 200, 214), 0u) << "the city's indent";
+    EXPECT_GT(ImportRowText(play.opened, 2, 200, 214), 5u) << "the second folder next";
+    EXPECT_GT(ImportRowText(play.opened, 3, 200), 30u) << "the downloads folder";
+    EXPECT_EQ(ImportRowText(play.opened, 4, 180), 0u) << "the small city offered";
+
+    EXPECT_GT(PixelsNear(play.imported, kPlayNameBox, kPlayNameColour), 40u) << play.run.log;
+    EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / "Varnholt"),
+              std::vector<std::string>{std::string("City - ") + kPlaySmallCityName + ".vyr"});
+    EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / kPlayRegionName).size(), 1u);
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
