@@ -1400,8 +1400,8 @@ TEST_F(OccupantModelManagerDataSet, ATreeTheFireCatchesShowsTheDataSetsBurntTree
     ASSERT_NE(burnt, nullptr) << "the data set has no burnt tree";
     EXPECT_LT(burnt->height, tree->height);
     std::vector<Uint32> modelKey;
-    ASSERT_TRUE(GetPropertyUint32Array(burnt->exemplar->GetPropertySet(), kKeyProperty + 5,
-                                       modelKey));
+    ASSERT_TRUE(
+        GetPropertyUint32Array(burnt->exemplar->GetPropertySet(), kKeyProperty + 5, modelKey));
     ASSERT_EQ(modelKey.size(), 3u);
     cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
     plant->SetTypeID(kTreeType);
