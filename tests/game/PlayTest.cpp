@@ -5124,6 +5124,82 @@ TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
 namespace
 {
 
+// An empty city from two zooms out; the player types "VXN" into the cheat-code dialog, which
+// Control+X opens, and the view is shot twice, a second apart, with the mouse on the control
+// bar. The script only opens the city: a script that waits would take the keys.
+const sGameRunResult& AutomatonRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-automaton";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot before\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5\n"
+                   "xdotool type --delay 80 VXN; sleep 0.5\n"
+                   "xdotool key Return; sleep 2\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot first\n"
+                   "sleep 1\n"
+                   "shoot second\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
+
+// The automaton's live cells: its bright green laid over the ground, with little red in it.
+bool AutomatonGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x90 && r < 0x40 && g > b + 0x50;
+}
+
+} // namespace
+
+// "VXN" typed into the cheat-code dialog puts the cell automaton over the city: its live cells
+// cover the ground in bright green, about half of them at first, and a second later the
+// generations have moved on, so other cells are live.
+TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
+{
+    const sGameRunResult& result = AutomatonRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, first, second;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
+    ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
+    // The view above the control bar.
+    constexpr Uint32 kViewBottom = 400;
+    size_t bare = 0, live = 0, changed = 0;
+    for (Uint32 y = 40; y < kViewBottom; ++y)
+        for (Uint32 x = 0; x < first.width; ++x)
+        {
+            bare += AutomatonGreen(before.At(x, y));
+            live += AutomatonGreen(first.At(x, y));
+            changed += AutomatonGreen(first.At(x, y)) != AutomatonGreen(second.At(x, y));
+        }
+    EXPECT_EQ(bare, 0u) << "green cells before the code";
+    EXPECT_GT(live, 10000u) << "no live cells over the ground";
+    EXPECT_GT(changed, 2000u) << "the automaton stands still";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The run in which the developer's recorder code opens the animation recorder over an empty
 // city: Start begins a recording, a second press stops it and the question about the frames
 // comes up, which Escape answers with no. The screen is taken at each step.
