@@ -5125,8 +5125,8 @@ namespace
 {
 
 // An empty city from two zooms out; the player types "VXN" into the cheat-code dialog, which
-// Control+X opens, and the view is shot twice, a second apart, with the mouse on the control
-// bar. The script only opens the city: a script that waits would take the keys.
+// Control+X opens, with the mouse on the control bar, and the view is shot at once and half a
+// second later. The script only opens the city: a script that waits would take the keys.
 const sGameRunResult& AutomatonRun()
 {
     static const sGameRunResult result = []
@@ -5143,15 +5143,14 @@ const sGameRunResult& AutomatonRun()
                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
                    "sleep 1.5\n"
                    "xdotool type --delay 80 VXN; sleep 0.5\n"
-                   "xdotool key Return; sleep 2\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
+                   "xdotool key Return; sleep 0.7\n"
                    "shoot first\n"
-                   "sleep 1\n"
+                   "sleep 0.5\n"
                    "shoot second\n";
         return RunGame(run);
     }();
@@ -5169,8 +5168,8 @@ bool AutomatonGreen(Uint32 pixel)
 } // namespace
 
 // "VXN" typed into the cheat-code dialog puts the cell automaton over the city: its live cells
-// cover the ground in bright green, about half of them at first, and a second later the
-// generations have moved on, so other cells are live.
+// cover the ground in bright green patches, and half a second later the generations have moved
+// on, so other cells are live.
 TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
 {
     const sGameRunResult& result = AutomatonRun();
@@ -5181,19 +5180,20 @@ TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
     ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
-    // The view above the control bar.
-    constexpr Uint32 kViewBottom = 400;
-    size_t bare = 0, live = 0, changed = 0;
-    for (Uint32 y = 40; y < kViewBottom; ++y)
+    // The view above the tool panel.
+    constexpr Uint32 kViewBottom = 300;
+    size_t bare = 0, live = 0, changed = 0, view = 0;
+    for (Uint32 y = 0; y < kViewBottom; ++y)
         for (Uint32 x = 0; x < first.width; ++x)
         {
             bare += AutomatonGreen(before.At(x, y));
             live += AutomatonGreen(first.At(x, y));
             changed += AutomatonGreen(first.At(x, y)) != AutomatonGreen(second.At(x, y));
+            ++view;
         }
     EXPECT_EQ(bare, 0u) << "green cells before the code";
-    EXPECT_GT(live, 10000u) << "no live cells over the ground";
-    EXPECT_GT(changed, 2000u) << "the automaton stands still";
+    EXPECT_GT(live, view / 20) << "no live cells over the ground";
+    EXPECT_GT(changed, live / 10) << "the automaton stands still";
     ExpectCleanRun(result.log, result.errors);
 }
 
