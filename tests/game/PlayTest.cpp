@@ -10716,6 +10716,96 @@ TEST(PlayTest, LabelsLaidByMouseAreYellowAlongTheRoadAndGreenOnTheGrass)
 namespace
 {
 
+// An empty city close up over cell (20, 12), "HARBOUR" laid on it by the script's "TextDecal"
+// command; once the label is shot, the view's tool that takes signs and labels away is picked,
+// the script waiting on files so that the pointer is the player's.
+const sGameRunResult& DemolishLabelRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-demolish-label";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TextDecal(\"HARBOUR\", 328, 200)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"laid.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  "vyrapp.DemolishSignsAndLabels()\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"tool_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"clicked.go\") do coroutine.yield() end\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"props_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n";
+        // The pointer comes to rest on the label's middle and clicks; it then rests on the
+        // control bar.
+        run.body = "wait_file laid.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot labelled\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file 'tool_*.bmp'\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 310 210; sleep 0.3; xdotool mousemove 320 215; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot cleared\n"
+                   "touch \"$folder/clicked.go\"\n"
+                   "wait_file 'props_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDemolishLabelRunPrefetched = PrefetchPlay([] { DemolishLabelRun(); });
+
+} // namespace
+
+// With the view's tool for taking signs and labels away, a click on a label lying on the grass
+// takes it out of the city: one prop fewer, and its pale letters are gone from the view.
+TEST(PlayTest, TheSignAndLabelBulldozerTakesAClickedLabelAway)
+{
+    const sGameRunResult& result = DemolishLabelRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen labelled, cleared;
+    ASSERT_TRUE(labelled.Read(folder / "labelled.ppm")) << result.log;
+    ASSERT_TRUE(cleared.Read(folder / "cleared.ppm")) << result.log;
+    std::vector<std::string> counts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("props_", 0) == 0)
+            counts.push_back(entry.path().filename().string());
+    ASSERT_EQ(counts.size(), 1u) << result.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(counts[0].c_str(), "props_%u_%u.bmp", &before, &after), 2) << counts[0];
+    EXPECT_GE(before, 1u);
+    EXPECT_EQ(after + 1, before) << "the label stays";
+    const auto pale = [](const sScreen& screen)
+    {
+        size_t n = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 rgb = screen.At(x, y);
+                n += (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
+            }
+        return n;
+    };
+    EXPECT_GT(pale(labelled), 300u) << "no label to take away";
+    EXPECT_EQ(pale(cleared), 0u) << "the label's letters stay";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The run in which the player opens a city with a power plant, holds the light at noon with the
 // game's own command, and then at midnight; the simulation is paused, so nothing but the light
 // differs between the two shots.
