@@ -416,13 +416,16 @@ bool cVYRLabelTool::_FilterDialogMsg(cIKWWin*, const KWWinMsg& msg)
         manager->SetFocus(field.get());
         return true;
     }
-    if (msg.type == kKWWinMsgPreKey && msg.word2 == kKWWinMsgChar && msg.word3)
+    // Enter is OK, as its character or as its key: the window system here gives Enter's key
+    // alone, with no character after it.
+    if (msg.type == kKWWinMsgPreKey &&
+        (msg.word2 == kKWWinMsgChar || msg.word2 == kKWWinMsgKeyDown) && msg.word3)
     {
         const auto* wrapped = reinterpret_cast<const KWWinMsg*>(msg.word3);
         if (wrapped->word1 == kLabelEnter)
             manager->EndModal(mpDialog, static_cast<Sint32>(kButtonOK));
     }
-    // The Enter character is still handed on.
+    // Enter is still handed on.
     return false;
 }
 

@@ -71,9 +71,10 @@ struct sVYRTreeModel
 };
 
 // The share of a grown tree's size that a plant of each growth stage the city shows has: a
-// seedling, a young tree and a grown one. Older trees start again as seedlings.
-constexpr Float32 kVYRTreeStageSizes[] = {0.6f, 0.8f, 1.0f};
-constexpr Uint32 kVYRTreeStages = 3;
+// seedling, a young tree, a grown one and an old or burnt one. Old trees start again as
+// seedlings; a burnt one stands at the last stage until it is cleared away.
+constexpr Float32 kVYRTreeStageSizes[] = {0.6f, 0.8f, 1.0f, 1.0f};
+constexpr Uint32 kVYRTreeStages = 4;
 
 std::vector<Uint8> VYRMakeTreeModel(const sVYRTreeModel& tree);
 

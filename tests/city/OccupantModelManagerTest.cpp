@@ -19,6 +19,7 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "simulation/flora/cVYRFloraSimulator.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantModelManagerFixture.h"
 #include "tests/city/ZoneFixture.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -1339,6 +1341,98 @@ TEST_F(OccupantModelManagerDataSet, TheDataSetsTreeShowsItsOwnModelAtEveryStageZ
         lastHeight = height;
     }
     EXPECT_GE(lastHeight, record->height * 0.9f) << "a grown tree as high as its type";
+    models->RemoveModels(plant, kVYROccupantTypeFlora);
+    occupants->RemoveOccupant(plant, false, 0);
+}
+
+// A tree of the data set that the fire catches is burnt by the flora simulator, which has read
+// the data set's flora types as it does in the city: the plant shows the data set's burnt tree at
+// every zoom and view rotation, its own model for the stage a burnt plant stands at, charred
+// without the living crown's green, on the ground within the burnt type's box and lower than
+// the tree it was.
+TEST_F(OccupantModelManagerDataSet, ATreeTheFireCatchesShowsTheDataSetsBurntTree)
+{
+    constexpr Uint32 kTreeType = 0x7a4a0101;
+    const cKWRefPtr<cVYRFloraSimulator> flora(new cVYRFloraSimulator());
+    ASSERT_FALSE(cVYRFloraSimulator::AreFloraTypesLoaded());
+    ASSERT_TRUE(flora->Init());
+    // The types stay for the program until it unloads them.
+    struct sUnload
+    {
+        cVYRFloraSimulator* flora;
+        ~sUnload()
+        {
+            flora->Shutdown();
+            cVYRFloraSimulator::UnloadFloraTypes(nullptr);
+        }
+    } unload{flora.get()};
+    cVYRFloraType* const tree = flora->GetFloraType(kTreeType);
+    const cVYRFloraType* const burnt = flora->GetFloraType(cVYRFloraSimulator::kBurntTypeID);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(burnt, nullptr) << "the data set has no burnt tree";
+    EXPECT_LT(burnt->height, tree->height);
+    std::vector<Uint32> modelKey;
+    ASSERT_TRUE(
+        GetPropertyUint32Array(burnt->exemplar->GetPropertySet(), kKeyProperty + 5, modelKey));
+    ASSERT_EQ(modelKey.size(), 3u);
+    cKWRefPtr<cVYRFloraOccupant> plant(new cVYRFloraOccupant());
+    plant->SetTypeID(kTreeType);
+    plant->SetTypeRecord(tree);
+    plant->SetGrowthStage(2);
+    plant->SetPosition(12 * 16.0f + 8, 0, 12 * 16.0f + 8);
+    plant->SetOrientation(1);
+    ASSERT_TRUE(plant->Init());
+    ASSERT_TRUE(occupants->InsertOccupant(plant, 0));
+    Send(kVYRMessagePostCityInit);
+    messages->ProcessQueue(1000000);
+    ASSERT_TRUE(flora->BurnFlora(plant));
+    messages->ProcessQueue(1000000);
+    const Uint32 stage = static_cast<Uint32>(plant->GetGrowthStage());
+    for (Sint32 zoom = 0; zoom < 5; ++zoom)
+        for (Sint32 rotation = 0; rotation < 4; ++rotation)
+        {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << " rotation " << rotation);
+            models->RemoveModels(plant, kVYROccupantTypeFlora);
+            models->BuildModels(plant, zoom, rotation, kVYROccupantTypeFlora, true);
+            const Uint32 instance = modelKey[2] + 65536 * stage + 256 * static_cast<Uint32>(zoom) +
+                                    16 * static_cast<Uint32>((3 * rotation + 1) % 4);
+            cKWRefPtr<cIVYRModelResource> own;
+            ASSERT_TRUE(manager->GetResource({modelKey[0], modelKey[1], instance},
+                                             kVYRModelResourceIID, own.AsPPVoid(), 0, 0))
+                << "no model of its own";
+            const cIVYROccupantAttachment* attachment = plant->GetAttachment();
+            ASSERT_NE(attachment, nullptr);
+            ASSERT_EQ(attachment->GetItemCount(), 1);
+            cIKWUnknown* item = nullptr;
+            Sint16 count = 1;
+            attachment->GetItems(&item, count);
+            const cIVYRModelDrawable* shown = static_cast<cIVYRModelDrawable*>(item);
+            ASSERT_EQ(shown->GetSourceModel(), own.get()) << "not the burnt tree's model";
+            EXPECT_TRUE(attachment->IsVisible());
+            Float32 box[6];
+            shown->GetLocalBounds(box);
+            EXPECT_FLOAT_EQ(box[1], 0.0f);
+            EXPECT_LE(box[4], burnt->height + 0.01f);
+            EXPECT_GE(box[4], burnt->height * 0.9f);
+            for (int axis : {0, 2})
+                EXPECT_LE(box[3 + axis] - box[axis], 2 * burnt->halfWidth + 0.01f) << axis;
+            const auto* model = static_cast<const cVYRModelResource*>(own.get());
+            size_t green = 0, bright = 0, vertices = 0;
+            for (const auto& mesh : model->mVertexBuffers)
+                for (Uint16 v = 0; v < mesh->count; ++v)
+                {
+                    Uint32 argb = 0;
+                    std::memcpy(&argb, mesh->data.data() + v * mesh->stride + 24, sizeof argb);
+                    const int r = argb >> 16 & 0xff, g = argb >> 8 & 0xff, b = argb & 0xff;
+                    green += g > r + 8 && g > b + 8;
+                    bright += r + g + b >= 3 * 0x70;
+                    ++vertices;
+                }
+            EXPECT_GT(vertices, 0u);
+            EXPECT_EQ(green, 0u) << "a burnt tree with green leaves";
+            EXPECT_EQ(bright, 0u) << "a charred tree is dark";
+        }
+    flora->RemoveBurntFlora(1);
     models->RemoveModels(plant, kVYROccupantTypeFlora);
     occupants->RemoveOccupant(plant, false, 0);
 }

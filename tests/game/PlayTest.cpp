@@ -5236,6 +5236,82 @@ TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
 namespace
 {
 
+// An empty city from two zooms out; the player types "VXN" into the cheat-code dialog, which
+// Control+X opens, with the mouse on the control bar, and the view is shot at once and half a
+// second later. The script only opens the city: a script that waits would take the keys.
+const sGameRunResult& AutomatonRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-automaton";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5\n"
+                   "xdotool type --delay 80 VXN; sleep 0.5\n"
+                   "xdotool key Return; sleep 0.7\n"
+                   "shoot first\n"
+                   "sleep 0.5\n"
+                   "shoot second\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
+
+// The automaton's live cells: its bright green laid over the ground, with little red in it.
+bool AutomatonGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x90 && r < 0x40 && g > b + 0x50;
+}
+
+} // namespace
+
+// "VXN" typed into the cheat-code dialog puts the cell automaton over the city: its live cells
+// cover the ground in bright green patches, and half a second later the generations have moved
+// on, so other cells are live.
+TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
+{
+    const sGameRunResult& result = AutomatonRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, first, second;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
+    ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
+    // The view above the tool panel.
+    constexpr Uint32 kViewBottom = 300;
+    size_t bare = 0, live = 0, changed = 0, view = 0;
+    for (Uint32 y = 0; y < kViewBottom; ++y)
+        for (Uint32 x = 0; x < first.width; ++x)
+        {
+            bare += AutomatonGreen(before.At(x, y));
+            live += AutomatonGreen(first.At(x, y));
+            changed += AutomatonGreen(first.At(x, y)) != AutomatonGreen(second.At(x, y));
+            ++view;
+        }
+    EXPECT_EQ(bare, 0u) << "green cells before the code";
+    EXPECT_GT(live, view / 20) << "no live cells over the ground";
+    EXPECT_GT(changed, live / 10) << "the automaton stands still";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The run in which the developer's recorder code opens the animation recorder over an empty
 // city: Start begins a recording, a second press stops it and the question about the frames
 // comes up, which Escape answers with no. The screen is taken at each step.
@@ -10835,6 +10911,216 @@ TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
     EXPECT_NEAR((top + bottom) / 2.0, 220.0, 60.0) << "where it was laid";
     EXPECT_LT(total, (right - left + 1) * (bottom - top + 1) / 8) << "strokes, not a plain box";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A road across an empty city close up; once the bare ground is shot, the view's label tool is
+// picked and the script waits on files, so that the pointer and the keys are the player's.
+const sGameRunResult& LabelToolRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-label-tool";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 12, 36, 12)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  "vyrapp.LabelTool()\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"tool_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"typed.go\") do coroutine.yield() end\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"labels_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n";
+        // A click on the road opens the label's text dialog, where the typed words and Enter
+        // lay it; a second click, on the grass above the road, lays another; the mouse then
+        // rests on the control bar.
+        run.body =
+            "wait_file ready.bmp\n"
+            "sleep 2\n"
+            "xdotool mousemove 400 455; sleep 1\n"
+            "shoot bare\n"
+            "touch \"$folder/tool.go\"\n"
+            "wait_file 'tool_*.bmp'\n"
+            "sleep 1\n"
+            "xdotool mousemove $4 $(($5 - 6)); sleep 0.3; xdotool mousemove $4 $5; sleep 0.5\n"
+            "xdotool click 1; sleep 1.5\n"
+            "shoot dialog\n"
+            "xdotool type --delay 120 'MAIN ROAD'; sleep 0.5\n"
+            "xdotool key Return; sleep 1\n"
+            "xdotool mousemove $6 $(($7 - 6)); sleep 0.3; xdotool mousemove $6 $7; sleep 0.5\n"
+            "xdotool click 1; sleep 1.5\n"
+            "xdotool type --delay 120 'MEADOW'; sleep 0.5\n"
+            "xdotool key Return; sleep 1\n"
+            "xdotool mousemove 400 455; sleep 2\n"
+            "shoot labelled\n"
+            "touch \"$folder/typed.go\"\n"
+            "wait_file 'labels_*.bmp'\n";
+        run.scriptArguments = "320 225 430 140";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLabelToolRunPrefetched = PrefetchPlay([] { LabelToolRun(); });
+
+// A label's yellow on a road and its green on the grass, as the view draws them over the
+// ground: the road's yellow dulled by the asphalt under it, the green brighter than the grass.
+bool LabelYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && g >= 0x50 && b < r / 2 && std::abs(r - g) < 0x20;
+}
+bool LabelGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x80 && r >= 0x30 && b >= 0x30 && g > r + 0x30 && g > b + 0x30;
+}
+
+} // namespace
+
+// With the label tool from the view's command, a click on the road opens the label's text
+// dialog over the view, and the typed name and Enter lay it along the road in yellow; a label
+// laid on the grass above is green. The city holds two more props.
+TEST(PlayTest, LabelsLaidByMouseAreYellowAlongTheRoadAndGreenOnTheGrass)
+{
+    const sGameRunResult& result = LabelToolRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen bare, dialog, labelled;
+    ASSERT_TRUE(bare.Read(folder / "bare.ppm")) << result.log;
+    ASSERT_TRUE(dialog.Read(folder / "dialog.ppm")) << result.log;
+    ASSERT_TRUE(labelled.Read(folder / "labelled.ppm")) << result.log;
+    std::vector<std::string> counts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("labels_", 0) == 0)
+            counts.push_back(entry.path().filename().string());
+    ASSERT_EQ(counts.size(), 1u) << result.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(counts[0].c_str(), "labels_%u_%u.bmp", &before, &after), 2) << counts[0];
+    EXPECT_EQ(after, before + 2) << "two labels laid";
+    // The dialog stands over the view while the first label's text is asked for.
+    EXPECT_GT(PlayChangedPixels(bare, dialog, 0, 0, 640, 300), 3000u) << "no text dialog";
+    // The view above the tool panel: yellow letters where the road was not yellow before (its
+    // middle line is), about the road's part of the view, and green ones about the grass
+    // clicked above it, none before.
+    size_t yellow = 0, yellowOff = 0, green = 0, greenOff = 0, bareGreen = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < labelled.width; ++x)
+        {
+            const bool byRoad = y >= 150 && y < 300 && x >= 160 && x < 480;
+            const bool byGrass = y >= 20 && y < 225 && x >= 150;
+            const bool newYellow = LabelYellow(labelled.At(x, y)) && !LabelYellow(bare.At(x, y));
+            (byRoad ? yellow : yellowOff) += newYellow;
+            (byGrass ? green : greenOff) += LabelGreen(labelled.At(x, y));
+            bareGreen += LabelGreen(bare.At(x, y));
+        }
+    EXPECT_EQ(bareGreen, 0u);
+    EXPECT_GT(yellow, 150u) << "no yellow label on the road";
+    EXPECT_LT(yellowOff, yellow / 10) << "yellow away from the road";
+    EXPECT_GT(green, 150u) << "no green label on the grass";
+    EXPECT_LT(greenOff, green / 10) << "green letters away from the grass";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// An empty city close up over cell (20, 12), "HARBOUR" laid on it by the script's "TextDecal"
+// command; once the label is shot, the view's tool that takes signs and labels away is picked,
+// the script waiting on files so that the pointer is the player's.
+const sGameRunResult& DemolishLabelRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-demolish-label";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TextDecal(\"HARBOUR\", 328, 200)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"laid.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  "vyrapp.DemolishSignsAndLabels()\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"tool_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"clicked.go\") do coroutine.yield() end\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"props_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n";
+        // The pointer comes to rest on the label's middle and clicks; it then rests on the
+        // control bar.
+        run.body = "wait_file laid.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot labelled\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file 'tool_*.bmp'\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 310 210; sleep 0.3; xdotool mousemove 320 215; sleep 1\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot cleared\n"
+                   "touch \"$folder/clicked.go\"\n"
+                   "wait_file 'props_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDemolishLabelRunPrefetched = PrefetchPlay([] { DemolishLabelRun(); });
+
+} // namespace
+
+// With the view's tool for taking signs and labels away, a click on a label lying on the grass
+// takes it out of the city: one prop fewer, and its pale letters are gone from the view.
+TEST(PlayTest, TheSignAndLabelBulldozerTakesAClickedLabelAway)
+{
+    const sGameRunResult& result = DemolishLabelRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen labelled, cleared;
+    ASSERT_TRUE(labelled.Read(folder / "labelled.ppm")) << result.log;
+    ASSERT_TRUE(cleared.Read(folder / "cleared.ppm")) << result.log;
+    std::vector<std::string> counts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("props_", 0) == 0)
+            counts.push_back(entry.path().filename().string());
+    ASSERT_EQ(counts.size(), 1u) << result.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(counts[0].c_str(), "props_%u_%u.bmp", &before, &after), 2) << counts[0];
+    EXPECT_GE(before, 1u);
+    EXPECT_EQ(after + 1, before) << "the label stays";
+    const auto pale = [](const sScreen& screen)
+    {
+        size_t n = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 rgb = screen.At(x, y);
+                n += (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
+            }
+        return n;
+    };
+    EXPECT_GT(pale(labelled), 300u) << "no label to take away";
+    EXPECT_EQ(pale(cleared), 0u) << "the label's letters stay";
+    ExpectCleanRun(result.log, result.errors);
 }
 
 namespace

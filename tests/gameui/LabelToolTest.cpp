@@ -394,6 +394,7 @@ TEST_F(LabelDialog, TheDialogsButtonsAndEnterDecideTheLabelsText)
         kDelete,
         kCancel,
         kEnterKey,
+        kEnterKeyAlone,
         kOtherButton,
     };
     struct sCase
@@ -407,6 +408,7 @@ TEST_F(LabelDialog, TheDialogsButtonsAndEnterDecideTheLabelsText)
     const sCase cases[] = {
         {"OK takes the text", "Harbour Road", kOK, true, "Harbour Road"},
         {"Enter is OK", "Mill Lane", kEnterKey, true, "Mill Lane"},
+        {"Enter's key without its character is OK", "Quay", kEnterKeyAlone, true, "Quay"},
         {"an empty OK removes", "", kOK, false, ""},
         {"delete removes and keeps the text", "unused", kDelete, false, "Old Town"},
         {"cancel keeps it unchanged", "unused", kCancel, true, "Old Town"},
@@ -433,6 +435,12 @@ TEST_F(LabelDialog, TheDialogsButtonsAndEnterDecideTheLabelsText)
             {
                 manager->SetFocus(field.get());
                 manager->HandleKeyInput(KWWinMsg{kKWWinMsgChar, 13, 0, 0});
+            }
+            else if (c.end == kEnterKeyAlone)
+            {
+                manager->SetFocus(field.get());
+                manager->HandleKeyInput(KWWinMsg{kKWWinMsgKeyDown, 13, 0, 0});
+                manager->HandleKeyInput(KWWinMsg{kKWWinMsgKeyUp, 13, 0, 0});
             }
             else if (auto* pressed = dynamic_cast<KWWinBtn*>(dialog->FindWindowByID(button)))
                 pressed->NotifyClick();
