@@ -26,4 +26,7 @@ public:
     virtual cIVYROccupant* GetOccupant() = 0;
     // Binds the site to the lot and starts building the lot's building.
     virtual void SetLot(cIVYRLot* lot) = 0;
+    // How far the building has come: 0 the base, 1 the scaffold, 2 the building, 3 the scaffold
+    // coming down, 4 done.
+    virtual Uint32 GetStage() const = 0;
 };

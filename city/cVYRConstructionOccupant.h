@@ -185,6 +185,7 @@ public:
     void Animate(Uint32 milliseconds);
 
     const sSchedule& GetSchedule() const { return mSchedule; }
+    Uint32 GetStage() const override { return mSchedule.stage; }
     const sArea& GetScaffoldBox() const { return mScaffoldBox; }
     const sScaffold* GetScaffold() const { return mpScaffold.get(); }
     const cCraneColumn* GetCraneColumn() const;

@@ -254,7 +254,9 @@ Uint32 cVYRZoneManager::GetIndexedValue(Sint32 zone, Sint32 index)
 
 Sint32 cVYRZoneManager::GetZoneType(Sint32 x, Sint32 z) const
 {
-    return mpGrid ? mpGrid->GetCellValue(x, z) : 0;
+    // The tools ask about the cells past the edge too (a neighbour connection's, the ground
+    // under the pointer beyond the city): they lie in no zone.
+    return mpGrid && mpGrid->IsValidCell(x, z) ? mpGrid->GetCellValue(x, z) : 0;
 }
 
 bool cVYRZoneManager::GetZoneOverlayKey(Uint32 zone, cKWPersistResourceKey& out) const

@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRConstructionOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
@@ -25,6 +26,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXDate.h"
 
 #include <algorithm>
@@ -55,6 +57,8 @@ constexpr const char* kReportConditions[] = {
     " new", " unpowered", " distressed1", " distressed2", " abandoned", " scorched1", " scorched2"};
 constexpr const char* kReportFacings[] = {"north", "east", "south", "west"};
 constexpr const char* kReportWealths[] = {"low", "medium", "high"};
+constexpr const char* kReportStages[] = {"Build Base", "Build Scaffold", "Construct Building",
+                                         "Remove Scaffold", "Shutdown"};
 constexpr const char* kReportVacateReasons[] = {"low desirability", "lack of power",
                                                 "lack of water",    "terrible commute",
                                                 "kicked out",       "negative demand"};
@@ -159,10 +163,16 @@ void ReportLot(cIVYRLot& lot, Sint32 x, Sint32 z, Sint32 (&search)[4])
     {
         auto* occupants = ReportSubsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
         const Sint32 cell[2] = {x, z};
-        if (!occupants ||
-            !occupants->FindOccupantInCellRectOfType(cell, cell, kVYROccupantTypeConstruction))
+        cIVYROccupant* found =
+            occupants
+                ? occupants->FindOccupantInCellRectOfType(cell, cell, kVYROccupantTypeConstruction)
+                : nullptr;
+        cKWRefPtr<cIVYRConstructionOccupant> site;
+        if (!found)
             QueryDumpPrintf("| Construction occupant not found\n");
-        // Waits for city/: the construction site's stage ("Build Base" to "Shutdown").
+        else if (found->QueryInterface(kVYRConstructionOccupantIID, site.AsPPVoid()) && site)
+            QueryDumpPrintf("| Construction occupant state: %s\n",
+                            ReportName(kReportStages, Sint64{site->GetStage()}, "error"));
     }
     const auto* traffic = ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     // Waits for city/: a lot's job destination lot, whose origin follows the jobs instead of

@@ -319,6 +319,8 @@ TEST_F(ConstructionOccupant, RunsThroughItsStagesDayByDay)
     EXPECT_TRUE(Posted(kVYRMessageBuildingCompletionChange).empty());
     site->AdvanceToDay(1002); // early: nothing moves
     EXPECT_EQ(s.stage, 2u);
+    EXPECT_EQ(static_cast<const cIVYRConstructionOccupant&>(*site).GetStage(), 2u)
+        << "what the site's interface tells";
 
     Uint32 day = 1003;
     Float32 completion = building->GetCompletion();
@@ -338,6 +340,7 @@ TEST_F(ConstructionOccupant, RunsThroughItsStagesDayByDay)
 
     site->AdvanceToDay(day + 1);
     EXPECT_EQ(s.stage, cSite::kLastStage);
+    EXPECT_EQ(static_cast<const cIVYRConstructionOccupant&>(*site).GetStage(), cSite::kLastStage);
     EXPECT_EQ(building->GetCompletion(), 1.0f);
     EXPECT_EQ(lot->GetState(), 3);
     EXPECT_FALSE(Holds(site));

@@ -102,6 +102,20 @@ TEST_F(ZoneManager, NewCityCountsEveryCellUnzoned)
     EXPECT_EQ(zones.GetZoneOverlayAlpha(), 255);
 }
 
+// The cells past the city's edges, where a tool's pointer or a neighbour connection may be,
+// lie in no zone, however the cells along the edge are zoned.
+TEST_F(ZoneManager, CellsPastTheEdgesLieInNoZone)
+{
+    cVYRZoneManager& zones = Manager();
+    zones.GetZoneGrid()->Fill(3);
+    const std::pair<Sint32, Sint32> outside[] = {{-1, 10}, {10, -1}, {64, 10},
+                                                 {10, 64}, {-1, -1}, {64, 64}};
+    for (const auto& [x, z] : outside)
+        EXPECT_EQ(zones.GetZoneType(x, z), 0) << x << "," << z;
+    EXPECT_EQ(zones.GetZoneType(0, 10), 3);
+    EXPECT_EQ(zones.GetZoneType(63, 63), 3);
+}
+
 TEST_F(ZoneManager, PerZoneAccessorsAnswerNothingOutOfRange)
 {
     cVYRZoneManager& zones = Manager();

@@ -1696,6 +1696,138 @@ TEST(PlayTest, AQueryClickOnALandfillZoneOpensItsDialogWhichOKCloses)
 namespace
 {
 
+// The port zones' dialogs as their layouts place them: the label of the first figure's row
+// ("Passengers" or "Freight"), and the OK and Cancel buttons.
+constexpr Uint32 kPortDialogLabel[4] = {182, 80, 360, 98};
+constexpr Uint32 kPortDialogOkX = 342, kPortDialogOkY = 176;
+constexpr Uint32 kPortDialogCancelX = 434, kPortDialogCancelY = 176;
+// Where the pointer clicks the two zones, either side of the road between them.
+constexpr Uint32 kAirportZoneX = 180, kAirportZoneY = 150;
+constexpr Uint32 kSeaportZoneX = 460, kSeaportZoneY = 300;
+
+struct sPortQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen airport;
+    sScreen between;
+    sScreen seaport;
+    sScreen closed;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+// A city with a road and, either side of it, an empty airport zone and an empty seaport zone,
+// paused with both in view and the query tool picked; the snapshot is named after the two
+// zonings' results. The airport's dialog is opened and closed with OK, then the seaport's,
+// closed with Cancel.
+sPortQueryPlay& PortQueryPlay()
+{
+    static sPortQueryPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-port-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 24, 4, 24, 44)\n"
+                  "local air = vyrapp.PlaceZone(11, 14, 14, 23, 34)\n"
+                  "local sea = vyrapp.PlaceZone(12, 25, 14, 34, 34)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 24, 24)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ports_\" .. tostring(air) .. \"_\" .. tostring(sea) .. "
+                  "\".bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
+                   "; sleep 0.5\nxdotool mousemove " + std::to_string(x) + " " +
+                   std::to_string(y) + "; sleep 1.5\nxdotool click 1\n";
+        };
+        const std::string waitDialog = "wait_for {shot} 180 100 " + Hex(kQueryWindowFill) + " !=\n";
+        const auto dialog = [&](const std::string& shot)
+        {
+            std::string line = waitDialog;
+            line.replace(line.find("{shot}"), 6, shot);
+            return line + "sleep 1; shoot " + shot + "\n";
+        };
+        run.body = "wait_file 'ports_*.bmp'\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 320 60; sleep 1\n"
+                   "shoot before\n" +
+                   click(kAirportZoneX, kAirportZoneY) + dialog("airport") +
+                   click(kPortDialogOkX, kPortDialogOkY) + "sleep 2\nshoot between\n" +
+                   click(kSeaportZoneX, kSeaportZoneY) + dialog("seaport") +
+                   click(kPortDialogCancelX, kPortDialogCancelY) + "sleep 2\nshoot closed\n";
+        const sGameRunResult ran = RunGame(run);
+        sPortQueryPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = result.before.Read(folder / "before.ppm") &&
+                      result.airport.Read(folder / "airport.ppm") &&
+                      result.between.Read(folder / "between.ppm") &&
+                      result.seaport.Read(folder / "seaport.ppm") &&
+                      result.closed.Read(folder / "closed.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kPortQueryPlayPrefetched = PrefetchPlay([] { PortQueryPlay(); });
+
+// Whether the two shots differ in more than a few pixels of the box.
+bool PlayBoxDiffers(const sScreen& a, const sScreen& b, const Uint32 (&box)[4])
+{
+    size_t differing = 0;
+    for (Uint32 y = box[1]; y < box[3]; ++y)
+        for (Uint32 x = box[0]; x < box[2]; ++x)
+            differing += a.At(x, y) != b.At(x, y);
+    return differing > 20;
+}
+
+} // namespace
+
+// A query click on an empty airport zone opens the airport's dialog from the data set's layout,
+// which OK closes; a click on the seaport zone beside it then opens the seaport's, with its own
+// rows, which Cancel closes.
+TEST(PlayTest, QueryClicksOnThePortZonesOpenTheAirportsAndTheSeaportsDialogs)
+{
+    sPortQueryPlay& play = PortQueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots, std::vector<std::string>{"ports_0_0.bmp"}) << play.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.before.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill);
+    for (const sScreen* shot : {&play.airport, &play.seaport})
+    {
+        EXPECT_EQ(shot->At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
+            << std::hex << shot->At(kZoneDialogX, kZoneDialogY);
+        EXPECT_GT(PlayDarkPixels(*shot, 182, 48, 300, 68), 10u) << "the title";
+        EXPECT_GT(PlayDarkPixels(*shot, kPortDialogLabel[0], kPortDialogLabel[1],
+                                 kPortDialogLabel[2], kPortDialogLabel[3]),
+                  10u)
+            << "the first row";
+    }
+    EXPECT_TRUE(PlayBoxDiffers(play.airport, play.seaport, kPortDialogLabel))
+        << "the seaport's rows are its own";
+    EXPECT_NE(play.between.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
+    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
+        << "Cancel closes it";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
 // button, whose click sound the game's audio plays. The audio written before the press and the
 // whole of it are kept.
@@ -4169,6 +4301,13 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
 namespace
 {
 
+// The traffic query's route legend as its layout and the tool place it: two pixels in from the
+// view's top right corner, with its fold button at its top right; the button it folds to keeps
+// the legend's right edge and top.
+constexpr Uint32 kRouteLegendLeft = 640 - 176 - 2, kRouteLegendTop = 2;
+constexpr Uint32 kRouteLegendFoldX = kRouteLegendLeft + 157, kRouteLegendFoldY = 17;
+constexpr Uint32 kRouteLegendUnfoldX = 640 - 2 - 45, kRouteLegendUnfoldY = 15;
+
 const sGameRunResult& TrafficQueryRun()
 {
     static const sGameRunResult result = [] {
@@ -4200,7 +4339,16 @@ const sGameRunResult& TrafficQueryRun()
                    "xdotool mousemove 320 250; sleep 3\n"
                    "shoot home\n"
                    "xdotool click 1; sleep 2\n"
-                   "shoot clicked\n";
+                   "shoot clicked\n"
+                   // The legend's fold button, then the button it folded to.
+                   "xdotool mousemove " + std::to_string(kRouteLegendFoldX) + " " +
+                   std::to_string(kRouteLegendFoldY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot folded\n"
+                   "xdotool mousemove " + std::to_string(kRouteLegendUnfoldX) + " " +
+                   std::to_string(kRouteLegendUnfoldY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot unfolded\n";
         return RunGame(run);
     }();
     return result;
@@ -4238,6 +4386,39 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     // The title of the residents' trips in bold and the line of what they use.
     EXPECT_GT(balloon.letters, 150u) << "the balloon has no text";
     ExpectCleanRun(log, errors);
+}
+
+// With the traffic query picked, the route legend stands in the view's top right corner with
+// its toggles' captions; its fold button leaves only the small button in the corner, which
+// brings the legend back.
+TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
+{
+    const sGameRunResult& result = TrafficQueryRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen road, folded, unfolded;
+    ASSERT_TRUE(road.Read(folder / "road.ppm")) << result.log;
+    ASSERT_TRUE(folded.Read(folder / "folded.ppm")) << result.log;
+    ASSERT_TRUE(unfolded.Read(folder / "unfolded.ppm")) << result.log;
+    // A point of the legend's fill left of its title, and one below its last toggle.
+    const std::pair<Uint32, Uint32> fill[] = {{kRouteLegendLeft + 3, 12},
+                                              {kRouteLegendLeft + 3, 270}};
+    for (const auto& [x, y] : fill)
+    {
+        EXPECT_EQ(road.At(x, y), kPlayPanelFill) << x << "," << y << " " << std::hex << road.At(x, y);
+        EXPECT_NE(folded.At(x, y), kPlayPanelFill) << x << "," << y << ": folded away";
+        EXPECT_EQ(unfolded.At(x, y), kPlayPanelFill) << x << "," << y << ": back";
+    }
+    // The toggles' captions, light on their faces or dark: anything but the fill.
+    size_t captions = 0;
+    for (Uint32 y = kRouteLegendTop + 30; y < kRouteLegendTop + 208; ++y)
+        for (Uint32 x = kRouteLegendLeft + 8; x < kRouteLegendLeft + 168; ++x)
+            captions += road.At(x, y) != kPlayPanelFill;
+    EXPECT_GT(captions, 2000u) << "no toggles";
+    // Folded, the button keeps the corner.
+    EXPECT_EQ(folded.At(640 - 2 - 88, 3), kPlayPanelFill) << std::hex << folded.At(640 - 2 - 88, 3);
+    ExpectCleanRun(result.log, result.errors);
 }
 
 namespace

@@ -34,6 +34,7 @@
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 
@@ -303,6 +304,7 @@ protected:
         {0x6a561b3a, "query-airport-zone.txt"},
         {0x4a562da5, "query-seaport-zone.txt"},
         {0xaa561f93, "query-landfill-zone.txt"},
+        {0xabb0120f, "query-route-legend.txt"},
     })};
     cKWRefPtr<cSoundLog> sounds{new cSoundLog()};
     cKWRefPtr<cHeardTool> tool;
@@ -759,6 +761,34 @@ TEST_F(QueryDialogs, TheDataSetHasEveryDialogWithItsFields)
             both.push_back(id + 0x200);
         fields(VYRConnectionDialogLayout(test.kind, 2), both);
     }
+}
+
+// The traffic query loads the data set's route legend into the view's top right corner with
+// every kind of traffic shown and the way out chosen: a legend whose toggles started off would
+// hide every route. Its folded form waits hidden at the same corner.
+TEST_F(QueryDialogs, TheTrafficQuerysLegendFromTheDataSetShowsEveryKindOfTraffic)
+{
+    cIKWWin* main = manager->GetMainWindow();
+    view.window = main;
+    const cKWRefPtr<cVYRQueryTool> traffic(new cVYRQueryTool(1, 50));
+    ASSERT_TRUE(traffic->Init());
+    cIKWWin* legend = traffic->GetRouteLegend();
+    cIKWWin* folded = traffic->GetCollapsedLegend();
+    ASSERT_NE(legend, nullptr);
+    ASSERT_NE(folded, nullptr);
+    EXPECT_EQ(legend->GetParent(), main);
+    EXPECT_TRUE(legend->IsVisible());
+    EXPECT_EQ(legend->GetRight(), main->GetWidth() - 2);
+    EXPECT_EQ(legend->GetTop(), 2);
+    EXPECT_FALSE(folded->IsVisible());
+    EXPECT_EQ(folded->GetRight(), legend->GetRight());
+    EXPECT_EQ(traffic->GetRouteKindMask(), ~0u);
+    EXPECT_TRUE(KWWinGetChildToggleByID(legend, 0xabb0f65f)) << "the way out";
+    EXPECT_FALSE(KWWinGetChildToggleByID(legend, 0xebb0f666)) << "the way back";
+    EXPECT_NE(legend->FindWindowByID(0xebb91356), nullptr) << "the fold button";
+    EXPECT_NE(folded->FindWindowByID(0x4bb92c1f), nullptr) << "the unfold button";
+    traffic->Shutdown();
+    view.window = nullptr;
 }
 
 // With the debug click the report is written for the cell under the cursor after a zone

@@ -1,6 +1,7 @@
 #include "app/VYRServiceCache.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRPathInfoFactory.h"
+#include "city/cVYRConstructionOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRQueryTexts.h"
@@ -809,6 +810,37 @@ TEST_F(CellReport, AVacantLotTellsItsFormerOccupantsAndItsBuilding)
         << text;
     EXPECT_NE(text.find("\n| Building: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n| Zoned: R##\n"), std::string::npos) << text;
+    occupants->RemoveOccupant(&home, false, 0);
+}
+
+// A lot under construction names the stage its site has come to; without a site on the lot
+// the report says so.
+TEST_F(CellReport, ALotUnderConstructionTellsItsSitesStage)
+{
+    cIVYROccupant& home = Building(6, 11, {0x1000});
+    cIVYRLot* lot = civicLots.of.at(&home);
+    lot->SetState(2, 1, 0);
+    static_cast<cVYRBuildingOccupant&>(home).SetBoundingBox({6 * 16.0f + 2, 0, 11 * 16.0f + 2},
+                                                            {7 * 16.0f - 2, 8, 12 * 16.0f - 2});
+    ASSERT_TRUE(occupants->InsertOccupant(&home, 0));
+    WriteCellQueryReport(6, 11);
+    EXPECT_NE(Report().find("| Construction occupant not found\n| Jobs "), std::string::npos)
+        << Report();
+
+    const cKWRefPtr<cVYRConstructionOccupant> site(static_cast<cVYRConstructionOccupant*>(
+        static_cast<cIVYRConstructionOccupant*>(cVYRConstructionOccupant::Create())));
+    site->SetLot(lot);
+    ASSERT_TRUE(occupants->InsertOccupant(site->GetOccupant(), 0));
+    WriteCellQueryReport(6, 11);
+    const std::string text = Report();
+    EXPECT_NE(text.find("state: constructing, configuration: none\n"
+                        "| Construction occupant state: Build Base\n"
+                        "| Jobs "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    occupants->RemoveOccupant(site->GetOccupant(), false, 0);
+    site->Shutdown();
     occupants->RemoveOccupant(&home, false, 0);
 }
 
