@@ -4643,6 +4643,14 @@ TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
         }
     EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
     EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The legend beside the growth buttons: its swatches at 376 from 301 down, a row of 18
+    // each, from the shunned red through yellow to the sought green.
+    for (const auto& [y, colour] : {std::pair{308u, 0xc02818u}, {326u, 0xe0d040u},
+                                    {344u, 0x28b030u}})
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(after.At(388, y) >> shift & 0xff),
+                        static_cast<int>(colour >> shift & 0xff), 24)
+                << std::hex << after.At(388, y) << " for " << colour;
     ExpectCleanRun(log, result.errors);
 }
 
@@ -4838,7 +4846,11 @@ const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun();
 
 } // namespace
 
-TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlow)
+// The data maps' traffic button shows the per-street traffic map, and its trips button the flow
+// of all trips, each with its legend filled beside the traffic buttons: its title, and the
+// swatches from light traffic's green through yellow to red. The flow's white dots lie only on
+// the street's cells, and they move between shots an eighth of a second apart.
+TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
 {
     const sGameRunResult& result = DatamapTrafficRun();
     if (!result.skipped.empty())
@@ -4847,6 +4859,55 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlow)
     const std::string& log = result.log;
     EXPECT_EQ(PlayFilesStarting(folder, "grid_"), std::vector<std::string>{"grid_0_0.bmp"}) << log;
     EXPECT_EQ(PlayFilesStarting(folder, "flow_"), std::vector<std::string>{"flow_0.bmp"}) << log;
+    sScreen before, grid;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
+    std::vector<sScreen> flow(8);
+    for (size_t i = 0; i < flow.size(); ++i)
+        ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                return false;
+        return true;
+    };
+    // The legend right of the main buttons: the title's light letters from (283, 281), and the
+    // swatches at 376 from 301 down, a row of 18 each.
+    for (const sScreen* screen : {&grid, &flow.back()})
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen->At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        EXPECT_GT(text, 20u) << (screen == &grid ? "the street map's" : "the flow's") << " title";
+        for (const auto& [y, colour] : {std::pair{308u, 0x40c040u}, {326u, 0xe0d040u},
+                                        {344u, 0xe02020u}})
+            EXPECT_TRUE(near(screen->At(388, y), colour))
+                << std::hex << screen->At(388, y) << " for " << colour;
+    }
+    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
+    // row 20, pixel rows 40 and 41. White dots lie only there, and move on between shots.
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+    std::set<std::vector<Uint32>> dotSets;
+    size_t dots = 0;
+    for (const sScreen& shot : flow)
+    {
+        std::vector<Uint32> at;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+                if (white(shot.At(kLeft + x, kTop + y)) && !white(before.At(kLeft + x, kTop + y)))
+                {
+                    EXPECT_TRUE(y == 40 || y == 41) << "a dot off the street at " << x << "," << y;
+                    at.push_back(y * 128 + x);
+                }
+        dots += at.size();
+        dotSets.insert(at);
+    }
+    if (dots > 0)
+        EXPECT_GT(dotSets.size(), 1u) << "the dots stand still";
     ExpectCleanRun(log, result.errors);
 }
 
