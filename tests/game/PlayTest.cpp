@@ -4913,6 +4913,119 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
 
 namespace
 {
+
+// The data maps panel opened over an empty city with a road, then played by the mouse: land
+// value and the Legend button beside Close, then traffic and its trips, then Close.
+const sGameRunResult& DatamapMouseRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-mouse";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.3; xdotool click 1\n";
+        };
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 1; shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 1; shoot opened\n" +
+                   click(55, 334) + "sleep 1\n" + click(143, 410) +
+                   "sleep 3; shoot landvalue\n" + click(143, 382) +
+                   "sleep 1\n" + click(403, 368) + "sleep 3; shoot trips\n" + click(55, 410) +
+                   "sleep 3; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapMouseRunPrefetched = PrefetchPlay([] { DatamapMouseRun(); });
+
+} // namespace
+
+// The data maps' buttons answer the mouse: land value colours the minimap and titles the
+// legend, the traffic button and its trips button give the trips' legend beside the traffic
+// buttons, and Close takes the panel away and the minimap's land back.
+TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
+{
+    const sGameRunResult& result = DatamapMouseRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "opened_"), std::vector<std::string>{"opened_0.bmp"})
+        << log;
+    sScreen before, opened, landValue, trips, closed;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(opened.Read(folder / "opened.ppm")) << log;
+    ASSERT_TRUE(landValue.Read(folder / "landvalue.ppm")) << log;
+    ASSERT_TRUE(trips.Read(folder / "trips.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    // How much of the minimap differs from the city's plain minimap.
+    const auto changed = [&before](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 300; y < 426; y += 2)
+            for (Uint32 x = 498; x < 624; x += 2)
+                count += screen.At(x, y) != before.At(x, y);
+        return count;
+    };
+    constexpr size_t kLooked = 63 * 63;
+    EXPECT_LT(changed(opened), kLooked / 10);
+    EXPECT_GT(changed(landValue), kLooked * 3 / 4);
+    EXPECT_LT(changed(closed), kLooked / 10);
+    // The legend's title, light letters from (283, 281).
+    const auto title = [](const sScreen& screen)
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        return text;
+    };
+    EXPECT_GT(title(landValue), 20u);
+    EXPECT_GT(title(trips), 20u);
+    // The first swatch: land value's low red, then the trips' light green.
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(landValue.At(388, 308), 0xc02818)) << std::hex << landValue.At(388, 308);
+    EXPECT_TRUE(near(trips.At(388, 308), 0x40c040)) << std::hex << trips.At(388, 308);
+    // The panel's fill over the control bar's left end, then gone.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    const auto fill = [](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 280; y < 420; y += 2)
+            for (Uint32 x = 20; x < 440; x += 2)
+                count += screen.At(x, y) == kPanelFill;
+        return count;
+    };
+    EXPECT_GT(fill(opened), fill(before) + 1000);
+    EXPECT_LT(fill(closed), fill(before) + 100);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
 // The Options panel's audio options button, and points of the audio options: the fill beside
 // the track list, inside the track list, and Cancel.
 constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
