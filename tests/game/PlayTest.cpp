@@ -4788,6 +4788,12 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
             groundAfter += blue(after.At(x, y));
         }
     EXPECT_GT(groundAfter, groundBefore + 2000) << groundBefore << " before, " << groundAfter;
+    // The police view's own line under the main buttons, "Stations ringed", from (195, 377).
+    size_t extra = 0;
+    for (Uint32 y = 377; y < 395; ++y)
+        for (Uint32 x = 195; x < 275; ++x)
+            extra += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(extra, 20u);
     ExpectCleanRun(log, result.errors);
 }
 
