@@ -8,6 +8,7 @@
 #include "city/cIVYRPropOccupant.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 
@@ -104,8 +105,22 @@ bool cVYRMapViewOccupantFilter::Matches(cIVYROccupant* occupant)
     bool result = mbInvert;
     if (std::binary_search(mOccupantTypes.begin(), mOccupantTypes.end(), type))
         result = !result;
-    // Waits for city/: grouped buildings (type 0xc772bf98) answer their group interface here,
-    // which the group flag and the secondary ids test.
+    // A network piece is shown by the group flag, turned by the first listed network type it
+    // carries (the window lists pipes and subways).
+    if (result && type == kFilterGroupedType)
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        if (occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) && piece)
+        {
+            result = mbGroupFlag;
+            for (const Uint32 id : mSecondaryIds)
+                if (piece->CarriesNetworkType(id))
+                {
+                    result = !result;
+                    break;
+                }
+        }
+    }
     if (result)
         return true;
     if ((mFirstSubfilter && mFirstSubfilter->IsOccupantIncluded(occupant)) ||

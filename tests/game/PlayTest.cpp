@@ -1321,6 +1321,156 @@ TEST(PlayTest, AnEmptyCityShowsItsMinimapOnTheControlBar)
     EXPECT_FALSE(near(screen.At(495, 360), kLand)) << "the picture starts at 497";
 }
 
+namespace
+{
+
+// An empty city with a road along the north, the view near on the city's south; the player clicks
+// the minimap near its top left corner, drags on it from its bottom right to near the road,
+// turns the view with the rotate button, and clicks the turned picture where the road's middle
+// lies. After each the script names a snapshot after the view's cell.
+const sGameRunResult& MinimapCameraRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-minimap-camera";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function cell(name)\n"
+            "  local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or -1)\n"
+            "    .. \"_\" .. math.floor(z or -1) .. \".bmp\", 0, 0, 64, 48)\n"
+            "end\n"
+            "local function await(name) while not io.open(name) do coroutine.yield() end end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 8, 48, 8)\n"
+            "for i = 1, 3 do vyrapp.ZoomIn() end\n"
+            "vyrapp.SetViewTarget(\"cell\", 32, 48)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "cell(\"ready\")\n"
+            "await(\"click.go\") cell(\"clicked\")\n"
+            "await(\"drag.go\") cell(\"dragged\")\n"
+            "await(\"turn.go\")\n"
+            "local turned = vyrapp.KWWinClickButton(\"0x2a4fbb08\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"turned_\" .. tostring(turned) .. \".bmp\", 0, 0, 64, 48)\n"
+            "await(\"turnclick.go\") cell(\"turnclicked\")\n";
+        // The minimap's top left corner on the screen is (497, 299).
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "xdotool mousemove 505 307; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "touch \"$folder/click.go\"\n"
+                   "wait_file 'clicked_*.bmp'\n"
+                   "sleep 1; shoot clicked\n"
+                   "xdotool mousemove 600 400; sleep 0.3; xdotool mousedown 1; sleep 0.2\n"
+                   "for p in '580 370' '560 340' '540 320'; do xdotool mousemove $p; sleep 0.2; done\n"
+                   "xdotool mouseup 1; sleep 0.5\n"
+                   "touch \"$folder/drag.go\"\n"
+                   "wait_file 'dragged_*.bmp'\n"
+                   "sleep 1; shoot dragged\n"
+                   "touch \"$folder/turn.go\"\n"
+                   "wait_file 'turned_*.bmp'\n"
+                   "sleep 2; shoot turned\n"
+                   "xdotool mousemove 513 363; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "touch \"$folder/turnclick.go\"\n"
+                   "wait_file 'turnclicked_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kMinimapCameraRunPrefetched = PrefetchPlay([] { MinimapCameraRun(); });
+
+} // namespace
+
+// A click on the minimap centres the view on the ground under it, and a drag on it takes the
+// view along; the outline of the ground in view follows. The rotate button turns the minimap's
+// picture with the view, the road along the city's north standing upright in it then, and a
+// click on the road in the turned picture centres the view on the road.
+TEST(PlayTest, AClickOrADragOnTheMinimapMovesTheViewAndTheMinimapTurnsWithIt)
+{
+    const sGameRunResult& result = MinimapCameraRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    // The view's cell after each step, from the snapshot's name.
+    const auto cellOf = [&folder](const std::string& step) -> std::optional<std::pair<int, int>>
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string name = entry.path().filename().string();
+            int x = 0, z = 0;
+            if (name.rfind(step + "_0_", 0) == 0 &&
+                std::sscanf(name.c_str() + step.size() + 3, "%d_%d.bmp", &x, &z) == 2)
+                return std::pair{x, z};
+        }
+        return std::nullopt;
+    };
+    const auto near = [](std::optional<std::pair<int, int>> cell, int x, int z)
+    { return cell && std::abs(cell->first - x) <= 1 && std::abs(cell->second - z) <= 1; };
+    EXPECT_TRUE(near(cellOf("ready"), 32, 48)) << log;
+    // Two pixels a cell: the click at (8, 8) in the minimap is cell (4, 4), the drag's end at
+    // (43, 21) is cell (21, 10).
+    EXPECT_TRUE(near(cellOf("clicked"), 4, 4)) << log;
+    EXPECT_TRUE(near(cellOf("dragged"), 21, 10)) << log;
+    const std::optional<std::pair<int, int>> turned = cellOf("turnclicked");
+    ASSERT_TRUE(turned) << log;
+    EXPECT_NEAR(turned->second, 8, 1) << "on the road, at " << turned->first;
+    EXPECT_TRUE(turned->first >= 16 && turned->first <= 48) << turned->first;
+
+    sScreen before, dragged, rotated;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(dragged.Read(folder / "dragged.ppm")) << log;
+    ASSERT_TRUE(rotated.Read(folder / "turned.ppm")) << log;
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    // The road's grey, and the outline's white, in the minimap.
+    struct sBox
+    {
+        Uint32 count = 0, left = 128, top = 128, right = 0, bottom = 0;
+        double sumX = 0, sumY = 0;
+    };
+    const auto box = [](const sScreen& screen, auto test)
+    {
+        sBox found;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+                if (test(screen.At(kLeft + x, kTop + y)))
+                {
+                    ++found.count, found.sumX += x, found.sumY += y;
+                    found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+                    found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+                }
+        return found;
+    };
+    const auto road = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::abs(r - 0xcf) < 16 && std::abs(g - 0xcf) < 16 && std::abs(b - 0xc5) < 16;
+    };
+    const auto outline = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+    // The road, cells 16 to 48 along x at z 8: across the picture near its top, then upright.
+    const sBox lying = box(before, road), standing = box(rotated, road);
+    ASSERT_GT(lying.count, 20u);
+    EXPECT_GT(lying.right - lying.left, 56u) << lying.left << ".." << lying.right;
+    EXPECT_LT(lying.bottom - lying.top, 8u) << lying.top << ".." << lying.bottom;
+    EXPECT_NEAR(lying.sumY / lying.count, 17, 3);
+    ASSERT_GT(standing.count, 20u);
+    EXPECT_LT(standing.right - standing.left, 8u) << standing.left << ".." << standing.right;
+    EXPECT_GT(standing.bottom - standing.top, 56u) << standing.top << ".." << standing.bottom;
+    // The outline round the ground in view: about the view's cell (32, 48) at first, then
+    // about the drag's end.
+    const sBox first = box(before, outline), moved = box(dragged, outline);
+    ASSERT_GT(first.count, 20u);
+    ASSERT_GT(moved.count, 20u);
+    EXPECT_NEAR(first.sumX / first.count, 64, 12);
+    EXPECT_NEAR(first.sumY / first.count, 96, 12);
+    EXPECT_NEAR(moved.sumX / moved.count, 43, 12);
+    EXPECT_NEAR(moved.sumY / moved.count, 21, 12);
+    ExpectCleanRun(log, result.errors);
+}
+
 // The budget button of the Mayor panel opens the budget window over the city; its detailed panel,
 // tax and bond dialogs open and close, and at the end the summary panel stands at the view's top
 // left in its own fill, with its buttons. The script's last snapshot is read, as the screen's own
@@ -4674,6 +4824,390 @@ TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
         }
     EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
     EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The legend beside the growth buttons: its swatches at 376 from 301 down, a row of 18
+    // each, from the shunned red through yellow to the sought green.
+    for (const auto& [y, colour] : {std::pair{308u, 0xc02818u}, {326u, 0xe0d040u},
+                                    {344u, 0x28b030u}})
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(after.At(388, y) >> shift & 0xff),
+                        static_cast<int>(colour >> shift & 0xff), 24)
+                << std::hex << after.At(388, y) << " for " << colour;
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// A police station beside a road in an empty city, funded, and the simulation run a few
+// seconds so that its coverage is laid; then the data maps' police view.
+const sGameRunResult& DatamapPoliceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-police";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 5000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x5003\")\n"
+            "local legend = press(\"0x4a32ca92\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapPoliceRunPrefetched = PrefetchPlay([] { DatamapPoliceRun(); });
+
+// The names of the files in the folder that start so.
+std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(start, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The data maps' police button colours the minimap blue where the station's coverage reaches
+// and draws a white ring round the station at its coverage radius, with the station's
+// footprint lighter; the ground in the view takes the blue too.
+TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
+{
+    const sGameRunResult& result = DatamapPoliceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "ready_"), std::vector<std::string>{"ready_0.bmp"})
+        << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0_0.bmp"})
+        << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the station's lot of two by
+    // two cells, its corner at cell (30, 34), has its centre at about (61, 69) in it.
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    constexpr double kStationX = 61, kStationY = 69;
+    const auto blue = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return b > r + 60 && b > g + 40;
+    };
+    const auto white = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::min({r, g, b}) > 200;
+    };
+    size_t blueNear = 0, lookedNear = 0, blueFar = 0, lookedFar = 0, blueBefore = 0;
+    std::vector<std::pair<double, double>> whites;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+        {
+            const Uint32 now = after.At(kLeft + x, kTop + y);
+            const double d = std::hypot(x + 0.5 - kStationX, y + 0.5 - kStationY);
+            blueBefore += blue(before.At(kLeft + x, kTop + y));
+            if (d < 8)
+                ++lookedNear, blueNear += blue(now);
+            else if (d > 60)
+                ++lookedFar, blueFar += blue(now);
+            if (white(now) && !white(before.At(kLeft + x, kTop + y)))
+                whites.emplace_back(x + 0.5, y + 0.5);
+        }
+    EXPECT_EQ(blueBefore, 0u);
+    // Covered round the station, bare in the corners far from it.
+    EXPECT_GT(blueNear, lookedNear / 2) << std::hex << after.At(kLeft + 62, kTop + 66);
+    EXPECT_LT(blueFar, lookedFar / 10) << std::hex << after.At(kLeft + 4, kTop + 4);
+    // The ring: white pixels round the station, all at about one distance from their middle.
+    ASSERT_GT(whites.size(), 40u);
+    double middleX = 0, middleY = 0;
+    for (const auto& [x, y] : whites)
+        middleX += x / whites.size(), middleY += y / whites.size();
+    EXPECT_NEAR(middleX, kStationX, 3);
+    EXPECT_NEAR(middleY, kStationY, 3);
+    std::vector<double> ring;
+    for (const auto& [x, y] : whites)
+        ring.push_back(std::hypot(x - middleX, y - middleY));
+    std::sort(ring.begin(), ring.end());
+    const double radius = ring[ring.size() / 2];
+    EXPECT_GT(radius, 6.0);
+    const size_t onRing = std::count_if(ring.begin(), ring.end(), [radius](double d)
+                                        { return std::abs(d - radius) < 3; });
+    EXPECT_GT(onRing, ring.size() * 9 / 10) << radius;
+    EXPECT_GT(ring.size(), static_cast<size_t>(2 * std::numbers::pi * radius))
+        << "all the way round, radius " << radius;
+    // The ground in the view above the panels takes the coverage's blue.
+    size_t groundBefore = 0, groundAfter = 0;
+    for (Uint32 y = 20; y < 200; y += 2)
+        for (Uint32 x = 40; x < 600; x += 2)
+        {
+            groundBefore += blue(before.At(x, y));
+            groundAfter += blue(after.At(x, y));
+        }
+    EXPECT_GT(groundAfter, groundBefore + 2000) << groundBefore << " before, " << groundAfter;
+    // The police view's own line under the main buttons, "Stations ringed", from (195, 377).
+    size_t extra = 0;
+    for (Uint32 y = 377; y < 395; ++y)
+        for (Uint32 x = 195; x < 275; ++x)
+            extra += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(extra, 20u);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// A street of homes, shops and works with a power plant, grown a while; then the data maps'
+// traffic button (the per-cell traffic map first) and the flow view of all trips, whose
+// minimap the script's shell shoots eight times an eighth of a second apart.
+const sGameRunResult& DatamapTrafficRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-traffic";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 15000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local traffic = press(\"0x5008\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"flow.go\") do coroutine.yield() end\n"
+            "local flow = press(\"0x8002\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 1\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'grid_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot grid\n"
+                   "touch \"$folder/flow.go\"\n"
+                   "wait_file 'flow_*.bmp'\n"
+                   "sleep 1\n"
+                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.125; done\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun(); });
+
+} // namespace
+
+// The data maps' traffic button shows the per-street traffic map, and its trips button the flow
+// of all trips, each with its legend filled beside the traffic buttons: its title, and the
+// swatches from light traffic's green through yellow to red. The flow's white dots lie only on
+// the street's cells, and they move between shots an eighth of a second apart.
+TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
+{
+    const sGameRunResult& result = DatamapTrafficRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "grid_"), std::vector<std::string>{"grid_0_0.bmp"}) << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "flow_"), std::vector<std::string>{"flow_0.bmp"}) << log;
+    sScreen before, grid;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
+    std::vector<sScreen> flow(8);
+    for (size_t i = 0; i < flow.size(); ++i)
+        ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                return false;
+        return true;
+    };
+    // The legend right of the main buttons: the title's light letters from (283, 281), and the
+    // swatches at 376 from 301 down, a row of 18 each.
+    for (const sScreen* screen : {&grid, &flow.back()})
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen->At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        EXPECT_GT(text, 20u) << (screen == &grid ? "the street map's" : "the flow's") << " title";
+        for (const auto& [y, colour] : {std::pair{308u, 0x40c040u}, {326u, 0xe0d040u},
+                                        {344u, 0xe02020u}})
+            EXPECT_TRUE(near(screen->At(388, y), colour))
+                << std::hex << screen->At(388, y) << " for " << colour;
+    }
+    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
+    // row 20, pixel rows 40 and 41. White dots lie only there, and move on between shots.
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+    std::set<std::vector<Uint32>> dotSets;
+    size_t dots = 0;
+    for (const sScreen& shot : flow)
+    {
+        std::vector<Uint32> at;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+                if (white(shot.At(kLeft + x, kTop + y)) && !white(before.At(kLeft + x, kTop + y)))
+                {
+                    EXPECT_TRUE(y == 40 || y == 41) << "a dot off the street at " << x << "," << y;
+                    at.push_back(y * 128 + x);
+                }
+        dots += at.size();
+        dotSets.insert(at);
+    }
+    if (dots > 0)
+        EXPECT_GT(dotSets.size(), 1u) << "the dots stand still";
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// The data maps panel opened over an empty city with a road, then played by the mouse: land
+// value and the Legend button beside Close, then traffic and its trips, then Close.
+const sGameRunResult& DatamapMouseRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-mouse";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.3; xdotool click 1\n";
+        };
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 1; shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 1; shoot opened\n" +
+                   click(55, 334) + "sleep 1\n" + click(143, 410) +
+                   "sleep 3; shoot landvalue\n" + click(143, 382) +
+                   "sleep 1\n" + click(403, 368) + "sleep 3; shoot trips\n" + click(55, 410) +
+                   "sleep 3; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapMouseRunPrefetched = PrefetchPlay([] { DatamapMouseRun(); });
+
+} // namespace
+
+// The data maps' buttons answer the mouse: land value colours the minimap and titles the
+// legend, the traffic button and its trips button give the trips' legend beside the traffic
+// buttons, and Close takes the panel away and the minimap's land back.
+TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
+{
+    const sGameRunResult& result = DatamapMouseRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "opened_"), std::vector<std::string>{"opened_0.bmp"})
+        << log;
+    sScreen before, opened, landValue, trips, closed;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(opened.Read(folder / "opened.ppm")) << log;
+    ASSERT_TRUE(landValue.Read(folder / "landvalue.ppm")) << log;
+    ASSERT_TRUE(trips.Read(folder / "trips.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    // How much of the minimap differs from the city's plain minimap.
+    const auto changed = [&before](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 300; y < 426; y += 2)
+            for (Uint32 x = 498; x < 624; x += 2)
+                count += screen.At(x, y) != before.At(x, y);
+        return count;
+    };
+    constexpr size_t kLooked = 63 * 63;
+    EXPECT_LT(changed(opened), kLooked / 10);
+    EXPECT_GT(changed(landValue), kLooked * 3 / 4);
+    EXPECT_LT(changed(closed), kLooked / 10);
+    // The legend's title, light letters from (283, 281).
+    const auto title = [](const sScreen& screen)
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        return text;
+    };
+    EXPECT_GT(title(landValue), 20u);
+    EXPECT_GT(title(trips), 20u);
+    // The first swatch: land value's low red, then the trips' light green.
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(landValue.At(388, 308), 0xc02818)) << std::hex << landValue.At(388, 308);
+    EXPECT_TRUE(near(trips.At(388, 308), 0x40c040)) << std::hex << trips.At(388, 308);
+    // The panel's fill over the control bar's left end, then gone.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    const auto fill = [](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 280; y < 420; y += 2)
+            for (Uint32 x = 20; x < 440; x += 2)
+                count += screen.At(x, y) == kPanelFill;
+        return count;
+    };
+    EXPECT_GT(fill(opened), fill(before) + 1000);
+    EXPECT_LT(fill(closed), fill(before) + 100);
     ExpectCleanRun(log, result.errors);
 }
 

@@ -2,6 +2,8 @@
 
 #include "city/cVYRCOMDirector.h"
 #include "gameui/datamap/cVYRWinMapView.h"
+#include "networks/VYRNetworkTypes.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "tests/city/OccupantFixture.h"
@@ -69,6 +71,51 @@ TEST(DataMapFilter, MatchesByTheListedTypesAndTheInvertFlag)
         EXPECT_EQ(filter->IsOccupantIncluded(occupant.get()), c.matches) << c.what;
     }
     EXPECT_FALSE(MapFilter()->Matches(nullptr));
+}
+
+// Network pieces pass by the group flag, turned by the first listed network type they carry:
+// a view grouped as by default shows roads and hides pipes and subways.
+TEST(DataMapFilter, NetworkPiecesPassByTheGroupFlagTurnedByTheirListedTypes)
+{
+    struct sCase
+    {
+        const char* what;
+        bool group;
+        std::vector<Uint32> ids;
+        std::vector<Uint32> carried;
+        bool matches;
+    } cases[] = {
+        {"a road under the default grouping", true, {4, 7}, {kVYRNetworkRoad}, true},
+        {"a pipe under the default grouping", true, {4, 7}, {kVYRNetworkPipe}, false},
+        {"a subway under the default grouping", true, {4, 7}, {kVYRNetworkSubway}, false},
+        {"a road with a pipe under it", true, {4, 7}, {kVYRNetworkRoad, kVYRNetworkPipe}, false},
+        // Only the first carried id turns the flag: a piece of both is not turned back.
+        {"a pipe and a subway", true, {4, 7}, {kVYRNetworkPipe, kVYRNetworkSubway}, false},
+        {"a road, no grouping", false, {}, {kVYRNetworkRoad}, false},
+        {"a pipe, no group flag but listed", false, {4}, {kVYRNetworkPipe}, true},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRMapViewOccupantFilter> filter = MapFilter();
+        filter->SetInvert(true);
+        filter->SetGroupFlag(c.group);
+        for (const Uint32 id : c.ids)
+            filter->AddSecondaryId(id);
+        cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+        for (const Uint32 type : c.carried)
+            piece->SetFlags(VYRNetworkTypeBit(type));
+        ASSERT_EQ(piece->GetOccupantType(), kVYROccupantTypeNetwork);
+        EXPECT_EQ(filter->IsOccupantIncluded(piece.get()), c.matches) << c.what;
+    }
+    // A listed network type rejects a piece before the group test can take it back.
+    cKWRefPtr<cVYRMapViewOccupantFilter> listed = MapFilter();
+    listed->AddOccupantType(kVYROccupantTypeNetwork);
+    listed->SetInvert(true);
+    listed->SetGroupFlag(true);
+    listed->AddSecondaryId(4);
+    cKWRefPtr<cVYRNetworkOccupant> pipe(new cVYRNetworkOccupant());
+    pipe->SetFlags(VYRNetworkTypeBit(kVYRNetworkPipe));
+    EXPECT_FALSE(listed->IsOccupantIncluded(pipe.get()));
 }
 
 TEST(DataMapFilter, ADefinitionBuildsItsFilterWithTheDefaults)
