@@ -10029,10 +10029,9 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
 
 // The view kept up region by region while the block grew, its cranes swinging and its homes
 // finished, shows what a whole redraw shows: no ground or road left over a roof where a crane
-// stood, and no roof cut where a crane swung.
-// Off for now: in about half the runs the kept view still shows a strip of the older ground along
-// a construction site's edge, a fault of the kept regions not yet found.
-TEST(PlayTest, DISABLED_TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
+// stood, no roof cut where a crane swung, and none of a lot's zone paint, repainted in place as
+// its site's dirt, left around the finished home.
+TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
 {
     sCranePlay& play = CranePlay();
     if (!play.skipped.empty())
