@@ -10038,14 +10038,24 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
     // The city above the panels; a crane still swinging on a site may stand elsewhere in the
-    // second picture.
+    // second picture. Its sunlit top, its counterweight and its hook are not of its yellow, so
+    // the few pixels around its yellow in either picture are left out too.
+    constexpr Uint32 kWidth = 640, kHeight = 290;
+    constexpr Sint32 kAroundCrane = 6;
+    std::vector<bool> nearCrane(kWidth * kHeight, false);
+    for (const sScreen* screen : {&play.kept, &play.redrawn})
+        for (Sint32 y = 0; y < Sint32(kHeight); ++y)
+            for (Sint32 x = 0; x < Sint32(kWidth); ++x)
+                if (CraneYellow(screen->At(Uint32(x), Uint32(y))))
+                    for (Sint32 v = std::max(y - kAroundCrane, 0);
+                         v <= std::min(y + kAroundCrane, Sint32(kHeight) - 1); ++v)
+                        for (Sint32 u = std::max(x - kAroundCrane, 0);
+                             u <= std::min(x + kAroundCrane, Sint32(kWidth) - 1); ++u)
+                            nearCrane[size_t(v) * kWidth + size_t(u)] = true;
     size_t differing = 0;
-    for (Uint32 y = 0; y < 290; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-        {
-            const Uint32 kept = play.kept.At(x, y), redrawn = play.redrawn.At(x, y);
-            differing += kept != redrawn && !CraneYellow(kept) && !CraneYellow(redrawn);
-        }
+    for (Uint32 y = 0; y < kHeight; ++y)
+        for (Uint32 x = 0; x < kWidth; ++x)
+            differing += play.kept.At(x, y) != play.redrawn.At(x, y) && !nearCrane[y * kWidth + x];
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }
