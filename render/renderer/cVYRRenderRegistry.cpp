@@ -527,9 +527,12 @@ void cVYRRenderRegistry::ProcessRenderChanges()
             }
             case cVYRRenderChange::kRedrawObject:
             case cVYRRenderChange::kRedrawRegion:
+                // An object drawn alone lands over what it drew before: one whose region must be
+                // redrawn fully, as a ground cover whose new texture is translucent or missing,
+                // would leave its old look showing through.
                 if (invalidating)
-                    _Invalidate(change.kind == cVYRRenderChange::kRedrawObject ? 0 : 3, record->box,
-                                object, 0);
+                    _Invalidate(change.kind == cVYRRenderChange::kRedrawRegion ? 3 : regionKind,
+                                record->box, object, 0);
                 break;
             default:
             {

@@ -11140,24 +11140,33 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
 
 // The view kept up region by region while the block grew, its cranes swinging and its homes
 // finished, shows what a whole redraw shows: no ground or road left over a roof where a crane
-// stood, and no roof cut where a crane swung.
-// Off for now: in about half the runs the kept view still shows a strip of the older ground along
-// a construction site's edge, a fault of the kept regions not yet found.
-TEST(PlayTest, DISABLED_TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
+// stood, no roof cut where a crane swung, and none of a lot's zone paint, repainted in place as
+// its site's dirt, left around the finished home.
+TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
 {
     sCranePlay& play = CranePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
     // The city above the panels; a crane still swinging on a site may stand elsewhere in the
-    // second picture.
+    // second picture. Its sunlit top, its counterweight and its hook are not of its yellow, so
+    // the few pixels around its yellow in either picture are left out too.
+    constexpr Uint32 kWidth = 640, kHeight = 290;
+    constexpr Sint32 kAroundCrane = 6;
+    std::vector<bool> nearCrane(kWidth * kHeight, false);
+    for (const sScreen* screen : {&play.kept, &play.redrawn})
+        for (Sint32 y = 0; y < Sint32(kHeight); ++y)
+            for (Sint32 x = 0; x < Sint32(kWidth); ++x)
+                if (CraneYellow(screen->At(Uint32(x), Uint32(y))))
+                    for (Sint32 v = std::max(y - kAroundCrane, 0);
+                         v <= std::min(y + kAroundCrane, Sint32(kHeight) - 1); ++v)
+                        for (Sint32 u = std::max(x - kAroundCrane, 0);
+                             u <= std::min(x + kAroundCrane, Sint32(kWidth) - 1); ++u)
+                            nearCrane[size_t(v) * kWidth + size_t(u)] = true;
     size_t differing = 0;
-    for (Uint32 y = 0; y < 290; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-        {
-            const Uint32 kept = play.kept.At(x, y), redrawn = play.redrawn.At(x, y);
-            differing += kept != redrawn && !CraneYellow(kept) && !CraneYellow(redrawn);
-        }
+    for (Uint32 y = 0; y < kHeight; ++y)
+        for (Uint32 x = 0; x < kWidth; ++x)
+            differing += play.kept.At(x, y) != play.redrawn.At(x, y) && !nearCrane[y * kWidth + x];
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }

@@ -31,12 +31,23 @@ public:
     {
         flags = passFlags;
     }
+    // A colour whose alpha is below 0xff is blended over what lies under the quad; none draws
+    // nothing, as a ground cover whose texture is missing.
+    void Repaint(Uint32 colour) { mColour = colour; }
     bool Draw(cVYRDrawContext& context, Uint32) override
     {
         using Bits = cVYRDrawStateBits;
-        context.ApplyDrawState(Bits(Bits::kColourWrite | Bits::kDepthWrite | Bits::kDepthTest |
-                                        kKWGDriverCompare_LessOrEqual << Bits::kDepthFuncShift,
-                                    Bits::kFlags | Bits::kDepthFuncMask));
+        if (mColour == 0)
+            return true;
+        const bool blended = mColour >> 24 != 0xff;
+        context.ApplyDrawState(
+            Bits(Bits::kColourWrite | Bits::kDepthWrite | Bits::kDepthTest |
+                     (blended ? Bits::kBlending : 0) |
+                     kKWGDriverCompare_LessOrEqual << Bits::kDepthFuncShift |
+                     kKWGDriverBlend_SrcAlpha << Bits::kBlendSourceShift |
+                     kKWGDriverBlend_OneMinusSrcAlpha << Bits::kBlendDestinationShift,
+                 Bits::kFlags | Bits::kDepthFuncMask | Bits::kBlendSourceMask |
+                     Bits::kBlendDestinationMask));
         context.SetModelTransform(cVYRModelTransform{});
         const Float32 y = bounds[1];
         mQuad[0] = {bounds[0], y, bounds[2], mColour};
@@ -54,6 +65,8 @@ private:
 
 constexpr Uint32 kStaticFlags = 0x02;
 constexpr Uint32 kDynamicFlags = 0x01;
+// Static, its region redrawn fully when it shows or changes: a lot's ground cover.
+constexpr Uint32 kGroundCoverFlags = 0x0a;
 
 class BackingStorePixels : public RendererPixels
 {
@@ -168,6 +181,54 @@ TEST_F(BackingStorePixels, WhatComesWhereAMovingModelWasIsNotHiddenByItsOldDepth
         EXPECT_GT(lowShown, 4u);
         EXPECT_EQ(differing, 0u) << "pixels unlike a whole redraw";
         Hide(low.get());
+        Hide(ground.get());
+    }
+}
+
+// A lot's ground cover, painted in its zone's colour, is repainted in place while the view is
+// kept: its new look is missing (a texture not found) or translucent. The frames after show the
+// cover as a whole redraw does, not the old paint through or around the new one.
+TEST_F(BackingStorePixels, AGroundCoverRepaintedInPlaceLeavesNoOldPaint)
+{
+    constexpr Uint32 kGround = 0xff0000ffu;
+    constexpr Uint32 kPaint = 0xff00ff00u;
+    const struct
+    {
+        const char* name;
+        Uint32 colour;
+    } cases[] = {{"its new texture missing", 0}, {"its new texture translucent", 0x80ff0000u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cDepthQuad> ground{
+            new cDepthQuad(1500, 1500, 2600, 2600, 0.0f, kGround, kStaticFlags)};
+        cKWRefPtr<cDepthQuad> cover{
+            new cDepthQuad(1980, 1980, 2116, 2116, 1.0f, kPaint, kGroundCoverFlags)};
+        Show(ground.get());
+        Show(cover.get());
+        rig.render->RedrawAll();
+        Frame();
+        const std::vector<Uint32> before = Frame();
+
+        cover->Repaint(c.colour);
+        ASSERT_TRUE(rig.render->ChangeRenderObject(cover.get(), kVYRRenderChangeRedrawObject));
+        std::vector<Uint32> after;
+        for (int frame = 0; frame < 8; ++frame)
+            after = Frame();
+        rig.render->RedrawAll();
+        const std::vector<Uint32> whole = Frame();
+
+        ASSERT_EQ(whole.size(), kWidth * kHeight);
+        ASSERT_EQ(after.size(), whole.size());
+        size_t painted = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+        {
+            painted += before[i] == (kPaint & 0xffffff);
+            differing += after[i] != whole[i];
+        }
+        EXPECT_GT(painted, 16u) << "the paint is in view";
+        EXPECT_EQ(differing, 0u) << "pixels unlike a whole redraw";
+        Hide(cover.get());
         Hide(ground.get());
     }
 }

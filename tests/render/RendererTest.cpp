@@ -501,6 +501,37 @@ TEST_F(RenderRegistry, HighlightAndMovesOfStaticObjects)
     EXPECT_EQ(regions, (std::vector<std::pair<Uint32, Uint32>>{{0, 0}, {3, 0}}));
 }
 
+// The region kind each notice of a static object gives: one whose region is redrawn fully when
+// it shows or moves (a lot's ground cover) has its region redrawn on a change too, since drawn
+// alone over the old picture a cover that turned translucent or lost its texture leaves the old
+// cover showing.
+TEST_F(RenderRegistry, AChangedObjectWhoseRegionIsRedrawnFullyHasItsRegionRedrawn)
+{
+    const struct
+    {
+        Uint32 passFlags;
+        Uint32 what;
+        Uint32 kind;
+    } rows[] = {{0x02, kVYRRenderChangeRedrawObject, 0},
+                {0x02, kVYRRenderChangeRedrawRegion, 3},
+                {0x0a, kVYRRenderChangeRedrawObject, 1},
+                {0x0a, kVYRRenderChangeRedrawRegion, 3},
+                {0x1a, kVYRRenderChangeRedrawObject, 1}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << row.passFlags << ", notice " << row.what);
+        cKWRefPtr<cTestModelInstance> object = Object(row.passFlags);
+        ASSERT_TRUE(registry.AddRenderObject(object));
+        registry.ProcessRenderChanges();
+        regions.clear();
+        EXPECT_TRUE(registry.ChangeRenderObject(object, row.what));
+        registry.ProcessRenderChanges();
+        EXPECT_EQ(regions, (std::vector<std::pair<Uint32, Uint32>>{{row.kind, 0}}));
+        registry.RemoveRenderObject(object);
+        registry.ProcessRenderChanges();
+    }
+}
+
 TEST_F(RenderRegistry, DoesNotFileANonFiniteBox)
 {
     const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
