@@ -422,6 +422,9 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
 
 void cVYRView3DWin::CloseModalPanel()
 {
+    // A menu opened from the panel goes with it.
+    if (mModalPanel)
+        CloseSecondModalPanel();
     ButtonsSaveMenuState(mModalPanel.get(), mModalPanelState);
     ButtonsTakeDown(mModalPanel, this);
     mModalPanelId = 0;

@@ -2437,6 +2437,30 @@ TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickSta
     EXPECT_NE(MenuPanelList(), nullptr);
 }
 
+// Closing the first modal panel closes a menu opened beside it first; with no first panel open
+// the menu stays.
+TEST_F(CityDisasterMenu, ClosingTheFirstModalPanelClosesTheSecondFirst)
+{
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* god = God();
+    ASSERT_NE(god, nullptr);
+    constexpr Uint32 kTrees = 0x4a22ea06;
+    Click(god, kButton);
+    ASSERT_NE(view->GetModalPanel(), nullptr);
+    Click(god, kTrees);
+    ASSERT_NE(view->GetSecondModalPanel(), nullptr);
+    view->CloseModalPanel();
+    EXPECT_EQ(view->GetModalPanel(), nullptr);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0u);
+
+    Click(god, kTrees);
+    ASSERT_NE(view->GetSecondModalPanel(), nullptr);
+    view->CloseModalPanel();
+    EXPECT_NE(view->GetSecondModalPanel(), nullptr) << "no first panel was open";
+}
+
 // A menu panel shows one to six rows; with a saved state it opens at the saved row and item and
 // keeps them when it closes. A missing layout or button leaves it closed.
 TEST_F(CityDisasterMenu, AMenuPanelShowsOneToSixRowsAndKeepsItsSavedState)
