@@ -8,13 +8,17 @@
 class cIKWPropertyHolder;
 
 // How traffic is spawned and despawned on the pieces of one network type: the curve gives the
-// target average from the trips per rate. A new record spawns and despawns nothing.
+// target average of automata on a piece from the trips per rate. A new record holds a piece
+// whose trips all run one way at about one car: below the target a piece spawns on half of its
+// scans, and only at half as much again above it does it let a car go, on a tenth of them.
 struct sVYRSpawnStatistics
 {
-    Float32 spawnProbability = 0.0f;
+    sVYRSpawnStatistics() { curve.SetPoints({{0.0f, 0.0f}, {1.0f, 2.0f}}); }
+
+    Float32 spawnProbability = 0.5f;
     Float32 spawnRatioLimit = 1.0f;
-    Float32 despawnProbability = 0.0f;
-    Float32 despawnRatioMargin = 0.0f;
+    Float32 despawnProbability = 0.1f;
+    Float32 despawnRatioMargin = 0.5f;
     cVYRPiecewiseLinearCurve curve;
 };
 

@@ -46,6 +46,8 @@ constexpr Uint32 kBuildingGroupsProperty = 0xe9aee3da;
 constexpr Uint32 kBuildingCountsProperty = 0xe9aee3db;
 constexpr Sint32 kVehicleCeiling = 5000;
 constexpr Uint32 kTrafficKinds[] = {1, 2, 3, 5, 4, 7, 6, 8, 9, 10};
+// The transport type of the car lanes in the path sets.
+constexpr Uint32 kCarTransportType = 1;
 // The service lines whose funding lets the ambulances and school buses run.
 constexpr const char* kAmbulanceController = "ambulance_out";
 constexpr const char* kBusControllers[] = {"hs_bus_in", "hs_bus_out", "k6_bus_in", "k6_bus_out"};
@@ -70,7 +72,9 @@ cVYRVehicleManager::cVYRVehicleManager()
     mExemplarType = kExemplarType;
     mDefaultGroup = kDefaultGroup;
     mDefaultClassId = kVYRVehicleCID;
-    // Spawn layer 1 is the cars: their trips are counted and planned as car trips, not walks.
+    // Cars drive the car lanes of the pieces' path sets, and spawn layer 1 is the cars: their
+    // trips are counted and planned as car trips, not walks.
+    SetDefaultTransportType(kCarTransportType);
     SetLayerOneClass(1);
     for (const Uint32 kind : kTrafficKinds)
         AddSpawnLayer(kind);

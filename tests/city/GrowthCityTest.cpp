@@ -24,6 +24,7 @@
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
@@ -38,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -48,6 +50,10 @@ constexpr Uint32 kGrowthIndustrialJobs = 0x4001;
 // The capacity the buildings of each development type give.
 constexpr Uint32 kGrowthCommercialCapacity[] = {0x3110, 0x3120, 0x3130};
 constexpr Uint32 kGrowthIndustrialCapacity[] = {0x4200, 0x4300, 0x4400};
+// The workforce the jobs want, by wealth.
+constexpr Uint32 kGrowthWorkforce[] = {0x2010, 0x2020, 0x2030};
+// The travel type of trips by car.
+constexpr Uint32 kGrowthCarTrips = 1;
 constexpr Uint32 kGrowthDays = 120;
 
 class GrowthCity : public cAppFixture
@@ -234,6 +240,39 @@ TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
     EXPECT_GT(Supply(kGrowthIndustrialJobs), 0.0f);
     EXPECT_GT(Supply(kGrowthCommercialCapacity), 0.0f);
     EXPECT_GT(Supply(kGrowthIndustrialCapacity), 0.0f);
+    // The jobs they fill are offered to the residents who commute: each shop and works splits
+    // its jobs by the wealth of the workers it wants, the traffic simulation keeps the split as
+    // the lot's destinations for trips, and the workforce wanted is the homes' need.
+    auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    ASSERT_NE(traffic, nullptr);
+    std::set<cIVYRLot*> workplaces;
+    for (Sint32 x = 12; x <= 27; ++x)
+        for (Sint32 z = 18; z <= 19; ++z)
+            if (cIVYRLot* lot = lots->GetLot(x, z, true); lot && lot->HasBuilding())
+                workplaces.insert(lot);
+    Float32 offered = 0.0f;
+    Sint32 destinations = 0;
+    for (cIVYRLot* lot : workplaces)
+        for (Uint32 wealth = 0; wealth < 3; ++wealth)
+        {
+            offered += lot->GetTrafficFigure(wealth + 1);
+            destinations += traffic->GetLotTrafficFigure(lot, wealth);
+        }
+    EXPECT_GT(offered, 0.0f) << "no shop or works offers a job";
+    EXPECT_GT(destinations, 0) << "no job for a trip to find";
+    auto* demands =
+        VYRGetCachedCitySubsystemAs<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
+    Float32 wanted = 0.0f;
+    for (Uint32 workforce : kGrowthWorkforce)
+        if (const cIVYRDemand* demand = demands->GetDemand(workforce, 0))
+            wanted += demand->GetNeed();
+    EXPECT_GT(wanted, 0.0f) << "no worker wanted";
+    // The commuters drive there: the road between the homes and the jobs carries car trips.
+    Float32 driven = 0.0f;
+    for (Sint32 x = 4; x <= 27; ++x)
+        driven += traffic->GetCellTripRate(kGrowthCarTrips, x, 20);
+    EXPECT_GT(driven, 0.0f) << "no trip goes by car";
     // Homes grow too: the road pieces carry car paths, so the residential lots reach the road.
     EXPECT_GT(standing[1], 0u);
 }

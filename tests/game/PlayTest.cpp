@@ -4574,6 +4574,96 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
 namespace
 {
 
+// The data set's car: a dark red box, lit or shaded, far redder than the sandstone, the
+// roofs' brick and the shops' awnings are dark.
+bool CarRed(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && r <= 0xb0 && r > 2 * g + 0x10 && r > 2 * b;
+}
+
+// The run in which a scripted city grows homes, shops and works along a road, the view close
+// over the road between them. A second after the city counts a few cars the game takes the view
+// twice, half a second apart; each snapshot is named after the day and the cars.
+const sCityPlay& TrafficPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-traffic",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+        "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+        "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+        "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+        "vyrapp.Zoom4()\n"
+        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "local cars = 0\n"
+        "for i = 1, 90 do\n"
+        "  vyrapp.GameDelay(\"time\", 1000)\n"
+        "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+        "  if cars > 2 then break end\n"
+        "end\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "for _, name in ipairs({\"a\", \"b\"}) do\n"
+        "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+        "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+        "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
+        "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
+        "  vyrapp.GameDelay(\"time\", 500)\n"
+        "end\n",
+        0, "", "wait_file 'cars_b_*.bmp'\nsleep 1\nshoot screen\n");
+    return play;
+}
+const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
+
+} // namespace
+
+// Cars drive the grown city's roads: the residents' trips to the shops' and works' jobs are
+// routed, and the vehicle manager makes cars on the road in view, which move between two
+// pictures taken half a second apart.
+TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
+{
+    const sCityPlay& play = TrafficPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << play.log;
+    unsigned days = 0, cars = 0;
+    ASSERT_EQ(std::sscanf(names[0].c_str(), "cars_a_%u_%u.bmp", &days, &cars), 2) << names[0];
+    EXPECT_GT(cars, 0u) << "no car in the city after " << days << " days";
+    const fs::path folder = PlayFolder("vh-play-traffic");
+    sScreen shots[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const fs::path bmp = folder / names[i];
+        const fs::path ppm = folder / (names[i] + ".ppm");
+        const std::string convert =
+            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+        ASSERT_TRUE(std::system(convert.c_str()) == 0 && shots[i].Read(ppm)) << names[i];
+    }
+    // The view above the panels: a car's red where the other picture
+    // has the road's asphalt, in both directions, so a car came and a car went.
+    size_t came = 0, went = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
+            came += Asphalt(before) && CarRed(after);
+            went += CarRed(before) && Asphalt(after);
+        }
+    EXPECT_GT(came, 20u) << "no car drove onto the road's asphalt";
+    EXPECT_GT(went, 20u) << "no car drove off where it was";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 const sCityPlay& AdvicePlay()
 {
     static const sCityPlay play = RunCityScript(

@@ -3,6 +3,7 @@
 // days run through the traffic stage cycle with no stand-in for the traffic simulator.
 
 #include "automata/ground/VYRGroundTuning.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/VYRAutomataTuning.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -11,12 +12,14 @@
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/PathResources.h"
 #include "tests/city/StandIn.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -436,6 +440,134 @@ TEST_F(TrafficCity, CarsSpawnWhereTheRoutedTripsRunAndNotOnAnEmptyRoad)
     EXPECT_EQ(vehicles->spawns[0].first, &between);
     EXPECT_EQ(vehicles->KindToCategory(vehicles->spawns[0].second), 1u) << "a car's kind";
     EXPECT_TRUE(vehicles->despawns.empty());
+}
+
+namespace
+{
+
+// The class registry of the game as far as road vehicles go.
+class cTripCarsCOM : public cIKWCOM
+{
+public:
+    cTripCarsCOM() : mpBefore(KWGetCOM()) { KWSetCOM(this); }
+    ~cTripCarsCOM() { KWSetCOM(mpBefore); }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        *out = nullptr;
+        if (classId != kVYRVehicleCID)
+            return false;
+        cKWRefPtr<cIKWUnknown> made(cVYRVehicle::Create());
+        return made && made->QueryInterface(iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+
+private:
+    cIKWCOM* mpBefore;
+};
+
+} // namespace
+
+// The city's own vehicle manager turns the routed trips into traffic: over the traffic network
+// map of the real road pieces it makes cars of its template on the pieces the trips run over,
+// in a car lane, and none at the road's far end where no trip goes; a car then drives along the
+// road from piece to piece.
+TEST_F(TrafficCity, TheVehicleManagerMakesACarWhereTheTripsRunThatDrivesAlongTheRoad)
+{
+    CityTraffic();
+    StreetAlongX(2, 14, 10);
+    cVYRLot& home = CityLot(4, 11);
+    CityLot(12, 11, 1, 60);
+    sVYRTripRequest commute;
+    commute.needed = 20;
+    commute.capacityKind = 1;
+    home.GetTripSource()->GetTripRecords() = {commute};
+    ASSERT_LE(RunDays(400, [&] { return traffic->GetCellTripRate(1, 8, 10) > 0.0f; }), 400)
+        << "no routed trips";
+
+    const cKWRefPtr<cVYRTrafficNetworkMap> map(new cVYRTrafficNetworkMap());
+    ASSERT_TRUE(map->Init());
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : placed)
+        piece->SetUsable(true);
+    Deliver();
+    cTripCarsCOM classes;
+    const cKWPersistResourceKey body{0x5ad0e817, 0x5a4e0004, 0x5a4e7777};
+    ASSERT_TRUE(AddTestModel(*manager, body, {-2, 0, -1, 2, 1.5f, 1}));
+    const cKWRefPtr<cVYRVehicleManager> vehicles(new cVYRVehicleManager());
+    city->subsystems[kVYRSubsystemVehicleManager] =
+        static_cast<cIVYRAutomataManager*>(vehicles.get());
+    city->subsystems[kVYRSubsystemTrafficNetworkMap] = map.get();
+    CacheCitySubsystems();
+    const cKWRefPtr<cKWExemplar> car(new cKWExemplar());
+    SetPropertyUint32(car->GetPropertySet(), 0x10, cVYRVehicleManager::kExemplarType);
+    SetPropertyUint32Array(car->GetPropertySet(), kVYROccupantGroupsProperty,
+                           {cVYRVehicleManager::kDefaultGroup});
+    SetPropertyUint32Array(car->GetPropertySet(), 0x09c80416,
+                           {body.type, body.group, body.instance});
+    ASSERT_TRUE(vehicles->AddTemplate(car));
+    vehicles->SetMaxAutomata(10);
+    vehicles->SetAutomataVisible(true);
+    vehicles->UseTrafficSimulator(traffic.get());
+    vehicles->UseTrafficMap(map.get());
+    vehicles->GetRandom().Seed(5);
+    // Cars plan the pieces ahead as the data set's tuning has them.
+    const sVYRGroundTuning kept = VYRGetGroundTuning();
+    VYRGetGroundTuning().lookahead = 3;
+
+    // A scan of the road's cells every third of a second, as the spawn tick goes over the view.
+    const auto scan = [&]
+    {
+        for (Sint32 x = 2; x <= 14; ++x)
+            for (cVYRTrafficMapPiece* record = map->GetCellPiecesChecked(x, 10); record;
+                 record = record->next)
+                vehicles->SpawnOnPieceByKind(record->occupant, record, x, 10, 330.0f);
+    };
+    for (int i = 0; i < 20 && vehicles->GetAutomataCount() == 0; ++i)
+        scan();
+    ASSERT_GE(vehicles->GetAutomataCount(), 1u) << "no car on the trips' road";
+    const cKWRefPtr<cIVYRAutomaton> first = vehicles->GetAutomata().front();
+    Float32 start[3];
+    first->GetPosition(start);
+    for (const cKWRefPtr<cIVYRAutomaton>& each : vehicles->GetAutomata())
+    {
+        Float32 p[3];
+        each->GetPosition(p);
+        const Sint32 x = static_cast<Sint32>(std::floor(p[0] / 16.0f));
+        EXPECT_TRUE(x >= 3 && x <= 13) << "a car at " << x << ", where no trip runs";
+        EXPECT_EQ(static_cast<Sint32>(std::floor(p[2] / 16.0f)), 10);
+    }
+    cKWRefPtr<cIVYRGroundAutomaton> ground;
+    ASSERT_TRUE(first->QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid()));
+    EXPECT_EQ(ground->GetPathKey() >> 24 & 0xF, 1u) << "in a car lane, not on a walkway";
+
+    // Three seconds of ticks of every car: the first keeps to its lane and drives on past the
+    // piece it came on.
+    Float32 at[3] = {start[0], start[1], start[2]};
+    for (int tick = 0; tick < 90 && !first->IsRemoving(); ++tick)
+    {
+        const std::list<cKWRefPtr<cIVYRAutomaton>> cars = vehicles->GetAutomata();
+        for (const cKWRefPtr<cIVYRAutomaton>& each : cars)
+            each->Update(0, 33.0f);
+        first->GetPosition(at);
+    }
+    VYRGetGroundTuning().lookahead = kept.lookahead;
+    EXPECT_GT(std::fabs(at[0] - start[0]), 32.0f) << "the car stood or stopped";
+    EXPECT_EQ(static_cast<Sint32>(std::floor(at[2] / 16.0f)), 10) << "off the road";
+    EXPECT_EQ(ground->GetPathKey() >> 24 & 0xF, 1u) << "off the car lanes";
+    EXPECT_FALSE(first->IsRemoving());
+
+    vehicles->RemoveAllAutomata();
+    vehicles->UseTrafficSimulator(nullptr);
+    vehicles->UseTrafficMap(nullptr);
+    city->subsystems[kVYRSubsystemVehicleManager] = nullptr;
+    city->subsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
+    CacheCitySubsystems();
+    map->Shutdown();
 }
 
 TEST_F(TrafficCity, ATripTurnsThroughAFourWayCrossing)
