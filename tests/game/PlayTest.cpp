@@ -2425,13 +2425,43 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     EXPECT_GT(white, 194u * 254u / 2) << "no list";
     EXPECT_GT(written, 2000u) << "an empty list";
     // The chooser's own fill beside the list and between its buttons, over the city.
-    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}, {270u, 385u}})
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 350u}, {208u, 380u}})
         EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    // The buttons keep the sizes their layout gives them, each its face from end to end.
+    for (const auto& [x, y] : {std::pair{32u, 348u}, {288u, 348u}, {32u, 380u}, {288u, 380u}})
+        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
     // The refusal, a message box over the middle of the screen.
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
         EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The chooser takes its title bar and close box from the window builder: a blue bar along its top
+// with the caption written dark on it, and at the bar's right a light close box with its cross.
+TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
+    // The bar from end to end beyond the caption and the close box, never black.
+    for (const auto& [x, y] : {std::pair{26u, 46u}, {200u, 53u}, {270u, 60u}})
+        EXPECT_EQ(play.screen.At(x, y), kBar) << x << "," << y << " " << std::hex
+                                              << play.screen.At(x, y);
+    EXPECT_GT(PlayDarkPixels(play.screen, 26, 45, 160, 61), 60u) << "the caption";
+    size_t face = 0, cross = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 276; x < 296; ++x)
+        {
+            face += play.screen.At(x, y) == kCloseFace;
+            cross += (play.screen.At(x, y) & 0x808080) == 0;
+        }
+    EXPECT_GT(face, 60u) << "the close box's face";
+    EXPECT_GT(cross, 12u) << "its cross";
     ExpectCleanRun(play.log, play.errors);
 }
 
