@@ -2717,14 +2717,25 @@ void cVYRApp::_InitFontStyles()
     styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, symbols.get());
 }
 
+void VYRAddInterfaceColors(cIKWWinBuilder& builder)
+{
+    // A light blue bar, so that the title's dark text reads on it, with darker edges. The bars
+    // take their edge colour as a 16-bit value, so the edge keeps to green and blue, which
+    // survive that on any screen.
+    builder.SetColor(kKWColorWindowBar, 0x8c, 0xaa, 0xdc);
+    builder.SetColor(kKWColorWindowBarEdge, 0x00, 0x38, 0x80);
+}
+
 // A control whose picture the data set lacks draws its plain face.
 void cVYRApp::_InitBuilderImages()
 {
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     if (!builder)
         return;
+    VYRAddInterfaceColors(*builder);
     for (Uint32 id : {kKWImageButton, kKWImageSliderHorizontal, kKWImageSliderVertical,
-                      kKWImageScrollbar, kKWImageSpinner, kKWImageRadioButton, kKWImageCheckBox})
+                      kKWImageScrollbar, kKWImageSpinner, kKWImageRadioButton, kKWImageCheckBox,
+                      kKWImageTitleBarButtons})
     {
         cKWRefPtr<cIKWBitmap> image;
         image.Attach(LoadLayoutImage(kVYRInterfaceImageGroup, id));

@@ -21,6 +21,7 @@
 #include <vector>
 
 class cIKWCOMDirector;
+class cIKWWinBuilder;
 class cIKWWin;
 struct KWWinMsg;
 class cVYRWinApp;
@@ -191,7 +192,8 @@ protected:
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
-    // The window builder's own control pictures, where the data set has them.
+    // The window builder's own control pictures, where the data set has them, and the colours
+    // the game adds to the builder's.
     void _InitBuilderImages();
     // The graphics configuration: the rules fitted to the machine, the player's graphics
     // options applied over them, the render properties of the command line last.
@@ -372,3 +374,7 @@ private:
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
     char mTerrainFilePath[kVYRTerrainFilePathSize] = {};
 };
+
+// Gives the window builder the colours the game adds to its own: those of the generic windows'
+// title bars and other bars.
+void VYRAddInterfaceColors(cIKWWinBuilder& builder);

@@ -574,8 +574,9 @@ private:
             }
             else if (kind == "control")
             {
-                need(7, "control <group> <instance> <scrollbar|spinner|button|checkbox|radio> "
-                        "<cell side> <RRGGBB face> <RRGGBB mark>");
+                need(7, "control <group> <instance> "
+                        "<scrollbar|spinner|button|checkbox|radio|title> <cell side> "
+                        "<RRGGBB face> <RRGGBB mark>");
                 _AddControl(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
                             words[3], Number(words[4], 256, where), Colour(words[5], where),
                             Colour(words[6], where));
@@ -1142,6 +1143,8 @@ private:
     //   stretched as a grid of three by three cells, so the bevel stays inside a third.
     // - checkbox, radio: eight square frames, checked then unchecked, normal, under the
     //   pointer, pressed and disabled.
+    // - title: a generic window's title-bar buttons, four rows of the button's four frames: the
+    //   close box's cross, the go-back button's arrow, the minimise button's bar and a spare row.
     void _AddControl(const sWhere& where, const cKWPersistResourceKey& key,
                      const std::string& control, Uint32 side, Uint32 face, Uint32 mark)
     {
@@ -1154,14 +1157,15 @@ private:
                                              {"spinner", 8, 4, 1},
                                              {"button", 9, 4, 1},
                                              {"checkbox", 7, 8, 1},
-                                             {"radio", 7, 8, 1}};
+                                             {"radio", 7, 8, 1},
+                                             {"title", 8, 4, 4}};
         const sControlShape* shape = nullptr;
         for (const sControlShape& known : kShapes)
             if (control == known.name)
                 shape = &known;
         if (!shape)
-            Refuse(where,
-                   "a control picture is of a scrollbar, spinner, button, checkbox or radio");
+            Refuse(where, "a control picture is of a scrollbar, spinner, button, checkbox, radio "
+                          "or title");
         if (side < shape->smallest)
             Refuse(where, std::string("a ") + shape->name + " picture's cell is at least " +
                               std::to_string(shape->smallest) + " pixels");
@@ -1298,6 +1302,45 @@ private:
                 put(3 * s + rings, i, mark);
                 put(3 * s + s - 1 - rings, i, mark);
             }
+        }
+        else if (control == "title")
+        {
+            // Small raised boxes of the face with the mark inside, held clear of the bevel;
+            // pressed ones sunken and shifted, disabled ones flat with a dim mark.
+            for (Uint32 row = 0; row < 4; ++row)
+                for (Uint32 column = 0; column < 4; ++column)
+                {
+                    const Uint32 x0 = column * s, y0 = row * s;
+                    const bool pressed = column == 2;
+                    const Uint32 glyph = column == 0 ? shade(face, -0x40) : mark;
+                    bevel(x0, y0, s, s, column == 3 ? shade(face, 0x20) : face, !pressed,
+                          column == 0 ? 1 : 2);
+                    if (row == 3)
+                        continue;
+                    const Uint32 lo = 3 + pressed, hi = s - 4 + pressed;
+                    for (Uint32 i = lo; i <= hi; ++i)
+                    {
+                        if (row == 0)
+                        {
+                            // A cross two pixels thick.
+                            const Uint32 j = hi - (i - lo);
+                            put(x0 + i, y0 + i, glyph);
+                            put(x0 + i, y0 + j, glyph);
+                            if (i < hi)
+                            {
+                                put(x0 + i + 1, y0 + i, glyph);
+                                put(x0 + i + 1, y0 + j, glyph);
+                            }
+                        }
+                        else if (row == 2)
+                        {
+                            put(x0 + i, y0 + hi, glyph);
+                            put(x0 + i, y0 + hi - 1, glyph);
+                        }
+                    }
+                    if (row == 1)
+                        arrow(x0 + pressed, y0 + pressed, s, s, 'l', s / 3 + 1, glyph);
+                }
         }
         else
         {

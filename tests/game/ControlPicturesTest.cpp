@@ -1,8 +1,10 @@
 // The data set's control pictures drawn by the window builder's own controls under the window
 // manager, pixel by pixel against the pictures' cells.
 #include "tests/ui/ControlDrawWorld.h"
+#include "tests/ui/FontStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 
+#include "app/cVYRApp.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "resdb/KWImageDecoders.h"
 #include "resdb/cIKWDBTypedRecord.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSpinner.h"
+#include "ui/window/cIKWWinGen.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +202,79 @@ TEST_F(ControlPictures, TheBuildersControlsDrawTheDataSetsPictures)
 
     const Uint32 fw = pictures[kKWImageButton]->GetHeight();
     EXPECT_EQ(Differs(kKWImageButton, fw, 0, fw, fw, 160, 40), "") << "the button's normal frame";
+}
+
+namespace
+{
+
+// A title font that measures and draws nothing, so that the bar's own pixels show.
+class cTitleFont final : public cCountedFontStandIn
+{
+public:
+    Sint32 GetLineHeight() override { return 12; }
+};
+
+} // namespace
+
+// A generic window the builder makes, with the game's colours and the data set's title-bar
+// buttons: its title bar is the game's blue between darker edges, and its close box at the bar's
+// right shows the picture's normal close frame, unscaled.
+TEST_F(ControlPictures, TheBuildersGenericWindowHasTheGamesTitleBarAndCloseBox)
+{
+    VYRAddInterfaceColors(*builder);
+    pictures[kKWImageTitleBarButtons] = Picture(kKWImageTitleBarButtons);
+    ASSERT_TRUE(pictures[kKWImageTitleBarButtons]);
+    builder->SetImage(kKWImageTitleBarButtons, pictures[kKWImageTitleBarButtons].get());
+    cKWRefPtr<cTitleFont> font(new cTitleFont);
+    builder->SetFontStyle(kKWFontStyleWindowTitle, font.get());
+    cIKWWinGen* generic = nullptr;
+    ASSERT_TRUE(builder->CreateWindowByKind(kKWWinKindGen, kKWWinGenIID,
+                                            reinterpret_cast<void**>(&generic)));
+    ASSERT_NE(generic, nullptr);
+    Keep(generic);
+    generic->SetGenFlag(kKWWinGenFlagCloseVisible, true);
+    cIKWWin* window = generic->GetWindow();
+    window->SetCaption(cPXString("Lots"));
+    Place(window, 10, 10, 190, 90);
+    Draw();
+
+    cIKWWin* bar = window->GetChildByID(kKWWinGenTitleBarID);
+    ASSERT_NE(bar, nullptr);
+    cIKWWin* close = bar->GetChildByID(kKWWinGenCloseID);
+    ASSERT_NE(close, nullptr);
+    const Sint32 left = 10 + bar->GetLeft(), top = 10 + bar->GetTop();
+    const Sint32 right = left + bar->GetWidth(), bottom = top + bar->GetHeight();
+    ASSERT_GT(bar->GetWidth(), 100);
+    ASSERT_GE(bar->GetHeight(), 16);
+    Uint8 r = 0, g = 0, b = 0;
+    builder->GetColorRGB(kKWColorWindowBar, r, g, b);
+    const Uint32 blue = Uint32(r) << 16 | Uint32(g) << 8 | b;
+    builder->GetColorRGB(kKWColorWindowBarEdge, r, g, b);
+    const Uint32 edge = Uint32(r) << 16 | Uint32(g) << 8 | b;
+    EXPECT_NE(blue, 0u);
+    EXPECT_NE(blue, edge);
+    const Sint32 middleY = (top + bottom) / 2;
+    EXPECT_EQ(Pixel(left + 40, middleY), blue) << std::hex << Pixel(left + 40, middleY);
+    EXPECT_EQ(Pixel(left + 40, top + 2), blue);
+    const struct
+    {
+        Sint32 x, y;
+        const char* what;
+    } edges[] = {{left, middleY, "left"},
+                 {left + 40, top, "top"},
+                 {right - 1, middleY, "right"},
+                 {left + 40, bottom - 1, "bottom"}};
+    for (const auto& e : edges)
+        EXPECT_EQ(Pixel(e.x, e.y), edge) << e.what << " " << std::hex << Pixel(e.x, e.y);
+
+    const Uint32 side = pictures[kKWImageTitleBarButtons]->GetHeight() / 4;
+    ASSERT_EQ(close->GetWidth(), Sint32(side));
+    ASSERT_EQ(close->GetHeight(), Sint32(side));
+    const Sint32 closeX = left + close->GetLeft(), closeY = top + close->GetTop();
+    EXPECT_LT(closeX + Sint32(side), right) << "inside the bar";
+    EXPECT_GT(closeX + Sint32(side), right - 8) << "at its right end";
+    EXPECT_EQ(Differs(kKWImageTitleBarButtons, side, 0, side, side, Uint32(closeX), Uint32(closeY)),
+              "")
+        << "the close box's normal frame";
+    builder->SetFontStyle(kKWFontStyleWindowTitle, nullptr);
 }

@@ -696,6 +696,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "control 0x1 0x2 spinner 15 c0c0c0 303030\n", "src/manifest.txt:1: "},
         {"a button picture too small for its bevel", "t.txt", "",
          "control 0x1 0x2 button 6 c0c0c0 ffffff\n", "src/manifest.txt:1: "},
+        {"title-bar buttons too small for their marks", "t.txt", "",
+         "control 0x1 0x2 title 7 e4ecf8 1a2a48\n", "src/manifest.txt:1: "},
         {"trend arrows too small for their glyphs", "t.txt", "", "arrows 0x1 0x2 3 d04030 30a040\n",
          "src/manifest.txt:1: "},
         // The site takes the longer arm for the jib.
@@ -1603,7 +1605,7 @@ bool SameCells(const sImage& image, Uint32 a, Uint32 b, Uint32 w, Uint32 h)
 // cells with the arrows pointing out of each end and a track that tiles along its bar; the
 // spinner's four states of the up arrow above the down arrow; the buttons' four frames with the
 // plain button's face in the middle; the check box's and radio button's eight frames, each
-// checked frame marked where its unchecked neighbour is not.
+// checked frame marked where its unchecked neighbour is not; the title bar's rows of buttons.
 TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
 {
     const fs::path out = Scratch("controls");
@@ -1698,6 +1700,57 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
                     << state << " and " << other;
         }
     }
+
+    // The title bar's buttons: four rows of the four frames, each row's frames marked. In the
+    // normal frame the close box's cross crosses its middle, the go-back arrow points left and
+    // the minimise bar lies low; the spare row has no mark.
+    const sImage title = ReadImage(*art, {kImageType, kGroup, 0xe2b14589});
+    ASSERT_TRUE(title.read);
+    ASSERT_EQ(title.width, title.height) << "four frames across, four rows down";
+    const Uint32 ts = title.height / 4;
+    const auto dark = [&](Uint32 x, Uint32 y)
+    {
+        const Uint32 rgb = title.At(x, y);
+        return (rgb >> 16 & 0xff) < 0x60 && (rgb >> 8 & 0xff) < 0x60 && (rgb & 0xff) < 0x60;
+    };
+    const auto marks = [&](Uint32 left, Uint32 top)
+    {
+        size_t count = 0;
+        for (Uint32 y = 0; y < ts; ++y)
+            for (Uint32 x = 0; x < ts; ++x)
+                count += dark(left + x, top + y);
+        return count;
+    };
+    // The disabled frame's marks are dim; the normal, pressed and hovered ones dark.
+    for (Uint32 row = 0; row < 3; ++row)
+    {
+        EXPECT_EQ(marks(0, row * ts), 0u) << row;
+        for (Uint32 frame = 1; frame < 4; ++frame)
+            EXPECT_GT(marks(frame * ts, row * ts), ts / 2) << row << " " << frame;
+    }
+    for (Uint32 frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(marks(frame * ts, 3 * ts), 0u) << "the spare row, " << frame;
+    const Uint32 mid = ts / 2;
+    EXPECT_TRUE(dark(ts + mid, mid) || dark(ts + mid - 1, mid)) << "the cross's middle";
+    EXPECT_FALSE(dark(ts + mid, 1) || dark(ts + 1, mid)) << "no mark on the bevel";
+    const sImage& t = title;
+    const auto rowEnds = [&](Uint32 row, bool alongX)
+    {
+        // GlyphEnds reads from the image's top, so each row is measured in its own copy.
+        sImage part = t;
+        part.height = ts;
+        part.pixels.assign(t.pixels.begin() + size_t(row) * ts * t.width,
+                           t.pixels.begin() + size_t(row + 1) * ts * t.width);
+        return GlyphEnds(part, ts, 0, ts, ts, alongX);
+    };
+    const sGlyphEnds back = rowEnds(1, true);
+    EXPECT_EQ(back.first, 1u) << "the go-back arrow's tip on the left";
+    EXPECT_GT(back.last, 3u) << "its base on the right";
+    const sGlyphEnds low = rowEnds(2, false);
+    EXPECT_GT(low.last, ts / 2) << "the minimise bar across";
+    for (Uint32 y = 0; y < mid; ++y)
+        for (Uint32 x = 0; x < ts; ++x)
+            EXPECT_FALSE(dark(ts + x, 2 * ts + y)) << "the minimise bar lies low, " << x << "," << y;
     fs::remove_all(out);
 }
 

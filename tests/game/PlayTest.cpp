@@ -2707,13 +2707,43 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     EXPECT_GT(white, 194u * 254u / 2) << "no list";
     EXPECT_GT(written, 2000u) << "an empty list";
     // The chooser's own fill beside the list and between its buttons, over the city.
-    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}, {270u, 385u}})
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 350u}, {208u, 380u}})
         EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    // The buttons keep the sizes their layout gives them, each its face from end to end.
+    for (const auto& [x, y] : {std::pair{32u, 348u}, {288u, 348u}, {32u, 380u}, {288u, 380u}})
+        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
     // The refusal, a message box over the middle of the screen.
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
         EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The chooser takes its title bar and close box from the window builder: a blue bar along its top
+// with the caption written dark on it, and at the bar's right a light close box with its cross.
+TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
+    // The bar from end to end beyond the caption and the close box, never black.
+    for (const auto& [x, y] : {std::pair{26u, 46u}, {200u, 53u}, {270u, 60u}})
+        EXPECT_EQ(play.screen.At(x, y), kBar) << x << "," << y << " " << std::hex
+                                              << play.screen.At(x, y);
+    EXPECT_GT(PlayDarkPixels(play.screen, 26, 45, 160, 61), 60u) << "the caption";
+    size_t face = 0, cross = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 276; x < 296; ++x)
+        {
+            face += play.screen.At(x, y) == kCloseFace;
+            cross += (play.screen.At(x, y) & 0x808080) == 0;
+        }
+    EXPECT_GT(face, 60u) << "the close box's face";
+    EXPECT_GT(cross, 12u) << "its cross";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -9862,6 +9892,130 @@ TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
     for (Uint32 row : {kPlayTableRowFire, kPlayTableRowJails})
         for (const sScreen* screen : {&play.dragged, &play.again})
             EXPECT_EQ(PlayThumbLeft(*screen, row), PlayThumbLeft(play.opened, row)) << row;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The department table marks full funding on each slider with its 100 % tick, where the thumb of
+// a fully funded department stands: once the police thumb is dragged away the tick shows there,
+// a green post across the track, with the paper on both sides.
+TEST(PlayTest, TheDepartmentTableMarksFullFundingWithATick)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    const auto green = [](Uint32 rgb)
+    {
+        const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+        return g > r + 0x10 && g > b + 0x10;
+    };
+    // The thumb's face starts just right of its dark edge, which covers the tick.
+    const Uint32 full = PlayThumbLeft(play.opened, kPlayTableRowPolice);
+    ASSERT_GT(full, 380u);
+    const Uint32 tick = full - 2;
+    const Uint32 row = kPlayTableRowPolice;
+    for (Uint32 y = row - 3; y <= row + 10; ++y)
+        EXPECT_TRUE(green(play.dragged.At(tick, y)))
+            << tick << "," << y << " " << std::hex << play.dragged.At(tick, y);
+    // Above the track only the tick is drawn: not the thumb, which has gone.
+    for (Uint32 x : {tick - 3, tick + 3})
+        EXPECT_FALSE(green(play.dragged.At(x, row - 2)))
+            << x << " " << std::hex << play.dragged.At(x, row - 2);
+}
+
+namespace
+{
+
+// An established city at full speed opens the police and fire table, which the player leaves
+// open for a while before pressing Cancel; the snapshots are named after the days that passed
+// while it was open, and in as long a time at full speed once it is closed.
+struct sStillPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<std::string> snapshots;
+    // The screen while the table is open, and at the end once it is closed.
+    sScreen table;
+    sScreen closed;
+    bool read = false;
+};
+
+const sStillPlay& StillPlay()
+{
+    static const sStillPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-detail-still";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The table's run holds the script from the frame after the click until Cancel ends
+        // it, so that the date read before the click and after the run brackets the table's
+        // time, and a frame at most besides.
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "local function date() local _, d = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  return d end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
+                  "local opened = date()\n"
+                  "vyrapp.KWWinClickButton(\"0xaa3ac506\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 1)\n"
+                  "local closed = date()\n"
+                  "vyrapp.TakeSnapshot(\"open_\" .. tostring(closed - opened) .. \".bmp\", 0, 0, 64, "
+                  "48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.TakeSnapshot(\"after_\" .. tostring(date() - closed) .. \".bmp\", 0, 0, "
+                  "64, 48)\n";
+        run.body = "wait_file opening.bmp\n"
+                   "sleep 8\n"
+                   "shoot table\n"
+                   "xdotool mousemove " + std::to_string(kPlayTableCancel.first) + " " +
+                   std::to_string(kPlayTableCancel.second) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'after_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot screen\n";
+        const sGameRunResult ran = RunGame(run);
+        sStillPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp" && entry.path().filename() != "opening.bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        result.read = result.table.Read(ran.folder / "table.ppm") &&
+                      result.closed.Read(ran.folder / "screen.ppm");
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+const bool kStillPlayPrefetched = PrefetchPlay([] { StillPlay(); });
+
+} // namespace
+
+// The simulation stands still while the department table is open, even at full speed: no day
+// passes in the seconds before Cancel, where as many seconds afterwards pass weeks.
+TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
+{
+    const sStillPlay& play = StillPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    int after = -1, open = -1;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "after_%d.bmp", &after), 1)
+        << play.snapshots[0];
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "open_%d.bmp", &open), 1) << play.snapshots[1];
+    // A day may turn in the frame before the table opens.
+    EXPECT_LE(open, 1) << "days passed while the table was open";
+    EXPECT_GE(after, 5) << "the clock runs again at full speed once it is closed";
+    ASSERT_TRUE(play.read) << play.log;
+    EXPECT_EQ(play.table.At(450, 160), 0xf9f1d8u) << "the table is open";
+    EXPECT_NE(play.closed.At(450, 160), 0xf9f1d8u) << "the table is closed";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -14,6 +14,8 @@ constexpr Uint32 kKWWinFactoryExtensionIID = 0xa2ed067f;
 constexpr Uint32 kKWFontStyleDefault = 0x68963c4c;
 constexpr Uint32 kKWFontStyleButton = 0x68963c54;
 constexpr Uint32 kKWFontStyleCheckButton = 0xc8963c5c;
+// The generic window's title font.
+constexpr Uint32 kKWFontStyleWindowTitle = 0xe2b14587;
 
 // Images.
 constexpr Uint32 kKWImageButton = 0xe8963ef1;
@@ -23,6 +25,10 @@ constexpr Uint32 kKWImageScrollbar = 0xe8963ec7;
 constexpr Uint32 kKWImageSpinner = 0x68963ed6;
 constexpr Uint32 kKWImageRadioButton = 0xc8963ef6;
 constexpr Uint32 kKWImageCheckBox = 0xa8963ef3;
+// The generic window's background tile, and its title bar's buttons: rows of the close,
+// go-back and minimise buttons, each a quarter of the image high.
+constexpr Uint32 kKWImageWindowBackground = 0xe2b14588;
+constexpr Uint32 kKWImageTitleBarButtons = 0xe2b14589;
 
 // Colours; the builder registers all but kKWColorUIText itself.
 constexpr Uint32 kKWColorBlack = 0x68963f7d;
@@ -48,6 +54,10 @@ constexpr Uint32 kKWColorUIHighlight = 0x88963fb4;
 constexpr Uint32 kKWColorUIText = 0x08963fb7;
 constexpr Uint32 kKWColorUITextDisabled = 0x08963fb9;
 constexpr Uint32 kKWColorUITextHilite = 0x28963fbc;
+// The generic window's title bar and other bars, and their edges; the application registers
+// them.
+constexpr Uint32 kKWColorWindowBar = 0xbb5b2ec6;
+constexpr Uint32 kKWColorWindowBarEdge = 0xbb5b2ec7;
 
 // Standard window kinds of CreateStandardWindow.
 constexpr Uint32 kKWWinKindButtonA = 0x88963e15;

@@ -24,9 +24,6 @@
 namespace
 {
 
-constexpr Uint32 kGenBuilderBackground = 0xe2b14588;
-constexpr Uint32 kGenBuilderBarColor = 0xbb5b2ec6;
-constexpr Uint32 kGenBuilderEdgeColor = 0xbb5b2ec7;
 constexpr Uint32 kGenKeyEscape = 0x1b;
 constexpr Uint32 kGenKeyF4 = 0x73;
 constexpr Sint32 kGenNoLimit = 0x7fffffff;
@@ -134,7 +131,7 @@ bool KWWinGen::Init()
     KWWin::Init();
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     if (!mpImage && builder)
-        if (cIKWBitmap* image = builder->GetImage(kGenBuilderBackground))
+        if (cIKWBitmap* image = builder->GetImage(kKWImageWindowBackground))
             mPart.SetImageAndBltType(kKWWinGenBltTiled, image);
     if (!(mGenFlags & kKWWinGenFlagNoTitleBar))
         _CreateTitleBar();
@@ -192,8 +189,8 @@ bool KWWinGen::_CreateTitleBar()
     flat->SetFitMode(5);
     if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
     {
-        bar->SetFillColorNative(builder->GetColor(kGenBuilderBarColor));
-        flat->SetAllEdgeColorsPixel(builder->GetColor(kGenBuilderEdgeColor) & 0xffff);
+        bar->SetFillColorNative(builder->GetColor(kKWColorWindowBar));
+        flat->SetAllEdgeColorsPixel(builder->GetColor(kKWColorWindowBarEdge) & 0xffff);
     }
     if (!AddChild(bar.get()))
     {
@@ -461,8 +458,8 @@ bool KWWinGen::cGenPart::AddFlatRect(Uint32 id, Uint8 style, Uint8 edges, const 
     bar->SetStyle(edges);
     if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
     {
-        window->SetFillColorNative(builder->GetColor(kGenBuilderBarColor));
-        bar->SetAllEdgeColorsPixel(builder->GetColor(kGenBuilderEdgeColor) & 0xffff);
+        window->SetFillColorNative(builder->GetColor(kKWColorWindowBar));
+        bar->SetAllEdgeColorsPixel(builder->GetColor(kKWColorWindowBarEdge) & 0xffff);
     }
     if (!mGen.AddChild(window.get()))
     {

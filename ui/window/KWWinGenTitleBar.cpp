@@ -16,8 +16,6 @@
 namespace
 {
 
-constexpr Uint32 kTitleFont = 0xe2b14587;
-constexpr Uint32 kTitleButtonImage = 0xe2b14589;
 constexpr Uint32 kTitleEllipsis = 0x5377be31;
 
 // Per button (close, go-back, minimise): its id, the title flag that shows it and the one that
@@ -64,9 +62,9 @@ bool KWWinGenTitleBar::Init()
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     if (!builder)
         return false;
-    cIKWFont* font = builder->GetFontStyle(kTitleFont);
+    cIKWFont* font = builder->GetFontStyle(kKWFontStyleWindowTitle);
     SetFont(font ? font : builder->GetFontStyle(kKWFontStyleDefault));
-    cKWRefPtr<cIKWBitmap> image(builder->GetImage(kTitleButtonImage));
+    cKWRefPtr<cIKWBitmap> image(builder->GetImage(kKWImageTitleBarButtons));
     if (!image)
     {
         cKWRefPtr<cKWBitmap> plain(new cKWBitmap);
