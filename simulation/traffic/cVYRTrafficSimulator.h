@@ -777,3 +777,6 @@ private:
 Float32 VYRTrafficMinutesPerCell(Uint32 travelType, Uint32 networkType);
 bool VYRTrafficTravelTypeEnabled(Uint32 travelType);
 Float32 VYRTrafficCongestionSpeed(Float32 ratio);
+// The multiplier of a step's minutes at that load ratio: 1, slowing nothing, while the tuning
+// gave no curve (an empty curve answers 0, which would make every step free).
+Float32 VYRTrafficCongestionMultiplier(const cVYRPiecewiseLinearCurve& curve, Float32 ratio);

@@ -124,9 +124,14 @@ bool VYRTrafficTravelTypeEnabled(Uint32 travelType)
     return travelType < kVYRTravelTypeCount && _TrafficTables().travelTypeEnabled[travelType];
 }
 
+Float32 VYRTrafficCongestionMultiplier(const cVYRPiecewiseLinearCurve& curve, Float32 ratio)
+{
+    return curve.GetSegments().empty() ? 1.0f : curve.Evaluate(ratio);
+}
+
 Float32 VYRTrafficCongestionSpeed(Float32 ratio)
 {
-    return _TrafficTables().congestionSpeedCurve.Evaluate(ratio);
+    return VYRTrafficCongestionMultiplier(_TrafficTables().congestionSpeedCurve, ratio);
 }
 
 Float32 cVYRTrafficSimulator::GetMinutesPerCell(Uint32 travelType, Uint32 networkType) const

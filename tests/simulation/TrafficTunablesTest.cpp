@@ -102,6 +102,17 @@ TEST_F(TrafficTunables, ACongestionCurveIsInvertedAndScaledOrRefusedWhole)
     }
 }
 
+// Without a curve a step costs its plain minutes at any load; with one, the curve's multiplier.
+TEST(TrafficCongestion, WithoutACurveNothingSlowsAndNothingIsFree)
+{
+    cVYRPiecewiseLinearCurve curve;
+    for (const Float32 ratio : {0.0f, 1.0f, 40.0f})
+        EXPECT_FLOAT_EQ(VYRTrafficCongestionMultiplier(curve, ratio), 1.0f) << ratio;
+    ASSERT_TRUE(curve.SetPoints({{0.0f, 1.0f}, {2.0f, 5.0f}}));
+    EXPECT_FLOAT_EQ(VYRTrafficCongestionMultiplier(curve, 1.0f), 3.0f);
+    EXPECT_FLOAT_EQ(VYRTrafficCongestionMultiplier(curve, 0.0f), 1.0f);
+}
+
 TEST_F(TrafficTunables, JunctionFactorsKeepTheFirst255AndAZeroSlowsNothing)
 {
     std::vector<Float32> factors(300, 2.0f);
