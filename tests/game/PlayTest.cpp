@@ -3120,6 +3120,106 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
 namespace
 {
 
+// Two months of the city's days at full speed, so that the data set's ordinances are offered and
+// their amounts reckoned, then the detailed budget's ordinances button. The player ticks the
+// first ordinance and presses OK; the script, held while the dialog runs, then opens it again.
+struct sOrdinancesPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen again;
+    bool read = false;
+};
+
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceFirstBox = {86, 217};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceSecondBox = {86, 235};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 316};
+
+const sOrdinancesPlay& OrdinancesPlay()
+{
+    static const sOrdinancesPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-ordinances";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waited = 0\n"
+                  "repeat\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  waited = waited + 1\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "until now - first >= 65 or waited > 240\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "press(65)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"budget.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n"
+                  "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n";
+        const auto click = [](std::pair<Uint32, Uint32> at)
+        {
+            return "xdotool mousemove " + std::to_string(at.first) + " " +
+                   std::to_string(at.second) + "; sleep 0.5; xdotool click 1; sleep 1\n";
+        };
+        run.body = "wait_file budget.bmp\n"
+                   "sleep 3\n"
+                   "shoot first\n" +
+                   click(kPlayOrdinanceFirstBox) + click(kPlayOrdinancesOK) +
+                   "wait_file closed.bmp\n"
+                   "sleep 3\n"
+                   "shoot again\n";
+        const sGameRunResult result = RunGame(run);
+        sOrdinancesPlay out;
+        out.skipped = result.skipped;
+        out.log = result.log;
+        out.errors = result.errors;
+        out.read = out.first.Read(result.folder / "first.ppm") &&
+                   out.again.Read(result.folder / "again.ppm");
+        return out;
+    }();
+    return play;
+}
+const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
+
+// The dark pixels of a check box's square, the tick's.
+size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
+{
+    return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
+}
+
+} // namespace
+
+// The detailed budget's ordinances button once the data set's two ordinances are offered: the
+// dialog lists them with their check boxes, both off; the player ticks the first and presses OK,
+// and the dialog opened again shows it on.
+TEST(PlayTest, TheOrdinancesDialogListsTheDataSetsOrdinancesAndOKEnactsTheTickedOne)
+{
+    const sOrdinancesPlay& play = OrdinancesPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_GT(PlayDarkPixels(play.first, 128, 210, 240, 242), 60u) << "the ordinances' names";
+    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceFirstBox), 0u) << "the first box is ticked";
+    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceSecondBox), 0u) << "the second box is ticked";
+    EXPECT_GT(PlayBoxInk(play.again, kPlayOrdinanceFirstBox), 4u) << "OK did not enact it";
+    EXPECT_EQ(PlayBoxInk(play.again, kPlayOrdinanceSecondBox), 0u) << "the second was enacted";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 struct sMyPellPlay
 {
     std::string skipped;
@@ -10010,8 +10110,9 @@ TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
     ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "after_%d.bmp", &after), 1)
         << play.snapshots[0];
     ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "open_%d.bmp", &open), 1) << play.snapshots[1];
-    // A day may turn in the frame before the table opens.
-    EXPECT_LE(open, 1) << "days passed while the table was open";
+    // A day may turn in the frame before the table opens and in the one after Cancel, on a
+    // loaded machine in one more; the seconds the table stays open would pass a fortnight.
+    EXPECT_LE(open, 3) << "days passed while the table was open";
     EXPECT_GE(after, 5) << "the clock runs again at full speed once it is closed";
     ASSERT_TRUE(play.read) << play.log;
     EXPECT_EQ(play.table.At(450, 160), 0xf9f1d8u) << "the table is open";
