@@ -5281,6 +5281,66 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
     ExpectCleanRun(log, errors);
 }
 
+namespace
+{
+// A point of the region screen's sky, above the new-region dialog.
+constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
+} // namespace
+
+// With the new-region dialog open over the region screen, a click on its own fill is silent,
+// while a click outside it sounds the warning: a tone half a second long, far longer than a
+// button's click, and the dialog stays.
+TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
+{
+    sGameRun run;
+    run.folderName = "vh-play-modal-warning";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 3\n"
+               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for asking " + fill + " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
+               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
+               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
+               "shoot outside\n"
+               "xdotool key Escape; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> opened = AudioSamples(result.folder / "opened.raw");
+    const std::vector<Sint16> inside = AudioSamples(result.folder / "inside.raw");
+    const std::vector<Sint16> outside = AudioSamples(result.folder / "outside.raw");
+    ASSERT_FALSE(opened.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(inside.size(), opened.size()) << result.log;
+    ASSERT_GT(outside.size(), inside.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "outside.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayNewRegionPoints[0].first, kPlayNewRegionPoints[0].second),
+                           kPlayRegionDialogFill))
+        << "the dialog stayed open through the outside click";
+    // Samples above the music's level, which a full-level tone reaches.
+    const auto loud = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 4000;
+        return count;
+    };
+    EXPECT_EQ(loud(inside, opened.size(), inside.size()), 0u) << "a click on the fill is silent";
+    // A 60 ms click gives at most some 5000 stereo samples; the warning lasts half a second.
+    EXPECT_GT(loud(outside, inside.size(), outside.size()), 8000u) << "no warning";
+    ExpectCleanRun(result.log, result.errors);
+}
+
 // The region screen plays the region station: a few seconds after it shows, the station's
 // music comes out of the output at the music level, far longer than any click.
 TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
