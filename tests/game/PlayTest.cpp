@@ -5439,6 +5439,28 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     std::memcpy(&level, &settings[kPlayMusicLevelAt], sizeof level);
     EXPECT_EQ(level, 0u) << "the saved music level";
     ExpectCleanRun(result.log, result.errors);
+
+    // A second start with the first run's player folder stays silent on the region screen.
+    const fs::path seed = PlayFolder("vh-play-region-audio-user");
+    fs::remove_all(seed);
+    fs::create_directories(seed);
+    fs::copy(result.user, seed, fs::copy_options::recursive);
+    sGameRun again;
+    again.folderName = "vh-play-region-audio-again";
+    again.arguments = " -audio:on";
+    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
+                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+    again.body = "wait_started\n"
+                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                 "sleep 20\n"
+                 "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
+    const sGameRunResult second = RunGame(again);
+    ASSERT_TRUE(second.skipped.empty()) << second.skipped;
+    const std::vector<Sint16> heard = AudioSamples(second.folder / "heard.raw");
+    ASSERT_FALSE(heard.empty()) << "the output opened\n" << second.errors;
+    EXPECT_EQ(music(heard, 0, heard.size()), 0u) << "music after the restart";
+    ExpectCleanRun(second.log, second.errors);
 }
 
 namespace
