@@ -5501,6 +5501,66 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
     ExpectCleanRun(log, errors);
 }
 
+namespace
+{
+// A point of the region screen's sky, above the new-region dialog.
+constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
+} // namespace
+
+// With the new-region dialog open over the region screen, a click on its own fill is silent,
+// while a click outside it sounds the warning: a tone half a second long, far longer than a
+// button's click, and the dialog stays.
+TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
+{
+    sGameRun run;
+    run.folderName = "vh-play-modal-warning";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 3\n"
+               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for asking " + fill + " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
+               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
+               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
+               "shoot outside\n"
+               "xdotool key Escape; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> opened = AudioSamples(result.folder / "opened.raw");
+    const std::vector<Sint16> inside = AudioSamples(result.folder / "inside.raw");
+    const std::vector<Sint16> outside = AudioSamples(result.folder / "outside.raw");
+    ASSERT_FALSE(opened.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(inside.size(), opened.size()) << result.log;
+    ASSERT_GT(outside.size(), inside.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "outside.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayNewRegionPoints[0].first, kPlayNewRegionPoints[0].second),
+                           kPlayRegionDialogFill))
+        << "the dialog stayed open through the outside click";
+    // Samples above the music's level, which a full-level tone reaches.
+    const auto loud = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 4000;
+        return count;
+    };
+    EXPECT_EQ(loud(inside, opened.size(), inside.size()), 0u) << "a click on the fill is silent";
+    // A 60 ms click gives at most some 5000 stereo samples; the warning lasts half a second.
+    EXPECT_GT(loud(outside, inside.size(), outside.size()), 8000u) << "no warning";
+    ExpectCleanRun(result.log, result.errors);
+}
+
 // The region screen plays the region station: a few seconds after it shows, the station's
 // music comes out of the output at the music level, far longer than any click.
 TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
@@ -5519,6 +5579,108 @@ TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
         }
     // A second of stereo output is 44100 samples; the click lasts 60 ms.
     EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
+}
+
+namespace
+{
+// The region panel's Audio button; the music slider's thumb at the default music level and a
+// point left of the slider's start; the audio options' OK.
+constexpr std::pair<Uint32, Uint32> kPlayRegionAudioButton = {455, 464};
+constexpr std::pair<Uint32, Uint32> kPlayMusicThumb = {493, 102};
+constexpr std::pair<Uint32, Uint32> kPlayMusicSliderLeft = {200, 102};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOK = {465, 435};
+constexpr Uint32 kPlayMusicLevelAt = 5804;
+} // namespace
+
+// The region panel's Audio button opens the audio options; the music slider dragged to its
+// bottom silences the station's music at once, and OK saves the silence in the settings file.
+TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
+{
+    sGameRun run;
+    run.folderName = "vh-play-region-audio";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    // The station's music has begun well before the dialog opens.
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 14\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+               "xdotool mousemove " + at(kPlayRegionAudioButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for audio " + fill + " !=\n"
+               "sleep 1\n"
+               "xdotool mousemove " + at(kPlayMusicThumb) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " + at(kPlayMusicSliderLeft) +
+               "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
+               "shoot silenced\n"
+               "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
+               "sleep 10\n"
+               "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
+               "shoot later\n"
+               "xdotool mousemove " + at(kPlayAudioOK) + "; sleep 0.3; xdotool click 1\n"
+               "wait_for closed " + fill + " =\n"
+               "sleep 2\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> before = AudioSamples(result.folder / "before.raw");
+    const std::vector<Sint16> silenced = AudioSamples(result.folder / "silenced.raw");
+    const std::vector<Sint16> later = AudioSamples(result.folder / "later.raw");
+    ASSERT_FALSE(before.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(later.size(), silenced.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "silenced.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options over the region screen";
+    // The thumb, white above the slider's line, has gone from the default level to the bottom.
+    sScreen laterShot;
+    ASSERT_TRUE(laterShot.Read(result.folder / "later.ppm")) << result.log;
+    EXPECT_EQ(laterShot.At(250, 95), 0xffffffu) << "the thumb at the bottom";
+    EXPECT_EQ(laterShot.At(kPlayMusicThumb.first, 95), kPlayRegionDialogFill) << "the thumb moved";
+    // The music's samples, quieter than a click.
+    const auto music = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 1000;
+        return count;
+    };
+    EXPECT_GT(music(before, 0, before.size()), 20000u) << "the station's music before";
+    // Ten seconds span more than a track and the pause after it.
+    EXPECT_EQ(music(later, silenced.size(), later.size()), 0u) << "music after the slider";
+    const std::vector<Uint8> settings = ReadPlaySettings(result.user / "Varnholt 4.cfg");
+    ASSERT_EQ(settings.size(), kPlaySettingsSize) << result.log;
+    Uint32 level = 0;
+    std::memcpy(&level, &settings[kPlayMusicLevelAt], sizeof level);
+    EXPECT_EQ(level, 0u) << "the saved music level";
+    ExpectCleanRun(result.log, result.errors);
+
+    // A second start with the first run's player folder stays silent on the region screen.
+    const fs::path seed = PlayFolder("vh-play-region-audio-user");
+    fs::remove_all(seed);
+    fs::create_directories(seed);
+    fs::copy(result.user, seed, fs::copy_options::recursive);
+    sGameRun again;
+    again.folderName = "vh-play-region-audio-again";
+    again.arguments = " -audio:on";
+    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
+                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+    again.body = "wait_started\n"
+                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                 "sleep 20\n"
+                 "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
+    const sGameRunResult second = RunGame(again);
+    ASSERT_TRUE(second.skipped.empty()) << second.skipped;
+    const std::vector<Sint16> heard = AudioSamples(second.folder / "heard.raw");
+    ASSERT_FALSE(heard.empty()) << "the output opened\n" << second.errors;
+    EXPECT_EQ(music(heard, 0, heard.size()), 0u) << "music after the restart";
+    ExpectCleanRun(second.log, second.errors);
 }
 
 namespace
