@@ -351,6 +351,19 @@ TEST_F(ButtonMenuDrawing, TheBalloonNamesTheHoveredItemWithItsCostBesideTheMenu)
     EXPECT_EQ(balloon->GetAnchor().x, 4 + 10 + 16);
     EXPECT_EQ(balloon->GetAnchor().y, 2 + 5);
     EXPECT_EQ(balloon->GetBounds().left, 4 + 10 + 16);
+    // The balloon is the menu's child but stands where it was placed on the screen, beside the
+    // menu rather than pushed off by the menu's corner, and is seen there.
+    ASSERT_TRUE(balloon->IsInitialized());
+    const cVYRWinCommonWindow::sPlacement& placed = balloon->GetPlacement();
+    KWRect onScreen{};
+    balloon->GetScreenArea(onScreen);
+    EXPECT_EQ(onScreen, placed.window);
+    EXPECT_GE(placed.body.left, 14) << "right of the menu";
+    Frame();
+    const Sint32 midX = (placed.body.left + placed.body.right) / 2;
+    const Sint32 midY = (placed.body.top + placed.body.bottom) / 2;
+    EXPECT_NE(Pixel(static_cast<Uint32>(midX), static_cast<Uint32>(midY)), 0u)
+        << midX << "," << midY;
 
     menu->DoWinMsg({kKWWinMsgMouseMove, 5, 12 + 5, 0});
     EXPECT_EQ(std::string(balloon->GetTitle().ToChar()), "Tree") << "no cost, no money";
