@@ -3346,6 +3346,44 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
     ExpectCleanRun(log, errors);
 }
 
+// The balloon's light fill.
+constexpr Uint32 kPlayMenuBalloonFill = 0xfff8dc;
+
+// The hovered button's balloon opens right of the menu's column, its name written in it; before
+// the menu opened nothing there had the balloon's fill.
+TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
+{
+    const sGameRunResult& result = HomesMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The menu's column ends left of x 352; the balloon's body is sought right of it, level
+    // with the hovered first button.
+    Uint32 left = 640, top = 480, right = 0, bottom = 0;
+    size_t fill = 0;
+    for (Uint32 y = 200; y < 320; ++y)
+        for (Uint32 x = 352; x < 640; ++x)
+        {
+            EXPECT_NE(before.At(x, y), kPlayMenuBalloonFill) << x << "," << y;
+            if (menu.At(x, y) != kPlayMenuBalloonFill)
+                continue;
+            ++fill;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x + 1);
+            bottom = std::max(bottom, y + 1);
+        }
+    ASSERT_GT(fill, 1500u) << "no balloon beside the menu";
+    EXPECT_LT(left, 380u) << "the balloon starts beside the column";
+    EXPECT_LE(top, 270u);
+    EXPECT_GE(bottom, 270u) << "level with the hovered button";
+    EXPECT_GT(PlayDarkPixels(menu, left, top, right, bottom), 60u) << "the name";
+}
+
 namespace
 {
 
