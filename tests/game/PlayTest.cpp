@@ -3349,6 +3349,31 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 // The balloon's light fill.
 constexpr Uint32 kPlayMenuBalloonFill = 0xfff8dc;
 
+// The balloon fill's pixels inside a search area of a shot, and the rectangle they span.
+struct sPlayMenuBalloon
+{
+    size_t fill = 0;
+    Uint32 left = 640, top = 480, right = 0, bottom = 0;
+};
+
+sPlayMenuBalloon PlayMenuBalloon(const sScreen& shot, Uint32 left, Uint32 top, Uint32 right,
+                                 Uint32 bottom)
+{
+    sPlayMenuBalloon found;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            if (shot.At(x, y) != kPlayMenuBalloonFill)
+                continue;
+            ++found.fill;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x + 1);
+            found.bottom = std::max(found.bottom, y + 1);
+        }
+    return found;
+}
+
 // The hovered button's balloon opens right of the menu's column, its name written in it; before
 // the menu opened nothing there had the balloon's fill.
 TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
@@ -3363,25 +3388,14 @@ TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
     ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
     // The menu's column ends left of x 352; the balloon's body is sought right of it, level
     // with the hovered first button.
-    Uint32 left = 640, top = 480, right = 0, bottom = 0;
-    size_t fill = 0;
-    for (Uint32 y = 200; y < 320; ++y)
-        for (Uint32 x = 352; x < 640; ++x)
-        {
-            EXPECT_NE(before.At(x, y), kPlayMenuBalloonFill) << x << "," << y;
-            if (menu.At(x, y) != kPlayMenuBalloonFill)
-                continue;
-            ++fill;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x + 1);
-            bottom = std::max(bottom, y + 1);
-        }
-    ASSERT_GT(fill, 1500u) << "no balloon beside the menu";
-    EXPECT_LT(left, 380u) << "the balloon starts beside the column";
-    EXPECT_LE(top, 270u);
-    EXPECT_GE(bottom, 270u) << "level with the hovered button";
-    EXPECT_GT(PlayDarkPixels(menu, left, top, right, bottom), 60u) << "the name";
+    EXPECT_EQ(PlayMenuBalloon(before, 352, 200, 640, 320).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 352, 200, 640, 320);
+    ASSERT_GT(balloon.fill, 1500u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 380u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 270u);
+    EXPECT_GE(balloon.bottom, 270u) << "level with the hovered button";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 60u)
+        << "the name";
 }
 
 namespace
@@ -3775,6 +3789,31 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
     ExpectCleanRun(log, errors);
+}
+
+// The hovered plant's balloon beside the Power menu's column gives its name and cost in its
+// title over the line that tells what it does: wider and taller than a name alone.
+TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
+{
+    const sGameRunResult& result = PowerMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The column ends left of x 230; the hovered second button is at y 378.
+    EXPECT_EQ(PlayMenuBalloon(before, 230, 300, 640, 430).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 230, 300, 640, 430);
+    ASSERT_GT(balloon.fill, 3000u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 260u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 378u);
+    EXPECT_GE(balloon.bottom, 378u) << "level with the hovered button";
+    EXPECT_GT(balloon.right - balloon.left, 180u) << "the title and the description";
+    EXPECT_GT(balloon.bottom - balloon.top, 22u) << "two lines";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 150u)
+        << "the texts";
 }
 
 namespace
