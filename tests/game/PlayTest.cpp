@@ -4725,6 +4725,70 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
 namespace
 {
 
+const sGameRunResult& AdviceRowsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-advice-rows";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, then the advice window's button that opens the full list.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot panel\n"
+                   "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot list\n"
+                   // The row's title opens it; its close cell takes the advice away.
+                   "xdotool mousemove 95 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot opened\n"
+                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// The Mayor panel's advice window opens the full list, whose one row is the planning advisor's
+// greeting: a click on its title opens the row to show the advice's text under it, and a click
+// on its close cell takes the advice off the list.
+TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
+{
+    const sGameRunResult& result = AdviceRowsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen panel, list, opened, closed;
+    ASSERT_TRUE(panel.Read(result.folder / "panel.ppm")) << result.log;
+    ASSERT_TRUE(list.Read(result.folder / "list.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    // The list's pale fill at its left edge, under its title bar.
+    const Uint32 fill = list.At(12, 150);
+    EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
+    EXPECT_NE(panel.At(12, 150), fill) << "no list before the button";
+    // The row's title, and the lines under it where the opened row's text stands.
+    const auto title = [](const sScreen& shot) { return PlayDarkPixels(shot, 30, 37, 160, 52); };
+    const auto text = [](const sScreen& shot) { return PlayDarkPixels(shot, 28, 53, 280, 86); };
+    EXPECT_GT(title(list), 100u) << "the greeting's title";
+    EXPECT_LT(text(list), 10u) << "a closed row shows its title alone";
+    EXPECT_GT(title(opened), 100u);
+    EXPECT_GT(text(opened), 200u) << "the opened row's text";
+    EXPECT_LT(title(closed), 10u) << "the advice is gone";
+    EXPECT_LT(text(closed), 10u);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 const sGameRunResult& DatamapRun()
 {
     static const sGameRunResult result = [] {
