@@ -3476,6 +3476,58 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
     ExpectCleanRun(log, errors);
 }
 
+// The balloon's light fill.
+constexpr Uint32 kPlayMenuBalloonFill = 0xfff8dc;
+
+// The balloon fill's pixels inside a search area of a shot, and the rectangle they span.
+struct sPlayMenuBalloon
+{
+    size_t fill = 0;
+    Uint32 left = 640, top = 480, right = 0, bottom = 0;
+};
+
+sPlayMenuBalloon PlayMenuBalloon(const sScreen& shot, Uint32 left, Uint32 top, Uint32 right,
+                                 Uint32 bottom)
+{
+    sPlayMenuBalloon found;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            if (shot.At(x, y) != kPlayMenuBalloonFill)
+                continue;
+            ++found.fill;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x + 1);
+            found.bottom = std::max(found.bottom, y + 1);
+        }
+    return found;
+}
+
+// The hovered button's balloon opens right of the menu's column, its name written in it; before
+// the menu opened nothing there had the balloon's fill.
+TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
+{
+    const sGameRunResult& result = HomesMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The menu's column ends left of x 352; the balloon's body is sought right of it, level
+    // with the hovered first button.
+    EXPECT_EQ(PlayMenuBalloon(before, 352, 200, 640, 320).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 352, 200, 640, 320);
+    ASSERT_GT(balloon.fill, 1500u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 380u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 270u);
+    EXPECT_GE(balloon.bottom, 270u) << "level with the hovered button";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 60u)
+        << "the name";
+}
+
 namespace
 {
 
@@ -3867,6 +3919,31 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
     ExpectCleanRun(log, errors);
+}
+
+// The hovered plant's balloon beside the Power menu's column gives its name and cost in its
+// title over the line that tells what it does: wider and taller than a name alone.
+TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
+{
+    const sGameRunResult& result = PowerMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The column ends left of x 230; the hovered second button is at y 378.
+    EXPECT_EQ(PlayMenuBalloon(before, 230, 300, 640, 430).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 230, 300, 640, 430);
+    ASSERT_GT(balloon.fill, 3000u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 260u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 378u);
+    EXPECT_GE(balloon.bottom, 378u) << "level with the hovered button";
+    EXPECT_GT(balloon.right - balloon.left, 180u) << "the title and the description";
+    EXPECT_GT(balloon.bottom - balloon.top, 22u) << "two lines";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 150u)
+        << "the texts";
 }
 
 namespace
@@ -4863,6 +4940,70 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
     }
     EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+const sGameRunResult& AdviceRowsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-advice-rows";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, then the advice window's button that opens the full list.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot panel\n"
+                   "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot list\n"
+                   // The row's title opens it; its close cell takes the advice away.
+                   "xdotool mousemove 95 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot opened\n"
+                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// The Mayor panel's advice window opens the full list, whose one row is the planning advisor's
+// greeting: a click on its title opens the row to show the advice's text under it, and a click
+// on its close cell takes the advice off the list.
+TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
+{
+    const sGameRunResult& result = AdviceRowsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen panel, list, opened, closed;
+    ASSERT_TRUE(panel.Read(result.folder / "panel.ppm")) << result.log;
+    ASSERT_TRUE(list.Read(result.folder / "list.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    // The list's pale fill at its left edge, under its title bar.
+    const Uint32 fill = list.At(12, 150);
+    EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
+    EXPECT_NE(panel.At(12, 150), fill) << "no list before the button";
+    // The row's title, and the lines under it where the opened row's text stands.
+    const auto title = [](const sScreen& shot) { return PlayDarkPixels(shot, 30, 37, 160, 52); };
+    const auto text = [](const sScreen& shot) { return PlayDarkPixels(shot, 28, 53, 280, 86); };
+    EXPECT_GT(title(list), 100u) << "the greeting's title";
+    EXPECT_LT(text(list), 10u) << "a closed row shows its title alone";
+    EXPECT_GT(title(opened), 100u);
+    EXPECT_GT(text(opened), 200u) << "the opened row's text";
+    EXPECT_LT(title(closed), 10u) << "the advice is gone";
+    EXPECT_LT(text(closed), 10u);
+    ExpectCleanRun(result.log, result.errors);
 }
 
 namespace
