@@ -2747,6 +2747,32 @@ TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
     ExpectCleanRun(play.log, play.errors);
 }
 
+// The data set's title style gives its text a dark blue (0, 40, 120): the caption's solid strokes
+// are in that colour, within the blend's rounding over the bar, not black.
+TEST(PlayTest, TheLotChoosersCaptionIsInItsStylesColour)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const auto near = [](Uint32 pixel, Uint32 red, Uint32 green, Uint32 blue)
+    {
+        const auto off = [](Uint32 a, Uint32 b) { return a > b ? a - b : b - a; };
+        return off(pixel >> 16 & 0xff, red) <= 2 && off(pixel >> 8 & 0xff, green) <= 2 &&
+               off(pixel & 0xff, blue) <= 2;
+    };
+    size_t ink = 0, black = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 26; x < 160; ++x)
+        {
+            ink += near(play.screen.At(x, y), 0, 40, 120);
+            black += near(play.screen.At(x, y), 0, 0, 0);
+        }
+    EXPECT_GT(ink, 20u) << "the caption's strokes";
+    EXPECT_EQ(black, 0u);
+    ExpectCleanRun(play.log, play.errors);
+}
+
 namespace
 {
 
