@@ -3670,6 +3670,121 @@ TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
 namespace
 {
 
+// A police station with its two cars beside a road in an empty city, funded and run a few
+// seconds; then the police dispatch tool, and a click on the road well east of the station.
+const sGameRunResult& PoliceDispatchRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-police-dispatch";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+            // No delay after the tool: the script's wait would take the view's focus.
+            "vyrapp.DispatchPoliceTool()\n"
+            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
+                   "shoot before\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file tool.bmp\n"
+                   "sleep 1\n"
+                   "shoot tip\n"
+                   "xdotool click 1\n"
+                   "sleep 1\n"
+                   "shoot sent\n"
+                   "sleep 3\n"
+                   "shoot driving\n"
+                   "sleep 4\n"
+                   "shoot later\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPoliceDispatchRunPrefetched = PrefetchPlay([] { PoliceDispatchRun(); });
+
+} // namespace
+
+// With the police dispatch tool picked over a station with two cars, the tip counts two units
+// free; a click on the road sends one, the tip counting one, and the car's orange marker leaves
+// the station and travels along the road toward the clicked place. Before, no marker is up.
+TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
+{
+    const sGameRunResult& result = PoliceDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    EXPECT_TRUE(fs::exists(folder / "ready_0.bmp")) << "the station was not placed: " << result.log;
+    sScreen before, tip, sent, driving, later;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(tip.Read(folder / "tip.ppm")) << result.log;
+    ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
+    ASSERT_TRUE(driving.Read(folder / "driving.ppm")) << result.log;
+    ASSERT_TRUE(later.Read(folder / "later.ppm")) << result.log;
+    // The clicked place on the road, and the station's place on the screen, west of it.
+    constexpr Uint32 kClickX = 395, kStationX = 305;
+    // The middle of the marker's orange in the view above the panels; none when there is none.
+    struct sMarker
+    {
+        size_t count = 0;
+        double x = 0, y = 0;
+    };
+    const auto marker = [](const sScreen& screen)
+    {
+        sMarker found;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                if (r > 200 && g > 80 && g < 190 && b < 120)
+                    ++found.count, found.x += x, found.y += y;
+            }
+        if (found.count)
+            found.x /= found.count, found.y /= found.count;
+        return found;
+    };
+    EXPECT_EQ(marker(before).count, 0u);
+    EXPECT_EQ(marker(tip).count, 0u) << "a marker before the click";
+    // The tip stands in the same place before and after the click, the pointer having stayed;
+    // its text changes with the count of units free.
+    const sToolTipBalloon shown(tip), after(sent);
+    ASSERT_GT(shown.fill, 300u) << "no tip over the station's road";
+    ASSERT_GT(after.fill, 300u);
+    EXPECT_EQ(shown.left, after.left);
+    EXPECT_EQ(shown.top, after.top);
+    size_t changed = 0;
+    for (Uint32 y = shown.top; y <= shown.bottom; ++y)
+        for (Uint32 x = shown.left; x <= shown.right; ++x)
+            changed += tip.At(x, y) != sent.At(x, y);
+    EXPECT_GT(changed, 5u) << "the units free did not change";
+    EXPECT_LT(changed, 60u) << "more than a digit changed";
+    // The marker goes east, from the station toward the clicked place, and not past it.
+    const sMarker first = marker(sent), second = marker(driving), third = marker(later);
+    ASSERT_GT(first.count, 100u) << "no marker after the click";
+    ASSERT_GT(second.count, 100u);
+    ASSERT_GT(third.count, 100u);
+    EXPECT_NEAR(first.x, kStationX, 25);
+    EXPECT_GT(second.x, first.x + 10);
+    EXPECT_GT(third.x, second.x + 10);
+    EXPECT_LT(third.x, kClickX + 10);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 const sGameRunResult& PlopTipRun()
 {
     static const sGameRunResult result = [] {
