@@ -253,12 +253,8 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 const Float32 ceiling = tunables.maxAltitude;
                 const Float32 ground = tunables.minAltitude;
                 const Uint8 neutral = entry.neutral;
-                // The sea rule in line: the water records are looked up here, not through two
-                // calls a vertex.
-                cTRNSurfaceWater* const water = mpWaterRecords;
-                const Float32 sea = mSeaLevel;
                 scan(
-                    [this, neutral, s, ceiling, ground, water, sea](Uint32 i, Uint8 sample)
+                    [this, neutral, s, ceiling, ground](Uint32 i, Uint8 sample)
                     {
                         sTRNVertex& vertex = mVertices[i];
                         const Float32 old = vertex.altitude;
@@ -270,8 +266,7 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                                            ceiling)
                                 : std::max(old - static_cast<Float32>(neutral - sample) * s,
                                            ground);
-                        if (cTRNWaterVertex* record = water ? water->GetRecord(i) : nullptr)
-                            record->depth = sea - vertex.altitude;
+                        _SeaRule(i);
                         return vertex.altitude != old;
                     });
                 break;
