@@ -2666,9 +2666,20 @@ void cVYRApp::_CreateFontService()
     fonts->SetDefaultRenderMode(3);
 }
 
+namespace
+{
+
+struct sFontStyleRegistration
+{
+    cIKWMarkupSymbolTable* symbols;
+    std::vector<cPXString>* texts;
+};
+
+} // namespace
+
 void cVYRApp::RegisterFontStyle(const cPXString& name, const cPXString& value, void* context)
 {
-    cIKWMarkupSymbolTable* symbols = static_cast<cIKWMarkupSymbolTable*>(context);
+    const sFontStyleRegistration& registration = *static_cast<sFontStyleRegistration*>(context);
     Uint32 id = 0;
     cKWRefPtr<cIKWFont> font;
     font.Attach(CreateFontFromStyle(value, &id));
@@ -2680,8 +2691,9 @@ void cVYRApp::RegisterFontStyle(const cPXString& name, const cPXString& value, v
     cKWRefPtr<cIKWString> copy(cPXString::Create());
     copy->Copy(name);
     builder->SetName(id, copy.get());
-    if (symbols)
-        symbols->AddSymbol(name.ToChar(), id);
+    if (registration.symbols)
+        registration.symbols->AddSymbol(name.ToChar(), id);
+    registration.texts->push_back(value);
 }
 
 void cVYRApp::_InitFontStyles()
@@ -2715,18 +2727,15 @@ void cVYRApp::_InitFontStyles()
         com->GetClassObject(kKWMarkupSymbolTableCID, kKWMarkupSymbolTableIID,
                             symbols.AsPPVoid()))
         layout->GetMarkupReader()->PushSymbolTable(symbols.get());
-    styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, symbols.get());
+    sFontStyleRegistration registration{symbols.get(), &mFontStyleTexts};
+    styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, &registration);
 }
 
-// The display exists only now, after the styles were registered: their colours are made again.
 void cVYRApp::_ColorFontStyles()
 {
-    cPXString path(mDataFolder);
-    path.Append("FontStyle.ini");
-    cPXIniFile styles(path);
-    styles.ForEachEntry(
-        cPXString("Font Styles"), [](const cPXString&, const cPXString& value, void*)
-        { ApplyFontStyleColors(value); }, nullptr);
+    for (const cPXString& style : mFontStyleTexts)
+        ApplyFontStyleColors(style);
+    mFontStyleTexts.clear();
 }
 
 void VYRAddInterfaceColors(cIKWWinBuilder& builder)

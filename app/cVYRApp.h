@@ -192,6 +192,8 @@ protected:
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
+    // Colours the registered styles again once the display exists: they were made before it,
+    // when no display colour could be made.
     void _ColorFontStyles();
     // The window builder's own control pictures, where the data set has them, and the colours
     // the game adds to the builder's.
@@ -200,6 +202,8 @@ protected:
     // options applied over them, the render properties of the command line last.
     void _InitGraphicsConfiguration();
     static void RegisterFontStyle(const cPXString& name, const cPXString& value, void* context);
+    // The entries of the styles registered, kept until they are coloured.
+    std::vector<cPXString> mFontStyleTexts;
     // The game's folders as the file-system service gives them.
     void _TakeFileSystemFolders();
     // The developer's route of the resource database: the segments that "Resources.ini" names.
