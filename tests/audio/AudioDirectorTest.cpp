@@ -19,6 +19,8 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -298,4 +300,34 @@ TEST_F(AudioDirectorTest, TheStartedEventHandlerHandsTheSimulationSpeedToTheEngi
     speed->SetData(1, 0);
     EXPECT_TRUE(target->DoMessage(speed.get()));
     EXPECT_EQ(mpEngine->GetGlobalRegister(0x7f), 0u) << "paused";
+}
+
+// The simulator announces every speed it takes through the message server, where the started
+// event handler listens: each speed reaches the engine's register 127 in turn, a speed the
+// simulator refuses leaves the last one there, and the start's own speed 0 comes first.
+TEST_F(AudioDirectorTest, TheSimulatorsSpeedsReachTheEnginesSpeedRegisterThroughTheMessageServer)
+{
+    cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
+    ASSERT_TRUE(mFrameWork.AddSystemService(messages));
+    ASSERT_TRUE(messages->Init());
+    StartWithConfiguration();
+    mpEngine->SetGlobalRegister(0x7f, 9);
+    cKWRefPtr<cVYRSimulator> simulator(new cVYRSimulator());
+    ASSERT_TRUE(simulator->Init());
+    messages->ProcessQueue(100);
+    EXPECT_EQ(mpEngine->GetGlobalRegister(0x7f), 0u) << "the start's speed";
+    const struct
+    {
+        Sint32 speed;
+        Uint32 heard;
+    } cases[] = {{2, 2}, {1, 1}, {3, 1}, {-1, 1}, {0, 0}, {2, 2}};
+    for (const auto& c : cases)
+    {
+        simulator->SetZurSpeed(c.speed);
+        messages->ProcessQueue(100);
+        EXPECT_EQ(mpEngine->GetGlobalRegister(0x7f), c.heard) << c.speed;
+    }
+    simulator->Shutdown();
+    messages->Shutdown();
+    mFrameWork.RemoveSystemService(messages);
 }

@@ -5012,6 +5012,108 @@ TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
 namespace
 {
 
+// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
+constexpr double kCarWhineHertz = 1210.0;
+
+// The grown city of the traffic run with audio on: once it counts a few cars, the view close
+// over the road, the script marks four moments with snapshots (near, nearend, far, farend), the
+// view zoomed out to the second zoom level between the second and the third; the shell keeps
+// the output written until each.
+const sGameRunResult& TrafficSoundRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-traffic-sound";
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+                  "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local cars = 0\n"
+                  "for i = 1, 90 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+                  "  if cars > 2 then break end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+                  "vyrapp.TakeSnapshot(\"near_\" .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.TakeSnapshot(\"nearend.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom1()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"far.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.TakeSnapshot(\"farend.bmp\", 0, 0, 64, 48)\n";
+        std::string body = "wait_started\n";
+        for (const char* mark : {"near", "nearend", "far", "farend"})
+            body += std::string("wait_file '") + mark + (mark == std::string("near") ? "_*" : "") +
+                    ".bmp'\ncp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"\n";
+        run.body = body + "shoot screen\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
+
+// The strongest a pitch comes out on either side in any half second of samples [from, to).
+double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
+                        double hertz)
+{
+    constexpr std::size_t kHalfSecond = 44100;
+    double peak = 0.0;
+    for (std::size_t at = from; at + kHalfSecond <= std::min(to, stereo.size()); at += kHalfSecond)
+    {
+        const auto [left, right] = PitchOnEachSide(stereo, at, at + kHalfSecond, hertz);
+        peak = std::max({peak, left, right});
+    }
+    return peak;
+}
+
+} // namespace
+
+// The grown city's cars are heard close up: with the view near over the road they drive, the
+// output holds their engines' whine; zoomed out to the second level it is far quieter or gone.
+TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
+{
+    const sGameRunResult& play = TrafficSoundRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::string nearName;
+    for (const fs::directory_entry& entry : fs::directory_iterator(play.folder))
+        if (entry.path().filename().string().rfind("near_", 0) == 0)
+            nearName = entry.path().filename().string();
+    unsigned cars = 0;
+    ASSERT_EQ(std::sscanf(nearName.c_str(), "near_%u.bmp", &cars), 1) << play.log;
+    EXPECT_GT(cars, 0u) << "cars drive the road";
+    const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
+    const std::size_t near = AudioSamples(play.folder / "near.raw").size();
+    const std::size_t nearEnd = AudioSamples(play.folder / "nearend.raw").size();
+    const std::size_t far = AudioSamples(play.folder / "far.raw").size();
+    const std::size_t farEnd = AudioSamples(play.folder / "farend.raw").size();
+    ASSERT_GT(near, 0u) << "the output opened\n" << play.errors;
+    ASSERT_LT(near, nearEnd) << play.log;
+    ASSERT_LE(nearEnd, far) << play.log;
+    ASSERT_LT(far, farEnd) << play.log;
+    const double heardNear = PitchPeakBetween(output, near, nearEnd, kCarWhineHertz);
+    const double heardFar = PitchPeakBetween(output, far, farEnd, kCarWhineHertz);
+    EXPECT_GT(heardNear, 300.0) << "the cars' whine close up\n" << play.errors;
+    EXPECT_LT(heardFar * 3, heardNear) << "zoomed out, " << heardFar;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 const sCityPlay& AdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
@@ -5861,6 +5963,64 @@ TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
         }
     // A second of stereo output is 44100 samples; the click lasts 60 ms.
     EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
+}
+
+namespace
+{
+// A note of each station's theme in the data set that the other's lacks: the region's A and
+// the mayor's E above it.
+constexpr double kRegionThemeHertz = 440.0;
+constexpr double kMayorThemeHertz = 660.0;
+} // namespace
+
+// A city that becomes established fades the radio over from the region station to the mayor's:
+// a city still unestablished plays the region station, whose theme holds no note of the mayor's;
+// some seconds after the establishment the output holds the mayor's theme and no longer the
+// region's.
+TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
+{
+    sGameRun run;
+    run.folderName = "vh-play-mayor-station";
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    // The station's fade takes four seconds; each stretch spans more than a track and the
+    // pause after it.
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+              "vyrapp.GameDelay(\"time\", 1000)\n"
+              "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.GameDelay(\"time\", 12000)\n"
+              "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.SetCityEstablished(true)\n"
+              "vyrapp.GameDelay(\"time\", 6000)\n"
+              "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.GameDelay(\"time\", 12000)\n"
+              "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
+    run.body = "wait_started\n";
+    for (const char* mark : {"open", "unestablished", "established", "end"})
+        run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
+                    mark + ".raw\"\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
+    const std::size_t open = AudioSamples(result.folder / "open.raw").size();
+    const std::size_t unestablished = AudioSamples(result.folder / "unestablished.raw").size();
+    const std::size_t established = AudioSamples(result.folder / "established.raw").size();
+    const std::size_t end = AudioSamples(result.folder / "end.raw").size();
+    ASSERT_GT(open, 0u) << "the output opened\n" << result.errors;
+    ASSERT_LT(open, unestablished) << result.log;
+    ASSERT_LT(unestablished, established) << result.log;
+    ASSERT_LT(established, end) << result.log;
+    const double regionBefore = PitchPeakBetween(output, open, unestablished, kRegionThemeHertz);
+    const double mayorBefore = PitchPeakBetween(output, open, unestablished, kMayorThemeHertz);
+    const double mayorAfter = PitchPeakBetween(output, established, end, kMayorThemeHertz);
+    const double regionAfter = PitchPeakBetween(output, established, end, kRegionThemeHertz);
+    EXPECT_GT(regionBefore, 300.0) << "the region's station in the new city\n" << result.errors;
+    EXPECT_LT(mayorBefore * 4, regionBefore) << "not the mayor's station before";
+    EXPECT_GT(mayorAfter, 300.0) << "the mayor's theme once established";
+    EXPECT_LT(regionAfter * 4, mayorAfter) << "the region's station faded out";
+    ExpectCleanRun(result.log, result.errors);
 }
 
 namespace
