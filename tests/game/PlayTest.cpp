@@ -5670,6 +5670,18 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     EXPECT_GT(most, 0u) << "no dot on the street";
     EXPECT_GT(all.size(), most) << "the street's dots light all at once";
     EXPECT_GT(moved, 0u) << "the dots stand still";
+    // A dot steps one cell a redraw: in some shot after a lit one it stands a cell to four
+    // further on, the shots being a redraw or two apart.
+    bool stepped = false;
+    for (size_t i = 1; i < dots.size(); ++i)
+        for (const Uint32 was : dots[i - 1])
+            for (const Uint32 now : dots[i])
+            {
+                const int cells = std::abs(static_cast<int>(now % 128 / 2) -
+                                           static_cast<int>(was % 128 / 2));
+                stepped = stepped || (cells >= 1 && cells <= 4);
+            }
+    EXPECT_TRUE(stepped) << "no dot stepped along the street";
     ExpectCleanRun(log, result.errors);
 }
 
