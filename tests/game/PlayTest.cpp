@@ -5602,6 +5602,15 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
         for (Uint32 x = 5; x < 445; ++x)
             bars += bar(x, y);
     EXPECT_EQ(bars, 0u) << "a title bar's blue";
+    // Nor does the data map window draw a frame at the top left, or the panel's see-through
+    // containers one over the panel's dark edge.
+    size_t corner = 0;
+    for (Uint32 y = 0; y < 12; ++y)
+        for (Uint32 x = 0; x < 12; ++x)
+            corner += !near(grid.At(x, y), before.At(x, y), 8);
+    EXPECT_EQ(corner, 0u) << "something at the top left, " << std::hex << grid.At(0, 0);
+    for (const auto& [x, y] : {std::pair{100u, 277u}, {5u, 300u}})
+        EXPECT_NE(grid.At(x, y), 0xffffffu) << "a frame's white at " << x << "," << y;
     size_t heading = 0;
     for (Uint32 y = 281; y < 297; ++y)
         for (Uint32 x = 13; x < 90; ++x)

@@ -515,9 +515,10 @@ TEST_F(CityScreenPanels, TheViewShowsTheMinimapOnTheControlBarsRightEnd)
 }
 
 // The maps' layout makes the data map window and the panel's see-through containers of the
-// game's own generic classes: their records switch the title bar and the fill off as the
-// generic window's words say, so with the window builder's colours no title bar lies over the
-// panel's heading nor at the corner where the data map window sits.
+// game's own generic classes: their records switch the title bar, the fill and the frame off as
+// the generic window's words say, so with the window builder's colours no title bar lies over
+// the panel's heading, no frame over its edges, and nothing at the corner where the data map
+// window sits.
 TEST_F(CityScreenPanels, TheMapsWindowsOfTheGamesOwnClassesHaveNoTitleBar)
 {
     const cKWRefPtr<cKWWinBuilder> builder(new cKWWinBuilder());
@@ -527,10 +528,10 @@ TEST_F(CityScreenPanels, TheMapsWindowsOfTheGamesOwnClassesHaveNoTitleBar)
     const struct
     {
         Uint32 id;
-        bool filled;
+        bool drawn;
     } windows[] = {
         {kVYRWinMapViewWindowID, false}, // the data map window, a generic window of its own
-        {0x8a2871b2, true},              // the panel, a plain generic window
+        {0x8a2871b2, true},              // the panel, a plain generic window, filled and framed
         {0xaa32bcd5, false},             // the groups, see-through
         {0x8a2871c3, false},             // the legend, see-through
         {0xaa32bcd4, false},             // the legend's frame, see-through
@@ -542,7 +543,8 @@ TEST_F(CityScreenPanels, TheMapsWindowsOfTheGamesOwnClassesHaveNoTitleBar)
             << std::hex << w.id;
         EXPECT_TRUE(generic->GetGenFlag(kKWWinGenFlagNoTitleBar)) << std::hex << w.id;
         EXPECT_FALSE(generic->GetWindow()->HasChildWithID(kKWWinGenTitleBarID)) << std::hex << w.id;
-        EXPECT_EQ(generic->GetGenFlag(kKWWinGenFlagNoFill), !w.filled) << std::hex << w.id;
+        EXPECT_EQ(generic->GetGenFlag(kKWWinGenFlagNoFill), !w.drawn) << std::hex << w.id;
+        EXPECT_EQ(generic->GetGenFlag(kKWWinGenFlagNoOutline), !w.drawn) << std::hex << w.id;
     }
     v.Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());
