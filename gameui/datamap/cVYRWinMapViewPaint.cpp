@@ -461,8 +461,9 @@ void cVYRWinMapView::_PaintTrafficFlow(cIKWBitmap* image)
                     sum = base;
                 const sVYRCellModeRecord& record =
                     traffic->GetCellModeRecord(x, z, type, mTrafficCountMode != 0);
-                // Word k of the record is turn k - 1 (from side x 4 + to side); 16 the total.
-                const auto w = [&record](Uint32 k) { return Sint64(record.publishedTurns[k - 1]); };
+                // Word k of the record is the turn k (from side x 4 + to side), so the same-side
+                // words 0, 5, 10 and 15 count for neither flow; the total follows the turns.
+                const auto w = [&record](Uint32 k) { return Sint64(record.publishedTurns[k]); };
                 sum += record.publishedTotal;
                 fx += 2 * (w(2) - w(8)) - w(4) - w(9) - w(12) - w(11) + w(3) + w(1) + w(6) + w(14);
                 fz += 2 * (w(7) - w(13)) - w(9) - w(12) - w(1) - w(14) + w(4) + w(3) + w(11) + w(6);

@@ -5585,9 +5585,10 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
 namespace
 {
 
-// A street of homes, shops and works with a power plant, grown a while; then the data maps'
-// traffic button (the per-cell traffic map first) and the flow view of all trips, whose
-// minimap the script's shell shoots eight times an eighth of a second apart.
+// The street of homes, shops and works that the car run grows, the view close over it, until
+// the city counts a few cars; then the data maps' traffic button (the per-street traffic map
+// first) and the flow view of all trips, which the script's shell shoots eight times a quarter
+// of a second apart.
 const sGameRunResult& DatamapTrafficRun()
 {
     static const sGameRunResult result = [] {
@@ -5600,15 +5601,21 @@ const sGameRunResult& DatamapTrafficRun()
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
-            "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
-            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
-            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
-            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+            "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+            "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
             "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 15000)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "local cars = 0\n"
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  if cars > 2 then break end\n"
+            "end\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
             "while not io.open(\"open.go\") do coroutine.yield() end\n"
             "local opened = press(\"0x99887755\")\n"
             "local traffic = press(\"0x5008\")\n"
@@ -5618,7 +5625,7 @@ const sGameRunResult& DatamapTrafficRun()
             "local flow = press(\"0x8002\")\n"
             "vyrapp.GameDelay(\"time\", 2500)\n"
             "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file ready.bmp\n"
+        run.body = "wait_file 'ready_*.bmp'\n"
                    "sleep 1\n"
                    "shoot before\n"
                    "touch \"$folder/open.go\"\n"
@@ -5628,7 +5635,7 @@ const sGameRunResult& DatamapTrafficRun()
                    "touch \"$folder/flow.go\"\n"
                    "wait_file 'flow_*.bmp'\n"
                    "sleep 1\n"
-                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.125; done\n";
+                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.25; done\n";
         return RunGame(run);
     }();
     return result;
@@ -5637,10 +5644,13 @@ const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun();
 
 } // namespace
 
-// The data maps' traffic button shows the per-street traffic map, and its trips button the flow
-// of all trips, each with its legend filled beside the traffic buttons: its title, and the
-// swatches from light traffic's green through yellow to red. The flow's white dots lie only on
-// the street's cells, and they move between shots an eighth of a second apart.
+// The data maps' traffic button shows the per-street traffic map of the grown street, and its
+// trips button the flow of all trips, each with its legend filled beside the traffic buttons:
+// its title, and the swatches from light traffic's green through yellow to red. The street
+// map colours the busy street's cells on the minimap and on the ground in view; the flow's
+// white dots lie only on the street, a few cells at a time, and run on between shots a quarter
+// of a second apart. No window of the maps shows a title bar: not over the panel's heading, nor
+// at the screen's top left.
 TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
 {
     const sGameRunResult& result = DatamapTrafficRun();
@@ -5648,6 +5658,9 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
+    const std::vector<std::string> ready = PlayFilesStarting(folder, "ready_");
+    ASSERT_EQ(ready.size(), 1u) << log;
+    EXPECT_NE(ready[0], "ready_0.bmp") << "no car in the grown city";
     EXPECT_EQ(PlayFilesStarting(folder, "grid_"), std::vector<std::string>{"grid_0_0.bmp"}) << log;
     EXPECT_EQ(PlayFilesStarting(folder, "flow_"), std::vector<std::string>{"flow_0.bmp"}) << log;
     sScreen before, grid;
@@ -5656,11 +5669,11 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     std::vector<sScreen> flow(8);
     for (size_t i = 0; i < flow.size(); ++i)
         ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
-    const auto near = [](Uint32 pixel, Uint32 colour)
+    const auto near = [](Uint32 pixel, Uint32 colour, int by = 24)
     {
         for (int shift : {16, 8, 0})
             if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
-                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                         static_cast<int>((colour >> shift) & 0xff)) > by)
                 return false;
         return true;
     };
@@ -5678,12 +5691,71 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
             EXPECT_TRUE(near(screen->At(388, y), colour))
                 << std::hex << screen->At(388, y) << " for " << colour;
     }
+    // A generic window's title bar is the data set's light blue: none at the top left, none
+    // across the panel's top from (5, 277) with the heading "Data maps" on its fill.
+    constexpr Uint32 kTitleBarBlue = 0x8caadc;
+    const auto bar = [&](Uint32 x, Uint32 y)
+    { return near(grid.At(x, y), kTitleBarBlue, 12) && !near(before.At(x, y), kTitleBarBlue, 12); };
+    size_t bars = 0;
+    for (Uint32 y = 0; y < 40; ++y)
+        for (Uint32 x = 0; x < 160; ++x)
+            bars += bar(x, y);
+    for (Uint32 y = 277; y < 300; ++y)
+        for (Uint32 x = 5; x < 445; ++x)
+            bars += bar(x, y);
+    EXPECT_EQ(bars, 0u) << "a title bar's blue";
+    // Nor does the data map window draw a frame at the top left, or the panel's see-through
+    // containers one over the panel's dark edge.
+    size_t corner = 0;
+    for (Uint32 y = 0; y < 12; ++y)
+        for (Uint32 x = 0; x < 12; ++x)
+            corner += !near(grid.At(x, y), before.At(x, y), 8);
+    EXPECT_EQ(corner, 0u) << "something at the top left, " << std::hex << grid.At(0, 0);
+    for (const auto& [x, y] : {std::pair{100u, 277u}, {5u, 300u}})
+        EXPECT_NE(grid.At(x, y), 0xffffffu) << "a frame's white at " << x << "," << y;
+    size_t heading = 0;
+    for (Uint32 y = 281; y < 297; ++y)
+        for (Uint32 x = 13; x < 90; ++x)
+            heading += (grid.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(heading, 20u) << "the panel's heading";
+    EXPECT_EQ(grid.At(150, 285), 0x2e402cu) << std::hex << grid.At(150, 285);
+    // The ramp's colours, which neither the city's land nor its grey roads have.
+    const auto traffic = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        const bool green = g > r + 40 && g > b + 40;
+        const bool yellow = r > b + 60 && g > b + 60;
+        const bool red = r > g + 60 && r > b + 60 && r > 0xb0;
+        return green || yellow || red;
+    };
     // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
-    // row 20, pixel rows 40 and 41. White dots lie only there, and move on between shots.
+    // row 20, pixel rows 40 and 41, from cell 4 to cell 28.
+    // A busy cell's ramp colour lies over the land's green and lightens it; the rows of the
+    // lots above the street lose their zones' colours, and the land away from both stays.
     constexpr Uint32 kLeft = 497, kTop = 299;
+    const auto tinted = [](Uint32 now, Uint32 was)
+    { return (now >> 8 & 0xff) >= (was >> 8 & 0xff) + 24 && (now & 0xf0f0f0) != 0xf0f0f0; };
+    size_t street = 0, elsewhere = 0;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+        {
+            const Uint32 now = grid.At(kLeft + x, kTop + y), was = before.At(kLeft + x, kTop + y);
+            if (y == 40 || y == 41)
+                street += tinted(now, was);
+            else if (y < 30 || y > 43)
+                elsewhere += !near(now, was, 8);
+        }
+    EXPECT_GT(street, 8u) << "the street's busy cells on the minimap";
+    EXPECT_LT(elsewhere, 8u) << "colour off the street";
+    // The ground in view above the panel: the street's asphalt takes the ramp's colours.
+    size_t ground = 0;
+    for (Uint32 y = 0; y < 270; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            ground += Asphalt(before.At(x, y)) && traffic(grid.At(x, y));
+    EXPECT_GT(ground, 300u) << "the street's cells on the ground";
+    // White dots lie only on the street, never all of its cells at once, and they run on.
     const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
-    std::set<std::vector<Uint32>> dotSets;
-    size_t dots = 0;
+    std::vector<std::vector<Uint32>> dots;
     for (const sScreen& shot : flow)
     {
         std::vector<Uint32> at;
@@ -5694,11 +5766,33 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
                     EXPECT_TRUE(y == 40 || y == 41) << "a dot off the street at " << x << "," << y;
                     at.push_back(y * 128 + x);
                 }
-        dots += at.size();
-        dotSets.insert(at);
+        dots.push_back(at);
     }
-    if (dots > 0)
-        EXPECT_GT(dotSets.size(), 1u) << "the dots stand still";
+    // A street whose cells all light at once and go dark together would show in one shot every
+    // dot of the eight.
+    std::set<Uint32> all;
+    size_t most = 0, moved = 0;
+    for (size_t i = 0; i < dots.size(); ++i)
+    {
+        all.insert(dots[i].begin(), dots[i].end());
+        most = std::max(most, dots[i].size());
+        moved += i > 0 && dots[i] != dots[i - 1];
+    }
+    EXPECT_GT(most, 0u) << "no dot on the street";
+    EXPECT_GT(all.size(), most) << "the street's dots light all at once";
+    EXPECT_GT(moved, 0u) << "the dots stand still";
+    // A dot steps one cell a redraw: in some shot after a lit one it stands a cell to four
+    // further on, the shots being a redraw or two apart.
+    bool stepped = false;
+    for (size_t i = 1; i < dots.size(); ++i)
+        for (const Uint32 was : dots[i - 1])
+            for (const Uint32 now : dots[i])
+            {
+                const int cells = std::abs(static_cast<int>(now % 128 / 2) -
+                                           static_cast<int>(was % 128 / 2));
+                stepped = stepped || (cells >= 1 && cells <= 4);
+            }
+    EXPECT_TRUE(stepped) << "no dot stepped along the street";
     ExpectCleanRun(log, result.errors);
 }
 

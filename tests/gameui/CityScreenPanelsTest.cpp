@@ -92,6 +92,7 @@
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
@@ -511,6 +512,45 @@ TEST_F(CityScreenPanels, TheViewShowsTheMinimapOnTheControlBarsRightEnd)
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
     frameWork.RemoveSystemService(graphics.get());
+}
+
+// The maps' layout makes the data map window and the panel's see-through containers of the
+// game's own generic classes: their records switch the title bar, the fill and the frame off as
+// the generic window's words say, so with the window builder's colours no title bar lies over
+// the panel's heading, no frame over its edges, and nothing at the corner where the data map
+// window sits.
+TEST_F(CityScreenPanels, TheMapsWindowsOfTheGamesOwnClassesHaveNoTitleBar)
+{
+    const cKWRefPtr<cKWWinBuilder> builder(new cKWWinBuilder());
+    frameWork.AddSystemService(builder.get());
+    builder->Init();
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        Uint32 id;
+        bool drawn;
+    } windows[] = {
+        {kVYRWinMapViewWindowID, false}, // the data map window, a generic window of its own
+        {0x8a2871b2, true},              // the panel, a plain generic window, filled and framed
+        {0xaa32bcd5, false},             // the groups, see-through
+        {0x8a2871c3, false},             // the legend, see-through
+        {0xaa32bcd4, false},             // the legend's frame, see-through
+    };
+    for (const auto& w : windows)
+    {
+        cKWRefPtr<cIKWWinGen> generic;
+        ASSERT_TRUE(v.FindWindowByIDAs(w.id, kKWWinGenIID, generic.AsPPVoid()) && generic)
+            << std::hex << w.id;
+        EXPECT_TRUE(generic->GetGenFlag(kKWWinGenFlagNoTitleBar)) << std::hex << w.id;
+        EXPECT_FALSE(generic->GetWindow()->HasChildWithID(kKWWinGenTitleBarID)) << std::hex << w.id;
+        EXPECT_EQ(generic->GetGenFlag(kKWWinGenFlagNoFill), !w.drawn) << std::hex << w.id;
+        EXPECT_EQ(generic->GetGenFlag(kKWWinGenFlagNoOutline), !w.drawn) << std::hex << w.id;
+    }
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    builder->Shutdown();
+    frameWork.RemoveSystemService(builder.get());
 }
 
 TEST_F(CityScreenPanels, ANewCityShowsTheGodPanelAndOnePanelIsOpenAtATime)

@@ -1026,22 +1026,29 @@ TEST_F(DataMapKinds, TheTrafficFlowMapCountsTheListedTypesAndRunsDotsAlongTheFlo
                 {0x4a0b47e4, {0, 0xff000000, 255, 0xff0000ff}},
                 {0x4a0b47ec, {256}},
                 {0x6b7c5cdd, {1, 3, 12}}});
-    // A turn from side 0 to side 1 adds twice its count to the x flow; one from 1 to 3 takes
-    // twice its count off.
+    // The simulator's sides: 0 towards -x, 1 towards -z, 2 towards +x, 3 towards +z. Driving
+    // straight through adds twice its count to its way's flow; a turn adds one to the way it
+    // came in and takes one off the way of the side it leaves by; a U-turn adds to neither.
     struct sTurns
     {
         Sint32 x, z;
         Uint32 type, from, to;
         Uint16 count;
     } turns[] = {
-        {5, 4, 1, 0, 1, 20},  // volume 22, flow 40: a dot keyed by x
-        {6, 4, 3, 0, 1, 10},  // volume 12, flow 20
-        {7, 4, 1, 0, 1, 8},   // volume 10: never a dot
-        {8, 4, 1, 0, 1, 150}, // volume 302 capped at 255, the flows cancel
-        {8, 4, 1, 1, 3, 150},
-        {9, 4, 2, 0, 1, 50},  // type 2 is not listed, but its class is type 1's: the base
-        {10, 4, 1, 0, 1, 28}, // volume 40, flow 36: a ratio of exactly 0.9
-        {10, 4, 1, 1, 3, 10},
+        {5, 4, 1, 0, 2, 20},  // east, volume 22, flow 40: a dot keyed by x
+        {6, 4, 3, 0, 2, 10},  // east, volume 12, flow 20
+        {7, 4, 1, 0, 2, 8},   // volume 10: never a dot
+        {8, 4, 1, 0, 2, 150}, // volume 302 capped at 255, the two ways cancel
+        {8, 4, 1, 2, 0, 150},
+        {9, 4, 2, 0, 2, 50},  // type 2 is not listed, but its class is type 1's: the base
+        {10, 4, 1, 0, 2, 28}, // volume 40, flow 56 - 20: a ratio of exactly 0.9
+        {10, 4, 1, 2, 0, 10},
+        {11, 4, 1, 1, 3, 20}, // south, a dot keyed by z
+        {12, 4, 1, 2, 0, 20}, // west, a dot keyed by the bitwise not of x
+        {13, 4, 1, 0, 2, 30}, // east and west, three to one: flow 40 over 42
+        {13, 4, 1, 2, 0, 10},
+        {14, 4, 1, 0, 1, 40}, // in from -x, out to -z: the flows tie, so z's way counts
+        {15, 4, 1, 0, 0, 40}, // a U-turn: no flow
     };
     for (const sTurns& t : turns)
         traffic.Turns(t.x, t.z, t.type, t.from, t.to, t.count);
@@ -1050,16 +1057,16 @@ TEST_F(DataMapKinds, TheTrafficFlowMapCountsTheListedTypesAndRunsDotsAlongTheFlo
     const cVYRGridOverlay* ground = view->GetGroundOverlay();
     ASSERT_NE(ground, nullptr);
     // The ground holds the cells with volume in their colours, and no dots.
-    ASSERT_EQ(ground->GetColours().size(), 6u);
+    ASSERT_EQ(ground->GetColours().size(), 11u);
     EXPECT_EQ(ground->GetColours()[0], view->GetPalette()[22 * 255 / 256]);
-    // A whole cycle of phases: each keyed cell shows its dot once, in the phase of its x.
+    // A whole cycle of phases: each keyed cell shows its dot once, in the phase of its key.
     std::map<Sint32, std::vector<Uint32>> dots;
     std::map<Sint32, Uint32> plain;
     for (Uint32 step = 0; step < 16; ++step)
     {
         clock.AdvanceMilliseconds(250);
         Tick();
-        for (Sint32 x = 5; x <= 10; ++x)
+        for (Sint32 x = 5; x <= 15; ++x)
         {
             const Uint32 pixel = OverlayPixel(x, 4);
             if (pixel == 0xffffffffu)
@@ -1068,10 +1075,13 @@ TEST_F(DataMapKinds, TheTrafficFlowMapCountsTheListedTypesAndRunsDotsAlongTheFlo
                 plain[x] = pixel;
         }
     }
-    EXPECT_EQ(dots[5], std::vector<Uint32>{5});
-    EXPECT_EQ(dots[6], std::vector<Uint32>{6});
-    for (const Sint32 x : {7, 8, 9, 10})
-        EXPECT_TRUE(dots[x].empty()) << x;
+    const std::map<Sint32, std::vector<Uint32>> expected = {
+        {5, {5}}, {6, {6}}, {11, {4}}, {12, {~12u & 15}}, {13, {13}}, {14, {~4u & 15}}};
+    for (Sint32 x = 5; x <= 15; ++x)
+    {
+        const auto it = expected.find(x);
+        EXPECT_EQ(dots[x], it == expected.end() ? std::vector<Uint32>{} : it->second) << x;
+    }
     // The unlisted type's cell counts none of its own turns: its volume is the base alone.
     // Outside its phase a cell shows its volume by the range's scale (65535 for 256).
     EXPECT_EQ(plain[5], Colour(22 * 65535 >> 16));
