@@ -381,7 +381,11 @@ void cVYRQueryTool::_DropRouteOverlay()
     if (!mpRouteOverlay)
         return;
     if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+    {
         renderer->RemoveRenderHook(mpRouteOverlay.get());
+        // A still view (a paused city) draws no new frame unless asked: the lines would stay.
+        renderer->RedrawAll();
+    }
     mpRouteOverlay->Clear();
     mpRouteOverlay.Reset();
 }
@@ -502,6 +506,10 @@ void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&rect)[4])
                     (inside || PathTouchesRect(trip, rect, second)))
                     BuildRoutePolyline(cells, trip, centre, second, kinds);
         });
+    // The lines are drawn with the moving things, which a still view does not draw again by
+    // itself.
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RedrawAll();
 }
 
 bool cVYRQueryTool::OnLegendNotify(cIKWWin* window, const KWWinMsg& msg)
