@@ -161,6 +161,15 @@ void RouteForEachSource(tVisit visit)
             visit(*source);
 }
 
+// A whole new frame of the view: its window is drawn again, and the renderer draws it all.
+void RouteRedrawView(cIVYRView3DWin* view)
+{
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RedrawAll();
+    if (cIKWWin* window = view ? view->GetWindow() : nullptr)
+        window->Invalidate();
+}
+
 } // namespace
 
 Float32 cVYRQueryTool::GetClampedAltitude(const cITRNTerrain* terrain, Float32 x, Float32 z)
@@ -381,11 +390,9 @@ void cVYRQueryTool::_DropRouteOverlay()
     if (!mpRouteOverlay)
         return;
     if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
-    {
         renderer->RemoveRenderHook(mpRouteOverlay.get());
-        // A still view (a paused city) draws no new frame unless asked: the lines would stay.
-        renderer->RedrawAll();
-    }
+    // A still view (a paused city) draws no new frame unless asked: the lines would stay.
+    RouteRedrawView(GetView());
     mpRouteOverlay->Clear();
     mpRouteOverlay.Reset();
 }
@@ -508,8 +515,7 @@ void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&rect)[4])
         });
     // The lines are drawn with the moving things, which a still view does not draw again by
     // itself.
-    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
-        renderer->RedrawAll();
+    RouteRedrawView(GetView());
 }
 
 bool cVYRQueryTool::OnLegendNotify(cIKWWin* window, const KWWinMsg& msg)
