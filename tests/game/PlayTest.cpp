@@ -4488,6 +4488,9 @@ constexpr Uint32 kRouteLegendLeft = 640 - 176 - 2, kRouteLegendTop = 2;
 constexpr Uint32 kRouteLegendFoldX = kRouteLegendLeft + 157, kRouteLegendFoldY = 17;
 constexpr Uint32 kRouteLegendUnfoldX = 640 - 2 - 45, kRouteLegendUnfoldY = 15;
 
+// A street of homes, shops and works with a power plant and a home placed beside it, grown until
+// cars drive and then paused, the view close over the placed home: the traffic query's hovers
+// and clicks, the legend folded and back, and last a click on the busy road.
 const sGameRunResult& TrafficQueryRun()
 {
     static const sGameRunResult result = [] {
@@ -4499,11 +4502,20 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
             "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 4000)\n"
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  if cars > 2 then break end\n"
+            "end\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
             "vyrapp.Zoom5()\n"
@@ -4528,7 +4540,11 @@ const sGameRunResult& TrafficQueryRun()
                    "xdotool mousemove " + std::to_string(kRouteLegendUnfoldX) + " " +
                    std::to_string(kRouteLegendUnfoldY) +
                    "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot unfolded\n";
+                   "shoot unfolded\n"
+                   // The busy road's own traffic.
+                   "xdotool mousemove 290 370; sleep 0.5\n"
+                   "xdotool mousemove 300 380; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot routes\n";
         return RunGame(run);
     }();
     return result;
@@ -5101,9 +5117,9 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
 namespace
 {
 
-// A street of homes, shops and works with a power plant, grown a while; then the data maps'
-// traffic button (the per-cell traffic map first) and the flow view of all trips, whose
-// minimap the script's shell shoots eight times an eighth of a second apart.
+// A street of homes, shops and works with a power plant, grown until cars drive; then the data
+// maps' traffic button (the per-cell traffic map first) and the flow view of all trips, whose
+// minimap the script's shell shoots 24 times half a second apart.
 const sGameRunResult& DatamapTrafficRun()
 {
     static const sGameRunResult result = [] {
@@ -5123,7 +5139,12 @@ const sGameRunResult& DatamapTrafficRun()
             "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
             "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 15000)\n"
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  if cars > 2 then break end\n"
+            "end\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
             "while not io.open(\"open.go\") do coroutine.yield() end\n"
             "local opened = press(\"0x99887755\")\n"
@@ -5144,7 +5165,7 @@ const sGameRunResult& DatamapTrafficRun()
                    "touch \"$folder/flow.go\"\n"
                    "wait_file 'flow_*.bmp'\n"
                    "sleep 1\n"
-                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.125; done\n";
+                   "for i in $(seq 0 23); do shoot flow$i; sleep 0.5; done\n";
         return RunGame(run);
     }();
     return result;
@@ -5153,10 +5174,12 @@ const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun();
 
 } // namespace
 
-// The data maps' traffic button shows the per-street traffic map, and its trips button the flow
-// of all trips, each with its legend filled beside the traffic buttons: its title, and the
-// swatches from light traffic's green through yellow to red. The flow's white dots lie only on
-// the street's cells, and they move between shots an eighth of a second apart.
+// In a city grown until its cars drive, the data maps' traffic button shows the per-street
+// traffic map, and its trips button the flow of all trips, each with its legend filled beside
+// the traffic buttons: its title, and the swatches from light traffic's green through yellow to
+// red. The streets map colours the busy street's cells on the minimap and the ground; the flow's
+// white dots lie only on the street's cells, and they move on between shots taken over a dozen
+// seconds (a dot stands on the cells of one phase in sixteen, where the flow runs one way).
 TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
 {
     const sGameRunResult& result = DatamapTrafficRun();
@@ -5169,7 +5192,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     sScreen before, grid;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
-    std::vector<sScreen> flow(8);
+    std::vector<sScreen> flow(24);
     for (size_t i = 0; i < flow.size(); ++i)
         ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
     const auto near = [](Uint32 pixel, Uint32 colour)
@@ -5197,6 +5220,27 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
     // row 20, pixel rows 40 and 41. White dots lie only there, and move on between shots.
     constexpr Uint32 kLeft = 497, kTop = 299;
+    // The streets map paints the busy street's cells from the ramp's yellow to red, on the
+    // minimap and on the ground in view; the grass, the asphalt and the dots are not so warm.
+    const auto warm = [](Uint32 pixel)
+    {
+        const Uint32 r = pixel >> 16 & 0xff, b = pixel & 0xff;
+        return r >= 0x90 && r > b + 0x50;
+    };
+    size_t busyCells = 0;
+    for (Uint32 y : {40u, 41u})
+        for (Uint32 x = 0; x < 128; ++x)
+            busyCells += warm(grid.At(kLeft + x, kTop + y)) && !warm(before.At(kLeft + x, kTop + y));
+    EXPECT_GT(busyCells, 20u) << "the streets map shows no busy street on the minimap";
+    const auto warmInView = [&warm](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 0; y < 270; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+                count += warm(screen.At(x, y));
+        return count;
+    };
+    EXPECT_GT(warmInView(grid), warmInView(before) + 150) << "no busy cells on the ground";
     const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
     std::set<std::vector<Uint32>> dotSets;
     size_t dots = 0;
@@ -5213,6 +5257,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
         dots += at.size();
         dotSets.insert(at);
     }
+    // A street whose traffic runs both ways about evenly has no dominant flow, hence no dots.
     if (dots > 0)
         EXPECT_GT(dotSets.size(), 1u) << "the dots stand still";
     ExpectCleanRun(log, result.errors);
