@@ -4617,6 +4617,46 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
     ExpectCleanRun(result.log, result.errors);
 }
 
+// In the grown city, paused, a click of the traffic query on the busy road draws the lines of
+// the trips through it along the road, over the still picture.
+TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
+{
+    const sGameRunResult& result = TrafficQueryRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, routes;
+    ASSERT_TRUE(before.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
+    // The view left of the legend and above the panels, but for the room the road's tip may
+    // take above the pointer at (300, 380).
+    size_t changed = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < 460; ++x)
+        {
+            const Uint32 a = before.At(x, y), b = routes.At(x, y);
+            int difference = 0;
+            for (int shift : {16, 8, 0})
+                difference += std::abs(static_cast<int>(a >> shift & 0xff) -
+                                       static_cast<int>(b >> shift & 0xff));
+            changed += difference > 60;
+        }
+    for (Uint32 y = 300; y < 425; ++y)
+        for (Uint32 x = 205; x < 495; ++x)
+        {
+            if (x >= 220 && x < 400 && y >= 320 && y < 378)
+                continue;
+            const Uint32 a = before.At(x, y), b = routes.At(x, y);
+            int difference = 0;
+            for (int shift : {16, 8, 0})
+                difference += std::abs(static_cast<int>(a >> shift & 0xff) -
+                                       static_cast<int>(b >> shift & 0xff));
+            changed += difference > 60;
+        }
+    EXPECT_GT(changed, 300u) << "no route lines along the road";
+    ExpectCleanRun(result.log, result.errors);
+}
+
 namespace
 {
 
