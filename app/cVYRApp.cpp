@@ -784,6 +784,7 @@ bool cVYRApp::PostFrameWorkInit()
     _CreateFeatureRegistry();
     // The screens ask their questions through the game's dialogs from the first screen on.
     VYRSetGameDialogs(&VYRRegionScreenDialogs());
+    _ColorFontStyles();
     _CreateAppWindow();
     return true;
 }
@@ -2715,6 +2716,17 @@ void cVYRApp::_InitFontStyles()
                             symbols.AsPPVoid()))
         layout->GetMarkupReader()->PushSymbolTable(symbols.get());
     styles.ForEachEntry(cPXString("Font Styles"), &cVYRApp::RegisterFontStyle, symbols.get());
+}
+
+// The display exists only now, after the styles were registered: their colours are made again.
+void cVYRApp::_ColorFontStyles()
+{
+    cPXString path(mDataFolder);
+    path.Append("FontStyle.ini");
+    cPXIniFile styles(path);
+    styles.ForEachEntry(
+        cPXString("Font Styles"), [](const cPXString&, const cPXString& value, void*)
+        { ApplyFontStyleColors(value); }, nullptr);
 }
 
 void VYRAddInterfaceColors(cIKWWinBuilder& builder)

@@ -192,6 +192,7 @@ protected:
     // "FontStyle.ini" of the data folder: its "Font Aliases" reach the font service, and each of
     // its "Font Styles" becomes a font of the window builder and a word that scripts can name.
     void _InitFontStyles();
+    void _ColorFontStyles();
     // The window builder's own control pictures, where the data set has them, and the colours
     // the game adds to the builder's.
     void _InitBuilderImages();

@@ -355,6 +355,13 @@ cPXSoundTestSwitch& PXSoundTestSwitch()
     return sPXSoundMixer::Get().testSwitch;
 }
 
+void PXSoundSetHoldCallback(bool hold)
+{
+    sPXSoundMixer& mixer = sPXSoundMixer::Get();
+    std::lock_guard<std::recursive_mutex> held(mixer.lock);
+    mixer.testSwitch.holdCallback = hold;
+}
+
 Uint32 PXSoundEnumerate(std::vector<cPXSoundDeviceEntry>& out)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

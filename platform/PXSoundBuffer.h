@@ -276,3 +276,5 @@ struct cPXSoundTestSwitch
     bool refuse3D = false;
 };
 cPXSoundTestSwitch& PXSoundTestSwitch();
+// Sets the switch's hold under the mixer's lock, for a test whose SDL thread is mixing.
+void PXSoundSetHoldCallback(bool hold);

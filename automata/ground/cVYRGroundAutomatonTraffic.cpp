@@ -52,16 +52,17 @@ cIVYRAutomaton* cVYRGroundAutomaton::FindAutomatonOnPiece(cIVYRNetworkOccupant* 
     const Float32* reference = GetReferencePoint();
     Float32 best = std::numeric_limits<Float32>::max();
     cIVYRAutomaton* found = nullptr;
-    auto it = record->automata.begin();
-    // On its own piece only those listed after it can be ahead of it.
+    // The map appends each automaton as it enters, so on its own piece only those listed
+    // before it entered the lane earlier and can be ahead of it; those after it follow it.
+    auto end = record->automata.end();
     if (piece == mPiece.get())
-        for (auto own = it; own != record->automata.end(); ++own)
+        for (auto own = record->automata.begin(); own != record->automata.end(); ++own)
             if (own->get() == _AsListed())
             {
-                it = own;
+                end = own;
                 break;
             }
-    for (; it != record->automata.end(); ++it)
+    for (auto it = record->automata.begin(); it != end; ++it)
     {
         const cKWRefPtr<cIVYRAutomaton> other = TrafficAutomaton(it->get());
         const cKWRefPtr<cIVYRGroundAutomaton> ground = TrafficGround(it->get());

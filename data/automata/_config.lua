@@ -29,5 +29,11 @@ automata_group = {
       RelativeDensity = 1.0,
       HitPoints = 300
     }
+  },
+  -- The police station's cars, which the station sends out as patrol cars where the player
+  -- dispatches them.
+  police_car = {
+    group_id = 0x4228,
+    class_id = 0x4a222b98
   }
 }

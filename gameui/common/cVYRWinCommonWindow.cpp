@@ -99,15 +99,11 @@ bool cVYRWinCommonWindow::Init()
         SetTitleFont(kVYRWinCommonWindowDefaultFont);
     if (mBounds.right == mBounds.left)
     {
-        // The main window inset by 16 pixels, in the coordinates of the parent.
+        // The main window inset by 16 pixels; bounds and anchor are screen points.
         KWRect main{0, 0, 0, 0};
         if (cIKWWinMgr* manager = GetWinMgr())
             if (cIKWWin* window = manager->GetMainWindow())
                 window->GetScreenArea(main);
-        KWRect origin{0, 0, 0, 0};
-        if (cIKWWin* parent = GetParent())
-            parent->GetScreenArea(origin);
-        main = BalloonOffset(main, -origin.left, -origin.top);
         mBounds = {main.left + 16, main.top + 16, main.right - 16, main.bottom - 16};
     }
     _Update(kDirtyMeasure | kDirtyPlace);
@@ -403,7 +399,12 @@ void cVYRWinCommonWindow::_Update(Uint32 dirty)
             mDirty |= kDirtyFrame;
         mPlacement = placed;
         mDirty &= ~kDirtyPlace;
-        SetAreaRect(mPlacement.window);
+        // The placement is on the screen; the window's area is in its parent's coordinates,
+        // which differ under a parent away from the corner, such as a button menu.
+        KWRect origin{0, 0, 0, 0};
+        if (cIKWWin* parent = GetParent())
+            parent->GetScreenArea(origin);
+        SetAreaRect(BalloonOffset(mPlacement.window, -origin.left, -origin.top));
     }
     Invalidate();
 }

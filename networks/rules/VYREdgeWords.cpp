@@ -26,7 +26,7 @@ Uint32 EdgeWordsMapSides(Uint32 word, tSideFunction side)
 
 Uint32 SideByte(Uint32 word, Uint32 side)
 {
-    return side < 4 ? word >> (8 * side) : 0;
+    return side < 4 ? (word >> (8 * side)) & 0xFFu : 0;
 }
 
 void SetSideByte(Uint32& word, Uint32 side, Uint8 code)

@@ -23,7 +23,7 @@ struct VYREdgeSides
     Uint32 halfCount = 0;
 };
 
-// The caller uses the low byte.
+// The side's own byte alone: a comparison of two sides must not see the sides above it.
 Uint32 SideByte(Uint32 word, Uint32 side);
 void SetSideByte(Uint32& word, Uint32 side, Uint8 code);
 void ClassifyEdgeSides(Uint32 word, VYREdgeSides& out);

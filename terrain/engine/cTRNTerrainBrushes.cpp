@@ -109,8 +109,10 @@ struct sBrushFootprint
             return true;
         }
         const Float32 perMetre = shapePerMetre;
-        const Float32 fx = std::floor(u * perMetre + static_cast<Float32>(shape->width) / 2);
-        const Float32 fz = std::floor(v * perMetre + static_cast<Float32>(shape->height) / 2);
+        // The pixel is the floor of these; against whole bounds the unrounded values test the
+        // same, and on the shape truncation is that floor without a call per vertex.
+        const Float32 fx = u * perMetre + static_cast<Float32>(shape->width) / 2;
+        const Float32 fz = v * perMetre + static_cast<Float32>(shape->height) / 2;
         if (!(fx >= 0.0f && fx < static_cast<Float32>(shape->width) && fz >= 0.0f &&
               fz < static_cast<Float32>(shape->height)))
             return false;
@@ -251,8 +253,12 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 const Float32 ceiling = tunables.maxAltitude;
                 const Float32 ground = tunables.minAltitude;
                 const Uint8 neutral = entry.neutral;
+                // The sea rule in line: the water records are looked up here, not through two
+                // calls a vertex.
+                cTRNSurfaceWater* const water = mpWaterRecords;
+                const Float32 sea = mSeaLevel;
                 scan(
-                    [this, neutral, s, ceiling, ground](Uint32 i, Uint8 sample)
+                    [this, neutral, s, ceiling, ground, water, sea](Uint32 i, Uint8 sample)
                     {
                         sTRNVertex& vertex = mVertices[i];
                         const Float32 old = vertex.altitude;
@@ -264,7 +270,8 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                                            ceiling)
                                 : std::max(old - static_cast<Float32>(neutral - sample) * s,
                                            ground);
-                        _SeaRule(i);
+                        if (cTRNWaterVertex* record = water ? water->GetRecord(i) : nullptr)
+                            record->depth = sea - vertex.altitude;
                         return vertex.altitude != old;
                     });
                 break;

@@ -365,8 +365,9 @@ TEST_F(cGroundAutomatonTest, KeepsItsDistanceToTheAutomatonAhead)
 {
     cKWRefPtr<cGroundKind> ahead(new cGroundKind());
     ahead->SetFlag(kVYRAutomatonFlagCollide, true);
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
+    // The one ahead entered the piece first.
     ahead->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
     ahead->Place(26, 0, 24);
     car->SetLength(2.0f);
     car->SetColliding(true);

@@ -1,5 +1,6 @@
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "networks/VYRNetworkTypes.h"
@@ -233,6 +234,65 @@ TEST_F(cVehicleDrivingTest, StopsShortOfARedLightAndGivesUpAJamUnlessOnASpecialR
         jammed->SetAhead(nullptr);
         jammed->SetPath(nullptr, 0, nullptr, false);
     }
+}
+
+// Cars on one lane, driven by the vehicle manager's ticks: a car that enters the lane after
+// another stops behind it, and never takes a car that entered after it for the one ahead.
+TEST_F(cVehicleDrivingTest, ACarBehindAnotherOnTheLaneStopsShortOfItsTail)
+{
+    cKWRefPtr<cVYRVehicleManager> vehicles(new cVYRVehicleManager());
+    vehicles->SetMaxAutomata(0);
+    cKWRefPtr<cDrivenCar> queue[3];
+    for (auto& each : queue)
+    {
+        each = MakeDrivenCar(vehicles.get(), 4.0f);
+        // Without models to load it answers false, yet stands initialised for its ticks.
+        each->Init();
+        each->SetLength(4.0f);
+        each->SetVisible(true);
+        each->SetFlag(kVYRAutomatonFlagSelfControl, true);
+    }
+    auto enter = [&](cDrivenCar& car, Float32 speed) {
+        ASSERT_TRUE(vehicles->AddAutomaton(&car));
+        car.SetPath(&street[1], Lane(0, 2), nullptr, false);
+        car.SetSpeedNow(speed);
+    };
+    auto run = [&](int ticks) {
+        for (int tick = 0; tick < ticks; ++tick)
+            ASSERT_TRUE(vehicles->Update(static_cast<Uint32>(tick), 100.0f));
+    };
+    // The first drives most of the way along and stands.
+    enter(*queue[0], 0.01f);
+    run(14);
+    queue[0]->SetSpeedNow(0.0f);
+    Float32 stood[3];
+    queue[0]->GetPosition(stood);
+    ASSERT_GT(stood[0], 40.0f) << "drove in";
+
+    enter(*queue[1], 0.01f);
+    EXPECT_EQ(queue[1]->GetAutomatonAhead(), static_cast<cIVYRAutomaton*>(queue[0].get()));
+    run(40);
+    ASSERT_FALSE(queue[1]->IsRemoving());
+    EXPECT_TRUE(queue[1]->TestFlag(kVYRAutomatonFlagStopped));
+    Float32 queued[3];
+    queue[1]->GetPosition(queued);
+    // Body centres a size value apart touch; it keeps a gap beyond that and drove up to it.
+    const Float32 between = (stood[0] - queued[0]) - 4.0f;
+    EXPECT_GT(between, 1.0f) << "keeps its distance";
+    EXPECT_LT(between, 8.0f) << "drove up to the car ahead";
+
+    enter(*queue[2], 0.0f);
+    EXPECT_EQ(queue[2]->GetAutomatonAhead(), static_cast<cIVYRAutomaton*>(queue[1].get()));
+    EXPECT_EQ(queue[1]->FindAutomatonAhead(), static_cast<cIVYRAutomaton*>(queue[0].get()))
+        << "the car that came in behind is not ahead";
+    EXPECT_EQ(queue[0]->FindAutomatonAhead(), nullptr);
+
+    for (auto& each : queue)
+    {
+        each->SetPath(nullptr, 0, nullptr, false);
+        each->SetAhead(nullptr);
+    }
+    vehicles->RemoveAllAutomata();
 }
 
 TEST_F(cVehicleDrivingTest, SpeedFactorByRoadTurnAndSlope)

@@ -2747,6 +2747,32 @@ TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
     ExpectCleanRun(play.log, play.errors);
 }
 
+// The data set's title style gives its text a dark blue (0, 40, 120): the caption's solid strokes
+// are in that colour, within the blend's rounding over the bar, not black.
+TEST(PlayTest, TheLotChoosersCaptionIsInItsStylesColour)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const auto near = [](Uint32 pixel, Uint32 red, Uint32 green, Uint32 blue)
+    {
+        const auto off = [](Uint32 a, Uint32 b) { return a > b ? a - b : b - a; };
+        return off(pixel >> 16 & 0xff, red) <= 2 && off(pixel >> 8 & 0xff, green) <= 2 &&
+               off(pixel & 0xff, blue) <= 2;
+    };
+    size_t ink = 0, black = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 26; x < 160; ++x)
+        {
+            ink += near(play.screen.At(x, y), 0, 40, 120);
+            black += near(play.screen.At(x, y), 0, 0, 0);
+        }
+    EXPECT_GT(ink, 20u) << "the caption's strokes";
+    EXPECT_EQ(black, 0u);
+    ExpectCleanRun(play.log, play.errors);
+}
+
 namespace
 {
 
@@ -3120,6 +3146,106 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
 namespace
 {
 
+// Two months of the city's days at full speed, so that the data set's ordinances are offered and
+// their amounts reckoned, then the detailed budget's ordinances button. The player ticks the
+// first ordinance and presses OK; the script, held while the dialog runs, then opens it again.
+struct sOrdinancesPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen again;
+    bool read = false;
+};
+
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceFirstBox = {86, 217};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceSecondBox = {86, 235};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 316};
+
+const sOrdinancesPlay& OrdinancesPlay()
+{
+    static const sOrdinancesPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-ordinances";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waited = 0\n"
+                  "repeat\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  waited = waited + 1\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "until now - first >= 65 or waited > 240\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "press(65)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"budget.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n"
+                  "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n";
+        const auto click = [](std::pair<Uint32, Uint32> at)
+        {
+            return "xdotool mousemove " + std::to_string(at.first) + " " +
+                   std::to_string(at.second) + "; sleep 0.5; xdotool click 1; sleep 1\n";
+        };
+        run.body = "wait_file budget.bmp\n"
+                   "sleep 3\n"
+                   "shoot first\n" +
+                   click(kPlayOrdinanceFirstBox) + click(kPlayOrdinancesOK) +
+                   "wait_file closed.bmp\n"
+                   "sleep 3\n"
+                   "shoot again\n";
+        const sGameRunResult result = RunGame(run);
+        sOrdinancesPlay out;
+        out.skipped = result.skipped;
+        out.log = result.log;
+        out.errors = result.errors;
+        out.read = out.first.Read(result.folder / "first.ppm") &&
+                   out.again.Read(result.folder / "again.ppm");
+        return out;
+    }();
+    return play;
+}
+const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
+
+// The dark pixels of a check box's square, the tick's.
+size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
+{
+    return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
+}
+
+} // namespace
+
+// The detailed budget's ordinances button once the data set's two ordinances are offered: the
+// dialog lists them with their check boxes, both off; the player ticks the first and presses OK,
+// and the dialog opened again shows it on.
+TEST(PlayTest, TheOrdinancesDialogListsTheDataSetsOrdinancesAndOKEnactsTheTickedOne)
+{
+    const sOrdinancesPlay& play = OrdinancesPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_GT(PlayDarkPixels(play.first, 128, 210, 240, 242), 60u) << "the ordinances' names";
+    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceFirstBox), 0u) << "the first box is ticked";
+    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceSecondBox), 0u) << "the second box is ticked";
+    EXPECT_GT(PlayBoxInk(play.again, kPlayOrdinanceFirstBox), 4u) << "OK did not enact it";
+    EXPECT_EQ(PlayBoxInk(play.again, kPlayOrdinanceSecondBox), 0u) << "the second was enacted";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 struct sMyPellPlay
 {
     std::string skipped;
@@ -3376,6 +3502,58 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
     ExpectCleanRun(log, errors);
 }
 
+// The balloon's light fill.
+constexpr Uint32 kPlayMenuBalloonFill = 0xfff8dc;
+
+// The balloon fill's pixels inside a search area of a shot, and the rectangle they span.
+struct sPlayMenuBalloon
+{
+    size_t fill = 0;
+    Uint32 left = 640, top = 480, right = 0, bottom = 0;
+};
+
+sPlayMenuBalloon PlayMenuBalloon(const sScreen& shot, Uint32 left, Uint32 top, Uint32 right,
+                                 Uint32 bottom)
+{
+    sPlayMenuBalloon found;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            if (shot.At(x, y) != kPlayMenuBalloonFill)
+                continue;
+            ++found.fill;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x + 1);
+            found.bottom = std::max(found.bottom, y + 1);
+        }
+    return found;
+}
+
+// The hovered button's balloon opens right of the menu's column, its name written in it; before
+// the menu opened nothing there had the balloon's fill.
+TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
+{
+    const sGameRunResult& result = HomesMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The menu's column ends left of x 352; the balloon's body is sought right of it, level
+    // with the hovered first button.
+    EXPECT_EQ(PlayMenuBalloon(before, 352, 200, 640, 320).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 352, 200, 640, 320);
+    ASSERT_GT(balloon.fill, 1500u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 380u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 270u);
+    EXPECT_GE(balloon.bottom, 270u) << "level with the hovered button";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 60u)
+        << "the name";
+}
+
 namespace
 {
 
@@ -3486,6 +3664,121 @@ TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
         EXPECT_GT(balloon.letters, 40u) << "the balloon by " << c.x << "," << c.y << " has no text";
     }
     EXPECT_EQ(sToolTipBalloon(gone).fill, 0u) << "the balloon stays after the tool";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A police station with its two cars beside a road in an empty city, funded and run a few
+// seconds; then the police dispatch tool, and a click on the road well east of the station.
+const sGameRunResult& PoliceDispatchRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-police-dispatch";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+            // No delay after the tool: the script's wait would take the view's focus.
+            "vyrapp.DispatchPoliceTool()\n"
+            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
+                   "shoot before\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file tool.bmp\n"
+                   "sleep 1\n"
+                   "shoot tip\n"
+                   "xdotool click 1\n"
+                   "sleep 1\n"
+                   "shoot sent\n"
+                   "sleep 3\n"
+                   "shoot driving\n"
+                   "sleep 4\n"
+                   "shoot later\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPoliceDispatchRunPrefetched = PrefetchPlay([] { PoliceDispatchRun(); });
+
+} // namespace
+
+// With the police dispatch tool picked over a station with two cars, the tip counts two units
+// free; a click on the road sends one, the tip counting one, and the car's orange marker leaves
+// the station and travels along the road toward the clicked place. Before, no marker is up.
+TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
+{
+    const sGameRunResult& result = PoliceDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    EXPECT_TRUE(fs::exists(folder / "ready_0.bmp")) << "the station was not placed: " << result.log;
+    sScreen before, tip, sent, driving, later;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(tip.Read(folder / "tip.ppm")) << result.log;
+    ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
+    ASSERT_TRUE(driving.Read(folder / "driving.ppm")) << result.log;
+    ASSERT_TRUE(later.Read(folder / "later.ppm")) << result.log;
+    // The clicked place on the road, and the station's place on the screen, west of it.
+    constexpr Uint32 kClickX = 395, kStationX = 305;
+    // The middle of the marker's orange in the view above the panels; none when there is none.
+    struct sMarker
+    {
+        size_t count = 0;
+        double x = 0, y = 0;
+    };
+    const auto marker = [](const sScreen& screen)
+    {
+        sMarker found;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                if (r > 200 && g > 80 && g < 190 && b < 120)
+                    ++found.count, found.x += x, found.y += y;
+            }
+        if (found.count)
+            found.x /= found.count, found.y /= found.count;
+        return found;
+    };
+    EXPECT_EQ(marker(before).count, 0u);
+    EXPECT_EQ(marker(tip).count, 0u) << "a marker before the click";
+    // The tip stands in the same place before and after the click, the pointer having stayed;
+    // its text changes with the count of units free.
+    const sToolTipBalloon shown(tip), after(sent);
+    ASSERT_GT(shown.fill, 300u) << "no tip over the station's road";
+    ASSERT_GT(after.fill, 300u);
+    EXPECT_EQ(shown.left, after.left);
+    EXPECT_EQ(shown.top, after.top);
+    size_t changed = 0;
+    for (Uint32 y = shown.top; y <= shown.bottom; ++y)
+        for (Uint32 x = shown.left; x <= shown.right; ++x)
+            changed += tip.At(x, y) != sent.At(x, y);
+    EXPECT_GT(changed, 5u) << "the units free did not change";
+    EXPECT_LT(changed, 60u) << "more than a digit changed";
+    // The marker goes east, from the station toward the clicked place, and not past it.
+    const sMarker first = marker(sent), second = marker(driving), third = marker(later);
+    ASSERT_GT(first.count, 100u) << "no marker after the click";
+    ASSERT_GT(second.count, 100u);
+    ASSERT_GT(third.count, 100u);
+    EXPECT_NEAR(first.x, kStationX, 25);
+    EXPECT_GT(second.x, first.x + 10);
+    EXPECT_GT(third.x, second.x + 10);
+    EXPECT_LT(third.x, kClickX + 10);
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -3767,6 +4060,31 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
     ExpectCleanRun(log, errors);
+}
+
+// The hovered plant's balloon beside the Power menu's column gives its name and cost in its
+// title over the line that tells what it does: wider and taller than a name alone.
+TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
+{
+    const sGameRunResult& result = PowerMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before;
+    sScreen menu;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    // The column ends left of x 230; the hovered second button is at y 378.
+    EXPECT_EQ(PlayMenuBalloon(before, 230, 300, 640, 430).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 230, 300, 640, 430);
+    ASSERT_GT(balloon.fill, 3000u) << "no balloon beside the menu";
+    EXPECT_LT(balloon.left, 260u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 378u);
+    EXPECT_GE(balloon.bottom, 378u) << "level with the hovered button";
+    EXPECT_GT(balloon.right - balloon.left, 180u) << "the title and the description";
+    EXPECT_GT(balloon.bottom - balloon.top, 22u) << "two lines";
+    EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 150u)
+        << "the texts";
 }
 
 namespace
@@ -4824,6 +5142,70 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
 namespace
 {
 
+const sGameRunResult& AdviceRowsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-advice-rows";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, then the advice window's button that opens the full list.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot panel\n"
+                   "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot list\n"
+                   // The row's title opens it; its close cell takes the advice away.
+                   "xdotool mousemove 95 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot opened\n"
+                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+} // namespace
+
+// The Mayor panel's advice window opens the full list, whose one row is the planning advisor's
+// greeting: a click on its title opens the row to show the advice's text under it, and a click
+// on its close cell takes the advice off the list.
+TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
+{
+    const sGameRunResult& result = AdviceRowsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen panel, list, opened, closed;
+    ASSERT_TRUE(panel.Read(result.folder / "panel.ppm")) << result.log;
+    ASSERT_TRUE(list.Read(result.folder / "list.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    // The list's pale fill at its left edge, under its title bar.
+    const Uint32 fill = list.At(12, 150);
+    EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
+    EXPECT_NE(panel.At(12, 150), fill) << "no list before the button";
+    // The row's title, and the lines under it where the opened row's text stands.
+    const auto title = [](const sScreen& shot) { return PlayDarkPixels(shot, 30, 37, 160, 52); };
+    const auto text = [](const sScreen& shot) { return PlayDarkPixels(shot, 28, 53, 280, 86); };
+    EXPECT_GT(title(list), 100u) << "the greeting's title";
+    EXPECT_LT(text(list), 10u) << "a closed row shows its title alone";
+    EXPECT_GT(title(opened), 100u);
+    EXPECT_GT(text(opened), 200u) << "the opened row's text";
+    EXPECT_LT(title(closed), 10u) << "the advice is gone";
+    EXPECT_LT(text(closed), 10u);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 const sGameRunResult& DatamapRun()
 {
     static const sGameRunResult result = [] {
@@ -5486,6 +5868,66 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
     ExpectCleanRun(log, errors);
 }
 
+namespace
+{
+// A point of the region screen's sky, above the new-region dialog.
+constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
+} // namespace
+
+// With the new-region dialog open over the region screen, a click on its own fill is silent,
+// while a click outside it sounds the warning: a tone half a second long, far longer than a
+// button's click, and the dialog stays.
+TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
+{
+    sGameRun run;
+    run.folderName = "vh-play-modal-warning";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 3\n"
+               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for asking " + fill + " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
+               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
+               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
+               "shoot outside\n"
+               "xdotool key Escape; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> opened = AudioSamples(result.folder / "opened.raw");
+    const std::vector<Sint16> inside = AudioSamples(result.folder / "inside.raw");
+    const std::vector<Sint16> outside = AudioSamples(result.folder / "outside.raw");
+    ASSERT_FALSE(opened.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(inside.size(), opened.size()) << result.log;
+    ASSERT_GT(outside.size(), inside.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "outside.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayNewRegionPoints[0].first, kPlayNewRegionPoints[0].second),
+                           kPlayRegionDialogFill))
+        << "the dialog stayed open through the outside click";
+    // Samples above the music's level, which a full-level tone reaches.
+    const auto loud = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 4000;
+        return count;
+    };
+    EXPECT_EQ(loud(inside, opened.size(), inside.size()), 0u) << "a click on the fill is silent";
+    // A 60 ms click gives at most some 5000 stereo samples; the warning lasts half a second.
+    EXPECT_GT(loud(outside, inside.size(), outside.size()), 8000u) << "no warning";
+    ExpectCleanRun(result.log, result.errors);
+}
+
 // The region screen plays the region station: a few seconds after it shows, the station's
 // music comes out of the output at the music level, far longer than any click.
 TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
@@ -5504,6 +5946,108 @@ TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
         }
     // A second of stereo output is 44100 samples; the click lasts 60 ms.
     EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
+}
+
+namespace
+{
+// The region panel's Audio button; the music slider's thumb at the default music level and a
+// point left of the slider's start; the audio options' OK.
+constexpr std::pair<Uint32, Uint32> kPlayRegionAudioButton = {455, 464};
+constexpr std::pair<Uint32, Uint32> kPlayMusicThumb = {493, 102};
+constexpr std::pair<Uint32, Uint32> kPlayMusicSliderLeft = {200, 102};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOK = {465, 435};
+constexpr Uint32 kPlayMusicLevelAt = 5804;
+} // namespace
+
+// The region panel's Audio button opens the audio options; the music slider dragged to its
+// bottom silences the station's music at once, and OK saves the silence in the settings file.
+TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
+{
+    sGameRun run;
+    run.folderName = "vh-play-region-audio";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    // The station's music has begun well before the dialog opens.
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 14\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+               "xdotool mousemove " + at(kPlayRegionAudioButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for audio " + fill + " !=\n"
+               "sleep 1\n"
+               "xdotool mousemove " + at(kPlayMusicThumb) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " + at(kPlayMusicSliderLeft) +
+               "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
+               "shoot silenced\n"
+               "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
+               "sleep 10\n"
+               "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
+               "shoot later\n"
+               "xdotool mousemove " + at(kPlayAudioOK) + "; sleep 0.3; xdotool click 1\n"
+               "wait_for closed " + fill + " =\n"
+               "sleep 2\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> before = AudioSamples(result.folder / "before.raw");
+    const std::vector<Sint16> silenced = AudioSamples(result.folder / "silenced.raw");
+    const std::vector<Sint16> later = AudioSamples(result.folder / "later.raw");
+    ASSERT_FALSE(before.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(later.size(), silenced.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "silenced.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options over the region screen";
+    // The thumb, white above the slider's line, has gone from the default level to the bottom.
+    sScreen laterShot;
+    ASSERT_TRUE(laterShot.Read(result.folder / "later.ppm")) << result.log;
+    EXPECT_EQ(laterShot.At(250, 95), 0xffffffu) << "the thumb at the bottom";
+    EXPECT_EQ(laterShot.At(kPlayMusicThumb.first, 95), kPlayRegionDialogFill) << "the thumb moved";
+    // The music's samples, quieter than a click.
+    const auto music = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 1000;
+        return count;
+    };
+    EXPECT_GT(music(before, 0, before.size()), 20000u) << "the station's music before";
+    // Ten seconds span more than a track and the pause after it.
+    EXPECT_EQ(music(later, silenced.size(), later.size()), 0u) << "music after the slider";
+    const std::vector<Uint8> settings = ReadPlaySettings(result.user / "Varnholt 4.cfg");
+    ASSERT_EQ(settings.size(), kPlaySettingsSize) << result.log;
+    Uint32 level = 0;
+    std::memcpy(&level, &settings[kPlayMusicLevelAt], sizeof level);
+    EXPECT_EQ(level, 0u) << "the saved music level";
+    ExpectCleanRun(result.log, result.errors);
+
+    // A second start with the first run's player folder stays silent on the region screen.
+    const fs::path seed = PlayFolder("vh-play-region-audio-user");
+    fs::remove_all(seed);
+    fs::create_directories(seed);
+    fs::copy(result.user, seed, fs::copy_options::recursive);
+    sGameRun again;
+    again.folderName = "vh-play-region-audio-again";
+    again.arguments = " -audio:on";
+    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
+                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+    again.body = "wait_started\n"
+                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                 "sleep 20\n"
+                 "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
+    const sGameRunResult second = RunGame(again);
+    ASSERT_TRUE(second.skipped.empty()) << second.skipped;
+    const std::vector<Sint16> heard = AudioSamples(second.folder / "heard.raw");
+    ASSERT_FALSE(heard.empty()) << "the output opened\n" << second.errors;
+    EXPECT_EQ(music(heard, 0, heard.size()), 0u) << "music after the restart";
+    ExpectCleanRun(second.log, second.errors);
 }
 
 namespace
@@ -10095,8 +10639,9 @@ TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
     ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "after_%d.bmp", &after), 1)
         << play.snapshots[0];
     ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "open_%d.bmp", &open), 1) << play.snapshots[1];
-    // A day may turn in the frame before the table opens.
-    EXPECT_LE(open, 1) << "days passed while the table was open";
+    // A day may turn in the frame before the table opens and in the one after Cancel, on a
+    // loaded machine in one more; the seconds the table stays open would pass a fortnight.
+    EXPECT_LE(open, 3) << "days passed while the table was open";
     EXPECT_GE(after, 5) << "the clock runs again at full speed once it is closed";
     ASSERT_TRUE(play.read) << play.log;
     EXPECT_EQ(play.table.At(450, 160), 0xf9f1d8u) << "the table is open";

@@ -326,6 +326,56 @@ TEST_F(ButtonMenuDrawing, EachButtonShowsTheCellOfItsState)
     EXPECT_TRUE(MenuNearColour(Pixel(9, 2 + 5), kLooks[1])) << std::hex << Pixel(9, 2 + 5);
 }
 
+// The frame paints its arrow column and pointer from its picture; a skin without a picture keeps
+// the same measures and paints nothing.
+TEST_F(ButtonMenuDrawing, TheFramePaintsFromItsPictureAndWithoutOneNothing)
+{
+    constexpr Uint32 kFrameColour = 0x3060c0;
+    cKWRefPtr<cIKWBitmap> picture;
+    service->CreateContextBitmap(picture.AsOutParam(), 48, 20, kKWPixelFormat_X8R8G8B8);
+    picture->Clear(kFrameColour, nullptr);
+    const cKWRefPtr<cVYRWinButtonMenuFrame> frame(
+        new cVYRWinButtonMenuFrame(&manager, manager.GetKeyboardState()));
+    root->AddChild(frame.get());
+    frame->Init();
+    frame->Show();
+    // Column 10 wide, arrows 4 high, pointer 8 x 12: a frame of 16 x 28 at (20, 2).
+    frame->SetFrameSkin(picture.get(), 10, 4, 8, 12, 2, 0, 0);
+    frame->LayoutAround(6, 20, 20, 10, 0, 60);
+    KWRect area{};
+    frame->GetScreenArea(area);
+    ASSERT_EQ(area, (KWRect{20, 2, 36, 30}));
+    KWRect content{};
+    frame->GetContentRect(content);
+    system->screen->Clear(0, nullptr);
+    Frame();
+    struct sPoint
+    {
+        const char* name;
+        Uint32 x, y;
+    };
+    const sPoint painted[] = {
+        {"up arrow", 31, 3}, {"strip", 31, 15}, {"down arrow", 31, 28}, {"pointer", 22, 14}};
+    for (const sPoint& p : painted)
+        EXPECT_TRUE(MenuNearColour(Pixel(p.x, p.y), kFrameColour))
+            << p.name << ": " << std::hex << Pixel(p.x, p.y);
+
+    frame->SetFrameSkin(nullptr, 10, 4, 8, 12, 2, 0, 0);
+    frame->LayoutAround(6, 20, 20, 10, 0, 60);
+    KWRect bare{};
+    frame->GetScreenArea(bare);
+    EXPECT_EQ(bare, area) << "the measures stay";
+    KWRect bareContent{};
+    frame->GetContentRect(bareContent);
+    EXPECT_EQ(bareContent, content);
+    system->screen->Clear(0, nullptr);
+    Frame();
+    for (const sPoint& p : painted)
+        EXPECT_EQ(Pixel(p.x, p.y), 0u) << p.name;
+    frame->Shutdown();
+    root->RemoveChild(frame.get());
+}
+
 TEST_F(ButtonMenuDrawing, TheBalloonNamesTheHoveredItemWithItsCostBesideTheMenu)
 {
     cKWRefPtr<cVYRButtonMenuItem> priced = MenuItem(1, 7);
@@ -351,6 +401,19 @@ TEST_F(ButtonMenuDrawing, TheBalloonNamesTheHoveredItemWithItsCostBesideTheMenu)
     EXPECT_EQ(balloon->GetAnchor().x, 4 + 10 + 16);
     EXPECT_EQ(balloon->GetAnchor().y, 2 + 5);
     EXPECT_EQ(balloon->GetBounds().left, 4 + 10 + 16);
+    // The balloon is the menu's child but stands where it was placed on the screen, beside the
+    // menu rather than pushed off by the menu's corner, and is seen there.
+    ASSERT_TRUE(balloon->IsInitialized());
+    const cVYRWinCommonWindow::sPlacement& placed = balloon->GetPlacement();
+    KWRect onScreen{};
+    balloon->GetScreenArea(onScreen);
+    EXPECT_EQ(onScreen, placed.window);
+    EXPECT_GE(placed.body.left, 14) << "right of the menu";
+    Frame();
+    const Sint32 midX = (placed.body.left + placed.body.right) / 2;
+    const Sint32 midY = (placed.body.top + placed.body.bottom) / 2;
+    EXPECT_NE(Pixel(static_cast<Uint32>(midX), static_cast<Uint32>(midY)), 0u)
+        << midX << "," << midY;
 
     menu->DoWinMsg({kKWWinMsgMouseMove, 5, 12 + 5, 0});
     EXPECT_EQ(std::string(balloon->GetTitle().ToChar()), "Tree") << "no cost, no money";

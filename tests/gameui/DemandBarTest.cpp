@@ -4,6 +4,7 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/minimap/cVYRWinRCI.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "tests/render/CityStartStandIns.h"
@@ -169,6 +170,61 @@ TEST_F(DemandBar, AddsUpTheWatchedDemandsAndFollowsTheirMessages)
 
     cKWRefPtr<cIKWMessage> unwatched = KWCreateMessage(0x12345678);
     EXPECT_FALSE(bar->DoMessage(unwatched.get())) << "every message is answered false";
+}
+
+namespace
+{
+
+// The bar over a window that counts its invalidations.
+class cCountingRCI final : public cVYRWinRCI
+{
+public:
+    using cVYRWinRCI::cVYRWinRCI;
+    void Invalidate() override
+    {
+        ++invalidations;
+        cVYRWinRCI::Invalidate();
+    }
+    int invalidations = 0;
+};
+
+} // namespace
+
+// Each demand's limits and value are cut to whole units as they are added, not their sum; the
+// bar is redrawn only when a watched demand's message changes the totals.
+TEST_F(DemandBar, TotalsAreCutAtEachAdditionAndOnlyAChangeRedraws)
+{
+    cKWRefPtr<cCountingRCI> counting(new cCountingRCI(&manager, manager.GetKeyboardState()));
+    counting->Init();
+    Demand(0x1010, 10.6f, 5.7f);
+    cVYRDemand* second = Demand(0x1020, 10.6f, 5.7f);
+    Demand(0x1030, 10.6f, 5.7f);
+    const Uint32 ids[] = {0x1010, 0x1020, 0x1030};
+    ASSERT_TRUE(counting->SetDemandIds(ids, 3));
+    EXPECT_EQ(counting->GetTotalHigh(), 30) << "31.8 summed first";
+    EXPECT_EQ(counting->GetTotalLow(), -30);
+    EXPECT_EQ(counting->GetTotalValue(), 15) << "17.1 summed first";
+    messages->ProcessQueue(100000);
+    counting->invalidations = 0;
+
+    const auto tell = [&](Uint32 id)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kMsgTypeDemandChanged);
+        message->SetData(1, id);
+        counting->DoMessage(message.get());
+    };
+    tell(0x1020 + cVYRWinRCI::kDemandKeyOffset);
+    EXPECT_EQ(counting->invalidations, 0) << "nothing changed";
+    second->SetNeed(8.2f);
+    second->Update(false);
+    tell(0x4200 + cVYRWinRCI::kDemandKeyOffset);
+    EXPECT_EQ(counting->invalidations, 0) << "an unwatched demand";
+    tell(0x1020 + cVYRWinRCI::kDemandKeyOffset);
+    EXPECT_EQ(counting->invalidations, 1);
+    EXPECT_EQ(counting->GetTotalValue(), 18);
+    tell(0x1020);
+    EXPECT_EQ(counting->invalidations, 1) << "the same totals again";
+    counting->Shutdown();
 }
 
 TEST_F(DemandBar, KeepsSixteenIdsAndNeedsADemandSimulator)

@@ -9,6 +9,7 @@
 #include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
+#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
@@ -1340,6 +1341,56 @@ TEST_F(cEdgeTest, CommitReplacesOtherSurfaceConnectionsAtThePosition)
     ASSERT_FALSE(neighbours.calls.empty());
     EXPECT_EQ(std::get<0>(neighbours.calls.back()), 1);
     EXPECT_EQ(std::get<1>(neighbours.calls.back()), 2u);
+}
+
+// A road dragged off any of the four edges plans its connection, and committing it gives the
+// city's neighbours simulator the connection at the cell beyond the edge. The sides towards lower
+// coordinates read their side's byte alone, not the sides above it, so a road whose edge cell
+// is capped there (as the solver leaves it) is planned as well.
+TEST_F(cEdgeTest, ARoadDraggedOffEachEdgeConnectsThroughTheNeighboursSimulator)
+{
+    const struct
+    {
+        const char* edge;
+        VYRNetworkCell from, to;
+        Uint32 bits, inward;
+        Sint32 x, z;
+    } cases[] = {
+        {"west", {5, 20}, {0, 20}, 0x00000002u, 0x00020000u, -1, 20},
+        {"north", {20, 5}, {20, 0}, 0x00000200u, 0x02000000u, 20, -1},
+        {"east", {58, 20}, {63, 20}, 0x00020000u, 0x00000002u, 64, 20},
+        {"south", {20, 58}, {20, 63}, 0x02000000u, 0x00000200u, 20, 64},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRNeighborsSimulator> simulator(new cVYRNeighborsSimulator());
+        testCity->subsystems[kVYRSubsystemNeighborsSimulator] =
+            static_cast<cIVYRNeighborsSimulator*>(simulator.get());
+        CacheCitySubsystems();
+        cSpanTool& road = SpanTool(kVYRNetworkRoad);
+        road.Path(c.from, c.to);
+        road.PlanPathCells(kVYRNetworkRoad);
+        // The edge cell as the solver leaves it: a cap, its only side the one back into the city.
+        VYRNetworkCellRecord* edge =
+            road.GetCellRecord(VYRPackCellKey(Uint32(c.to.x), Uint32(c.to.z)));
+        ASSERT_TRUE(edge) << c.edge;
+        edge->edges[kVYRNetworkRoad] = edge->combinedEdges = c.inward;
+        ASSERT_TRUE(road.AddEdgeConnections(false, kVYRNetworkRoad)) << c.edge;
+        ASSERT_EQ(road.GetEdgeConnections().size(), 1u) << c.edge;
+        EXPECT_EQ(road.GetEdgeConnections()[0].edgeBits, c.bits) << c.edge;
+        VYREdgeConnectionInfo info;
+        ASSERT_TRUE(road.GetFirstEdgeConnection(info)) << c.edge;
+        EXPECT_EQ(info.x, c.x) << c.edge;
+        EXPECT_EQ(info.z, c.z) << c.edge;
+        EXPECT_EQ(info.kind, 2u) << c.edge;
+        road.CommitEdgeConnections();
+        cVYRNeighborConnectionList connections;
+        simulator->GetConnections(connections);
+        EXPECT_EQ(connections.size(), 1u) << c.edge;
+        EXPECT_TRUE(simulator->HasConnection(2, c.x, c.z)) << c.edge;
+        testCity->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
+        CacheCitySubsystems();
+    }
 }
 
 TEST_F(cEdgeTest, PlaceBetweenLaysAStraightDragAndExtendsOntoItsNetwork)

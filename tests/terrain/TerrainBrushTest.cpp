@@ -118,6 +118,10 @@ TEST_F(cTerrainBrush, RaisesAndLowersAroundNeutralAndReportsTheChange)
     EXPECT_FLOAT_EQ(Altitude(4, 4), 50.0f - 78 * 0.5f);
     EXPECT_FLOAT_EQ(Altitude(5, 4), 50.0f);
     EXPECT_FLOAT_EQ(Altitude(4, 2), 50.0f);
+    // The sea rule follows each changed vertex: its water depth is the sea level above it.
+    for (const auto& [x, z] : {std::pair{3u, 4u}, std::pair{4u, 4u}})
+        EXPECT_FLOAT_EQ(terrain->GetVertexWaterDepth(x, z), terrain->GetSeaLevel() - Altitude(x, z))
+            << x << "," << z;
     EXPECT_EQ(record.changed.left, 3);
     EXPECT_EQ(record.changed.right, 4);
     EXPECT_EQ(record.changed.top, 3);

@@ -78,7 +78,8 @@ TEST(SoundBuffer3DThreadTest, TheMixerReadsThreeDStateWhileItIsMoved)
     mover.join();
 
     // Settled, the tone is where it was last put.
-    PXSoundTestSwitch().holdCallback = true;
+    // The SDL thread reads the hold under the lock: set it so too.
+    PXSoundSetHoldCallback(true);
     ASSERT_EQ(listener->SetPosition(0, 0, 0, kPXSound3DImmediate), kPXSoundOk);
     ASSERT_EQ(listener->SetOrientation(0, 0, 1, 0, 1, 0, kPXSound3DImmediate), kPXSoundOk);
     ASSERT_EQ(tone->Set3DMaxDistance(100), kPXSoundOk);

@@ -1,3 +1,5 @@
+#include "gfx/2d/cKWBitmap.h"
+#include "resdb/cKWPixelFormat.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutControls.h"
 #include "ui/fonts/cKWFontManager.h"
@@ -143,6 +145,87 @@ TEST_F(FontStyles, NoFaceGivesNoFontButTheIdAndNoManagerNeither)
     EXPECT_EQ(CreateFontFromStyle(cPXString("Nowhere,10,,0x22"), &id), nullptr);
     EXPECT_EQ(id, 5u) << "untouched without a font manager";
     world.frameWork.AddSystemService(static_cast<cIKWSystemService*>(fonts));
+}
+
+// A display that appears only after start-up, as the game's does: until then the graphics
+// system makes no colour. Its colours are the 32-bit surface's pixels.
+class cLateDisplay final : public cGraphicSystemStandIn
+{
+public:
+    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        return shown ? 0xff000000 | Uint32(red) << 16 | Uint32(green) << 8 | blue : 0;
+    }
+    bool SplitDisplayColor(Uint32 value, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        red = Uint8(value >> 16);
+        green = Uint8(value >> 8);
+        blue = Uint8(value);
+        return shown;
+    }
+    bool shown = false;
+};
+
+// The styles are registered before the display exists; once it does, their colours are made
+// again and text drawn in the style's own colour comes out in it, while a style without colours
+// stays black, and a coloured style does not recolour a plain one of the same face and size.
+TEST_F(FontStyles, ColoursMadeBeforeTheDisplayAreMadeAgainWhenItExists)
+{
+    ASSERT_TRUE(fonts->AddFontFile(cPXString(FontSamples::kDejaVuSans)));
+    world.frameWork.RemoveSystemService(world.colors.get());
+    cKWRefPtr<cLateDisplay> display(new cLateDisplay);
+    world.frameWork.AddSystemService(display.get());
+    const cPXString plainStyle("DejaVu Sans,20,bold,0x61");
+    const cPXString redStyle("DejaVu Sans,20,\"bold|color=255,0,0\",0x62");
+    const cPXString whiteStyle("DejaVu Sans,20,\"bold|color=255,255,255|bgcolor=0,0,255\",0x63");
+    for (const cPXString* style : {&redStyle, &plainStyle, &whiteStyle})
+    {
+        Uint32 id = 0;
+        cKWRefPtr<cIKWFont> font;
+        font.Attach(CreateFontFromStyle(*style, &id));
+        ASSERT_NE(font, nullptr);
+        world.builder->SetFontStyle(id, font.get());
+    }
+    cIKWFont* red = world.builder->GetFontStyle(0x62);
+    cIKWFont* plain = world.builder->GetFontStyle(0x61);
+    EXPECT_NE(red, plain) << "a coloured style has a font of its own";
+    EXPECT_EQ(red->GetColor(), 0u) << "no display yet";
+
+    display->shown = true;
+    EXPECT_EQ(ApplyFontStyleColors(redStyle), 0x62u);
+    EXPECT_EQ(ApplyFontStyleColors(plainStyle), 0x61u);
+    EXPECT_EQ(ApplyFontStyleColors(whiteStyle), 0x63u);
+    EXPECT_EQ(ApplyFontStyleColors(cPXString("DejaVu Sans,20,,0x64")), 0u) << "not registered";
+
+    const struct
+    {
+        Uint32 id;
+        Uint32 ink;
+        Uint32 back;
+    } cases[] = {{0x62, 0xffff0000, 0}, {0x61, 0xff000000, kKWFontStyleNoBackground},
+                 {0x63, 0xffffffff, 0xff0000ff}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        cIKWFont* font = world.builder->GetFontStyle(c.id);
+        EXPECT_EQ(font->GetColor(), c.ink);
+        EXPECT_EQ(font->GetBackColor(), c.back);
+        cKWRefPtr<cKWBitmap> surface(new cKWBitmap);
+        ASSERT_TRUE(surface->Create(60, 40, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+        const Uint32 paper = 0xff808080;
+        for (Uint32 y = 0; y < 40; ++y)
+            for (Uint32 x = 0; x < 60; ++x)
+                surface->SetPixel(x, y, paper);
+        ASSERT_TRUE(font->DrawText(surface.get(), 2, 2, "I", 1, kKWFontColorUnset,
+                                   kKWFontColorUnset, nullptr, nullptr));
+        Uint32 inked = 0;
+        for (Uint32 y = 0; y < 40; ++y)
+            for (Uint32 x = 0; x < 60; ++x)
+                inked += (surface->GetPixel(x, y) & 0xffffff) == (c.ink & 0xffffff);
+        EXPECT_GT(inked, 20u) << "the stem of the I is drawn in the style's colour";
+    }
+    world.frameWork.RemoveSystemService(display.get());
+    world.frameWork.AddSystemService(world.colors.get());
 }
 
 } // namespace

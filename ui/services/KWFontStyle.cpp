@@ -2,7 +2,9 @@
 
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "util/PXFields.h"
@@ -130,6 +132,29 @@ void KWParseFontStyle(const char* text, Uint32 length, sKWFontStyle& out)
     out.fontId = fields[3].IsEmpty() ? 0 : PXHexToUint32(fields[3].ToChar());
 }
 
+namespace
+{
+
+// Step of the colours: a style without any gives black text and the background of no colour.
+void _ApplyStyleColors(const sKWFontStyle& style, cIKWFont& font)
+{
+    if (style.colorsGiven)
+        font.SetColor(style.textColor, style.backColor);
+    else
+        font.SetColor(KWLayoutColorFromRGB(0, 0, 0), kKWFontStyleNoBackground);
+}
+
+// A style that sets anything of its own on the font: a shared font would carry that to every
+// other style and caller of the same face, size and flags, and the last style to set it wins.
+bool _HasOwnSettings(const sKWFontStyle& style)
+{
+    return style.antialiasMode != 0 || style.colorsGiven || style.gamma != 0.0f ||
+           style.sharpness != 0.0f || style.xScale != 1.0f || style.yScale != 1.0f ||
+           style.charSpacing != 0 || style.lineSpacing != 0 || style.xAdvanceScale != 1.0f;
+}
+
+} // namespace
+
 cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
 {
     cKWRefPtr<cIKWFontManager> fonts;
@@ -140,15 +165,13 @@ cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
     KWParseFontStyle(text.ToChar(), text.Strlen(), parsed);
     if (fontId)
         *fontId = parsed.fontId;
-    cIKWFont* font = fonts->CreateFont(parsed.face, 0, parsed.size, parsed.styleFlags, true);
+    cIKWFont* font = fonts->CreateFont(parsed.face, 0, parsed.size, parsed.styleFlags,
+                                       !_HasOwnSettings(parsed));
     if (!font || !KWGetCachedWindowBuilder())
         return font;
     if (parsed.antialiasMode != 0)
         font->SetRenderMode(parsed.antialiasMode);
-    if (parsed.colorsGiven)
-        font->SetColor(parsed.textColor, parsed.backColor);
-    else
-        font->SetColor(KWLayoutColorFromRGB(0, 0, 0), kKWFontStyleNoBackground);
+    _ApplyStyleColors(parsed, *font);
     if (parsed.gamma != 0.0f)
         font->SetGamma(parsed.gamma);
     if (parsed.sharpness != 0.0f)
@@ -160,4 +183,17 @@ cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
     if (parsed.xAdvanceScale != 1.0f)
         font->SetAdvanceScale(parsed.xAdvanceScale);
     return font;
+}
+
+Uint32 ApplyFontStyleColors(const cIKWString& style)
+{
+    const cPXString text(style);
+    sKWFontStyle parsed;
+    KWParseFontStyle(text.ToChar(), text.Strlen(), parsed);
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWFont* font = builder ? builder->GetFontStyle(parsed.fontId) : nullptr;
+    if (!font || !KWGetCachedGraphicSystem())
+        return 0;
+    _ApplyStyleColors(parsed, *font);
+    return parsed.fontId;
 }

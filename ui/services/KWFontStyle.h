@@ -43,4 +43,10 @@ void KWParseFontStyle(const char* text, Uint32 length, sKWFontStyle& out);
 
 // A font for the style from the font manager, with one reference for the caller, and the
 // style's id in fontId. Null without a font manager (fontId untouched) or when no face fits.
+// A style with settings of its own gets a font of its own, so that it recolours no other.
 cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId);
+
+// Sets the style's colours again on the window builder's font of the style's id: styles are
+// made before the display, when the graphics system can make no display colour yet. The id,
+// or 0 when the builder has no font under it or there is no graphics system.
+Uint32 ApplyFontStyleColors(const cIKWString& style);
