@@ -2,6 +2,7 @@
 // the moving things, as the query tool hooks it, drawn by the renderer's own frame through the
 // game's camera, on the driver the game starts by default and on the OpenGL driver.
 
+#include "tests/render/CityStartStandIns.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/RendererPixelsFixture.h"
 #include "tests/render/RendererRig.h"
@@ -25,6 +26,9 @@ class RouteOverlayPixels : public RendererPixels, public ::testing::WithParamInt
 protected:
     void SetUp() override
     {
+        // The overlay takes whether it blends from the application's render settings.
+        app.settings = &rig.settings;
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
         StartDriver(GetParam());
         if (HasFatalFailure())
             return;
@@ -47,6 +51,7 @@ protected:
             rig.render->RemoveRenderHook(overlay.get());
         overlay.Reset();
         rig.Stop();
+        KWSetApplication(nullptr);
         RendererPixels::TearDown();
     }
 
@@ -65,6 +70,7 @@ protected:
         return frame[y * kWidth + x];
     }
 
+    cStartApp app;
     cKWRefPtr<cVYRCellOverlay> overlay;
 };
 
@@ -90,13 +96,24 @@ TEST_P(RouteOverlayPixels, RoutesShowAlongTheirWayEndingInArrows)
         // A point on the line's middle, one on the arrow head short of its tip, one beside.
         Vec3 on, arrow, beside;
     } cases[] = {
-        {"along x, busy", 0xffff0000u, {{2042, 0, 2046}, {2054, 0, 2046}},
-         {2043, 0, 2046}, {2051, 0, 2046}, {2043, 0, 2050}},
-        {"back along x, quiet", 0x3fff0000u, {{2054, 0, 2051}, {2042, 0, 2051}},
-         {2053, 0, 2051}, {2045, 0, 2051}, {2053, 0, 2055}},
-        {"along z, then turning along x", 0xffff0000u,
+        {"along x, busy",
+         0xffff0000u,
+         {{2042, 0, 2046}, {2054, 0, 2046}},
+         {2043, 0, 2046},
+         {2051, 0, 2046},
+         {2043, 0, 2050}},
+        {"back along x, quiet",
+         0x3fff0000u,
+         {{2054, 0, 2051}, {2042, 0, 2051}},
+         {2053, 0, 2051},
+         {2045, 0, 2051},
+         {2053, 0, 2055}},
+        {"along z, then turning along x",
+         0xffff0000u,
          {{2044, 0, 2040}, {2044, 0, 2050}, {2054, 0, 2050}},
-         {2044, 0, 2042}, {2051, 0, 2050}, {2049, 0, 2044}},
+         {2044, 0, 2042},
+         {2051, 0, 2050},
+         {2049, 0, 2044}},
     };
     for (const auto& c : cases)
     {
@@ -105,6 +122,8 @@ TEST_P(RouteOverlayPixels, RoutesShowAlongTheirWayEndingInArrows)
         overlay->BeginPath(c.colour, 3.0f, cVYRCellOverlay::kArrowAtLast);
         for (const Vec3& p : c.points)
             overlay->AddPoint(p);
+        // Nothing of the city covers the view: the buffer keeps what an earlier frame drew.
+        driver->Clear(kKWGDriverClearColor);
         const std::vector<Uint32> frame = rig.Frame(driver.get(), kWidth, kHeight);
         ASSERT_EQ(frame.size(), kWidth * kHeight);
         const Uint32 alpha = c.colour >> 24;
