@@ -161,6 +161,15 @@ void RouteForEachSource(tVisit visit)
             visit(*source);
 }
 
+// A whole new frame of the view: its window is drawn again, and the renderer draws it all.
+void RouteRedrawView(cIVYRView3DWin* view)
+{
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RedrawAll();
+    if (cIKWWin* window = view ? view->GetWindow() : nullptr)
+        window->Invalidate();
+}
+
 } // namespace
 
 Float32 cVYRQueryTool::GetClampedAltitude(const cITRNTerrain* terrain, Float32 x, Float32 z)
@@ -382,6 +391,8 @@ void cVYRQueryTool::_DropRouteOverlay()
         return;
     if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
         renderer->RemoveRenderHook(mpRouteOverlay.get());
+    // A still view (a paused city) draws no new frame unless asked: the lines would stay.
+    RouteRedrawView(GetView());
     mpRouteOverlay->Clear();
     mpRouteOverlay.Reset();
 }
@@ -502,6 +513,9 @@ void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&rect)[4])
                     (inside || PathTouchesRect(trip, rect, second)))
                     BuildRoutePolyline(cells, trip, centre, second, kinds);
         });
+    // The lines are drawn with the moving things, which a still view does not draw again by
+    // itself.
+    RouteRedrawView(GetView());
 }
 
 bool cVYRQueryTool::OnLegendNotify(cIKWWin* window, const KWWinMsg& msg)

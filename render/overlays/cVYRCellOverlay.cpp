@@ -101,9 +101,11 @@ bool cVYRCellOverlay::EnsureBuilt()
             VYRRenderApp() ? VYRRenderApp()->GetRenderSettings() : nullptr;
         const bool blend = !(settings && settings->GetBool(cIVYRRenderSettings::kPreferOpaque));
         constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-        mUntextured = cVYRDrawStateBits(true, false, false, false, blend, 0, true, kAny, 4, 5, kAny,
-                                        -1.0f, 1, kAny);
-        mTextured = cVYRDrawStateBits(true, false, false, false, blend, 1, true, kAny, 4, 5, kAny,
+        // No face culling: the ribbons and their arrow heads lie flat and are only ever seen from
+        // above, and the game's default driver takes their winding for the back.
+        mUntextured = cVYRDrawStateBits(true, false, false, false, blend, 0, false, kAny, 4, 5,
+                                        kAny, -1.0f, 1, kAny);
+        mTextured = cVYRDrawStateBits(true, false, false, false, blend, 1, false, kAny, 4, 5, kAny,
                                       -1.0f, 1, kAny);
     }
     mbBuilt = true;

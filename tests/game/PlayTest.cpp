@@ -1846,6 +1846,97 @@ TEST(PlayTest, AQueryClickOnALandfillZoneOpensItsDialogWhichOKCloses)
 namespace
 {
 
+// A developer's city with a road and a residential zone beside it, paused with the zone in the
+// middle of the view and the query tool picked. A plain click on the zone comes first, then the
+// same click with Shift, Ctrl and Alt held; what "Query.txt" in the game's folder holds after
+// each is kept.
+struct sQueryReportPlay
+{
+    sGameRunResult run;
+    bool plainWrote = false;
+    std::string report;
+};
+
+const sQueryReportPlay& QueryReportPlay()
+{
+    static const sQueryReportPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-query-report";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "local zone = vyrapp.PlaceZone(1, 8, 12, 24, 19)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 16, 16)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"report_\" .. tostring(zone) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'report_*.bmp'\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 310 230; sleep 0.5\n"
+                   "xdotool mousemove 320 240; sleep 2\n"
+                   "xdotool click 1; sleep 2\n"
+                   "[ -f \"$folder/Query.txt\" ] && touch \"$folder/plain-wrote\"\n"
+                   "xdotool keydown shift ctrl alt; sleep 0.5\n"
+                   "xdotool click 1; sleep 0.5\n"
+                   "xdotool keyup shift ctrl alt\n"
+                   "wait_file Query.txt\n"
+                   "sleep 2\n";
+        sQueryReportPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        play.plainWrote = fs::exists(play.run.folder / "plain-wrote");
+        play.report = ReadAll(play.run.folder / "Query.txt");
+        return play;
+    }();
+    return play;
+}
+const bool kQueryReportPlayPrefetched = PrefetchPlay([] { QueryReportPlay(); });
+
+} // namespace
+
+// In developer mode a plain query click writes no report; a click with Shift, Ctrl and Alt held
+// writes "Query.txt" with the whole report of the clicked cell: its heading, its zone, the
+// lines of its ground, power and water, and its zone's desirability equations.
+TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
+{
+    const sQueryReportPlay& play = QueryReportPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(fs::exists(play.run.folder / "report_0.bmp")) << "the zone was not placed\n"
+                                                             << play.run.log;
+    EXPECT_FALSE(play.plainWrote) << "a plain click wrote the report";
+    const std::string& report = play.report;
+    ASSERT_FALSE(report.empty()) << "no report\n" << play.run.log;
+    int x = -1, z = -1;
+    const size_t heading = report.find("| Query info for cell (");
+    ASSERT_NE(heading, std::string::npos) << report;
+    ASSERT_EQ(std::sscanf(report.c_str() + heading, "| Query info for cell (%d, %d)", &x, &z), 2)
+        << report;
+    EXPECT_TRUE(x >= 8 && x <= 24 && z >= 12 && z <= 19) << x << "," << z << " is off the zone";
+    size_t at = heading;
+    for (const char* line : {"| Zoned: ", "| Altitude: ", "| Land value, intrinsic: ",
+                             "| Slope: ", "| Powered: no", "| Watered: no",
+                             "| Desirability equation for R$"})
+    {
+        const size_t found = report.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after the heading, in order\n" << report;
+        if (found != std::string::npos)
+            at = found;
+    }
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
 // The port zones' dialogs as their layouts place them: the label of the first figure's row
 // ("Passengers" or "Freight"), and the OK and Cancel buttons.
 constexpr Uint32 kPortDialogLabel[4] = {182, 80, 360, 98};
@@ -4805,7 +4896,32 @@ namespace
 constexpr Uint32 kRouteLegendLeft = 640 - 176 - 2, kRouteLegendTop = 2;
 constexpr Uint32 kRouteLegendFoldX = kRouteLegendLeft + 157, kRouteLegendFoldY = 17;
 constexpr Uint32 kRouteLegendUnfoldX = 640 - 2 - 45, kRouteLegendUnfoldY = 15;
+// The legend's second toggle, the cars'.
+constexpr Uint32 kRouteLegendCarsX = kRouteLegendLeft + 88, kRouteLegendCarsY = 60;
 
+// The pixels of the view, left of the legend and above the panels, but for the room the road's
+// tip may take above the pointer at (300, 380), where the shot is the cars' route colour (a
+// strong green) and the other is not.
+size_t RouteCarPixels(const sScreen& shot, const sScreen& other)
+{
+    const auto green = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return g > 150 && g > r + 90 && g > b + 90;
+    };
+    size_t count = 0;
+    for (Uint32 y = 0; y < 425; ++y)
+        for (Uint32 x = 0; x < 495; ++x)
+        {
+            const bool view = y < 300 ? x < 460 : x >= 205 && !(x >= 220 && x < 400 && y < 378);
+            count += view && green(shot.At(x, y)) && !green(other.At(x, y));
+        }
+    return count;
+}
+
+// A street of homes, shops and works with a power plant and a home placed beside it, grown until
+// cars drive and then paused, the view close over the placed home: the traffic query's hovers
+// and clicks, the legend folded and back, and last a click on the busy road.
 const sGameRunResult& TrafficQueryRun()
 {
     static const sGameRunResult result = [] {
@@ -4817,11 +4933,20 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
             "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 4000)\n"
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  if cars > 2 then break end\n"
+            "end\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
             "vyrapp.Zoom5()\n"
@@ -4846,7 +4971,16 @@ const sGameRunResult& TrafficQueryRun()
                    "xdotool mousemove " + std::to_string(kRouteLegendUnfoldX) + " " +
                    std::to_string(kRouteLegendUnfoldY) +
                    "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot unfolded\n";
+                   "shoot unfolded\n"
+                   // The busy road's own traffic.
+                   "xdotool mousemove 290 370; sleep 0.5\n"
+                   "xdotool mousemove 300 380; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot routes\n"
+                   // The legend's toggle of the cars.
+                   "xdotool mousemove " + std::to_string(kRouteLegendCarsX) + " " +
+                   std::to_string(kRouteLegendCarsY) +
+                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot nocars\n";
         return RunGame(run);
     }();
     return result;
@@ -4916,6 +5050,40 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
     EXPECT_GT(captions, 2000u) << "no toggles";
     // Folded, the button keeps the corner.
     EXPECT_EQ(folded.At(640 - 2 - 88, 3), kPlayPanelFill) << std::hex << folded.At(640 - 2 - 88, 3);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// In the grown city, paused, a click of the traffic query on the busy road draws the lines of
+// the trips through it along the road in the cars' green, over the still picture; the legend's
+// toggle of the cars takes them away again.
+TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
+{
+    const sGameRunResult& result = TrafficQueryRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, routes;
+    ASSERT_TRUE(before.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
+    EXPECT_GT(RouteCarPixels(routes, before), 300u) << "no route lines along the road";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// With the routes through the road shown, the legend's "Cars" toggle switches the cars' trips
+// off: their lines go and the view is as it was before the click.
+TEST(PlayTest, TheTrafficQuerysLegendTogglesTheCarsRoutesOff)
+{
+    const sGameRunResult& result = TrafficQueryRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, routes, off;
+    ASSERT_TRUE(before.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
+    ASSERT_TRUE(off.Read(folder / "nocars.ppm")) << result.log;
+    ASSERT_GT(RouteCarPixels(routes, before), 300u) << "no route lines to switch off";
+    EXPECT_LT(RouteCarPixels(off, before), 20u) << "the cars' lines stay";
+    EXPECT_GT(RouteCarPixels(routes, off), 300u);
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -6,7 +6,9 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/cVYRQueryTool.h"
+#include "render/VYRCurrentView.h"
 #include "render/overlays/cVYRCellOverlay.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/VYRTripRequest.h"
@@ -629,6 +631,30 @@ TEST_F(TrafficRoutes, AClickedBuildingShowsTheTripsThroughItsLot)
     tool->DoControlMessage(changed.get());
     EXPECT_EQ(Alphas(), (std::set<Uint32>{147, 174}));
     EXPECT_FLOAT_EQ(tool->GetRouteOverlay()->GetWidth(), 1.4f);
+}
+
+// A paused city's view draws no frame by itself: showing the lines and taking them away each
+// ask the renderer for a whole new frame.
+TEST_F(TrafficRoutes, ShownOrDroppedRoutesRedrawTheStillView)
+{
+    cIVYROccupant& shop = Building(6, 11, {0x1001});
+    TripsOf(shop) = {Trip({{6, 10, 1}, {7, 10, 1}}, 0, 0)};
+    cKWRefPtr<cVYR3DRender> shown(new cVYR3DRender());
+    VYRSetCurrent3DRender(shown.get());
+    Start(1);
+    HoverOver(&shop);
+    EXPECT_FALSE(shown->IsFullRedrawPending());
+    EXPECT_TRUE(tool->OnMouseDown(8, 8, 0));
+    ASSERT_NE(tool->GetRouteOverlay(), nullptr);
+    EXPECT_TRUE(shown->IsRenderHook(tool->GetRouteOverlay()));
+    EXPECT_TRUE(shown->IsFullRedrawPending()) << "the lines wait for something to move";
+    cKWRefPtr<cVYR3DRender> dropped(new cVYR3DRender());
+    VYRSetCurrent3DRender(dropped.get());
+    HoverOver(nullptr);
+    EXPECT_FALSE(tool->ShowRoutesOfPick());
+    EXPECT_EQ(tool->GetRouteOverlay(), nullptr);
+    EXPECT_TRUE(dropped->IsFullRedrawPending()) << "the lines stay until something moves";
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(TrafficRoutes, AClickedPieceWidensToItsFlaggedSide)
