@@ -1143,9 +1143,10 @@ void cVYRBudgetDetailDialog::_BuildOrdinancePanel(cIKWWin* window)
     {
         const Uint8 on = simulator->IsOrdinanceOn(id) ? 1 : 0;
         mOrdinanceStates.push_back({on, on});
-        // What an ordinance brings in is booked as income, what it costs as a negative amount.
+        // The exemplar says which ordinances bring money in: the month's amount of one that is
+        // off is 0 and tells nothing.
         const cIVYROrdinance* ordinance = simulator->GetOrdinance(id);
-        const bool income = !ordinance || ordinance->GetCurrentMonthlyAmount() >= 0;
+        const bool income = !ordinance || ordinance->GetGroupFlag();
         mOrdinanceIncome.push_back(income);
         ++mSectionCount[income ? 0 : 1];
     }
@@ -1226,11 +1227,14 @@ void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
         {
             if (mOrdinanceIncome[i] != (s == 0))
                 continue;
-            const cIVYROrdinance* ordinance =
+            cIVYROrdinance* ordinance =
                 simulator ? simulator->GetOrdinance(mOrdinanceIds[i]) : nullptr;
             const bool on = mOrdinanceStates[i][1] != 0;
+            // What it comes to a month as the city stands, also for a box just ticked; a cost is
+            // negative and its section shows and sums it as a positive figure.
             const Sint64 amount =
-                DetailTimes(ordinance ? ordinance->GetCurrentMonthlyAmount() : 0, mMultiplier);
+                DetailTimes(ordinance ? ordinance->ComputeMonthlyAmount() : 0,
+                            s == 0 ? mMultiplier : -mMultiplier);
             if (on)
                 total = DetailAdd(total, amount);
             const Uint32 index = e++;

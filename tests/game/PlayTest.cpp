@@ -3239,20 +3239,27 @@ namespace
 
 // Two months of the city's days at full speed, so that the data set's ordinances are offered and
 // their amounts reckoned, then the detailed budget's ordinances button. The player ticks the
-// first ordinance and presses OK; the script, held while the dialog runs, then opens it again.
+// ordinance that costs money and presses OK; the script, held while the dialog runs, then opens
+// it again.
 struct sOrdinancesPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
     sScreen first;
+    sScreen ticked;
     sScreen again;
     bool read = false;
 };
 
-constexpr std::pair<Uint32, Uint32> kPlayOrdinanceFirstBox = {86, 217};
-constexpr std::pair<Uint32, Uint32> kPlayOrdinanceSecondBox = {86, 235};
-constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 316};
+// The check boxes of the income section's one row and of the expense section's one row below it,
+// and OK. The amounts stand right-aligned in a column ending at x 541, on each row and on each
+// section's total row.
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceIncomeBox = {86, 208};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceExpenseBox = {86, 262};
+constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 325};
+constexpr Uint32 kPlayOrdinanceAmountsLeft = 440, kPlayOrdinanceAmountsRight = 560;
+constexpr Uint32 kPlayOrdinanceIncomeTotal = 225, kPlayOrdinanceExpenseTotal = 279;
 
 const sOrdinancesPlay& OrdinancesPlay()
 {
@@ -3292,7 +3299,8 @@ const sOrdinancesPlay& OrdinancesPlay()
         run.body = "wait_file budget.bmp\n"
                    "sleep 3\n"
                    "shoot first\n" +
-                   click(kPlayOrdinanceFirstBox) + click(kPlayOrdinancesOK) +
+                   click(kPlayOrdinanceExpenseBox) + "sleep 1\nshoot ticked\n" +
+                   click(kPlayOrdinancesOK) +
                    "wait_file closed.bmp\n"
                    "sleep 3\n"
                    "shoot again\n";
@@ -3302,6 +3310,7 @@ const sOrdinancesPlay& OrdinancesPlay()
         out.log = result.log;
         out.errors = result.errors;
         out.read = out.first.Read(result.folder / "first.ppm") &&
+                   out.ticked.Read(result.folder / "ticked.ppm") &&
                    out.again.Read(result.folder / "again.ppm");
         return out;
     }();
@@ -3315,22 +3324,71 @@ size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
     return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
 }
 
+// The ink of the amounts' column on the row whose middle is y, in the expense colour (dark red)
+// or the income colour (dark green), as the number of such pixels and the leftmost one's x (0
+// for none): the paper is a light yellow, and even the glyphs' blended edges keep their hue.
+struct sPlayAmountInk
+{
+    size_t pixels = 0;
+    Uint32 left = 0;
+};
+sPlayAmountInk PlayAmountInk(const sScreen& screen, Uint32 y, bool red)
+{
+    sPlayAmountInk ink;
+    for (Uint32 x = kPlayOrdinanceAmountsRight; x-- > kPlayOrdinanceAmountsLeft;)
+        for (Uint32 row = y - 7; row <= y + 7; ++row)
+        {
+            const int pixel = static_cast<int>(screen.At(x, row));
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (red ? r - g > 50 && r - b > 50 : g - r > 40 && g - b > 40)
+            {
+                ++ink.pixels;
+                ink.left = x;
+            }
+        }
+    return ink;
+}
+
 } // namespace
 
 // The detailed budget's ordinances button once the data set's two ordinances are offered: the
-// dialog lists them with their check boxes, both off; the player ticks the first and presses OK,
-// and the dialog opened again shows it on.
+// dialog lists the one that brings money in under income and the one that costs under expenses,
+// both off, with empty amounts and totals of 0. Ticking the cost shows its amount in red on its
+// row under the expense header, and the expense total grows by it; OK enacts it, and the dialog
+// opened again shows it on with its amount.
 TEST(PlayTest, TheOrdinancesDialogListsTheDataSetsOrdinancesAndOKEnactsTheTickedOne)
 {
     const sOrdinancesPlay& play = OrdinancesPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
-    EXPECT_GT(PlayDarkPixels(play.first, 128, 210, 240, 242), 60u) << "the ordinances' names";
-    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceFirstBox), 0u) << "the first box is ticked";
-    EXPECT_EQ(PlayBoxInk(play.first, kPlayOrdinanceSecondBox), 0u) << "the second box is ticked";
-    EXPECT_GT(PlayBoxInk(play.again, kPlayOrdinanceFirstBox), 4u) << "OK did not enact it";
-    EXPECT_EQ(PlayBoxInk(play.again, kPlayOrdinanceSecondBox), 0u) << "the second was enacted";
+    const Uint32 incomeRow = kPlayOrdinanceIncomeBox.second;
+    const Uint32 expenseRow = kPlayOrdinanceExpenseBox.second;
+    for (Uint32 row : {incomeRow, expenseRow})
+        EXPECT_GT(PlayDarkPixels(play.first, 128, row - 7, 240, row + 7), 30u) << "a name " << row;
+    for (const auto& box : {kPlayOrdinanceIncomeBox, kPlayOrdinanceExpenseBox})
+        EXPECT_EQ(PlayBoxInk(play.first, box), 0u) << "ticked at " << box.second;
+    for (const sScreen* shot : {&play.first, &play.ticked})
+    {
+        EXPECT_EQ(PlayAmountInk(*shot, incomeRow, false).pixels, 0u) << "the income row is off";
+        EXPECT_GT(PlayAmountInk(*shot, kPlayOrdinanceIncomeTotal, false).pixels, 10u)
+            << "the income total";
+    }
+    EXPECT_EQ(PlayAmountInk(play.first, expenseRow, true).pixels, 0u) << "the cost is off";
+    const sPlayAmountInk total = PlayAmountInk(play.first, kPlayOrdinanceExpenseTotal, true);
+    ASSERT_GT(total.pixels, 10u) << "the expense total";
+
+    EXPECT_GT(PlayBoxInk(play.ticked, kPlayOrdinanceExpenseBox), 4u) << "the tick";
+    const sPlayAmountInk cost = PlayAmountInk(play.ticked, expenseRow, true);
+    EXPECT_GT(cost.pixels, 20u) << "the cost's amount on its row";
+    // Its two digits for the total's one.
+    const sPlayAmountInk grown = PlayAmountInk(play.ticked, kPlayOrdinanceExpenseTotal, true);
+    EXPECT_GT(grown.pixels, total.pixels);
+    EXPECT_LT(grown.left + 3, total.left) << "the total takes the cost in";
+
+    EXPECT_GT(PlayBoxInk(play.again, kPlayOrdinanceExpenseBox), 4u) << "OK did not enact it";
+    EXPECT_EQ(PlayBoxInk(play.again, kPlayOrdinanceIncomeBox), 0u) << "the income one was enacted";
+    EXPECT_EQ(PlayAmountInk(play.again, expenseRow, true).left, cost.left) << "its amount again";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -10729,6 +10787,100 @@ TEST(PlayTest, ThePowerDetailDrawsThePlantsName)
     EXPECT_GT(PlayDarkPixels(play.detail, 28, 228, 110, 244), 20u) << "the plant's name";
     EXPECT_GT(PlayDarkPixels(play.detail, 28, 210, 110, 222), 10u) << "the column's caption";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The power plant's row in the power department's detail as above, with the camera first sent
+// far from the plant; then a click on the plant's name, and Escape twice to close the detail and
+// the table. Where the camera looks is read through the net command port before the budget
+// opens and after the dialogs closed.
+const sGameRunResult& PlantCameraRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-plant-camera";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 50, 50)\n"
+                  "vyrapp.TakeSnapshot(\"away_\" .. lot .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"budget.go\") do coroutine.yield() end\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac508\")\n"
+                  "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n";
+        run.body = "target() {\n"
+                   "  i=0\n"
+                   "  until net_command 'GetViewTarget\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
+                   "    sleep 0.5; i=$((i + 1))\n"
+                   "  done\n"
+                   "}\n"
+                   "wait_file 'away_*.bmp'\n"
+                   "sleep 2\n"
+                   "target away\n"
+                   "touch \"$folder/budget.go\"\n"
+                   "wait_file table.bmp\n"
+                   "sleep 4\n"
+                   "xdotool mousemove 88 234; sleep 0.5\n"
+                   "xdotool click 1; sleep 3\n"
+                   "shoot detail\n"
+                   "xdotool mousemove 60 236; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot moved\n"
+                   "xdotool key Escape; sleep 1\n"
+                   "xdotool key Escape\n"
+                   "wait_file closed.bmp\n"
+                   "sleep 2\n"
+                   "shoot closed\n"
+                   "target there\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPlantCameraRunPrefetched = PrefetchPlay([] { PlantCameraRun(); });
+
+} // namespace
+
+// A click on the plant's name in the power department's detail sends the camera from far away
+// to the plant's lot (3 by 3 cells from cell 22, 16); the dialogs stay open until closed.
+TEST(PlayTest, AClickOnABuildingsNameInTheDepartmentDetailMovesTheCameraThere)
+{
+    const sGameRunResult& result = PlantCameraRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen detail, moved;
+    ASSERT_TRUE(detail.Read(result.folder / "detail.ppm")) << result.log;
+    ASSERT_TRUE(moved.Read(result.folder / "moved.ppm")) << result.log;
+    EXPECT_GT(PlayDarkPixels(detail, 28, 228, 110, 244), 20u) << "the plant's name";
+    EXPECT_GT(PlayDarkPixels(moved, 28, 228, 110, 244), 20u) << "the detail stays open";
+    const std::optional<std::array<float, 3>> from =
+        ViewTarget(ReadAll(result.folder / "away.txt"));
+    const std::optional<std::array<float, 3>> to =
+        ViewTarget(ReadAll(result.folder / "there.txt"));
+    ASSERT_TRUE(from && to) << ReadAll(result.folder / "away.txt") << "\n"
+                            << ReadAll(result.folder / "there.txt") << "\n"
+                            << result.log;
+    EXPECT_EQ((*from)[0], 808.0f);
+    EXPECT_EQ((*from)[2], 808.0f);
+    EXPECT_GE((*to)[0], 22 * 16.0f) << (*to)[0];
+    EXPECT_LE((*to)[0], 25 * 16.0f) << (*to)[0];
+    EXPECT_GE((*to)[2], 16 * 16.0f) << (*to)[2];
+    EXPECT_LE((*to)[2], 19 * 16.0f) << (*to)[2];
+    ExpectCleanRun(result.log, result.errors);
 }
 
 namespace

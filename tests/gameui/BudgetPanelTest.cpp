@@ -3,6 +3,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRCOMDirector.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -30,6 +31,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -37,11 +39,13 @@
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
@@ -119,6 +123,8 @@ public:
     cIKWPropertyHolder* GetPropertyHolder() override { return nullptr; }
     bool IsOn() const override { return on; }
     Sint64 GetCurrentMonthlyAmount() const override { return amount; }
+    Sint64 ComputeMonthlyAmount() override { return amount; }
+    bool GetGroupFlag() const override { return amount >= 0; }
     Uint32 id;
     Sint64 amount;
     bool on;
@@ -1985,8 +1991,8 @@ TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
                     EXPECT_EQ(Text(dialog, 0xabcde04), Money(10)) << "on";
                     EXPECT_EQ(Text(dialog, 0xabcde06), "") << "off";
                     EXPECT_EQ(Text(dialog, 0xabcde16), Money(10 + 12 + 14 + 16 + 18 + 20));
-                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(-40)) << "the cost";
-                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(-40));
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(40)) << "the cost";
+                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(40));
                     EXPECT_TRUE(Shown(dialog, kBudgetDetailFirstDownID));
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID));
                     Press(dialog, kBudgetDetailFirstDownID);
@@ -2033,6 +2039,70 @@ TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
                 }});
     Click(0xaa3ac501);
     EXPECT_TRUE(ordinances.switched.empty());
+}
+
+// The data set's two ordinances under the city's own ordinance simulator, offered and both off:
+// the one that brings money in stands under income, the one that costs under expenses. A ticked
+// box shows what the ordinance comes to a month at once, a cost as a positive figure, and OK
+// enacts it, so that the next month books that amount.
+TEST_F(BudgetDetail, TheDataSetsOrdinancesStandInTheirSectionsWithTheirMonthsAmounts)
+{
+    cExemplarServices data(frameWork);
+    for (const char* instance : {"a2bf1ddc", "a2bf1e43"})
+    {
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/exemplars/ordinances/" + instance +
+                         ".txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << instance;
+        data.segment->Put({kKWExemplarType, 0xe7e2c2db, Uint32(std::stoul(instance, nullptr, 16))},
+                          TextBytes(text.str()));
+    }
+    com.then = [](Uint32 classId, Uint32 iid, void** out)
+    { return VYRGetCOMDirector().GetClassObject(classId, iid, out); };
+    cKWRefPtr<cVYROrdinanceSimulator> simulator(new cVYROrdinanceSimulator());
+    gVYRCachedCitySubsystems[kVYRSubsystemOrdinanceSimulator] = simulator.get();
+    simulator->Init();
+    const auto deliver = [&](Uint32 type)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        static_cast<cIKWMessageTarget*>(simulator.get())->DoMessage(message);
+    };
+    deliver(kVYRMessageZurBegin);
+    constexpr Uint32 kWatch = 0xa2bf1ddc;
+    constexpr Uint32 kParking = 0xa2bf1e43;
+    ASSERT_EQ(simulator->GetAvailableOrdinanceCount(), 2u);
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    // Title, income headers, one row (box 300), its total; expense headers, one
+                    // row (box 301), its total.
+                    EXPECT_EQ(Text(dialog, 0xabcde03), "Parking fees");
+                    EXPECT_EQ(Text(dialog, 0xabcde09), "Neighbourhood watch");
+                    for (Uint32 amount : {0xabcde04, 0xabcde0a})
+                        EXPECT_EQ(Text(dialog, amount), "") << std::hex << amount << ": off";
+                    EXPECT_EQ(Text(dialog, 0xabcde06), Money(0));
+                    EXPECT_EQ(Text(dialog, 0xabcde0c), Money(0));
+                    EXPECT_EQ(Colour(0xabcde0a), kRed);
+                    cKWRefPtr<cIKWWinBtn> box;
+                    ASSERT_TRUE(dialog->FindWindowByIDAs(301, kKWWinBtnIID, box.AsPPVoid()));
+                    box->SetChecked(true);
+                    Press(dialog, 301);
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(50));
+                    EXPECT_EQ(Text(dialog, 0xabcde0c), Money(50));
+                    EXPECT_EQ(Text(dialog, 0xabcde04), "") << "the income row stays off";
+                    Press(dialog, 0xcd);
+                }});
+    Click(0xaa3ac509);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(simulator->IsOrdinanceOn(kWatch));
+    EXPECT_FALSE(simulator->IsOrdinanceOn(kParking));
+    deliver(kVYRMessageZurNewMonth);
+    EXPECT_EQ(simulator->GetMonthlyExpenses(), 50);
+    EXPECT_EQ(simulator->GetMonthlyIncome(), 0);
+    Settle();
+    simulator->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemOrdinanceSimulator] = &ordinances;
 }
 
 // A deal as the dialog sees it: its money a month is twice its quantity while it is active.
