@@ -6706,15 +6706,38 @@ const sGameRunResult& FireEngineRun()
                    "sleep 1\n" +
                    at(290, 185) +
                    "shoot sent\n"
-                   "sleep 4\n"
-                   "shoot coming\n"
-                   "sleep 6\n"
+                   "sleep 10\n"
                    "shoot there\n";
         return RunGame(run);
     }();
     return result;
 }
 const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
+
+// The middle of the pixels the test picks in the view, away from the disaster's red frame at the
+// edges, the control bar and the God panel with the open disaster menu; none when there are none.
+struct sPlayFound
+{
+    size_t count = 0;
+    double x = 0, y = 0;
+};
+template <typename tPick>
+sPlayFound PlayFindInView(const sScreen& screen, tPick pick)
+{
+    sPlayFound found;
+    for (Uint32 y = 10; y < 420; ++y)
+        for (Uint32 x = 10; x + 10 < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            if ((x >= 270 || y <= 220) &&
+                pick(static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                     static_cast<int>(pixel & 0xff)))
+                ++found.count, found.x += x, found.y += y;
+        }
+    if (found.count)
+        found.x /= found.count, found.y /= found.count;
+    return found;
+}
 
 } // namespace
 
@@ -6728,13 +6751,78 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0_0_4.bmp")) << result.log;
-    sScreen before, burning, sent, coming, there;
+    sScreen before, burning, sent, there;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(burning.Read(folder / "burning.ppm")) << result.log;
     ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
-    ASSERT_TRUE(coming.Read(folder / "coming.ppm")) << result.log;
     ASSERT_TRUE(there.Read(folder / "there.ppm")) << result.log;
     EXPECT_EQ(ReadAll(folder / "fires.txt").rfind("0 1", 0), 0u) << ReadAll(folder / "fires.txt");
+    // A tree's sunlit leaves are a light green, lighter than the grass; a burnt tree's twigs
+    // and trunk are grey.
+    const auto leaves = [](const sScreen& screen, Uint32 cx, Uint32 cy)
+    {
+        size_t count = 0;
+        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += r > 85 && g > r + 25 && b < r;
+            }
+        return count;
+    };
+    const auto charred = [](const sScreen& screen, Uint32 cx, Uint32 cy)
+    {
+        size_t count = 0;
+        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 25 && r < 130;
+            }
+        return count;
+    };
+    // The trees on the screen: the two in the cells east of the plant's lot, and the two three
+    // cells west of it.
+    const struct
+    {
+        Uint32 x, y;
+        bool burns;
+    } trees[] = {{392, 207, true}, {372, 245, true}, {83, 117, false}, {62, 153, false}};
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE(testing::Message() << "the tree at " << tree.x << "," << tree.y);
+        EXPECT_GT(leaves(before, tree.x, tree.y), 15u) << "no tree";
+        EXPECT_LT(charred(before, tree.x, tree.y), 5u);
+        if (tree.burns)
+        {
+            EXPECT_EQ(leaves(burning, tree.x, tree.y), 0u) << "green after the fire";
+            EXPECT_GT(charred(burning, tree.x, tree.y), 30u) << "not burnt";
+        }
+        else
+        {
+            EXPECT_GT(leaves(burning, tree.x, tree.y), 15u) << "gone";
+            EXPECT_LT(charred(burning, tree.x, tree.y), 5u) << "burnt so far off";
+        }
+    }
+    // The engine, a red box, and its yellow marker: none before; after the click, if it is in
+    // sight yet, coming down the road from the west, then on the road beside the plant, the
+    // marker over it.
+    const auto engine = [](int r, int g, int b) { return r > 170 && g < 70 && b < 70; };
+    const auto marker = [](int r, int g, int b) { return r > 200 && g > 170 && g < 240 && b < 120; };
+    EXPECT_EQ(PlayFindInView(before, engine).count, 0u);
+    EXPECT_EQ(PlayFindInView(burning, marker).count, 0u);
+    const sPlayFound leaving = PlayFindInView(sent, engine), arrived = PlayFindInView(there, engine);
+    EXPECT_TRUE(leaving.count == 0 || leaving.x < 200) << leaving.x;
+    ASSERT_GT(arrived.count, 20u) << "no engine at the plant";
+    EXPECT_GT(arrived.x, 250);
+    EXPECT_LT(arrived.x, 420);
+    EXPECT_LT(arrived.y, 160) << "not on the road by the plant";
+    const sPlayFound label = PlayFindInView(there, marker);
+    ASSERT_GT(label.count, 100u) << "no marker";
+    EXPECT_NEAR(label.x, arrived.x, 60);
+    EXPECT_LT(label.y, arrived.y);
     ExpectCleanRun(result.log, result.errors);
 }
 
