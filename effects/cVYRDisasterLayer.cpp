@@ -10,6 +10,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 
 #include <algorithm>
@@ -136,13 +137,84 @@ bool cVYRFireDisasterManager::IgniteAt(Sint32 cellX, Sint32 cellZ, Uint32, Uint3
     cIVYROccupantManager* occupants = DisasterOccupants();
     if (!occupants || !DisasterCellInCity(cellX, cellZ))
         return false;
-    // Only a building burns; an empty cell has nothing to catch.
+    // A building carries a fire; flora only burns, and an empty cell has nothing to catch.
     cKWRefPtr<cIVYROccupant> building;
     if (!occupants->GetOccupantInCellOfType(building.AsOutParam(), cellX, cellZ,
                                             kVYROccupantTypeBuilding) ||
         !building)
-        return false;
+        return mLayer.IsEnabled() && _BurnFlora(cellX, cellZ, cellX, cellZ);
     return _Burn(building.get(), cellX, cellZ, strength);
+}
+
+bool cVYRFireDisasterManager::_BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
+{
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+    if (!occupants || !flora)
+        return false;
+    const Sint32 minimum[2] = {x0, z0};
+    const Sint32 maximum[2] = {x1, z1};
+    cVYROccupantRefList plants;
+    occupants->GetOccupantsInCellRectOfType(plants, minimum, maximum, kVYROccupantTypeFlora,
+                                            0xffffffffu);
+    bool burnt = false;
+    for (const auto& plant : plants)
+        burnt = flora->BurnFlora(plant.get()) || burnt;
+    occupants->ReleaseOccupantList(plants);
+    return burnt;
+}
+
+void cVYRFireDisasterManager::Spread()
+{
+    constexpr Float32 kEdgeInset = 0.5f;
+    const cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return;
+    // A copy: burning flora tells the city, and nothing it sets off may pull the list away.
+    const std::vector<sFire> fires = mFires;
+    for (const sFire& fire : fires)
+    {
+        cIVYROccupant* target = fire.occupant->GetTarget();
+        if (!target)
+            continue;
+        Float32 minimum[3], maximum[3];
+        target->GetBoundingBox(minimum, maximum);
+        Sint32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+        city->WorldToCell(minimum[0], minimum[2], x0, z0);
+        // The box's far sides lie on the borders of the next cells, which it does not cover.
+        city->WorldToCell(std::max(minimum[0], maximum[0] - kEdgeInset),
+                          std::max(minimum[2], maximum[2] - kEdgeInset), x1, z1);
+        _BurnFlora(std::min(x0, x1) - kSpreadCells, std::min(z0, z1) - kSpreadCells,
+                   std::max(x0, x1) + kSpreadCells, std::max(z0, z1) + kSpreadCells);
+    }
+}
+
+bool cVYRFireDisasterManager::DoMessage(cIKWMessage* message)
+{
+    if (!message || message->GetType() != kVYRMessageAnimationTick)
+        return false;
+    const Float32 ms = std::bit_cast<Float32>(message->GetData(3));
+    if (ms > 0.0f)
+        mSinceSpreadMs += ms;
+    if (mSinceSpreadMs >= kSpreadMs)
+    {
+        mSinceSpreadMs = 0.0f;
+        const cKWRefPtr<cVYRFireDisasterManager> self(this);
+        Spread();
+    }
+    return true;
+}
+
+void cVYRFireDisasterManager::_Listen(bool listen)
+{
+    if (listen == mbListening)
+        return;
+    mbListening = listen;
+    mSinceSpreadMs = 0.0f;
+    if (listen)
+        VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
+    else
+        VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
 }
 
 bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ,
@@ -171,6 +243,7 @@ bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint3
     if (mpDisaster)
         occupant->SetOriginTag(mpDisaster->GetCause());
     mFires.push_back({occupant, cellX, cellZ});
+    _Listen(true);
     if (!mpDisaster)
     {
         mpDisaster = new cVYRDisaster(kVYRDisasterKindFire, cellX, cellZ);
@@ -204,6 +277,8 @@ bool cVYRFireDisasterManager::ExtinguishAt(Sint32 cellX, Sint32 cellZ, Uint32 am
     if (cIVYROccupantManager* occupants = DisasterOccupants())
         occupants->RemoveOccupant(out.get(), false, 0);
     out->Shutdown();
+    if (mFires.empty())
+        _Listen(false);
     if (mFires.empty() && mpDisaster)
     {
         const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
@@ -221,6 +296,7 @@ void cVYRFireDisasterManager::SetFireCause(Uint32 cause)
 
 void cVYRFireDisasterManager::Clear()
 {
+    _Listen(false);
     std::vector<sFire> fires;
     fires.swap(mFires);
     cIVYROccupantManager* occupants = DisasterOccupants();

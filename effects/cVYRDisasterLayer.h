@@ -45,12 +45,19 @@ private:
 };
 
 // The fires: each a fire occupant on the building it burns, all of them one fire disaster until
-// the last is out.
-class cVYRFireDisasterManager final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+// the last is out. While fires burn it takes the animation ticks: every so often the flora on
+// and around each burning building catches and burns.
+class cVYRFireDisasterManager final : public cIVYRDisasterManager,
+                                      public cIVYRFireDisasterManager,
+                                      public cIKWMessageTarget
 {
 public:
     // The strength of a fire that a caller starts without naming one.
     static constexpr Uint32 kDefaultStrength = 100;
+    static constexpr Float32 kSpreadMs = 1500.0f;
+    // How far around a burning building's cells the flora catches.
+    static constexpr Sint32 kSpreadCells = 1;
+    static constexpr Uint32 kTickPriority = 128;
 
     explicit cVYRFireDisasterManager(cVYRDisasterLayer& layer) : mLayer(layer) {}
 
@@ -62,7 +69,8 @@ public:
     bool StartFireAtBuilding(cIVYROccupant* building) override;
     bool StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32 randomFire, Uint32, Uint32) override;
     void ForwardToInstance(Uint32 value) override { SetFireCause(value); }
-    // The building of the cell catches fire, or its fire grows by the strength.
+    // The building of the cell catches fire, or its fire grows by the strength; without a
+    // building the cell's flora burns.
     bool IgniteAt(Sint32 cellX, Sint32 cellZ, Uint32 flag, Uint32 strength) override;
     // The fire of the cell loses the amount; one left without strength goes out.
     bool ExtinguishAt(Sint32 cellX, Sint32 cellZ, Uint32 amount) override;
@@ -71,6 +79,9 @@ public:
 
     // Puts every fire out, the disaster with them.
     void Clear();
+    // The flora on and around every burning building burns now.
+    void Spread();
+    bool DoMessage(cIKWMessage* message) override;
 
 private:
     struct sFire
@@ -83,11 +94,16 @@ private:
     ~cVYRFireDisasterManager() = default;
     bool _Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ, Uint32 strength);
     sFire* _FireAt(Sint32 cellX, Sint32 cellZ);
+    // The flora of the inclusive cell rectangle burns; true when there was any.
+    static bool _BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    void _Listen(bool listen);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
     std::vector<sFire> mFires;
     cKWRefPtr<cVYRDisaster> mpDisaster;
+    bool mbListening = false;
+    Float32 mSinceSpreadMs = 0.0f;
 };
 
 // The toxic spills: a toxic occupant per contaminated cell, one disaster while any is left. While

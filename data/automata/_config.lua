@@ -35,5 +35,11 @@ automata_group = {
   police_car = {
     group_id = 0x4228,
     class_id = 0x4a222b98
+  },
+  -- The fire station's engines, which the station sends to a fire or wherever else the player
+  -- dispatches them.
+  fire_engine = {
+    group_id = 0x4202,
+    class_id = 0xaa222b83
   }
 }

@@ -149,12 +149,16 @@ TEST_F(DisasterLayer, ABurnEffectSetsTheBuildingOnFireUntilItIsPutOut)
     EXPECT_FALSE(fire->IgniteAt(-1, 4, 0, 3));
     EXPECT_EQ(fire->GetBurningFireCount(), 1u);
     EXPECT_TRUE(Told().empty());
+    // While it burns the fire takes the ticks that spread it to the flora, and lets go once out.
+    auto* spreading = static_cast<cVYRFireDisasterManager*>(fire.get());
+    EXPECT_TRUE(IsTicked(spreading, cVYRFireDisasterManager::kTickPriority));
 
     EXPECT_TRUE(fire->ExtinguishAt(3, 4, 7));
     EXPECT_EQ(flames->GetIntensity(), 1u);
     EXPECT_FALSE(fire->ExtinguishAt(5, 5, 7));
     EXPECT_TRUE(fire->ExtinguishAt(3, 4, 7));
     EXPECT_EQ(fire->GetBurningFireCount(), 0u);
+    EXPECT_FALSE(IsTicked(spreading, cVYRFireDisasterManager::kTickPriority));
     EXPECT_FALSE(Filed(3, 4, kVYROccupantTypeFire));
     EXPECT_EQ(flames->GetTarget(), nullptr);
     EXPECT_FALSE(layer->IsDisasterInProgress());

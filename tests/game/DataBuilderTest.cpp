@@ -25,6 +25,7 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -1482,9 +1483,9 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
     fs::remove_all(out);
 }
 
-// Every police station of the data set keeps cars, and a vehicle of the group the police sends
-// in peace stands ready for them, with a model of a car's size: without them the dispatch tool
-// counts no units free and a click sends nothing.
+// Every police and fire station of the data set keeps units, and a vehicle of the group its
+// simulator sends in peace stands ready for them, with a model of its size: without them the
+// dispatch tool counts no units free and a click sends nothing.
 TEST(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 {
     const fs::path out = Scratch("police-cars");
@@ -1503,47 +1504,59 @@ TEST(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
                                            cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
     ASSERT_TRUE(resources->AddSegment(base));
     {
-        // The group the police simulator asks the automata for, with no disaster under way.
-        cKWRefPtr<cVYRPoliceSimulator> police(new cVYRPoliceSimulator());
-        Uint32 group = 0, extra[3] = {}, flags = 0;
+        // The groups the simulators ask the automata for, with no disaster under way.
+        Uint32 policeGroup = 0, fireGroup = 0, extra[3] = {}, flags = 0;
         Float32 point[3] = {};
-        ASSERT_TRUE(police->GetDispatchParameters(nullptr, &group, extra, &flags, point));
-        constexpr Uint32 kPoliceRadius = 0x48d71ed2, kPoliceCars = 0x48d71ed5;
+        cKWRefPtr<cVYRPoliceSimulator> police(new cVYRPoliceSimulator());
+        ASSERT_TRUE(police->GetDispatchParameters(nullptr, &policeGroup, extra, &flags, point));
+        cKWRefPtr<cVYRFireProtectionSimulator> fire(new cVYRFireProtectionSimulator());
+        ASSERT_TRUE(fire->GetDispatchParameters(nullptr, &fireGroup, extra, &flags, point));
         constexpr Uint32 kAutomataGroups = 0xaa1dd396, kAutomataModel = 0x09c80416;
-        size_t stations = 0;
-        for (const auto& [instance, exemplar] : ExemplarsOfGroup(*resources, 0x5a4e0001))
+        const struct
         {
-            const cIKWPropertyHolder* set = exemplar->GetPropertySet();
-            if (!set->HasProperty(kPoliceRadius))
-                continue;
-            ++stations;
-            Uint32 cars = 0;
-            EXPECT_TRUE(GetPropertyUint32(set, kPoliceCars, cars)) << std::hex << instance;
-            EXPECT_GT(cars, 0u) << std::hex << instance;
-        }
-        EXPECT_GT(stations, 0u);
-        size_t vehicles = 0;
-        for (const auto& [instance, exemplar] : ExemplarsOfGroup(*resources, 0x5a4e0005))
+            const char* kind;
+            Uint32 group, radius, units;
+            Float32 width, length;
+        } kinds[] = {{"police", policeGroup, 0x48d71ed2, 0x48d71ed5, 5.0f, 10.0f},
+                     {"fire", fireGroup, 0x08f55dc2, 0x08f55dc5, 6.0f, 12.0f}};
+        for (const auto& kind : kinds)
         {
-            const cIKWPropertyHolder* set = exemplar->GetPropertySet();
-            std::vector<Uint32> groups, model;
-            if (!GetPropertyUint32Array(set, kAutomataGroups, groups) ||
-                std::find(groups.begin(), groups.end(), group) == groups.end())
-                continue;
-            ++vehicles;
-            ASSERT_TRUE(GetPropertyUint32Array(set, kAutomataModel, model));
-            ASSERT_EQ(model.size(), 3u);
-            cModelReadRig rig;
-            bool read = false;
-            const cKWRefPtr<cVYRModelResource> box =
-                rig.Read(RecordBytes(*art, {model[0], model[1], model[2]}), read);
-            ASSERT_TRUE(read) << std::hex << instance;
-            ASSERT_EQ(box->mVertexBuffers.size(), 1u);
-            const cVYRVertexBuffer& buffer = *box->mVertexBuffers[0];
-            EXPECT_FLOAT_EQ(buffer.boxMax[0] - buffer.boxMin[0], 5.0f);
-            EXPECT_FLOAT_EQ(buffer.boxMax[2] - buffer.boxMin[2], 10.0f);
+            SCOPED_TRACE(kind.kind);
+            size_t stations = 0;
+            for (const auto& [instance, exemplar] : ExemplarsOfGroup(*resources, 0x5a4e0001))
+            {
+                const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+                if (!set->HasProperty(kind.radius))
+                    continue;
+                ++stations;
+                Uint32 units = 0;
+                EXPECT_TRUE(GetPropertyUint32(set, kind.units, units)) << std::hex << instance;
+                EXPECT_GT(units, 0u) << std::hex << instance;
+            }
+            EXPECT_GT(stations, 0u);
+            size_t vehicles = 0;
+            for (const auto& [instance, exemplar] : ExemplarsOfGroup(*resources, 0x5a4e0005))
+            {
+                const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+                std::vector<Uint32> groups, model;
+                if (!GetPropertyUint32Array(set, kAutomataGroups, groups) ||
+                    std::find(groups.begin(), groups.end(), kind.group) == groups.end())
+                    continue;
+                ++vehicles;
+                ASSERT_TRUE(GetPropertyUint32Array(set, kAutomataModel, model));
+                ASSERT_EQ(model.size(), 3u);
+                cModelReadRig rig;
+                bool read = false;
+                const cKWRefPtr<cVYRModelResource> box =
+                    rig.Read(RecordBytes(*art, {model[0], model[1], model[2]}), read);
+                ASSERT_TRUE(read) << std::hex << instance;
+                ASSERT_EQ(box->mVertexBuffers.size(), 1u);
+                const cVYRVertexBuffer& buffer = *box->mVertexBuffers[0];
+                EXPECT_FLOAT_EQ(buffer.boxMax[0] - buffer.boxMin[0], kind.width);
+                EXPECT_FLOAT_EQ(buffer.boxMax[2] - buffer.boxMin[2], kind.length);
+            }
+            EXPECT_EQ(vehicles, 1u) << "vehicles of group " << std::hex << kind.group;
         }
-        EXPECT_EQ(vehicles, 1u) << "vehicles of group " << std::hex << group;
     }
     resources->RemoveSegment(base);
     frameWork.RemoveSystemService(resources);

@@ -3819,60 +3819,77 @@ TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
 namespace
 {
 
-// A police station with its two cars beside a road in an empty city, funded and run a few
-// seconds; then the police dispatch tool, and a click on the road well east of the station.
+// A station of the kind with its two units beside a road in an empty city, funded and run a
+// few seconds; then the kind's dispatch tool, and a click on the road well east of the station.
+struct sPlayDispatchKind
+{
+    const char* folder;
+    Uint32 lot;
+    const char* tool;
+    // The marker's colour over the unit: its green between these, with red high and blue low.
+    int greenLow, greenHigh;
+};
+// A police car's marker is orange, a fire engine's yellow.
+constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
+                                                "DispatchPoliceTool", 80, 190};
+constexpr sPlayDispatchKind kPlayFireDispatch{"vh-play-fire-dispatch", 0x6a4e5004,
+                                              "DispatchFireTool", 170, 240};
+
+sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
+{
+    sGameRun run;
+    run.folderName = kind.folder;
+    run.pointer = true;
+    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+              "vyrapp.GameDelay(\"time\", 1000)\n"
+              "vyrapp.SetCityEstablished(true)\n"
+              "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+              "local lot = vyrapp.PlaceLot(" + std::to_string(kind.lot) + ", 30, 34, 0)\n"
+              "vyrapp.ZurSpeedFast()\n"
+              "vyrapp.GameDelay(\"time\", 3000)\n"
+              "vyrapp.ZurSpeedMedium()\n"
+              "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+              "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+              // No delay after the tool: the script's wait would take the view's focus.
+              "vyrapp." + std::string(kind.tool) + "()\n"
+              "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+    run.body = "wait_file 'ready_*.bmp'\n"
+               "sleep 2\n"
+               "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
+               "shoot before\n"
+               "touch \"$folder/tool.go\"\n"
+               "wait_file tool.bmp\n"
+               "sleep 1\n"
+               "shoot tip\n"
+               "xdotool click 1\n"
+               "sleep 1\n"
+               "shoot sent\n"
+               "sleep 3\n"
+               "shoot driving\n"
+               "sleep 4\n"
+               "shoot later\n";
+    return RunGame(run);
+}
 const sGameRunResult& PoliceDispatchRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-police-dispatch";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 3000)\n"
-            "vyrapp.ZurSpeedMedium()\n"
-            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-            // No delay after the tool: the script's wait would take the view's focus.
-            "vyrapp.DispatchPoliceTool()\n"
-            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file 'ready_*.bmp'\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
-                   "shoot before\n"
-                   "touch \"$folder/tool.go\"\n"
-                   "wait_file tool.bmp\n"
-                   "sleep 1\n"
-                   "shoot tip\n"
-                   "xdotool click 1\n"
-                   "sleep 1\n"
-                   "shoot sent\n"
-                   "sleep 3\n"
-                   "shoot driving\n"
-                   "sleep 4\n"
-                   "shoot later\n";
-        return RunGame(run);
-    }();
+    static const sGameRunResult result = StationDispatchRun(kPlayPoliceDispatch);
     return result;
 }
 const bool kPoliceDispatchRunPrefetched = PrefetchPlay([] { PoliceDispatchRun(); });
-
-} // namespace
-
-// With the police dispatch tool picked over a station with two cars, the tip counts two units
-// free; a click on the road sends one, the tip counting one, and the car's orange marker leaves
-// the station and travels along the road toward the clicked place. Before, no marker is up.
-TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
+const sGameRunResult& FireDispatchRun()
 {
-    const sGameRunResult& result = PoliceDispatchRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    static const sGameRunResult result = StationDispatchRun(kPlayFireDispatch);
+    return result;
+}
+const bool kFireDispatchRunPrefetched = PrefetchPlay([] { FireDispatchRun(); });
+
+// With the kind's dispatch tool picked over a station with two units, the tip counts two units
+// free; a click on the road sends one, the tip counting one, and the unit's marker leaves the
+// station and travels along the road toward the clicked place. Before, no marker is up.
+void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
+                                                   const sPlayDispatchKind& kind)
+{
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0.bmp")) << "the station was not placed: " << result.log;
     sScreen before, tip, sent, driving, later;
@@ -3883,13 +3900,13 @@ TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
     ASSERT_TRUE(later.Read(folder / "later.ppm")) << result.log;
     // The clicked place on the road, and the station's place on the screen, west of it.
     constexpr Uint32 kClickX = 395, kStationX = 305;
-    // The middle of the marker's orange in the view above the panels; none when there is none.
+    // The middle of the marker's colour in the view above the panels; none when there is none.
     struct sMarker
     {
         size_t count = 0;
         double x = 0, y = 0;
     };
-    const auto marker = [](const sScreen& screen)
+    const auto marker = [&kind](const sScreen& screen)
     {
         sMarker found;
         for (Uint32 y = 0; y < 300; ++y)
@@ -3897,7 +3914,7 @@ TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
             {
                 const Uint32 pixel = screen.At(x, y);
                 const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                if (r > 200 && g > 80 && g < 190 && b < 120)
+                if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
                     ++found.count, found.x += x, found.y += y;
             }
         if (found.count)
@@ -3929,6 +3946,24 @@ TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
     EXPECT_GT(third.x, second.x + 10);
     EXPECT_LT(third.x, kClickX + 10);
     ExpectCleanRun(result.log, result.errors);
+}
+
+} // namespace
+
+TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
+{
+    const sGameRunResult& result = PoliceDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    ExpectAUnitSentFromTheStationToTheClickedRoad(result, kPlayPoliceDispatch);
+}
+
+TEST(PlayTest, TheFireDispatchToolSendsAnEngineFromTheStationToTheClickedRoad)
+{
+    const sGameRunResult& result = FireDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    ExpectAUnitSentFromTheStationToTheClickedRoad(result, kPlayFireDispatch);
 }
 
 namespace
@@ -7089,6 +7124,185 @@ TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
     };
     EXPECT_EQ(red(before), 0u);
     EXPECT_GT(red(after), 1500u) << "no disaster frame";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A fire station and a power plant beside a road, trees beside the plant and farther east, and
+// the view close on the plant. The player sets the plant on fire from the God panel's disaster
+// menu, and a while later picks the fire dispatch tool and clicks on the burning plant.
+const sGameRunResult& FireEngineRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-fire-engine";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+                  "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
+                  "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
+                  // The plant's lot covers cells 37 to 39 each way: two trees in the cells
+                  // beside it, east, and two three cells west of it.
+                  "for _, x in ipairs({648, 552}) do\n"
+                  "  for _, z in ipairs({552, 568}) do\n"
+                  "    vyrapp.PlaceFlora(0x7a4a0101, x, z)\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.ZurSpeedMedium()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 39, 35)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(station) .. \"_\" .. tostring(plant) ..\n"
+                  "                    \"_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  "vyrapp.DispatchFireTool()\n"
+                  "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
+        };
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n" +
+                   at(53, 450) +
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n" +
+                   at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
+                   at(290, 185) +
+                   "xdotool mousemove 400 455; sleep 3\n"
+                   "shoot burning\n"
+                   "net_command 'GetOccupantCount Fire\\n' \"$folder/fires.txt\"\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file tool.bmp\n"
+                   "sleep 1\n" +
+                   at(290, 185) +
+                   "shoot sent\n"
+                   "sleep 10\n"
+                   "shoot there\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
+
+// The middle of the pixels the test picks in the view, away from the disaster's red frame at the
+// edges, the control bar and the God panel with the open disaster menu; none when there are none.
+struct sPlayFound
+{
+    size_t count = 0;
+    double x = 0, y = 0;
+};
+template <typename tPick>
+sPlayFound PlayFindInView(const sScreen& screen, tPick pick)
+{
+    sPlayFound found;
+    for (Uint32 y = 10; y < 420; ++y)
+        for (Uint32 x = 10; x + 10 < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            if ((x >= 270 || y <= 220) &&
+                pick(static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                     static_cast<int>(pixel & 0xff)))
+                ++found.count, found.x += x, found.y += y;
+        }
+    if (found.count)
+        found.x /= found.count, found.y /= found.count;
+    return found;
+}
+
+} // namespace
+
+// The plant set on fire from the disaster menu burns the trees in the cells beside it, and not
+// the trees farther off; the fire dispatch tool's click on the burning plant sends an engine
+// from the station down the road, its yellow marker coming to the plant.
+TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
+{
+    const sGameRunResult& result = FireEngineRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    EXPECT_TRUE(fs::exists(folder / "ready_0_0_4.bmp")) << result.log;
+    sScreen before, burning, sent, there;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(burning.Read(folder / "burning.ppm")) << result.log;
+    ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
+    ASSERT_TRUE(there.Read(folder / "there.ppm")) << result.log;
+    EXPECT_EQ(ReadAll(folder / "fires.txt").rfind("0 1", 0), 0u) << ReadAll(folder / "fires.txt");
+    // A tree's sunlit leaves are a light green, lighter than the grass; a burnt tree's twigs
+    // and trunk are grey.
+    const auto leaves = [](const sScreen& screen, Uint32 cx, Uint32 cy)
+    {
+        size_t count = 0;
+        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += r > 85 && g > r + 25 && b < r;
+            }
+        return count;
+    };
+    const auto charred = [](const sScreen& screen, Uint32 cx, Uint32 cy)
+    {
+        size_t count = 0;
+        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 25 && r < 130;
+            }
+        return count;
+    };
+    // The trees on the screen: the two in the cells east of the plant's lot, and the two three
+    // cells west of it.
+    const struct
+    {
+        Uint32 x, y;
+        bool burns;
+    } trees[] = {{392, 207, true}, {372, 245, true}, {83, 117, false}, {62, 153, false}};
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE(testing::Message() << "the tree at " << tree.x << "," << tree.y);
+        EXPECT_GT(leaves(before, tree.x, tree.y), 15u) << "no tree";
+        EXPECT_LT(charred(before, tree.x, tree.y), 5u);
+        if (tree.burns)
+        {
+            EXPECT_EQ(leaves(burning, tree.x, tree.y), 0u) << "green after the fire";
+            EXPECT_GT(charred(burning, tree.x, tree.y), 30u) << "not burnt";
+        }
+        else
+        {
+            EXPECT_GT(leaves(burning, tree.x, tree.y), 15u) << "gone";
+            EXPECT_LT(charred(burning, tree.x, tree.y), 5u) << "burnt so far off";
+        }
+    }
+    // The engine, a red box, and its yellow marker: none before; after the click, if it is in
+    // sight yet, coming down the road from the west, then on the road beside the plant, the
+    // marker over it.
+    const auto engine = [](int r, int g, int b) { return r > 170 && g < 70 && b < 70; };
+    const auto marker = [](int r, int g, int b) { return r > 200 && g > 170 && g < 240 && b < 120; };
+    EXPECT_EQ(PlayFindInView(before, engine).count, 0u);
+    EXPECT_EQ(PlayFindInView(burning, marker).count, 0u);
+    const sPlayFound leaving = PlayFindInView(sent, engine), arrived = PlayFindInView(there, engine);
+    EXPECT_TRUE(leaving.count == 0 || leaving.x < 200) << leaving.x;
+    ASSERT_GT(arrived.count, 20u) << "no engine at the plant";
+    EXPECT_GT(arrived.x, 250);
+    EXPECT_LT(arrived.x, 420);
+    EXPECT_LT(arrived.y, 160) << "not on the road by the plant";
+    const sPlayFound label = PlayFindInView(there, marker);
+    ASSERT_GT(label.count, 100u) << "no marker";
+    EXPECT_NEAR(label.x, arrived.x, 60);
+    EXPECT_LT(label.y, arrived.y);
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -1,7 +1,14 @@
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYRToxicOccupant.h"
+#include "effects/cVYRDisasterLayer.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/simulation/FloraFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace
 {
@@ -164,6 +171,76 @@ TEST_F(FloraLife, FloraRemovedOtherwiseLeavesTheQueueAndUnfiledFloraCannotBurn)
     cKWRefPtr<cVYRFloraOccupant> loose(new cVYRFloraOccupant());
     EXPECT_FALSE(simulator.BurnFlora(loose.get()));
     EXPECT_FALSE(simulator.BurnFlora(nullptr));
+}
+
+// The game's own fire disaster over the flora simulator: a while after a building catches
+// fire, the flora on the cells around it burns, and no flora farther out; a fire set on a cell
+// of flora with no building burns that flora alone and leaves no fire; once the fire is out, new
+// flora beside the building stays green.
+TEST_F(FloraLife, TheFireBurnsTheFloraBesideABurningBuildingAndWhereItIsSet)
+{
+    Plant(kOak, With({kNoSeeds}));
+    cVYRFloraSimulator& life = Begin();
+    cKWRefPtr<cIVYRDisasterLayer> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRDisasterLayerCID, kVYRDisasterLayerIID,
+                                                   made.AsPPVoid()));
+    const cKWRefPtr<cVYRDisasterLayer> layer(static_cast<cVYRDisasterLayer*>(made.get()));
+    ASSERT_TRUE(layer->Init());
+    city->subsystems[kVYRSubsystemDisasterLayer] = layer.get();
+    CacheCitySubsystems();
+    const cKWRefPtr<cIVYRFireDisasterManager> fire = VYRGetFireDisasterManager(layer.get());
+    ASSERT_TRUE(fire);
+    auto& spreading = static_cast<cVYRFireDisasterManager&>(*fire);
+    const auto tick = [&spreading](Float32 ms)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAnimationTick);
+        message->SetData(3, std::bit_cast<Uint32>(ms));
+        spreading.DoMessage(message);
+    };
+    const auto burnt = [](cIVYRFloraOccupant* plant)
+    {
+        return plant->GetTypeID() == cVYRFloraSimulator::kBurntTypeID &&
+               plant->GetGrowthStage() == 3;
+    };
+    // The building stands on cells 10 to 11; the middles of cells around it.
+    Building(10, 10, 11, 11, 0);
+    const struct
+    {
+        Sint32 cellX, cellZ;
+        bool burns;
+    } cases[] = {{9, 10, true},   {12, 11, true},  {12, 12, true},  {9, 9, true},
+                 {11, 8, false},  {13, 10, false}, {10, 13, false}, {30, 30, false}};
+    std::vector<cIVYRFloraOccupant*> plants;
+    for (const auto& c : cases)
+    {
+        plants.push_back(Planted(kOak, 16.0f * c.cellX + 8.0f, 16.0f * c.cellZ + 8.0f));
+        ASSERT_NE(plants.back(), nullptr) << c.cellX << "," << c.cellZ;
+    }
+    EXPECT_FALSE(fire->IgniteAt(20, 20, 0, 100)) << "nothing to catch on an empty cell";
+    ASSERT_TRUE(fire->IgniteAt(10, 10, 0, 100));
+    tick(1000.0f);
+    for (cIVYRFloraOccupant* plant : plants)
+        EXPECT_FALSE(burnt(plant)) << "burnt as the fire started";
+    tick(600.0f);
+    messages->ProcessQueue(1000000);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(burnt(plants[i]), cases[i].burns) << cases[i].cellX << "," << cases[i].cellZ;
+    EXPECT_EQ(life.GetBurntQueue().size(), 4u);
+    EXPECT_EQ(fire->GetBurningFireCount(), 1u);
+    // Set on the far oak's cell, the fire burns the oak and burns on nothing.
+    EXPECT_TRUE(fire->IgniteAt(30, 30, 0, 100));
+    EXPECT_TRUE(burnt(plants.back()));
+    EXPECT_EQ(fire->GetBurningFireCount(), 1u);
+    // Put out, the fire reaches no new flora.
+    ASSERT_TRUE(fire->ExtinguishAt(10, 10, 1000));
+    cIVYRFloraOccupant* late = Planted(kOak, 16.0f * 9 + 4.0f, 16.0f * 11 + 8.0f);
+    ASSERT_NE(late, nullptr);
+    tick(3000.0f);
+    EXPECT_FALSE(burnt(late));
+    // The disaster layer goes before the flora it burnt.
+    layer->Shutdown();
+    city->subsystems[kVYRSubsystemDisasterLayer] = &disasters;
+    CacheCitySubsystems();
 }
 
 TEST_F(FloraLife, TerrainChangesKeepFloraWithinAMillimetreAndMoveItWhenPreserved)
