@@ -2233,8 +2233,8 @@ const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
 // A road dragged by the pointer off the city's west edge asks whether to join the neighbour,
 // and Yes builds it; a query click on its piece on the edge then opens the road connection's
 // dialog from the data set's layout, naming what lies beyond the edge where the layout has a
-// dash (this city's west edge is the region's, so the text says there is no neighbour city),
-// and its OK button closes it.
+// dash (no city is founded beyond it in the region, so the text says there is no neighbour
+// city), and its OK button closes it.
 TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
 {
     sEdgeQueryPlay& play = EdgeQueryPlay();
