@@ -1756,8 +1756,8 @@ constexpr Uint32 kStationOkX = 317, kStationOkY = 274;
 constexpr Uint32 kStationCancelX = 414, kStationCancelY = 274;
 // Where the pointer finds the station's box with the view on the station's lot.
 constexpr Uint32 kStationX = 150, kStationY = 100;
-// A point of the funding slider right of its thumb at full funding.
-constexpr Uint32 kStationSliderX = 364, kStationSliderY = 192;
+// A point of the funding slider left of its thumb at full funding, which lowers the funding.
+constexpr Uint32 kStationSliderX = 290, kStationSliderY = 192;
 
 struct sStationQueryPlay
 {
@@ -1881,6 +1881,12 @@ TEST(PlayTest, AQueryClickOnThePoliceStationOpensItsWindowWhichKeepsTheTypedName
         }
     EXPECT_GT(cost, 10u) << "the cost is shown";
     EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    // The funding the slider set is the station's: opened again, the window shows its cost.
+    size_t kept = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+            kept += play.moved.At(x, y) != play.reopened.At(x, y);
+    EXPECT_LT(kept, 5u) << "the funding is kept";
     // The typed words after the name, and the same longer name in the window opened again.
     for (const sScreen* shot : {&play.typed, &play.reopened})
         EXPECT_GT(PlayDarkPixels(*shot, kStationNameTailLeft, kStationNameTop, kStationNameRight,
