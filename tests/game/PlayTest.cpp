@@ -1807,8 +1807,8 @@ sStationQueryPlay& StationQueryPlay()
                                  at(kStationX, kStationY) + "; sleep 2\nxdotool click 1\n";
         run.body = "wait_file 'station_*.bmp'\n"
                    "sleep 3\n" +
-                   at(600, 60) + "; sleep 1\nshoot before\n" + open + "wait_for window " +
-                   where + " !=\nsleep 1; shoot window\n" + at(kStationSliderX, kStationSliderY) +
+                   at(600, 60) + "; sleep 1\nshoot before\n" + open + "wait_for window " + where +
+                   " !=\nsleep 1; shoot window\n" + at(kStationSliderX, kStationSliderY) +
                    "; sleep 0.3; xdotool click 1; sleep 1\nshoot moved\n" +
                    at(kStationNameRight - 4, (kStationNameTop + kStationNameBottom) / 2) +
                    "; sleep 0.3; xdotool click 1; sleep 0.3\n"
@@ -1824,10 +1824,13 @@ sStationQueryPlay& StationQueryPlay()
             return result;
         const fs::path& folder = ran.folder;
         result.read = true;
-        for (const auto& [shot, name] :
-             {std::pair{&result.before, "before"}, {&result.window, "window"},
-              {&result.moved, "moved"}, {&result.typed, "typed"}, {&result.closed, "closed"},
-              {&result.reopened, "reopened"}, {&result.end, "end"}})
+        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
+                                         {&result.window, "window"},
+                                         {&result.moved, "moved"},
+                                         {&result.typed, "typed"},
+                                         {&result.closed, "closed"},
+                                         {&result.reopened, "reopened"},
+                                         {&result.end, "end"}})
             result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp")
@@ -1868,8 +1871,8 @@ TEST(PlayTest, AQueryClickOnThePoliceStationOpensItsWindowWhichKeepsTheTypedName
                              kStationNameBottom),
               30u)
         << "the station's name";
-    EXPECT_LT(PlayDarkPixels(play.window, kStationNameTailLeft, kStationNameTop,
-                             kStationNameRight, kStationNameBottom),
+    EXPECT_LT(PlayDarkPixels(play.window, kStationNameTailLeft, kStationNameTop, kStationNameRight,
+                             kStationNameBottom),
               5u);
     // The funding's cost, which follows the slider.
     size_t cost = 0, changed = 0;
@@ -2188,42 +2191,45 @@ sEdgeQueryPlay& EdgeQueryPlay()
                   "vyrapp.TakeSnapshot(\"query_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
         const auto at = [](Uint32 x, Uint32 y)
         { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
-        run.body =
-            "wait_file edge.bmp\n"
-            "sleep 3\n" +
-            at(kEdgeDragX + 20, kEdgeDragY) + "; sleep 0.5\n" + at(kEdgeDragX, kEdgeDragY) +
-            "; sleep 1\nshoot before\nxdotool mousedown 1; sleep 0.3\n"
-            // West on the screen is left and a little up; in small steps, so that the drag's
-            // last cell is the edge's.
-            "for i in $(seq 4 4 " +
-            std::to_string(kEdgeDragX - kEdgeOffX) + "); do xdotool mousemove $((" +
-            std::to_string(kEdgeDragX) + " - i)) $((" + std::to_string(kEdgeDragY) +
-            " - i * 27 / 96)); sleep 0.02; done\n"
-            "sleep 0.5; xdotool mouseup 1\n"
-            "wait_for question " +
-            std::to_string(kQuestionX) + " " + std::to_string(kQuestionY) + " " +
-            Hex(kQuestionFill) + " !=\nsleep 1; shoot question\n" +
-            at(kQuestionYesX, kQuestionYesY) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-            "shoot built\n"
-            "touch \"$folder/query.go\"\n"
-            "wait_file 'query_*.bmp'\n"
-            "sleep 1\n" +
-            at(kEdgeRoadX, kEdgeRoadY - 10) + "; sleep 0.5\n" + at(kEdgeRoadX, kEdgeRoadY) +
-            "; sleep 1.5\nxdotool click 1\n"
-            "wait_for dialog " +
-            std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
-            Hex(kQueryWindowFill) + " !=\nsleep 1; shoot dialog\n" +
-            at(kConnectionOkX, kConnectionOkY) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-            "shoot closed\n";
+        run.body = "wait_file edge.bmp\n"
+                   "sleep 3\n" +
+                   at(kEdgeDragX + 20, kEdgeDragY) + "; sleep 0.5\n" + at(kEdgeDragX, kEdgeDragY) +
+                   "; sleep 1\nshoot before\nxdotool mousedown 1; sleep 0.3\n"
+                   // West on the screen is left and a little up; in small steps, so that the drag's
+                   // last cell is the edge's.
+                   "for i in $(seq 4 4 " +
+                   std::to_string(kEdgeDragX - kEdgeOffX) + "); do xdotool mousemove $((" +
+                   std::to_string(kEdgeDragX) + " - i)) $((" + std::to_string(kEdgeDragY) +
+                   " - i * 27 / 96)); sleep 0.02; done\n"
+                   "sleep 0.5; xdotool mouseup 1\n"
+                   "wait_for question " +
+                   std::to_string(kQuestionX) + " " + std::to_string(kQuestionY) + " " +
+                   Hex(kQuestionFill) + " !=\nsleep 1; shoot question\n" +
+                   at(kQuestionYesX, kQuestionYesY) +
+                   "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot built\n"
+                   "touch \"$folder/query.go\"\n"
+                   "wait_file 'query_*.bmp'\n"
+                   "sleep 1\n" +
+                   at(kEdgeRoadX, kEdgeRoadY - 10) + "; sleep 0.5\n" + at(kEdgeRoadX, kEdgeRoadY) +
+                   "; sleep 1.5\nxdotool click 1\n"
+                   "wait_for dialog " +
+                   std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
+                   Hex(kQueryWindowFill) + " !=\nsleep 1; shoot dialog\n" +
+                   at(kConnectionOkX, kConnectionOkY) +
+                   "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot closed\n";
         const sGameRunResult ran = RunGame(run);
         sEdgeQueryPlay result;
         if (!TakeRun(result, ran))
             return result;
         const fs::path& folder = ran.folder;
         result.read = true;
-        for (const auto& [shot, name] :
-             {std::pair{&result.before, "before"}, {&result.question, "question"},
-              {&result.built, "built"}, {&result.dialog, "dialog"}, {&result.closed, "closed"}})
+        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
+                                         {&result.question, "question"},
+                                         {&result.built, "built"},
+                                         {&result.dialog, "dialog"},
+                                         {&result.closed, "closed"}})
             result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp")
