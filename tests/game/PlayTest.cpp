@@ -1747,6 +1747,166 @@ TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
 namespace
 {
 
+// The police station's query window, laid out where the plant's is: its name field, and the
+// right part of that field where typed words go after the name.
+constexpr Uint32 kStationNameLeft = 276, kStationNameTop = 148, kStationNameRight = 456,
+                 kStationNameBottom = 166;
+constexpr Uint32 kStationNameTailLeft = 352;
+constexpr Uint32 kStationOkX = 317, kStationOkY = 274;
+constexpr Uint32 kStationCancelX = 414, kStationCancelY = 274;
+// Where the pointer finds the station's box with the view on the station's lot.
+constexpr Uint32 kStationX = 150, kStationY = 100;
+// A point of the funding slider left of its thumb at full funding, which lowers the funding.
+constexpr Uint32 kStationSliderX = 290, kStationSliderY = 192;
+
+struct sStationQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // Before the click; the window opened; its funding slider moved; words typed after the
+    // name; closed with OK; opened again; closed with Cancel.
+    sScreen before, window, moved, typed, closed, reopened, end;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+// A city with a road and the police station beside it, run until the station stands, paused
+// with its lot in the middle of the view and the query tool picked; the snapshot is named after
+// the lot's placement. A click on the station opens its window; the funding slider is clicked,
+// " North" is typed after the name, OK closes it; a second click opens it again, and Cancel
+// closes it.
+sStationQueryPlay& StationQueryPlay()
+{
+    static sStationQueryPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-station-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  // The lot's middle, the corner its four cells share.
+                  "vyrapp.SetViewTarget(\"world\", 496, -1, 560)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"station_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
+        const std::string fill = Hex(kQueryWindowFill);
+        const std::string where =
+            std::to_string(kQueryWindowX) + " " + std::to_string(kQueryWindowY) + " " + fill;
+        const std::string open = at(kStationX, kStationY - 20) + "; sleep 0.5\n" +
+                                 at(kStationX, kStationY) + "; sleep 2\nxdotool click 1\n";
+        run.body = "wait_file 'station_*.bmp'\n"
+                   "sleep 3\n" +
+                   at(600, 60) + "; sleep 1\nshoot before\n" + open + "wait_for window " + where +
+                   " !=\nsleep 1; shoot window\n" + at(kStationSliderX, kStationSliderY) +
+                   "; sleep 0.3; xdotool click 1; sleep 1\nshoot moved\n" +
+                   at(kStationNameRight - 4, (kStationNameTop + kStationNameBottom) / 2) +
+                   "; sleep 0.3; xdotool click 1; sleep 0.3\n"
+                   "xdotool key End; xdotool type --delay 100 ' North'; sleep 1\nshoot typed\n" +
+                   at(kStationOkX, kStationOkY) + "; sleep 0.3; xdotool click 1\n" +
+                   "wait_for closed " + where + " =\nsleep 1; shoot closed\n" + open +
+                   "wait_for reopened " + where + " !=\nsleep 1; shoot reopened\n" +
+                   at(kStationCancelX, kStationCancelY) + "; sleep 0.3; xdotool click 1\n" +
+                   "wait_for end " + where + " =\nsleep 1; shoot end\n";
+        const sGameRunResult ran = RunGame(run);
+        sStationQueryPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = true;
+        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
+                                         {&result.window, "window"},
+                                         {&result.moved, "moved"},
+                                         {&result.typed, "typed"},
+                                         {&result.closed, "closed"},
+                                         {&result.reopened, "reopened"},
+                                         {&result.end, "end"}})
+            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kStationQueryPlayPrefetched = PrefetchPlay([] { StationQueryPlay(); });
+
+} // namespace
+
+// A query click on the police station opens its window from the data set's layout, with the
+// station's name in its name field and its funding slider with the monthly cost beside it;
+// moving the slider changes the cost at once. Words typed after the name stay after OK: the
+// window opened again shows the longer name, and Cancel closes it.
+TEST(PlayTest, AQueryClickOnThePoliceStationOpensItsWindowWhichKeepsTheTypedName)
+{
+    sStationQueryPlay& play = StationQueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots, std::vector<std::string>{"station_0.bmp"}) << play.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    const struct
+    {
+        const sScreen* shot;
+        bool open;
+        const char* what;
+    } shots[] = {{&play.before, false, "before"}, {&play.window, true, "window"},
+                 {&play.moved, true, "moved"},    {&play.typed, true, "typed"},
+                 {&play.closed, false, "closed"}, {&play.reopened, true, "reopened"},
+                 {&play.end, false, "end"}};
+    for (const auto& s : shots)
+        EXPECT_EQ(s.shot->At(kQueryWindowX, kQueryWindowY) == kQueryWindowFill, s.open)
+            << s.what << " " << std::hex << s.shot->At(kQueryWindowX, kQueryWindowY);
+    // The name, and nothing yet in the field's right part.
+    EXPECT_GT(PlayDarkPixels(play.window, kStationNameLeft, kStationNameTop, kStationNameTailLeft,
+                             kStationNameBottom),
+              30u)
+        << "the station's name";
+    EXPECT_LT(PlayDarkPixels(play.window, kStationNameTailLeft, kStationNameTop, kStationNameRight,
+                             kStationNameBottom),
+              5u);
+    // The funding's cost, which follows the slider.
+    size_t cost = 0, changed = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+        {
+            cost += play.window.At(x, y) != kQueryWindowFill;
+            changed += play.window.At(x, y) != play.moved.At(x, y);
+        }
+    EXPECT_GT(cost, 10u) << "the cost is shown";
+    EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    // The funding the slider set is the station's: opened again, the window shows its cost.
+    size_t kept = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+            kept += play.moved.At(x, y) != play.reopened.At(x, y);
+    EXPECT_LT(kept, 5u) << "the funding is kept";
+    // The typed words after the name, and the same longer name in the window opened again.
+    for (const sScreen* shot : {&play.typed, &play.reopened})
+        EXPECT_GT(PlayDarkPixels(*shot, kStationNameTailLeft, kStationNameTop, kStationNameRight,
+                                 kStationNameBottom),
+                  20u)
+            << (shot == &play.typed ? "typed" : "reopened");
+    size_t differing = 0;
+    for (Uint32 y = kStationNameTop; y < kStationNameBottom; ++y)
+        for (Uint32 x = kStationNameLeft; x < kStationNameRight; ++x)
+            differing += (play.typed.At(x, y) & 0x808080) != (play.reopened.At(x, y) & 0x808080);
+    EXPECT_LT(differing, 40u) << "the name kept is the one typed";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // The landfill zone's dialog as its layout places it: a point of its fill beside the title, its
 // monthly cost's row and its OK button.
 constexpr Uint32 kZoneDialogX = 180, kZoneDialogY = 100;
@@ -2063,6 +2223,141 @@ TEST(PlayTest, QueryClicksOnThePortZonesOpenTheAirportsAndTheSeaportsDialogs)
     EXPECT_NE(play.between.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
     EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
         << "Cancel closes it";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The question the road tool puts when a road reaches the city's edge, centred on the screen:
+// a point of its fill and its Yes button.
+constexpr Uint32 kQuestionFill = 0xe8ecf4;
+constexpr Uint32 kQuestionX = 170, kQuestionY = 180;
+constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
+// The road connection's dialog as its layout places it: the neighbour's name and the OK button.
+constexpr Uint32 kConnectionNameBox[4] = {366, 80, 478, 98};
+constexpr Uint32 kConnectionOkX = 434, kConnectionOkY = 248;
+// Where the pointer drags the road from, and off the city's west edge to; and where it then
+// finds the road's piece on the edge.
+constexpr Uint32 kEdgeDragX = 420, kEdgeDragY = 240, kEdgeOffX = 8;
+constexpr Uint32 kEdgeRoadX = 165, kEdgeRoadY = 168;
+
+struct sEdgeQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The view before; the question; the road built; the connection's dialog; closed by OK.
+    sScreen before, question, built, dialog, closed;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+// An empty city paused with its west edge in view and the road tool picked. The pointer drags
+// a road west off the edge and answers the question with Yes; the script then picks the query
+// tool, its snapshot named after the city's count of network pieces, and the pointer clicks the
+// road's piece on the edge. The connection's dialog is waited for and closed with OK.
+sEdgeQueryPlay& EdgeQueryPlay()
+{
+    static sEdgeQueryPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-edge-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 3, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  // No delay after the tool: the script's wait would take the view's focus.
+                  "vyrapp.RoadTool()\n"
+                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"query.go\") do coroutine.yield() end\n"
+                  "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"query_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
+        run.body = "wait_file edge.bmp\n"
+                   "sleep 3\n" +
+                   at(kEdgeDragX + 20, kEdgeDragY) + "; sleep 0.5\n" + at(kEdgeDragX, kEdgeDragY) +
+                   "; sleep 1\nshoot before\nxdotool mousedown 1; sleep 0.3\n"
+                   // West on the screen is left and a little up; in small steps, so that the drag's
+                   // last cell is the edge's.
+                   "for i in $(seq 4 4 " +
+                   std::to_string(kEdgeDragX - kEdgeOffX) + "); do xdotool mousemove $((" +
+                   std::to_string(kEdgeDragX) + " - i)) $((" + std::to_string(kEdgeDragY) +
+                   " - i * 27 / 96)); sleep 0.02; done\n"
+                   "sleep 0.5; xdotool mouseup 1\n"
+                   "wait_for question " +
+                   std::to_string(kQuestionX) + " " + std::to_string(kQuestionY) + " " +
+                   Hex(kQuestionFill) + " !=\nsleep 1; shoot question\n" +
+                   at(kQuestionYesX, kQuestionYesY) +
+                   "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot built\n"
+                   "touch \"$folder/query.go\"\n"
+                   "wait_file 'query_*.bmp'\n"
+                   "sleep 1\n" +
+                   at(kEdgeRoadX, kEdgeRoadY - 10) + "; sleep 0.5\n" + at(kEdgeRoadX, kEdgeRoadY) +
+                   "; sleep 1.5\nxdotool click 1\n"
+                   "wait_for dialog " +
+                   std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
+                   Hex(kQueryWindowFill) + " !=\nsleep 1; shoot dialog\n" +
+                   at(kConnectionOkX, kConnectionOkY) +
+                   "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot closed\n";
+        const sGameRunResult ran = RunGame(run);
+        sEdgeQueryPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = true;
+        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
+                                         {&result.question, "question"},
+                                         {&result.built, "built"},
+                                         {&result.dialog, "dialog"},
+                                         {&result.closed, "closed"}})
+            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
+
+} // namespace
+
+// A road dragged by the pointer off the city's west edge asks whether to join the neighbour,
+// and Yes builds it; a query click on its piece on the edge then opens the road connection's
+// dialog from the data set's layout, naming what lies beyond the edge where the layout has a
+// dash (no city is founded beyond it in the region, so the text says there is no neighbour
+// city), and its OK button closes it.
+TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
+{
+    sEdgeQueryPlay& play = EdgeQueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
+        << "the question " << std::hex << play.question.At(kQuestionX, kQuestionY);
+    EXPECT_NE(play.built.At(kQuestionX, kQuestionY), kQuestionFill) << "Yes answers it";
+    EXPECT_NE(play.before.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill);
+    EXPECT_EQ(play.dialog.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
+        << "the dialog " << std::hex << play.dialog.At(kZoneDialogX, kZoneDialogY);
+    EXPECT_GT(PlayDarkPixels(play.dialog, 182, 48, 300, 68), 10u) << "the title";
+    // More than the layout's dash: the name of what lies beyond.
+    EXPECT_GT(PlayDarkPixels(play.dialog, kConnectionNameBox[0], kConnectionNameBox[1],
+                             kConnectionNameBox[2], kConnectionNameBox[3]),
+              30u)
+        << "the name beyond the edge";
+    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
     ExpectCleanRun(play.log, play.errors);
 }
 
