@@ -1696,8 +1696,7 @@ bool cVYRBudgetDetailDialog::_ApplyBuildingFunding(cIKWUnknown* building, bool s
     if (!kind || !department || !department->HasOccupant(holder.get(), kind))
         return false;
     const Float32 fraction = std::isfinite(percent) ? std::max(percent, 0.0f) * 0.01f : 0.0f;
-    department->SetOccupantFunding(holder.get(), &fraction, kind);
-    return true;
+    return department->SetOccupantFunding(holder.get(), &fraction, kind);
 }
 
 // The neighbour deals

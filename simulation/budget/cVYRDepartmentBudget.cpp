@@ -479,13 +479,13 @@ void cVYRDepartmentBudget::RemoveOccupant(cIKWPropertyHolder* holder, Uint32 pur
     }
 }
 
-void cVYRDepartmentBudget::SetOccupantFunding(cIKWPropertyHolder* holder, const Float32* fraction,
+bool cVYRDepartmentBudget::SetOccupantFunding(cIKWPropertyHolder* holder, const Float32* fraction,
                                               Uint32 purpose)
 {
     sVYRBudgetItem item;
     if (!fraction || !(*fraction >= 0.0f) || *fraction > mMaximumFundingFraction ||
         !HasOccupant(holder, purpose) || !_FindItem(holder, purpose, item))
-        return;
+        return false;
     const Float32 f = *fraction;
     const Sint32 diff = DepartmentRound(static_cast<Float64>(item.cost) * f * 100.0) -
                         DepartmentRound(static_cast<Float64>(item.cost) * item.fraction * 100.0);
@@ -513,6 +513,7 @@ void cVYRDepartmentBudget::SetOccupantFunding(cIKWPropertyHolder* holder, const 
     _RecomputeLineItem(item.lineItemId);
     if (next != mFundingFraction)
         _SetFundingFraction(next, 0, false);
+    return true;
 }
 
 void cVYRDepartmentBudget::SetOccupantCost(cIKWPropertyHolder* holder, Uint32 purpose, Sint64 cost)

@@ -70,7 +70,9 @@ public:
     // this department has.
     bool AddOccupant(cIKWPropertyHolder* holder, Uint32 purpose);
     void RemoveOccupant(cIKWPropertyHolder* holder, Uint32 purpose);
-    void SetOccupantFunding(cIKWPropertyHolder* holder, const Float32* fraction, Uint32 purpose);
+    // False, changing nothing, for a fraction below 0 or above the maximum or an occupant
+    // without the purpose's item: the callers tell their own callers so.
+    bool SetOccupantFunding(cIKWPropertyHolder* holder, const Float32* fraction, Uint32 purpose);
     void SetOccupantCost(cIKWPropertyHolder* holder, Uint32 purpose, Sint64 cost);
     Float32 GetOccupantFundingFraction(cIKWPropertyHolder* holder, Uint32 purpose) const;
     Sint64 GetOccupantCost(cIKWPropertyHolder* holder, Uint32 purpose) const;

@@ -313,6 +313,5 @@ bool cVYRPowerSimulator::SetPlantFunding(cIVYROccupant* plant, const Float32* fu
         _FindPowerItem(plant, item) ? _ItemDepartment(item) : nullptr;
     if (!department)
         return false;
-    department->SetOccupantFunding(plant->GetPropertyHolder(), funding, kPowerPurpose);
-    return true;
+    return department->SetOccupantFunding(plant->GetPropertyHolder(), funding, kPowerPurpose);
 }

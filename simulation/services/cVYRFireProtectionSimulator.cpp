@@ -233,8 +233,7 @@ bool cVYRFireProtectionSimulator::SetStationFunding(cIVYROccupant* station, cons
     cVYRDepartmentBudget* department = mpBudgetSimulator->GetDepartmentBudget(item.departmentId);
     if (!department)
         return false;
-    department->SetOccupantFunding(station->GetPropertyHolder(), funding, kPurpose);
-    return true;
+    return department->SetOccupantFunding(station->GetPropertyHolder(), funding, kPurpose);
 }
 
 void cVYRFireProtectionSimulator::GetFireStations(cVYROccupantRefList& out)

@@ -362,8 +362,7 @@ bool cVYRPoliceSimulator::SetStationFunding(cIVYROccupant* station, Float32 valu
     cVYRDepartmentBudget* department = mpBudgetSimulator->GetDepartmentBudget(item.departmentId);
     if (!department)
         return false;
-    department->SetOccupantFunding(station->GetPropertyHolder(), &value, kStationItemType);
-    return true;
+    return department->SetOccupantFunding(station->GetPropertyHolder(), &value, kStationItemType);
 }
 
 bool cVYRPoliceSimulator::GetStationCost(cIVYROccupant* station, Uint32* cost)

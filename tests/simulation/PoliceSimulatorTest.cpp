@@ -191,7 +191,8 @@ TEST_F(cPoliceSimulator, BudgetOfAStationComesFromItsRecord)
     EXPECT_TRUE(police->GetStationCost(&station, &cost));
     EXPECT_FALSE(police->SetStationFunding(&station, 0.5f)) << "no such department";
     Fund(station, cVYRPoliceSimulator::kStationItemType, 0.75f, cVYRPoliceSimulator::kDepartmentID);
-    EXPECT_TRUE(police->SetStationFunding(&station, 0.5f));
+    // The department has no such occupant, so it sets nothing, and that is not reported as set.
+    EXPECT_FALSE(police->SetStationFunding(&station, 0.5f)) << "not the department's occupant";
 }
 
 TEST_F(cPoliceSimulator, StationFundingGivesTheItemsCostAndOwnFraction)

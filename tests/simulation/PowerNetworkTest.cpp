@@ -583,6 +583,11 @@ TEST_F(PowerUpkeep, TheWorstPlantsAreTheLeastFundedAndTheMostWorn)
     EXPECT_EQ(age, 50);
     oldest->Release();
     EXPECT_FALSE(power->SetPlantFunding(&Consumer(20, 20, 5), &half));
+    // Above the department's maximum: refused, and said so.
+    const Float32 tooMuch = 5.0f;
+    EXPECT_FALSE(power->SetPlantFunding(&worn, &tooMuch));
+    ASSERT_TRUE(power->GetPlantFunding(&worn, fraction));
+    EXPECT_FLOAT_EQ(fraction, 0.5f);
     (void)fresh;
 }
 
