@@ -922,6 +922,108 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.exitCode, 0) << play.log;
 }
 
+namespace
+{
+
+// The run in which the player opens a new city from its tile's balloon and the screen is taken
+// every fifth of a second from the button's click until the city's control bar shows.
+struct sLoadingPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> frames;
+};
+
+const sLoadingPlay& LoadingPlay()
+{
+    static const sLoadingPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-loading";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.body = "wait_started\n"
+                   "j=0\n"
+                   "while [ $j -lt 90 ]; do\n"
+                   "  shoot screen\n"
+                   "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY) + "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "i=0\n"
+                   "while [ $i -lt 60 ]; do\n"
+                   "  shoot frame-$(printf %02d $i)\n"
+                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
+                   " ] && break\n"
+                   "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n";
+        const sGameRunResult result = RunGame(run);
+        sLoadingPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i < 60; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%02d.ppm", i);
+            sScreen frame;
+            if (!frame.Read(result.folder / name))
+                break;
+            play.frames.push_back(std::move(frame));
+        }
+        return play;
+    }();
+    return play;
+}
+const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
+
+} // namespace
+
+// Between the region screen and the city the loading screen fills the screen: its background
+// shaded from dark at the top to lighter at the bottom, the picture of a new city's ground in the
+// middle, and over it the loader's status line with a tip below it, both light on the dark.
+// Then the city's view and its control bar take its place.
+TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
+{
+    const sLoadingPlay& play = LoadingPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.frames.empty()) << play.log;
+    const auto light = [](const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1)
+    {
+        size_t n = 0;
+        for (Uint32 y = y0; y < y1; ++y)
+            for (Uint32 x = x0; x < x1; ++x)
+            {
+                const Uint32 rgb = screen.At(x, y);
+                n += (rgb >> 16 & 0xff) > 0x80 && (rgb >> 8 & 0xff) > 0x80 && (rgb & 0xff) > 0x80;
+            }
+        return n;
+    };
+    const auto loading = [](const sScreen& screen)
+    {
+        return NearColour(screen.At(4, 2), 0x1c2a1c) && NearColour(screen.At(4, 476), 0x4a6a50) &&
+               NearColour(screen.At(636, 2), 0x1c2a1c);
+    };
+    const auto first = std::find_if(play.frames.begin(), play.frames.end(), loading);
+    ASSERT_NE(first, play.frames.end()) << "no loading screen\n" << play.log;
+    EXPECT_TRUE(Grassy(first->At(320, 150))) << std::hex << first->At(320, 150);
+    EXPECT_GT(light(*first, 200, 10, 440, 26), 100u) << "the status line";
+    EXPECT_GT(light(*first, 150, 27, 490, 40), 100u) << "the tip";
+    // The loading screen stays until the city shows, which comes last.
+    const sScreen& city = play.frames.back();
+    EXPECT_FALSE(loading(city));
+    EXPECT_EQ(city.At(6, 430), kPlayBarFill) << std::hex << city.At(6, 430);
+    ExpectCleanRun(play.log, play.errors);
+}
+
 // A button with a tip text shows it in a pale box above the button once the pointer has rested
 // on it for a moment, and takes it away a while later.
 TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
