@@ -257,6 +257,8 @@ void cVYRView3DWin::UpdateRatingMeter()
     if (!FindWindowByIDAs(kClockPanelID, kKWWinGenIID, meter.AsPPVoid()) || !meter)
         return;
     meter->SetImage(surface.get());
+    // The window keeps the new picture without drawing it again by itself.
+    meter->GetWindow()->Invalidate();
     cIKWWin* rising = meter->GetWindow()->FindWindowByID(kRisingArrowID);
     cIKWWin* falling = meter->GetWindow()->FindWindowByID(kFallingArrowID);
     const Sint32 d = std::clamp(row - mPreviousMeterRow, -3, 3);
@@ -369,6 +371,9 @@ void cVYRView3DWin::_UpdateClock(Uint32 hour, Uint32 minute)
             picture->SetFlag(kKWWinBMPFlagImageRect, true);
             picture->SetImageRect({kClockFrameSide * frame, 0,
                                    kClockFrameSide * frame + kClockFrameSide, kClockFrameSide});
+            // A new frame of the same strip changes no image: the window draws it only when told.
+            if (cIKWWin* window = picture->GetWindow())
+                window->Invalidate();
         }
     }
     _UpdateTimeTip();

@@ -511,7 +511,7 @@ constexpr Uint32 kPlayTipFill = 0xffffe0;
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.
-constexpr Uint32 kPlayMayorX = 139;
+constexpr Uint32 kPlayMayorX = 101;
 constexpr Uint32 kPlayMayorY = 450;
 constexpr Uint32 kPlayMayorFieldX = 365;
 constexpr Uint32 kPlayMayorFieldY = 179;
@@ -922,6 +922,108 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.exitCode, 0) << play.log;
 }
 
+namespace
+{
+
+// The run in which the player opens a new city from its tile's balloon and the screen is taken
+// every fifth of a second from the button's click until the city's control bar shows.
+struct sLoadingPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> frames;
+};
+
+const sLoadingPlay& LoadingPlay()
+{
+    static const sLoadingPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-loading";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.body = "wait_started\n"
+                   "j=0\n"
+                   "while [ $j -lt 90 ]; do\n"
+                   "  shoot screen\n"
+                   "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY) + "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "i=0\n"
+                   "while [ $i -lt 60 ]; do\n"
+                   "  shoot frame-$(printf %02d $i)\n"
+                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
+                   " ] && break\n"
+                   "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n";
+        const sGameRunResult result = RunGame(run);
+        sLoadingPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i < 60; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%02d.ppm", i);
+            sScreen frame;
+            if (!frame.Read(result.folder / name))
+                break;
+            play.frames.push_back(std::move(frame));
+        }
+        return play;
+    }();
+    return play;
+}
+const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
+
+} // namespace
+
+// Between the region screen and the city the loading screen fills the screen: its background
+// shaded from dark at the top to lighter at the bottom, the picture of a new city's ground in the
+// middle, and over it the loader's status line with a tip below it, both light on the dark.
+// Then the city's view and its control bar take its place.
+TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
+{
+    const sLoadingPlay& play = LoadingPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.frames.empty()) << play.log;
+    const auto light = [](const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1)
+    {
+        size_t n = 0;
+        for (Uint32 y = y0; y < y1; ++y)
+            for (Uint32 x = x0; x < x1; ++x)
+            {
+                const Uint32 rgb = screen.At(x, y);
+                n += (rgb >> 16 & 0xff) > 0x80 && (rgb >> 8 & 0xff) > 0x80 && (rgb & 0xff) > 0x80;
+            }
+        return n;
+    };
+    const auto loading = [](const sScreen& screen)
+    {
+        return NearColour(screen.At(4, 2), 0x1c2a1c) && NearColour(screen.At(4, 476), 0x4a6a50) &&
+               NearColour(screen.At(636, 2), 0x1c2a1c);
+    };
+    const auto first = std::find_if(play.frames.begin(), play.frames.end(), loading);
+    ASSERT_NE(first, play.frames.end()) << "no loading screen\n" << play.log;
+    EXPECT_TRUE(Grassy(first->At(320, 150))) << std::hex << first->At(320, 150);
+    EXPECT_GT(light(*first, 200, 10, 440, 26), 100u) << "the status line";
+    EXPECT_GT(light(*first, 150, 27, 490, 40), 100u) << "the tip";
+    // The loading screen stays until the city shows, which comes last.
+    const sScreen& city = play.frames.back();
+    EXPECT_FALSE(loading(city));
+    EXPECT_EQ(city.At(6, 430), kPlayBarFill) << std::hex << city.At(6, 430);
+    ExpectCleanRun(play.log, play.errors);
+}
+
 // A button with a tip text shows it in a pale box above the button once the pointer has rested
 // on it for a moment, and takes it away a while later.
 TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
@@ -1275,7 +1377,7 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     ASSERT_EQ(screen.height, 480u);
     // The bar: 620 by 64 from (5, 427), its fill between and below the tab buttons.
     constexpr Uint32 kBarFill = 0xced4c4;
-    for (const auto& [x, y] : {std::pair{6u, 430u}, {420u, 470u}, {96u, 450u}, {620u, 478u}})
+    for (const auto& [x, y] : {std::pair{6u, 430u}, {420u, 470u}, {71u, 450u}, {620u, 478u}})
         EXPECT_EQ(screen.At(x, y), kBarFill) << x << "," << y << " " << std::hex << screen.At(x, y);
     EXPECT_NE(screen.At(3, 450), kBarFill) << "the bar starts 5 pixels in";
     // The tab buttons stand out of the fill.
@@ -1284,6 +1386,120 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     constexpr Uint32 kPanelFill = 0x2e402c;
     EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
     EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
+}
+
+namespace
+{
+
+// The run in which the player opens the Mayor panel of a founded city; half a minute later, the
+// clock has gone on by most of an hour.
+struct sBarClockPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen god;
+    sScreen mayor;
+    sScreen late;
+    bool read = false;
+};
+
+// On the screen: the control bar's clock dial (37 x 37 from (255, 434)), the time beside it and
+// the mayor-rating meter under the time.
+constexpr Uint32 kClockDialX = 255;
+constexpr Uint32 kClockDialY = 434;
+constexpr Uint32 kClockTimeX = 297;
+constexpr Uint32 kClockTimeY = 431;
+constexpr Uint32 kClockMeterX = 297;
+constexpr Uint32 kClockMeterY = 447;
+
+const sBarClockPlay& BarClockPlay()
+{
+    static const sBarClockPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bar-clock";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "xdotool mousemove 320 200; sleep 2\n"
+                   "shoot god\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) + "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 320 200; sleep 1\n"
+                   "shoot mayor\n"
+                   "sleep 30; shoot late\n";
+        const sGameRunResult result = RunGame(run);
+        sBarClockPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.god.Read(result.folder / "god.ppm") &&
+                    play.mayor.Read(result.folder / "mayor.ppm") &&
+                    play.late.Read(result.folder / "late.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kBarClockPlayPrefetched = PrefetchPlay([] { BarClockPlay(); });
+
+// The clock dial's pixels in the day's yellow, the rest of it in the night's blue.
+size_t ClockDaylight(const sScreen& screen)
+{
+    size_t n = 0;
+    for (Uint32 y = kClockDialY + 4; y < kClockDialY + 33; ++y)
+        for (Uint32 x = kClockDialX; x < kClockDialX + 37; ++x)
+        {
+            const Uint32 rgb = screen.At(x, y);
+            n += (rgb >> 16 & 0xff) > 0xd0 && (rgb >> 8 & 0xff) > 0xa0 && (rgb & 0xff) < 0x80;
+        }
+    return n;
+}
+
+// The dark pixels of the time's letters beside the dial.
+std::vector<bool> ClockTimeLetters(const sScreen& screen)
+{
+    std::vector<bool> letters;
+    for (Uint32 y = kClockTimeY; y < kClockTimeY + 14; ++y)
+        for (Uint32 x = kClockTimeX; x < kClockTimeX + 56; ++x)
+            letters.push_back((screen.At(x, y) & 0x808080) == 0);
+    return letters;
+}
+
+} // namespace
+
+// The control bar holds the clock beside the tab buttons: its dial fills with the day's light
+// as the hours go by and the time beside it changes with it. The Mayor panel brings the mayor's
+// rating meter under the time, in the colour of the city's middling rating.
+TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMeter)
+{
+    const sBarClockPlay& play = BarClockPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    // The dial's day fills it from the left and grows as the clock goes on, night still on its
+    // right; the time beside it changes.
+    const size_t early = ClockDaylight(play.mayor), late = ClockDaylight(play.late);
+    EXPECT_GT(early, 0u) << "no daylight on the dial";
+    EXPECT_GT(late, early) << "the dial stood still";
+    const Uint32 night = play.late.At(kClockDialX + 35, kClockDialY + 18);
+    EXPECT_TRUE((night & 0xff) > (night >> 16 & 0xff) + 0x20) << std::hex << night;
+    const std::vector<bool> earlyTime = ClockTimeLetters(play.mayor);
+    EXPECT_GT(std::count(earlyTime.begin(), earlyTime.end(), true), 10) << "no time beside the dial";
+    EXPECT_NE(earlyTime, ClockTimeLetters(play.late)) << "the time did not change";
+    // The God panel has no meter: the bar's fill where it stands.
+    const Uint32 meterX = kClockMeterX + 2, meterY = kClockMeterY + 12;
+    EXPECT_EQ(play.god.At(meterX, meterY), kPlayBarFill) << std::hex << play.god.At(meterX, meterY);
+    // The rating of a new city, half-way up the meter's strip from red to green: neither the
+    // bar's fill nor the meter window's own grey.
+    const Uint32 meter = play.mayor.At(meterX, meterY);
+    const int r = meter >> 16 & 0xff, g = meter >> 8 & 0xff, b = meter & 0xff;
+    EXPECT_TRUE(r > 0x50 && r < 0xb0 && g > 0x40 && g < 0xa0 && b < 0x40) << std::hex << meter;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 // Above the control bar's right end the minimap shows the empty city from above: its flat land
@@ -2988,7 +3204,7 @@ constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
 // The control bar's Options button and the Options panel's play options button.
-constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {311, 450};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {221, 450};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
 
 sOptionsPlay& OptionsPlay()
@@ -3702,8 +3918,8 @@ struct sMyPellPlay
 
 // The control bar's Mayor and MyPell buttons, the first slot's "Move in" button, and points of
 // the first slot's picture, the move-in grid's three residents and the chosen one's portrait.
-constexpr std::pair<Uint32, Uint32> kPlayMyPellMayorButton = {139, 450};
-constexpr std::pair<Uint32, Uint32> kPlayMyPellButton = {225, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellMayorButton = {101, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellButton = {161, 450};
 constexpr std::pair<Uint32, Uint32> kPlayMyPellMoveIn = {52, 405};
 constexpr std::pair<Uint32, Uint32> kPlayMyPellSlotPicture = {52, 341};
 constexpr std::pair<Uint32, Uint32> kPlayMyPellGrid[3] = {{96, 96}, {148, 96}, {200, 96}};
@@ -9254,6 +9470,98 @@ TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
         ASSERT_TRUE(before && released && later) << x << "\n" << play.log;
         EXPECT_GT(*released, *before + 20) << x << ": " << *before << " -> " << *released;
         EXPECT_EQ(*later, *released) << x;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city with the view on its road, as for the right drag; the player turns the wheel a notch
+// away from himself and a notch back, clicks the right button on the ground below the view's
+// middle, and rests the pointer on the screen's top edge for a moment. The screen is taken after
+// each.
+struct sViewInputPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen out;
+    sScreen in;
+    sScreen edged;
+    sScreen centred;
+    bool screensRead = false;
+};
+
+const sViewInputPlay& ViewInputPlay()
+{
+    static const sViewInputPlay play = []
+    {
+        sViewInputPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-view-input";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "xdotool mousemove 320 200; sleep 2\n"
+                   "shoot before\n"
+                   "xdotool click 4; sleep 1.5\n"
+                   "shoot in\n"
+                   "xdotool click 5; sleep 1.5\n"
+                   "shoot out\n"
+                   "xdotool mousemove 320 330; sleep 0.5; xdotool click 3; sleep 1.5\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot centred\n"
+                   "xdotool mousemove 320 0; sleep 1\n"
+                   "xdotool mousemove 320 200; sleep 1\n"
+                   "shoot edged\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.out.Read(result.folder / "out.ppm") &&
+                           play.in.Read(result.folder / "in.ppm") &&
+                           play.edged.Read(result.folder / "edged.ppm") &&
+                           play.centred.Read(result.folder / "centred.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kViewInputPlayPrefetched = PrefetchPlay([] { ViewInputPlay(); });
+
+} // namespace
+
+// The city's far edge on the screen follows the player's input: a notch of the wheel away from
+// him zooms in a step, taking the edge away from the middle, up the screen, and a notch back
+// zooms out to where the view was; a right click on the ground below the middle centres the view
+// there, so the ground moves up; the pointer on the top edge scrolls the view north, so the
+// ground lies lower again.
+TEST(PlayTest, TheWheelZoomsTheTopEdgeScrollsAndARightClickCentresTheView)
+{
+    const sViewInputPlay& play = ViewInputPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    for (const Uint32 x : {260u, 320u, 380u})
+    {
+        SCOPED_TRACE(x);
+        const std::optional<Uint32> before = GroundTop(play.before, x);
+        const std::optional<Uint32> out = GroundTop(play.out, x);
+        const std::optional<Uint32> in = GroundTop(play.in, x);
+        const std::optional<Uint32> edged = GroundTop(play.edged, x);
+        const std::optional<Uint32> centred = GroundTop(play.centred, x);
+        ASSERT_TRUE(before && out && in && edged && centred) << play.log;
+        EXPECT_LT(*in + 15, *before) << *before << " -> " << *in;
+        EXPECT_LE(std::max(*out, *before) - std::min(*out, *before), 3u) << *before << " " << *out;
+        EXPECT_LT(*centred + 50, *out) << *out << " -> " << *centred;
+        EXPECT_GT(*edged, *centred + 20) << *centred << " -> " << *edged;
     }
     ExpectCleanRun(play.log, play.errors);
 }

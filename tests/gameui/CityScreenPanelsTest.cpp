@@ -4033,6 +4033,53 @@ TEST_F(CityScreenIndicators, TheRatingMeterShowsTheRatingsColourAndTheArrowOfIts
     frameWork.RemoveSystemService(graphics.get());
 }
 
+// The data set's control bar holds the clock and, beside it, the mayor's meter, which comes and
+// goes with the Mayor panel: the God panel of the founded city hides it again. The meter's rising
+// arrow grows from its left, so the falling one stands to its right within the meter.
+TEST_F(CityScreenIndicators, TheDataSetsBarHoldsTheClockAndTheMayorPanelBringsTheMeter)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    pictures.Add(0x13d14ca3, 37 * 48, 37);
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    for (Uint32 id : {0x6a64e353u, 0x29ee06d8u, 0xaa75ca06u, 0xaa771fd7u, 0xaa771fc7u, 0xe9889775u})
+        EXPECT_NE(bar->FindWindowByID(id), nullptr) << std::hex << id;
+    clock->SetHour(17);
+    clock->SetMinute(40);
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(0x44778231);
+    message->SetData(2, 17);
+    message->SetData(3, 40);
+    messages->Send(message.get());
+    cKWRefPtr<cIKWWinBMP> picture;
+    ASSERT_TRUE(bar->FindWindowByIDAs(0x6a64e353, kKWWinBMPIID, picture.AsPPVoid()) && picture);
+    KWRect shown{};
+    picture->GetImageRect(shown);
+    EXPECT_EQ(shown.left, 37 * 35);
+    cIKWWin* meter = bar->FindWindowByID(0xe9889775);
+    ASSERT_NE(meter, nullptr);
+    cIKWWin* rising = meter->FindWindowByID(0x6a5a4156);
+    cIKWWin* falling = meter->FindWindowByID(0xca5a415e);
+    ASSERT_TRUE(rising && falling);
+    EXPECT_GE(falling->GetLeft(), rising->GetLeft() + 21);
+    EXPECT_LE(falling->GetLeft() + 21, meter->GetWidth());
+    EXPECT_FALSE(rising->IsVisible() || falling->IsVisible()) << "no change since the start";
+    const struct
+    {
+        Uint32 button;
+        bool meterShown;
+    } presses[] = {{kPanelsMayorButton, true}, {kPanelsGodButton, false}, {kPanelsMayorButton, true}};
+    EXPECT_FALSE(meter->IsVisible());
+    for (const auto& press : presses)
+    {
+        Press(press.button, true);
+        EXPECT_EQ(meter->IsVisible(), press.meterShown) << std::hex << press.button;
+        EXPECT_TRUE(bar->FindWindowByID(0x6a64e353)->IsVisible()) << "the clock stays";
+    }
+}
+
 namespace
 {
 
