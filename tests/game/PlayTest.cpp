@@ -2,6 +2,11 @@
 // user folder of its own, looks at the screen, and quits it.
 
 #include "app/cVYRPreferences.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/util/PortLock.h"
@@ -9997,6 +10002,206 @@ TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
     EXPECT_GT(right - left, 30u) << "a name, not a speck";
     EXPECT_EQ(PixelsNear(play.away, kPlayEmptyBox, kPlayNameColour), 0u) << "an empty tile";
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A medium city founded, named, saved and left; its save is then given an airport and a seaport,
+// as the save of a city with working ports records them, and the region screen opens on it again
+// in the icon mode that marks the ports, the pointer resting on another tile.
+struct sPortIconsPlay
+{
+    sGameRunResult plain;
+    sGameRunResult marked;
+    sScreen before;
+    sScreen after;
+    std::string ported;
+    bool read = false;
+};
+
+// The medium city's tile on the region picture, to the screen's right edge.
+constexpr Uint32 kPlayPortBox[4] = {kPlayCityTile.first - 150, kPlayCityTile.second - 110, 640,
+                                    kPlayCityTile.second + 90};
+
+// A developer of ports whose ports stand on lots of two by two cells.
+class cPlayPorts final : public cIVYRPortDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
+    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
+    {
+        out.insert(out.end(), lots.begin(), lots.end());
+    }
+    void Add(Uint8 x, Uint8 z)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
+        lot->SetState(kVYRLotStateOccupied, 1, 0);
+        lots.emplace_back(lot.get());
+    }
+    std::vector<cKWRefPtr<cIVYRLot>> lots;
+};
+
+// The saved city as the game refreshes its record before a save, with ports of its own.
+class cPlayPortCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemAirportDeveloper)
+            return const_cast<cPlayPorts*>(&airports);
+        if (which == kVYRSubsystemSeaportDeveloper)
+            return const_cast<cPlayPorts*>(&seaports);
+        return nullptr;
+    }
+    cPlayPorts airports;
+    cPlayPorts seaports;
+};
+
+// What went wrong, or empty once the save holds the ports.
+std::string GivePlayCityPorts(const fs::path& save)
+{
+    const cPXString path(save.string());
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(path, regional) || !regional)
+        return "the saved city cannot be read: " + save.string();
+    cKWRefPtr<cPlayPortCity> city(new cPlayPortCity());
+    cPXString text;
+    regional->GetCityName(text);
+    city->SetCityName(text);
+    regional->GetMayorName(text);
+    city->SetMayorName(text);
+    regional->GetFilePath(text);
+    city->SetSaveFilePath(text);
+    city->SetCityID(regional->GetCityID());
+    city->SetEstablished(true);
+    city->airports.Add(40, 70);
+    city->seaports.Add(90, 30);
+    regional->UpdateFromCity(city.get());
+    const bool written = VYRWriteRegionalCityToFile(path, regional);
+    regional->Shutdown();
+    return written ? "" : "the ports cannot be written to " + save.string();
+}
+
+const sPortIconsPlay& PortIconsPlay()
+{
+    static const sPortIconsPlay play = []
+    {
+        sPortIconsPlay made;
+        const auto seed = [](const char* name, Uint8 iconMode)
+        {
+            const fs::path folder = PlayFolder(name);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            cVYRPreferences preferences;
+            preferences.SetTipsCheckButton(false);
+            preferences.SetRegionIconMode(iconMode);
+            const Uint8* bytes = preferences.GetBytes();
+            WritePlaySettings(folder / "Varnholt 4.cfg",
+                              std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+            return folder;
+        };
+        const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
+        sGameRun run;
+        run.folderName = "vh-play-port-icons";
+        run.pointer = true;
+        run.environment =
+            "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
+        made.plain = RunGame(run);
+        if (!made.plain.skipped.empty())
+            return made;
+        const fs::path save =
+            made.plain.user / "Regions" / "Varnholt" / ("City - " + std::string(kPlayCityName) + ".vyr");
+        made.ported = GivePlayCityPorts(save);
+        if (!made.ported.empty())
+            return made;
+        // The second start opens on the region the first one left, the ports in its save.
+        const fs::path user = seed("vh-play-port-icons-user-2", 2);
+        fs::copy(made.plain.user / "Regions", user / "Regions", fs::copy_options::recursive);
+        sGameRun again;
+        again.folderName = "vh-play-port-icons-2";
+        again.pointer = true;
+        again.environment = "VH_SEEDED=\"$(cp -a '" + user.string() + "/.' user/)\"";
+        again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
+                     " !=\nsleep 3\n" + away + "shoot after\n";
+        made.marked = RunGame(again);
+        if (!made.marked.skipped.empty())
+            return made;
+        made.read = made.before.Read(made.plain.folder / "before.ppm") &&
+                    made.after.Read(made.marked.folder / "after.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kPortIconsPlayPrefetched = PrefetchPlay([] { PortIconsPlay(); });
+
+} // namespace
+
+// A city whose save records an airport and a seaport shows their icons on its tile of the
+// region screen, an orange one and a sea blue one from the data set; before it had ports it
+// showed none, and an empty tile shows none. Clouds drift over the icons and pale them, so the
+// icons are told by their hues.
+TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
+{
+    const sPortIconsPlay& play = PortIconsPlay();
+    if (!play.plain.skipped.empty())
+        GTEST_SKIP() << play.plain.skipped;
+    if (!play.marked.skipped.empty())
+        GTEST_SKIP() << play.marked.skipped;
+    ASSERT_EQ(play.ported, "") << play.plain.log;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
+    const auto channel = [](Uint32 pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); };
+    const struct
+    {
+        const char* kind;
+        std::function<bool(Uint32)> hue;
+    } kinds[] = {
+        {"airport", [&](Uint32 p) { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
+        {"seaport", [&](Uint32 p) { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
+    };
+    const auto count = [](const sScreen& screen, const Uint32 (&box)[4],
+                          const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
+    {
+        size_t found = 0;
+        for (Uint32 y = box[1]; y < box[3]; ++y)
+            for (Uint32 x = box[0]; x < box[2]; ++x)
+                if (hue(screen.At(x, y)))
+                {
+                    left = found == 0 ? x : std::min(left, x);
+                    right = found == 0 ? x : std::max(right, x);
+                    ++found;
+                }
+        return found;
+    };
+    for (const auto& k : kinds)
+    {
+        Uint32 left = 0;
+        Uint32 right = 0;
+        EXPECT_GT(count(play.after, kPlayPortBox, k.hue, left, right), 60u) << k.kind;
+        EXPECT_LT(right - left, 20u) << k.kind << ": one icon, at one place";
+        EXPECT_EQ(count(play.before, kPlayPortBox, k.hue, left, right), 0u)
+            << k.kind << ": no ports, no icons";
+        EXPECT_EQ(count(play.after, kPlayEmptyBox, k.hue, left, right), 0u)
+            << k.kind << ": an empty tile";
+    }
+    ExpectCleanRun(play.plain.log, play.plain.errors);
+    ExpectCleanRun(play.marked.log, play.marked.errors);
 }
 
 namespace
