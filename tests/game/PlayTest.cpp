@@ -4502,6 +4502,117 @@ TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
     ExpectCleanRun(play.log, play.errors);
 }
 
+namespace
+{
+
+// The data set's first mission is on offer over the city's car: the car is put at the view's
+// middle of a founded small city, and once the mission's marker floats over it the pointer
+// clicks the marker's middle (found by its light blue), then the briefing's "Take the job".
+struct sMissionPlay
+{
+    sGameRunResult run;
+    sScreen offered;
+    sScreen briefing;
+    sScreen running;
+    std::string marker;
+    bool read = false;
+};
+
+constexpr Uint32 kMissionMarkerColour = 0x60b0f0;
+// The briefing, centred on the screen: its page and its "Take the job" button.
+constexpr Uint32 kMissionBriefingPageFill = 0xe8ecf6;
+constexpr Uint32 kMissionBriefingPage[4] = {132, 122, 508, 322};
+constexpr Uint32 kMissionTakeJobX = 192, kMissionTakeJobY = 346;
+
+const sMissionPlay& MissionPlay()
+{
+    static const sMissionPlay play = []
+    {
+        sMissionPlay made;
+        sGameRun run;
+        run.folderName = "vh-play-mission";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "for i = 1, 5 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local _, x, y, z = vyrapp.GetViewTarget()\n"
+                  "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
+                  "car.push_state(10)\n"
+                  // The advisors look at their advice as the days pass.
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.TakeSnapshot(\"offered.bmp\", 0, 0, 8, 8)\n";
+        // The marker's box among the light blue pixels of the view's middle, above the panels,
+        // its middle clicked.
+        run.body = "wait_started\n"
+                   "wait_file offered.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 600 40; sleep 1\n"
+                   "shoot offered\n"
+                   "box=$(convert \"$folder/offered.ppm\" -crop 400x260+120+40 +repage -fuzz 12% "
+                   "-fill white -opaque '#" + Hex(kMissionMarkerColour) +
+                   "' -fill black +opaque white -trim -format '%X %Y %w %h' info:)\n"
+                   "echo \"$box\" >\"$folder/marker.txt\"\n"
+                   "set -- $box\n"
+                   "mx=$((120 + ${1#+} + $3 / 2)); my=$((40 + ${2#+} + $4 / 2))\n"
+                   "xdotool mousemove $mx $((my - 10)); sleep 0.5\n"
+                   "xdotool mousemove $mx $my; sleep 1; xdotool click 1\n"
+                   "wait_for briefing 480 310 " + Hex(kMissionBriefingPageFill) + " !=\n"
+                   "sleep 1; shoot briefing\n"
+                   "xdotool mousemove " + std::to_string(kMissionTakeJobX) + " " +
+                   std::to_string(kMissionTakeJobY) + "; sleep 0.5; xdotool click 1\n"
+                   "sleep 3; shoot running\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.marker = ReadAll(made.run.folder / "marker.txt");
+        made.read = made.offered.Read(made.run.folder / "offered.ppm") &&
+                    made.briefing.Read(made.run.folder / "briefing.ppm") &&
+                    made.running.Read(made.run.folder / "running.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kMissionPlayPrefetched = PrefetchPlay([] { MissionPlay(); });
+
+} // namespace
+
+// The city's car carries the marker of the mission on offer, and a click on the marker opens
+// the mission's briefing with its title and text; taking the job closes the briefing and starts
+// the mission, which lines the view in amber.
+TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
+{
+    const sMissionPlay& play = MissionPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    std::size_t marker = 0;
+    for (Uint32 y = 40; y < 300; ++y)
+        for (Uint32 x = 120; x < 520; ++x)
+            marker += NearColour(play.offered.At(x, y), kMissionMarkerColour);
+    EXPECT_GT(marker, 20u) << "the marker over the car";
+    EXPECT_EQ(play.briefing.At(480, 310), kMissionBriefingPageFill)
+        << Hex(play.briefing.At(480, 310)) << " after a click at " << play.marker << play.run.log;
+    EXPECT_GT(PlayDarkPixels(play.briefing, kMissionBriefingPage[0], kMissionBriefingPage[1],
+                             kMissionBriefingPage[2], kMissionBriefingPage[1] + 40),
+              30u)
+        << "the mission's title";
+    EXPECT_NE(play.running.At(480, 310), kMissionBriefingPageFill) << "taking the job closes it";
+    std::size_t amber = 0;
+    for (Uint32 y = 40; y < 400; ++y)
+        for (Uint32 x : {0u, 1u, 2u, 637u, 638u, 639u})
+        {
+            const Uint32 pixel = play.running.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff), b = int(pixel & 0xff);
+            amber += r > 200 && g > 80 && b < 90;
+        }
+    EXPECT_GT(amber, 100u) << "the mission's amber frame";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
 // The player takes over the city's car: the drive mode loads the data set's event bank for it
 // and starts channel 0 of the event table, and the engine's hum is heard at once, at rest, where
 // nothing hummed before. When the drive ends (Escape ends it) the channel stops, and the room the
