@@ -4,9 +4,9 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "effects/VYREffectsGlobals.h"
-#include "framework/cIKWCOM.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cIVYRWinAuraBar.h"
@@ -365,8 +365,8 @@ void cVYRRegionView::PlaceTileIcons(sVYRTileRecord& tile)
             tile.iconPlacements.push_back(placement);
             cIVYREffectsManager* effects = VYREffectsManagerGlobal();
             cKWRefPtr<cIVYREffect> effect;
-            if (!effects || !effects->CreateEffect(kVYRRegionIconEffects[kind], effect.AsOutParam()) ||
-                !effect)
+            if (!effects ||
+                !effects->CreateEffect(kVYRRegionIconEffects[kind], effect.AsOutParam()) || !effect)
                 continue;
             cVYRModelTransform transform;
             transform.serial = 1;

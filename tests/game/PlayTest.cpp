@@ -6,9 +6,9 @@
 #include "city/cVYRLot.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegionalCity.h"
-#include "simulation/cIVYRPortDeveloper.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "tests/util/PortLock.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
@@ -4553,17 +4553,21 @@ const sMissionPlay& MissionPlay()
                    "xdotool mousemove 600 40; sleep 1\n"
                    "shoot offered\n"
                    "box=$(convert \"$folder/offered.ppm\" -crop 400x260+120+40 +repage -fuzz 12% "
-                   "-fill white -opaque '#" + Hex(kMissionMarkerColour) +
+                   "-fill white -opaque '#" +
+                   Hex(kMissionMarkerColour) +
                    "' -fill black +opaque white -trim -format '%X %Y %w %h' info:)\n"
                    "echo \"$box\" >\"$folder/marker.txt\"\n"
                    "set -- $box\n"
                    "mx=$((120 + ${1#+} + $3 / 2)); my=$((40 + ${2#+} + $4 / 2))\n"
                    "xdotool mousemove $mx $((my - 10)); sleep 0.5\n"
                    "xdotool mousemove $mx $my; sleep 1; xdotool click 1\n"
-                   "wait_for briefing 480 310 " + Hex(kMissionBriefingPageFill) + " !=\n"
+                   "wait_for briefing 480 310 " +
+                   Hex(kMissionBriefingPageFill) +
+                   " !=\n"
                    "sleep 1; shoot briefing\n"
-                   "xdotool mousemove " + std::to_string(kMissionTakeJobX) + " " +
-                   std::to_string(kMissionTakeJobY) + "; sleep 0.5; xdotool click 1\n"
+                   "xdotool mousemove " +
+                   std::to_string(kMissionTakeJobX) + " " + std::to_string(kMissionTakeJobY) +
+                   "; sleep 0.5; xdotool click 1\n"
                    "sleep 3; shoot running\n";
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
@@ -4606,7 +4610,8 @@ TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
         for (Uint32 x : {0u, 1u, 2u, 637u, 638u, 639u})
         {
             const Uint32 pixel = play.running.At(x, y);
-            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff), b = int(pixel & 0xff);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff),
+                      b = int(pixel & 0xff);
             amber += r > 200 && g > 80 && b < 90;
         }
     EXPECT_GT(amber, 100u) << "the mission's amber frame";
@@ -10225,7 +10230,9 @@ const sPortIconsPlay& PortIconsPlay()
             "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
         run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
                   "vyrapp.SetCityEstablished(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.SaveCity(true)\n"
@@ -10237,8 +10244,8 @@ const sPortIconsPlay& PortIconsPlay()
         made.plain = RunGame(run);
         if (!made.plain.skipped.empty())
             return made;
-        const fs::path save =
-            made.plain.user / "Regions" / "Varnholt" / ("City - " + std::string(kPlayCityName) + ".vyr");
+        const fs::path save = made.plain.user / "Regions" / "Varnholt" /
+                              ("City - " + std::string(kPlayCityName) + ".vyr");
         made.ported = GivePlayCityPorts(save);
         if (!made.ported.empty())
             return made;
@@ -10277,16 +10284,19 @@ TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
         GTEST_SKIP() << play.marked.skipped;
     ASSERT_EQ(play.ported, "") << play.plain.log;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
-    const auto channel = [](Uint32 pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); };
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
     const struct
     {
         const char* kind;
         std::function<bool(Uint32)> hue;
     } kinds[] = {
-        {"airport", [&](Uint32 p) { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
-        {"seaport", [&](Uint32 p) { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
+        {"airport", [&](Uint32 p)
+         { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
+        {"seaport", [&](Uint32 p)
+         { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
     };
-    const auto count = [](const sScreen& screen, const Uint32 (&box)[4],
+    const auto count = [](const sScreen& screen, const Uint32(&box)[4],
                           const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
     {
         size_t found = 0;

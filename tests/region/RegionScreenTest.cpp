@@ -4,6 +4,7 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cVYRNewCitySettings.h"
+#include "city/cVYRLot.h"
 #include "effects/VYREffectsGlobals.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/cIKWMessage.h"
@@ -16,7 +17,6 @@
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
-#include "city/cVYRLot.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
@@ -31,12 +31,12 @@
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
-#include "simulation/cIVYRPortDeveloper.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
@@ -1387,18 +1387,19 @@ TEST_F(RegionScreen, TheIconsOfACitysPortsMarkItsTileInTheIconModes)
         Sint32 dx, dy;
         Uint32 colour;
     } cases[] = {
-        {2, 0, 0, kAirportColour},  // the icon's middle
+        {2, 0, 0, kAirportColour},   // the icon's middle
         {2, -2, -2, kAirportColour}, // its corners, five pixels a side
-        {2, 2, 2, kAirportColour},
-        {2, 3, 0, kTileColour},     // beside it the city
-        {1, 0, 0, kAirportColour},
-        {0, 0, 0, kTileColour},     // no icons in icon mode 0
+        {2, 2, 2, kAirportColour},   // the other corner
+        {2, 3, 0, kTileColour},      // beside it the city
+        {1, 0, 0, kAirportColour},   // the second pictures' mode shows icons too
+        {0, 0, 0, kTileColour},      // no icons in icon mode 0
     };
     // The blend of an opaque icon may round each channel by a step or two.
     const auto near = [](Uint32 a, Uint32 b)
     {
         for (Uint32 shift : {0u, 8u, 16u})
-            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                         static_cast<int>((b >> shift) & 0xFF)) > 3)
                 return false;
         return true;
     };
@@ -1406,8 +1407,8 @@ TEST_F(RegionScreen, TheIconsOfACitysPortsMarkItsTileInTheIconModes)
     {
         view.SetIconMode(c.mode);
         const Uint32 pixel = shown(c.dx, c.dy);
-        EXPECT_TRUE(near(pixel, c.colour)) << "mode " << c.mode << " at " << c.dx << "," << c.dy
-                                           << ": " << std::hex << pixel;
+        EXPECT_TRUE(near(pixel, c.colour))
+            << "mode " << c.mode << " at " << c.dx << "," << c.dy << ": " << std::hex << pixel;
     }
 
     view.SetIconMode(2);
