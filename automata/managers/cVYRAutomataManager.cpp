@@ -7,6 +7,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -196,6 +197,8 @@ void cVYRAutomataManager::LoadTuning()
 {
     if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
         sTuning.Read(exemplar->GetPropertySet());
+    // The situations' quota is also how many of them are on offer at once; without it none is.
+    cVYRCitySituationManager::ApplyTuningMaxOffers(sTuning.situationQuota);
 }
 
 Float32 cVYRAutomataManager::GetTimeOfDayFactor(Uint32 kind) const

@@ -253,6 +253,17 @@ void cVYRCitySituationManager::SetMaxOffers(Uint8 count)
         mpMarkers->SetKindLimit(kSituationOfferMarkerKind, count);
 }
 
+void cVYRCitySituationManager::ApplyTuningMaxOffers(Uint8 count)
+{
+    gSituationMaxOffers = count;
+    cIVYRCity* city = VYRGetCity();
+    cIVYRCitySubsystem* subsystem =
+        city ? city->GetSubsystem(kVYRSubsystemCitySituationManager) : nullptr;
+    cKWRefPtr<cIVYRCitySituationManager> running;
+    if (KWQuery(subsystem, kVYRCitySituationManagerIID, running.AsOutParam()) && running)
+        static_cast<cVYRCitySituationManager*>(running.get())->ApplyMaxOffers();
+}
+
 Uint8 cVYRCitySituationManager::GetMaxOffers() const
 {
     return gSituationMaxOffers;

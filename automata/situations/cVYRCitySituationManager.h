@@ -154,6 +154,9 @@ public:
     void OfferAutomatonOf(cIKWUnknown* object, Uint32);
     // The limit is shared by every manager of the process.
     void SetMaxOffers(Uint8 count);
+    // The automata tuning's situation quota, as it loads: the shared limit, and the marker
+    // limit of the city's running manager.
+    static void ApplyTuningMaxOffers(Uint8 count);
     Uint8 GetMaxOffers() const;
     Uint32 GetOfferCount() const override { return static_cast<Uint32>(mOffered.size()); }
     void SetShowOfferMarkers(bool show) override;

@@ -21,6 +21,10 @@ advisors = { { id = 0x17, class_id = 0x2a5f877d, advice_type = 0x7a0d,
     name = 'Paul Sander' },
   { id = 0x1b, class_id = 0xeac937b4, advice_type = 0x7a1b, caption = 'Education',
     name = 'Ruth Ahlgren' },
+  -- The advisor of the city's missions, which puts them on offer over the automata they are
+  -- about; it has no head in the panel.
+  { id = 0x1d, class_id = 0x4be372cd, advice_type = 0x7a1d, caption = 'text@0x7a1d0000',
+    name = 'Missions' },
   { id = 0x7a0e0001, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
     name = 'Resident' },
   { id = 0x7a0e0002, class_id = 0x4a1dbbbf, advice_type = 0x7a0e, caption = 'text@0x7a0e0000',
@@ -48,4 +52,11 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   -- Raised by the resident on the day it moves into its home.
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,
-    frequency = 1, timeout = 1000, no_timeout = 1 } }
+    frequency = 1, timeout = 1000, no_timeout = 1 },
+  -- The first mission, on offer over the city's car from the start: a parcel for the next town,
+  -- paid when the car has left the city within two minutes.
+  { type = 0x7a1d, guid = 0x7a1d0001, class_id = 0x8be3753b, priority = 50, mood = 5,
+    title = 'text@0x7a1d0001', message = 'text@0x7a1d0002', trigger = '1', frequency = 1,
+    timeout = 1000, no_timeout = 1, automata_list = { 0x4002 }, condition = 2,
+    time_limit = 120, success_money = 500, success_text = 'text@0x7a1d0003',
+    failure_text = 'text@0x7a1d0004' } }

@@ -5,6 +5,8 @@
 // to their sub-pixel place, the mask folded into the colour picture's alpha, and run lists of the
 // mask's channels for hit testing and highlighting).
 
+#include "effects/cIVYREffectsManager.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "ui/window/cIKWWin.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
@@ -33,6 +35,14 @@ struct sVYRIntRect
     Sint32 bottom = 0;
 };
 
+// An airport's or seaport's icon on the region picture, centred on the point (picture pixels).
+struct sVYRIconPlacement
+{
+    Sint32 x = 0;
+    Sint32 y = 0;
+    cKWRefPtr<cIKWBitmap> icon;
+};
+
 // Weights of the two-tap filter sum to this (14-bit fixed point).
 constexpr Sint32 kVYRTapWeightOne = 16384;
 
@@ -59,7 +69,9 @@ struct sVYRTileRecord
     Sint32 labelY = 0;
     // The information balloon over the tile, a child of the region view; null when none.
     cKWRefPtr<cIKWWin> balloon;
-    // Waits for effects/: the tile's effects.
+    // The icons of the city's airports and seaports, and their effects in the region world.
+    std::vector<sVYRIconPlacement> iconPlacements;
+    std::vector<cKWRefPtr<cIVYREffect>> effects;
 };
 
 // The placeholder pictures of empty tiles and unreadable saves, by style and size code.

@@ -3,12 +3,17 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "effects/VYREffectsGlobals.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cIVYRWinAuraBar.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -52,6 +57,7 @@ void RegionViewRequestFrame()
         render->RedrawAll();
 }
 
+constexpr Uint32 kVYRRegionImageType = 0x856DDBAC;
 constexpr Uint32 kRegionBalloonLayoutGroup = 0x96A006B0;
 constexpr Uint32 kRegionBalloonSpecialLayout = 0xCA539343;
 constexpr Uint32 kRegionBalloonSpecialWindow = 0x0A551C53;
@@ -278,6 +284,8 @@ void cVYRRegionView::Shutdown()
     mpRender = nullptr;
     mCache.Clear();
     mBackground.reset();
+    for (cKWRefPtr<cIKWBitmap>& icon : mIcons)
+        icon.Reset();
     mbInitialized = false;
 }
 
@@ -298,7 +306,79 @@ void cVYRRegionView::AddTile(sVYRTileRecord* tile)
     mTiles.push_back(tile);
     FlagTileDirty(*tile);
     _BuildBalloon(*tile);
-    // Waits for effects/: the airport and seaport icons and effects of the tile's city.
+    PlaceTileIcons(*tile);
+}
+
+void cVYRRegionView::LoadIconImages(cIKWImageIO* imageIO)
+{
+    for (Uint32 kind = 0; kind < 2; ++kind)
+    {
+        cKWRefPtr<cIKWBitmap> icon;
+        const cKWPersistResourceKey key(kVYRRegionImageType, kVYRRegionIconGroup,
+                                        kVYRRegionIconImages[kind]);
+        if (!imageIO || !imageIO->ReadFromResourceNew(key, kKWImageSelectByContent,
+                                                      icon.AsOutParam(), kKWPixelFormat_A8R8G8B8))
+            icon.Reset();
+        mIcons[kind] = icon;
+    }
+}
+
+void cVYRRegionView::SetIconImage(Uint32 kind, cKWRefPtr<cIKWBitmap> image)
+{
+    if (kind < 2)
+        mIcons[kind] = std::move(image);
+}
+
+void cVYRRegionView::_ClearTileIcons(sVYRTileRecord& tile)
+{
+    tile.iconPlacements.clear();
+    for (const cKWRefPtr<cIVYREffect>& effect : tile.effects)
+        if (effect)
+            effect->Stop(0);
+    tile.effects.clear();
+}
+
+void cVYRRegionView::PlaceTileIcons(sVYRTileRecord& tile)
+{
+    tile.prepared = 0;
+    _ClearTileIcons(tile);
+    InvalidateAll();
+    cIVYRRegion* region = RegionViewRegion(mRegionIndex);
+    const sVYRRegionCityHolder* holder = region ? region->GetCityAt(tile.x, tile.z) : nullptr;
+    cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
+    if (!city)
+        return;
+    const Float32 baseX = static_cast<Float32>(tile.x) * 1024.0f;
+    const Float32 baseZ = static_cast<Float32>(tile.z) * 1024.0f;
+    for (Uint32 kind = 0; kind < 2; ++kind)
+    {
+        if (!mIcons[kind])
+            continue;
+        std::vector<sVYRPortPoint> points;
+        city->GetPortPositions(kind, points);
+        for (const sVYRPortPoint& point : points)
+        {
+            sVYRIconPlacement placement;
+            VYRProjectToRegionPicture(baseX + point.x, point.y, baseZ + point.z, placement.x,
+                                      placement.y);
+            placement.icon = mIcons[kind];
+            tile.iconPlacements.push_back(placement);
+            cIVYREffectsManager* effects = VYREffectsManagerGlobal();
+            cKWRefPtr<cIVYREffect> effect;
+            if (!effects ||
+                !effects->CreateEffect(kVYRRegionIconEffects[kind], effect.AsOutParam()) || !effect)
+                continue;
+            cVYRModelTransform transform;
+            transform.serial = 1;
+            transform.kind = cVYRModelTransform::kTranslationSet;
+            transform.translation[0] = baseX + point.x;
+            transform.translation[1] = point.y;
+            transform.translation[2] = baseZ + point.z;
+            effect->SetTransform(transform);
+            effect->Start(0);
+            tile.effects.push_back(effect);
+        }
+    }
 }
 
 void cVYRRegionView::RemoveAllTiles()
@@ -308,6 +388,7 @@ void cVYRRegionView::RemoveAllTiles()
     {
         tile->prepared = 0;
         _RemoveBalloon(*tile);
+        _ClearTileIcons(*tile);
     }
     mTiles.clear();
     mCache.FlagAllDirty();
@@ -615,9 +696,9 @@ bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 p
         }
         VYRDrawWorkImage(tile, static_cast<Sint32>(x), static_cast<Sint32>(y), *record->workImage,
                          record->runListR);
+        _DrawIcons(tile, *record, pictureX, pictureY);
     }
     _DrawNames(tile, pictureX, pictureY);
-    // Waits for gfx/: the airport and seaport icons through the 2D drawing object.
     if (mpHovered)
     {
         Sint32 originX = 0;
@@ -628,6 +709,39 @@ bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 p
                          mpHovered->runList8, mHighlightColour);
     }
     return true;
+}
+
+void cVYRRegionView::_DrawIcons(cIKWPixelSurface& tile, const sVYRTileRecord& record,
+                                Sint32 pictureX, Sint32 pictureY)
+{
+    if (mIconMode == 0 || record.iconPlacements.empty())
+        return;
+    // Icons reach a tile through the bitmap it keeps its pixels in.
+    cIKWBitmap* target = VYRRegionImageBitmap(&tile);
+    cIKWCOM* com = KWGetCOM();
+    cKWRefPtr<cIKW2DDrawContext> context;
+    if (!target || !com ||
+        !com->GetClassObject(kKW2DDrawContextCID, kKW2DDrawContextIID, context.AsPPVoid()) ||
+        !context)
+        return;
+    context->SetTarget(target);
+    // White unchanged under the modulation, blended by the icon's alpha.
+    context->SetColor(0xFFFFFFFFu);
+    context->SetBlendMode(1);
+    context->SetModulate(true);
+    for (const sVYRIconPlacement& placement : record.iconPlacements)
+    {
+        if (!placement.icon)
+            continue;
+        const Sint32 width = static_cast<Sint32>(placement.icon->GetWidth());
+        const Sint32 height = static_cast<Sint32>(placement.icon->GetHeight());
+        const Sint32 left = static_cast<Sint32>(Sint64{placement.x} - pictureX - width / 2);
+        const Sint32 top = static_cast<Sint32>(Sint64{placement.y} - pictureY - height / 2);
+        context->DrawBitmap(placement.icon.get(), KWRect{0, 0, width, height},
+                            KWRect{left, top, left + width, top + height});
+    }
+    context->Flush();
+    context->SetTarget(nullptr);
 }
 
 void cVYRRegionView::_DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)

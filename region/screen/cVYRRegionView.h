@@ -5,6 +5,7 @@
 // point, tracks the hovered tile and paints the cache tiles. The window shell comes with the
 // window toolkit.
 
+#include "gfx/2d/cIKWBitmap.h"
 #include "region/screen/cVYRRegionTileCache.h"
 #include "render/cIVYR3DRender.h"
 #include "util/cKWRefCount.h"
@@ -16,6 +17,7 @@
 
 struct sVYRTileRecord;
 class cIVYRRegionalCity;
+class cIKWImageIO;
 class cIKWPixelSurface;
 
 constexpr Uint32 kVYRWinRegionViewCID = 0x2BA6BB97;
@@ -26,6 +28,11 @@ constexpr Uint32 kVYRRegionViewHighlightColour = 0xFFFF00;
 // Child windows of a city's information balloon that show its funds, by their sign.
 constexpr Uint32 kVYRBalloonFundsChild = 0x4A552002;
 constexpr Uint32 kVYRBalloonDebtChild = 0x4A552006;
+
+// The icons over a city's ports, by the regional city's port key: airports, then seaports.
+constexpr Uint32 kVYRRegionIconGroup = 0x46A006B0;
+constexpr Uint32 kVYRRegionIconImages[2] = {0xEBABB1B0, 0xEBABB1B1};
+constexpr const char* kVYRRegionIconEffects[2] = {"region_airport", "region_seaport"};
 
 enum class eVYRBalloonKind
 {
@@ -74,8 +81,14 @@ public:
     void SetBorderColour(Uint32 colour) { mBorderColour = colour; }
     void SetHighlightColour(Uint32 colour) { mHighlightColour = colour; }
     void SetBackgroundImage(std::shared_ptr<cIKWPixelSurface> image) { mBackground = std::move(image); }
+    // The airport and seaport icons from the resources; a missing one leaves its kind unmarked.
+    void LoadIconImages(cIKWImageIO* imageIO);
+    void SetIconImage(Uint32 kind, cKWRefPtr<cIKWBitmap> image);
+    cIKWBitmap* GetIconImage(Uint32 kind) const { return kind < 2 ? mIcons[kind].get() : nullptr; }
 
     void AddTile(sVYRTileRecord* tile);
+    // The icons and effects of the ports of the tile's city, made afresh; none without a city.
+    void PlaceTileIcons(sVYRTileRecord& tile);
     void RemoveAllTiles();
     void SetScrollOffset(Sint32 x, Sint32 y);
     sVYRTileRecord* HitTest(Sint32 x, Sint32 y) const;
@@ -124,6 +137,9 @@ private:
     // The balloon the choice of VYRChooseBalloon gives the tile, made afresh.
     void _BuildBalloon(sVYRTileRecord& tile);
     void _RemoveBalloon(sVYRTileRecord& tile);
+    void _ClearTileIcons(sVYRTileRecord& tile);
+    void _DrawIcons(cIKWPixelSurface& tile, const sVYRTileRecord& record, Sint32 pictureX,
+                    Sint32 pictureY);
     // Centred over the tile's picture, its bottom at the picture's middle.
     void _PlaceBalloon(const sVYRTileRecord& tile);
     void _FillBalloon(cIKWWin& balloon, const sVYRTileRecord& tile, cIVYRRegionalCity* city,
@@ -136,6 +152,7 @@ private:
     cKWRefPtr<cIVYR3DRender> mpRender;
     Sint32 mRegionIndex = -1;
     std::shared_ptr<cIKWPixelSurface> mBackground;
+    cKWRefPtr<cIKWBitmap> mIcons[2];
     sVYRTileRecord* mpHovered = nullptr;
     Sint32 mScrollX = 0;
     Sint32 mScrollY = 0;

@@ -296,6 +296,7 @@ bool cVYRWinRegionScreen::Init()
     mpRegionView->SetRegionIndex(mCurrentRegion);
     mpRegionView->SetBorderColour(mBorderColour);
     mpRegionView->SetHighlightColour(mHighlightColour);
+    mpRegionView->LoadIconImages(mpImageIO);
     _LoadDefaultImages();
     mpPan = new cVYRWinRegionPan(GetWinMgr(), GetWinMgrContext());
     mpPan->SetArea(0, 0, GetWidth(), GetHeight());

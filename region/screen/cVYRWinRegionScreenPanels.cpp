@@ -516,8 +516,10 @@ void cVYRWinRegionScreen::DeleteTileCity(sVYRTileRecord& tile)
     VYRSetDefaultTileImages(tile, mDefaults, region->GetTerrainType());
     VYRPrepareTileImages(tile, mMakeImage);
     if (mpRegionView)
+    {
         mpRegionView->RedrawTile(&tile);
-    // Waits for effects/: the region view places the tile's airport and seaport icons afresh.
+        mpRegionView->PlaceTileIcons(tile);
+    }
     Deselect();
     UpdatePopulationText();
 }

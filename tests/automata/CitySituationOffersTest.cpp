@@ -190,6 +190,33 @@ TEST_F(CitySituationOffers, AMaximumOfZeroOffersNothing)
     EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), 0u);
 }
 
+// Until the automata tuning loads no situation is on offer; loading it puts as many on offer as
+// its situation quota, and the city's running manager limits its offer markers to that too.
+TEST_F(CitySituationOffers, LoadingTheAutomataTuningPutsItsQuotaOfSituationsOnOffer)
+{
+    manager->SetMaxOffers(0);
+    city->situations = manager.get();
+    const Uint8 quota = cVYRAutomataManager::GetTuning().situationQuota;
+    ASSERT_GT(quota, 0u);
+    std::vector<cTestSituation*> situations;
+    for (Uint32 i = 0; i <= quota; ++i)
+    {
+        Car(100.0f * static_cast<Float32>(i + 1), 100.0f);
+        situations.push_back(&Situation(0x70 + i));
+    }
+    for (cTestSituation* situation : situations)
+        Offer(*situation);
+    EXPECT_EQ(manager->GetOfferCount(), 0u) << "before the tuning";
+    cVYRAutomataManager::LoadTuning();
+    EXPECT_EQ(manager->GetMaxOffers(), quota);
+    for (cTestSituation* situation : situations)
+        Offer(*situation);
+    EXPECT_EQ(manager->GetOfferCount(), quota);
+    EXPECT_EQ(OfferedOn(*situations.back()), nullptr) << "one more than the quota waits";
+    EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), quota);
+    city->situations = nullptr;
+}
+
 TEST_F(CitySituationOffers, AnOfferMovesOnWhenItsAutomatonIsRemovedOrCrashes)
 {
     manager->SetMaxOffers(1);

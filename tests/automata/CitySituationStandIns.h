@@ -404,6 +404,8 @@ public:
         {
             case kVYRSubsystemVehicleManager:
                 return vehicles.get();
+            case kVYRSubsystemCitySituationManager:
+                return situations;
             case kVYRSubsystemAircraftManager:
                 return aircraft.get();
             case kVYRSubsystemPedestrianManager:
@@ -433,6 +435,8 @@ public:
         }
     }
     cKWRefPtr<cSituationAutomataManager> vehicles{new cSituationAutomataManager()};
+    // The manager under test, once a test makes it the city's.
+    cIVYRCitySubsystem* situations = nullptr;
     cKWRefPtr<cSituationAutomataManager> aircraft{new cSituationAutomataManager()};
     cKWRefPtr<cSituationAutomataManager> pedestrians{new cSituationAutomataManager()};
     cKWRefPtr<cSituationAutomataManager> boats{new cSituationAutomataManager()};

@@ -2,8 +2,13 @@
 // user folder of its own, looks at the screen, and quits it.
 
 #include "app/cVYRPreferences.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "tests/util/PortLock.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
@@ -5190,6 +5195,122 @@ TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
     const double angle = std::atan2(ax * tz - az * tx, ax * tx + az * tz);
     EXPECT_GT(std::fabs(angle), 0.4) << "Left turns the car\n" << seen;
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The data set's first mission is on offer over the city's car: the car is put at the view's
+// middle of a founded small city, and once the mission's marker floats over it the pointer
+// clicks the marker's middle (found by its light blue), then the briefing's "Take the job".
+struct sMissionPlay
+{
+    sGameRunResult run;
+    sScreen offered;
+    sScreen briefing;
+    sScreen running;
+    std::string marker;
+    bool read = false;
+};
+
+constexpr Uint32 kMissionMarkerColour = 0x60b0f0;
+// The briefing, centred on the screen: its page and its "Take the job" button.
+constexpr Uint32 kMissionBriefingPageFill = 0xe8ecf6;
+constexpr Uint32 kMissionBriefingPage[4] = {132, 122, 508, 322};
+constexpr Uint32 kMissionTakeJobX = 192, kMissionTakeJobY = 346;
+
+const sMissionPlay& MissionPlay()
+{
+    static const sMissionPlay play = []
+    {
+        sMissionPlay made;
+        sGameRun run;
+        run.folderName = "vh-play-mission";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "for i = 1, 5 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local _, x, y, z = vyrapp.GetViewTarget()\n"
+                  "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
+                  "car.push_state(10)\n"
+                  // The advisors look at their advice as the days pass.
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.TakeSnapshot(\"offered.bmp\", 0, 0, 8, 8)\n";
+        // The marker's box among the light blue pixels of the view's middle, above the panels,
+        // its middle clicked.
+        run.body = "wait_started\n"
+                   "wait_file offered.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 600 40; sleep 1\n"
+                   "shoot offered\n"
+                   "box=$(convert \"$folder/offered.ppm\" -crop 400x260+120+40 +repage -fuzz 12% "
+                   "-fill white -opaque '#" +
+                   Hex(kMissionMarkerColour) +
+                   "' -fill black +opaque white -trim -format '%X %Y %w %h' info:)\n"
+                   "echo \"$box\" >\"$folder/marker.txt\"\n"
+                   "set -- $box\n"
+                   "mx=$((120 + ${1#+} + $3 / 2)); my=$((40 + ${2#+} + $4 / 2))\n"
+                   "xdotool mousemove $mx $((my - 10)); sleep 0.5\n"
+                   "xdotool mousemove $mx $my; sleep 1; xdotool click 1\n"
+                   "wait_for briefing 480 310 " +
+                   Hex(kMissionBriefingPageFill) +
+                   " !=\n"
+                   "sleep 1; shoot briefing\n"
+                   "xdotool mousemove " +
+                   std::to_string(kMissionTakeJobX) + " " + std::to_string(kMissionTakeJobY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "sleep 3; shoot running\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.marker = ReadAll(made.run.folder / "marker.txt");
+        made.read = made.offered.Read(made.run.folder / "offered.ppm") &&
+                    made.briefing.Read(made.run.folder / "briefing.ppm") &&
+                    made.running.Read(made.run.folder / "running.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kMissionPlayPrefetched = PrefetchPlay([] { MissionPlay(); });
+
+} // namespace
+
+// The city's car carries the marker of the mission on offer, and a click on the marker opens
+// the mission's briefing with its title and text; taking the job closes the briefing and starts
+// the mission, which lines the view in amber.
+TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
+{
+    const sMissionPlay& play = MissionPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    std::size_t marker = 0;
+    for (Uint32 y = 40; y < 300; ++y)
+        for (Uint32 x = 120; x < 520; ++x)
+            marker += NearColour(play.offered.At(x, y), kMissionMarkerColour);
+    EXPECT_GT(marker, 20u) << "the marker over the car";
+    EXPECT_EQ(play.briefing.At(480, 310), kMissionBriefingPageFill)
+        << Hex(play.briefing.At(480, 310)) << " after a click at " << play.marker << play.run.log;
+    EXPECT_GT(PlayDarkPixels(play.briefing, kMissionBriefingPage[0], kMissionBriefingPage[1],
+                             kMissionBriefingPage[2], kMissionBriefingPage[1] + 40),
+              30u)
+        << "the mission's title";
+    EXPECT_NE(play.running.At(480, 310), kMissionBriefingPageFill) << "taking the job closes it";
+    std::size_t amber = 0;
+    for (Uint32 y = 40; y < 400; ++y)
+        for (Uint32 x : {0u, 1u, 2u, 637u, 638u, 639u})
+        {
+            const Uint32 pixel = play.running.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff),
+                      b = int(pixel & 0xff);
+            amber += r > 200 && g > 80 && b < 90;
+        }
+    EXPECT_GT(amber, 100u) << "the mission's amber frame";
+    ExpectCleanRun(play.run.log, play.run.errors);
 }
 
 // The player takes over the city's car: the drive mode loads the data set's event bank for it
@@ -11294,6 +11415,211 @@ TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
     EXPECT_GT(right - left, 30u) << "a name, not a speck";
     EXPECT_EQ(PixelsNear(play.away, kPlayEmptyBox, kPlayNameColour), 0u) << "an empty tile";
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A medium city founded, named, saved and left; its save is then given an airport and a seaport,
+// as the save of a city with working ports records them, and the region screen opens on it again
+// in the icon mode that marks the ports, the pointer resting on another tile.
+struct sPortIconsPlay
+{
+    sGameRunResult plain;
+    sGameRunResult marked;
+    sScreen before;
+    sScreen after;
+    std::string ported;
+    bool read = false;
+};
+
+// The medium city's tile on the region picture, to the screen's right edge.
+constexpr Uint32 kPlayPortBox[4] = {kPlayCityTile.first - 150, kPlayCityTile.second - 110, 640,
+                                    kPlayCityTile.second + 90};
+
+// A developer of ports whose ports stand on lots of two by two cells.
+class cPlayPorts final : public cIVYRPortDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
+    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
+    {
+        out.insert(out.end(), lots.begin(), lots.end());
+    }
+    void Add(Uint8 x, Uint8 z)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
+        lot->SetState(kVYRLotStateOccupied, 1, 0);
+        lots.emplace_back(lot.get());
+    }
+    std::vector<cKWRefPtr<cIVYRLot>> lots;
+};
+
+// The saved city as the game refreshes its record before a save, with ports of its own.
+class cPlayPortCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemAirportDeveloper)
+            return const_cast<cPlayPorts*>(&airports);
+        if (which == kVYRSubsystemSeaportDeveloper)
+            return const_cast<cPlayPorts*>(&seaports);
+        return nullptr;
+    }
+    cPlayPorts airports;
+    cPlayPorts seaports;
+};
+
+// What went wrong, or empty once the save holds the ports.
+std::string GivePlayCityPorts(const fs::path& save)
+{
+    const cPXString path(save.string());
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(path, regional) || !regional)
+        return "the saved city cannot be read: " + save.string();
+    cKWRefPtr<cPlayPortCity> city(new cPlayPortCity());
+    cPXString text;
+    regional->GetCityName(text);
+    city->SetCityName(text);
+    regional->GetMayorName(text);
+    city->SetMayorName(text);
+    regional->GetFilePath(text);
+    city->SetSaveFilePath(text);
+    city->SetCityID(regional->GetCityID());
+    city->SetEstablished(true);
+    city->airports.Add(40, 70);
+    city->seaports.Add(90, 30);
+    regional->UpdateFromCity(city.get());
+    const bool written = VYRWriteRegionalCityToFile(path, regional);
+    regional->Shutdown();
+    return written ? "" : "the ports cannot be written to " + save.string();
+}
+
+const sPortIconsPlay& PortIconsPlay()
+{
+    static const sPortIconsPlay play = []
+    {
+        sPortIconsPlay made;
+        const auto seed = [](const char* name, Uint8 iconMode)
+        {
+            const fs::path folder = PlayFolder(name);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            cVYRPreferences preferences;
+            preferences.SetTipsCheckButton(false);
+            preferences.SetRegionIconMode(iconMode);
+            const Uint8* bytes = preferences.GetBytes();
+            WritePlaySettings(folder / "Varnholt 4.cfg",
+                              std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+            return folder;
+        };
+        const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
+        sGameRun run;
+        run.folderName = "vh-play-port-icons";
+        run.pointer = true;
+        run.environment =
+            "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
+        made.plain = RunGame(run);
+        if (!made.plain.skipped.empty())
+            return made;
+        const fs::path save = made.plain.user / "Regions" / "Varnholt" /
+                              ("City - " + std::string(kPlayCityName) + ".vyr");
+        made.ported = GivePlayCityPorts(save);
+        if (!made.ported.empty())
+            return made;
+        // The second start opens on the region the first one left, the ports in its save.
+        const fs::path user = seed("vh-play-port-icons-user-2", 2);
+        fs::copy(made.plain.user / "Regions", user / "Regions", fs::copy_options::recursive);
+        sGameRun again;
+        again.folderName = "vh-play-port-icons-2";
+        again.pointer = true;
+        again.environment = "VH_SEEDED=\"$(cp -a '" + user.string() + "/.' user/)\"";
+        again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
+                     " !=\nsleep 3\n" + away + "shoot after\n";
+        made.marked = RunGame(again);
+        if (!made.marked.skipped.empty())
+            return made;
+        made.read = made.before.Read(made.plain.folder / "before.ppm") &&
+                    made.after.Read(made.marked.folder / "after.ppm");
+        return made;
+    }();
+    return play;
+}
+const bool kPortIconsPlayPrefetched = PrefetchPlay([] { PortIconsPlay(); });
+
+} // namespace
+
+// A city whose save records an airport and a seaport shows their icons on its tile of the
+// region screen, an orange one and a sea blue one from the data set; before it had ports it
+// showed none, and an empty tile shows none. Clouds drift over the icons and pale them, so the
+// icons are told by their hues.
+TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
+{
+    const sPortIconsPlay& play = PortIconsPlay();
+    if (!play.plain.skipped.empty())
+        GTEST_SKIP() << play.plain.skipped;
+    if (!play.marked.skipped.empty())
+        GTEST_SKIP() << play.marked.skipped;
+    ASSERT_EQ(play.ported, "") << play.plain.log;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
+    const struct
+    {
+        const char* kind;
+        std::function<bool(Uint32)> hue;
+    } kinds[] = {
+        {"airport", [&](Uint32 p)
+         { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
+        {"seaport", [&](Uint32 p)
+         { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
+    };
+    const auto count = [](const sScreen& screen, const Uint32(&box)[4],
+                          const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
+    {
+        size_t found = 0;
+        for (Uint32 y = box[1]; y < box[3]; ++y)
+            for (Uint32 x = box[0]; x < box[2]; ++x)
+                if (hue(screen.At(x, y)))
+                {
+                    left = found == 0 ? x : std::min(left, x);
+                    right = found == 0 ? x : std::max(right, x);
+                    ++found;
+                }
+        return found;
+    };
+    for (const auto& k : kinds)
+    {
+        Uint32 left = 0;
+        Uint32 right = 0;
+        EXPECT_GT(count(play.after, kPlayPortBox, k.hue, left, right), 60u) << k.kind;
+        EXPECT_LT(right - left, 20u) << k.kind << ": one icon, at one place";
+        EXPECT_EQ(count(play.before, kPlayPortBox, k.hue, left, right), 0u)
+            << k.kind << ": no ports, no icons";
+        EXPECT_EQ(count(play.after, kPlayEmptyBox, k.hue, left, right), 0u)
+            << k.kind << ": an empty tile";
+    }
+    ExpectCleanRun(play.plain.log, play.plain.errors);
+    ExpectCleanRun(play.marked.log, play.marked.errors);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cVYRNewCitySettings.h"
+#include "city/cVYRLot.h"
 #include "effects/VYREffectsGlobals.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/cIKWMessage.h"
@@ -16,6 +17,8 @@
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
@@ -33,6 +36,7 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
@@ -1252,6 +1256,171 @@ TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
     EXPECT_TRUE(screen->Shutdown());
     EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
     EXPECT_EQ(screen->GetRender(), nullptr);
+}
+
+namespace
+{
+
+// The airports or seaports of a loaded city, each on a standing lot of two by two cells.
+class cScreenPorts final : public cIVYRPortDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
+    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
+    {
+        out.insert(out.end(), lots.begin(), lots.end());
+    }
+    void Add(Uint8 x, Uint8 z)
+    {
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
+        lot->SetState(kVYRLotStateOccupied, 1, 0);
+        lots.emplace_back(lot.get());
+    }
+    std::vector<cKWRefPtr<cIVYRLot>> lots;
+};
+
+// The 2D module's classes, which draw into the region's bitmap pictures.
+class cScreenDrawingCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return KWGet2DCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
+} // namespace
+
+// Harbor's airport and seaport, as its save records them, are marked on its tile by their
+// icons, centred on the ports' lots, in the icon modes that show icons; a port kind without its
+// icon image goes unmarked, and deleting the city takes its marks away.
+TEST_F(RegionScreen, TheIconsOfACitysPortsMarkItsTileInTheIconModes)
+{
+    constexpr Uint32 kTileColour = 0xFF808080;
+    constexpr Uint32 kAirportColour = 0xFFF08020;
+    {
+        cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
+        cScreenPorts airports, seaports;
+        airports.Add(4, 6);
+        seaports.Add(30, 40);
+        seaports.Add(50, 10);
+        loaded->subsystems[kVYRSubsystemAirportDeveloper] = &airports;
+        loaded->subsystems[kVYRSubsystemSeaportDeveloper] = &seaports;
+        cKWRefPtr<cVYRRegionalCity> harbor = MakeCity("Harbor", 0, 0, 1, 77);
+        harbor->UpdateFromCity(loaded.get());
+        harbor->SetCityName(cPXString("Harbor"));
+        harbor->SetCityID(77);
+        harbor->SetEstablished(1);
+        ASSERT_TRUE(WriteCityFile(harborPath, harbor));
+        loaded->subsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+        loaded->subsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
+        harbor->Shutdown();
+    }
+    sVYRRegionCityHolder* holder = Region()->GetCityAt(0, 0);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(Region()->ReloadCity(holder));
+
+    cScreenDrawingCOM com;
+    cIKWCOM* comBefore = KWGetCOM();
+    KWSetCOM(&com);
+    cKWRefPtr<cKW2DGraphicsService> drawing(new cKW2DGraphicsService);
+    ASSERT_TRUE(frameWork.AddSystemService(drawing));
+    ASSERT_TRUE(drawing->Init());
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, kTileColour);
+    io.resources[0xEBABB1B0] = {5, std::vector<Uint32>(25, kAirportColour)};
+    screenApp.preferences.SetRegionIconMode(2);
+    ASSERT_TRUE(screen->Init());
+    messages->OnIdle(1);
+    cVYRRegionView& view = *screen->GetRegionView();
+    EXPECT_EQ(view.GetIconMode(), 2);
+
+    // The screen's own record, as its delete command hands it over.
+    sVYRTileRecord* harborTile = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+    {
+        if (tile.x == 0 && tile.z == 0)
+            harborTile = const_cast<sVYRTileRecord*>(&tile);
+        else
+            EXPECT_TRUE(tile.iconPlacements.empty()) << "an empty tile has no ports";
+    }
+    ASSERT_NE(harborTile, nullptr);
+    ASSERT_EQ(harborTile->iconPlacements.size(), 1u) << "no seaport icon, no seaport marks";
+    const sVYRIconPlacement airport = harborTile->iconPlacements[0];
+    EXPECT_EQ(airport.icon.get(), view.GetIconImage(0));
+    // The airport's lot lies in the tile's city, so its mark lies in the tile's picture.
+    sVYRIntRect rect;
+    view.GetTileRect(*harborTile, rect);
+    EXPECT_GT(airport.x, rect.left);
+    EXPECT_LT(airport.x, rect.right);
+    EXPECT_GT(airport.y, rect.top);
+    EXPECT_LT(airport.y, rect.bottom);
+
+    cKWRefPtr<cIKWBitmap> frame;
+    ASSERT_TRUE(cRegionTestImageIO::MakeBitmap(frame.AsOutParam()));
+    ASSERT_TRUE(frame->Create(800, 600, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    cVYRRegionTileCache& cache = view.GetTileCache();
+    cache.SetFrameTarget(frame.get());
+    const auto shown = [&](Sint32 dx, Sint32 dy)
+    {
+        screen->OnDraw();
+        screen->Get3DHost()->OnDraw();
+        return frame->GetPixel(static_cast<Uint32>(airport.x - view.GetScrollX() + dx),
+                               static_cast<Uint32>(airport.y - view.GetScrollY() + dy)) &
+               0xFFFFFF;
+    };
+    const struct
+    {
+        Sint32 mode;
+        Sint32 dx, dy;
+        Uint32 colour;
+    } cases[] = {
+        {2, 0, 0, kAirportColour},   // the icon's middle
+        {2, -2, -2, kAirportColour}, // its corners, five pixels a side
+        {2, 2, 2, kAirportColour},   // the other corner
+        {2, 3, 0, kTileColour},      // beside it the city
+        {1, 0, 0, kAirportColour},   // the second pictures' mode shows icons too
+        {0, 0, 0, kTileColour},      // no icons in icon mode 0
+    };
+    // The blend of an opaque icon may round each channel by a step or two.
+    const auto near = [](Uint32 a, Uint32 b)
+    {
+        for (Uint32 shift : {0u, 8u, 16u})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                         static_cast<int>((b >> shift) & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    for (const auto& c : cases)
+    {
+        view.SetIconMode(c.mode);
+        const Uint32 pixel = shown(c.dx, c.dy);
+        EXPECT_TRUE(near(pixel, c.colour))
+            << "mode " << c.mode << " at " << c.dx << "," << c.dy << ": " << std::hex << pixel;
+    }
+
+    view.SetIconMode(2);
+    screen->DeleteTileCity(*harborTile);
+    EXPECT_TRUE(harborTile->iconPlacements.empty()) << "a deleted city's ports are gone";
+    EXPECT_TRUE(near(shown(0, 0), kTileColour));
+
+    cache.SetFrameTarget(nullptr);
+    EXPECT_TRUE(screen->Shutdown());
+    drawing->Shutdown();
+    frameWork.RemoveSystemService(drawing);
+    KWSetCOM(comBefore);
 }
 
 // The pointer reaches the screen through the children it stacks over the picture: a move over
