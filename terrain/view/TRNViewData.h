@@ -137,8 +137,8 @@ struct sTRNViewTuning
 };
 
 // What the graphics settings report of the driver.
-// Waits for gfx/: the driver's capability queries fill these; until then the smallest driver
-// (one texture unit, no hardware vertex buffers) is assumed.
+// Waits for app/: the application's graphics settings, whose capability bytes the driver fills;
+// until then the smallest driver (one texture unit, no hardware vertex buffers) is assumed.
 struct sTRNGraphicsSettings
 {
     bool forceOpaque = false;
@@ -240,5 +240,6 @@ sTRNImage TRNLoadImage(Uint32 type, Uint32 group, Uint32 instance);
 Uint8 TRNGridAlpha(Float32 groundY, Float32 waterY);
 
 // The user preference of the ground's grid.
-// Waits for ui/: the showTerrainGrid byte of the user preferences; this stands in for it.
+// Waits for app/: the showTerrainGrid byte of the user preferences, which the preferences
+// record does not keep yet; this stands in for it.
 Uint8& TRNShowTerrainGridPreference();

@@ -265,8 +265,9 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
         const cKWPersistResourceKey none;
         const cKWPersistResourceKey* heldKey = &none;
         cVYRTexture* held = nullptr;
-        // Waits for render/: each decal's environment colour and combine mode, where the draw
-        // context accepts texture colours.
+        // A driver that combines texture stages takes each decal's colour and combine mode.
+        const bool textureColours = context.HasTextureCombine();
+        Float32 lastColour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
         for (const auto& [cell, decal] : mDecals)
         {
             context.SetLightScale(static_cast<Float32>(decal.brightness) / 255.0f);
@@ -283,6 +284,18 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
             context.BindTexture(held->nameCount > 0 ? held->names[0] : 0, 0);
             context.SetTextureAddressing(kKWGDriverTextureValue_Clamp, kKWGDriverTextureValue_Clamp,
                                          0);
+            if (textureColours)
+            {
+                if (!std::equal(std::begin(lastColour), std::end(lastColour),
+                                std::begin(decal.colour),
+                                [](Float32 a, Float32 b) { return std::fabs(a - b) < 0.0001f; }))
+                {
+                    std::copy(std::begin(decal.colour), std::end(decal.colour), lastColour);
+                    context.SetTexEnvColour(lastColour);
+                }
+                if (decal.mode != 0)
+                    context.SetTextureEnvMode(decal.mode, 0);
+            }
             sTRNDecalCorner corners[4];
             BuildDecalCell(cell, decal, corners);
             context.SetVertexStream(kTRNDecalVertexFormat, 0, corners);

@@ -220,6 +220,66 @@ TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
 
+// A white decal of the cell overlay drawn where the driver combines texture stages: blended by
+// its colour it takes that colour, laid as a decal it shows its own white.
+TEST_F(TerrainPixels, ACellDecalIsDrawnInItsColourByItsCombineMode)
+{
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
+    ASSERT_TRUE(context.HasTextureCombine()) << "the driver offers no texture combining";
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    const Uint32 texels[4] = {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    // One level only: without mipmaps in its filter the texture would not be drawn at all.
+    driver->BindTextureToUnit(name, 0);
+    driver->TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                          kKWGDriverTextureValue_Nearest);
+    driver->BindTextureToUnit(0, 0);
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{2, name}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cTRNTerrainCellOverlay> overlay(new cTRNTerrainCellOverlay());
+    overlay->Init(terrain.get());
+    const cKWPersistResourceKey key(kVYRTextureResourceType, 1, 2);
+    struct sCase
+    {
+        const char* name;
+        Uint32 rgba;
+        Uint32 mode;
+        Uint32 expected;
+    };
+    const sCase cases[] = {
+        {"blended blue", 0x0000ffff, kKWGDriverEnvMode_Blend, 0x0000ff},
+        {"blended red", 0xff0000ff, kKWGDriverEnvMode_Blend, 0xff0000},
+        {"decal", 0x0000ffff, kKWGDriverEnvMode_Decal, 0xffffff},
+    };
+    for (const sCase& c : cases)
+    {
+        driver->MatrixMode(kKWGDriverMatrix_Projection);
+        driver->LoadMatrixf(projection);
+        driver->MatrixMode(kKWGDriverMatrix_ModelView);
+        driver->ClearColor(1, 0, 1, 1);
+        driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(terrain->GetView()->Draw(context));
+        overlay->SetCellDecalColour({1, 1}, key, 0, false, c.rgba, c.mode, true);
+        EXPECT_TRUE(overlay->Draw(context));
+        EXPECT_EQ(driver->GetError(), 0u);
+        const cKWRefPtr<cIKWBitmap> image = Capture();
+        ASSERT_NE(image, nullptr);
+        // Cell (1, 1): pixels 8 to 16 across, 32 to 48 from the top.
+        const Uint32 drawn = image->GetPixel(12, 40) & 0xffffff;
+        for (const Uint32 shift : {16u, 8u, 0u})
+            EXPECT_NEAR(static_cast<int>(drawn >> shift & 0xff),
+                        static_cast<int>(c.expected >> shift & 0xff), 8)
+                << c.name << " " << std::hex << drawn;
+    }
+    overlay->Shutdown();
+    frameWork.RemoveSystemService(textures);
+    driver->DeleteTextures(1, &name);
+}
+
 // The underground view colours the ground by its water service; a city without a water
 // simulation shows every cell unserved, in the fourth colour, and the surface view none.
 TEST_F(TerrainPixels, TheUndergroundViewColoursTheGroundByItsWaterService)

@@ -799,6 +799,53 @@ TEST_F(cTerrainView, EachDecalIsDrawnAtTheLightScaleOfItsBrightness)
     frameWork.RemoveSystemService(textures);
 }
 
+// Where the driver combines texture stages, each decal is drawn in its own colour and combine
+// mode; a driver that does not is sent no colour.
+TEST_F(cTerrainView, EachDecalIsDrawnInItsColourAndModeWhereTheDriverCombines)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{2, 0x52}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cTRNTerrainCellOverlay> overlay(new cTRNTerrainCellOverlay());
+    overlay->Init(terrain.get());
+    const cKWPersistResourceKey key(kVYRTextureResourceType, 1, 2);
+    // Colour 2 of the decal table is blue; the packed colour is red.
+    overlay->SetCellDecal({1, 1}, key, 0, false, 2, 255, true);
+    overlay->SetCellDecal({2, 1}, key, 0, false, 2, 255, false);
+    overlay->SetCellDecalColour({3, 3}, key, 0, false, 0xFF0000FF, 1, false);
+    for (const bool combines : {true, false})
+    {
+        cRecordingDriver driver;
+        driver.mode.textureCombine = combines ? 1 : 0;
+        cVYRDrawContext context;
+        context.SetDriver(&driver);
+        context.Init();
+        driver.Take();
+        EXPECT_TRUE(overlay->Draw(context));
+        // The decals come in no set order: each is drawn in the colour and mode set last.
+        std::string colour;
+        std::string mode;
+        std::multiset<std::string> drawnWith;
+        const std::vector<std::string> calls = driver.Take();
+        for (const std::string& call : calls)
+            if (call.rfind("TexEnvfv(0,1,", 0) == 0)
+                colour = call;
+            else if (call.rfind("TexEnvi(0,0,", 0) == 0)
+                mode = call;
+            else if (call.rfind("DrawElements", 0) == 0)
+                drawnWith.insert(colour + " " + mode);
+        if (combines)
+            EXPECT_EQ(drawnWith, (std::multiset<std::string>{"TexEnvfv(0,1,0) TexEnvi(0,0,2)",
+                                                             "TexEnvfv(0,1,0) TexEnvi(0,0,2)",
+                                                             "TexEnvfv(0,1,1) TexEnvi(0,0,1)"}))
+                << ::testing::PrintToString(calls);
+        else
+            EXPECT_TRUE(colour.empty()) << ::testing::PrintToString(calls);
+    }
+    overlay->Shutdown();
+    frameWork.RemoveSystemService(textures);
+}
+
 TEST_F(cTerrainView, OverlayOperationsNeedAnOverlay)
 {
     cKWRefPtr<cTRNTerrainView> bare(new cTRNTerrainView());
