@@ -35,6 +35,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -224,7 +225,7 @@ TEST_F(CityFigureAdvisors, BuildingsPostOneUpdateSelfHoweverManyComeInAFrame)
 
 // ---- Health and education
 
-class cHQResidential final : public cStandIn<cIVYRResidentialSimulator>
+class cHQResidential final : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
