@@ -35,6 +35,7 @@
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ResidentialStandIn.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/util/FakeClock.h"
@@ -791,7 +792,7 @@ public:
     std::vector<sVYRGrowthCandidate> candidates;
 };
 
-class cMapDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cMapDevelopment final : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     void ListPloppableBuildings(std::vector<Uint32>&) const override {}
