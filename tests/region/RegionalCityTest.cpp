@@ -9,6 +9,7 @@
 #include "simulation/cIVYRPortDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
@@ -645,7 +646,7 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     VYRNationSlot() = nullptr;
 }
 
-class cSharingDemand : public cIVYRDemandSimulator
+class cSharingDemand : public cDemandSimulatorStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
