@@ -138,11 +138,11 @@ public:
     // Key 0 the airports, 1 the seaports; out stays as it was for a key without points.
     virtual void GetPortPositions(Uint32 key, std::vector<sVYRPortPoint>& out) const = 0;
     // The city's trade of a resource kind (1 power, 2 water, 3 garbage): what it pays for and
-    // what it is paid for. Waits for region/: 0 until the regional city keeps them.
-    virtual Float64 GetPurchasedAmount(Uint32) const { return 0.0; }
-    virtual Float64 GetSoldAmount(Uint32) const { return 0.0; }
-    // The name of the city's utility advisor. Waits for region/: not kept yet.
-    virtual void SetAdvisorName(const cIKWString&) {}
+    // what it is paid for.
+    virtual Float64 GetPurchasedAmount(Uint32 kind) const = 0;
+    virtual Float64 GetSoldAmount(Uint32 kind) const = 0;
+    // The name of the city's utility advisor, kept in the record.
+    virtual void SetAdvisorName(const cIKWString& name) = 0;
 };
 
 using cVYRRegionalCityList = std::vector<cKWRefPtr<cIVYRRegionalCity>>;

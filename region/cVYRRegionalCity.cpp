@@ -519,6 +519,20 @@ Float64 cVYRRegionalCity::GetDealBalance(Sint32 key)
     return (totals[0] + totals[3]) - (totals[1] + totals[2]);
 }
 
+// The deal-total key of a resource kind is the kind itself. The fields the balance subtracts
+// (1 and 2) are what the city pays for, those it adds (0 and 3) what it is paid for.
+Float64 cVYRRegionalCity::GetPurchasedAmount(Uint32 kind) const
+{
+    const auto found = mState.dealTotals.find(static_cast<Sint32>(kind));
+    return found == mState.dealTotals.end() ? 0.0 : found->second[1] + found->second[2];
+}
+
+Float64 cVYRRegionalCity::GetSoldAmount(Uint32 kind) const
+{
+    const auto found = mState.dealTotals.find(static_cast<Sint32>(kind));
+    return found == mState.dealTotals.end() ? 0.0 : found->second[0] + found->second[3];
+}
+
 bool cVYRRegionalCity::_IsCurrentRegionalCity() const
 {
     cKWRefPtr<cIVYRApp> app = _RegionalCityApp();

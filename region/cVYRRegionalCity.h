@@ -101,6 +101,9 @@ public:
     Float64 GetDealTotal4(Sint32 key) override { return _Totals(key)[4]; }
     void SetDealTotal4(Sint32 key, Float64 value) override { _SetTotal(key, 4, value); }
     Float64 GetDealBalance(Sint32 key) override;
+    Float64 GetPurchasedAmount(Uint32 kind) const override;
+    Float64 GetSoldAmount(Uint32 kind) const override;
+    void SetAdvisorName(const cIKWString& name) override { mAdvisorName.Copy(name); }
     Uint32 GetTutorialID() const override { return mState.tutorialId; }
     void SetTutorialID(Uint32 id) override { mState.tutorialId = id; }
     bool IsTutorialCity() const override { return mState.tutorialId != kVYRNoTutorialID; }
@@ -130,6 +133,7 @@ public:
     void BuildEdgeConnections(cIVYRCity* city);
     const std::map<Uint32, Sint32>& GetLimitValues() const { return mState.limitValues; }
     const std::map<Sint32, tDealTotals>& GetDealTotals() const { return mState.dealTotals; }
+    const cPXString& GetAdvisorName() const { return mAdvisorName; }
     const cVYRNeighborDealList& GetDeals() const { return mDeals; }
 
 protected:
@@ -178,6 +182,8 @@ protected:
     cVYRConnectionRefList mConnections;
     cVYRNeighborDealList mDeals;
     cVYRNeighborDealList mSetAsideDeals;
+    // Not part of the save record: the advisor tells it again in every session.
+    cPXString mAdvisorName;
 
 private:
     static bool _ReadBody(cIKWReadStream& stream, Uint16 version, sState& state,

@@ -167,7 +167,7 @@ public:
     virtual cIVYRZurGridUint8* GetBuildingGrid() const { return nullptr; }
     // The developed amount of a building type code (0x1010 to 0x4400) on each cell; no reference
     // added, null when there is none.
-    virtual cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32) const { return nullptr; }
+    virtual cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32 type) const = 0;
     virtual Uint8 MakePurposeWealthCode(Uint32 purpose, Uint32 wealth) const
     {
         return static_cast<Uint8>(purpose * 4 + wealth + 1);

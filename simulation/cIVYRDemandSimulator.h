@@ -35,6 +35,5 @@ public:
     // The workforce that the jobs of a job population id ask for (0 for the resident ids).
     virtual Uint32 GetPopulationCount(Uint32) { return 0; }
     // The tax rate at which taxes neither raise nor lower demand.
-    // Waits for simulation/demand/: a neutral tax rate that the simulator keeps or derives.
-    virtual Float32 GetNeutralTaxRate() { return 0.0f; }
+    virtual Float32 GetNeutralTaxRate() = 0;
 };

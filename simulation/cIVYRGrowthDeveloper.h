@@ -82,7 +82,7 @@ public:
     // Outside the tuning lists: -4 and 20.
     virtual void GetIndexedPair(Sint32, Uint32*, Uint32*) const {}
     // The grid the land value weighs this developer's tracts by.
-    virtual cIVYRZurGridSint16* GetSourceGrid() const { return nullptr; }
+    virtual cIVYRZurGridSint16* GetSourceGrid() const = 0;
     // Null while the lot size table is not in use.
-    virtual const std::vector<sVYRLotSizeEntry>* GetLotSizeTable() const { return nullptr; }
+    virtual const std::vector<sVYRLotSizeEntry>* GetLotSizeTable() const = 0;
 };

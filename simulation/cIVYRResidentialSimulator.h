@@ -155,7 +155,7 @@ public:
     // The share of the cell's residents that travel to work, written to out; answers &out.
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
     // The residential level grid's value at the cell, 0 to 255.
-    virtual Float32 GetLevelAt(Sint32, Sint32) { return 0.0f; }
+    virtual Float32 GetLevelAt(Sint32 x, Sint32 z) = 0;
     // The city's residents, and the share 0.0 to 1.0 of them that the region reads.
     virtual Sint32 GetTotalPopulation() const { return GetPopulation(); }
     virtual const Float32* GetResidentialRatio() const

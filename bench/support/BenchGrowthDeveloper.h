@@ -15,6 +15,8 @@ public:
     bool Shutdown() override { return true; }
     cIVYRZurGridSint16* GetDesirabilityGrid() const override { return desirability; }
     cIVYRZurGridUint16* GetExistingCapacityGrid() const override { return existing; }
+    cIVYRZurGridSint16* GetSourceGrid() const override { return desirability; }
+    const std::vector<sVYRLotSizeEntry>* GetLotSizeTable() const override { return nullptr; }
 
     cKWRefPtr<cIVYRZurGridSint16> desirability;
     cKWRefPtr<cIVYRZurGridUint16> existing;

@@ -793,6 +793,34 @@ Float32 cVYRDemandSimulator::GetSizeFactor()
     return mModifierTuning.sizeCurve->Evaluate(size);
 }
 
+// Taxes leave a growth factor as it is where the tax curve reads 0, whatever the city's size:
+// the first rate, in percent, at which the curve meets 0, else the rate nearest to it.
+Float32 cVYRDemandSimulator::GetNeutralTaxRate()
+{
+    if (!mModifierTuning.taxCurve)
+        return 0.0f;
+    std::vector<cVYRPiecewiseLinearCurve::cPoint> points;
+    mModifierTuning.taxCurve->GetPoints(points);
+    if (points.empty())
+        return 0.0f;
+    Float32 nearest = points[0].first;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto [x, y] = points[i];
+        if (y == 0.0f)
+            return x;
+        if (i > 0)
+        {
+            const auto [px, py] = points[i - 1];
+            if ((py < 0.0f) != (y < 0.0f))
+                return px + (x - px) * py / (py - y);
+            if (std::fabs(y) < std::fabs(mModifierTuning.taxCurve->Evaluate(nearest)))
+                nearest = x;
+        }
+    }
+    return nearest;
+}
+
 void cVYRDemandSimulator::_RefreshGrowthFactors()
 {
     const Float32 reciprocal = 1.0f / std::max(GetSizeFactor(), 0.1f);

@@ -73,6 +73,7 @@ public:
     bool AddDemand(cIVYRDemand* demand) override;
     // The size curve at the residents' and jobs' supply; 1 without the curve.
     Float32 GetSizeFactor() override;
+    Float32 GetNeutralTaxRate() override;
     // The workforce the type's jobs ask for, as the census records it; a supply gone negative
     // counts nobody rather than wrapping round.
     Uint32 GetPopulationCount(Uint32 populationId) override;

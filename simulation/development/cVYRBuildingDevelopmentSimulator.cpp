@@ -699,6 +699,12 @@ cIVYRGrowthDeveloper* cVYRBuildingDevelopmentSimulator::GetDeveloper(Uint32 key)
     return it == mDevelopers.end() ? nullptr : it->second.get();
 }
 
+cIVYRZurGridSint16* cVYRBuildingDevelopmentSimulator::GetDevelopedAmountGrid(Uint32 type) const
+{
+    const cIVYRGrowthDeveloper* developer = GetDeveloper(type);
+    return developer ? developer->GetPopulationGrid() : nullptr;
+}
+
 const cIKWString& cVYRBuildingDevelopmentSimulator::GetBuildingDescription(Uint32 id)
 {
     return _Catalogue().GetDisplayName(id);

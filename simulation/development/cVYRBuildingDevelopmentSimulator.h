@@ -103,6 +103,9 @@ public:
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override;
     cIVYRZurGridUint8* GetBuildingGrid() const override { return mpBuildingGrid; }
+    // A type's developed amount is the population its growth developer's tracts hold, the one
+    // signed grid a developer keeps of what stands on its cells.
+    cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32 type) const override;
     Uint8 GetPurposeWealthCode(Uint32 id) const override;
     const std::vector<cKWRefPtr<cIVYROccupant>>* GetTrackedOccupants() const override
     {

@@ -113,6 +113,9 @@ public:
     Float32 GetCityAverageHQ() const override;
     Uint8 GetCityLifeExpectancy() override;
     Float32 GetAverageEQAt(Sint32 x, Sint32 z) const override;
+    // The level is the cell's average education: its 0 to 200 spans the census's four
+    // education levels.
+    Float32 GetLevelAt(Sint32 x, Sint32 z) override { return GetAverageEQAt(x, z); }
     Float32 GetAverageHQAt(Sint32 x, Sint32 z) const override;
     Float32 GetEQAt(Sint32 x, Sint32 z, Uint32 wealth) const override;
     Float32 GetHQAt(Sint32 x, Sint32 z, Uint32 wealth) const override;

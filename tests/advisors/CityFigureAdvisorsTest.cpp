@@ -33,8 +33,10 @@
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/DepartmentBudgetStandIn.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -224,7 +226,7 @@ TEST_F(CityFigureAdvisors, BuildingsPostOneUpdateSelfHoweverManyComeInAFrame)
 
 // ---- Health and education
 
-class cHQResidential final : public cStandIn<cIVYRResidentialSimulator>
+class cHQResidential final : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
@@ -833,7 +835,7 @@ public:
     Float32 supply = 0.0f, need = 0.0f, value = 0.0f, cap = 0.0f, saturation = 0.0f;
 };
 
-class cPlanningDemands final : public cStandIn<cIVYRDemandSimulator>
+class cPlanningDemands final : public cStandIn<cDemandSimulatorStandIn>
 {
 public:
     Uint32 GetDemandModelID() const override { return 0; }

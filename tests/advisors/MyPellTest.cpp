@@ -25,6 +25,7 @@
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
@@ -1107,7 +1108,7 @@ public:
     mutable std::vector<Uint32> asked;
 };
 
-class cHomeDeveloper final : public cIVYRGrowthDeveloper
+class cHomeDeveloper final : public cGrowthDeveloperStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -6,6 +6,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -234,7 +235,7 @@ public:
 #include "simulation/cIVYRResidentialSimulator.h"
 
 // Quotients, ages and newcomers' ages as the test sets them; notes the wealth it was asked for.
-class cPellResidents final : public cStandIn<cIVYRResidentialSimulator>
+class cPellResidents final : public cResidentialStandIn
 {
 public:
     Float32 GetEQAt(Sint32, Sint32, Uint32 wealth) const override

@@ -23,6 +23,7 @@
 #include "tests/networks/TestCityView.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -529,7 +530,7 @@ public:
     std::map<Uint32, std::pair<Float32, Float32>> targets;
 };
 
-class cTutorialResidents final : public cStandIn<cIVYRResidentialSimulator>
+class cTutorialResidents final : public cResidentialStandIn
 {
 public:
     Sint32 GetPopulation() const override { return population; }

@@ -2,6 +2,7 @@
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/DepartmentBudgetStandIn.h"
@@ -290,6 +291,30 @@ TEST_F(UtilityAdvisor, DealAndLandfillFiguresCountWhatTheSimulatorsGive)
     EXPECT_TRUE(advisor->IsTokenHandlerRegistered());
     advisor->Shutdown();
     EXPECT_FALSE(advisor->IsTokenHandlerRegistered());
+}
+
+TEST_F(UtilityAdvisor, TradeFiguresComeFromTheCurrentRegionalCity)
+{
+    cKWRefPtr<cVYRRegionalCity> city(new cVYRRegionalCity());
+    // Water (key 2): paid for in fields 1 and 2, paid in fields 0 and 3.
+    city->SetDealTotal0(2, 5.0);
+    city->SetDealTotal1(2, 3.0);
+    city->SetDealTotal2(2, 4.0);
+    city->SetDealTotal3(2, 6.0);
+    city->SetDealTotal4(2, 100.0);
+    app.regionalCity = static_cast<cIVYRRegionalCity*>(city.get());
+    advisor->UpdateVariables();
+    EXPECT_EQ(Game("g_water_imported"), 7.0);
+    EXPECT_EQ(Game("g_water_exported"), 11.0);
+    // The advisor names itself to the city it starts in.
+    advisor->Shutdown();
+    ASSERT_TRUE(Run("advisors[1].name = 'Rhea Volt'"));
+    ASSERT_TRUE(advisor->Init(1));
+    EXPECT_STRNE(advisor->GetName().ToChar(), "");
+    EXPECT_STREQ(city->GetAdvisorName().ToChar(), advisor->GetName().ToChar());
+    app.regionalCity = nullptr;
+    advisor->UpdateVariables();
+    EXPECT_EQ(Game("g_water_imported"), 0.0) << "no regional city, no trade";
 }
 
 TEST_F(UtilityAdvisor, FiguresKeepTheSentinelsAndClamps)

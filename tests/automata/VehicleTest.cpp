@@ -21,6 +21,7 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -752,7 +753,7 @@ TEST(VehicleManagerFunding, AServiceRunsOnlyWhileItsLineItemHasMoney)
 namespace
 {
 
-class cFundingResidential final : public cStandIn<cIVYRResidentialSimulator>
+class cFundingResidential final : public cResidentialStandIn
 {
 public:
     void GetHealthBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override

@@ -1,5 +1,6 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -92,7 +93,7 @@ public:
     mutable Uint32 askedWealth = 0;
 };
 
-class cFakeResidents : public cStandIn<cIVYRResidentialSimulator>
+class cFakeResidents : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) override

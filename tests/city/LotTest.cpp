@@ -1,4 +1,5 @@
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -52,7 +53,7 @@ public:
 };
 
 // Every demand goes wholly to the first wealth level.
-class cFakeDemand : public cStandIn<cIVYRDemandSimulator>
+class cFakeDemand : public cStandIn<cDemandSimulatorStandIn>
 {
 public:
     Uint32 GetDemandModelID() const override { return 0; }

@@ -49,6 +49,7 @@
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
@@ -1458,7 +1459,7 @@ public:
 };
 
 // Schools and health buildings with distinct figures, so that the pair shown tells which.
-class cLoadResidents final : public cStandIn<cIVYRResidentialSimulator>
+class cLoadResidents final : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override

@@ -31,8 +31,11 @@
 #include "tests/city/StandIn.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/util/FakeClock.h"
@@ -734,7 +737,7 @@ namespace
 {
 
 // The residential simulator's quotient and age grids, made as the real one makes them.
-class cMapResidential final : public cStandIn<cIVYRResidentialSimulator>
+class cMapResidential final : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override
@@ -772,7 +775,7 @@ public:
 };
 
 // A growth developer's record: the grids and the growth candidates it keeps.
-class cMapGrowth final : public cIVYRGrowthDeveloper
+class cMapGrowth final : public cGrowthDeveloperStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -789,7 +792,7 @@ public:
     std::vector<sVYRGrowthCandidate> candidates;
 };
 
-class cMapDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cMapDevelopment final : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     void ListPloppableBuildings(std::vector<Uint32>&) const override {}

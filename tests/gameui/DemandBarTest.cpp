@@ -8,6 +8,7 @@
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/ui/ControlDrawWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace
 {
 
 // The demands by their key.
-class cBarDemands final : public cIVYRDemandSimulator
+class cBarDemands final : public cDemandSimulatorStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

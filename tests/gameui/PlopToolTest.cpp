@@ -11,6 +11,7 @@
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
@@ -802,7 +803,7 @@ public:
 };
 
 // Lists health buildings and schools; it cannot tell their coverage.
-class cListingResidents final : public cStandIn<cIVYRResidentialSimulator>
+class cListingResidents final : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override

@@ -8,6 +8,7 @@
 #include "resdb/cKWExemplar.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "util/cIKWLanguage.h"
 #include "util/cKWVariant.h"
 
@@ -198,7 +199,7 @@ TEST(TokenExpander, EscapingCoversEverySubstitutedValueAndNothingElse)
 
 // ---- The city's tokens
 
-class cTokensResidential final : public cStandIn<cIVYRResidentialSimulator>
+class cTokensResidential final : public cResidentialStandIn
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -9,6 +9,7 @@
 #include "simulation/cIVYRPortDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
@@ -467,6 +468,52 @@ TEST_F(RegionalCityMessages, TotalTheDealsByResourceAndSide)
         EXPECT_EQ(deal.refs, 1u);
 }
 
+TEST_F(RegionalCityMessages, TradeFiguresSplitTheBalanceOfEachResource)
+{
+    // Fields 0 to 4 of keys 1 (power), 2 (water) and 3 (garbage).
+    const Float64 fields[3][5] = {{1, 2, 4, 8, 16}, {0, 32, 0, 0, 64}, {128, 0, 0, 256, 0}};
+    for (Sint32 key = 1; key <= 3; ++key)
+    {
+        const Float64* f = fields[key - 1];
+        city->SetDealTotal0(key, f[0]);
+        city->SetDealTotal1(key, f[1]);
+        city->SetDealTotal2(key, f[2]);
+        city->SetDealTotal3(key, f[3]);
+        city->SetDealTotal4(key, f[4]);
+    }
+    const Float64 purchased[] = {6, 32, 0};
+    const Float64 sold[] = {9, 0, 384};
+    for (Uint32 kind = 1; kind <= 3; ++kind)
+    {
+        EXPECT_EQ(city->GetPurchasedAmount(kind), purchased[kind - 1]) << kind;
+        EXPECT_EQ(city->GetSoldAmount(kind), sold[kind - 1]) << kind;
+        EXPECT_EQ(city->GetSoldAmount(kind) - city->GetPurchasedAmount(kind),
+                  city->GetDealBalance(static_cast<Sint32>(kind)))
+            << kind;
+    }
+    EXPECT_EQ(city->GetPurchasedAmount(7) + city->GetSoldAmount(7), 0.0);
+    EXPECT_EQ(city->GetDealTotals().count(7), 0u) << "asking makes no entry";
+
+    // A power deal whose other party is a neighbour is paid to this city.
+    cDealingCity other;
+    other.AddRef();
+    cTestDeal bought;
+    bought.type = 0x4773ffe0;
+    bought.quantity = 50;
+    bought.other = &other;
+    city->Init();
+    city->Hold(&bought, false);
+    city->SetDealTotal1(1, 0.0);
+    city->RecomputeDealTotals();
+    EXPECT_EQ(city->GetPurchasedAmount(1), 0.0);
+    EXPECT_EQ(city->GetSoldAmount(1), 1.0 + 50.0);
+    city->Shutdown();
+
+    cPXString name("Rhea Volt");
+    city->SetAdvisorName(name);
+    EXPECT_STREQ(city->GetAdvisorName().ToChar(), "Rhea Volt");
+}
+
 class cEdgeConnection : public cConnectionStandIn
 {
 public:
@@ -599,7 +646,7 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     VYRNationSlot() = nullptr;
 }
 
-class cSharingDemand : public cIVYRDemandSimulator
+class cSharingDemand : public cDemandSimulatorStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -18,6 +18,7 @@
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <string>
@@ -66,7 +67,7 @@ public:
     Sint32 commercialFrom = 1 << 20;
 };
 
-class cAuraResidential : public cStandIn<cIVYRResidentialSimulator>
+class cAuraResidential : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }

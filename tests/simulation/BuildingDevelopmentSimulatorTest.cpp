@@ -437,6 +437,13 @@ TEST_F(BuildingDevelopment, RegistersOneGrowthDeveloperPerDeveloperExemplar)
     EXPECT_EQ(low->GetPurpose(), 1u);
     EXPECT_EQ(s.GetDeveloperFor(1, 2), s.GetDeveloper(0x1020));
     EXPECT_EQ(s.GetDeveloper(0x1030), nullptr);
+    // What the traffic weighs a cell's activity by: each type's own population, none without
+    // a developer.
+    ASSERT_NE(s.GetDevelopedAmountGrid(0x1010), nullptr);
+    EXPECT_EQ(s.GetDevelopedAmountGrid(0x1010), low->GetPopulationGrid());
+    EXPECT_NE(s.GetDevelopedAmountGrid(0x1020), s.GetDevelopedAmountGrid(0x1010));
+    EXPECT_EQ(s.GetDevelopedAmountGrid(0x1030), nullptr);
+    EXPECT_EQ(s.GetDevelopedAmountGrid(0x4400), nullptr);
     EXPECT_EQ(s.GetLastSuccessDay(0x1010), 730u);
     EXPECT_EQ(s.GetLastSuccessDay(0x1030), 0u);
     EXPECT_EQ(s.GetHighestLevels(), (std::map<Uint32, Uint8>{{0x1010, 0}, {0x1020, 0}}));

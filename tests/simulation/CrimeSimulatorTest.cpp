@@ -16,6 +16,7 @@
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PropDeveloperStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ public:
     Uint32 periods = 0;
 };
 
-class cTestResidential : public cStandIn<cIVYRResidentialSimulator>
+class cTestResidential : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }

@@ -4,6 +4,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ public:
 };
 
 // One workforce share and one level value for every cell.
-class cFakeCensusResidents : public cStandIn<cIVYRResidentialSimulator>
+class cFakeCensusResidents : public cResidentialStandIn
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override

@@ -261,6 +261,32 @@ TEST_F(DemandModifiers, TheSizeFactorReadsTheSizeCurveAtTheCitysSupply)
     EXPECT_EQ(s.GetSizeFactor(), 1.0f);
 }
 
+TEST_F(DemandModifiers, TheNeutralTaxRateIsWhereTheTaxCurveMeetsZero)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Float32> curve;
+        Float32 neutral;
+    } cases[] = {
+        {"falling through zero", {0.0f, 1.0f, 10.0f, -1.0f}, 5.0f},
+        {"zero at a point", {0.0f, 0.5f, 4.0f, 0.0f, 20.0f, -1.0f}, 4.0f},
+        {"rising through zero", {2.0f, -0.3f, 8.0f, 0.0f, 12.0f, 0.3f}, 8.0f},
+        {"first crossing of two", {0.0f, 1.0f, 6.0f, -1.0f, 12.0f, 1.0f}, 3.0f},
+        {"never reaching zero", {0.0f, 2.0f, 10.0f, 1.0f, 20.0f, 0.5f}, 20.0f},
+        {"always below zero", {0.0f, -0.1f, 10.0f, -2.0f}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SetPropertyFloat32Array(ModifierTuning(), 0x4a1f38b6, c.curve);
+        manager->PurgeResources();
+        cVYRDemandSimulator& s = Simulator();
+        EXPECT_FLOAT_EQ(s.GetNeutralTaxRate(), c.neutral) << c.what;
+        s.Shutdown();
+        EXPECT_EQ(s.GetNeutralTaxRate(), 0.0f) << c.what << ": no curve once shut down";
+    }
+}
+
 TEST_F(DemandModifiers, GrowthFactorsComeFromTaxesOrdinancesAndTheRegion)
 {
     cIKWPropertyHolder* set = ModifierTuning();

@@ -12,6 +12,7 @@
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/simulation/DemandFixture.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <map>
@@ -22,7 +23,7 @@
 constexpr Uint32 kTestDefinitionGroup = 0x5d000001;
 
 // A growth developer of one demand id: its zone group, desirability grid and demand record.
-class cFakeGrowthDeveloper : public cIVYRGrowthDeveloper
+class cFakeGrowthDeveloper : public cGrowthDeveloperStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

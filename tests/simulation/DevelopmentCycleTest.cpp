@@ -1,6 +1,7 @@
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRTractDeveloper.h"
 #include "simulation/development/cVYRDevelopmentCycle.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 #include "util/cPXRandom.h"
 
@@ -40,7 +41,7 @@ public:
 };
 
 // A growth developer with the purpose, demand, candidates and planning state the test sets.
-class cCycleDeveloper : public cIVYRGrowthDeveloper
+class cCycleDeveloper : public cGrowthDeveloperStandIn
 {
 public:
     cCycleDeveloper(Uint32 developerId, Uint32 developerPurpose, Float32 demandValue)

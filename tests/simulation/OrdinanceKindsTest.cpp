@@ -11,6 +11,7 @@
 #include "tests/simulation/PowerStandIn.h"
 
 #include "tests/networks/TestCityView.h"
+#include "tests/simulation/ResidentialStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ public:
     Uint32 stations = 0;
 };
 
-class cKindsResidents : public cStandIn<cIVYRResidentialSimulator>
+class cKindsResidents : public cResidentialStandIn
 {
 public:
     Sint32 GetPopulation() const override { return 5000; }

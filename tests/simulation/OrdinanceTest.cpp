@@ -6,6 +6,7 @@
 #include "simulation/ordinances/cVYROrdinanceSimulator.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/BudgetFixture.h"
+#include "tests/simulation/ResidentialStandIn.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ constexpr Uint32 kOrdinanceTestFactor = 0x28ebbc3a;
 constexpr Uint32 kOrdinanceTestGroupFlag = 0x28ebbc3c;
 constexpr Uint32 kOrdinanceTestEffect = 0x28ed0380;
 
-class cOrdinanceResidents : public cStandIn<cIVYRResidentialSimulator>
+class cOrdinanceResidents : public cResidentialStandIn
 {
 public:
     Sint32 GetPopulation() const override { return population; }

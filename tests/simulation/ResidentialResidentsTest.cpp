@@ -286,6 +286,15 @@ TEST_F(ResidentialResidents, QuotientQueriesAnswerByCellAndCity)
     EXPECT_FLOAT_EQ(residential->GetAverageEQAt(8, 12), eq);
     EXPECT_FLOAT_EQ(residential->GetAverageEQAt(11, 15), eq) << "the same grid cell";
     EXPECT_FLOAT_EQ(residential->GetAverageEQAt(12, 12), 0.0f);
+    // The census reads the level as the education of the cell's residents.
+    const struct
+    {
+        Sint32 x, z;
+        Float32 level;
+    } levels[] = {{8, 12, eq}, {11, 15, eq}, {12, 12, 0.0f}, {-1, 12, 0.0f}, {8, 4000, 0.0f}};
+    for (const auto& cell : levels)
+        EXPECT_FLOAT_EQ(residential->GetLevelAt(cell.x, cell.z), cell.level)
+            << cell.x << "," << cell.z;
     EXPECT_FLOAT_EQ(residential->GetEQAt(8, 12, 2), 10.0f);
     EXPECT_FLOAT_EQ(residential->GetHQAt(8, 12, 1), 60.0f);
     EXPECT_FLOAT_EQ(residential->GetCityAverageHQ(), hq);

@@ -12,6 +12,7 @@
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/city/LotConfigurationFixture.h"
+#include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -59,7 +60,7 @@ public:
     Float32 pendingNeed = 0.0f;
 };
 
-class cTestDemandSimulator : public cStandIn<cIVYRDemandSimulator>
+class cTestDemandSimulator : public cStandIn<cDemandSimulatorStandIn>
 {
 public:
     Uint32 GetDemandModelID() const override { return 0; }

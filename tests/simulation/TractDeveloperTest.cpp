@@ -8,6 +8,7 @@
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/LotDeveloperFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ constexpr Uint32 kHomeDemand = 0x1010;
 constexpr Uint32 kRichDemand = 0x1020;
 
 // A developer of homes of wealth 1 whose tracts are 4 by 4 cells.
-class cTractGrowth final : public cIVYRGrowthDeveloper
+class cTractGrowth final : public cGrowthDeveloperStandIn
 {
 public:
     // Once the city stands: the grid takes its size.

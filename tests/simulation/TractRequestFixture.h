@@ -7,6 +7,7 @@
 #include "city/cVYRZurGrid.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/LotDeveloperFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ constexpr Uint32 kRequestHomes = 0x1010;
 
 // A residential developer of wealth 1 with a tract grid the test sizes, unless the test makes it
 // another group, purpose or lock-down; it asks for no services.
-class cRequestGrowth final : public cIVYRGrowthDeveloper
+class cRequestGrowth final : public cGrowthDeveloperStandIn
 {
 public:
     void MakeGrid(Sint32 cellSize)

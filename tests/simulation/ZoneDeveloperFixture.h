@@ -21,6 +21,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXRectBitGrid.h"
+#include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -103,7 +104,7 @@ private:
 };
 
 // A growth developer of one purpose and wealth with a fixed desirability.
-class cZoneDevGrowth : public cIVYRGrowthDeveloper
+class cZoneDevGrowth : public cGrowthDeveloperStandIn
 {
 public:
     cZoneDevGrowth(Uint32 developerPurpose, Uint32 developerWealth, Sint16 value)

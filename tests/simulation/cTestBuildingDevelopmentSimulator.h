@@ -13,4 +13,5 @@ public:
     void OnPendingLotRemoved(cIVYRLot*) override {}
     bool BuildOnLot(cIVYRLot*, Uint32) override { return false; }
     void ListPloppableBuildings(std::vector<Uint32>& out) const override { out.clear(); }
+    cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32) const override { return nullptr; }
 };

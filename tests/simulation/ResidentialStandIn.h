@@ -1,0 +1,12 @@
+#pragma once
+
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "tests/city/StandIn.h"
+
+// A residential simulator for stand-ins that give only what their tests read: every cell at the
+// lowest level.
+class cResidentialStandIn : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32 GetLevelAt(Sint32, Sint32) override { return 0.0f; }
+};
