@@ -285,6 +285,9 @@ public:
         return &out;
     }
     Float32 GetLevelAt(Sint32, Sint32 z) override { return static_cast<Float32>(z); }
+    const Float32* GetResidentialRatio() const override { return &ratio; }
+
+    Float32 ratio = 0.5f;
 };
 
 class cCensusCity : public cVYRCity

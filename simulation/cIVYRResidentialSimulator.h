@@ -156,13 +156,10 @@ public:
     virtual Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) = 0;
     // The residential level grid's value at the cell, 0 to 255.
     virtual Float32 GetLevelAt(Sint32 x, Sint32 z) = 0;
-    // The city's residents, and the share 0.0 to 1.0 of them that the region reads.
+    // The city's residents, and the share 0.0 to 1.0 of them that the region reads: the
+    // neighbours' demand takes it as the share of these residents that can work here.
     virtual Sint32 GetTotalPopulation() const { return GetPopulation(); }
-    virtual const Float32* GetResidentialRatio() const
-    {
-        static const Float32 half = 0.5f;
-        return &half;
-    }
+    virtual const Float32* GetResidentialRatio() const = 0;
     // A float grid by its grid id, no reference added; null for another id.
     virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) { return nullptr; }
 

@@ -1020,10 +1020,26 @@ cIVYRZurGridFloat32* cVYRResidentialSimulator::GetFloatGridByID(Uint32 id)
     return nullptr;
 }
 
+namespace
+{
+
+// Every resident travels to work, in every cell.
+constexpr Float32 kWorkforceShare = 1.0f;
+
+} // namespace
+
 Float32* cVYRResidentialSimulator::GetWorkforceShare(Float32& out, Sint32, Sint32)
 {
-    out = 1.0f;
+    out = kWorkforceShare;
     return &out;
+}
+
+// No Part says how the ratio is made; it is the share of the residents that travel to work, the
+// workforce share, which is the same in every cell, and a new record's 0.5 without residents.
+const Float32* cVYRResidentialSimulator::GetResidentialRatio() const
+{
+    mResidentialRatio = mPopulation > 0 ? kWorkforceShare : 0.5f;
+    return &mResidentialRatio;
 }
 
 // Buildings

@@ -152,6 +152,7 @@ public:
     void GetOtherBuildings(cVYROccupantRefList* out) override;
     // No curve of this simulator shapes it: every resident travels.
     Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32 z) override;
+    const Float32* GetResidentialRatio() const override;
     cIVYRZurGridFloat32* GetFloatGridByID(Uint32 id) override;
 
     bool DoMessage(cIKWMessage* message) override;
@@ -253,6 +254,8 @@ private:
     Float32 mReserved[2] = {};
     bool mbPending = true;
     Sint32 mPopulation = 0;
+    // What GetResidentialRatio answered last, which it points at.
+    mutable Float32 mResidentialRatio = 0.5f;
     Sint32 mPopulationInProgress = 0;
     cPXRandom mRandom;
     cKWRefPtr<cIVYRBudgetSimulator> mpBudget;

@@ -86,6 +86,7 @@ TEST_F(ResidentialResidents, NewcomersMixInTheirQuotientsOnlyOnRisingCounts)
         {"newcomers of 500 stop at 200", 1, 0, 0.0f, 0.0f, 10, 200.0f, 0.0f, 30},
         {"high wealth brings 8", 2, 0, 0.0f, 0.0f, 4, 8.0f, 0.0f, 35},
     };
+    EXPECT_EQ(*residential->GetResidentialRatio(), 0.5f) << "no residents: a new record's ratio";
     Sint32 x = 0;
     for (const auto& c : cases)
     {
@@ -105,6 +106,10 @@ TEST_F(ResidentialResidents, NewcomersMixInTheirQuotientsOnlyOnRisingCounts)
         ++x;
     }
     EXPECT_EQ(residential->GetPopulation(), 20 + 20 + 10 + 0 + 10 + 4);
+    // The region reads the share of these residents that work: all of them.
+    Float32 share = 0.0f;
+    EXPECT_EQ(*residential->GetResidentialRatio(), *residential->GetWorkforceShare(share, 3, 0));
+    EXPECT_EQ(share, 1.0f);
 }
 
 TEST_F(ResidentialResidents, ResidentsAgeInDecemberAndAGenerationPassesBeyondTheLifeExpectancy)

@@ -4,9 +4,12 @@
 #include "tests/city/StandIn.h"
 
 // A residential simulator for stand-ins that give only what their tests read: every cell at the
-// lowest level.
+// lowest level, and a new regional record's ratio.
 class cResidentialStandIn : public cStandIn<cIVYRResidentialSimulator>
 {
 public:
     Float32 GetLevelAt(Sint32, Sint32) override { return 0.0f; }
+    const Float32* GetResidentialRatio() const override { return &ratio; }
+
+    Float32 ratio = 0.5f;
 };
