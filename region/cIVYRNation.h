@@ -38,8 +38,8 @@ public:
     // The curve of the id (else of id 0) at the months since January 2000 of the simulation
     // calendar, plus the open city's offset for its difficulty level.
     virtual Float32 GetTuningValue(Uint32 curveId) = 0;
-    // The region's demand for a development type.
-    virtual Float32 GetRegionalDemand(Uint32) { return 0.0f; }
+    // The region's base demand for a development type.
+    virtual Float32 GetRegionalDemand(Uint32 type) = 0;
 };
 
 // The game's nation, without a reference; null while there is none.

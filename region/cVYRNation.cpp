@@ -562,28 +562,57 @@ bool cVYRNation::_InstallTutorialRegion(const cPXString& name)
     return true;
 }
 
+namespace
+{
+
+// The simulation calendar's date, January 2000 without a city or a simulator.
+void NationDate(Sint32& year, Uint32& month)
+{
+    year = kCalendarStartYear;
+    month = 1;
+    cKWRefPtr<cIVYRSimulator> simulator;
+    Uint32 y = 0;
+    if (!VYRGetCity() || !KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, simulator))
+        return;
+    simulator->GetDateParts(&y, &month, nullptr, nullptr, nullptr);
+    year = static_cast<Sint32>(y);
+}
+
+Float32 NationMonths(Sint32 year, Uint32 month)
+{
+    return static_cast<Float32>(
+        static_cast<Uint32>((static_cast<Sint64>(year) - kCalendarStartYear) * 12 + month - 1));
+}
+
+} // namespace
+
 Float32 cVYRNation::GetTuningValue(Uint32 curveId)
 {
-    cKWRefPtr<cIVYRSimulator> simulator;
-    if (!VYRGetCity() ||
-        !KWGetSystemService(kVYRSimulatorSysServiceId, kVYRSimulatorIID, simulator))
-        return GetTuningValueAt(curveId, kCalendarStartYear, 1);
-    Uint32 year = 0;
+    Sint32 year = 0;
     Uint32 month = 0;
-    simulator->GetDateParts(&year, &month, nullptr, nullptr, nullptr);
-    return GetTuningValueAt(curveId, static_cast<Sint32>(year), month);
+    NationDate(year, month);
+    return GetTuningValueAt(curveId, year, month);
+}
+
+Float32 cVYRNation::GetRegionalDemand(Uint32 type)
+{
+    const auto found = mCurves.find(type);
+    if (found == mCurves.end())
+        return 0.0f;
+    Sint32 year = 0;
+    Uint32 month = 0;
+    NationDate(year, month);
+    return found->second->Evaluate(NationMonths(year, month));
 }
 
 Float32 cVYRNation::GetTuningValueAt(Uint32 curveId, Sint32 year, Uint32 month) const
 {
-    const Uint32 months =
-        static_cast<Uint32>((static_cast<Sint64>(year) - kCalendarStartYear) * 12 + month - 1);
     auto found = mCurves.find(curveId);
     if (found == mCurves.end())
         found = mCurves.find(0);
     Float32 value = 0;
     if (found != mCurves.end())
-        value = found->second->Evaluate(static_cast<Float32>(months));
+        value = found->second->Evaluate(NationMonths(year, month));
     if (cIVYRCity* city = VYRGetCity())
     {
         const Uint32 level = city->GetDifficultyLevel();

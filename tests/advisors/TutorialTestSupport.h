@@ -93,6 +93,7 @@ public:
     void InstallTutorialRegions() override {}
     void GetDownloadsFolder(cIKWString&) const override {}
     Float32 GetTuningValue(Uint32) override { return 0.0f; }
+    Float32 GetRegionalDemand(Uint32) override { return 0.0f; }
 
     cIVYRRegion* region = nullptr;
 };

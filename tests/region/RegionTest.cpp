@@ -178,6 +178,9 @@ TEST(Nation, DateCurvesCountMonthsFromJanuary2000WithTheDifficultyOffset)
     EXPECT_FLOAT_EQ(nation->GetTuningValueAt(9, 2003, 3), 38.0f) << "falls back to key 0";
     EXPECT_FLOAT_EQ(nation->GetTuningValueAt(7, 2000, 11), 1100.0f);
     EXPECT_FLOAT_EQ(nation->GetTuningValue(0), 0.0f);
+    // The region's demand of a type takes only that type's own curve, without the difficulty.
+    EXPECT_FLOAT_EQ(nation->GetRegionalDemand(7), 1000.0f) << "January 2000 without a city";
+    EXPECT_FLOAT_EQ(nation->GetRegionalDemand(9), 0.0f) << "no curve of its own";
 
     nation->Offsets() = {0.5f, 1.5f};
     cKWRefPtr<cVYRCity> city(new cVYRCity());
