@@ -4790,6 +4790,80 @@ TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
 namespace
 {
 
+// The Plants menu's plant is picked (the menu closes), the Power button then starts the
+// power-line tool, and the Plants button opens the menu again; a click on the ground follows.
+const sGameRunResult& PlantsMenuAgainRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-plants-menu-again";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n";
+        };
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n" +
+                   click(kPlayMayorX, kPlayMayorY) +
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n" +
+                   click(127, 383) + click(204, 378) + "shoot picked\n" + click(168, 359) +
+                   click(127, 383) + "shoot again\n" + click(300, 240) +
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPlantsMenuAgainRunPrefetched = PrefetchPlay([] { PlantsMenuAgainRun(); });
+
+} // namespace
+
+// The Plants menu opened again after the Power button took another tool comes back to the plant
+// picked last time and takes up its tool: a click on the ground beside the road then places the
+// plant, where the menu's first item, the power line, would lay no building.
+TEST(PlayTest, ThePlantsMenuOpenedAgainTakesUpThePlantPickedLast)
+{
+    const sGameRunResult& result = PlantsMenuAgainRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, again, after;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(again.Read(result.folder / "again.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    // The menu's column above its button: gone once the plant was picked, open again after.
+    sScreen picked;
+    ASSERT_TRUE(picked.Read(result.folder / "picked.ppm")) << result.log;
+    size_t closed = 0, reopened = 0;
+    for (Uint32 y = 290; y < 427; ++y)
+        for (Uint32 x = 176; x < 228; ++x)
+        {
+            closed += picked.At(x, y) != before.At(x, y);
+            reopened += again.At(x, y) != before.At(x, y);
+        }
+    EXPECT_LT(closed, 200u) << "the menu stayed open after the pick";
+    EXPECT_GT(reopened, 2000u) << "the menu did not open again";
+    size_t box = 0;
+    for (Uint32 y = 60; y < 300; ++y)
+        for (Uint32 x = 160; x < 480; ++x)
+            box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
+    EXPECT_GT(box, 3000u) << "no plant stands beside the road";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
 // the right channel: the Goertzel filter's amplitude at that pitch.
 std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
@@ -7656,6 +7730,147 @@ TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
     ExpectCleanRun(result.log, result.errors);
 }
 
+namespace
+{
+
+// The unfounded God panel's Raise, Lower and Edges buttons, the edges notice's OK button
+// (the notice is centred across the screen and a third of the way down), and the control
+// bar's rotate button and rotation indicator.
+constexpr Uint32 kPlayWholeRaiseX = 35, kPlayWholeLowerX = 83, kPlayEdgesX = 178;
+constexpr Uint32 kPlayGodRowY = 380;
+constexpr Uint32 kPlayEdgesOkX = 424, kPlayEdgesOkY = 216;
+constexpr Uint32 kPlayRotateX = 454, kPlayRotateY = 459;
+constexpr Uint32 kPlayIndicatorX = 599, kPlayIndicatorY = 449;
+
+const sGameRunResult& WholeLandRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-whole-land";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y) {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 200; sleep 1\n";
+        };
+        // Two cells far apart, asked after each press: the whole land moves.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "heights() {\n"
+                   "  for c in '20 12' '3 40'; do\n"
+                   "    i=0\n"
+                   "    until net_command \"GetCellAltitude $c\\n\" \"$folder/$1_${c% *}.txt\" || "
+                   "[ $i -ge 60 ]; do sleep 0.5; i=$((i + 1)); done\n"
+                   "  done\n"
+                   "}\n"
+                   "xdotool mousemove 320 200; sleep 1\n"
+                   "shoot before\n"
+                   "heights flat\n" +
+                   click(kPlayWholeRaiseX, kPlayGodRowY) + "heights raised\n" +
+                   click(kPlayWholeRaiseX, kPlayGodRowY) + "heights twice\n" +
+                   click(kPlayWholeLowerX, kPlayGodRowY) + "heights lowered\n" +
+                   click(kPlayEdgesX, kPlayGodRowY) + "shoot edges\n" +
+                   click(kPlayEdgesOkX, kPlayEdgesOkY) + "shoot closed\n" +
+                   click(kPlayRotateX, kPlayRotateY) + "sleep 1; shoot turned\n" +
+                   click(kPlayRotateX, kPlayRotateY) + "sleep 1; shoot again\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kWholeLandRunPrefetched = PrefetchPlay([] { WholeLandRun(); });
+
+// A cell's altitude from its net reply (the result word, then the height); -1 without one.
+double PlayReplyHeight(const fs::path& file)
+{
+    const std::string reply = ReadAll(file);
+    return reply.rfind("0 ", 0) == 0 ? std::atof(reply.c_str() + 2) : -1.0;
+}
+
+} // namespace
+
+// In a city not yet founded the God panel's Raise lifts the whole land by one step, at its
+// middle and near its corner alike, a second press by the same step again, and Lower brings
+// it back down one step.
+TEST(PlayTest, TheGodPanelsRaiseAndLowerMoveTheWholeLandByOneStep)
+{
+    const sGameRunResult& result = WholeLandRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    for (const char* cell : {"20", "3"})
+    {
+        const auto at = [&](const char* stage)
+        { return PlayReplyHeight(folder / (std::string(stage) + "_" + cell + ".txt")); };
+        const double flat = at("flat"), raised = at("raised"), twice = at("twice"),
+                     lowered = at("lowered");
+        ASSERT_GT(flat, 0.0) << cell << "\n" << result.log;
+        EXPECT_GT(raised, flat + 0.5) << cell;
+        EXPECT_NEAR(twice - raised, raised - flat, 0.01) << cell << ": the same step each time";
+        EXPECT_NEAR(lowered, raised, 0.01) << cell << ": Lower takes one step off";
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The Edges button of a city without neighbours finds nothing to reconcile and says so in a
+// notice over the view, which its OK button closes.
+TEST(PlayTest, TheGodPanelsEdgesButtonSaysTheEdgesAlreadyMatch)
+{
+    const sGameRunResult& result = WholeLandRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, edges, closed;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(edges.Read(result.folder / "edges.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    // The notice's light fill, 320 by 120 from (160, 120), with its dark words in it.
+    constexpr Uint32 kNoticeFill = 0xe8ecf4;
+    for (const auto& [x, y] : {std::pair{164u, 124u}, {470u, 230u}, {300u, 200u}})
+    {
+        EXPECT_EQ(edges.At(x, y), kNoticeFill) << x << "," << y << " " << Hex(edges.At(x, y));
+        EXPECT_NE(before.At(x, y), kNoticeFill) << x << "," << y;
+        EXPECT_NE(closed.At(x, y), kNoticeFill) << x << "," << y << ": OK closes it";
+    }
+    size_t words = 0;
+    for (Uint32 y = 156; y < 196; ++y)
+        for (Uint32 x = 172; x < 468; ++x)
+            words += (edges.At(x, y) & 0x808080) == 0;
+    EXPECT_GT(words, 50u) << "no words in the notice";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The indicator on the control bar shows the view's heading: each press of the rotate button
+// turns the view and shows another letter in it.
+TEST(PlayTest, TheRotationIndicatorFollowsTheRotateButton)
+{
+    const sGameRunResult& result = WholeLandRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const char* names[] = {"closed", "turned", "again"};
+    std::vector<std::vector<bool>> letters;
+    for (const char* name : names)
+    {
+        sScreen shot;
+        ASSERT_TRUE(shot.Read(result.folder / (std::string(name) + ".ppm"))) << result.log;
+        std::vector<bool> dark;
+        for (Uint32 y = kPlayIndicatorY; y < kPlayIndicatorY + 16; ++y)
+            for (Uint32 x = kPlayIndicatorX; x < kPlayIndicatorX + 20; ++x)
+                dark.push_back((shot.At(x, y) & 0x808080) == 0);
+        EXPECT_NE(std::count(dark.begin(), dark.end(), true), 0) << name << ": no letter";
+        letters.push_back(dark);
+    }
+    EXPECT_NE(letters[0], letters[1]) << "the first turn";
+    EXPECT_NE(letters[1], letters[2]) << "the second turn";
+    EXPECT_NE(letters[0], letters[2]) << "two turns are half way round";
+    ExpectCleanRun(result.log, result.errors);
+}
 namespace
 {
 
