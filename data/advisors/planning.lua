@@ -5,21 +5,22 @@
 game = {}
 
 -- The advisors of the data set: a planning advisor that greets a new mayor once the city is
--- running, six more in the advisors' panel who have no advice of their own yet, and the five
--- residents the player may move into the city, each of whom says so once moved in.
+-- running, six more in the advisors' panel, each of the kind that publishes the figures its own
+-- advice reads (health and education both read the city's services), and the five residents
+-- the player may move into the city, each of whom says so once moved in.
 advisors = { { id = 0x17, class_id = 0x2a5f877d, advice_type = 0x7a0d,
     caption = 'text@0x7a0d0000', name = 'Ilse Marek' },
-  { id = 0x19, class_id = 0xeac937b4, advice_type = 0x7a19, caption = 'Utilities',
+  { id = 0x19, class_id = 0xca2c2a2f, advice_type = 0x7a19, caption = 'Utilities',
     name = 'Greta Lund' },
-  { id = 0x15, class_id = 0xeac937b4, advice_type = 0x7a15, caption = 'Safety',
+  { id = 0x15, class_id = 0xea19e825, advice_type = 0x7a15, caption = 'Safety',
     name = 'Jonas Brekke' },
-  { id = 0x16, class_id = 0xeac937b4, advice_type = 0x7a16, caption = 'Health',
+  { id = 0x16, class_id = 0x6a5f8755, advice_type = 0x7a16, caption = 'Health',
     name = 'Mira Holm' },
-  { id = 0x18, class_id = 0xeac937b4, advice_type = 0x7a18, caption = 'Finance',
+  { id = 0x18, class_id = 0xaa5292d7, advice_type = 0x7a18, caption = 'Finance',
     name = 'Anton Veit' },
-  { id = 0x1a, class_id = 0xeac937b4, advice_type = 0x7a1a, caption = 'Traffic',
+  { id = 0x1a, class_id = 0x4a3ad3e1, advice_type = 0x7a1a, caption = 'Traffic',
     name = 'Paul Sander' },
-  { id = 0x1b, class_id = 0xeac937b4, advice_type = 0x7a1b, caption = 'Education',
+  { id = 0x1b, class_id = 0x6a5f8755, advice_type = 0x7a1b, caption = 'Education',
     name = 'Ruth Ahlgren' },
   -- The advisor of the city's missions, which puts them on offer over the automata they are
   -- about; it has no head in the panel.
@@ -46,9 +47,36 @@ end
 advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), head(0x1a),
   head(0x1b) }
 
+-- A panel advisor's warning, in the colour of bad news (mood 1) or blinking as an alarm
+-- (mood 0); its title and text are the two texts after its own number.
+local function warning(type, guid, mood, title, message, trigger)
+  return { type = type, guid = guid, class_id = 0x8a09f5f4, priority = 40, mood = mood,
+    title = title, message = message, trigger = trigger, frequency = 30, timeout = 60 }
+end
+
 advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0d0001', message = 'text@0x7a0d0002', trigger = '1', frequency = 1,
     timeout = 1000, no_timeout = 1 },
+  -- The panel advisors' warnings, each up while its figure stays bad (for two months at most)
+  -- and back a month after it went. A figure not yet published reads as harmless.
+  warning(0x7a19, 0x7a190010, 1, 'text@0x7a190011', 'text@0x7a190012',
+    '(game.g_unpowered_building_count or 0) > 0'),
+  warning(0x7a19, 0x7a190020, 1, 'text@0x7a190021', 'text@0x7a190022',
+    '(game.ga_air_pollution or 0) > 60'),
+  warning(0x7a15, 0x7a150010, 1, 'text@0x7a150011', 'text@0x7a150012',
+    '(game.g_population or 0) > 300 and (game.g_police_station_count or 0) == 0'),
+  warning(0x7a15, 0x7a150020, 1, 'text@0x7a150021', 'text@0x7a150022',
+    '(game.g_population or 0) > 300 and (game.g_fire_station_count or 0) == 0'),
+  warning(0x7a16, 0x7a160010, 1, 'text@0x7a160011', 'text@0x7a160012',
+    '(game.g_population or 0) > 500 and (game.g_health_coverage_p or 100) < 25'),
+  warning(0x7a18, 0x7a180010, 1, 'text@0x7a180011', 'text@0x7a180012',
+    '(game.g_funds or 1e9) < 5000 and (game.g_funds or 1e9) >= 0'),
+  warning(0x7a18, 0x7a180020, 0, 'text@0x7a180021', 'text@0x7a180022',
+    '(game.g_funds or 0) < 0'),
+  warning(0x7a1a, 0x7a1a0010, 1, 'text@0x7a1a0011', 'text@0x7a1a0012',
+    '(game.ga_road_congestion or 0) > 50'),
+  warning(0x7a1b, 0x7a1b0010, 1, 'text@0x7a1b0011', 'text@0x7a1b0012',
+    '(game.g_population or 0) > 500 and (game.g_num_educational_buildings or 0) == 0'),
   -- Raised by the resident on the day it moves into its home.
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,

@@ -9684,6 +9684,103 @@ TEST(PlayTest, TheAdvisorsPanelShowsEachAdvisorsHeadInItsFaceWindow)
 namespace
 {
 
+// A city whose homes grow beside a road with the power plant behind them, which is then
+// knocked down, so the homes stand in the dark. Weeks later the Mayor panel's Advisors button
+// opens the overview and the utilities advisor's button her small panel; the finance
+// advisor's panel follows, with the funds still far from low. The first snapshot is named
+// after the buildings that stood before the plant went (the plant and the homes).
+const sCityPlay& UnpoweredAdvicePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-unpowered-advice",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 15000)\n"
+        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+        "vyrapp.Demolish(21, 15, 27, 19)\n"
+        "vyrapp.GameDelay(\"time\", 8000)\n"
+        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "local utilities = vyrapp.KWWinClickButton(\"0xaa15c795\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. tostring(buildings)\n"
+        "  .. \".bmp\", 0, 0, 640, 480)\n"
+        "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
+        28);
+    return play;
+}
+const bool kUnpoweredAdvicePlayPrefetched = PrefetchPlay([] { UnpoweredAdvicePlay(); });
+
+// The pixels of the area near the red of bad news's titles.
+size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t red = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = static_cast<int>(pixel >> 16 & 0xff);
+            const int g = static_cast<int>(pixel >> 8 & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            red += r > 120 && r > g + 80 && r > b + 80;
+        }
+    return red;
+}
+
+} // namespace
+
+// Homes without power give the utilities advisor her warning: her small panel's list holds a
+// title in the red of bad news, while the finance advisor, whose funds are far from low, has
+// nothing to say.
+TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
+{
+    const sCityPlay& play = UnpoweredAdvicePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::string utilities, finance;
+    unsigned buildings = 0;
+    for (const std::string& name : play.snapshots)
+    {
+        if (name.rfind("utilities_0_", 0) == 0)
+            utilities = name;
+        else if (name == "finance_0.bmp")
+            finance = name;
+    }
+    ASSERT_FALSE(utilities.empty()) << play.log;
+    ASSERT_FALSE(finance.empty()) << play.log;
+    ASSERT_EQ(std::sscanf(utilities.c_str(), "utilities_0_%u.bmp", &buildings), 1) << utilities;
+    ASSERT_GE(buildings, 2u) << "the plant and a home";
+    const fs::path folder = PlayFolder("vh-play-unpowered-advice");
+    const auto read = [&folder](const std::string& name, sScreen& screen)
+    {
+        const fs::path ppm = folder / (name + ".ppm");
+        const std::string convert =
+            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
+        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
+    };
+    sScreen lit, funds;
+    ASSERT_TRUE(read(utilities, lit));
+    ASSERT_TRUE(read(finance, funds));
+    // The small panel's list, from (400, 28) to (636, 196), beside the head.
+    EXPECT_EQ(lit.At(324, 150), 0x2e402cu) << std::hex << lit.At(324, 150);
+    EXPECT_GT(RedTitlePixels(lit, 400, 28, 636, 196), 80u) << "the warning's red title";
+    EXPECT_EQ(funds.At(324, 150), 0x2e402cu) << std::hex << funds.At(324, 150);
+    EXPECT_LT(RedTitlePixels(funds, 400, 28, 636, 196), 10u) << "no warning of low funds";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // A script that opens an empty city, counts its network pieces, replays a drag with the road
 // tool from column 10 to 20 of row 10 and counts them again. The snapshot is named after the
 // drag's answer and the two counts.
