@@ -3753,6 +3753,143 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
 namespace
 {
 
+// Two cities side by side on the data set's first two small tiles. The first, A, is founded
+// with a power plant and named; after a month the pointer drags a road off its east edge and
+// answers the question with Yes; A is saved and left. The second tile, B, is opened and founded
+// with a landfill zone, and the pointer drags a road off its west edge, towards A, on the same
+// row, and answers the question with Yes.
+struct sNeighbourDealPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // A's question; B's question; B's road built.
+    sScreen eastQuestion, question, built;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+sNeighbourDealPlay& NeighbourDealPlay()
+{
+    static sNeighbourDealPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-neighbour-deal";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  // A month at full speed, so that A's funds and figures reach its record.
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waited = 0\n"
+                  "repeat\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  waited = waited + 1\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "until now - first >= 35 or waited > 240\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 60, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.RoadTool()\n"
+                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"east.go\") do coroutine.yield() end\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
+                  "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 3, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  // No delay after the tool: the script's wait would take the view's focus.
+                  "vyrapp.RoadTool()\n"
+                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"joined.go\") do coroutine.yield() end\n"
+                  "vyrapp.QueryTool()\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
+        // From the view's middle, whose cell is the view's target in both cities, so that the
+        // two roads keep to one row across the shared edge.
+        const auto drag = [](int direction)
+        {
+            const std::string d = std::to_string(direction);
+            return "xdotool mousemove 340 240; sleep 0.5; xdotool mousemove 320 240; sleep 1\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "for i in $(seq 4 4 300); do xdotool mousemove $((320 + " + d +
+                   " * i)) $((240 + " + d + " * i * 27 / 96)); sleep 0.02; done\n"
+                   "sleep 0.5; xdotool mouseup 1\n";
+        };
+        const auto yes = [](const char* shot)
+        {
+            return "wait_for " + std::string(shot) + " " + std::to_string(kQuestionX) + " " +
+                   std::to_string(kQuestionY) + " " + Hex(kQuestionFill) + " !=\nsleep 1\n" +
+                   "xdotool mousemove " + std::to_string(kQuestionYesX) + " " +
+                   std::to_string(kQuestionYesY) + "; sleep 0.3; xdotool click 1; sleep 2\n";
+        };
+        run.body = "wait_file east.bmp\nsleep 3\n" + drag(1) + yes("eastQuestion") +
+                   "shoot eastBuilt\ntouch \"$folder/east.go\"\n"
+                   "wait_file edge.bmp\nsleep 3\n" + drag(-1) + yes("question") +
+                   "shoot built\ntouch \"$folder/joined.go\"\nsleep 1\n";
+        const sGameRunResult ran = RunGame(run);
+        sNeighbourDealPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = true;
+        for (const auto& [shot, name] : {std::pair{&result.eastQuestion, "eastQuestion"},
+                                         {&result.question, "question"},
+                                         {&result.built, "built"}})
+            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kNeighbourDealPlayPrefetched = PrefetchPlay([] { NeighbourDealPlay(); });
+
+} // namespace
+
+// A road dragged by the pointer off a city's edge towards a founded neighbour asks whether to
+// join that city, named in the question ("Join this network to Ostwald, the neighbouring
+// city?"), and Yes builds the road.
+TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
+{
+    sNeighbourDealPlay& play = NeighbourDealPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    // Where the question's line names what lies beyond: A's edge has no city beyond it yet.
+    constexpr Uint32 kQuestionNameBox[4] = {270, 146, 335, 162};
+    EXPECT_EQ(play.eastQuestion.At(kQuestionX, kQuestionY), kQuestionFill)
+        << "A's question " << std::hex << play.eastQuestion.At(kQuestionX, kQuestionY);
+    EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
+        << "B's question " << std::hex << play.question.At(kQuestionX, kQuestionY);
+    EXPECT_GT(PlayDarkPixels(play.question, kQuestionNameBox[0], kQuestionNameBox[1],
+                             kQuestionNameBox[2], kQuestionNameBox[3]),
+              30u)
+        << "the neighbour's name";
+    EXPECT_TRUE(PlayBoxDiffers(play.eastQuestion, play.question, kQuestionNameBox))
+        << "the founded neighbour is named, not the empty tile";
+    EXPECT_NE(play.built.At(kQuestionX, kQuestionY), kQuestionFill) << "Yes answers it";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // Two months of the city's days at full speed, so that the data set's ordinances are offered and
 // their amounts reckoned, then the detailed budget's ordinances button. The player ticks the
 // ordinance that costs money and presses OK; the script, held while the dialog runs, then opens
