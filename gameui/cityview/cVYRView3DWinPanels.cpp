@@ -91,6 +91,7 @@ constexpr Uint32 kQueryButton = 0x99887766;
 constexpr Uint32 kTrafficQueryButton = 0x8b96b73e;
 constexpr Uint32 kZoomInButton = 0x4992046a;
 constexpr Uint32 kZoomOutButton = 0xe9920494;
+constexpr Uint32 kClockButton = 0xaa75ca06;
 
 constexpr Uint32 kDateTextID = 1;
 constexpr Uint32 kCityNameTextID = 2;
@@ -844,6 +845,10 @@ bool cVYRView3DWin::DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg)
         return true;
     if (msg.type != kKWWinMsgNotify)
         return false;
+    // The pointer over the bar's clock never reaches the view's own mouse messages: the button's
+    // highlight, which follows the pointer, brings the hour tip up and takes it down.
+    if (msg.word1 == kKWWinBtnMsgHiliteChanged && static_cast<Uint32>(msg.word2) == kClockButton)
+        _UpdateTimeTip();
     // A running tutorial hears every press and swallows those it does not allow yet.
     const Uint32 command[4] = {msg.type, static_cast<Uint32>(msg.word1),
                                static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3)};

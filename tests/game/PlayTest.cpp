@@ -1397,7 +1397,7 @@ namespace
 {
 
 // The run in which the player opens the Mayor panel of a founded city; half a minute later, the
-// clock has gone on by most of an hour.
+// clock has gone on by most of an hour. Then the pointer rests on the clock and moves away.
 struct sBarClockPlay
 {
     std::string skipped;
@@ -1406,6 +1406,8 @@ struct sBarClockPlay
     sScreen god;
     sScreen mayor;
     sScreen late;
+    sScreen tip;
+    sScreen away;
     bool read = false;
 };
 
@@ -1417,6 +1419,10 @@ constexpr Uint32 kClockTimeX = 297;
 constexpr Uint32 kClockTimeY = 431;
 constexpr Uint32 kClockMeterX = 297;
 constexpr Uint32 kClockMeterY = 447;
+// The hour tip under the time, in its pale yellow.
+constexpr Uint32 kClockTipX = 297;
+constexpr Uint32 kClockTipY = 465;
+constexpr Uint32 kClockTipFill = 0xffffe0;
 
 const sBarClockPlay& BarClockPlay()
 {
@@ -1438,14 +1444,23 @@ const sBarClockPlay& BarClockPlay()
                    std::to_string(kPlayMayorY) + "; sleep 0.5; xdotool click 1; sleep 1.5\n"
                    "xdotool mousemove 320 200; sleep 1\n"
                    "shoot mayor\n"
-                   "sleep 30; shoot late\n";
+                   "sleep 30; shoot late\n"
+                   // Shot soon after each move: the clock's next time, a few seconds on, would
+                   // bring the tip up or down by itself.
+                   "xdotool mousemove " + std::to_string(kClockDialX + 18) + " " +
+                   std::to_string(kClockDialY + 18) + "; sleep 0.5\n"
+                   "shoot tip\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot away\n";
         const sGameRunResult result = RunGame(run);
         sBarClockPlay play;
         if (!TakeRun(play, result))
             return play;
         play.read = play.god.Read(result.folder / "god.ppm") &&
                     play.mayor.Read(result.folder / "mayor.ppm") &&
-                    play.late.Read(result.folder / "late.ppm");
+                    play.late.Read(result.folder / "late.ppm") &&
+                    play.tip.Read(result.folder / "tip.ppm") &&
+                    play.away.Read(result.folder / "away.ppm");
         return play;
     }();
     return play;
@@ -1475,11 +1490,26 @@ std::vector<bool> ClockTimeLetters(const sScreen& screen)
     return letters;
 }
 
+// The hour tip's pale pixels and its near-black letters (the bar's blue edge below is not).
+std::pair<size_t, size_t> ClockTip(const sScreen& screen)
+{
+    size_t pale = 0, dark = 0;
+    for (Uint32 y = kClockTipY; y < kClockTipY + 14 && y < screen.height; ++y)
+        for (Uint32 x = kClockTipX; x < kClockTipX + 56; ++x)
+        {
+            const Uint32 rgb = screen.At(x, y);
+            pale += rgb == kClockTipFill;
+            dark += (rgb & 0xc0c0c0) == 0;
+        }
+    return {pale, dark};
+}
+
 } // namespace
 
 // The control bar holds the clock beside the tab buttons: its dial fills with the day's light
 // as the hours go by and the time beside it changes with it. The Mayor panel brings the mayor's
-// rating meter under the time, in the colour of the city's middling rating.
+// rating meter under the time, in the colour of the city's middling rating. The pointer resting
+// on the clock brings up the hour tip under the time; moving on takes it away.
 TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMeter)
 {
     const sBarClockPlay& play = BarClockPlay();
@@ -1504,6 +1534,11 @@ TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMete
     const Uint32 meter = play.mayor.At(meterX, meterY);
     const int r = meter >> 16 & 0xff, g = meter >> 8 & 0xff, b = meter & 0xff;
     EXPECT_TRUE(r > 0x50 && r < 0xb0 && g > 0x40 && g < 0xa0 && b < 0x40) << std::hex << meter;
+    const auto [tipPale, tipLetters] = ClockTip(play.tip);
+    EXPECT_GT(tipPale, 0u) << "no tip under the time";
+    EXPECT_GT(tipLetters, 0u) << "no hour in the tip";
+    EXPECT_EQ(ClockTip(play.away).first, 0u) << "the tip stayed";
+    EXPECT_EQ(ClockTip(play.late).first, 0u) << "a tip before the pointer came";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -4080,6 +4080,75 @@ TEST_F(CityScreenIndicators, TheDataSetsBarHoldsTheClockAndTheMayorPanelBringsTh
     }
 }
 
+// The pointer that the window manager moves onto the data set's clock brings up the hour tip, with
+// the hour the clock has then; the tip follows a new hour while the pointer rests there, and goes
+// when the pointer moves on to another of the bar's buttons or out over the city.
+TEST_F(CityScreenIndicators, ThePointerRestingOnTheBarsClockShowsTheHourTip)
+{
+    const cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = clock.get();
+    pictures.Add(0x13d14ca3, 37 * 48, 37);
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    cIKWWin* tip = bar->FindWindowByID(0xaa771fd7);
+    cIKWWin* tipText = bar->FindWindowByID(0xaa771fc7);
+    ASSERT_TRUE(tip && tipText);
+    // The middle of a bar window on the screen.
+    const auto middle = [&](Uint32 id)
+    {
+        cIKWWin* window = bar->FindWindowByID(id);
+        Sint32 x = 0, y = 0;
+        if (window)
+        {
+            x = window->GetWidth() / 2;
+            y = window->GetHeight() / 2;
+            window->WindowToScreen(x, y);
+        }
+        return std::pair<Sint32, Sint32>(x, y);
+    };
+    const auto clockAt = middle(0xaa75ca06), godAt = middle(kPanelsGodButton);
+    const std::pair<Sint32, Sint32> cityAt(400, 200);
+    ASSERT_EQ(manager->GetMainWindow()->MouseWindowFromPoint(clockAt.first, clockAt.second),
+              bar->FindWindowByID(0xaa75ca06));
+    const struct
+    {
+        const char* what;
+        std::pair<Sint32, Sint32> at;
+        Uint32 hour; // a clock message's hour, 24 for none
+        bool shown;
+        const char* hourText;
+    } steps[] = {{"onto the clock", clockAt, 24, true, "15"},
+                 {"a new hour while it rests", clockAt, 16, true, "16"},
+                 {"on to the God tab", godAt, 24, false, nullptr},
+                 {"back onto the clock", clockAt, 24, true, "16"},
+                 {"out over the city", cityAt, 24, false, nullptr},
+                 {"a new hour away from it", cityAt, 17, false, nullptr}};
+    clock->SetHour(15);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.hour < 24)
+        {
+            clock->SetHour(step.hour);
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(0x44778231);
+            message->SetData(2, step.hour);
+            message->SetData(3, 0);
+            messages->Send(message.get());
+        }
+        KWWinMsg move{kKWWinMsgMouseMove, static_cast<Uint32>(step.at.first),
+                      static_cast<Uint32>(step.at.second), 0};
+        manager->HandleMouseInput(move);
+        manager->ProcessPostedMessages();
+        EXPECT_EQ(tip->IsVisible(), step.shown);
+        if (step.hourText)
+            EXPECT_NE(std::string(tipText->GetCaption().ToChar()).find(step.hourText),
+                      std::string::npos)
+                << tipText->GetCaption().ToChar();
+    }
+}
+
 namespace
 {
 
