@@ -9,6 +9,7 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRPortDeveloper.h"
+#include "tests/region/PortsStandIn.h"
 #include "tests/util/PortLock.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
@@ -11921,29 +11922,6 @@ struct sPortIconsPlay
 constexpr Uint32 kPlayPortBox[4] = {kPlayCityTile.first - 150, kPlayCityTile.second - 110, 640,
                                     kPlayCityTile.second + 90};
 
-// A developer of ports whose ports stand on lots of two by two cells.
-class cPlayPorts final : public cIVYRPortDeveloper
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
-    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
-    {
-        out.insert(out.end(), lots.begin(), lots.end());
-    }
-    void Add(Uint8 x, Uint8 z)
-    {
-        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
-        lot->SetState(kVYRLotStateOccupied, 1, 0);
-        lots.emplace_back(lot.get());
-    }
-    std::vector<cKWRefPtr<cIVYRLot>> lots;
-};
-
 // The saved city as the game refreshes its record before a save, with ports of its own.
 class cPlayPortCity final : public cVYRCity
 {
@@ -11951,13 +11929,13 @@ public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
         if (which == kVYRSubsystemAirportDeveloper)
-            return const_cast<cPlayPorts*>(&airports);
+            return const_cast<cPortsStandIn*>(&airports);
         if (which == kVYRSubsystemSeaportDeveloper)
-            return const_cast<cPlayPorts*>(&seaports);
+            return const_cast<cPortsStandIn*>(&seaports);
         return nullptr;
     }
-    cPlayPorts airports;
-    cPlayPorts seaports;
+    cPortsStandIn airports;
+    cPortsStandIn seaports;
 };
 
 // What went wrong, or empty once the save holds the ports.

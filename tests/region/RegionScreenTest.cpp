@@ -1,4 +1,5 @@
 #include "tests/region/RegionFixture.h"
+#include "tests/region/PortsStandIn.h"
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
@@ -1261,29 +1262,6 @@ TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
 namespace
 {
 
-// The airports or seaports of a loaded city, each on a standing lot of two by two cells.
-class cScreenPorts final : public cIVYRPortDeveloper
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
-    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
-    {
-        out.insert(out.end(), lots.begin(), lots.end());
-    }
-    void Add(Uint8 x, Uint8 z)
-    {
-        cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
-        lot->SetState(kVYRLotStateOccupied, 1, 0);
-        lots.emplace_back(lot.get());
-    }
-    std::vector<cKWRefPtr<cIVYRLot>> lots;
-};
-
 // The 2D module's classes, which draw into the region's bitmap pictures.
 class cScreenDrawingCOM final : public cIKWCOM
 {
@@ -1312,7 +1290,7 @@ TEST_F(RegionScreen, TheIconsOfACitysPortsMarkItsTileInTheIconModes)
     constexpr Uint32 kAirportColour = 0xFFF08020;
     {
         cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
-        cScreenPorts airports, seaports;
+        cPortsStandIn airports, seaports;
         airports.Add(4, 6);
         seaports.Add(30, 40);
         seaports.Add(50, 10);

@@ -1,4 +1,5 @@
 #include "tests/region/RegionFixture.h"
+#include "tests/region/PortsStandIn.h"
 
 #include "app/VYRAppMessages.h"
 #include "city/cVYRLot.h"
@@ -733,43 +734,16 @@ TEST_F(RegionalCityMessages, PreparesANewCityInTheCurrentRegion)
 
 } // namespace
 
-namespace
-{
-
-// A developer of ports that hands out the lots it was given.
-class cLotPorts : public cIVYRPortDeveloper
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
-    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
-    {
-        out.insert(out.end(), lots.begin(), lots.end());
-    }
-    std::vector<cKWRefPtr<cIVYRLot>> lots;
-};
-
-cKWRefPtr<cIVYRLot> PortLot(Uint8 x, Uint8 z, Uint8 state)
-{
-    cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
-    lot->SetState(state, 1, 0);
-    return cKWRefPtr<cIVYRLot>(lot.get());
-}
-
-} // namespace
-
 // Airports under key 0 and seaports under key 1, the working ones only, each time afresh.
 TEST_F(RegionalCityMessages, KeepThePositionsOfTheWorkingPorts)
 {
     cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
-    cLotPorts airports, seaports;
-    airports.lots = {PortLot(4, 6, kVYRLotStateOccupied), PortLot(10, 2, kVYRLotStateEmpty),
-                     PortLot(7, 7, kVYRLotStateVacant), PortLot(20, 30, kVYRLotStateOccupied)};
-    seaports.lots = {PortLot(1, 1, kVYRLotStateConstructing)};
+    cPortsStandIn airports, seaports;
+    airports.Add(4, 6);
+    airports.Add(10, 2, kVYRLotStateEmpty);
+    airports.Add(7, 7, kVYRLotStateVacant);
+    airports.Add(20, 30);
+    seaports.Add(1, 1, kVYRLotStateConstructing);
     loaded->subsystems[kVYRSubsystemAirportDeveloper] = &airports;
     loaded->subsystems[kVYRSubsystemSeaportDeveloper] = &seaports;
     city->UpdateFromCity(loaded.get());
@@ -783,7 +757,7 @@ TEST_F(RegionalCityMessages, KeepThePositionsOfTheWorkingPorts)
     EXPECT_TRUE(points.empty()) << "a port being built does not work yet";
 
     airports.lots.clear();
-    seaports.lots.push_back(PortLot(3, 5, kVYRLotStateOccupied));
+    seaports.Add(3, 5);
     city->UpdateFromCity(loaded.get());
     city->GetPortPositions(0, points);
     EXPECT_TRUE(points.empty()) << "the closed airports are forgotten";
