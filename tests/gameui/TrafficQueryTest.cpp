@@ -405,6 +405,22 @@ TEST_F(TrafficQuery, AnAreasTripsAreThoseOfItsLotAndThoseWhoseRoutesCrossIt)
     EXPECT_STREQ(title.ToChar(), "Visitors");
     EXPECT_EQ(icon, 0x14416209u);
     EXPECT_STREQ(body.ToChar(), "Subway riders: 9");
+
+    // A lot whose workers have their jobs at the shop tells the shop's trips instead of its own.
+    cIVYROccupant& office = Building(20, 30, {0x1001});
+    TripsOf(office) = {Trip({{20, 29, 1}, {21, 29, 1}}, 3, 0)};
+    auto& officeLot = static_cast<cVYRLot&>(*civicLots.of.at(&office));
+    for (const auto& [destination, expected] :
+         {std::pair<cIVYRLot*, const char*>{civicLots.of.at(&shop), "Walk: 4\nCar: 12\nTruck: 6"},
+          std::pair<cIVYRLot*, const char*>{nullptr, "Car: 3"}})
+    {
+        officeLot.SetJobDestinationLot(destination);
+        HoverOver(&office);
+        title.FromChar("");
+        body.FromChar("");
+        tool->GetBuildingTrafficQueryText(title, body, icon);
+        EXPECT_STREQ(body.ToChar(), expected) << destination;
+    }
 }
 
 namespace
