@@ -5794,9 +5794,9 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The grown street of the traffic query's run, the view close over a home grown on it: a click
+// The grown street of the traffic query's run, the view close over the home grown at its end: a click
 // of the traffic query on the home draws the lines of its residents' trips in the cars' green.
-TEST(PlayTest, DISABLED_ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
+TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
 {
     static const sGameRunResult result = [] {
         sGameRun run;
@@ -5821,7 +5821,7 @@ TEST(PlayTest, DISABLED_ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
             "end\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.SetViewTarget(\"cell\", 8, 19)\n"
+            "vyrapp.SetViewTarget(\"cell\", 5, 19)\n"
             "vyrapp.Zoom5()\n"
             "vyrapp.TrafficQueryTool()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
