@@ -5794,8 +5794,9 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The grown street of the traffic query's run, the view close over the home grown at its end: a click
-// of the traffic query on the home draws the lines of its residents' trips in the cars' green.
+// The grown street of the traffic query's run, the view close over the home grown at its end:
+// a click of the traffic query on the home draws the lines of its residents' trips in the cars'
+// green.
 TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
 {
     static const sGameRunResult result = [] {
