@@ -130,6 +130,8 @@ public:
     // The base lot whose trips stand for this lot's: the owner lot of its business unit.
     cIVYRLot* GetBaseLot() const { return GetOwnerLot(); }
     virtual void SetOwnerLot(cIVYRLot* lot) = 0;
+    // The lot where this lot's workers have their jobs; null for none. No reference added.
+    virtual cIVYRLot* GetJobDestinationLot() const = 0;
     virtual void GetOccupancyRatio(Float32& out) = 0;
     virtual void GetKeyShares(std::map<Uint32, Float32>& out) = 0;
     // Wealth levels 1 to 3; 0.0 for any other index.

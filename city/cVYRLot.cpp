@@ -244,6 +244,7 @@ bool cVYRLot::Shutdown()
     mTotals.clear();
     mpConfiguration.Reset();
     mpOwnerLot.Reset();
+    mpJobDestinationLot.Reset();
     if (cKWRefPtr<cIVYRBusinessUnit> unit = mpBusinessUnit)
     {
         unit->RemoveLot(this);

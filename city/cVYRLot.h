@@ -117,6 +117,9 @@ public:
     void AddTotalsFrom(cIVYRLot* lot) override;
     cIVYRLot* GetOwnerLot() const override { return mpOwnerLot; }
     void SetOwnerLot(cIVYRLot* lot) override;
+    cIVYRLot* GetJobDestinationLot() const override { return mpJobDestinationLot; }
+    // Nothing in the city sets one yet; a lot has none unless given.
+    void SetJobDestinationLot(cIVYRLot* lot) { mpJobDestinationLot = lot; }
     void GetOccupancyRatio(Float32& out) override;
     void GetKeyShares(std::map<Uint32, Float32>& out) override;
     Float32 GetTrafficFigure(Uint32 index) const override;
@@ -246,6 +249,7 @@ private:
     std::map<Sint32, bool> mAccessCache;
     cKWRefPtr<cIVYRBusinessUnit> mpBusinessUnit;
     cKWRefPtr<cIVYRLot> mpOwnerLot;
+    cKWRefPtr<cIVYRLot> mpJobDestinationLot;
     cVYRUsageGroups mUsageGroups;
     cVYRUsageGroup mTotals;
     Float32 mTrafficFigures[3] = {};

@@ -175,8 +175,16 @@ void ReportLot(cIVYRLot& lot, Sint32 x, Sint32 z, Sint32 (&search)[4])
                             ReportName(kReportStages, Sint64{site->GetStage()}, "error"));
     }
     const auto* traffic = ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
-    // Waits for city/: a lot's job destination lot, whose origin follows the jobs instead of
-    // the travel jobs.
+    if (cIVYRLot* destination = lot.GetJobDestinationLot())
+    {
+        Sint32 toX = 0, toZ = 0;
+        destination->GetAnchor(toX, toZ);
+        QueryDumpPrintf("| Jobs $%.1f $$%.1f $$$%.1f -> (%d, %d)\n",
+                        static_cast<double>(lot.GetTrafficFigure(1)),
+                        static_cast<double>(lot.GetTrafficFigure(2)),
+                        static_cast<double>(lot.GetTrafficFigure(3)), toX, toZ);
+        return;
+    }
     QueryDumpPrintf("| Jobs $%.1f $$%.1f $$$%.1f - Travel Jobs $%d $$%d $$$%d\n",
                     static_cast<double>(lot.GetTrafficFigure(1)),
                     static_cast<double>(lot.GetTrafficFigure(2)),

@@ -302,7 +302,7 @@ void AppendCellQueryText(Sint32 zoneType, const Float32 (&position)[3], cIKWStri
         !networks.empty())
         AppendCellTrafficText(*traffic, x, z, cell);
     auto* lots = DebugSubsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    if (traffic && lots && lots->GetLot(x, z, false))
+    if (cIVYRLot* lot = traffic && lots ? lots->GetLot(x, z, false) : nullptr)
     {
         const Uint8 trip = DebugGridAt(traffic->GetTrafficGrid(0), x, z);
         if (trip != 0)
@@ -311,7 +311,10 @@ void AppendCellQueryText(Sint32 zoneType, const Float32 (&position)[3], cIKWStri
                                    traffic->GetMaxCommuteTime() * trip * (1.0f / 255.0f))));
         else
             cell.Append("Trip length(n/a) ");
-        // Waits for city/: the jobs of a lot without a job destination lot.
+        if (!lot->GetJobDestinationLot())
+            cell.AppendSprintf("Jobs %d:%d:%d", traffic->GetLotTrafficFigure(lot, 0),
+                               traffic->GetLotTrafficFigure(lot, 1),
+                               traffic->GetLotTrafficFigure(lot, 2));
     }
     text.Append(cell);
 }

@@ -418,7 +418,9 @@ bool cVYRQueryTool::ShowRoutesOfBuilding()
     cIVYRLot* lot = _LotOf(mpPicked.get());
     if (!lot)
         return false;
-    // Waits for city/: the lot's job destination lot stands for it when it has one.
+    // The trips of the lot's workers start where they have their jobs.
+    if (cIVYRLot* destination = lot->GetJobDestinationLot())
+        lot = destination;
     lot->GetCellRect(mQueryCellRect[0], mQueryCellRect[1], mQueryCellRect[2], mQueryCellRect[3]);
     mRouteKindFilter = mpPicked->IsInGroup(kRouteTransportGroup) ? 3 : 1;
     RebuildRouteOverlay(mQueryCellRect);

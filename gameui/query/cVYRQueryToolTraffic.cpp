@@ -285,8 +285,7 @@ void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& b
     std::vector<Uint32> groups;
     if (!GetPropertyUint32Array(occupant->GetPropertyHolder(), kVYROccupantGroupsProperty, groups))
         return;
-    // Waits for city/: the lot's job destination lot carries the trips when it has one.
-    cIVYRLot* trafficLot = lot;
+    cIVYRLot* trafficLot = lot->GetJobDestinationLot() ? lot->GetJobDestinationLot() : lot;
     Sint32 rect[4] = {};
     trafficLot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
     mRouteKindFilter = 1;

@@ -6041,6 +6041,58 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
     ExpectCleanRun(result.log, result.errors);
 }
 
+// The grown street of the traffic query's run, the view close over the home grown at its end:
+// a click of the traffic query on the home draws the lines of its residents' trips in the cars'
+// green.
+TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-home-routes";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "for i = 1, 90 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  if cars > 2 then break end\n"
+            "end\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 5, 19)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.TrafficQueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"home_ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'home_ready.bmp'\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 310 240; sleep 0.5\n"
+                   "xdotool mousemove 320 250; sleep 3\n"
+                   "shoot before\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot routes\n";
+        return RunGame(run);
+    }();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, routes;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
+    EXPECT_GT(RouteCarPixels(routes, before), 300u) << "no route lines from the home\n" << result.log;
+    ExpectCleanRun(result.log, result.errors);
+}
+
 // With the routes through the road shown, the legend's "Cars" toggle switches the cars' trips
 // off: their lines go and the view is as it was before the click.
 TEST(PlayTest, TheTrafficQuerysLegendTogglesTheCarsRoutesOff)

@@ -1,6 +1,7 @@
 #include "app/VYRServiceCache.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/cIVYRLandfillOccupant.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
@@ -522,6 +523,26 @@ TEST_F(QueryTool, TheCellTextOfALandfillWithoutCapacity)
     BuiltLot({2, 2, 2, 2}, kVYRLotStateOccupied);
     AppendOccupancyShareText(2, 2, demand);
     EXPECT_STREQ(demand.ToChar(), "\n") << "a lot without shares ends its line";
+}
+
+// The cell text of a lot tells its jobs unless its workers have their jobs on another lot.
+TEST_F(QueryTool, TheCellTextTellsALotsJobsOnlyWithoutAJobDestination)
+{
+    cZoneDevTraffic traffic;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
+    const Float32 at[3] = {40.0f, 0.0f, 40.0f};
+    auto& lot = static_cast<cVYRLot&>(*BuiltLot({2, 2, 2, 2}, kVYRLotStateOccupied));
+    cIVYRLot* works = BuiltLot({8, 8, 8, 8}, kVYRLotStateOccupied);
+    for (cIVYRLot* destination : {static_cast<cIVYRLot*>(nullptr), works})
+    {
+        lot.SetJobDestinationLot(destination);
+        cPXString text;
+        AppendCellQueryText(4, at, text);
+        EXPECT_EQ(std::string(text.ToChar()).find("Jobs 0:0:0") != std::string::npos,
+                  destination == nullptr)
+            << text.ToChar();
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = nullptr;
 }
 
 TEST(QueryBalloon, GoesToTheSideWithRoom)

@@ -405,6 +405,22 @@ TEST_F(TrafficQuery, AnAreasTripsAreThoseOfItsLotAndThoseWhoseRoutesCrossIt)
     EXPECT_STREQ(title.ToChar(), "Visitors");
     EXPECT_EQ(icon, 0x14416209u);
     EXPECT_STREQ(body.ToChar(), "Subway riders: 9");
+
+    // A lot whose workers have their jobs at the shop tells the shop's trips instead of its own.
+    cIVYROccupant& office = Building(20, 30, {0x1001});
+    TripsOf(office) = {Trip({{20, 29, 1}, {21, 29, 1}}, 3, 0)};
+    auto& officeLot = static_cast<cVYRLot&>(*civicLots.of.at(&office));
+    for (const auto& [destination, expected] :
+         {std::pair<cIVYRLot*, const char*>{civicLots.of.at(&shop), "Walk: 4\nCar: 12\nTruck: 6"},
+          std::pair<cIVYRLot*, const char*>{nullptr, "Car: 3"}})
+    {
+        officeLot.SetJobDestinationLot(destination);
+        HoverOver(&office);
+        title.FromChar("");
+        body.FromChar("");
+        tool->GetBuildingTrafficQueryText(title, body, icon);
+        EXPECT_STREQ(body.ToChar(), expected) << destination;
+    }
 }
 
 namespace
@@ -633,6 +649,35 @@ TEST_F(TrafficRoutes, AClickedBuildingShowsTheTripsThroughItsLot)
     EXPECT_FLOAT_EQ(tool->GetRouteOverlay()->GetWidth(), 1.4f);
 }
 
+// A lot whose workers have their jobs elsewhere shows the trips of that lot, from its cells;
+// without one it shows its own.
+TEST_F(TrafficRoutes, AClickedLotWithAJobDestinationShowsThatLotsTrips)
+{
+    cIVYROccupant& office = Building(6, 11, {0x1001});
+    TripsOf(office) = {Trip({{6, 10, 1}, {7, 10, 1}}, 0, 0)};
+    cIVYROccupant& works = Building(20, 30, {0x1001});
+    TripsOf(works) = {Trip({{20, 29, 1}, {21, 29, 1}}, 2, 0)};
+    auto& lot = static_cast<cVYRLot&>(*civicLots.of.at(&office));
+    Start(1);
+    struct sCase
+    {
+        cIVYRLot* destination;
+        Sint32 x, z;
+        std::set<Uint32> alphas;
+    };
+    for (const sCase& c : {sCase{civicLots.of.at(&works), 20, 30, {147}},
+                           sCase{nullptr, 6, 11, {63}}})
+    {
+        lot.SetJobDestinationLot(c.destination);
+        EXPECT_EQ(lot.GetJobDestinationLot(), c.destination);
+        HoverOver(&office);
+        tool->OnMouseDown(8, 8, 0);
+        EXPECT_EQ(tool->GetQueryCellRect()[0], c.x) << c.destination;
+        EXPECT_EQ(tool->GetQueryCellRect()[1], c.z) << c.destination;
+        EXPECT_EQ(Alphas(), c.alphas) << c.destination;
+    }
+}
+
 // A paused city's view draws no frame by itself: showing the lines and taking them away each
 // ask the renderer for a whole new frame.
 TEST_F(TrafficRoutes, ShownOrDroppedRoutesRedrawTheStillView)
@@ -837,6 +882,33 @@ TEST_F(CellReport, AVacantLotTellsItsFormerOccupantsAndItsBuilding)
     EXPECT_NE(text.find("\n| Building: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n| Zoned: R##\n"), std::string::npos) << text;
     occupants->RemoveOccupant(&home, false, 0);
+}
+
+// A lot whose workers have their jobs on another lot names where that lot stands instead of
+// the travel jobs.
+TEST_F(CellReport, ALotWithAJobDestinationNamesItInsteadOfTheTravelJobs)
+{
+    cIVYROccupant& office = Building(6, 11, {0x1001});
+    cIVYROccupant& works = Building(20, 30, {0x1001});
+    auto& lot = static_cast<cVYRLot&>(*civicLots.of.at(&office));
+    lot.SetState(3, 1, 0);
+    ASSERT_TRUE(occupants->InsertOccupant(&office, 0));
+    struct sCase
+    {
+        cIVYRLot* destination;
+        const char* line;
+    };
+    for (const sCase& c :
+         {sCase{civicLots.of.at(&works), "\n| Jobs $0.0 $$0.0 $$$0.0 -> (20, 30)\n"},
+          sCase{nullptr, "\n| Jobs $0.0 $$0.0 $$$0.0 - Travel Jobs $0 $$0 $$$0\n"}})
+    {
+        lot.SetJobDestinationLot(c.destination);
+        WriteCellQueryReport(6, 11);
+        const std::string text = Report();
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("Travel Jobs") != std::string::npos, c.destination == nullptr);
+    }
+    occupants->RemoveOccupant(&office, false, 0);
 }
 
 // A lot under construction names the stage its site has come to; without a site on the lot

@@ -130,6 +130,7 @@ public:
     void ClearTotals() override { mWrapped->ClearTotals(); }
     void AddTotalsFrom(cIVYRLot* lot) override { mWrapped->AddTotalsFrom(lot); }
     cIVYRLot* GetOwnerLot() const override { return mWrapped->GetOwnerLot(); }
+    cIVYRLot* GetJobDestinationLot() const override { return mWrapped->GetJobDestinationLot(); }
     void SetOwnerLot(cIVYRLot* lot) override { mWrapped->SetOwnerLot(lot); }
     void GetOccupancyRatio(Float32& out) override { mWrapped->GetOccupancyRatio(out); }
     void GetKeyShares(std::map<Uint32, Float32>& out) override { mWrapped->GetKeyShares(out); }
