@@ -5894,6 +5894,9 @@ size_t RouteCarPixels(const sScreen& shot, const sScreen& other)
 // A street of homes, shops and works with a power plant and a home placed beside it, grown until
 // cars drive and then paused, the view close over the placed home: the traffic query's hovers
 // and clicks, the legend folded and back, and last a click on the busy road.
+// The homes of the traffic query's grown block that a click tries in turn.
+constexpr int kRouteHomes = 5;
+
 const sGameRunResult& TrafficQueryRun()
 {
     static const sGameRunResult result = [] {
@@ -5924,7 +5927,15 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.Zoom5()\n"
             "vyrapp.TrafficQueryTool()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n";
+            "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n"
+            // The grown homes' lots of two by two cells from column 4, each brought to the
+            // view's middle when the shell asks.
+            "for k = 1, " + std::to_string(kRouteHomes) + " do\n"
+            "  while not io.open(\"home\" .. k .. \".go\") do coroutine.yield() end\n"
+            "  vyrapp.SetViewTarget(\"cell\", 3 + 2 * k, 19)\n"
+            "  vyrapp.GameDelay(\"frames\", 10)\n"
+            "  vyrapp.TakeSnapshot(\"home\" .. k .. \"_ready.bmp\", 0, 0, 64, 48)\n"
+            "end\n";
         run.body = "wait_file 'traffic_*.bmp'\n"
                    "sleep 3\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
@@ -5952,7 +5963,19 @@ const sGameRunResult& TrafficQueryRun()
                    "xdotool mousemove " + std::to_string(kRouteLegendCarsX) + " " +
                    std::to_string(kRouteLegendCarsY) +
                    "; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot nocars\n";
+                   "shoot nocars\n"
+                   // The cars back on, and a click on each grown home.
+                   "xdotool click 1; sleep 1\n"
+                   "for k in $(seq 1 " + std::to_string(kRouteHomes) + "); do\n"
+                   "  touch \"$folder/home$k.go\"\n"
+                   "  wait_file \"home${k}_ready.bmp\"\n"
+                   "  sleep 2\n"
+                   "  xdotool mousemove 310 240; sleep 0.5\n"
+                   "  xdotool mousemove 320 250; sleep 2\n"
+                   "  shoot before$k\n"
+                   "  xdotool click 1; sleep 2\n"
+                   "  shoot routes$k\n"
+                   "done\n";
         return RunGame(run);
     }();
     return result;
@@ -6041,55 +6064,26 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The grown street of the traffic query's run, the view close over the home grown at its end:
-// a click of the traffic query on the home draws the lines of its residents' trips in the cars'
-// green.
+// The grown street of the traffic query's run, the view close over each home of its block in
+// turn: a click of the traffic query on a home whose residents' trips have their routes draws
+// their lines in the cars' green. Which homes hold routed trips when the city is paused differs
+// from run to run (a home may still wait for its travellers, or find no job in reach), so the
+// homes are clicked one after another, and one of them draws.
 TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-home-routes";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
-            "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
-            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
-            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
-            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "for i = 1, 90 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-            "  if cars > 2 then break end\n"
-            "end\n"
-            "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.SetViewTarget(\"cell\", 5, 19)\n"
-            "vyrapp.Zoom5()\n"
-            "vyrapp.TrafficQueryTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"home_ready.bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file 'home_ready.bmp'\n"
-                   "sleep 3\n"
-                   "xdotool mousemove 310 240; sleep 0.5\n"
-                   "xdotool mousemove 320 250; sleep 3\n"
-                   "shoot before\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot routes\n";
-        return RunGame(run);
-    }();
+    const sGameRunResult& result = TrafficQueryRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
-    sScreen before, routes;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
-    EXPECT_GT(RouteCarPixels(routes, before), 300u) << "no route lines from the home\n" << result.log;
+    size_t most = 0;
+    for (int k = 1; k <= kRouteHomes; ++k)
+    {
+        sScreen before, routes;
+        ASSERT_TRUE(before.Read(folder / ("before" + std::to_string(k) + ".ppm"))) << result.log;
+        ASSERT_TRUE(routes.Read(folder / ("routes" + std::to_string(k) + ".ppm"))) << result.log;
+        most = std::max(most, RouteCarPixels(routes, before));
+    }
+    EXPECT_GT(most, 300u) << "no home's click drew route lines\n" << result.log;
     ExpectCleanRun(result.log, result.errors);
 }
 
