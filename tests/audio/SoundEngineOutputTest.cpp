@@ -454,19 +454,40 @@ protected:
         Uint32 cycles = 0;
         Sint32 left = 0, right = 0; // peaks
     };
-    // Rising zero crossings of the left channel (the right when left is silent) over a quarter
-    // of a second from the first sound heard, and the peaks.
-    sHeard Listen()
+    // What the driver has written so far, and where its first sound starts.
+    std::vector<Sint16> Written(std::size_t& start)
     {
         std::ifstream file(mFolder.PathOf("out.raw"), std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(file)),
                               std::istreambuf_iterator<char>());
         std::vector<Sint16> frames(raw.size() / 2);
-        std::memcpy(frames.data(), raw.data(), frames.size() * 2);
-        sHeard heard;
-        std::size_t start = 0;
+        if (!frames.empty())
+            std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+        start = 0;
         while (start + 1 < frames.size() && frames[start] == 0 && frames[start + 1] == 0)
             start += 2;
+        return frames;
+    }
+    // Until a quarter of a second has been written from the first sound, or five seconds: on a
+    // loaded machine the first sound may come late, and a fixed wait cut it short.
+    void WaitForAQuarterSecond()
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            std::size_t start = 0;
+            const std::vector<Sint16> frames = Written(start);
+            if (start < frames.size() && frames.size() - start >= std::size_t(kPXSoundMixRate) / 2)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // Rising zero crossings of the left channel (the right when left is silent) over a quarter
+    // of a second from the first sound heard, and the peaks.
+    sHeard Listen()
+    {
+        std::size_t start = 0;
+        const std::vector<Sint16> frames = Written(start);
+        sHeard heard;
         const std::size_t end = std::min(frames.size(), start + std::size_t(kPXSoundMixRate) / 2);
         std::size_t channel = 0;
         for (std::size_t i = start; i + 1 < end; i += 2)
@@ -515,7 +536,7 @@ TEST_F(SoundEngineDiskTest, ABankSoundIsHeardAtItsPitchLevelAndPan)
             SoundToneBank(tone, 22050, 22050, [pan](cSoundBankWriter& w) { w.Tag(12, pan, 1); }));
         SndPlayRequest request;
         ASSERT_GE(SoundEnginePlaySound(slot, 0, &request), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        WaitForAQuarterSecond();
         SoundEngineUnloadBank(-1);
         SoundEngineShutdown();
         const sHeard heard = Listen();
