@@ -964,18 +964,26 @@ const sLoadingPlay& LoadingPlay()
                    "xdotool click 1; sleep 1.5\n"
                    "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
                    std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
-                   "i=0\n"
+                   "i=0; shown=0\n"
                    "while [ $i -lt 60 ]; do\n"
                    "  shoot frame-$(printf %02d $i)\n"
                    "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
-                   " ] && break\n"
+                   " ] && shown=1 && break\n"
                    "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n"
+                   // On a loaded machine the city may take longer: one more frame, shot until
+                   // the city shows.
+                   "k=0\n"
+                   "while [ $shown = 0 ] && [ $k -lt 120 ]; do\n"
+                   "  sleep 0.5; shoot frame-60\n"
+                   "  [ \"$(pixel frame-60 6 430)\" = " + Hex(kPlayBarFill) + " ] && shown=1\n"
+                   "  k=$((k + 1))\n"
                    "done\n";
         const sGameRunResult result = RunGame(run);
         sLoadingPlay play;
         if (!TakeRun(play, result))
             return play;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i <= 60; ++i)
         {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%02d.ppm", i);
@@ -1099,16 +1107,22 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
 {
     sGameRun run;
     run.folderName = folderName;
-    run.lua = lua;
+    // The script says when it is through, so that the screenshot never comes before its end.
+    run.lua = lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
     run.arguments = " " + arguments;
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
-    // later, so the screenshot waits for the start-up and then for the city. It may still be on
-    // its way on a loaded machine: its ground is waited for a while longer, and the region
-    // screen's panel (its tiles are green too) to go.
+    // later, so the screenshot waits for the start-up, for the script's end and for the city,
+    // and no sooner than the given seconds after the start-up. It may still be on its way on a
+    // loaded machine: its ground is waited for a while longer, and the region screen's panel
+    // (its tiles are green too) to go.
     run.body = "wait_started\n" +
                (!until.empty()
                     ? until
-                    : "sleep " + std::to_string(15 + moreSeconds) + "\n"
+                    : "started=$SECONDS\n"
+                      "wait_file script.done\n"
+                      "sleep 2\n"
+                      "while [ $((SECONDS - started)) -lt " + std::to_string(15 + moreSeconds) +
+                          " ]; do sleep 0.5; done\n"
                       "shoot screen\n"
                       "j=0\n"
                       "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
@@ -3853,8 +3867,6 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
                   "while not io.open(\"joined.go\") do coroutine.yield() end\n"
                   "vyrapp.QueryTool()\n";
-        const auto at = [](Uint32 x, Uint32 y)
-        { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
         // From the view's middle, whose cell is the view's target in both cities, so that the
         // two roads keep to one row across the shared edge.
         const auto drag = [](int direction)
@@ -9919,10 +9931,17 @@ const sCityPlay& UnpoweredAdvicePlay()
         "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
         "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
         "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 15000)\n"
-        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+        // Until homes stand beside the plant, however long a loaded machine takes.
+        "local buildings = 0\n"
+        "for i = 1, 60 do\n"
+        "  vyrapp.GameDelay(\"time\", 1000)\n"
+        "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+        "  if i >= 15 and buildings > 2 then break end\n"
+        "end\n"
         "vyrapp.Demolish(21, 15, 27, 19)\n"
-        "vyrapp.GameDelay(\"time\", 8000)\n"
+        // The utilities advisor looks at the city's figures as the days go: a month's worth
+        // of them at full speed.
+        "vyrapp.GameDelay(\"time\", 16000)\n"
         "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
         "vyrapp.GameDelay(\"time\", 1000)\n"
         "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
