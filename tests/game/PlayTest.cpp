@@ -6904,11 +6904,13 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     EXPECT_EQ(bars, 0u) << "a title bar's blue";
     // Nor does the data map window draw a frame at the top left, or the panel's see-through
     // containers one over the panel's dark edge.
+    // The frame is the edge of an 8-pixel square in white; the growing city may put a building
+    // behind it between the two shots.
     size_t corner = 0;
-    for (Uint32 y = 0; y < 12; ++y)
-        for (Uint32 x = 0; x < 12; ++x)
-            corner += !near(grid.At(x, y), before.At(x, y), 8);
-    EXPECT_EQ(corner, 0u) << "something at the top left, " << std::hex << grid.At(0, 0);
+    for (Uint32 i = 0; i < 8; ++i)
+        for (const auto& [x, y] : {std::pair{i, 0u}, {0u, i}, {i, 7u}, {7u, i}})
+            corner += grid.At(x, y) == 0xffffffu && before.At(x, y) != 0xffffffu;
+    EXPECT_EQ(corner, 0u) << "a frame at the top left, " << std::hex << grid.At(0, 0);
     for (const auto& [x, y] : {std::pair{100u, 277u}, {5u, 300u}})
         EXPECT_NE(grid.At(x, y), 0xffffffu) << "a frame's white at " << x << "," << y;
     size_t heading = 0;
