@@ -614,20 +614,20 @@ public:
             return;
         }
         const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
-        std::vector<Uint32> frame(static_cast<size_t>(w) * h);
+        const Uint32* frame = _Scratch(static_cast<size_t>(w) * h);
         glFinish();
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-                     GL_UNSIGNED_BYTE, frame.data());
+                     GL_UNSIGNED_BYTE, mScratch.data());
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
         for (Uint32 y = 0; y < h; ++y)
         {
             // OpenGL's rows run from the bottom up.
-            const Uint32* from = frame.data() + static_cast<size_t>(h - 1 - y) * w;
+            const Uint32* from = frame + static_cast<size_t>(h - 1 - y) * w;
             Uint8* to = surface->Pixels() + static_cast<size_t>(y) * surface->Pitch();
             if (channels.IsPlain32())
             {
@@ -662,13 +662,13 @@ public:
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
-        std::vector<Uint32> rows(static_cast<size_t>(w) * h);
+        Uint32* rows = _Scratch(static_cast<size_t>(w) * h);
         for (Uint32 y = 0; y < h; ++y)
         {
             const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
                                 static_cast<size_t>(left) * bytes;
             // OpenGL's rows run from the bottom up.
-            Uint32* to = rows.data() + static_cast<size_t>(h - 1 - y) * w;
+            Uint32* to = rows + static_cast<size_t>(h - 1 - y) * w;
             if (channels.IsPlain32())
             {
                 std::memcpy(to, from, static_cast<size_t>(w) * 4);
@@ -711,7 +711,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
-                     rows.data());
+                     rows);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -722,15 +722,15 @@ public:
     void _ReadDepth(cD3DLayerSurface* surface)
     {
         const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
-        std::vector<GLuint> frame(static_cast<size_t>(w) * h);
+        Uint32* frame = _Scratch(static_cast<size_t>(w) * h);
         glFinish();
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, frame.data());
+                     GL_UNSIGNED_INT, frame);
         for (Uint32 y = 0; y < h; ++y)
             std::memcpy(surface->Pixels() + static_cast<size_t>(y) * surface->Pitch(),
-                        frame.data() + static_cast<size_t>(h - 1 - y) * w,
+                        frame + static_cast<size_t>(h - 1 - y) * w,
                         static_cast<size_t>(w) * 4);
     }
 
@@ -739,9 +739,9 @@ public:
     {
         const Sint32 width = static_cast<Sint32>(surface->GetWidth());
         const Sint32 height = static_cast<Sint32>(surface->GetHeight());
-        std::vector<GLuint> rows(static_cast<size_t>(w) * h);
+        Uint32* rows = _Scratch(static_cast<size_t>(w) * h);
         for (Uint32 y = 0; y < h; ++y)
-            std::memcpy(rows.data() + static_cast<size_t>(h - 1 - y) * w,
+            std::memcpy(rows + static_cast<size_t>(h - 1 - y) * w,
                         surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
                             static_cast<size_t>(left) * 4,
                         static_cast<size_t>(w) * 4);
@@ -775,7 +775,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, rows.data());
+                     GL_UNSIGNED_INT, rows);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -1084,6 +1084,15 @@ protected:
     }
 
 private:
+    // Room for one frame's pixels in OpenGL's row order, kept between reads and writes: a frame
+    // is read back at every present, and clearing a new buffer each time cost as much as the copy.
+    Uint32* _Scratch(size_t count)
+    {
+        if (mScratch.size() < count)
+            mScratch.resize(count);
+        return mScratch.data();
+    }
+
     bool _MakeCurrent(sPXWindow* window)
     {
         // Other drivers' contexts may have been made current since.
@@ -1356,6 +1365,7 @@ private:
     cPXD3DSurface* mTarget;
     sPXWindow* mWindow = nullptr;
     sPXGLContext* mContext = nullptr;
+    std::vector<Uint32> mScratch;
     sPXD3DViewport mViewport;
     sPXD3DMaterial mMaterial;
     std::map<Uint32, std::array<float, 16>> mTransforms;
