@@ -223,13 +223,15 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // reply to the request to the file.
 std::string PlayScriptHead()
 {
-    return "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+    return "timed_out() { [ $1 -lt $2 ] || echo \"${*:3}\" >>\"$folder/timeouts.txt\"; }\n"
+           "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
            "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
            "wait_for() {\n"
            "  j=0\n"
            "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
+           "  timed_out $j 120 wait_for $1\n"
            "}\n"
            "wait_count() {\n"
            "  j=0\n"
@@ -237,6 +239,7 @@ std::string PlayScriptHead()
            " -fx \"$6\" -format '%[fx:round(mean*w*h)]' info:)\" $7 $8 ]; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
+           "  timed_out $j 120 wait_count $1\n"
            "}\n"
            "wait_started() {\n"
            "  i=0\n"
@@ -244,6 +247,7 @@ std::string PlayScriptHead()
            "    kill -0 $pid 2>/dev/null || break\n"
            "    sleep 0.5; i=$((i + 1))\n"
            "  done\n"
+           "  timed_out $i 240 wait_started\n"
            "}\n"
            "ground() {\n"
            "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
@@ -253,6 +257,7 @@ std::string PlayScriptHead()
            "  while shoot $1 && [ $j -lt ${2:-120} ] && ! ground $1; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
+           "  timed_out $j ${2:-120} wait_ground $1\n"
            "}\n"
            "wait_file() {\n"
            "  i=0\n"
@@ -260,6 +265,7 @@ std::string PlayScriptHead()
            "    kill -0 $pid 2>/dev/null || break\n"
            "    sleep 0.5; i=$((i + 1))\n"
            "  done\n"
+           "  timed_out $i 400 wait_file $1\n"
            "}\n"
            "wait_city() {\n"
            "  j=0\n"
@@ -268,6 +274,7 @@ std::string PlayScriptHead()
            " ]; }; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
+           "  timed_out $j 120 wait_city $1\n"
            "}\n"
            "net_command() {\n"
            "  { exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(kPlayNetCommandPort) +
@@ -377,6 +384,10 @@ sGameRunResult RunGame(const sGameRun& run)
         std::system(command.c_str());
     result.log = ReadAll(result.folder / "log.txt");
     result.errors = ReadAll(result.folder / "stderr.txt");
+    // A wait that ran out costs the run its whole limit and may still pass: said, so that a
+    // look that no longer matches what the game shows is found.
+    if (const std::string timedOut = ReadAll(result.folder / "timeouts.txt"); !timedOut.empty())
+        std::cerr << "[play] waits that ran out in " << run.folderName << ":\n" << timedOut;
     return result;
 }
 
@@ -1108,6 +1119,8 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     sGameRun run;
     run.folderName = folderName;
     // The script says when it is through, so that the screenshot never comes before its end.
+    // A script whose click opens a modal dialog stays in that click until the game quits: its
+    // run waits for the dialog with lines of its own instead.
     run.lua = lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
     run.arguments = " " + arguments;
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
@@ -1194,7 +1207,13 @@ sCityPlay& BudgetPlay()
         "vyrapp.TakeSnapshot(\"bond_\" .. accept .. \"_\" .. bonds .. \".bmp\", 0, 0, 640, 480)\n"
         "local issue = press(\"0xaa4c33e6\")\n"
         "local less = press(\"0xaa3ac50f\")\n"
-        "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n");
+        "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n",
+        0, "",
+        // The script's clicks stay in the dialogs' runs until the game quits, which finishes
+        // them: the budget window's paper is waited for, and the run ends a moment later.
+        "wait_for screen 12 12 FAF6DC !=\n"
+        "sleep 3\n"
+        "shoot screen\n");
     return play;
 }
 const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
@@ -1800,7 +1819,13 @@ const sCityPlay& DetailPlay()
         "vyrapp.GameDelay(\"time\", 1000)\n"
         "press(65)\n"
         "press(\"0xaa3ac40e\")\n"
-        "press(\"0xaa3ac506\")\n");
+        "press(\"0xaa3ac506\")\n",
+        0, "",
+        // The table runs modally, so the script ends only when the game quits: the dialog's
+        // paper is waited for.
+        "wait_for screen 450 160 F9F1D8 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
     return play;
 }
 const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
@@ -3764,8 +3789,8 @@ const sCityPlay& DealsPlay()
         "press(\"0xaa3ac502\")\n",
         0, "",
         // The notice's face in the view's middle, however long a loaded machine takes to get
-        // there.
-        "wait_for screen 320 270 C0C0C0 !=\n"
+        // there (drawn within a few levels of its grey).
+        "wait_count screen 320 270 1 1 'abs(r-0.75)<0.03 && abs(g-0.75)<0.03 && abs(b-0.75)<0.03' -gt 0\n"
         "sleep 1\n"
         "shoot screen\n");
     return play;
@@ -5826,7 +5851,12 @@ const sCityPlay& BrowserPlay()
         "vyrapp.GameDelay(\"frames\", 10)\n"
         "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
         "vyrapp.GameDelay(\"frames\", 10)\n",
-        0, "-Developer");
+        0, "-Developer",
+        // The value dialog runs modally, so the script ends only when the game quits: the
+        // dialog's grey is waited for.
+        "wait_for screen 300 250 E0E0E0 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
     return play;
 }
 const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
