@@ -194,6 +194,12 @@ public:
     virtual void ReleaseConstructionResources(Uint16 amount) = 0;
     // The day the developer last registered or developed a site.
     virtual Uint32 GetLastSuccessDay(Uint32) const { return 0; }
+    // The day (a day number) growth was locked at the developer's tract and lock slot; false
+    // with the day untouched when the table holds no such lock.
+    virtual bool FindGrowthLock(const cIVYRGrowthDeveloper* developer, Sint32 x, Sint32 z,
+                                Uint8 slot, Uint32& day) const = 0;
+    // How many days a growth lock holds.
+    virtual Uint32 GetGrowthLockDays() const = 0;
     virtual Float32 GetCityTuningFloat() const { return 0.0f; }
     virtual bool GetFlagA() const { return false; }
     // Development ignores power.

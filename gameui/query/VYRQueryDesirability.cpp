@@ -14,14 +14,20 @@
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "util/cPXDate.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace
 {
+
+// A tract's growth locks, in the order the last wins.
+constexpr Uint32 kLockSlots = 8;
 
 template <typename T>
 T* BreakdownSubsystem(eVYRCitySubsystem which)
@@ -101,9 +107,10 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
 {
     const auto* buildings = BreakdownSubsystem<cIVYRBuildingDevelopmentSimulator>(
         kVYRSubsystemBuildingDevelopmentSimulator);
-    const auto* developer =
-        buildings ? dynamic_cast<const cVYRGrowthDeveloper*>(buildings->GetDeveloper(developerType))
-                  : nullptr;
+    // The simulator's tables know the developer by the interface it hands out.
+    const cIVYRGrowthDeveloper* growth =
+        buildings ? buildings->GetDeveloper(developerType) : nullptr;
+    const auto* developer = dynamic_cast<const cVYRGrowthDeveloper*>(growth);
     if (!developer)
         return;
     const auto* land = BreakdownSubsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator);
@@ -179,8 +186,24 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
                    ? static_cast<Sint32>(grid->GetCellValue(tx, tz))
                    : 0;
     };
-    // Waits for simulation/development/: the growth-lock table and its duration, which give
-    // "Growth was locked down on <day> for <n> days" while a lock of the tract is young.
+    // The last slot that holds a lock wins; a lock day after today makes the unsigned age huge.
+    Uint32 lockDay = 0;
+    for (Uint32 slot = 1; slot <= kLockSlots; ++slot)
+    {
+        Uint32 day = 0;
+        if (buildings->FindGrowthLock(growth, tx, tz, static_cast<Uint8>(slot), day))
+            lockDay = day;
+    }
+    const auto* clock = BreakdownSubsystem<cIVYRSimulator>(kVYRSubsystemSimulator);
+    const Uint32 today = clock ? clock->GetDate().GetDayNumber() : 0;
+    if (lockDay != 0 && today - lockDay < buildings->GetGrowthLockDays())
+    {
+        cPXString date;
+        cPXDate(lockDay).Format(date);
+        QueryDumpPrintf("|   \n");
+        QueryDumpPrintf("|   Growth was locked down on %s for %d days\n", date.ToChar(),
+                        static_cast<Sint32>(buildings->GetGrowthLockDays()));
+    }
     QueryDumpPrintf("|   \n");
     QueryDumpPrintf("| As calculated last cycle for tract (%d, %d)\n", tx, tz);
     QueryDumpPrintf("|   Population:        %d\n", tract(developer->GetPopulationGrid()));

@@ -861,6 +861,23 @@ Uint32 cVYRBuildingDevelopmentSimulator::GetLastSuccessDay(Uint32 developerId) c
 
 // ---- Tuning
 
+bool cVYRBuildingDevelopmentSimulator::FindGrowthLock(const cIVYRGrowthDeveloper* developer,
+                                                      Sint32 x, Sint32 z, Uint8 slot,
+                                                      Uint32& day) const
+{
+    const auto it = std::find_if(mFailedSites.begin(), mFailedSites.end(),
+                                 [&](const auto& entry)
+                                 {
+                                     const sFailedSite& site = entry.first;
+                                     return site.developer.get() == developer && site.x == x &&
+                                            site.z == z && site.maximumStage == slot;
+                                 });
+    if (it == mFailedSites.end())
+        return false;
+    day = it->second;
+    return true;
+}
+
 Float32 cVYRBuildingDevelopmentSimulator::GetCityTuningFloat() const
 {
     return mpCity ? GetCityTuningFloatAt(mpCity->GetDifficultyLevel()) : 0.0f;

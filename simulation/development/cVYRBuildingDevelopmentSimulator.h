@@ -119,6 +119,10 @@ public:
     bool ReserveConstructionResources(Uint16 amount) override;
     void ReleaseConstructionResources(Uint16 amount) override;
     Uint32 GetLastSuccessDay(Uint32 developerId) const override;
+    // The locks are the failed sites a saved city brought.
+    bool FindGrowthLock(const cIVYRGrowthDeveloper* developer, Sint32 x, Sint32 z, Uint8 slot,
+                        Uint32& day) const override;
+    Uint32 GetGrowthLockDays() const override { return kGrowthLockDays; }
     Float32 GetCityTuningFloat() const override;
 
     bool GetFlagA() const override { return mbFlagA; }
@@ -201,6 +205,10 @@ private:
     void _OnPlaceBuildingCommand(cIKWMessage& message);
     void _OnTerrainHeightsChanged(cIKWMessage& message);
     cVYRDevelopmentCycle::sCity _CycleCity() const;
+
+    // No tuning gives a lock's length: a lock holds for the day it was set, as a growth
+    // developer's lock-down days do without tuning.
+    static constexpr Uint32 kGrowthLockDays = 1;
 
     cIdleTarget mIdleTarget{*this};
     bool mbLoaded = false;

@@ -44,6 +44,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -1013,8 +1014,20 @@ public:
         const auto it = names.find(id);
         return it == names.end() ? kNone : it->second;
     }
+    bool FindGrowthLock(const cIVYRGrowthDeveloper* developer, Sint32 x, Sint32 z, Uint8 slot,
+                        Uint32& day) const override
+    {
+        const auto it = locks.find({developer, x, z, slot});
+        if (it == locks.end())
+            return false;
+        day = it->second;
+        return true;
+    }
+    Uint32 GetGrowthLockDays() const override { return lockDays; }
     std::map<Uint32, cKWRefPtr<cVYRGrowthDeveloper>> developers;
     std::map<Uint32, cPXString> names;
+    std::map<std::tuple<const cIVYRGrowthDeveloper*, Sint32, Sint32, Uint8>, Uint32> locks;
+    Uint32 lockDays = 0;
 };
 
 // Land of no value anywhere.
@@ -1033,6 +1046,8 @@ protected:
         previousBuildings = city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator];
         city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
         city->subsystems[kVYRSubsystemLandValueSimulator] = &land;
+        previousClock = city->subsystems[kVYRSubsystemSimulator];
+        city->subsystems[kVYRSubsystemSimulator] = &clock;
         CacheCitySubsystems();
     }
     void TearDown() override
@@ -1042,6 +1057,7 @@ protected:
         buildings.developers.clear();
         city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = previousBuildings;
         city->subsystems[kVYRSubsystemLandValueSimulator] = nullptr;
+        city->subsystems[kVYRSubsystemSimulator] = previousClock;
         CacheCitySubsystems();
         CellReport::TearDown();
     }
@@ -1073,7 +1089,10 @@ protected:
     }
     cReportDevelopers buildings;
     cReportLandValue land;
+    // The city's date, which a growth lock's age is counted to.
+    cFakeSimulator clock;
     cIVYRCitySubsystem* previousBuildings = nullptr;
+    cIVYRCitySubsystem* previousClock = nullptr;
 };
 
 } // namespace
@@ -1127,6 +1146,59 @@ TEST_F(Desirability, EachTermOfTheEquationByTheDevelopersCurves)
     EXPECT_NE(Breakdown("| Desirability equation for R$$$\n")
                   .find("|   + transient effect, f(0): 3\n|   = 6\n"),
               std::string::npos);
+}
+
+TEST_F(Desirability, AYoungLockOfTheTractComesBeforeItsFigures)
+{
+    // Tracts of four cells: cell (37, 5) is tract (9, 1). Locks of another tract or another
+    // developer are not this breakdown's.
+    cVYRGrowthDeveloper& developer = Developer(0x1010, 4, {});
+    const cIVYRGrowthDeveloper* key = &developer;
+    const cIVYRGrowthDeveloper* other = &Developer(0x1020, 4, {});
+    zones.zoned[{37, 5}] = 1;
+    const Uint32 day = cPXDate(3, 9, 2001).GetDayNumber();
+    const std::string locked = "|   \n"
+                               "|   Growth was locked down on 3/9/2001 for 5 days\n";
+    struct sCase
+    {
+        const char* what;
+        std::vector<std::pair<Uint8, Uint32>> slots;
+        Uint32 today;
+        bool written;
+    };
+    const sCase cases[] = {
+        {"no lock", {}, day, false},
+        {"a lock on day 0", {{1, 0}}, day, false},
+        {"locked today", {{1, day}}, day, true},
+        {"an age below the duration", {{3, day}}, day + 4, true},
+        {"an age at the duration", {{3, day}}, day + 5, false},
+        {"a lock after today", {{3, day}}, day - 1, false},
+        {"the last slot wins over an older one", {{2, day - 100}, {8, day}}, day + 1, true},
+        {"the last slot wins over a younger one", {{1, day}, {7, day - 100}}, day + 1, false},
+        {"a last slot on day 0 clears the lock", {{1, day}, {5, 0}}, day, false},
+    };
+    for (const sCase& c : cases)
+    {
+        buildings.locks.clear();
+        for (const auto& [slot, lockDay] : c.slots)
+            buildings.locks[{key, 9, 1, slot}] = lockDay;
+        buildings.locks[{key, 9, 2, 1}] = day;
+        buildings.locks[{other, 9, 1, 1}] = day;
+        buildings.lockDays = 5;
+        clock.date = cPXDateValue(c.today);
+        WriteCellQueryReport(37, 5);
+        const std::string text = Breakdown("| Desirability equation for R$\n");
+        const size_t sum = text.find("|   = 4\n");
+        ASSERT_NE(sum, std::string::npos) << c.what << "\n" << text;
+        EXPECT_EQ(text.substr(sum), "|   = 4\n" + (c.written ? locked : "") +
+                                        "|   \n"
+                                        "| As calculated last cycle for tract (9, 1)\n"
+                                        "|   Population:        0\n"
+                                        "|   Existing capacity: 0\n"
+                                        "|   Maximum capacity:  0\n"
+                                        "|   Desirability:      0\n")
+            << c.what;
+    }
 }
 
 namespace

@@ -14,4 +14,10 @@ public:
     bool BuildOnLot(cIVYRLot*, Uint32) override { return false; }
     void ListPloppableBuildings(std::vector<Uint32>& out) const override { out.clear(); }
     cIVYRZurGridSint16* GetDevelopedAmountGrid(Uint32) const override { return nullptr; }
+    // No growth is locked anywhere.
+    bool FindGrowthLock(const cIVYRGrowthDeveloper*, Sint32, Sint32, Uint8, Uint32&) const override
+    {
+        return false;
+    }
+    Uint32 GetGrowthLockDays() const override { return 0; }
 };
