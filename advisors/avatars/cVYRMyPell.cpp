@@ -57,8 +57,8 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "terrain/cITRNTerrain.h"
-#include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/window/KWWin.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -809,7 +809,7 @@ bool cVYRMyPell::_VacateHome()
         // The label hides but stays meant to be shown, for the next home.
         if (mpNameLabel)
             mpNameLabel->GetWindow()->Hide();
-        // Waits for gameui/: the balloon prop is removed.
+        _RemoveThought();
     }
     mpHomeLot = nullptr;
     mbBalloonQueueEnabled = 0;
