@@ -10,6 +10,8 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
 #include "script/cIKWLuaState.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/cPXDate.h"
 #include "util/cPXString.h"
 #include "util/cPXTime.h"
@@ -24,6 +26,10 @@ constexpr int kTokenLuaString = 4;
 constexpr int kTokenLuaUserData = 7;
 // The section sign, in UTF-8.
 constexpr const char* kTokenCurrency = "\xC2\xA7";
+// The advisor's name fits one line of this font and width.
+constexpr Uint32 kTokenAdvisorFont = 0x68963c4c;
+constexpr Sint32 kTokenAdvisorWidth = 200;
+constexpr Uint32 kTokenEllipsisText = 0x5377be31;
 
 enum class eTokenKind
 {
@@ -189,8 +195,17 @@ bool _TokenNamed(cIVYRAdvisorSystem& system, const cPXString& t, cPXString& out,
             advice ? system.GetAdvisor(static_cast<Sint32>(advice->GetAdvisorID())) : nullptr;
         if (!advisor)
             return false;
-        // Waits for ui/: the window builder's font fits the name into 200 by one line.
         out = advisor->GetName();
+        // A name too long for its place in the advice ends in the builder's ellipsis.
+        cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+        if (cIKWFont* font = builder ? builder->GetFontStyle(kTokenAdvisorFont) : nullptr)
+        {
+            cPXString ellipsis("...");
+            if (const cIKWString* own = builder->GetText(kTokenEllipsisText))
+                ellipsis.Copy(*own);
+            font->EllipsizeText(out, ellipsis,
+                                KWRect{0, 0, kTokenAdvisorWidth, font->GetLineHeight()}, false);
+        }
         return true;
     }
     if (t.IsEqual("building_initial_cost", false) || t.IsEqual("building_monthly_cost", false))

@@ -48,6 +48,36 @@ void DisasterTell(Uint32 type, cVYRDisaster* disaster)
 
 } // namespace
 
+// ---- The ticker
+
+void cVYRDisasterTicker::Listen(cIKWMessageTarget* target, bool listen)
+{
+    if (listen == mbListening)
+        return;
+    mbListening = listen;
+    mSinceMs = 0.0f;
+    if (listen)
+        VYRAddAnimationTickTarget(target, kPriority);
+    else
+        VYRRemoveAnimationTickTarget(target, kPriority);
+}
+
+bool cVYRDisasterTicker::IsTick(const cIKWMessage* message) const
+{
+    return message && message->GetType() == kVYRMessageAnimationTick;
+}
+
+bool cVYRDisasterTicker::Advance(const cIKWMessage* message)
+{
+    const Float32 ms = std::bit_cast<Float32>(message->GetData(3));
+    if (ms > 0.0f)
+        mSinceMs += ms;
+    if (mSinceMs < mPeriodMs)
+        return false;
+    mSinceMs = 0.0f;
+    return true;
+}
+
 // ---- The disaster
 
 cVYRDisaster::cVYRDisaster(Uint32 kind, Sint32 cellX, Sint32 cellZ)
@@ -191,30 +221,14 @@ void cVYRFireDisasterManager::Spread()
 
 bool cVYRFireDisasterManager::DoMessage(cIKWMessage* message)
 {
-    if (!message || message->GetType() != kVYRMessageAnimationTick)
+    if (!mTicker.IsTick(message))
         return false;
-    const Float32 ms = std::bit_cast<Float32>(message->GetData(3));
-    if (ms > 0.0f)
-        mSinceSpreadMs += ms;
-    if (mSinceSpreadMs >= kSpreadMs)
+    if (mTicker.Advance(message))
     {
-        mSinceSpreadMs = 0.0f;
         const cKWRefPtr<cVYRFireDisasterManager> self(this);
         Spread();
     }
     return true;
-}
-
-void cVYRFireDisasterManager::_Listen(bool listen)
-{
-    if (listen == mbListening)
-        return;
-    mbListening = listen;
-    mSinceSpreadMs = 0.0f;
-    if (listen)
-        VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
-    else
-        VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
 }
 
 bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ,
@@ -243,7 +257,7 @@ bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint3
     if (mpDisaster)
         occupant->SetOriginTag(mpDisaster->GetCause());
     mFires.push_back({occupant, cellX, cellZ});
-    _Listen(true);
+    mTicker.Listen(this, true);
     if (!mpDisaster)
     {
         mpDisaster = new cVYRDisaster(kVYRDisasterKindFire, cellX, cellZ);
@@ -278,7 +292,7 @@ bool cVYRFireDisasterManager::ExtinguishAt(Sint32 cellX, Sint32 cellZ, Uint32 am
         occupants->RemoveOccupant(out.get(), false, 0);
     out->Shutdown();
     if (mFires.empty())
-        _Listen(false);
+        mTicker.Listen(this, false);
     if (mFires.empty() && mpDisaster)
     {
         const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
@@ -296,7 +310,7 @@ void cVYRFireDisasterManager::SetFireCause(Uint32 cause)
 
 void cVYRFireDisasterManager::Clear()
 {
-    _Listen(false);
+    mTicker.Listen(this, false);
     std::vector<sFire> fires;
     fires.swap(mFires);
     cIVYROccupantManager* occupants = DisasterOccupants();
@@ -359,7 +373,7 @@ bool cVYRToxicDisasterManager::Spill(Sint32 cellX, Sint32 cellZ, Uint32 amount)
         mpDisaster = new cVYRDisaster(kVYRDisasterKindToxic, cellX, cellZ);
         mLayer.BeginDisaster(mpDisaster.get());
     }
-    _Listen(true);
+    mTicker.Listen(this, true);
     return true;
 }
 
@@ -396,7 +410,7 @@ void cVYRToxicDisasterManager::_Remove(size_t index)
     spill->Shutdown();
     if (mSpills.empty())
     {
-        _Listen(false);
+        mTicker.Listen(this, false);
         if (mpDisaster)
         {
             const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
@@ -408,14 +422,10 @@ void cVYRToxicDisasterManager::_Remove(size_t index)
 
 bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
 {
-    if (!message || message->GetType() != kVYRMessageAnimationTick)
+    if (!mTicker.IsTick(message))
         return false;
-    const Float32 ms = std::bit_cast<Float32>(message->GetData(3));
-    if (ms > 0.0f)
-        mSinceDecayMs += ms;
-    if (mSinceDecayMs >= kDecayMs)
+    if (mTicker.Advance(message))
     {
-        mSinceDecayMs = 0.0f;
         // Held: the last spill's end lets go of the tick manager's reference.
         const cKWRefPtr<cVYRToxicDisasterManager> self(this);
         Decay();
@@ -423,21 +433,9 @@ bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
     return true;
 }
 
-void cVYRToxicDisasterManager::_Listen(bool listen)
-{
-    if (listen == mbListening)
-        return;
-    mbListening = listen;
-    mSinceDecayMs = 0.0f;
-    if (listen)
-        VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
-    else
-        VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
-}
-
 void cVYRToxicDisasterManager::Clear()
 {
-    _Listen(false);
+    mTicker.Listen(this, false);
     std::vector<cKWRefPtr<cVYRToxicOccupant>> spills;
     spills.swap(mSpills);
     cIVYROccupantManager* occupants = DisasterOccupants();

@@ -9,9 +9,31 @@
 constexpr Uint32 kVYRDisasterLayerCID = 0x61f6abf5;
 constexpr Uint32 kVYRDisasterLayerIID = 0x29b02a2c;
 
+class cIKWMessage;
 class cVYRDisasterLayer;
 class cVYRFireOccupant;
 class cVYRToxicOccupant;
+
+// A manager's share of the animation ticks while it has work under way: it sums the ticks'
+// milliseconds and says when a period has passed.
+class cVYRDisasterTicker
+{
+public:
+    static constexpr Uint32 kPriority = 128;
+
+    explicit cVYRDisasterTicker(Float32 periodMs) : mPeriodMs(periodMs) {}
+
+    // Takes the target's ticks or gives them up, once; the sum starts over either way.
+    void Listen(cIKWMessageTarget* target, bool listen);
+    bool IsTick(const cIKWMessage* message) const;
+    // Adds the tick's milliseconds; true once a period has passed, when the sum starts over.
+    bool Advance(const cIKWMessage* message);
+
+private:
+    Float32 mPeriodMs;
+    Float32 mSinceMs = 0.0f;
+    bool mbListening = false;
+};
 
 // One disaster under way: its kind, the cell it started at, its state and, for a fire, what set
 // it.
@@ -57,7 +79,7 @@ public:
     static constexpr Float32 kSpreadMs = 1500.0f;
     // How far around a burning building's cells the flora catches.
     static constexpr Sint32 kSpreadCells = 1;
-    static constexpr Uint32 kTickPriority = 128;
+    static constexpr Uint32 kTickPriority = cVYRDisasterTicker::kPriority;
 
     explicit cVYRFireDisasterManager(cVYRDisasterLayer& layer) : mLayer(layer) {}
 
@@ -96,14 +118,12 @@ private:
     sFire* _FireAt(Sint32 cellX, Sint32 cellZ);
     // The flora of the inclusive cell rectangle burns; true when there was any.
     static bool _BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
-    void _Listen(bool listen);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
     std::vector<sFire> mFires;
     cKWRefPtr<cVYRDisaster> mpDisaster;
-    bool mbListening = false;
-    Float32 mSinceSpreadMs = 0.0f;
+    cVYRDisasterTicker mTicker{kSpreadMs};
 };
 
 // The toxic spills: a toxic occupant per contaminated cell, one disaster while any is left. While
@@ -115,7 +135,7 @@ class cVYRToxicDisasterManager final : public cIVYRDisasterManager,
 public:
     static constexpr Uint32 kDefaultAmount = 120;
     static constexpr Float32 kDecayMs = 1000.0f;
-    static constexpr Uint32 kTickPriority = 128;
+    static constexpr Uint32 kTickPriority = cVYRDisasterTicker::kPriority;
 
     explicit cVYRToxicDisasterManager(cVYRDisasterLayer& layer) : mLayer(layer) {}
 
@@ -142,16 +162,13 @@ public:
 
 private:
     ~cVYRToxicDisasterManager() = default;
-    void _Listen(bool listen);
     void _Remove(size_t index);
-
-    Float32 mSinceDecayMs = 0;
-    bool mbListening = false;
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
     std::vector<cKWRefPtr<cVYRToxicOccupant>> mSpills;
     cKWRefPtr<cVYRDisaster> mpDisaster;
+    cVYRDisasterTicker mTicker{kDecayMs};
 };
 
 // The city's disasters: the managers of the kinds it starts, the disasters under way and the

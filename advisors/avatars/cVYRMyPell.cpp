@@ -33,7 +33,6 @@
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "image/cKWImageIO.h"
-#include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -57,8 +56,8 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "terrain/cITRNTerrain.h"
-#include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/window/KWWin.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -171,14 +170,6 @@ cPXString _PellPicturePath(const cPXString& file)
     return path;
 }
 
-// The regional city at a position of the current region; null without one.
-cIVYRRegionalCity* _PellRegionalCityAt(Sint32 x, Sint32 z)
-{
-    const cIVYRApp* app = VYRGetCachedApp();
-    const cIVYRRegion* region = app ? app->GetCurrentRegion() : nullptr;
-    const sVYRRegionCityHolder* holder = region ? region->GetCityAt(x, z) : nullptr;
-    return holder ? holder->city.get() : nullptr;
-}
 } // namespace
 
 cVYRMyPell::cVYRMyPell()
@@ -260,7 +251,7 @@ bool cVYRMyPell::Init(Uint32 tableIndex)
             mpHomeLot = _PellPlaceOf(_PellOccupantOf(mpHome.get())).GetLot();
         if (!mpJob && (mJobRegionX != 0 || mJobRegionZ != 0))
         {
-            mpJobLot = _PellRegionalCityAt(mJobRegionX, mJobRegionZ);
+            mpJobLot = cVYRMyPellPlace::RegionalCityAt(mJobRegionX, mJobRegionZ);
             mbJobEvent = 1;
         }
         else
@@ -809,7 +800,7 @@ bool cVYRMyPell::_VacateHome()
         // The label hides but stays meant to be shown, for the next home.
         if (mpNameLabel)
             mpNameLabel->GetWindow()->Hide();
-        // Waits for gameui/: the balloon prop is removed.
+        _RemoveThought();
     }
     mpHomeLot = nullptr;
     mbBalloonQueueEnabled = 0;
@@ -1769,7 +1760,7 @@ void cVYRMyPell::_OnWorkChanged()
         RaiseAdviceEvent(kPellEventJobTaken, 0);
         return;
     }
-    if (cIVYRRegionalCity* city = _PellRegionalCityAt(work.regionX, work.regionZ))
+    if (cIVYRRegionalCity* city = cVYRMyPellPlace::RegionalCityAt(work.regionX, work.regionZ))
         mpJobLot = city;
     if (!mpJobLot)
         return;

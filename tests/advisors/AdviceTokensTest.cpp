@@ -8,6 +8,8 @@
 #include "framework/cPXLanguageManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/ui/FontStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
 #include "util/cPXDate.h"
 #include "util/cPXTime.h"
 
@@ -44,10 +46,7 @@ class cTokenSituations final : public cStandIn<cIVYRCitySituationManager>
 public:
     bool IsSourceKind(Uint32) const override { return false; }
     Uint32 GetOfferCount() const override { return 0; }
-    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override
-    {
-        return false;
-    }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return mission; }
     Sint32 GetCurrentTargetIndex() override { return 1; }
     Sint32 GetTargetCount() override { return 3; }
@@ -63,6 +62,59 @@ public:
     Float32 GetTimeLimit() const override { return 0.0f; }
     Float32 GetTimeRemaining() const override { return 0.0f; }
     cIVYRCitySituationAdvice* mission = nullptr;
+};
+
+// An advisor with a name.
+class cNamedAdvisor final : public cIVYRAdvisor
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(Uint32) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetAdvisorID() override { return 0x40; }
+    cIVYRAdvice* FindAdviceBySerial(Uint32) override { return nullptr; }
+    bool OnAdvisorTick(Uint32) override { return true; }
+    bool QueueEvent(Uint32, cIVYRAdviceSubject*) override { return true; }
+    cIKWString& GetName() override { return name; }
+    cPXString name;
+};
+
+// A font of 10 pixels a character and 12 a line that cuts a text to the box it is given.
+class cCuttingFont final : public cFontStandIn
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 GetRenderMode() override { return 1; }
+    void SetRenderMode(Uint32) override {}
+    Sint32 GetLineHeight() override { return 12; }
+    Uint32 EllipsizeText(cIKWString& text, const cIKWString& ellipsis, const KWRect& area,
+                         bool keep) override
+    {
+        box = area;
+        const Uint32 length = text.Strlen();
+        const Uint32 fits = static_cast<Uint32>(area.right - area.left) / 10;
+        if (!keep && length > fits)
+        {
+            cPXString cut(text.ToChar(), static_cast<Sint32>(fits - ellipsis.Strlen()));
+            cut.Append(ellipsis);
+            text.Copy(cut);
+        }
+        return length;
+    }
+    KWRect box{};
+};
+
+class cEllipsisBuilder final : public cWinBuilderServiceStandIn
+{
+public:
+    cIKWFont* GetFontStyle(Uint32 id) override { return id == 0x68963c4c ? &font : nullptr; }
+    cIKWString* GetText(Uint32 id) override { return id == 0x5377be31 ? &ellipsis : nullptr; }
+    cCuttingFont font;
+    cPXString ellipsis{"~"};
 };
 
 // A token and what it gives: the text, or the unknown-token text when not handled.
@@ -150,6 +202,28 @@ TEST_F(AdviceTokens, NamedTokensAreTrimmedAndCaseFree)
            {"advisor", "", true},
            {"building_initial_cost", Money(1500), true},
            {"building_monthly_cost", Money(0xffffffffLL), true}});
+    system->RemoveAdvisor(0x40);
+}
+
+TEST_F(AdviceTokens, TheAdvisorsNameIsCutToOneLineOfTwoHundred)
+{
+    cNamedAdvisor advisor;
+    system->AddAdvisor(&advisor);
+    system->PushContextAdvice(advice.get());
+    const std::string longName(30, 'n');
+    advisor.name.FromChar(longName.c_str());
+    // Without a window builder the name stands whole.
+    Check({{"advisor", longName, true}});
+    cKWRefPtr<cEllipsisBuilder> builder(new cEllipsisBuilder());
+    ASSERT_TRUE(frameWork.AddSystemService(builder));
+    Check({{"advisor", std::string(19, 'n') + "~", true}});
+    EXPECT_EQ(builder->font.box.left, 0);
+    EXPECT_EQ(builder->font.box.top, 0);
+    EXPECT_EQ(builder->font.box.right, 200);
+    EXPECT_EQ(builder->font.box.bottom, 12);
+    advisor.name.FromChar("Ada");
+    Check({{"advisor", "Ada", true}});
+    frameWork.RemoveSystemService(builder);
     system->RemoveAdvisor(0x40);
 }
 

@@ -8,7 +8,10 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -35,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -53,11 +57,32 @@ class cTestPell : public cVYRMyPell
 {
 public:
     using cVYRMyPell::GetJobLot;
+    using cVYRMyPell::LifeTimer;
     using cVYRMyPell::SetEducation;
     using cVYRMyPell::SetJobBuilding;
     using cVYRMyPell::SetQuotients;
     using cVYRMyPell::SetState;
     using cVYRMyPell::SetWealth;
+};
+
+// Makes every prop asked for and notes the ones taken away.
+class cPellProps final : public cVYRPropManager
+{
+public:
+    bool CreateProp(const cKWPersistResourceKey& key, cIVYRPropOccupant** out) override
+    {
+        made.push_back(key.instance);
+        *out = new cVYRPropOccupant();
+        (*out)->AddRef();
+        return true;
+    }
+    bool RemoveProp(cIVYROccupant* occupant) override
+    {
+        removed.push_back(occupant);
+        return true;
+    }
+    std::vector<Uint32> made;
+    std::vector<cIVYROccupant*> removed;
 };
 
 // Notes the named controllers it is asked to place.
@@ -857,6 +882,32 @@ TEST_F(MyPellTest, LostBuildingsByDisasterKind)
     EXPECT_EQ(pell->GetPendingEventCount(), events + 2) << "removed, then homeless";
 }
 
+TEST_F(MyPellTest, TheHomeThoughtGoesWithTheHome)
+{
+    cKWRefPtr<cPellProps> props(new cPellProps());
+    Add({{kVYRSubsystemPropManager, props.get()}});
+    const cKWRefPtr<cVYRBuildingOccupant> other = MakeBuilding(80.0f, 80.0f);
+    // A home left by a disaster, and one left for another home.
+    const std::vector<std::function<void()>> leaving = {
+        [&] { pell->OnBuildingLost(AsBuilding(home.get()), kVYRDisasterKindFire); },
+        [&] { ASSERT_TRUE(pell->MoveInto(AsBuilding(other.get()))); },
+    };
+    for (const auto& leave : leaving)
+    {
+        MoveInAt(kMyPellStateAtHome);
+        // Past the balloons' throttle.
+        pell->LifeTimer().SetElapsedTime(static_cast<Float32>(props->made.size() * 10 + 10));
+        ASSERT_TRUE(pell->ShowHomeBalloon());
+        const cKWRefPtr<cIVYRPropOccupant> thought(pell->GetThought());
+        ASSERT_NE(thought, nullptr);
+        props->removed.clear();
+        leave();
+        EXPECT_EQ(pell->GetThought(), nullptr) << &leave - leaving.data();
+        EXPECT_EQ(props->removed, std::vector<cIVYROccupant*>{thought->GetOccupant()});
+    }
+    Drop(1);
+}
+
 TEST_F(MyPellTest, QuitJobKeepsTheWayHomeAndOtherwiseIsAtHome)
 {
     const std::vector<std::pair<MyPellState, MyPellState>> cases = {
@@ -1322,8 +1373,7 @@ TEST_F(MyPellTest, ScriptsHoldTheLabelsNameAndPlacesAsObjects)
     EXPECT_EQ(ScriptObject(lua, "mypell.job_location").first, nullptr) << "an empty object";
 
     // The scripts keep the label objects; only their texts change.
-    ASSERT_TRUE(lua->DoString("kept_job = mypell.job_building kept_title = mypell.job_title") ==
-                0);
+    ASSERT_TRUE(lua->DoString("kept_job = mypell.job_building kept_title = mypell.job_title") == 0);
     const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
     job->SetCustomName(cPXString("Mill"));
     pell->SetJobBuilding(AsBuilding(job.get()));

@@ -6,15 +6,15 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
-#include "city/cIVYROccupantManager.h"
-#include "resdb/KWPropertyFunctions.h"
-#include "resdb/cKWPersistResourceKey.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 
@@ -87,8 +87,8 @@ struct sTripLegKind
     Uint32 stationGroup;
 };
 constexpr sTripLegKind kTripLegKinds[] = {
-    {1, 0x420b, 0},      {2, 0x4200, 0x1301}, {3, 0x4215, 0x1300}, {6, 0x4217, 0x1302},
-    {7, 0x422c, 0x1303}, {8, 0x422e, 0x1307},
+    {1, 0x420b, 0},      {2, 0x4200, 0x1301}, {3, 0x4215, 0x1300},
+    {6, 0x4217, 0x1302}, {7, 0x422c, 0x1303}, {8, 0x422e, 0x1307},
 };
 
 const sTripLegKind* _TripLegKind(Uint8 mode)
@@ -249,11 +249,18 @@ bool cVYRMyPellDispatch::_FindWork(cVYRMyPellPlace& place)
     Uint32 z = 0;
     mpRouteFinder->GetResultCell(x, z);
     const cIVYRCity* city = VYRGetCity();
-    if (!city || x >= static_cast<Uint32>(city->GetCellCountX()) ||
+    if (!city)
+        return false;
+    if (x >= static_cast<Uint32>(city->GetCellCountX()) ||
         z >= static_cast<Uint32>(city->GetCellCountZ()))
     {
-        // Waits for simulation/: the neighbours simulator's connection at the result cell.
-        return false;
+        // A job in another city: the search ended on a connection's cell beyond the edge.
+        cIVYRNeighborConnection* connection =
+            cVYRMyPellPlace::ConnectionAt(static_cast<Sint32>(x), static_cast<Sint32>(z));
+        if (!connection)
+            return false;
+        place.SetConnection(*connection);
+        return true;
     }
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     cIVYRLot* lot =
@@ -305,8 +312,19 @@ void cVYRMyPellDispatch::_ComputeRoute()
         return;
     if (result != 1)
     {
-        // Waits for simulation/: the neighbour connections to a place in another city, tried
-        // in turn before the trip ends.
+        // A place in another city is reached through the connections to it, tried in turn.
+        if (mDestination.inCity && !mCurrent.inCity && mCurrent.MoveToConnection(++mRetryCount))
+        {
+            const cVYRMyPellPlace::sRect from = mCurrent.GetLotRect();
+            mpRouteFinder->SetOrigin(from.x1, from.z1, from.x2, from.z2);
+            return;
+        }
+        if (!mDestination.inCity && mDestination.MoveToConnection(++mRetryCount))
+        {
+            const cVYRMyPellPlace::sRect to = mDestination.GetLotRect();
+            mpRouteFinder->SetDestination(to.x1, to.z1, to.x2, to.z2);
+            return;
+        }
         _SetState(kTripStateNone);
         _Notify(kDispatchNotifyTripEnded, 0, 0);
         return;
@@ -800,8 +818,8 @@ void cVYRMyPellDispatch::_FindStation(sLegEnd& end)
                                std::max(mCurrent.cellZ, stepZ) + 1};
     cIVYROccupantManager* occupants = _OccupantManager();
     cVYROccupantRefList found;
-    if (group && occupants && occupants->GetOccupantsInCellRect(found, minimum, maximum, nullptr,
-                                                                 kTripAnyCount))
+    if (group && occupants &&
+        occupants->GetOccupantsInCellRect(found, minimum, maximum, nullptr, kTripAnyCount))
         for (const cKWRefPtr<cIVYROccupant>& occupant : found)
         {
             if (!occupant || !occupant->IsInGroup(group))

@@ -1,12 +1,19 @@
 #include "advisors/avatars/dispatch/cVYRMyPellPlace.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
+#include "region/cVYRRegionCellMap.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 
 #include <algorithm>
@@ -16,6 +23,12 @@
 namespace
 {
 constexpr Float32 kPlaceCellSize = 16.0f;
+// The kinds of connection an avatar travels by to another city, in the order they are tried.
+constexpr Uint32 kPlaceConnectionKinds[] = {
+    kVYRConnectionHighway,   kVYRConnectionGroundHighway, kVYRConnectionAvenue,
+    kVYRConnectionRoad,      kVYRConnectionDirtRoad,      kVYRConnectionRail,
+    kVYRConnectionLightRail, kVYRConnectionMonorail,      kVYRConnectionSubway,
+};
 
 } // namespace
 
@@ -95,8 +108,78 @@ bool cVYRMyPellPlace::IsValid() const
         return city && cellX >= 0 && cellZ >= 0 && cellX < city->GetCellCountX() &&
                cellZ < city->GetCellCountZ();
     }
-    // Waits for simulation/: the traffic simulator's neighbour connection to the regional city.
-    return false;
+    std::vector<cKWRefPtr<cIVYRNeighborConnection>> connections;
+    GetConnections(connections);
+    return !connections.empty();
+}
+
+cIVYRRegionalCity* cVYRMyPellPlace::RegionalCityAt(Sint32 regionXIn, Sint32 regionZIn)
+{
+    const cIVYRApp* app = VYRGetCachedApp();
+    const cIVYRRegion* region = app ? app->GetCurrentRegion() : nullptr;
+    const sVYRRegionCityHolder* holder = region ? region->GetCityAt(regionXIn, regionZIn) : nullptr;
+    return holder ? holder->city.get() : nullptr;
+}
+
+cIVYRNeighborConnection* cVYRMyPellPlace::ConnectionAt(Sint32 x, Sint32 z)
+{
+    auto* neighbours =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    if (!neighbours)
+        return nullptr;
+    for (const Uint32 kind : kPlaceConnectionKinds)
+        if (cIVYRNeighborConnection* connection = neighbours->FindConnection(kind, x, z))
+            return connection;
+    return nullptr;
+}
+
+void cVYRMyPellPlace::GetConnections(std::vector<cKWRefPtr<cIVYRNeighborConnection>>& out) const
+{
+    out.clear();
+    auto* neighbours =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    cIVYRRegionalCity* city = inCity ? nullptr : RegionalCityAt(regionX, regionZ);
+    if (!neighbours || !city)
+        return;
+    for (const Uint32 kind : kPlaceConnectionKinds)
+    {
+        cVYRNeighborConnectionList found;
+        neighbours->GetConnectionsOfKindToCity(kind, city, found);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+}
+
+bool cVYRMyPellPlace::MoveToConnection(Sint32 n)
+{
+    std::vector<cKWRefPtr<cIVYRNeighborConnection>> connections;
+    GetConnections(connections);
+    if (n < 1 || static_cast<size_t>(n) > connections.size())
+        return false;
+    _SetCityCellOf(*connections[static_cast<size_t>(n - 1)]);
+    return true;
+}
+
+void cVYRMyPellPlace::SetConnection(cIVYRNeighborConnection& connection)
+{
+    const Sint32 keptStay = stay;
+    Reset();
+    stay = keptStay;
+    inCity = 0;
+    connection.GetNeighborTile(regionX, regionZ);
+    _SetCityCellOf(connection);
+}
+
+void cVYRMyPellPlace::_SetCityCellOf(const cIVYRNeighborConnection& connection)
+{
+    const cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return;
+    Sint32 x = 0;
+    Sint32 z = 0;
+    connection.GetCell(x, z);
+    // The connection's cell lies just beyond the edge: its city cell is the nearest inside.
+    SetCell(std::clamp(x, 0, std::max(city->GetCellCountX() - 1, 0)),
+            std::clamp(z, 0, std::max(city->GetCellCountZ() - 1, 0)));
 }
 
 cVYRMyPellPlace::sRect cVYRMyPellPlace::GetLotRect() const
