@@ -1187,8 +1187,10 @@ const bool kBuildPlayPrefetched = PrefetchPlay([] { BuildPlay(); });
 
 // A script that opens an empty city, presses the Mayor panel's budget button and goes through
 // the budget window: the detailed panel, the tax dialog (accepted), the bond dialog (a bond
-// issued) and back to the summary. The snapshots it takes inside the two dialogs' runs, and the
-// last one, are named after what the presses answered.
+// issued) and back to the summary. The snapshots it takes after the two dialogs, and the last
+// one, are named after what the presses answered. A click that opens a dialog returns when the
+// dialog's modal run ends, and the script goes on only then: the run's quit ends each run at
+// once, so the script goes through to its end as the game quits.
 sCityPlay& BudgetPlay()
 {
     static sCityPlay play = RunCityScript(
@@ -1770,7 +1772,7 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     sCityPlay& play = BudgetPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The dialogs run modally and the script goes on inside their runs.
+    // The dialogs run modally; the script takes its snapshots as the quit ends their runs.
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
     ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",
