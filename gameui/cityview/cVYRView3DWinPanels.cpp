@@ -424,8 +424,8 @@ void cVYRView3DWin::_CreateChildWindows()
         mGraphController->Init();
     }
     // The tract developer's panel, in front and hidden.
-    if (const cKWRefPtr<cIKWWin> tract = _LoadChildWindow(kVYRTractPanelLayout,
-                                                          kVYRTractPanelWindowID))
+    if (const cKWRefPtr<cIKWWin> tract =
+            _LoadChildWindow(kVYRTractPanelLayout, kVYRTractPanelWindowID))
     {
         mChildWindows.push_back(tract);
         tract->SetFlag(kKWWinFlagSortable, true);

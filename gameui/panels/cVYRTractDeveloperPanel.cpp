@@ -136,8 +136,8 @@ void cVYRTractDeveloperPanel::Refresh()
         for (Uint32 i = 0; i < kVYRTractPanelStyleCount; ++i)
         {
             const Uint32 id = kVYRTractPanelFirstStyleID + i;
-            _SetButton(id, styles && std::find(styles->begin(), styles->end(), id) !=
-                                         styles->end());
+            _SetButton(id,
+                       styles && std::find(styles->begin(), styles->end(), id) != styles->end());
         }
         _ApplyLastStyleRule();
         _ShowYears(*developer);
@@ -211,10 +211,17 @@ void cVYRTractDeveloperPanel::_OnClick(Uint32 id, bool on)
             return;
         }
         case kVYRTractPanelSwitchID:
-        case kVYRTractPanelSwitchOtherID: SetExpanded(!mExpanded); return;
-        case kVYRTractPanelCollapseID: SetExpanded(false); return;
-        case kVYRTractPanelExpandID: SetExpanded(true); return;
-        default: break;
+        case kVYRTractPanelSwitchOtherID:
+            SetExpanded(!mExpanded);
+            return;
+        case kVYRTractPanelCollapseID:
+            SetExpanded(false);
+            return;
+        case kVYRTractPanelExpandID:
+            SetExpanded(true);
+            return;
+        default:
+            break;
     }
     if (id < kVYRTractPanelFirstStyleID ||
         id >= kVYRTractPanelFirstStyleID + kVYRTractPanelStyleCount)

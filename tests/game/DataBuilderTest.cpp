@@ -1294,11 +1294,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
         const char* name;
         Uint32 instance;
         eKind kind;
-    } buildings[] = {{"cottage", 0x5a4e1011, kHouse},    {"villa", 0x5a4e1032, kHouse},
-                     {"flats", 0x5a4e1022, kBlock},      {"corner shop", 0x5a4e3111, kShop},
-                     {"shops", 0x5a4e3122, kBlock},      {"farm", 0x5a4e4102, kFarm},
-                     {"works", 0x5a4e4201, kFactory},    {"factory", 0x5a4e4302, kFactory},
-                     {"laboratory", 0x5a4e4401, kBlock}, {"power plant", 0x5a4e5001, kFactory},
+    } buildings[] = {{"cottage", 0x5a4e1011, kHouse},
+                     {"villa", 0x5a4e1032, kHouse},
+                     {"flats", 0x5a4e1022, kBlock},
+                     {"corner shop", 0x5a4e3111, kShop},
+                     {"shops", 0x5a4e3122, kBlock},
+                     {"farm", 0x5a4e4102, kFarm},
+                     {"works", 0x5a4e4201, kFactory},
+                     {"factory", 0x5a4e4302, kFactory},
+                     {"laboratory", 0x5a4e4401, kBlock},
+                     {"power plant", 0x5a4e5001, kFactory},
                      {"small power plant", 0x5a4e5005, kFactory}};
     for (const auto& building : buildings)
     {

@@ -95,8 +95,8 @@
 #include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/builder/cKWWinBuilder.h"
-#include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/KWWinByID.h"
+#include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
@@ -1668,8 +1668,7 @@ TEST_F(CityScreenPanels, TheTractPanelsOptionsYearsAndFoldButtonsReachTheDevelop
     spinner->SetValue(12);
     manager->ProcessPostedMessages();
     EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 12);
-    EXPECT_STREQ(window->FindWindowByID(kVYRTractPanelYearsTextID)->GetCaption().ToChar(),
-                 "12");
+    EXPECT_STREQ(window->FindWindowByID(kVYRTractPanelYearsTextID)->GetCaption().ToChar(), "12");
 
     cIKWWin* collapsed = window->FindWindowByID(kVYRTractPanelCollapsedID);
     cIKWWin* expanded = window->FindWindowByID(kVYRTractPanelExpandedID);
