@@ -1711,6 +1711,46 @@ TEST_F(CityScreenPanels, ATractPanelWithoutControlsStillSetsTheDeveloper)
     EXPECT_FALSE(tract->IsVisible());
 }
 
+// A running tutorial that holds back every window command of the tract panel.
+class cTractPanelTutorial final : public cStandIn<cIVYRTutorialSystem>
+{
+public:
+    bool IsTutorialRunning() const override { return true; }
+    bool OnWindowCommand(const Uint32 (&)[4]) override
+    {
+        ++asked;
+        return false;
+    }
+    bool OnItemMenuShown(cIKWUnknown*) override { return true; }
+    int asked = 0;
+};
+
+// While a tutorial runs, a command it refuses is taken and reaches neither the developer nor
+// the panel's parts.
+TEST_F(CityScreenPanels, ARunningTutorialHoldsBackTheTractPanelsCommands)
+{
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    cVYRTractDeveloperPanel* tract = v.GetTractController();
+    tract->Refresh();
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    ASSERT_NE(window, nullptr);
+    cTractPanelTutorial tutorial;
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = &tutorial;
+    const KWWinMsg refused[] = {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x2001, 1},
+                                {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelOptionBID, 1},
+                                {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelSwitchID, 0},
+                                {kKWSpinnerChanged, kVYRTractPanelYearsSpinnerID, 3, 0}};
+    for (const KWWinMsg& msg : refused)
+        window->DoWinMsg(msg);
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = nullptr;
+    EXPECT_EQ(tutorial.asked, 4);
+    EXPECT_EQ(*developer->GetStyles(), (std::vector<Uint32>{0x2000, 0x2002}));
+    EXPECT_FALSE(developer->GetUseAllStylesAtOnce());
+    EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 7);
+    EXPECT_TRUE(tract->IsExpanded());
+}
+
 // A tool chosen from a menu by a window command closes the item panel it came from; a terrain
 // command closes the first modal panel; a script's choice without closing keeps them.
 TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
