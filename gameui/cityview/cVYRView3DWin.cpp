@@ -35,6 +35,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRTractDeveloperPanel.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"

@@ -40,6 +40,7 @@ class cVYRAdvicePopupController;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 class cVYRGraphPanel;
+class cVYRTractDeveloperPanel;
 class cVYRMyPellPanel;
 class cVYRWinCommonWindow;
 struct KWCommandRecord;
@@ -368,6 +369,7 @@ public:
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
     cVYRGraphPanel* GetGraphController() const { return mGraphController.get(); }
+    cVYRTractDeveloperPanel* GetTractController() const { return mTractController.get(); }
     cVYRAdviceListController* GetAdviceListController() const { return mPanelHost.get(); }
     cVYRAdvicePopupController* GetAdvicePopupController() const { return mTipController.get(); }
 
@@ -669,6 +671,8 @@ private:
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // The graph panel on the graph window.
     cKWRefPtr<cVYRGraphPanel> mGraphController;
+    // The tract developer's panel of building styles on its window.
+    cKWRefPtr<cVYRTractDeveloperPanel> mTractController;
     // Date, funds and population.
     std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
     // The two modal panels with the ids that toggle them; the second holds the item menus.

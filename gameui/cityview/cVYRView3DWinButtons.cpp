@@ -13,6 +13,7 @@
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRTokenExpander.h"
+#include "gameui/panels/cVYRTractDeveloperPanel.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -504,7 +505,8 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
     }
     if (ButtonsListed(kButtonsGraphs, button))
     {
-        // Waits for gameui/panels/: the tract panel closes as the graphs open.
+        if (!mNoExclusivePanel && mTractController && mTractController->IsVisible())
+            mTractController->Hide();
         ShowExclusivePanel(kVYRExclusiveGraphPanel);
         if (mGraphController)
             mGraphController->ShowGraph(kVYRGraphDemandGraph);

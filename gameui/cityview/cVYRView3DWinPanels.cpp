@@ -25,6 +25,7 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
+#include "gameui/panels/cVYRTractDeveloperPanel.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
@@ -422,6 +423,19 @@ void cVYRView3DWin::_CreateChildWindows()
         mGraphController = new cVYRGraphPanel(graphs.get());
         mGraphController->Init();
     }
+    // The tract developer's panel, in front and hidden.
+    if (const cKWRefPtr<cIKWWin> tract =
+            _LoadChildWindow(kVYRTractPanelLayout, kVYRTractPanelWindowID))
+    {
+        mChildWindows.push_back(tract);
+        tract->SetFlag(kKWWinFlagSortable, true);
+        tract->BringToFront();
+        tract->SetFlag(kKWWinFlagSortable, false);
+        tract->Hide();
+        PanelsRefuseFocus(tract.get());
+        mTractController = new cVYRTractDeveloperPanel(tract.get());
+        mTractController->Init();
+    }
 
     // The budget window loads its own windows under the view.
     mFundingController = new cVYRBudgetPanelController(this);
@@ -578,6 +592,9 @@ void cVYRView3DWin::_DestroyChildWindows()
     if (mGraphController)
         mGraphController->Shutdown();
     mGraphController.Reset();
+    if (mTractController)
+        mTractController->Shutdown();
+    mTractController.Reset();
     mStatusWindows = {};
     mCurrentPanel = -1;
     mPanelFlags = {};

@@ -892,7 +892,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(demands.count(demand)) << "the capacity its buildings give";
         }
         EXPECT_EQ(developers, 10u);
-        // The power plant and the pump: capacities and a lot the menu places.
+        // The two power plants and the pump: capacities and a lot the menu places.
         Uint32 plants = 0, pumps = 0;
         for (const auto& [id, exemplar] : buildingExemplars)
         {
@@ -909,7 +909,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(lot->Load({kKWExemplarType, kLotGroup, lotId}, 0));
             EXPECT_TRUE(lot->HasListedId(id));
         }
-        EXPECT_EQ(plants, 1u);
+        EXPECT_EQ(plants, 2u);
         EXPECT_EQ(pumps, 1u);
     }
     resources->RemoveSegment(base);
@@ -1294,11 +1294,17 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
         const char* name;
         Uint32 instance;
         eKind kind;
-    } buildings[] = {{"cottage", 0x5a4e1011, kHouse},    {"villa", 0x5a4e1032, kHouse},
-                     {"flats", 0x5a4e1022, kBlock},      {"corner shop", 0x5a4e3111, kShop},
-                     {"shops", 0x5a4e3122, kBlock},      {"farm", 0x5a4e4102, kFarm},
-                     {"works", 0x5a4e4201, kFactory},    {"factory", 0x5a4e4302, kFactory},
-                     {"laboratory", 0x5a4e4401, kBlock}, {"power plant", 0x5a4e5001, kFactory}};
+    } buildings[] = {{"cottage", 0x5a4e1011, kHouse},
+                     {"villa", 0x5a4e1032, kHouse},
+                     {"flats", 0x5a4e1022, kBlock},
+                     {"corner shop", 0x5a4e3111, kShop},
+                     {"shops", 0x5a4e3122, kBlock},
+                     {"farm", 0x5a4e4102, kFarm},
+                     {"works", 0x5a4e4201, kFactory},
+                     {"factory", 0x5a4e4302, kFactory},
+                     {"laboratory", 0x5a4e4401, kBlock},
+                     {"power plant", 0x5a4e5001, kFactory},
+                     {"small power plant", 0x5a4e5005, kFactory}};
     for (const auto& building : buildings)
     {
         SCOPED_TRACE(building.name);

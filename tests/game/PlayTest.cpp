@@ -4713,7 +4713,7 @@ const sGameRunResult& PlopTipRun()
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The Mayor panel's power plant menu and its first plant, as a player picks them; the
+        // The Mayor panel's power plant menu and its dearer plant, as a player picks them; the
         // pointer then goes onto the road, top left, and back onto the open ground below it,
         // where the plant fits.
         run.body = "wait_file ready.bmp\n"
@@ -4908,10 +4908,10 @@ const sGameRunResult& PowerMenuRun()
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The Mayor tab, the Plants button in the panel's third row, the plant's button at the
-        // foot of the menu (which opens beside the button, the power line above the plant), then a
-        // click on the ground below the road; the mouse then rests on the control bar, where the
-        // tool shows no plant under it.
+        // The Mayor tab, the Plants button in the panel's third row, the dearer plant's button at
+        // the foot of the menu (which opens beside the button, the power line and the small plant
+        // above it), then a click on the ground below the road; the mouse then rests on the
+        // control bar, where the tool shows no plant under it.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
@@ -4934,10 +4934,10 @@ const bool kPowerMenuRunPrefetched = PrefetchPlay([] { PowerMenuRun(); });
 
 } // namespace
 
-// The player opens the Mayor panel's power plant menu, picks its first plant and clicks on the
-// open ground beside a scripted road: the plant's box stands there in the city view, the
-// minimap shows it and the funds on the control bar fall.
-TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
+// The player opens the Mayor panel's power plant menu, which lists the small plant before the
+// dearer one, picks the dearer and clicks on the open ground beside a scripted road: the plant's
+// box stands there in the city view, the minimap shows it and the funds on the control bar fall.
+TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMouse)
 {
     const sGameRunResult& result = PowerMenuRun();
     if (!result.skipped.empty())
@@ -4953,6 +4953,15 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
     const Uint32 button = menu.At(204, 378);
     EXPECT_GT(static_cast<int>(button >> 16 & 0xff), static_cast<int>(button & 0xff) + 60)
         << Hex(button);
+    // Cheaper first: one row above it stands the small plant, whose icon is redder than the
+    // dearer plant's yellow-orange.
+    const auto redOverGreen = [&](Uint32 y)
+    {
+        const Uint32 pixel = menu.At(204, y);
+        return static_cast<int>(pixel >> 16 & 0xff) - static_cast<int>(pixel >> 8 & 0xff);
+    };
+    EXPECT_GT(redOverGreen(378 - 49), 60) << Hex(menu.At(204, 378 - 49));
+    EXPECT_LT(redOverGreen(378), 60) << Hex(button);
     // The plant's box stands where the view showed grass and road before (whose yellow marks
     // pass for tan too).
     size_t box = 0;
@@ -13515,7 +13524,7 @@ const sGameRunResult& StreetDragRun()
                    "touch \"$folder/count.go\"\n"
                    "wait_file 'pieces_*.bmp'\n"
                    "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 200 330; sleep 0.3; xdotool mousemove 204 335; sleep 1\n"
+                   "xdotool mousemove 200 276; sleep 0.3; xdotool mousemove 204 281; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 232; sleep 0.3; xdotool mousemove 300 235; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
@@ -13585,7 +13594,7 @@ bool ViewWireDark(Uint32 pixel)
 
 } // namespace
 
-// The Mayor panel's Plants button offers the power line above the plant; taken from its menu,
+// The Mayor panel's Plants button offers the power line above the plants; taken from its menu,
 // one drag of the mouse across the open ground lays a line of poles there: the view shows a
 // wooden pole at each end of the drag where the ground was bare, and the dark wires between.
 TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)

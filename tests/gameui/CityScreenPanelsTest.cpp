@@ -53,6 +53,7 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
+#include "gameui/panels/cVYRTractDeveloperPanel.h"
 #include "gameui/panels/graphs/cVYRGraphPanel.h"
 #include "gameui/panels/mypell/VYRChoiceList.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
@@ -75,6 +76,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
@@ -93,8 +95,10 @@
 #include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/builder/cKWWinBuilder.h"
+#include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/fonts/cKWFont.h"
@@ -391,6 +395,7 @@ protected:
                                 {0x2bc9060f, "city-maps.txt"},
                                 {0x4bc906b5, "city-state.txt"},
                                 {0x6bc9065a, "city-graphs.txt"},
+                                {0x6bc61f19, "city-tract-panel.txt"},
                                 {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
@@ -1506,6 +1511,244 @@ TEST_F(CityScreenPanels, TheRotationIndicatorFollowsTheViewsRotation)
     // The city's start sets it right whatever the records say.
     Deliver(0x26d31ec1);
     EXPECT_EQ(shown(), std::vector<Uint32>{2});
+}
+
+// The city's tract developer in the subsystem cache while a test of its panel runs.
+class cTractPanelDeveloper
+{
+public:
+    cTractPanelDeveloper()
+    {
+        developer->SetStyles({0x2000, 0x2002});
+        developer->SetUseAllStylesAtOnce(false);
+        developer->SetYearsBetweenStyleChanges(7);
+        gVYRCachedCitySubsystems[kVYRSubsystemTractDeveloper] =
+            static_cast<cIVYRTractDeveloper*>(developer.get());
+    }
+    ~cTractPanelDeveloper() { gVYRCachedCitySubsystems[kVYRSubsystemTractDeveloper] = nullptr; }
+    cTractPanelDeveloper(const cTractPanelDeveloper&) = delete;
+    cTractPanelDeveloper& operator=(const cTractPanelDeveloper&) = delete;
+    cIVYRTractDeveloper* operator->() const { return developer.get(); }
+
+    cKWRefPtr<cVYRTractDeveloper> developer{new cVYRTractDeveloper()};
+};
+
+// The view loads the tract developer's panel hidden and expanded; opened, it shows the city's
+// styles, option and years; the graph buttons close it, and the view's end shuts it down.
+TEST_F(CityScreenPanels, TheTractPanelShowsTheDevelopersStylesAndClosesAsTheGraphsOpen)
+{
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    cVYRTractDeveloperPanel* tract = v.GetTractController();
+    ASSERT_NE(tract, nullptr);
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(tract->IsVisible());
+    EXPECT_TRUE(tract->IsExpanded());
+    EXPECT_FALSE(window->FindWindowByID(kVYRTractPanelCollapsedID)->IsVisible());
+    // Every control reports to the panel.
+    EXPECT_EQ(window->FindWindowByID(kVYRTractPanelYearsSpinnerID)->GetNotifyTarget(), window);
+    // The label and the years follow option A's fitted caption.
+    cIKWWin* optionA = window->FindWindowByID(kVYRTractPanelOptionAID);
+    cIKWWin* label = window->FindWindowByID(kVYRTractPanelOptionALabelID);
+    cIKWWin* years = window->FindWindowByID(kVYRTractPanelOptionAControlID);
+    EXPECT_EQ(label->GetLeft(), optionA->GetRight() + 2);
+    EXPECT_EQ(years->GetLeft(), label->GetRight() + 8);
+
+    tract->Refresh();
+    EXPECT_TRUE(window->IsVisible());
+    const std::vector<bool> on{true, false, true, false};
+    for (Uint32 i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(KWWinGetChildToggleByID(window, 0x2000 + i), on[i]) << i;
+        EXPECT_TRUE(window->FindWindowByID(0x2000 + i)->IsEnabled()) << i;
+    }
+    EXPECT_TRUE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionAID));
+    EXPECT_FALSE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionBID));
+    EXPECT_STREQ(window->FindWindowByID(kVYRTractPanelYearsTextID)->GetCaption().ToChar(), "7");
+    cKWRefPtr<cIKWWinSpinner> spinner;
+    ASSERT_TRUE(window->FindWindowByIDAs(kVYRTractPanelYearsSpinnerID, kKWWinSpinnerIID,
+                                         spinner.AsPPVoid()));
+    EXPECT_EQ(spinner->GetValue(), 7);
+
+    Press(kPanelsMayorButton, true);
+    v.GetPanelWindow(1)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa9211b3, 0});
+    EXPECT_TRUE(v.GetGraphController()->IsShown());
+    EXPECT_FALSE(tract->IsVisible());
+    v.Shutdown();
+    EXPECT_EQ(v.GetTractController(), nullptr);
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+}
+
+// The style buttons keep the developer's styles; the last style on cannot be switched off, and
+// a style already listed is not listed twice.
+TEST_F(CityScreenPanels, TheTractPanelKeepsAtLeastOneStyleOn)
+{
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    v.GetTractController()->Refresh();
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    ASSERT_NE(window, nullptr);
+    // The player's click: the toggle turns, then tells the window it reports to its new state.
+    const auto toggle = [&](Uint32 id, bool state)
+    {
+        KWWinSetChildToggleByID(window, id, state);
+        window->FindWindowByID(id)->GetNotifyTarget()->DoWinMsg(
+            {kKWWinMsgNotify, kKWWinBtnMsgClicked, id, state ? 1u : 0u});
+        manager->ProcessPostedMessages();
+    };
+    const auto enabled = [&]
+    {
+        std::vector<bool> out;
+        for (Uint32 i = 0; i < 4; ++i)
+            out.push_back(window->FindWindowByID(0x2000 + i)->IsEnabled());
+        return out;
+    };
+    struct sStep
+    {
+        Uint32 button;
+        bool state;
+        std::vector<Uint32> styles;
+        std::vector<bool> enabled;
+    };
+    const sStep steps[] = {
+        {0x2002, false, {0x2000}, {false, true, true, true}},
+        {0x2003, true, {0x2000, 0x2003}, {true, true, true, true}},
+        // A click that says on for a style already listed changes nothing.
+        {0x2003, true, {0x2000, 0x2003}, {true, true, true, true}},
+        // Off for a style not listed changes nothing either.
+        {0x2001, false, {0x2000, 0x2003}, {true, true, true, true}},
+        {0x2000, false, {0x2003}, {true, true, true, false}},
+    };
+    for (const sStep& step : steps)
+    {
+        toggle(step.button, step.state);
+        EXPECT_EQ(*developer->GetStyles(), step.styles) << std::hex << step.button;
+        EXPECT_EQ(enabled(), step.enabled) << std::hex << step.button;
+    }
+    // Refreshed with another style alone, that style's button is held on and the one held
+    // before is free again.
+    developer->SetStyles({0x2001});
+    v.GetTractController()->Refresh();
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, true, true}));
+}
+
+// The two option buttons set the developer's option and stand as a pair; the spinner sets the
+// years, shown as a plain number; the fold buttons switch between the panel's two parts.
+TEST_F(CityScreenPanels, TheTractPanelsOptionsYearsAndFoldButtonsReachTheDeveloper)
+{
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    cVYRTractDeveloperPanel* tract = v.GetTractController();
+    tract->Refresh();
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    ASSERT_NE(window, nullptr);
+    const auto click = [&](Uint32 id)
+    {
+        window->FindWindowByID(id)->GetNotifyTarget()->DoWinMsg(
+            {kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 1});
+        manager->ProcessPostedMessages();
+    };
+    click(kVYRTractPanelOptionBID);
+    EXPECT_TRUE(developer->GetUseAllStylesAtOnce());
+    EXPECT_TRUE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionBID));
+    EXPECT_FALSE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionAID));
+    click(kVYRTractPanelOptionAID);
+    EXPECT_FALSE(developer->GetUseAllStylesAtOnce());
+    EXPECT_TRUE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionAID));
+    EXPECT_FALSE(KWWinGetChildToggleByID(window, kVYRTractPanelOptionBID));
+
+    // The spinner itself tells the panel of its new value.
+    cKWRefPtr<cIKWWinSpinner> spinner;
+    ASSERT_TRUE(window->FindWindowByIDAs(kVYRTractPanelYearsSpinnerID, kKWWinSpinnerIID,
+                                         spinner.AsPPVoid()));
+    spinner->SetValue(12);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 12);
+    EXPECT_STREQ(window->FindWindowByID(kVYRTractPanelYearsTextID)->GetCaption().ToChar(), "12");
+
+    cIKWWin* collapsed = window->FindWindowByID(kVYRTractPanelCollapsedID);
+    cIKWWin* expanded = window->FindWindowByID(kVYRTractPanelExpandedID);
+    const auto parts = [&] { return std::pair{collapsed->IsVisible(), expanded->IsVisible()}; };
+    click(kVYRTractPanelSwitchID);
+    EXPECT_FALSE(tract->IsExpanded());
+    EXPECT_EQ(parts(), std::pair(true, false));
+    click(kVYRTractPanelSwitchID);
+    EXPECT_TRUE(tract->IsExpanded());
+    EXPECT_EQ(parts(), std::pair(false, true));
+    click(kVYRTractPanelCollapseID);
+    EXPECT_EQ(parts(), std::pair(true, false));
+    click(kVYRTractPanelCollapseID);
+    EXPECT_EQ(parts(), std::pair(true, false));
+    click(kVYRTractPanelExpandID);
+    EXPECT_EQ(parts(), std::pair(false, true));
+}
+
+// A panel without its controls still hands the player's choices to the developer.
+TEST_F(CityScreenPanels, ATractPanelWithoutControlsStillSetsTheDeveloper)
+{
+    layouts->scripts[0x6bc61f19] =
+        "<LEGACY clsid=KWWinGen id=0xabc619d2 area=(0,0,80,40) winflag_visible=no>\n";
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    cVYRTractDeveloperPanel* tract = v.GetTractController();
+    ASSERT_NE(tract, nullptr);
+    tract->Refresh();
+    EXPECT_TRUE(tract->IsVisible());
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x2001, 1});
+    EXPECT_EQ(*developer->GetStyles(), (std::vector<Uint32>{0x2000, 0x2002, 0x2001}));
+    window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelOptionBID, 1});
+    EXPECT_TRUE(developer->GetUseAllStylesAtOnce());
+    window->DoWinMsg({kKWSpinnerChanged, kVYRTractPanelYearsSpinnerID, 3, 0});
+    EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 3);
+    window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelSwitchID, 0});
+    EXPECT_FALSE(tract->IsExpanded());
+    tract->Hide();
+    EXPECT_FALSE(tract->IsVisible());
+}
+
+// A running tutorial that holds back every window command of the tract panel.
+class cTractPanelTutorial final : public cStandIn<cIVYRTutorialSystem>
+{
+public:
+    bool IsTutorialRunning() const override { return true; }
+    bool OnWindowCommand(const Uint32 (&)[4]) override
+    {
+        ++asked;
+        return false;
+    }
+    bool OnItemMenuShown(cIKWUnknown*) override { return true; }
+    int asked = 0;
+};
+
+// While a tutorial runs, a command it refuses is taken and reaches neither the developer nor
+// the panel's parts.
+TEST_F(CityScreenPanels, ARunningTutorialHoldsBackTheTractPanelsCommands)
+{
+    cVYRView3DWin& v = StartCity();
+    const cTractPanelDeveloper developer;
+    cVYRTractDeveloperPanel* tract = v.GetTractController();
+    tract->Refresh();
+    cIKWWin* window = v.FindWindowByID(kVYRTractPanelWindowID);
+    ASSERT_NE(window, nullptr);
+    cTractPanelTutorial tutorial;
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = &tutorial;
+    const KWWinMsg refused[] = {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x2001, 1},
+                                {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelOptionBID, 1},
+                                {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRTractPanelSwitchID, 0},
+                                {kKWSpinnerChanged, kVYRTractPanelYearsSpinnerID, 3, 0}};
+    for (const KWWinMsg& msg : refused)
+        window->DoWinMsg(msg);
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = nullptr;
+    EXPECT_EQ(tutorial.asked, 4);
+    EXPECT_EQ(*developer->GetStyles(), (std::vector<Uint32>{0x2000, 0x2002}));
+    EXPECT_FALSE(developer->GetUseAllStylesAtOnce());
+    EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 7);
+    EXPECT_TRUE(tract->IsExpanded());
 }
 
 // A tool chosen from a menu by a window command closes the item panel it came from; a terrain
