@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -39,29 +40,49 @@ bool RegionTileSameSize(cIKWPixelSurface* a, cIKWPixelSurface* b)
            ah == bh;
 }
 
-// One byte channel of two taps: (a x w0 + b x w1 + 0x2000) >> 14, clamped to a byte.
-Uint32 RegionTileFilterPixel(Uint32 a, Uint32 b, const Sint32 weights[2])
+// One byte channel of two taps: (a x w0 + b x w1 + 0x2000) >> 14, clamped to a byte. Written
+// out without helpers: a region screen filters every pixel of every tile at its start.
+Uint32 RegionTileFilterPixel(Uint32 a, Uint32 b, Sint64 w0, Sint64 w1)
 {
     Uint32 result = 0;
     for (Uint32 shift = 0; shift < 32; shift += 8)
     {
-        const Sint64 sum = static_cast<Sint64>((a >> shift) & 0xFF) * weights[0] +
-                           static_cast<Sint64>((b >> shift) & 0xFF) * weights[1] + 0x2000;
-        const Sint64 channel = std::clamp<Sint64>(sum >> 14, 0, 255);
-        result |= static_cast<Uint32>(channel) << shift;
+        const Sint64 sum = static_cast<Sint64>((a >> shift) & 0xFF) * w0 +
+                           static_cast<Sint64>((b >> shift) & 0xFF) * w1 + 0x2000;
+        const Sint64 channel = sum >> 14;
+        result |= static_cast<Uint32>(channel < 0 ? 0 : channel > 255 ? 255 : channel) << shift;
     }
     return result;
 }
 
+// The area's pixel, read straight from the row when pixels are four bytes.
+Uint32 RegionTileReadPixel(const cKWPixelArea& area, const Uint8* row, Uint32 x, Uint32 y)
+{
+    if (!row)
+        return area.GetPixel(x, y);
+    Uint32 value;
+    std::memcpy(&value, row + static_cast<size_t>(x) * 4, 4);
+    return value;
+}
+
+const Uint8* RegionTileDirectRow(const cKWPixelArea& area, Uint32 y)
+{
+    return area.format.GetBytesPerPixel() == 4 && y < area.height ? area.GetRow(y) : nullptr;
+}
+
+// Output column i takes source columns i - 1 and i, each 0 outside the picture.
 void RegionTileFilterRow(const cKWPixelArea& source, Uint32 y, const Sint32 weights[2],
                          std::vector<Uint32>& out)
 {
     const Uint32 width = source.width;
+    const Uint8* row = RegionTileDirectRow(source, y);
+    Uint32* to = out.data();
+    Uint32 before = 0;
     for (Uint32 i = 0; i < width + 2; ++i)
     {
-        const Uint32 a = (i >= 1 && i - 1 < width) ? source.GetPixel(i - 1, y) : 0;
-        const Uint32 b = i < width ? source.GetPixel(i, y) : 0;
-        out[i] = RegionTileFilterPixel(a, b, weights);
+        const Uint32 at = i < width ? RegionTileReadPixel(source, row, i, y) : 0;
+        to[i] = RegionTileFilterPixel(before, at, weights[0], weights[1]);
+        before = at;
     }
 }
 } // namespace
@@ -250,8 +271,15 @@ std::shared_ptr<cIKWPixelSurface> VYRShiftImage(cIKWPixelSurface* source, float 
             RegionTileFilterRow(from, j, horizontal, below);
         else
             std::fill(below.begin(), below.end(), 0);
+        // The result is four bytes a pixel, as made above.
+        Uint8* row = to.GetRow(j);
+        const Uint32* first = above.data();
+        const Uint32* second = below.data();
         for (Uint32 i = 0; i < from.width + 2; ++i)
-            to.SetPixel(i, j, RegionTileFilterPixel(above[i], below[i], vertical));
+        {
+            const Uint32 value = RegionTileFilterPixel(first[i], second[i], vertical[0], vertical[1]);
+            std::memcpy(row + static_cast<size_t>(i) * 4, &value, 4);
+        }
     }
     result->Unlock(kKWPixelLockWrite);
     source->Unlock(kKWPixelLockRead);
@@ -288,9 +316,11 @@ void VYRBuildRunList(cIKWPixelSurface& image, Uint32 shift, bool withValues,
         return;
     if (area.width <= kVYRMaxTileImageSide && area.height <= kVYRMaxTileImageSide)
     {
-        const auto selected = [&](Uint32 x, Uint32 y) { return (area.GetPixel(x, y) >> shift) & 0xFF; };
         for (Uint32 y = 0; y < area.height; ++y)
         {
+            const Uint8* row = RegionTileDirectRow(area, y);
+            const auto selected = [&](Uint32 x, Uint32)
+            { return (RegionTileReadPixel(area, row, x, y) >> shift) & 0xFF; };
             Uint32 x = 0;
             while (x < area.width)
             {
