@@ -100,6 +100,12 @@ bool cVYRWinButtonMenuFrame::ContainsPoint(Sint32 x, Sint32 y)
     return x >= GetWidth() - mA && x < GetWidth() && y >= 0 && y < GetHeight();
 }
 
+bool cVYRWinButtonMenuFrame::ContainsScreenPoint(Sint32 x, Sint32 y)
+{
+    ScreenToWindow(x, y);
+    return ContainsPoint(x, y);
+}
+
 void cVYRWinButtonMenuFrame::_SetHover(Sint32 hover)
 {
     if (hover == mHover)

@@ -24,6 +24,9 @@ public:
     bool OnDraw() override;
     // Only the arrow column takes the mouse; clicks on the pointer go through.
     bool ContainsPoint(Sint32 x, Sint32 y) override;
+    // The mouse is routed by screen points: tested the same way, or the pointer lying over the
+    // menu's own button would take a second press on the button.
+    bool ContainsScreenPoint(Sint32 x, Sint32 y) override;
     bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 modifiers) override;
     bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 modifiers) override;
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 modifiers) override;

@@ -2456,6 +2456,10 @@ TEST_F(CityItemMenus, AZoneButtonOpensItsItemsAboveItAndAChosenItemStartsItsZoni
     const Sint32 pointer = (button.top + button.bottom) / 2 - 0x1d;
     EXPECT_LE(placed.top + 0x19, pointer);
     EXPECT_LE(placed.bottom, bar.top - 10 + 0x35) << "only the pointer may reach the button";
+    // The pointer lets the mouse through: a press on the button's centre reaches the button.
+    EXPECT_EQ(manager->GetMainWindow()->MouseWindowFromPoint((button.left + button.right) / 2,
+                                                             (button.top + button.bottom) / 2),
+              mayor->FindWindowByID(kMenusHomes));
 
     Choose(*menu, 1);
     EXPECT_EQ(ZoneKind(), 2u);
