@@ -5041,7 +5041,12 @@ const sGameRunResult& PlantsMenuAgainRun()
                    click(127, 383) + click(204, 378) + "shoot picked\n" + click(168, 359) +
                    click(127, 383) + "shoot again\n" + click(300, 240) +
                    "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot after\n";
+                   "shoot after\n" +
+                   // The menu is still open: a press on its button, under the menu's
+                   // pointer, closes it, and the next opens it again.
+                   click(127, 383) + "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot shut\n" + click(127, 383) + "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot reopened\n";
         return RunGame(run);
     }();
     return result;
@@ -5080,6 +5085,32 @@ TEST(PlayTest, ThePlantsMenuOpenedAgainTakesUpThePlantPickedLast)
             box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
     EXPECT_GT(box, 3000u) << "no plant stands beside the road";
     ExpectCleanRun(result.log, result.errors);
+}
+
+// A press on the Plants button while its menu is open closes the menu, and the next opens it
+// again: the press reaches the button through the pointer of the menu's frame that lies over it.
+TEST(PlayTest, APressOnThePlantsButtonClosesItsOpenMenu)
+{
+    const sGameRunResult& result = PlantsMenuAgainRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, after, shut, reopened;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_TRUE(shut.Read(result.folder / "shut.ppm")) << result.log;
+    ASSERT_TRUE(reopened.Read(result.folder / "reopened.ppm")) << result.log;
+    // The menu's column above its button, against the screen before any menu opened.
+    size_t open = 0, closed = 0, again = 0;
+    for (Uint32 y = 290; y < 427; ++y)
+        for (Uint32 x = 176; x < 228; ++x)
+        {
+            open += after.At(x, y) != before.At(x, y);
+            closed += shut.At(x, y) != before.At(x, y);
+            again += reopened.At(x, y) != before.At(x, y);
+        }
+    ASSERT_GT(open, 2000u) << "the menu was not open";
+    EXPECT_LT(closed, 200u) << "the press left the menu open";
+    EXPECT_GT(again, 2000u) << "the next press did not open it again";
 }
 
 namespace
