@@ -10147,11 +10147,13 @@ sRightDragPlay& RightDragPlay()
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_city before\n"
-                   "sleep 2\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The road runs through the screen's middle, where the city's ground is looked for:
+        // the script's snapshot says the city is up.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 3\n"
                    "shoot before\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "xdotool mousedown 3; sleep 0.3\n"
