@@ -474,6 +474,9 @@ bool cVYRPylonOccupant::Draw(cVYRDrawContext& context, Uint32 pass)
         return true;
     if (context.subPass == 0 && mbDirty)
         _RebuildForCurrentView();
+    // Without its strip the sign would be a blank box standing in the city.
+    if (!mTextureName)
+        return true;
     cVYRModelTransform transform;
     GetTransform(transform);
     context.SetModelTransform(transform);
