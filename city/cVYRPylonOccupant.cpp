@@ -50,13 +50,14 @@ constexpr Uint32 kPylonSetB[] = {0x14315e00, 0x14315e10, 0x14315e20, 0x14315e30,
 constexpr Uint32 kPylonTexturedFormat = 2;
 
 // The first pass blends the sign in without the depth test; the second tests and writes depth,
-// its alpha test keeping the strip's clear pixels out.
+// its alpha test keeping the strip's clear pixels out. The sign always faces the camera, and its
+// quad turns the way the renderer culls: with culling it would never be drawn.
 const cVYRDrawStateBits& PylonDrawState(Uint32 pass)
 {
     constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-    static const cVYRDrawStateBits first{true, false, false, true, true, 1, true,
+    static const cVYRDrawStateBits first{true, false, false, true, true, 1, false,
                                          kAny, 4,     5,     4,    0.0f, 1, kAny};
-    static const cVYRDrawStateBits second{true, true, true, true, true, 1, true,
+    static const cVYRDrawStateBits second{true, true, true, true, true, 1, false,
                                           3,    4,    5,    4,    0.0f, 1, kAny};
     return pass == 0 ? first : second;
 }
@@ -473,6 +474,9 @@ bool cVYRPylonOccupant::Draw(cVYRDrawContext& context, Uint32 pass)
         return true;
     if (context.subPass == 0 && mbDirty)
         _RebuildForCurrentView();
+    // Without its strip the sign would be a blank box standing in the city.
+    if (!mTextureName)
+        return true;
     cVYRModelTransform transform;
     GetTransform(transform);
     context.SetModelTransform(transform);

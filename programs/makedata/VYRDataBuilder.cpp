@@ -607,6 +607,12 @@ private:
                 _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "pylon")
+            {
+                need(6, "pylon <type> <group> <instance> <RRGGBB sign> <RRGGBB mark>");
+                _AddPylon(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                          Colour(words[4], where), Colour(words[5], where));
+            }
             else if (kind == "brushshape")
             {
                 need(6, "brushshape <type> <group> <instance> <side> <dome|bowl>");
@@ -1813,6 +1819,72 @@ private:
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
+    // A dispatch marker's strip: a 256-pixel square texture whose four frames, 44 pixels wide
+    // side by side, each hold a sign 150 pixels tall on its post, the rest clear. The sign's
+    // round head, in the top 50 pixels that the player takes hold of, is of the sign colour with
+    // a darker rim and a dot of the mark colour, which tells the unit's state; the post runs
+    // down to a shadow at the foot, which stands on the ground. Frames 0 and 1 are the plain
+    // sign, frame 2 the sign in hand, ringed in white, and frame 3 the sign lit, its colour half
+    // way to white, for the pointer over it and for blinking. A frame keeps a clear margin, so
+    // that the smaller levels do not blend it into its neighbours.
+    void _AddPylon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sign, Uint32 mark)
+    {
+        constexpr Uint32 kSide = 256, kFrameWidth = 44, kFrames = 4, kHeight = 150;
+        constexpr double kCentreX = kFrameWidth / 2.0, kHeadY = 24.0, kHeadRadius = 18.0;
+        constexpr double kMarkRadius = 7.0, kRing = 3.0;
+        const auto mix = [](Uint32 a, Uint32 b, double t)
+        {
+            Uint32 out = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const double from = (a >> channel) & 0xff, to = (b >> channel) & 0xff;
+                out |= static_cast<Uint32>(std::lround(from + (to - from) * t)) << channel;
+            }
+            return out;
+        };
+        // Coverage of a round edge a pixel wide at distance d from a circle of radius r.
+        const auto inside = [](double d, double r) { return std::clamp(r + 0.5 - d, 0.0, 1.0); };
+        std::vector<Uint32> pixels(static_cast<std::size_t>(kSide) * kSide, 0);
+        for (Uint32 frame = 0; frame < kFrames; ++frame)
+        {
+            const Uint32 face = frame == 3 ? mix(sign, 0xffffff, 0.5) : sign;
+            const Uint32 rim = mix(face, 0x000000, 0.45);
+            const bool held = frame == 2;
+            for (Uint32 y = 0; y < kHeight; ++y)
+                for (Uint32 x = 0; x < kFrameWidth; ++x)
+                {
+                    const double u = x + 0.5, v = y + 0.5;
+                    const double d = std::hypot(u - kCentreX, v - kHeadY);
+                    Uint32 rgb = 0;
+                    double alpha = 0.0;
+                    // The post, behind the head, a little lighter on its left.
+                    if (u >= kCentreX - 2 && u <= kCentreX + 2 && v > kHeadY && v < kHeight - 4)
+                        rgb = u < kCentreX - 1 ? 0x8a8a8a : 0x5a5a5a, alpha = 1.0;
+                    // The shadow at the foot.
+                    const double foot = std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
+                    if (alpha == 0.0 && foot < 1.0)
+                        rgb = 0x000000, alpha = 0.5 * (1.0 - foot);
+                    if (held && d < kHeadRadius + kRing + 0.5)
+                        rgb = 0xffffff, alpha = std::max(alpha, inside(d, kHeadRadius + kRing));
+                    if (d < kHeadRadius + 0.5)
+                    {
+                        const double cover = inside(d, kHeadRadius);
+                        const Uint32 head = d < kMarkRadius + 0.5
+                                                ? mix(face, mark, inside(d, kMarkRadius))
+                                                : d > kHeadRadius - 2.5 ? rim : face;
+                        rgb = alpha > 0.0 ? mix(rgb, head, cover) : head;
+                        alpha = std::max(alpha, cover);
+                    }
+                    const Uint32 a = static_cast<Uint32>(std::lround(alpha * 255.0));
+                    if (a)
+                        pixels[static_cast<std::size_t>(y) * kSide + frame * kFrameWidth + x] =
+                            a << 24 | rgb;
+                }
+        }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, kSide, pixels), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, kSide, kSide});
     }
 
     // A terrain brush's shape in grey: a dome, white at the middle and falling off smoothly to

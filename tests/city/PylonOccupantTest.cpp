@@ -504,6 +504,20 @@ TEST_F(PylonOccupant, ShowsTheTextureOfItsStyleAndKindInTwoPasses)
                             [](const std::string& call)
                             { return call.rfind("DrawArrays", 0) == 0; }),
               0);
+    // Without its strip, as the composite style has none yet, the sign draws nothing in
+    // either pass rather than a blank box.
+    pylon->SetStyle(kVYRPylonStyleComposite);
+    for (context.subPass = 0; context.subPass < 2; ++context.subPass)
+    {
+        driver.Take();
+        EXPECT_TRUE(drawable.Draw(context, 0));
+        EXPECT_FALSE(context.TakeDrawAgainRequest());
+        EXPECT_EQ(std::count_if(driver.calls.begin(), driver.calls.end(),
+                                [](const std::string& call)
+                                { return call.rfind("DrawArrays", 0) == 0; }),
+                  0)
+            << context.subPass;
+    }
 
     pylon->Shutdown();
     EXPECT_EQ(pylon->GetTextureName(), 0u);

@@ -383,6 +383,79 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
     fs::remove_all(out);
 }
 
+// The dispatch markers' signs, by the unit's state, police and fire: a 256-pixel strip whose
+// four frames of 44 pixels each hold a round head of the set's colour on a post, in the rows
+// the sign shows and clear around it, and nothing past the fourth frame or below the sign, so
+// that no neighbour's pixels show; the head's dot tells the state, the third frame rings the
+// head in white and the fourth lights it.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
+{
+    const fs::path out = Scratch("pylons");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    const struct
+    {
+        Uint32 first;
+        int shift;
+    } sets[] = {{0xea3ee100, 0}, {0x14315e00, 16}};
+    for (const auto& set : sets)
+    {
+        std::set<Uint32> dots;
+        for (Uint32 state = 0; state < 6; ++state)
+        {
+            const Uint32 instance = set.first + 0x10 * state;
+            SCOPED_TRACE(instance);
+            const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
+                art.get(),
+                cKWPersistResourceKey(kVYRTextureResourceType, kVYRDefaultTextureGroup, instance));
+            ASSERT_TRUE(texture);
+            const cVYRTextureDesc* desc = texture->GetImageInfo();
+            ASSERT_NE(desc, nullptr);
+            ASSERT_EQ(desc->width, 256u);
+            ASSERT_EQ(desc->height, 256u);
+            ASSERT_NE(desc->pixels, nullptr);
+            const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+            ASSERT_NE(texels, nullptr);
+            const auto at = [texels](Uint32 x, Uint32 y) { return texels[y * 256 + x]; };
+            const auto own = [&set](Uint32 texel) { return texel >> set.shift & 0xff; };
+            const auto other = [&set](Uint32 texel) { return texel >> (16 - set.shift) & 0xff; };
+            Uint32 outside = 0;
+            for (Uint32 y = 0; y < 256; ++y)
+                for (Uint32 x = 0; x < 256; ++x)
+                    if (x >= 176 || y >= 150 || x % 44 == 0 || x % 44 == 43)
+                        outside = std::max(outside, at(x, y) >> 24);
+            EXPECT_EQ(outside, 0u) << "pixels outside the frames' signs";
+            for (Uint32 frame = 0; frame < 4; ++frame)
+            {
+                SCOPED_TRACE(frame);
+                const Uint32 left = 44 * frame;
+                const Uint32 face = at(left + 22, 14), post = at(left + 22, 100);
+                EXPECT_EQ(face >> 24, 0xffu) << "the head";
+                EXPECT_EQ(post >> 24, 0xffu) << "the post";
+                EXPECT_GT(own(face), other(face) + 60) << "the head is not of the set's colour";
+                EXPECT_EQ(at(left + 4, 100) >> 24, 0u) << "beside the post";
+                const Uint32 ring = at(left + 22, 24 - 20);
+                if (frame == 2)
+                    EXPECT_EQ(ring, 0xffffffffu) << "no white ring round the head in hand";
+                else
+                    EXPECT_EQ(ring >> 24, 0u);
+                if (frame == 3)
+                    EXPECT_GT(other(face), other(at(22, 14)) + 60) << "the lit head";
+                else
+                    EXPECT_EQ(face, at(22, 14));
+                EXPECT_EQ(at(left + 22, 24), at(22, 24)) << "the dot is the same in every frame";
+            }
+            dots.insert(at(22, 24));
+        }
+        EXPECT_EQ(dots.size(), 5u) << "the states' dots: blocked and out of means share black";
+    }
+    art->Close();
+    fs::remove_all(out);
+}
+
 // The surf along the shores: a list of eight frames of one size, each a white crest of foam
 // across a strip that is clear at both of its rims, so that the strip shows no edge; the crest
 // lies at another place across the strip in each frame, so that the surf moves, and the frames
@@ -655,6 +728,8 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
         {"a sprite whose side is no power of two", "t.txt", "",
          "sprite 0x7ab50e44 0x1 0x2 96 ffffff\n", "src/manifest.txt:1: "},
+        {"a sign without its mark colour", "t.txt", "", "pylon 0x7ab50e44 0x1 0x2 ff0000\n",
+         "src/manifest.txt:1: "},
         {"a sprite too small for its lumps", "t.txt", "", "sprite 0x7ab50e44 0x1 0x2 4 ffffff\n",
          "src/manifest.txt:1: "},
         {"a brush shape neither a dome nor a bowl", "t.txt", "",

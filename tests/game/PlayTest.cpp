@@ -4548,7 +4548,9 @@ namespace
 {
 
 // A station of the kind with its two units beside a road in an empty city, funded and run a
-// few seconds; then the kind's dispatch tool, and a click on the road well east of the station.
+// few seconds; then the kind's dispatch tool, and a click on the road well east of the station;
+// then the sent unit's sign is carried west past the station and set down, and two presses on
+// it follow the unit.
 struct sPlayDispatchKind
 {
     const char* folder;
@@ -4556,12 +4558,15 @@ struct sPlayDispatchKind
     const char* tool;
     // The marker's colour over the unit: its green between these, with red high and blue low.
     int greenLow, greenHigh;
+    // The channel of the colour of the signs that mark the dispatches: 16 red, 0 blue.
+    int signShift;
 };
-// A police car's marker is orange, a fire engine's yellow.
+// A police car's marker is orange, a fire engine's yellow; the police's signs are blue, fire's
+// red.
 constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
-                                                "DispatchPoliceTool", 80, 190};
+                                                "DispatchPoliceTool", 80, 190, 0};
 constexpr sPlayDispatchKind kPlayFireDispatch{"vh-play-fire-dispatch", 0x6a4e5004,
-                                              "DispatchFireTool", 170, 240};
+                                              "DispatchFireTool", 170, 240, 16};
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
 {
@@ -4596,7 +4601,28 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                "sleep 3\n"
                "shoot driving\n"
                "sleep 4\n"
-               "shoot later\n";
+               "shoot later\n"
+               // The marker's head, over the clicked place; a press takes it up, and it is
+               // carried west along the road past the station and set down there.
+               "xdotool mousemove 395 40; sleep 0.3; xdotool mousemove 396 38; sleep 1\n"
+               "shoot hover\n"
+               "xdotool click 1; sleep 1\n"
+               "shoot held\n"
+               "for x in 380 350 320 290 260 250; do xdotool mousemove $x 30; sleep 0.2; done\n"
+               "sleep 1\n"
+               "shoot carried\n"
+               "xdotool click 1; sleep 1\n"
+               "shoot dropped\n"
+               "sleep 3\n"
+               "shoot turned\n"
+               "sleep 3\n"
+               "shoot back\n"
+               // Two presses on the marker's head in a row: the camera follows the unit.
+               "xdotool mousemove 250 30; sleep 1\n"
+               "xdotool click --repeat 2 --delay 150 1; sleep 2\n"
+               "shoot followed\n"
+               "sleep 2\n"
+               "shoot following\n";
     return RunGame(run);
 }
 const sGameRunResult& PoliceDispatchRun()
@@ -4676,6 +4702,93 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
     ExpectCleanRun(result.log, result.errors);
 }
 
+// The pixels of a dispatch's sign about a column, over the view's top: its own colour, or lit
+// half way to white, or white, as its ring and its dot.
+struct sPlaySign
+{
+    size_t plain = 0, lit = 0, white = 0;
+
+    sPlaySign(const sScreen& screen, const sPlayDispatchKind& kind, Uint32 column)
+    {
+        for (Uint32 y = 0; y < 80; ++y)
+            for (Uint32 x = column - 30; x <= column + 30; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int own = pixel >> kind.signShift & 0xff;
+                const int second = pixel >> 8 & 0xff;
+                const int third = pixel >> (16 - kind.signShift) & 0xff;
+                plain += own > 150 && second < own - 80 && third < own - 80;
+                lit += own > 200 && second > 120 && second < 200 && third > 120 && third < 200;
+                white += (pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 &&
+                         (pixel & 0xff) > 240;
+            }
+    }
+};
+
+// After the unit's drive, its sign stands over the clicked place: the pointer on its head lights
+// it, a press takes it up, ringed in white, and it follows the pointer west along the road past
+// the station, where a press sets it down: the unit turns and drives west toward it. Two
+// presses on the head in a row then make the camera follow the unit: the view moves under the
+// pointer and keeps the unit's marker about its middle while the unit drives on.
+void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
+    const sGameRunResult& result, const sPlayDispatchKind& kind)
+{
+    const fs::path& folder = result.folder;
+    sScreen later, hover, held, carried, dropped, turned, back, followed, following;
+    for (auto [screen, name] :
+         {std::pair{&later, "later"}, {&hover, "hover"}, {&held, "held"}, {&carried, "carried"},
+          {&dropped, "dropped"}, {&turned, "turned"}, {&back, "back"}, {&followed, "followed"},
+          {&following, "following"}})
+        ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
+    // The clicked place, the station and where the sign is set down.
+    constexpr Uint32 kClickX = 395, kStationX = 305, kDropX = 250;
+    const sPlaySign standing(later, kind, kClickX), atStation(later, kind, kStationX);
+    EXPECT_GT(standing.plain, 400u) << "no sign over the clicked place";
+    EXPECT_GT(atStation.plain, 400u) << "no sign of the unit at home over the station";
+    EXPECT_LT(standing.white, 200u) << "a ring before the sign is taken";
+    const sPlaySign lit(hover, kind, kClickX);
+    EXPECT_GT(lit.lit, 300u) << "the sign under the pointer is not lit";
+    EXPECT_LT(lit.plain, 100u);
+    const sPlaySign taken(held, kind, kClickX);
+    EXPECT_GT(taken.plain, 400u);
+    EXPECT_GT(taken.white, standing.white + 80) << "no ring round the sign taken up";
+    const sPlaySign left(carried, kind, kClickX), arrived(carried, kind, kDropX);
+    EXPECT_LT(left.plain, 50u) << "the sign did not leave the clicked place";
+    EXPECT_GT(arrived.plain, 400u) << "the sign did not follow the pointer";
+    EXPECT_GT(arrived.white, standing.white + 80) << "the sign carried is not ringed";
+    const sPlaySign down(dropped, kind, kDropX);
+    EXPECT_GT(down.plain, 400u) << "the sign set down did not stay";
+    EXPECT_LT(down.white, 200u) << "the sign set down is still ringed";
+    EXPECT_GT(sPlaySign(dropped, kind, kStationX).plain, 400u) << "the unit at home's sign";
+    // The unit's marker, in the view's middle rows.
+    const auto markerX = [&kind](const sScreen& screen)
+    {
+        size_t count = 0;
+        double sum = 0;
+        for (Uint32 y = 40; y < 200; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
+                    ++count, sum += x;
+            }
+        return count > 100 ? sum / count : -1.0;
+    };
+    const double a = markerX(dropped), b = markerX(turned), c = markerX(back);
+    ASSERT_GT(a, 0) << "no marker after the drop";
+    EXPECT_LT(b, a - 10) << "the unit did not turn west toward the sign";
+    EXPECT_LT(c, b - 10);
+    EXPECT_GT(c, kDropX - 20) << "the unit drove past the sign";
+    // Followed: the sign set down has left its place on the screen, the view having moved,
+    // and the marker stays about the view's middle while the unit drives on.
+    EXPECT_LT(sPlaySign(followed, kind, kDropX).plain, 100u) << "the view did not move";
+    for (const sScreen* screen : {&followed, &following})
+        EXPECT_NEAR(markerX(*screen), followed.width / 2.0, 50)
+            << "the camera does not follow the unit";
+    ExpectCleanRun(result.log, result.errors);
+}
+
 } // namespace
 
 TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
@@ -4692,6 +4805,24 @@ TEST(PlayTest, TheFireDispatchToolSendsAnEngineFromTheStationToTheClickedRoad)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     ExpectAUnitSentFromTheStationToTheClickedRoad(result, kPlayFireDispatch);
+}
+
+TEST(PlayTest, ThePoliceCarsSignCarriedElsewhereSendsItThereAndTwoPressesFollowIt)
+{
+    const sGameRunResult& result = PoliceDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result,
+                                                                        kPlayPoliceDispatch);
+}
+
+TEST(PlayTest, TheFireEnginesSignCarriedElsewhereSendsItThereAndTwoPressesFollowIt)
+{
+    const sGameRunResult& result = FireDispatchRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result,
+                                                                        kPlayFireDispatch);
 }
 
 namespace
