@@ -49,11 +49,11 @@ namespace
 {
 
 constexpr Uint32 kCheatRenameCity = 0xea73fcc2;
+constexpr Uint32 kCheatRenameMayor = 0xea73fcd8;
 // A progress message that only keeps the loading screen moving, sent at most this often while
 // the subsystems start.
 constexpr Uint32 kInitProgressValue = 1;
 constexpr Uint32 kInitProgressIntervalMs = 500;
-constexpr Uint32 kCheatRenameMayor = 0xea73fcd8;
 constexpr Uint32 kCommandResultRefused = 2;
 constexpr Float32 kCellsPerMetre = 0.0625f;
 constexpr Uint32 kPassThroughGroup = 0xab85e27d;

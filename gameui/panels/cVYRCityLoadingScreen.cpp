@@ -216,6 +216,7 @@ void cVYRCityLoadingScreen::Show()
     if (mActive)
         return;
     mActive = true;
+    mPicturesCity = nullptr;
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         server->AddTarget(this, kLoadingPreCityInit);
     mTipFont = _GetTextStyle(kLoadingTipStyle);
@@ -250,7 +251,6 @@ void cVYRCityLoadingScreen::Show()
         Hide();
         return;
     }
-    mPicturesCity = nullptr;
     mTips.clear();
     _ReadTips(mTips);
     cPXRandom random(mShuffleSeed);
