@@ -87,8 +87,10 @@ bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
 bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide)
 {
     const Uint32 size = cellsWide == 64 ? 0 : (cellsWide == 128 ? 1 : 2);
+    // The built-in pictures keep the resources' own format: the temporary file has no
+    // extension, so that the reader goes by its contents.
     cPXString tempPath;
-    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+    if (!segment || !MakeCityImageTempFile(cPXString(), tempPath))
         return false;
     std::shared_ptr<cIKWPixelSurface> images[2];
     bool loaded = true;
