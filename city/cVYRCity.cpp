@@ -1,5 +1,6 @@
 #include "city/cVYRCity.h"
 
+#include "app/VYRGameHelpers.h"
 #include "app/VYRTextHelpers.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
@@ -38,6 +39,7 @@
 #include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXRandom.h"
+#include "util/cPXTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +50,10 @@ namespace
 
 constexpr Uint32 kCheatRenameCity = 0xea73fcc2;
 constexpr Uint32 kCheatRenameMayor = 0xea73fcd8;
+// A progress message that only keeps the loading screen moving, sent at most this often while
+// the subsystems start.
+constexpr Uint32 kInitProgressValue = 1;
+constexpr Uint32 kInitProgressIntervalMs = 500;
 constexpr Uint32 kCommandResultRefused = 2;
 constexpr Float32 kCellsPerMetre = 0.0625f;
 constexpr Uint32 kPassThroughGroup = 0xab85e27d;
@@ -294,11 +300,20 @@ bool cVYRCity::Init()
     _CreateSubsystems();
     CacheCitySubsystems();
     const eVYRCitySubsystem* order = VYRCitySubsystemInitOrder();
+    cPXTimer sinceProgress(cPXTimer::kMilliseconds);
+    sinceProgress.Start();
     for (Uint32 step = 0; step < kVYRCitySubsystemCount; ++step)
     {
         // A subsystem that could not be made is skipped rather than called through null.
         if (cIVYRCitySubsystem* subsystem = mSubsystems[order[step]])
             subsystem->Init();
+        // The loading screen moves its tips on with the progress messages; two a second are
+        // enough, and each one redraws it.
+        if (sinceProgress.GetElapsedTime() >= kInitProgressIntervalMs)
+        {
+            VYRSendProgressMessage(kInitProgressValue, cPXString());
+            sinceProgress.Start();
+        }
         if (order[step] == kVYRSubsystemHistoryWarehouse)
             if (const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService())
                 mOpeningDay = simulator->GetDayNumber();

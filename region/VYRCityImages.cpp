@@ -4,6 +4,8 @@
 #include "image/cIKWImageIO.h"
 #include "platform/PXPlatformFileReplace.h"
 #include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
@@ -85,8 +87,10 @@ bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
 bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide)
 {
     const Uint32 size = cellsWide == 64 ? 0 : (cellsWide == 128 ? 1 : 2);
+    // The built-in pictures keep the resources' own format: the temporary file has no
+    // extension, so that the reader goes by its contents.
     cPXString tempPath;
-    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+    if (!segment || !MakeCityImageTempFile(cPXString(), tempPath))
         return false;
     std::shared_ptr<cIKWPixelSurface> images[2];
     bool loaded = true;
@@ -159,6 +163,52 @@ bool ReadCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO,
     if (image6)
         *image6 = loaded[3];
     return true;
+}
+
+namespace
+{
+cKWRefPtr<cIKWBitmap> _ImageAsBitmap(cIKWPixelSurface& image)
+{
+    cKWRefPtr<cIKWBitmap> bitmap = KWNewImageBitmap();
+    if (!bitmap)
+        return bitmap;
+    cKWBitmapPixelSurface written(*bitmap);
+    if (!CopyPixels(image, written))
+        bitmap.Reset();
+    return bitmap;
+}
+} // namespace
+
+bool LoadCityPictures(const cIKWString& cityName, cIKWImageIO* imageIO,
+                      cKWRefPtr<cIKWBitmap>& picture, cKWRefPtr<cIKWBitmap>& mask)
+{
+    picture.Reset();
+    mask.Reset();
+    cIVYRNation* nation = VYRNationSlot();
+    cIVYRRegion* region = nation ? nation->GetCurrentRegion() : nullptr;
+    if (!region || !imageIO)
+        return false;
+    cVYRRegionalCityList cities;
+    region->GetCities(cities);
+    for (const cKWRefPtr<cIVYRRegionalCity>& city : cities)
+    {
+        cPXString name, path;
+        city->GetCityName(name);
+        city->GetFilePath(path);
+        if (path.IsEmpty() || name.view() != cPXString(cityName).view())
+            continue;
+        std::shared_ptr<cIKWPixelSurface> image0, image2;
+        if (!ReadCityImagesFromFile(path, imageIO, image0, image2, nullptr, nullptr) || !image0 ||
+            !image2)
+            continue;
+        picture = _ImageAsBitmap(*image0);
+        mask = _ImageAsBitmap(*image2);
+        if (picture && mask)
+            return true;
+        picture.Reset();
+        mask.Reset();
+    }
+    return false;
 }
 
 bool ReadCityImagesFromFile(const cPXString& path, cIKWImageIO* imageIO,

@@ -7,11 +7,14 @@
 
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
 
 #include <memory>
 
+class cIKWBitmap;
 class cIKWDBSegment;
 class cIKWImageIO;
+class cIKWString;
 class cIKWPixelSurface;
 class cPXString;
 
@@ -35,6 +38,12 @@ bool ReadCityImagesFromFile(const cPXString& path, cIKWImageIO* imageIO,
                             std::shared_ptr<cIKWPixelSurface>& image2,
                             std::shared_ptr<cIKWPixelSurface>* image4,
                             std::shared_ptr<cIKWPixelSurface>* image6);
+
+// Images 0 and 2 of the save file of the current region's city of that name, as bitmaps: the
+// city's picture and its mask. False, with both null, without a current region, without a city
+// of the name that has a save file, or when its file gives no pictures.
+bool LoadCityPictures(const cIKWString& cityName, cIKWImageIO* imageIO,
+                      cKWRefPtr<cIKWBitmap>& picture, cKWRefPtr<cIKWBitmap>& mask);
 
 // Images 0 and 2, then 4 and 6 when given, each with its name record; the result of the last
 // step taken.

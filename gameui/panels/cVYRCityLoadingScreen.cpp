@@ -1,5 +1,7 @@
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -11,6 +13,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "region/VYRCityImages.h"
 #include "resdb/cIKWBuffer.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/VYRLocalizedText.h"
@@ -140,17 +143,39 @@ bool cVYRCityLoadingScreen::DoMessage(cIKWMessage* message)
 {
     if (!message || message->GetType() != kLoadingPreCityInit)
         return false;
+    // The city view hears the message first and updates the screen while it handles it: the
+    // screen then took this city's pictures already.
+    if (!mPicturesCity || mPicturesCity != VYRGetCity())
+        _TakeCityPictures();
+    return true;
+}
+
+void cVYRCityLoadingScreen::_TakeCityPictures()
+{
     mCityPicture.Reset();
     mCityPictureMask.Reset();
-    // Waits for region/: the city's own picture and mask from its save file, by the city's
-    // name, before the default pair.
     const cIVYRCity* city = VYRGetCity();
+    mPicturesCity = city;
+    if (city)
+    {
+        cPXString name;
+        city->GetCityName(name);
+        if (_LoadCityPictures(name, mCityPicture, mCityPictureMask))
+            return;
+    }
     Uint32 picture = 0, mask = 0;
     // The data set has one picture variant.
     GetDefaultPictureInstances(0, city ? city->GetCitySizeClass() : 0, picture, mask);
     mCityPicture = _LoadPicture(picture);
     mCityPictureMask = _LoadPicture(mask);
-    return true;
+}
+
+bool cVYRCityLoadingScreen::_LoadCityPictures(const cIKWString& cityName,
+                                              cKWRefPtr<cIKWBitmap>& picture,
+                                              cKWRefPtr<cIKWBitmap>& mask)
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    return LoadCityPictures(cityName, app ? app->GetImageIO() : nullptr, picture, mask);
 }
 
 cKWRefPtr<cIKWFont> cVYRCityLoadingScreen::_GetTextStyle(Uint32 id)
@@ -191,6 +216,7 @@ void cVYRCityLoadingScreen::Show()
     if (mActive)
         return;
     mActive = true;
+    mPicturesCity = nullptr;
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         server->AddTarget(this, kLoadingPreCityInit);
     mTipFont = _GetTextStyle(kLoadingTipStyle);
@@ -236,6 +262,10 @@ void cVYRCityLoadingScreen::Show()
 
 void cVYRCityLoadingScreen::Update(Uint32 value, const cIKWString& status)
 {
+    // A city being opened that the screen has no pictures of yet: the view updates the screen
+    // before the city's set-up message reaches it.
+    if (!mPicturesCity && VYRGetCity())
+        _TakeCityPictures();
     const Uint64 now = _Milliseconds();
     if ((now - mTipShownAt >= kLoadingTipMs || mLines[1].Strlen() == 0) && !mTips.empty())
     {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class cIVYRCity;
+
 // What the city view shows while a city is created or loaded and cannot be drawn yet: the
 // background, the city's picture faded in through its mask, the status line of the loader and
 // a tip that changes every second, the tips shuffled each time the screen is shown. The plain
@@ -62,6 +64,9 @@ protected:
     virtual cKWRefPtr<cIKWFont> _GetTextStyle(Uint32 id);
     // The picture of the loading screens' picture group by instance, or null.
     virtual cKWRefPtr<cIKWBitmap> _LoadPicture(Uint32 instance);
+    // The picture and mask kept in the save file of the current region's city of the name.
+    virtual bool _LoadCityPictures(const cIKWString& cityName, cKWRefPtr<cIKWBitmap>& picture,
+                                   cKWRefPtr<cIKWBitmap>& mask);
     // The graphics system's preparation before anything is drawn.
     virtual void _PrepareScreen();
     // The composed surface goes to the screen at the area, and the frame is shown: the city is
@@ -69,6 +74,8 @@ protected:
     virtual void _Present();
 
 private:
+    // The city's own pictures, else the default pair of its size class.
+    void _TakeCityPictures();
     void _Draw();
     void _DrawLines(cIKWFont& first, cIKWFont& rest, Uint32 firstLine, Uint32 lineCount);
 
@@ -86,6 +93,8 @@ private:
     KWRect mArea;
     KWRect mTextArea;
     Uint64 mTipShownAt = 0;
+    // The city the pictures were taken for; null before any.
+    const cIVYRCity* mPicturesCity = nullptr;
     bool mActive = false;
     bool mPlainMode = false;
     Uint32 mShuffleSeed = 0xffffffff;

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "app/VYRAppMessages.h"
+#include "app/VYRGameHelpers.h"
 #include "app/VYRSaveVersion.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "automata/VYRAutomataFlight.h"
@@ -431,6 +432,110 @@ TEST_F(CityFileTest, ANewCitySavedClosedAndOpenedComesBackAsItWas)
 }
 
 // The traffic map is read before the city whose size it must fit; what it held comes back.
+namespace
+{
+constexpr Uint32 kSlowOccupantCID = 0x7e5d00a1;
+
+// An occupant whose start takes as long as the test says: a loaded city starts its occupants
+// with the occupant manager.
+class cSlowOccupant : public cTestOccupant
+{
+public:
+    using cTestOccupant::cTestOccupant;
+    bool Init() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(startMs));
+        return cTestOccupant::Init();
+    }
+    Uint32 GetClassID() const override { return kSlowOccupantCID; }
+    static inline int startMs = 0;
+};
+} // namespace
+
+// While the city's subsystems start, the loading screen hears a progress message that only
+// keeps it moving, at most two a second: each one redraws it.
+TEST_F(CityFileTest, TheCitysStartKeepsTheLoadingScreenMovingTwiceASecond)
+{
+    using tClock = std::chrono::steady_clock;
+    static const bool registered = VYRGetCOMDirector().RegisterClass(
+        kSlowOccupantCID,
+        []() -> cIKWUnknown* { return static_cast<cIVYROccupant*>(new cSlowOccupant()); });
+    ASSERT_TRUE(registered);
+    struct sProgress : cIKWMessageTarget
+    {
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return 1; }
+        Uint32 Release() override { return 1; }
+        bool DoMessage(cIKWMessage* message) override
+        {
+            const Uint32 type = message->GetType();
+            if (type == kVYRMessagePreCityInit)
+                started = tClock::now();
+            else if (type == kVYRMessagePostAppServicesInit && !ended)
+                ended = tClock::now();
+            else if (type == kVYRMessageProgressMessage)
+            {
+                const auto* text = dynamic_cast<const cIKWString*>(message->GetObject1());
+                sent.push_back({tClock::now(), message->GetData1(), text ? text->ToChar() : "?"});
+            }
+            return true;
+        }
+        struct sSent
+        {
+            tClock::time_point at;
+            Uint32 value;
+            std::string text;
+        };
+        std::optional<tClock::time_point> started, ended;
+        std::vector<sSent> sent;
+    };
+    const std::vector<Uint32> types = {kVYRMessagePreCityInit, kVYRMessagePostAppServicesInit,
+                                       kVYRMessageProgressMessage};
+    const auto ms = [](tClock::duration d)
+    { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    // Messages keep their distance, and come only while the subsystems start.
+    const auto expectSpaced = [&](const sProgress& progress)
+    {
+        ASSERT_TRUE(progress.started && progress.ended);
+        tClock::time_point last = *progress.started;
+        for (const auto& sent : progress.sent)
+        {
+            EXPECT_EQ(sent.value, 1u);
+            EXPECT_EQ(sent.text, "");
+            EXPECT_GE(ms(sent.at - last), 490) << "too soon after the one before";
+            EXPECT_LE(sent.at, *progress.ended);
+            last = sent.at;
+        }
+    };
+
+    sProgress created;
+    ASSERT_TRUE(KWAddNotifications(types, &created));
+    ASSERT_TRUE(app->NewCity(nullptr));
+    KWRemoveNotifications(types, &created);
+    expectSpaced(created);
+    // Two occupants that start slowly, three tenths of a second each, within one subsystem.
+    for (Float32 x : {16.0f, 64.0f})
+    {
+        cKWRefPtr<cSlowOccupant> occupant(new cSlowOccupant(x, 16, x + 16, 32));
+        ASSERT_TRUE(occupant->Init());
+        ASSERT_TRUE(Occupants().InsertOccupant(occupant, 0));
+    }
+    ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
+    ASSERT_TRUE(app->CloseCity());
+
+    sProgress loaded;
+    cSlowOccupant::startMs = 300;
+    ASSERT_TRUE(KWAddNotifications(types, &loaded));
+    const bool opened = app->LoadCity(cPXString(CityPath()), nullptr);
+    KWRemoveNotifications(types, &loaded);
+    cSlowOccupant::startMs = 0;
+    ASSERT_TRUE(opened);
+    expectSpaced(loaded);
+    EXPECT_GE(ms(*loaded.ended - *loaded.started), 600);
+    // The occupant manager's start of over half a second is followed by a message.
+    EXPECT_FALSE(loaded.sent.empty());
+}
+
 TEST_F(CityFileTest, TheTrafficMapComesBackWithTheCity)
 {
     const auto trafficMap = [this]

@@ -1011,10 +1011,11 @@ const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
 
 } // namespace
 
-// Between the region screen and the city the loading screen fills the screen: its background
-// shaded from dark at the top to lighter at the bottom, the picture of a new city's ground in the
-// middle, and over it the loader's status line with a tip below it, both light on the dark.
-// Then the city's view and its control bar take its place.
+// Between the region screen and the city the loading screen fills the screen, from just after
+// the click: its background shaded from dark at the top to lighter at the bottom, the picture of
+// a new city's ground in the middle, and over it the loader's status line with a tip below it,
+// both light on the dark, the tip changing as the city is made. Then the city's view and its
+// control bar take its place.
 TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
 {
     const sLoadingPlay& play = LoadingPlay();
@@ -1039,9 +1040,28 @@ TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
     };
     const auto first = std::find_if(play.frames.begin(), play.frames.end(), loading);
     ASSERT_NE(first, play.frames.end()) << "no loading screen\n" << play.log;
+    // The loading screen comes at once: within a second of the click.
+    EXPECT_LE(first - play.frames.begin(), 4) << "the region screen stood still";
     EXPECT_TRUE(Grassy(first->At(320, 150))) << std::hex << first->At(320, 150);
     EXPECT_GT(light(*first, 200, 10, 440, 26), 100u) << "the status line";
-    EXPECT_GT(light(*first, 150, 27, 490, 40), 100u) << "the tip";
+    // The status line comes with an empty tip line; the tips follow, a new one each second. The
+    // shots are a fifth of a second apart at least.
+    const auto tipped = [&](const sScreen& screen)
+    { return loading(screen) && light(screen, 150, 27, 490, 40) > 100; };
+    const auto sameTip = [](const sScreen& a, const sScreen& b)
+    {
+        for (Uint32 y = 27; y < 40; ++y)
+            for (Uint32 x = 150; x < 490; ++x)
+                if (a.At(x, y) != b.At(x, y))
+                    return false;
+        return true;
+    };
+    const auto firstTip = std::find_if(first, play.frames.end(), tipped);
+    ASSERT_NE(firstTip, play.frames.end()) << "no tip";
+    bool tipChanged = false;
+    for (auto later = firstTip + 1; later < play.frames.end() && !tipChanged; ++later)
+        tipChanged = later - firstTip >= 5 && tipped(*later) && !sameTip(*firstTip, *later);
+    EXPECT_TRUE(tipChanged) << "the tip stayed the same";
     // The loading screen stays until the city shows, which comes last.
     const sScreen& city = play.frames.back();
     EXPECT_FALSE(loading(city));

@@ -1,3 +1,4 @@
+#include "city/cVYRCity.h"
 #include "framework/cKWMessage.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gfx/2d/cKWBitmap.h"
@@ -77,6 +78,10 @@ public:
     cKWRefPtr<cIKWFont> statusFont = LoadingFont(12);
     // A copy of the surface as each present found it.
     cKWRefPtr<cKWBitmap> shown;
+    // The picture the city's save file holds, fully covered by its mask; none asks the region.
+    cKWRefPtr<cKWBitmap> savedPicture;
+    bool useRegion = false;
+    std::vector<std::string> savedLookups;
 
 protected:
     Uint64 _Milliseconds() override { return now; }
@@ -92,6 +97,17 @@ protected:
         return id == 0x4a9c7970 ? statusFont : id == 0x0a9c7973 ? tipFont : cKWRefPtr<cIKWFont>();
     }
     cKWRefPtr<cIKWBitmap> _LoadPicture(Uint32 instance) override;
+    bool _LoadCityPictures(const cIKWString& cityName, cKWRefPtr<cIKWBitmap>& picture,
+                           cKWRefPtr<cIKWBitmap>& mask) override
+    {
+        savedLookups.emplace_back(cPXString(cityName).c_str());
+        if (!savedPicture)
+            return useRegion && cVYRCityLoadingScreen::_LoadCityPictures(cityName, picture, mask);
+        picture = cKWRefPtr<cIKWBitmap>(savedPicture.get());
+        mask = cKWRefPtr<cIKWBitmap>(
+            Filled(savedPicture->GetWidth(), savedPicture->GetHeight(), 0xff).get());
+        return true;
+    }
     void _PrepareScreen() override { ++prepares; }
     void _Present() override;
 };
@@ -327,6 +343,52 @@ TEST(CityLoadingScreen, DrawsTheBackgroundTheCityPictureAndTheLinesCentredFromTh
     ASSERT_GT(white, 20u) << "no status line";
     EXPECT_NEAR(double(whiteX) / white, 160.0, 12.0) << "the status line is not centred";
     EXPECT_GT(tipColoured, 5u) << "no tip line";
+}
+
+// The city view hears the city's set-up message before the screen and updates it while it
+// handles it: the screen takes the city's pictures at that first update and shows them at once,
+// the city's own from its save before the default pair, and the message that follows takes
+// nothing again.
+TEST(CityLoadingScreen, TheFirstUpdateOfACityShowsItsPicturesBeforeTheSetUpMessageReachesIt)
+{
+    constexpr Uint32 kSavedRgb = 0x00a040;
+    const struct
+    {
+        bool saved;
+        bool region;
+        Uint32 rgb;
+    } cases[] = {{true, false, kSavedRgb}, {false, false, kProbePictureRgb},
+                 {false, true, kProbePictureRgb}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.saved ? "saved" : c.region ? "through the region" : "default");
+        const cKWRefPtr<cVYRCity> city(new cVYRCity());
+        city->SetCityName(cPXString("Harbor"));
+        ASSERT_TRUE(city->SetCitySize(1024.0f, 1024.0f));
+        ASSERT_EQ(city->GetCitySizeClass(), 0u);
+        cKWRefPtr<cProbeLoadingScreen> screen(
+            new cProbeLoadingScreen(KWRect{0, 0, 320, 200}, false));
+        if (c.saved)
+            screen->savedPicture = Filled(kProbePictureWidth, kProbePictureHeight, kSavedRgb);
+        screen->useRegion = c.region;
+        screen->Show();
+        screen->Update(0, cPXString("Opening"));
+        ASSERT_EQ(screen->presents, 1);
+        const Uint32 left = (320 - kProbePictureWidth) / 2;
+        const Uint32 top = (200 - 60 - kProbePictureHeight) / 2;
+        EXPECT_EQ(Rgb(screen->shown->GetPixel(left + 1, top + 1)), c.rgb);
+        SendPreCityInit(*screen);
+        screen->Update(1, cPXString());
+        EXPECT_EQ(Rgb(screen->shown->GetPixel(left + 1, top + 1)), c.rgb);
+        EXPECT_EQ(screen->savedLookups, std::vector<std::string>{"Harbor"})
+            << "the pictures are taken once a city";
+    }
+    // No city is being opened: nothing to take and nothing shown.
+    cKWRefPtr<cProbeLoadingScreen> screen(new cProbeLoadingScreen(KWRect{0, 0, 320, 200}, false));
+    screen->Show();
+    screen->Update(0, cPXString("Opening"));
+    EXPECT_EQ(screen->presents, 0);
+    EXPECT_TRUE(screen->savedLookups.empty());
 }
 
 TEST(CityLoadingScreen, MissingStylesOrBackgroundLeaveNothingOnTheScreen)

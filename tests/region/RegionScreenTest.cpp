@@ -21,6 +21,7 @@
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
+#include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
@@ -293,6 +294,44 @@ TEST_F(RegionScreen, LoadCityFindsByNameOrByFreeTileSize)
         EXPECT_EQ(screenApp.loads.size(), c.loaded ? 1u : 0u) << c.line;
         ClearFreeTiles();
     }
+}
+
+// The loading screen's picture of a city: images 0 and 2 of the save file of the current
+// region's city of that name, as the region's own pictures were stored.
+TEST_F(RegionScreen, CityPicturesComeFromTheSaveOfTheCurrentRegionsCityOfThatName)
+{
+    cRegionTestImageIO io;
+    cKWRefPtr<cIKWBitmap> picture, mask;
+    EXPECT_FALSE(LoadCityPictures(cPXString("Harbor"), &io, picture, mask)) << "no pictures yet";
+    const auto colour = MakeRegionTestImage(6, 4, [](Uint32 x, Uint32 y) { return 0x100000 * x + y; });
+    const auto cover = MakeRegionTestImage(3, 2, [](Uint32 x, Uint32) { return 0x40 * x; });
+    {
+        cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+            VYROpenSaveSegment(cPXString(harborPath), true, false);
+        ASSERT_TRUE(segment);
+        ASSERT_TRUE(StoreCityImages(segment->GetDBSegment(), &io, colour.get(), cover.get(),
+                                    nullptr, nullptr));
+        ASSERT_TRUE(VYRCloseSegment(segment));
+    }
+    ASSERT_TRUE(LoadCityPictures(cPXString("Harbor"), &io, picture, mask));
+    ASSERT_TRUE(picture && mask);
+    EXPECT_EQ(picture->GetWidth(), 6u);
+    EXPECT_EQ(picture->GetHeight(), 4u);
+    EXPECT_EQ(picture->GetPixel(5, 3) & 0xffffff, 0x500003u);
+    // A mask of its own size: the loading screen's blend clips against it.
+    EXPECT_EQ(mask->GetWidth(), 3u);
+    EXPECT_EQ(mask->GetPixel(2, 1) & 0xff, 0x80u);
+    // Another name, a name in another case, or no image reader give nothing.
+    for (const char* name : {"Nowhere", "harbor", ""})
+    {
+        EXPECT_FALSE(LoadCityPictures(cPXString(name), &io, picture, mask)) << name;
+        EXPECT_FALSE(picture || mask) << name;
+    }
+    EXPECT_FALSE(LoadCityPictures(cPXString("Harbor"), nullptr, picture, mask));
+    // Without a current region there is no city to look for.
+    VYRNationSlot() = nullptr;
+    EXPECT_FALSE(LoadCityPictures(cPXString("Harbor"), &io, picture, mask));
+    VYRNationSlot() = nation;
 }
 
 TEST_F(RegionScreen, NamedLoadNeverOpensATileThatIsNotEstablished)
