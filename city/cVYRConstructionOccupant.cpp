@@ -663,7 +663,9 @@ bool cVYRConstructionOccupant::DoMessage(cIKWMessage* message)
             break;
         }
         case kVYRMessageAnimationTick:
-            Animate(message->GetData2() / 1000);
+            Animate(TickMilliseconds(
+                message->GetData2() / 1000,
+                VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator)));
             break;
         case kVYRMessagePostViewFilterChange:
             _FilterChanged(message);
@@ -1623,6 +1625,15 @@ bool cVYRConstructionOccupant::PlaceCraneOnBuilding(const sArea& building, const
     out.minimum = static_cast<Float32>(centres[direction] - a);
     out.maximum = static_cast<Float32>(centres[direction] + a);
     return true;
+}
+
+Uint32 cVYRConstructionOccupant::TickMilliseconds(Uint32 milliseconds,
+                                                  const cIVYRSimulator* simulator)
+{
+    if (!simulator)
+        return milliseconds;
+    const Float64 scaled = Float64(milliseconds) * std::max(simulator->GetTimeScale(), 0.0f);
+    return static_cast<Uint32>(std::min(std::nearbyint(scaled), 4294967295.0));
 }
 
 bool cVYRConstructionOccupant::SwingCrane(sCraneSwing& swing, Uint32 milliseconds,

@@ -16,6 +16,7 @@ class cIKWPropertyHolder;
 class cIVYRBuildingOccupant;
 class cIVYRPropOccupant;
 class cIVYRPropOccupantVisualEffect;
+class cIVYRSimulator;
 class cPXRandom;
 class cVYRPropOccupantVisualEffect;
 class cIVYRLightingManager;
@@ -243,6 +244,10 @@ public:
     // Init of a run does.
     static void ReadSharedValues();
     static const cCraneSizes& GetCraneSizes();
+    // The animation milliseconds of a tick at the city's time scale: none while the game is
+    // paused, so the crane and the scaffold stand still with the city; all of them without a
+    // simulator.
+    static Uint32 TickMilliseconds(Uint32 milliseconds, const cIVYRSimulator* simulator);
     // The walls in drawing order for a view rotation of 0 to 3.
     static std::array<Uint8, 4> GetWallOrder(Uint32 rotation);
     // Builds the walls, planks, plate and posts around the building box.

@@ -1,5 +1,6 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -1223,6 +1224,27 @@ TEST_F(ConstructionCraneModel, ALoadedCraneStandsRisesSwingsAndDrawsWithTheSite)
     EXPECT_NEAR(turned.rotation[2][0], -std::sin(a), 1e-5f);
     EXPECT_NEAR(turned.rotation[0][2], std::sin(a), 1e-5f);
     EXPECT_EQ(turned.translation[1], (*site->GetCraneColumn())[1].y) << "the height stays";
+
+    // The ticks turn it at the city's pace: not at all while the game is paused, half as fast
+    // again at a time scale of 1.5.
+    const auto tick = [&](Uint32 microseconds)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAnimationTick);
+        message->SetData(2, microseconds);
+        site->DoMessage(message.get());
+    };
+    const Uint32 timer = site->GetCraneSwing().timer;
+    ASSERT_LT(timer + 30, swing.period) << "the swing goes on through the ticks";
+    simulator.timeScale = 0.0f;
+    tick(20000);
+    tick(20000);
+    EXPECT_EQ(site->GetCraneSwing().timer, timer) << "paused";
+    EXPECT_EQ(Placement(*crane).rotation[0][0], turned.rotation[0][0]) << "paused";
+    simulator.timeScale = 1.5f;
+    tick(20999);
+    EXPECT_EQ(site->GetCraneSwing().timer, timer + 30) << "whole milliseconds of the tick, scaled";
+    EXPECT_NE(Placement(*crane).rotation[0][0], turned.rotation[0][0]);
+    simulator.timeScale = 1.0f;
 
     // Drawn after the scaffold and its column.
     cModelDrawDriver driver;
