@@ -14278,7 +14278,7 @@ bool CraneYellow(Uint32 pixel)
 // The run in which a block of homes grows at full speed beside a road and a power plant, the
 // view centred on it; the screen is taken every second while the homes are being built. Then the
 // game pauses and takes the view twice: as it was kept up, region by region, while the block grew,
-// and after a zoom out and back in has drawn it anew.
+// and after a zoom out and back in has drawn it anew, and once more four seconds later.
 struct sCranePlay
 {
     std::string skipped;
@@ -14288,6 +14288,7 @@ struct sCranePlay
     std::string sites;
     sScreen kept;
     sScreen redrawn;
+    sScreen pausedLater;
     bool snapshotsRead = false;
 };
 
@@ -14326,7 +14327,9 @@ sCranePlay& CranePlay()
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 640, 480)\n";
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 4000)\n"
+                  "vyrapp.TakeSnapshot(\"paused_later.bmp\", 0, 0, 640, 480)\n";
         run.body = "wait_started\n"
                    "sleep 15\n"
                    "wait_ground shot0 40\n"
@@ -14360,7 +14363,9 @@ sCranePlay& CranePlay()
                 play.sites = entry.path().filename().string();
         play.snapshotsRead = true;
         for (const auto& [name, screen] :
-             {std::pair{"kept", &play.kept}, {"redrawn", &play.redrawn}})
+             {std::pair{"kept", &play.kept},
+              {"redrawn", &play.redrawn},
+              {"paused_later", &play.pausedLater}})
         {
             const fs::path bmp = result.folder / (std::string(name) + ".bmp");
             const fs::path ppm = result.folder / (std::string(name) + ".ppm");
@@ -14428,6 +14433,29 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
         for (Uint32 x = 0; x < kWidth; ++x)
             differing += play.kept.At(x, y) != play.redrawn.At(x, y) && !nearCrane[y * kWidth + x];
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// While the game is paused the cranes of the sites still standing stand still too: from the view
+// kept up just after the pause to the one drawn anew and four seconds later, longer than a swing
+// and the pause between two swings, their yellow covers the same pixels.
+TEST(PlayTest, TheCranesStandStillWhileTheGameIsPaused)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
+    size_t yellow = 0, moved = 0;
+    for (Uint32 y = 0; y < 290; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const bool before = CraneYellow(play.kept.At(x, y));
+            yellow += before;
+            moved += before != CraneYellow(play.pausedLater.At(x, y));
+        }
+    if (yellow < 50)
+        GTEST_SKIP() << "no crane stood when the game paused (" << yellow << " yellow pixels)";
+    EXPECT_LT(moved, 20u) << "of " << yellow << " yellow pixels of the cranes";
     ExpectCleanRun(play.log, play.errors);
 }
 
