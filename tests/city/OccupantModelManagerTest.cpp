@@ -1214,7 +1214,8 @@ TEST_F(OccupantModelManagerDataSet, EveryBuildingOfTheDataSetShowsItsOwnModel)
     std::vector<sPlaced> placed;
     scene.view.zoomIndex = 4;
     scene.view.rotation = 3;
-    Sint32 x = 2;
+    // The buildings stand in rows across the city, a cell apart.
+    Sint32 x = 2, z = 2;
     for (Uint32 index = 0; index < keys->GetCount(); ++index)
     {
         const cKWPersistResourceKey* key = keys->GetKey(index);
@@ -1231,8 +1232,13 @@ TEST_F(OccupantModelManagerDataSet, EveryBuildingOfTheDataSetShowsItsOwnModel)
         ASSERT_EQ(building.modelKey.size(), 3u);
         ASSERT_EQ(building.size.size(), 3u);
         const Sint32 cells = static_cast<Sint32>(std::ceil(building.size[0] / 16.0f));
+        if (x + cells > 60)
+        {
+            x = 2;
+            z += 5;
+        }
         building.building =
-            Building(x, 2, x + cells - 1, 2 + cells - 1, static_cast<Sint32>(placed.size() % 4));
+            Building(x, z, x + cells - 1, z + cells - 1, static_cast<Sint32>(placed.size() % 4));
         building.building->SetFlagAndNotify(true, false);
         ASSERT_TRUE(
             SetPropertyUint32Array(Properties(building.building), kKeyProperty, building.modelKey));
