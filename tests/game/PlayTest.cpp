@@ -6150,6 +6150,9 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
             "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
+            // The street in view while it grows, as the cars that drive are made in view.
+            "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
+            "vyrapp.Zoom5()\n"
             "vyrapp.ZurSpeedFast()\n"
             "for i = 1, 90 do\n"
             "  vyrapp.GameDelay(\"time\", 1000)\n"
