@@ -102,16 +102,6 @@ Uint16 _GrowthAddCapacity(Uint16 value, Sint32 amount)
     return static_cast<Uint16>(std::clamp<Sint32>(sum, 0, std::numeric_limits<Uint16>::max()));
 }
 
-// A tract grid of the record, read at once: a saved city reads its developers before their
-// grids, and the size check below needs the grid's own dimensions.
-template <typename T>
-void ReadTractGridRef(cIKWReadStream& stream, cKWRefPtr<cIVYRZurGridT<T>>& out)
-{
-    cKWRefPtr<cIVYRZurGrid> grid;
-    VYRReadObjectRef(stream, kVYRZurGridIID, grid.AsPPVoid(), true);
-    out = dynamic_cast<cIVYRZurGridT<T>*>(grid.get());
-}
-
 } // namespace
 
 cVYRGrowthDeveloper::cVYRGrowthDeveloper() : mRegistrations(static_cast<cIKWMessageTarget*>(this))
@@ -580,11 +570,11 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     cKWRefPtr<cIVYRZurGridSint16> population;
     cKWRefPtr<cIVYRZurGridUint16> existing;
     cKWRefPtr<cIVYRZurGridUint16> maximum;
-    ReadTractGridRef(stream, zoned);
-    ReadTractGridRef(stream, desirability);
-    ReadTractGridRef(stream, population);
-    ReadTractGridRef(stream, existing);
-    ReadTractGridRef(stream, maximum);
+    VYRReadZurGridRef(stream, zoned);
+    VYRReadZurGridRef(stream, desirability);
+    VYRReadZurGridRef(stream, population);
+    VYRReadZurGridRef(stream, existing);
+    VYRReadZurGridRef(stream, maximum);
     if (stream.IsFailed())
         return false;
     // The tract developer reads these grids over the whole city: one that does not cover it
