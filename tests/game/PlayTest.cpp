@@ -6240,7 +6240,13 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
     ASSERT_TRUE(home.Read(folder / "home.ppm")) << log;
     ASSERT_TRUE(clicked.Read(folder / "clicked.ppm")) << log;
-    EXPECT_TRUE(ViewRoadGrey(road.At(300, 380))) << std::hex << road.At(300, 380);
+    // The pointer rests on the road: a car that stopped under it when the game was paused
+    // hides the asphalt at the point itself, not all round it (the tip's white is no road).
+    size_t asphalt = 0;
+    for (Uint32 y = 370; y <= 390; ++y)
+        for (Uint32 x = 290; x <= 310; ++x)
+            asphalt += ViewRoadGrey(road.At(x, y)) && (road.At(x, y) & 0xff) < 200;
+    EXPECT_GT(asphalt, 40u) << std::hex << road.At(300, 380);
     const sQueryBalloon roadTip(road);
     EXPECT_GT(roadTip.fill, 300u) << "the road's text has no tip";
     EXPECT_LT(roadTip.bottom, 380u) << "the road's tip stands above the mouse";
