@@ -170,6 +170,7 @@ bool cVYRGrowthDeveloper::Init(cIKWPropertyHolder* tuning)
         return false;
     mpTuning = tuning;
     GetPropertyUint32(mpTuning, kGrowthDeveloperIdProperty, mDeveloperId);
+    _DropGridsNotCoveringTheCity();
     _MakeGrids();
     mCycleStage = 0;
     if (!mpTractScan)
@@ -207,6 +208,30 @@ bool cVYRGrowthDeveloper::Shutdown()
     for (std::unique_ptr<cVYRPiecewiseLinearCurve>& curve : mEffectCurves)
         curve.reset();
     return true;
+}
+
+void cVYRGrowthDeveloper::_DropGridsNotCoveringTheCity()
+{
+    // The tract developer reads these grids over the whole city: a saved one that does not
+    // cover it would be read past its end, and starts afresh.
+    bool dropped = false;
+    const auto drop = [&](auto& grid)
+    {
+        if (grid && !VYRZurGridFitsCity(grid, mpCity))
+        {
+            VYRReleaseZurGrid(grid);
+            dropped = true;
+        }
+    };
+    drop(mpZonedCells);
+    drop(mpDesirability);
+    drop(mpPopulation);
+    drop(mpExistingCapacity);
+    drop(mpMaximumCapacity);
+    if (dropped)
+        KWLogError("Warning: cVYRGrowthDeveloper::Init : A saved tract grid does not cover the "
+                   "city and starts afresh (%08x)\n",
+                   mDeveloperId);
 }
 
 void cVYRGrowthDeveloper::_MakeGrids()
@@ -577,18 +602,7 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     VYRReadZurGridRef(stream, maximum);
     if (stream.IsFailed())
         return false;
-    // The tract developer reads these grids over the whole city: one that does not cover it
-    // would be read past its end.
-    const cIVYRCity* city = VYRGetCity();
-    if (!VYRZurGridFitsCity(zoned, city) || !VYRZurGridFitsCity(desirability, city) ||
-        !VYRZurGridFitsCity(population, city) || !VYRZurGridFitsCity(existing, city) ||
-        !VYRZurGridFitsCity(maximum, city))
-    {
-        KWLogError("Error: cVYRGrowthDeveloper::Read : A tract grid does not cover the city "
-                   "(%08x)\n",
-                   mDeveloperId);
-        return false;
-    }
+    // The grids are read after their developer, so their size is checked in Init.
     mReportedUnmetCapacity = unmet;
     mExistingCapacityTotal = static_cast<Sint32>(total);
     mpZonedCells = zoned;

@@ -170,6 +170,7 @@ private:
 
     void _ReadTuning();
     void _ReadEffectCurves();
+    void _DropGridsNotCoveringTheCity();
     void _MakeGrids();
     void _ReleaseGrids();
     void _ResetTractScan();

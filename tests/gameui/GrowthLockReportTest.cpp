@@ -65,11 +65,7 @@ TEST_F(GrowthLockReport, ANewCitysSimulatorLocksNoTract)
     EXPECT_EQ(text.find("locked"), std::string::npos) << text;
 }
 
-// Off: a saved city's growth developers refuse their data as they load ("A tract grid does not
-// cover the city": their grids are checked before the grids are read), so the saved lock finds
-// no developer. Reading the grids at once let the developers load, but broke reopening a saved
-// city; this test comes back with the developers' load mended.
-TEST_F(GrowthLockReport, DISABLED_ASavedLockOfTheTractShowsOnItsDay)
+TEST_F(GrowthLockReport, ASavedLockOfTheTractShowsOnItsDay)
 {
     PutResidentialDeveloper();
     cScratchSaveFile file;

@@ -145,8 +145,15 @@ TEST_F(BuildingDevelopmentRecord, ASavedCityKeepsItsDevelopersGridPoolLevelsAndF
         cheat->SetData(1, code);
         s.DoMessage(cheat);
     }
+    auto* developer = dynamic_cast<cVYRGrowthDeveloper*>(s.GetDeveloper(0x1020));
+    ASSERT_NE(developer, nullptr);
+    developer->GetPopulationGrid()->SetCellValue(0, 0, 321);
     cScratchSaveFile file;
+    cKeptLog kept;
+    KWSetLogService(&kept);
     cKWRefPtr<cVYRBuildingDevelopmentSimulator> back = file.RoundTrip(s);
+    KWClearLogService(&kept);
+    EXPECT_TRUE(kept.texts.empty()) << kept.texts.front();
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->IsLoaded());
     ASSERT_NE(back->GetBuildingGrid(), nullptr);
@@ -157,6 +164,11 @@ TEST_F(BuildingDevelopmentRecord, ASavedCityKeepsItsDevelopersGridPoolLevelsAndF
     ASSERT_EQ(developers.size(), 2u);
     EXPECT_EQ(developers.begin()->first, 0x1010u);
     EXPECT_NE(developers.begin()->second, nullptr);
+    // The developers are read before their grids, which they keep all the same.
+    auto* loaded = dynamic_cast<cVYRGrowthDeveloper*>(back->GetDeveloper(0x1020));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetPopulationGrid(), nullptr);
+    EXPECT_EQ(loaded->GetPopulationGrid()->GetCellValue(0, 0), 321);
     EXPECT_EQ(back->GetHighestLevels(), s.GetHighestLevels());
     EXPECT_TRUE(back->GetFlagA() && back->GetFlagB());
     EXPECT_FALSE(back->GetFlagC());

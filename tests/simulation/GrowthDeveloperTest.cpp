@@ -504,16 +504,22 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     EXPECT_FALSE(file.LoadRecord(*fresh, &other)) << "version 2";
     EXPECT_EQ(fresh->GetZonedCellsGrid(), nullptr);
 
-    // Saved in a city of 64 cells, read in one of 128: the tract grids cover half of it.
+    // Saved in a city of 64 cells, opened in one of 128: the tract grids would cover half of
+    // it, and Init, which comes once the grids are read too, starts them afresh.
     testCity->SetCitySize(128 * 16.0f, 128 * 16.0f);
     fresh = new cVYRGrowthDeveloper();
+    ASSERT_TRUE(file.LoadRecord(*fresh, &bytes));
     cKeptLog kept;
     KWSetLogService(&kept);
-    EXPECT_FALSE(file.LoadRecord(*fresh, &bytes));
+    ASSERT_TRUE(fresh->Init(tuning));
     KWClearLogService(&kept);
-    EXPECT_EQ(fresh->GetZonedCellsGrid(), nullptr);
+    const cIVYRZurGrid* zoned = fresh->GetZonedCellsGrid();
+    ASSERT_NE(zoned, nullptr);
+    EXPECT_EQ(zoned->GetWidth() << zoned->GetCellSizeShift(), 128);
+    EXPECT_EQ(fresh->GetZonedCellsGrid()->GetCellValue(2, 3), 0);
     ASSERT_EQ(kept.texts.size(), 1u);
     EXPECT_NE(kept.texts[0].find("does not cover the city"), std::string::npos);
+    fresh->Shutdown();
     testCity->SetCitySize(64 * 16.0f, 64 * 16.0f);
 }
 
