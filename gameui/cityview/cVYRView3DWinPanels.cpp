@@ -157,6 +157,17 @@ void PanelsRefuseFocus(cIKWWin* window)
     PanelsForTree(window, [](cIKWWin* w) { w->SetFlag(kKWWinFlagAcceptFocus, false); });
 }
 
+// A window that opens over the others when shown: brought to the front once (only a sortable
+// window moves there), then hidden, and never taking the focus.
+void PanelsFrontAndHidden(cIKWWin* window)
+{
+    window->SetFlag(kKWWinFlagSortable, true);
+    window->BringToFront();
+    window->SetFlag(kKWWinFlagSortable, false);
+    window->Hide();
+    PanelsRefuseFocus(window);
+}
+
 std::set<cIKWWin*> PanelsChildrenOf(cIKWWin* window)
 {
     std::set<cIKWWin*> children;
@@ -361,11 +372,7 @@ void cVYRView3DWin::_CreateChildWindows()
     if (const cKWRefPtr<cIKWWin> state = _LoadChildWindow(kCityStateLayout, kCityStateID))
     {
         mChildWindows.push_back(state);
-        PanelsRefuseFocus(state.get());
-        state->SetFlag(kKWWinFlagSortable, true);
-        state->BringToFront();
-        state->SetFlag(kKWWinFlagSortable, false);
-        state->Hide();
+        PanelsFrontAndHidden(state.get());
     }
     // The maps' layout: the minimap stays shown, resting on the control bar's right end.
     if (const cKWRefPtr<cIKWWin> minimap = _LoadChildWindow(kMapsLayout, kMiniMapID))
@@ -381,17 +388,13 @@ void cVYRView3DWin::_CreateChildWindows()
     if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
     {
         mChildWindows.emplace_back(dataMap);
-        dataMap->SetFlag(kKWWinFlagSortable, true);
-        dataMap->BringToFront();
-        dataMap->SetFlag(kKWWinFlagSortable, false);
         if (cIKWWin* panel = FindWindowByID(kVYRMapPanelID))
         {
             if (mUIRoot)
                 panel->MoveTo(mUIRoot->GetLeft(), mUIRoot->GetTop() - panel->GetHeight());
             PanelsRefuseFocus(panel);
         }
-        dataMap->Hide();
-        PanelsRefuseFocus(dataMap);
+        PanelsFrontAndHidden(dataMap);
     }
 
     // The graph window with its two pages, in front and hidden; the pages stand at the view's
@@ -407,19 +410,11 @@ void cVYRView3DWin::_CreateChildWindows()
             {
                 page->MoveTo(width - 10 - page->GetWidth(), 8);
                 left = std::min(left, page->GetLeft());
-                page->SetFlag(kKWWinFlagSortable, true);
-                page->BringToFront();
-                page->SetFlag(kKWWinFlagSortable, false);
-                page->Hide();
-                PanelsRefuseFocus(page);
+                PanelsFrontAndHidden(page);
                 mChildWindows.emplace_back(page);
             }
         graphs->MoveTo(std::max(0, left - graphs->GetWidth()), 8);
-        graphs->SetFlag(kKWWinFlagSortable, true);
-        graphs->BringToFront();
-        graphs->SetFlag(kKWWinFlagSortable, false);
-        graphs->Hide();
-        PanelsRefuseFocus(graphs.get());
+        PanelsFrontAndHidden(graphs.get());
         mGraphController = new cVYRGraphPanel(graphs.get());
         mGraphController->Init();
     }
@@ -428,11 +423,7 @@ void cVYRView3DWin::_CreateChildWindows()
             _LoadChildWindow(kVYRTractPanelLayout, kVYRTractPanelWindowID))
     {
         mChildWindows.push_back(tract);
-        tract->SetFlag(kKWWinFlagSortable, true);
-        tract->BringToFront();
-        tract->SetFlag(kKWWinFlagSortable, false);
-        tract->Hide();
-        PanelsRefuseFocus(tract.get());
+        PanelsFrontAndHidden(tract.get());
         mTractController = new cVYRTractDeveloperPanel(tract.get());
         mTractController->Init();
     }
