@@ -6240,15 +6240,12 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
     ASSERT_TRUE(home.Read(folder / "home.ppm")) << log;
     ASSERT_TRUE(clicked.Read(folder / "clicked.ppm")) << log;
-    // The pointer rests on the road: a car that stopped under it when the game was paused
-    // hides the asphalt at the point itself, not all round it (the tip's white is no road).
-    size_t asphalt = 0;
-    for (Uint32 y = 370; y <= 390; ++y)
-        for (Uint32 x = 290; x <= 310; ++x)
-            asphalt += ViewRoadGrey(road.At(x, y)) && (road.At(x, y) & 0xff) < 200;
-    EXPECT_GT(asphalt, 40u) << std::hex << road.At(300, 380);
+    // The pointer rests on the road, which the picture need not show there: a car stopped
+    // under it at the pause, or a building grown across the road, may hide it. The road's
+    // text opens the small tip of two lines; a building's would open the query balloon.
     const sQueryBalloon roadTip(road);
     EXPECT_GT(roadTip.fill, 300u) << "the road's text has no tip";
+    EXPECT_LT(roadTip.fill, 5000u) << "a building's balloon, not the road's tip";
     EXPECT_LT(roadTip.bottom, 380u) << "the road's tip stands above the mouse";
     EXPECT_GT(roadTip.bottom + 60, 380u);
     const sQueryBalloon balloon(home);
