@@ -8130,14 +8130,16 @@ const sGameRunResult& GroundBrushRun()
                    "xdotool mousemove 400 455; sleep 1.5\n";
         };
         // The God tab of the founded city; Raise held on the view's middle, Level from the flat
-        // ground to its left onto the hill, and Lower held on the middle again.
+        // ground to its left onto the hill, and Lower held on the middle again. Level eases the
+        // ground towards where it began a little each frame, so it is held as long as Lower:
+        // on a busy machine two seconds brought the hill down by only a few units.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 1.5\n"
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n" +
                    heights + "heights flat\n" + stroke(35, 320, "2") + "shoot raised\n" +
-                   "heights raised\n" + stroke(131, 40, "2") + "heights levelled\n" +
+                   "heights raised\n" + stroke(131, 40, "4") + "heights levelled\n" +
                    stroke(83, 320, "4") + "shoot lowered\n" + "heights lowered\n";
         return RunGame(run);
     }();
