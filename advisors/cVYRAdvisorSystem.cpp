@@ -109,7 +109,8 @@ bool cVYRAdvisorSystem::Init()
             if (mpLua)
             {
                 tag = mpLua->NewTag();
-                mpLua->PushCClosure(&cVYRAdvisorSystem::ReleaseTaggedObject, 0);
+                mpLua->PushNumber(tag);
+                mpLua->PushCClosure(&cVYRAdvisorSystem::ReleaseTaggedObject, 1);
                 mpLua->SetTagMethod(tag, "gc");
             }
             mLuaTags.push_back(tag);

@@ -5,8 +5,11 @@
 #include "advisors/cVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "script/KWLuaTagCompat.h"
 #include "script/VYRLuaUtilities.h"
 #include "script/cIKWLuaState.h"
+
+#include <lua.h>
 
 #include <cstdio>
 #include <cstring>
@@ -221,18 +224,22 @@ bool cVYRAdvisorSystem::SetGameNumberWithSubject(const char* name, double value,
 
 int cVYRAdvisorSystem::ReleaseTaggedObject(lua_State* L)
 {
-    cVYRAdvisorSystem* system = static_cast<cVYRAdvisorSystem*>(VYRGetAdvisorSystem());
-    cIKWLuaState* lua = system ? system->GetLuaState() : nullptr;
-    if (!lua || lua->GetLuaState() != L || !lua->IsUserData(-1) || lua->IsLightUserData(-1))
+    // Reads the state it is given, not the system's: values still held when the application's
+    // state closes are collected after the system is gone, and must let go all the same. The
+    // tag it serves rides as its upvalue, so a script handing it another block frees nothing.
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_isnumber(L, lua_upvalueindex(1)))
         return 0;
-    const int tag = lua->GetTag(-1);
-    if (tag <= 0 || (tag != system->GetLuaTag(0) && tag != system->GetLuaTag(1)))
+    const int tag = static_cast<int>(lua_tonumber(L, lua_upvalueindex(1)));
+    if (tag <= 0 || KWLuaTagOf(L, 1) != tag)
         return 0;
-    if (auto* object = static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)))
+    void* block = lua_touserdata(L, 1);
+    void* pointer = nullptr;
+    std::memcpy(&pointer, block, sizeof(void*));
+    if (pointer)
     {
         // Cleared first, so a second collection call on the same block releases nothing.
-        std::memset(lua->ToUserData(-1), 0, sizeof(void*));
-        object->Release();
+        std::memset(block, 0, sizeof(void*));
+        static_cast<cIKWUnknown*>(pointer)->Release();
     }
     return 0;
 }

@@ -158,16 +158,7 @@ void _PushTagMetatable(lua_State* L, lua_Number tag)
 
 int _Tag(lua_State* L)
 {
-    const cKWLuaPrecisionGuard guard;
-    lua_Number tag = -1;
-    if (lua_getmetatable(L, 1))
-    {
-        lua_pushnumber(L, kTagKey);
-        lua_rawget(L, -2);
-        if (lua_isnumber(L, -1))
-            tag = lua_tonumber(L, -1);
-    }
-    lua_pushnumber(L, tag);
+    lua_pushnumber(L, KWLuaTagOf(L, 1));
     return 1;
 }
 
@@ -261,6 +252,22 @@ int _Globals(lua_State* L)
 }
 
 } // namespace
+
+int KWLuaTagOf(lua_State* L, int index)
+{
+    const cKWLuaPrecisionGuard guard;
+    const int top = lua_gettop(L);
+    lua_Number tag = -1;
+    if (lua_getmetatable(L, index))
+    {
+        lua_pushnumber(L, kTagKey);
+        lua_rawget(L, -2);
+        if (lua_isnumber(L, -1))
+            tag = lua_tonumber(L, -1);
+    }
+    lua_settop(L, top);
+    return static_cast<int>(tag);
+}
 
 bool RegisterLuaTagMethodCompat(cIKWLua5* universe)
 {

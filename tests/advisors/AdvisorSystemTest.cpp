@@ -217,6 +217,27 @@ TEST_F(AdvisorSystem, NumbersAndSubjectsReachTheGameTable)
     EXPECT_EQ(subject->Release(), 1u) << "collected copies let go";
 }
 
+// The application's state outlives the system: a subject a script still holds when the system
+// is gone is let go when the state collects it.
+TEST_F(AdvisorSystem, SubjectsHeldPastTheSystemAreLetGoWhenCollected)
+{
+    ASSERT_TRUE(Run("game = {}"));
+    MakeSystem();
+    cKWRefPtr<cVYRAdviceSubject> subject(new cVYRAdviceSubject());
+    system->SetGameNumberWithSubject("l_x", 2.5, subject.get());
+    ASSERT_TRUE(Run("kept = game.l_x_subject"));
+    system->Shutdown();
+    system.Reset();
+    ASSERT_EQ(VYRGetAdvisorSystem(), nullptr);
+    lua->SetGCThreshold(0);
+    subject->AddRef();
+    EXPECT_EQ(subject->Release(), 2u) << "still held by the script";
+    ASSERT_TRUE(Run("kept = nil"));
+    lua->SetGCThreshold(0);
+    subject->AddRef();
+    EXPECT_EQ(subject->Release(), 1u) << "collected after the system went";
+}
+
 TEST_F(AdvisorSystem, LinkScriptsRunWithTheirAdviceOrWithout)
 {
     ASSERT_TRUE(Run(std::string(kTwoAdvisors) + " advices = { {message = 'm'} } ran = 0"

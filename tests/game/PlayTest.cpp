@@ -5990,6 +5990,11 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     const std::size_t grove = tenth(play.grove);
     const std::size_t leaving = tenth(play.leaving);
     const std::size_t left = std::min(tenth(play.left), levels.size());
+    // What a failure shows: the marks and every tenth's level.
+    std::string shown = "marks " + std::to_string(bare) + " " + std::to_string(grove) + " " +
+                        std::to_string(leaving) + " " + std::to_string(left) + ", levels";
+    for (double level : levels)
+        shown += " " + std::to_string(int(level));
     ASSERT_LT(bare, grove) << play.run.errors;
     ASSERT_LT(grove + 60, leaving) << play.run.errors;
     ASSERT_LT(leaving + 60, left) << play.run.errors;
@@ -6007,11 +6012,11 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
                              levels.begin() + std::ptrdiff_t(to),
                              [](double level) { return level >= kSinging; });
     };
-    EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood";
+    EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood\n" << shown;
     // Over the grove, once the layer's scan has found it, the birds sing most of the time.
     const std::size_t heard = grove + 20;
     EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
-        << "birds over the grove\n" << play.run.errors;
+        << "birds over the grove\n" << shown << "\n" << play.run.errors;
     // After the view left, the birds fall quiet for good at some tenth, at least two seconds
     // before the last look. The last tenth they are heard in is well below their usual level
     // over the grove, where a score cut at once would sing on as loud to its last tenth. How
@@ -6020,14 +6025,14 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     std::size_t quiet = left;
     while (quiet > leaving && levels[quiet - 1] < kQuiet)
         --quiet;
-    EXPECT_LE(quiet + 20, left) << "birds away from the trees";
-    ASSERT_GT(quiet, leaving) << "the birds were silent as the view left";
-    EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began";
+    EXPECT_LE(quiet + 20, left) << "birds away from the trees\n" << shown;
+    ASSERT_GT(quiet, leaving) << "the birds were silent as the view left\n" << shown;
+    EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began\n" << shown;
     std::vector<double> over(levels.begin() + std::ptrdiff_t(heard),
                              levels.begin() + std::ptrdiff_t(leaving));
     std::nth_element(over.begin(), over.begin() + std::ptrdiff_t(over.size() / 2), over.end());
     const double usual = over[over.size() / 2];
-    EXPECT_LT(levels[quiet - 1], 0.5 * usual) << "the score stopped at once";
+    EXPECT_LT(levels[quiet - 1], 0.5 * usual) << "the score stopped at once\n" << shown;
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
