@@ -15,6 +15,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRDrawableTransform.h"
 #include "render/cIVYR3DRender.h"
@@ -22,6 +24,7 @@
 #include "render/cVYRRayHitQuery.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
+#include "render/textures/VYRImageTextures.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -48,6 +51,12 @@ constexpr Uint32 kPylonSetA[] = {0xea3ee100, 0xea3ee110, 0xea3ee120, 0xea3ee130,
 constexpr Uint32 kPylonSetB[] = {0x14315e00, 0x14315e10, 0x14315e20, 0x14315e30,
                                  0x14315e40, 0x14315e50, 0x14315e20};
 constexpr Uint32 kPylonTexturedFormat = 2;
+// The unit's number: the dialogs' font in a band 14 pixels tall, 9 below the sign's top and a
+// little in front of it.
+constexpr Uint32 kPylonLabelFont = 0x68963c4c;
+constexpr Float32 kLabelBandPixels = 14.0f;
+constexpr Float32 kLabelGapPixels = 9.0f;
+constexpr Float32 kLabelLift = 0.01f;
 
 // The first pass blends the sign in without the depth test; the second tests and writes depth,
 // its alpha test keeping the strip's clear pixels out. The sign always faces the camera, and its
@@ -68,6 +77,14 @@ Uint32 gPylonBlinkMs = 0;
 cIVYROccupantManager* _PylonOccupantManager()
 {
     return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+}
+
+// The graphics driver of the running system, held through its host; null without one.
+cIKWGDriver* PylonDriver(cKWRefPtr<cIKWGraphicDriverHost>& host)
+{
+    if (!KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, host))
+        return nullptr;
+    return host->GetDriver();
 }
 
 } // namespace
@@ -126,8 +143,8 @@ bool cVYRPylonOccupant::Shutdown()
     cVYROccupant::Shutdown();
     _RemoveFromManager();
     _Listen(false);
-    // Waits for render/: delete the label's and the composite's driver textures once they are
-    // made.
+    // Waits for render/: delete the composite's driver texture once it is made.
+    _DeleteLabel();
     _ReleaseTexture();
     mpTarget.Reset();
     mpOwner.Reset();
@@ -406,8 +423,8 @@ void cVYRPylonOccupant::_Rebuild(const sView* view)
             mWorldBounds[0][axis] = std::min(ends[0], ends[1]);
             mWorldBounds[1][axis] = std::max(ends[0], ends[1]);
         }
-        // Waits for render/: print the number on its label when it is not 0, drawn over the
-        // sign in the second pass.
+        if (mNumber != 0)
+            _BuildLabel(*view, height);
     }
 
     cIVYROccupantManager* manager = _PylonOccupantManager();
@@ -441,6 +458,50 @@ void cVYRPylonOccupant::_ReleaseTexture()
         mpTexture->Release();
     mpTexture = nullptr;
     mTextureName = 0;
+}
+
+void cVYRPylonOccupant::_DeleteLabel()
+{
+    if (mLabelTextureName)
+    {
+        cKWRefPtr<cIKWGraphicDriverHost> host;
+        VYRDeleteTexture(PylonDriver(host), mLabelTextureName);
+    }
+    mLabelTextureName = 0;
+    mLabelNumber = 0;
+    std::fill(std::begin(mLabelQuad), std::end(mLabelQuad), sVertex{});
+}
+
+void cVYRPylonOccupant::_BuildLabel(const sView& view, Float32 height)
+{
+    // The text's size is the font's in pixels, whatever the zoom: only the band follows the view.
+    if (mLabelNumber != mNumber)
+    {
+        _DeleteLabel();
+        cKWRefPtr<cIKWGraphicDriverHost> host;
+        mLabelSide = VYRCreateNumberLabelTexture(mNumber, kPylonLabelFont, PylonDriver(host),
+                                                 mLabelTextureName, mLabelWidth, mLabelHeight);
+        mLabelNumber = mNumber;
+    }
+    const Float32 cosPitch = std::cos(view.pitch);
+    const Float32 band = kLabelBandPixels * view.pixelSize / cosPitch;
+    const Float32 gap = kLabelGapPixels * view.pixelSize / cosPitch;
+    const Float32 top = height - band - gap;
+    const Float32 half = static_cast<Float32>(mLabelWidth) * view.pixelSize / 2;
+    const Float32 side = static_cast<Float32>(std::max<Uint32>(mLabelSide, 1));
+    const Float32 u = static_cast<Float32>(mLabelWidth) / side;
+    const Float32 v = static_cast<Float32>(mLabelHeight) / side;
+    mLabelQuad[0] = {-half, top, kLabelLift, 0, 0};
+    mLabelQuad[1] = {-half, top - band, kLabelLift, 0, v};
+    mLabelQuad[2] = {half, top - band, kLabelLift, u, v};
+    mLabelQuad[3] = {half, top, kLabelLift, u, 0};
+}
+
+bool cVYRPylonOccupant::_LabelShown() const
+{
+    return mNumber != 0 && mStyle != kVYRPylonStyleComposite &&
+           std::find(std::begin(kPylonBlinkingKinds), std::end(kPylonBlinkingKinds), mKind) ==
+               std::end(kPylonBlinkingKinds);
 }
 
 void cVYRPylonOccupant::_LoadTexture()
@@ -489,6 +550,11 @@ bool cVYRPylonOccupant::Draw(cVYRDrawContext& context, Uint32 pass)
     context.ApplyDrawState(PylonDrawState(context.subPass));
     context.BindTexture(mTextureName, 0);
     context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kPylonTexturedFormat, 4, mQuad);
+    if (context.subPass == 1 && mLabelTextureName && _LabelShown())
+    {
+        context.BindTexture(mLabelTextureName, 0);
+        context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kPylonTexturedFormat, 4, mLabelQuad);
+    }
     if (context.subPass == 0)
     {
         context.ResetLightScale();

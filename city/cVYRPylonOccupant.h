@@ -129,6 +129,9 @@ public:
     Uint32 GetTextureName() const { return mTextureName; }
     bool IsBlinking() const { return mbBlink; }
     const sVertex (&GetQuad() const)[4] { return mQuad; }
+    // The printed number's band and its driver texture; 0 without a number.
+    const sVertex (&GetLabelQuad() const)[4] { return mLabelQuad; }
+    Uint32 GetLabelTextureName() const { return mLabelTextureName; }
     const cVYROccupantTransform& GetTransform() const { return mTransform; }
 
     bool Write(cIKWWriteStream& stream) override;
@@ -150,6 +153,11 @@ private:
     // The texture of the style and kind, in place of the one held.
     void _LoadTexture();
     void _ReleaseTexture();
+    // The number's texture, made again only for another number, and its band below the sign's
+    // top for the view.
+    void _BuildLabel(const sView& view, Float32 height);
+    void _DeleteLabel();
+    bool _LabelShown() const;
 
     bool mbDirty = true;
     Uint32 mPylonState = 1;
@@ -168,4 +176,10 @@ private:
     cKWRefPtr<cIKWUnknown> mpOwner;
     cVYRTexture* mpTexture = nullptr;
     Uint32 mTextureName = 0;
+    sVertex mLabelQuad[4] = {};
+    Uint32 mLabelTextureName = 0;
+    Uint16 mLabelNumber = 0;
+    Uint32 mLabelSide = 0;
+    Uint32 mLabelWidth = 0;
+    Uint32 mLabelHeight = 0;
 };

@@ -72,10 +72,6 @@ constexpr Uint32 kMarkerQuadFormat = 2;
 constexpr Uint32 kMarkerPictureType = 0x856ddbac;
 constexpr Uint32 kMarkerPictureGroup = 0x46a006b0;
 constexpr Uint32 kMarkerLabelFont = 0x68963c4c;
-constexpr Uint32 kMarkerLabelFontMode = 3;
-constexpr Uint32 kMarkerLabelSide = 32;
-constexpr Uint32 kMarkerLabelInk = 0xff000000;
-constexpr Uint32 kMarkerLabelLockFill = 0x8001;
 
 // Handles are never reused in a run, also across cities; the stopwatch spans the drawn frames.
 Uint32 gMarkerHandles = 0;
@@ -206,37 +202,9 @@ void MarkerMakeLabelTexture(cIKWBitmap* bitmap, cVYRMarkerRecord& record)
 // square's side is the answer, the text's size goes to width and height.
 Uint32 MarkerNumberLabel(cVYRMarkerRecord& record, Uint32& width, Uint32& height)
 {
-    width = height = 0;
-    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
-    cIKWFont* font = builder ? builder->GetFontStyle(kMarkerLabelFont) : nullptr;
-    if (!font)
-        return kMarkerLabelSide;
-    const cKWRefPtr<cIKWFont> held(font);
-    cPXString text;
-    text.Sprintf("%d", record.number);
-    const char* chars = text.ToChar();
-    const Uint32 length = text.Strlen();
-    const Uint32 savedMode = font->GetRenderMode();
-    font->SetRenderMode(kMarkerLabelFontMode);
-    width = font->GetTextWidth(chars, length);
-    height = font->GetCellHeight(0, length);
-    const Uint32 side = std::max(kMarkerLabelSide, MarkerNextPowerOfTwo(std::max(width, height)));
-    cKWRefPtr<cIKWBitmap> image;
-    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
-    if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
-        image->Create(side, side, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
-    {
-        if (image->Lock(kMarkerLabelLockFill))
-        {
-            image->Clear(0, nullptr);
-            image->Unlock(kMarkerLabelLockFill);
-        }
-        font->DrawText(image, 0, 0, chars, length, kMarkerLabelInk, kKWFontColorUnset, nullptr,
-                       nullptr);
-        MarkerMakeLabelTexture(image, record);
-    }
-    font->SetRenderMode(savedMode);
-    return side;
+    cKWRefPtr<cIKWGraphicDriverHost> host;
+    return VYRCreateNumberLabelTexture(record.number, kMarkerLabelFont, MarkerDriver(host),
+                                       record.labelTexture, width, height);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "ui/fonts/cIKWFont.h"
 #include "util/cKWRefPtr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -285,4 +287,42 @@ void VYRDeleteTexture(cIKWGDriver* driver, Uint32 name)
 {
     if (driver && name != 0)
         driver->DeleteTextures(1, &name);
+}
+
+Uint32 VYRCreateNumberLabelTexture(Sint32 number, Uint32 fontStyle, cIKWGDriver* driver,
+                                   Uint32& outName, Uint32& width, Uint32& height)
+{
+    constexpr Uint32 kSmallestSide = 32;
+    constexpr Uint32 kInk = 0xff000000;
+    outName = 0;
+    width = height = 0;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWFont* font = builder ? builder->GetFontStyle(fontStyle) : nullptr;
+    if (!font)
+        return kSmallestSide;
+    const cKWRefPtr<cIKWFont> held(font);
+    const std::string text = std::to_string(number);
+    const Uint32 length = static_cast<Uint32>(text.size());
+    const Uint32 savedMode = font->GetRenderMode();
+    font->SetRenderMode(kImageTextureFontMode);
+    width = font->GetTextWidth(text.c_str(), length);
+    height = font->GetCellHeight(0, length);
+    const Uint32 side =
+        std::max(kSmallestSide, _ImageTexturePowerOfTwo(Sint64{std::max(width, height)}));
+    cKWRefPtr<cIKWBitmap> image;
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
+        image->Create(side, side, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+    {
+        if (image->Lock(kImageTextureLockFill))
+        {
+            image->Clear(0, nullptr);
+            image->Unlock(kImageTextureLockFill);
+        }
+        font->DrawText(image, 0, 0, text.c_str(), length, kInk, kKWFontColorUnset, nullptr,
+                       nullptr);
+        VYRCreateTextureFromBitmap(image, driver, outName, true);
+    }
+    font->SetRenderMode(savedMode);
+    return side;
 }

@@ -34,5 +34,11 @@ bool CreateTextTexture(const char* text, cVYRTexture** out, cIKWFont* font, Sint
 // for a pixel format the driver has no match for, or when the driver cannot make or fill it.
 bool VYRCreateTextureFromBitmap(cIKWBitmap* image, cIKWGDriver* driver, Uint32& outName,
                                 bool withAlpha);
+// A number printed in "%d" with the window builder's font style, in black in the font's blended
+// mode, on a cleared ARGB square of 32 pixels or the next power of two that holds it, made a
+// driver texture with alpha in outName (0 when none was made). The answer is the square's side;
+// width and height get the text's size (0 without the font).
+Uint32 VYRCreateNumberLabelTexture(Sint32 number, Uint32 fontStyle, cIKWGDriver* driver,
+                                   Uint32& outName, Uint32& width, Uint32& height);
 // One texture name deleted through the driver; nothing without a driver or for the name 0.
 void VYRDeleteTexture(cIKWGDriver* driver, Uint32 name);

@@ -8,10 +8,13 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/ModelOwnerChecks.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/ui/FontStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
 
 #include <cmath>
 
@@ -522,6 +525,148 @@ TEST_F(PylonOccupant, ShowsTheTextureOfItsStyleAndKindInTwoPasses)
     pylon->Shutdown();
     EXPECT_EQ(pylon->GetTextureName(), 0u);
     VYRSetCurrentViewTransform(nullptr);
+    frameWork.RemoveSystemService(textures);
+}
+
+// Every character 8 pixels wide and 16 high; what it drew is kept.
+class cDigitFont : public cFontStandIn
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return --refCount; }
+    Uint32 GetRenderMode() override { return mode; }
+    void SetRenderMode(Uint32 to) override { mode = to; }
+    Uint32 GetTextWidth(const void*, Uint32 length) override { return 8 * length; }
+    Uint32 GetCellHeight(Uint32, Uint32) override { return 16; }
+    bool DrawText(cIKWBitmap*, Sint32, Sint32, const void* text, Uint32 length, Uint32 color,
+                  Uint32, const KWRect*, KWPoint*) override
+    {
+        drawn.push_back(std::string(static_cast<const char*>(text), length) + " in mode " +
+                        std::to_string(mode) + " ink " + std::to_string(color >> 24));
+        return true;
+    }
+    Uint32 refCount = 1;
+    Uint32 mode = 1;
+    std::vector<std::string> drawn;
+};
+
+class cDigitFonts : public cWinBuilderServiceStandIn
+{
+public:
+    cIKWFont* GetFontStyle(Uint32 id) override { return id == 0x68963c4c ? &font : nullptr; }
+    cDigitFont font;
+};
+
+// A recording driver whose textures get names from 0x51 on.
+class cNamingDriver : public cRecordingDriver
+{
+public:
+    Uint32 CreateTexture(Uint32 internalFormat, Uint32 width, Uint32 height, Uint32 levels,
+                         Uint32 reserved) override
+    {
+        cRecordingDriver::CreateTexture(internalFormat, width, height, levels, reserved);
+        return next++;
+    }
+    void DeleteTextures(Sint32 n, const Uint32* names) override
+    {
+        deleted.insert(deleted.end(), names, names + n);
+    }
+    Uint32 next = 0x51;
+    std::vector<Uint32> deleted;
+};
+
+// A unit's number is printed on its sign: a band 14 pixels tall, 9 below the sign's top, in
+// front of it and as wide as the text, drawn in the second pass only and only where the sign
+// shows a number; a new number prints a new texture and the old one goes.
+TEST_F(PylonOccupant, PrintsTheUnitsNumberOnItsSignInTheSecondPass)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{0xea3ee100, 0xa0}, {0xea3ee110, 0xa1}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cNamingDriver driver;
+    driver.mode.textureUnits = 1;
+    cKWRefPtr<cGraphicSystemWithDriver> graphics{new cGraphicSystemWithDriver()};
+    graphics->driver = &driver;
+    ASSERT_TRUE(frameWork.AddSystemService(graphics));
+    cKWRefPtr<cDigitFonts> fonts{new cDigitFonts()};
+    ASSERT_TRUE(frameWork.AddSystemService(fonts));
+
+    cVYRPylonOccupant::sView view;
+    view.pixelSize = 2;
+    pylon->SetStyle(0);
+    pylon->SetKind(0);
+    pylon->Rebuild(view);
+    EXPECT_EQ(pylon->GetLabelTextureName(), 0u) << "no number, no label";
+    pylon->SetNumber(12);
+    pylon->Rebuild(view);
+    EXPECT_EQ(pylon->GetLabelTextureName(), 0x51u);
+    EXPECT_EQ(fonts->font.drawn, (std::vector<std::string>{"12 in mode 3 ink 255"}));
+    EXPECT_EQ(fonts->font.mode, 1u) << "the font's mode is given back";
+    // 300 units tall; the band from 254 down to 226, 16 pixels of text on a square of 32.
+    const struct
+    {
+        Float32 x, y, u, v;
+    } kCorners[] = {
+        {-16, 254, 0, 0}, {-16, 226, 0, 0.5f}, {16, 226, 0.5f, 0.5f}, {16, 254, 0.5f, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& corner = pylon->GetLabelQuad()[i];
+        EXPECT_FLOAT_EQ(corner.x, kCorners[i].x) << i;
+        EXPECT_FLOAT_EQ(corner.y, kCorners[i].y) << i;
+        EXPECT_FLOAT_EQ(corner.z, 0.01f) << i;
+        EXPECT_FLOAT_EQ(corner.u, kCorners[i].u) << i;
+        EXPECT_FLOAT_EQ(corner.v, kCorners[i].v) << i;
+    }
+    // The same number at another zoom keeps its texture; five digits take a square of 64.
+    view.pixelSize = 1;
+    pylon->Rebuild(view);
+    EXPECT_EQ(pylon->GetLabelTextureName(), 0x51u);
+    EXPECT_EQ(fonts->font.drawn.size(), 1u);
+    pylon->SetNumber(60000);
+    pylon->Rebuild(view);
+    EXPECT_EQ(pylon->GetLabelTextureName(), 0x52u);
+    EXPECT_EQ(driver.deleted, std::vector<Uint32>{0x51}) << "the old label goes";
+    EXPECT_FLOAT_EQ(pylon->GetLabelQuad()[2].u, 40.0f / 64);
+    EXPECT_FLOAT_EQ(pylon->GetLabelQuad()[2].v, 16.0f / 64);
+
+    cVYRViewTransform transform;
+    transform.valid = true;
+    transform.worldPerPixel = 1;
+    VYRSetCurrentViewTransform(&transform);
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.Init();
+    cIVYRModelDrawable& drawable = *pylon;
+    const auto drawn = [&](Uint32 subPass)
+    {
+        context.subPass = subPass;
+        driver.Take();
+        drawable.Draw(context, 0);
+        context.TakeDrawAgainRequest();
+        std::vector<std::string> binds;
+        for (const std::string& call : driver.Take())
+            if (call.rfind("BindTextureToUnit", 0) == 0 || call.rfind("DrawArrays", 0) == 0)
+                binds.push_back(call);
+        return binds;
+    };
+    const std::vector<std::string> sign = {"BindTextureToUnit(160,0)", "DrawArrays(2,0,4)"};
+    std::vector<std::string> labelled = sign;
+    labelled.insert(labelled.end(), {"BindTextureToUnit(82,0)", "DrawArrays(2,0,4)"});
+    EXPECT_EQ(drawn(0), sign) << "the see-through pass shows no number";
+    EXPECT_EQ(drawn(1), labelled);
+    // A blinking kind shows its strip alone.
+    pylon->SetKind(1);
+    pylon->Rebuild(view);
+    drawn(0);
+    EXPECT_EQ(drawn(1).size(), 2u);
+
+    pylon->Shutdown();
+    EXPECT_EQ(driver.deleted, (std::vector<Uint32>{0x51, 0x52}));
+    EXPECT_EQ(pylon->GetLabelTextureName(), 0u);
+    VYRSetCurrentViewTransform(nullptr);
+    frameWork.RemoveSystemService(fonts);
+    frameWork.RemoveSystemService(graphics);
     frameWork.RemoveSystemService(textures);
 }
 
