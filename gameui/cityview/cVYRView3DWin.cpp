@@ -467,8 +467,12 @@ void cVYRView3DWin::SetUpForCity()
         models->Init();
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
+    // The view's own progress, heard by whoever follows the city's loading, itself included.
+    VYRSendProgressMessage(2, cPXString());
     if (!mUIRoot)
         _CreateChildWindows();
+    if (mLoadingScreen)
+        mLoadingScreen->Update(1, cPXString());
 }
 
 void cVYRView3DWin::OnPostCityInit()

@@ -633,7 +633,10 @@ TEST_F(View3DWin, TheLoadingScreenShowsFromInitTakesProgressAndGoesWithTheCity)
     cVYRCityLoadingScreen* screen = v.GetLoadingScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->IsActive());
+    // The set-up tells its own progress once, a value that keeps the screen moving.
+    Listen({kVYRMessageProgressMessage});
     Deliver(0x26d31ec0);
+    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{kVYRMessageProgressMessage, 2, 0}}));
     VYRSendProgressMessage(0, cPXString("Reticulating"));
     EXPECT_STREQ(screen->GetLine(0).ToChar(), "Reticulating");
     Deliver(0x26d31ec1);
