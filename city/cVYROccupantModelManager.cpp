@@ -13,6 +13,7 @@
 #include "city/cIVYRFoundationOccupant.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYRLotBaseTextureOccupant.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cIVYROccupantManager.h"
@@ -1188,9 +1189,19 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
             // Waits for render/: a prop in state 2 on a lot gets the lot texture tint.
             break;
         case kOccupantModelTypeSelfDrawn:
-            // Waits for city/: tell the occupant to refresh itself through its interface
-            // 0x097f6d98.
-            [[fallthrough]];
+        {
+            // A lot's ground cover makes its own model for each cell. A change notice has just
+            // cleared them, and nothing else would make them again: its cells, as the dirt a
+            // site lays after the lot was repainted, were never drawn.
+            cKWRefPtr<cIVYRLotBaseTextureOccupant> ground;
+            if (occupant->QueryInterface(kVYRLotBaseTextureOccupantIID, ground.AsPPVoid()))
+            {
+                ground->BuildModels(false);
+                built = attachment->GetItemCount() > 0;
+            }
+            allZooms = true;
+            break;
+        }
         case kOccupantModelTypeOwnKind:
             // Waits for city/: the occupant's own kind builds its models.
             allZooms = true;

@@ -4,6 +4,8 @@
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRFloraType.h"
 #include "city/cVYRFoundationOccupant.h"
+#include "city/cVYRLotBaseTextureModel.h"
+#include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYROccupantFilter.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYROccupantModelManager.h"
@@ -29,10 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1066,6 +1070,78 @@ TEST_F(OccupantModelManager, NewViewFilterReevaluatesEveryOccupant)
     EXPECT_FALSE(dropped->TestFlags(kVYROccupantFlagShown));
     Send(kVYRMessageRemoveOccupant, kept, 1, kBuildingType);
     EXPECT_FALSE(kept->TestFlags(kVYROccupantFlagShown));
+}
+
+// A lot's ground cover is repainted where it stands when the lot developer paints the lot again
+// for a new building, and then once more as the site lays its dirt; the developer's repaint posts
+// a change notice, which reaches the manager after the dirt or between the two. Either way the
+// cover keeps a model for each of its cells in the scene, showing the dirt: a cover left without
+// models shows nothing of its cells, as its site's bare ground in a view drawn anew.
+TEST_F(OccupantModelManager, AGroundCoverKeepsAModelForEachCellInTheSceneThroughAChangeNotice)
+{
+    Send(kVYRMessagePostCityInit);
+    const auto cells = [](Uint32 texture)
+    {
+        std::vector<cVYRLotBaseTextureCell> out;
+        for (Uint8 x = 2; x <= 3; ++x)
+            for (Uint8 z = 4; z <= 5; ++z)
+            {
+                cVYRLotBaseTextureCell cell;
+                cell.texture = texture;
+                cell.x = x;
+                cell.z = z;
+                cell.variant = 0;
+                out.push_back(cell);
+            }
+        return out;
+    };
+    const std::vector<cVYRLotBaseTextureCell> paint = cells(0x2100), dirt = cells(0xa990c100);
+    const Uint32 type = kVYROccupantTypeLotBaseTexture;
+    const struct
+    {
+        const char* name;
+        bool noticeBeforeDirt;
+    } orders[] = {{"the notice after the dirt", false},
+                  {"the notice between the repaint and the dirt", true}};
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(order.name);
+        cKWRefPtr<cVYRLotBaseTextureOccupant> ground(new cVYRLotBaseTextureOccupant());
+        ground->Init();
+        ground->SetTextures(paint.data(), static_cast<Uint32>(paint.size()), nullptr);
+        ASSERT_TRUE(occupants->InsertOccupant(ground, 0));
+        Send(kVYRMessageCreateOccupant, ground, 1, type);
+        Send(kVYRMessageInsertOccupant, ground, 1, type);
+        ASSERT_EQ(scene.held.size(), paint.size()) << "the painted lot is in the scene";
+
+        ground->SetTextures(paint.data(), static_cast<Uint32>(paint.size()), nullptr);
+        if (order.noticeBeforeDirt)
+            Send(kVYRMessageChangeOccupant, ground, 1, type);
+        ground->SetTextures(dirt.data(), static_cast<Uint32>(dirt.size()), nullptr);
+        if (!order.noticeBeforeDirt)
+            Send(kVYRMessageChangeOccupant, ground, 1, type);
+
+        const cIVYROccupantAttachment* attachment = ground->GetAttachment();
+        ASSERT_NE(attachment, nullptr);
+        Sint16 count = attachment->GetItemCount();
+        std::vector<cIKWUnknown*> items(static_cast<size_t>(std::max<Sint16>(count, 0)));
+        attachment->GetItems(items.data(), count);
+        ASSERT_EQ(items.size(), dirt.size()) << "a model for each cell";
+        std::set<cIVYRModelDrawable*> drawables;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            auto* model = static_cast<cVYRLotBaseTextureModel*>(
+                static_cast<cIVYRLotBaseTextureModel*>(items[i]));
+            EXPECT_EQ(model->GetCell().texture, dirt[i].texture) << i;
+            drawables.insert(model);
+        }
+        EXPECT_EQ(scene.held, drawables) << "the scene holds the cover's models, and only them";
+        EXPECT_TRUE(ground->TestFlags(kVYROccupantFlagShown));
+
+        occupants->RemoveOccupant(ground, false, 0);
+        ground->Shutdown();
+        EXPECT_TRUE(scene.held.empty());
+    }
 }
 
 TEST_F(OccupantModelManager, ViewInitSetsTheZoomAndRotationThatBuildsUse)
