@@ -4723,13 +4723,21 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
 }
 
 // The pixels of a dispatch's sign about a column, over the view's top: its own colour, or lit
-// half way to white, or white, as its ring and its dot.
+// half way to white, or white, as its ring and its dot; and the dark grey of its unit's number,
+// between its own colour on the left and on the right.
 struct sPlaySign
 {
-    size_t plain = 0, lit = 0, white = 0;
+    size_t plain = 0, lit = 0, white = 0, number = 0;
 
     sPlaySign(const sScreen& screen, const sPlayDispatchKind& kind, Uint32 column)
     {
+        const auto ownAt = [&screen, &kind](Uint32 x, Uint32 y)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int mine = pixel >> kind.signShift & 0xff;
+            return mine > 150 && int(pixel >> 8 & 0xff) < mine - 80 &&
+                   int(pixel >> (16 - kind.signShift) & 0xff) < mine - 80;
+        };
         for (Uint32 y = 0; y < 80; ++y)
             for (Uint32 x = column - 30; x <= column + 30; ++x)
             {
@@ -4741,6 +4749,18 @@ struct sPlaySign
                 lit += own > 200 && second > 120 && second < 200 && third > 120 && third < 200;
                 white += (pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 &&
                          (pixel & 0xff) > 240;
+                const int high = std::max({own, second, third});
+                const int low = std::min({own, second, third});
+                if (high < 140 && high - low < 40)
+                {
+                    bool left = false, right = false;
+                    for (Uint32 k = 2; k < 16; ++k)
+                    {
+                        left = left || ownAt(x - k, y);
+                        right = right || ownAt(x + k, y);
+                    }
+                    number += left && right;
+                }
             }
     }
 };
@@ -4765,6 +4785,7 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
     const sPlaySign standing(later, kind, kClickX), atStation(later, kind, kStationX);
     EXPECT_GT(standing.plain, 400u) << "no sign over the clicked place";
     EXPECT_GT(atStation.plain, 400u) << "no sign of the unit at home over the station";
+    EXPECT_GT(atStation.number, 8u) << "no number on the sign of the unit at home";
     EXPECT_LT(standing.white, 200u) << "a ring before the sign is taken";
     const sPlaySign lit(hover, kind, kClickX);
     EXPECT_GT(lit.lit, 300u) << "the sign under the pointer is not lit";
