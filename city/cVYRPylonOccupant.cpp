@@ -1,7 +1,9 @@
 #include "city/cVYRPylonOccupant.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewFilterMessage.h"
@@ -10,13 +12,16 @@
 #include "city/cIVYROccupantManager.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRDrawableTransform.h"
 #include "render/cIVYR3DRender.h"
@@ -28,10 +33,16 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWBuffer.h"
+#include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWPixelFormat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -51,6 +62,12 @@ constexpr Uint32 kPylonSetA[] = {0xea3ee100, 0xea3ee110, 0xea3ee120, 0xea3ee130,
 constexpr Uint32 kPylonSetB[] = {0x14315e00, 0x14315e10, 0x14315e20, 0x14315e30,
                                  0x14315e40, 0x14315e50, 0x14315e20};
 constexpr Uint32 kPylonTexturedFormat = 2;
+// The resident's sign: a base picture by kind with the resident's icon stamped into it.
+constexpr Uint32 kPylonPictureType = 0x856ddbac;
+constexpr Uint32 kPylonCompositeGroup = 0xab7e5421;
+constexpr Uint32 kPylonIconGroup = 0x46a006b0;
+constexpr Uint32 kPylonCompositeBase[] = {0x2bb075b4, 0x2bb06f3f, 0x2bb075b4, 0x2bb075b4,
+                                          0x2bb075b4, 0x2bb075b4, 0x2bb075b4};
 // The unit's number: the dialogs' font in a band 14 pixels tall, 9 below the sign's top and a
 // little in front of it.
 constexpr Uint32 kPylonLabelFont = 0x68963c4c;
@@ -456,8 +473,112 @@ void cVYRPylonOccupant::_ReleaseTexture()
 {
     if (mpTexture)
         mpTexture->Release();
+    else if (mTextureName)
+    {
+        // The composite's own driver texture.
+        cKWRefPtr<cIKWGraphicDriverHost> host;
+        VYRDeleteTexture(PylonDriver(host), mTextureName);
+    }
     mpTexture = nullptr;
     mTextureName = 0;
+}
+
+cKWRefPtr<cIKWBitmap> cVYRPylonOccupant::_PictureResource(Uint32 group, Uint32 instance)
+{
+    cKWRefPtr<cIKWBitmap> bitmap;
+    cKWPersistResourceManagerPtr manager;
+    cKWRefPtr<cIKWBuffer> buffer;
+    const cKWPersistResourceKey key(kPylonPictureType, group, instance);
+    if (manager && manager->GetResource(key, kKWBufferIID, buffer.AsPPVoid(), 0, 0) && buffer)
+        bitmap.Attach(buffer->GetBitmap());
+    return bitmap;
+}
+
+bool cVYRPylonOccupant::IsResidentPicturePath(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder))
+        return false;
+    const std::string file = path.substr(folder.size());
+    return file != "." && file != ".." &&
+           file.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+cKWRefPtr<cIKWBitmap> cVYRPylonOccupant::_IconPicture() const
+{
+    if (mIconInstance != 0)
+        return _PictureResource(kPylonIconGroup, mIconInstance);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    // A saved pylon names its file: only a plain file of the residents' picture folder is read.
+    cPXString folder;
+    cIVYRApp* app = VYRGetCachedApp();
+    if (!app || !app->GetMyPellFolder(folder) ||
+        !IsResidentPicturePath(std::string(mIconPath.ToChar(), mIconPath.Strlen()),
+                               std::string(folder.ToChar(), folder.Strlen())))
+        return bitmap;
+    cKWRefPtr<cIKWImageIO> io;
+    if (cIKWCOM* com = KWGetCOM())
+        com->GetClassObject(kKWImageIOCID, kKWImageIOIID, io.AsPPVoid());
+    if (io)
+        io->ReadFromPathNew(mIconPath, bitmap.AsOutParam(), kKWPixelFormat_X8R8G8B8);
+    return bitmap;
+}
+
+void cVYRPylonOccupant::_ComposeTexture()
+{
+    const cKWRefPtr<cIKWBitmap> base =
+        _PictureResource(kPylonCompositeGroup, kPylonCompositeBase[std::min<Uint32>(mKind, 6)]);
+    if (!base || base->GetWidth() == 0 || base->GetHeight() == 0)
+        return;
+    cKWRefPtr<cIKWGraphicDriverHost> host;
+    const cKWRefPtr<cIKWBitmap> icon = _IconPicture();
+    if (!icon || icon->GetWidth() == 0 || icon->GetHeight() == 0)
+    {
+        VYRCreateTextureFromBitmap(base, PylonDriver(host), mTextureName, true);
+        return;
+    }
+    // Both as 32-bit words with the alpha on top; the base picture is the resources' own, so the
+    // icon goes into a copy.
+    const auto words = [](cIKWBitmap& bitmap, std::vector<Uint32>& out)
+    {
+        out.resize(size_t(bitmap.GetWidth()) * bitmap.GetHeight());
+        if (!bitmap.Lock(kKWPixelLockRead))
+            return false;
+        for (Uint32 y = 0; y < bitmap.GetHeight(); ++y)
+            for (Uint32 x = 0; x < bitmap.GetWidth(); ++x)
+            {
+                Uint8 r = 0, g = 0, b = 0, a = 0xff;
+                bitmap.SplitColorA(bitmap.GetPixel(x, y), r, g, b, a);
+                out[size_t(y) * bitmap.GetWidth() + x] =
+                    Uint32(a) << 24 | Uint32(r) << 16 | Uint32(g) << 8 | b;
+            }
+        bitmap.Unlock(kKWPixelLockRead);
+        return true;
+    };
+    std::vector<Uint32> basePixels, iconPixels;
+    if (!words(*base, basePixels) || !words(*icon, iconPixels))
+        return;
+    KWRect iconArea{};
+    icon->GetBounds(iconArea);
+    sImage to{basePixels.data(), Sint32(base->GetWidth()), Sint32(base->GetHeight())};
+    const sImage from{iconPixels.data(), Sint32(icon->GetWidth()), Sint32(icon->GetHeight()),
+                      iconArea.left, iconArea.top};
+    StampIcon(to, from);
+    cKWRefPtr<cIKWBitmap> composed;
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    if (!graphics || !graphics->CreateBitmap(composed.AsOutParam()) || !composed ||
+        !composed->Create(base->GetWidth(), base->GetHeight(),
+                          cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+        !composed->Lock(kKWPixelLockWrite))
+        return;
+    for (Uint32 y = 0; y < base->GetHeight(); ++y)
+        for (Uint32 x = 0; x < base->GetWidth(); ++x)
+        {
+            const Uint32 p = basePixels[size_t(y) * base->GetWidth() + x];
+            composed->SetPixel(
+                x, y, composed->MakeColorA(Uint8(p >> 16), Uint8(p >> 8), Uint8(p), Uint8(p >> 24)));
+        }
+    composed->Unlock(kKWPixelLockWrite);
+    VYRCreateTextureFromBitmap(composed, PylonDriver(host), mTextureName, true);
 }
 
 void cVYRPylonOccupant::_DeleteLabel()
@@ -508,9 +629,10 @@ void cVYRPylonOccupant::_LoadTexture()
 {
     _ReleaseTexture();
     if (mStyle == kVYRPylonStyleComposite)
-        // Waits for render/: make the composite's driver texture from its base image with the
-        // icon stamped in (the image-to-texture function).
+    {
+        _ComposeTexture();
         return;
+    }
     Uint32 instance = 0;
     if (mKind < std::size(kPylonSetA))
     {

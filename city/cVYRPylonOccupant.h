@@ -6,8 +6,12 @@
 #include "framework/cIKWMessageTarget.h"
 #include "render/models/cVYRModelOwner.h"
 #include "resdb/cVYROccupantTransform.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include <string>
+
+class cIKWBitmap;
 class cVYRViewTransform;
 struct cVYRTexture;
 
@@ -64,6 +68,8 @@ public:
     // Stamps the icon centred into frames 1 to 3 of the composite base where the base is
     // nearly transparent and the icon is not magenta; nothing lands outside a frame or the base.
     static void StampIcon(sImage& base, const sImage& icon);
+    // Whether the path names a plain file right in the folder (which ends in its separator).
+    static bool IsResidentPicturePath(const std::string& path, const std::string& folder);
 
     // The drawable id reaches the model owner only after the occupant's ids.
     bool QueryInterface(Uint32 iid, void** out) override;
@@ -153,6 +159,10 @@ private:
     // The texture of the style and kind, in place of the one held.
     void _LoadTexture();
     void _ReleaseTexture();
+    // The composite's driver texture: its base picture with the icon stamped in.
+    void _ComposeTexture();
+    static cKWRefPtr<cIKWBitmap> _PictureResource(Uint32 group, Uint32 instance);
+    cKWRefPtr<cIKWBitmap> _IconPicture() const;
     // The number's texture, made again only for another number, and its band below the sign's
     // top for the view.
     void _BuildLabel(const sView& view, Float32 height);

@@ -6,6 +6,9 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cTRHBuffer.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
@@ -17,6 +20,7 @@
 #include "tests/ui/WinBuilderStandIn.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -572,8 +576,20 @@ public:
     {
         deleted.insert(deleted.end(), names, names + n);
     }
+    // Keeps the pixels of a whole 32-bit texture, as words read in the driver's BGRA order.
+    void UpdateTexture(Uint32, Sint32, Sint32, Sint32, Sint32 width, Sint32 height, Uint32, Uint32,
+                       Sint32 rowLength, const void* pixels) override
+    {
+        uploadedWidth = width;
+        uploaded.assign(size_t(rowLength) * size_t(height), 0);
+        std::memcpy(uploaded.data(), pixels, uploaded.size() * 4);
+        uploadedRow = rowLength;
+    }
+    Uint32 UploadedAt(Sint32 x, Sint32 y) const { return uploaded[size_t(y * uploadedRow + x)]; }
     Uint32 next = 0x51;
     std::vector<Uint32> deleted;
+    std::vector<Uint32> uploaded;
+    Sint32 uploadedWidth = 0, uploadedRow = 0;
 };
 
 // A unit's number is printed on its sign: a band 14 pixels tall, 9 below the sign's top, in
@@ -668,6 +684,100 @@ TEST_F(PylonOccupant, PrintsTheUnitsNumberOnItsSignInTheSecondPass)
     frameWork.RemoveSystemService(fonts);
     frameWork.RemoveSystemService(graphics);
     frameWork.RemoveSystemService(textures);
+}
+
+// A resident's sign is its kind's base picture with the resident's icon stamped, centred, into
+// frames 1 to 3 where the base is clear, magenta left out; the picture in the resources stays as
+// it was, and the driver texture goes with the sign.
+TEST_F(PylonOccupant, AResidentsSignIsItsBasePictureWithTheIconStampedIn)
+{
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    cNamingDriver driver;
+    cKWRefPtr<cGraphicSystemWithDriver> graphics{new cGraphicSystemWithDriver()};
+    graphics->driver = &driver;
+    ASSERT_TRUE(frameWork.AddSystemService(graphics));
+    const auto picture = [&](Uint32 group, Uint32 instance, Uint32 width, Uint32 height,
+                             Uint32 argb)
+    {
+        cKWRefPtr<cIKWBitmap> bitmap;
+        EXPECT_TRUE(graphics->CreateBitmap(bitmap.AsOutParam()));
+        EXPECT_TRUE(bitmap->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+        EXPECT_TRUE(bitmap->Lock(kKWPixelLockWrite));
+        bitmap->Clear(bitmap->MakeColorA(Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb),
+                                         Uint8(argb >> 24)),
+                      nullptr);
+        bitmap->Unlock(kKWPixelLockWrite);
+        cKWRefPtr<cTRHBuffer> buffer(new cTRHBuffer(cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+        buffer->SetBitmap(bitmap.get());
+        const cKWPersistResourceKey key{kKWImageResourceType, group, instance};
+        buffer->SetKey(key);
+        EXPECT_TRUE(resources->AddResourceWithKey(
+            key, static_cast<cKWPersistResourceBase*>(buffer.get())));
+        return bitmap;
+    };
+    // A clear base of four frames with an opaque frame 0, and a red icon with a magenta corner.
+    const cKWRefPtr<cIKWBitmap> base = picture(0xab7e5421, 0x2bb075b4, 256, 64, 0x00204060);
+    ASSERT_TRUE(base->Lock(kKWPixelLockWrite));
+    const KWRect frameZero{0, 0, 52, 64};
+    base->FillRect(base->MakeColorA(0x80, 0x80, 0x80, 0xff), &frameZero, nullptr);
+    base->Unlock(kKWPixelLockWrite);
+    const cKWRefPtr<cIKWBitmap> icon = picture(0x46a006b0, 0x77, 16, 16, 0xffff0000);
+    ASSERT_TRUE(icon->Lock(kKWPixelLockWrite));
+    icon->SetPixel(0, 0, icon->MakeColorA(0xff, 0, 0xff, 0xff));
+    icon->Unlock(kKWPixelLockWrite);
+
+    pylon->SetStyle(kVYRPylonStyleComposite);
+    pylon->SetKind(0);
+    pylon->SetIcon(0x77, cPXString());
+    pylon->Rebuild({});
+    ASSERT_EQ(pylon->GetTextureName(), 0x51u);
+    ASSERT_EQ(driver.uploadedWidth, 256);
+    // The icon, 16 wide, lands 18 into each frame and 9 down.
+    const auto opaqueRed = [](Uint32 word) { return word == 0xffff0000; };
+    for (Sint32 frame = 1; frame <= 3; ++frame)
+    {
+        EXPECT_TRUE(opaqueRed(driver.UploadedAt(52 * frame + 18 + 15, 9 + 15))) << frame;
+        EXPECT_TRUE(opaqueRed(driver.UploadedAt(52 * frame + 18 + 1, 9))) << frame;
+        EXPECT_EQ(driver.UploadedAt(52 * frame + 18, 9) >> 24, 0u) << "magenta left out";
+        EXPECT_EQ(driver.UploadedAt(52 * frame + 17, 9) >> 24, 0u) << "left of the icon";
+        EXPECT_EQ(driver.UploadedAt(52 * frame + 18, 8) >> 24, 0u) << "above the icon";
+    }
+    EXPECT_EQ(driver.UploadedAt(18 + 1, 9), 0xff808080u) << "frame 0 as it was";
+    ASSERT_TRUE(base->Lock(kKWPixelLockRead));
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    base->SplitColorA(base->GetPixel(52 + 18 + 1, 9), r, g, b, a);
+    base->Unlock(kKWPixelLockRead);
+    EXPECT_EQ(a, 0u) << "the resources' base picture keeps no icon";
+
+    // Another rebuild composes a new texture in place of the first, and the sign's end deletes it.
+    pylon->Rebuild({});
+    EXPECT_EQ(pylon->GetTextureName(), 0x52u);
+    EXPECT_EQ(driver.deleted, std::vector<Uint32>{0x51});
+    pylon->Shutdown();
+    EXPECT_EQ(driver.deleted, (std::vector<Uint32>{0x51, 0x52}));
+    frameWork.RemoveSystemService(graphics);
+    frameWork.RemoveSystemService(resources);
+}
+
+// A saved sign names its resident's picture file: it is read only right in the residents' folder.
+TEST(PylonIconPath, OnlyAPlainFileOfTheResidentsFolderIsRead)
+{
+    const struct
+    {
+        const char* path;
+        bool read;
+    } kCases[] = {
+        {"/home/p/Residents/anna.png", true},   {"/home/p/Residents/", false},
+        {"/home/p/Residents/../secret", false}, {"/home/p/Residents/..", false},
+        {"/home/p/Residents/a/b.png", false},   {"/home/p/Residents/a\\b.png", false},
+        {"/home/p/Other/anna.png", false},      {"/etc/passwd", false},
+        {"anna.png", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(cVYRPylonOccupant::IsResidentPicturePath(c.path, "/home/p/Residents/"), c.read)
+            << c.path;
+    EXPECT_FALSE(cVYRPylonOccupant::IsResidentPicturePath("anna.png", ""));
 }
 
 } // namespace
