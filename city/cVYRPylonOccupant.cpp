@@ -160,7 +160,6 @@ bool cVYRPylonOccupant::Shutdown()
     cVYROccupant::Shutdown();
     _RemoveFromManager();
     _Listen(false);
-    // Waits for render/: delete the composite's driver texture once it is made.
     _DeleteLabel();
     _ReleaseTexture();
     mpTarget.Reset();
