@@ -226,8 +226,10 @@ int cVYRAdvisorSystem::ReleaseTaggedObject(lua_State* L)
 {
     // Reads the state it is given, not the system's: values still held when the application's
     // state closes are collected after the system is gone, and must let go all the same. The
-    // tag it serves rides as its upvalue, so a script handing it another block frees nothing.
-    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_isnumber(L, lua_upvalueindex(1)))
+    // tag it serves rides as its upvalue, so a script handing it another block frees nothing,
+    // and a block too small to hold a pointer, which a script can tag, is not read.
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(void*) ||
+        !lua_isnumber(L, lua_upvalueindex(1)))
         return 0;
     const int tag = static_cast<int>(lua_tonumber(L, lua_upvalueindex(1)));
     if (tag <= 0 || KWLuaTagOf(L, 1) != tag)

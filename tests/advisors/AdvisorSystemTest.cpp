@@ -238,6 +238,21 @@ TEST_F(AdvisorSystem, SubjectsHeldPastTheSystemAreLetGoWhenCollected)
     EXPECT_EQ(subject->Release(), 1u) << "collected after the system went";
 }
 
+// A script can give the subjects' tag to a block of its own that holds no pointer: collecting it
+// reads nothing.
+TEST_F(AdvisorSystem, AnEmptyBlockGivenTheSubjectsTagIsCollectedUnread)
+{
+    ASSERT_TRUE(Run("game = {}"));
+    MakeSystem();
+    cKWRefPtr<cVYRAdviceSubject> subject(new cVYRAdviceSubject());
+    system->SetGameNumberWithSubject("l_x", 2.5, subject.get());
+    ASSERT_EQ(lua.Eval("type(newproxy)"), "function");
+    ASSERT_TRUE(Run("local p = newproxy() settag(p, tag(game.l_x_subject)) p = nil"));
+    lua->SetGCThreshold(0);
+    subject->AddRef();
+    EXPECT_EQ(subject->Release(), 2u) << "the published copy still holds its reference";
+}
+
 TEST_F(AdvisorSystem, LinkScriptsRunWithTheirAdviceOrWithout)
 {
     ASSERT_TRUE(Run(std::string(kTwoAdvisors) + " advices = { {message = 'm'} } ran = 0"

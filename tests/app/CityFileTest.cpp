@@ -473,7 +473,9 @@ TEST_F(CityFileTest, TheCitysStartKeepsTheLoadingScreenMovingTwiceASecond)
                 started = tClock::now();
             else if (type == kVYRMessagePostAppServicesInit && !ended)
                 ended = tClock::now();
-            else if (type == kVYRMessageProgressMessage)
+            // The city view's set-up tells its own step once, with the value that only keeps the
+            // screen moving: the city's start is what is timed here.
+            else if (type == kVYRMessageProgressMessage && message->GetData1() != 2)
             {
                 const auto* text = dynamic_cast<const cIKWString*>(message->GetObject1());
                 sent.push_back({tClock::now(), message->GetData1(), text ? text->ToChar() : "?"});
