@@ -19,7 +19,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
-#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "render/VYRCurrentView.h"
@@ -94,14 +94,6 @@ Uint32 gPylonBlinkMs = 0;
 cIVYROccupantManager* _PylonOccupantManager()
 {
     return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
-}
-
-// The graphics driver of the running system, held through its host; null without one.
-cIKWGDriver* PylonDriver(cKWRefPtr<cIKWGraphicDriverHost>& host)
-{
-    if (!KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, host))
-        return nullptr;
-    return host->GetDriver();
 }
 
 } // namespace
@@ -475,8 +467,7 @@ void cVYRPylonOccupant::_ReleaseTexture()
     else if (mTextureName)
     {
         // The composite's own driver texture.
-        cKWRefPtr<cIKWGraphicDriverHost> host;
-        VYRDeleteTexture(PylonDriver(host), mTextureName);
+        VYRDeleteTexture(KWGetCurrentGraphicDriver(), mTextureName);
     }
     mpTexture = nullptr;
     mTextureName = 0;
@@ -528,11 +519,10 @@ void cVYRPylonOccupant::_ComposeTexture()
         _PictureResource(kPylonCompositeGroup, kPylonCompositeBase[std::min<Uint32>(mKind, 6)]);
     if (!base || base->GetWidth() == 0 || base->GetHeight() == 0)
         return;
-    cKWRefPtr<cIKWGraphicDriverHost> host;
     const cKWRefPtr<cIKWBitmap> icon = _IconPicture();
     if (!icon || icon->GetWidth() == 0 || icon->GetHeight() == 0)
     {
-        VYRCreateTextureFromBitmap(base, PylonDriver(host), mTextureName, true);
+        VYRCreateTextureFromBitmap(base, KWGetCurrentGraphicDriver(), mTextureName, true);
         return;
     }
     // Both as 32-bit words with the alpha on top; the base picture is the resources' own, so the
@@ -577,15 +567,14 @@ void cVYRPylonOccupant::_ComposeTexture()
                 x, y, composed->MakeColorA(Uint8(p >> 16), Uint8(p >> 8), Uint8(p), Uint8(p >> 24)));
         }
     composed->Unlock(kKWPixelLockWrite);
-    VYRCreateTextureFromBitmap(composed, PylonDriver(host), mTextureName, true);
+    VYRCreateTextureFromBitmap(composed, KWGetCurrentGraphicDriver(), mTextureName, true);
 }
 
 void cVYRPylonOccupant::_DeleteLabel()
 {
     if (mLabelTextureName)
     {
-        cKWRefPtr<cIKWGraphicDriverHost> host;
-        VYRDeleteTexture(PylonDriver(host), mLabelTextureName);
+        VYRDeleteTexture(KWGetCurrentGraphicDriver(), mLabelTextureName);
     }
     mLabelTextureName = 0;
     mLabelNumber = 0;
@@ -598,8 +587,7 @@ void cVYRPylonOccupant::_BuildLabel(const sView& view, Float32 height)
     if (mLabelNumber != mNumber)
     {
         _DeleteLabel();
-        cKWRefPtr<cIKWGraphicDriverHost> host;
-        mLabelSide = VYRCreateNumberLabelTexture(mNumber, kPylonLabelFont, PylonDriver(host),
+        mLabelSide = VYRCreateNumberLabelTexture(mNumber, kPylonLabelFont, KWGetCurrentGraphicDriver(),
                                                  mLabelTextureName, mLabelWidth, mLabelHeight);
         mLabelNumber = mNumber;
     }

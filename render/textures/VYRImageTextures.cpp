@@ -39,6 +39,25 @@ Uint32 _ImageTexturePowerOfTwo(Sint64 size)
     return result;
 }
 
+// A cleared ARGB image of the size with the text drawn at (x, y) in the ink; null when the
+// graphics system cannot make it.
+cKWRefPtr<cIKWBitmap> _ImageTextureText(cIKWFont& font, Uint32 width, Uint32 height, Sint32 x,
+                                        Sint32 y, const char* text, Uint32 length, Uint32 ink)
+{
+    cKWRefPtr<cIKWBitmap> image;
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    if (!graphics || !graphics->CreateBitmap(image.AsOutParam()) || !image ||
+        !image->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+        return {};
+    if (image->Lock(kImageTextureLockFill))
+    {
+        image->Clear(0, nullptr);
+        image->Unlock(kImageTextureLockFill);
+    }
+    font.DrawText(image, x, y, text, length, ink, kKWFontColorUnset, nullptr, nullptr);
+    return image;
+}
+
 void _ImageTexturePut16(std::vector<Uint8>& out, Uint16 value)
 {
     out.push_back(static_cast<Uint8>(value));
@@ -195,18 +214,9 @@ bool CreateTextTexture(const char* text, cVYRTexture** out, cIKWFont* font, Sint
     const Sint32 y = (static_cast<Sint32>(height) - textHeight) / 2 - 1;
 
     bool made = false;
-    cKWRefPtr<cIKWBitmap> image;
-    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
-    if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
-        image->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+    if (const cKWRefPtr<cIKWBitmap> image =
+            _ImageTextureText(*font, width, height, x, y, text, length, kImageTextureWhite))
     {
-        if (image->Lock(kImageTextureLockFill))
-        {
-            image->Clear(0, nullptr);
-            image->Unlock(kImageTextureLockFill);
-        }
-        font->DrawText(image, x, y, text, length, kImageTextureWhite, kKWFontColorUnset, nullptr,
-                       nullptr);
         // The outermost pixels stay transparent, so a filtered label has no hard edge.
         if (image->Lock(kImageTextureLockLines))
         {
@@ -309,20 +319,9 @@ Uint32 VYRCreateNumberLabelTexture(Sint32 number, Uint32 fontStyle, cIKWGDriver*
     height = font->GetCellHeight(0, length);
     const Uint32 side =
         std::max(kSmallestSide, _ImageTexturePowerOfTwo(Sint64{std::max(width, height)}));
-    cKWRefPtr<cIKWBitmap> image;
-    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
-    if (graphics && graphics->CreateBitmap(image.AsOutParam()) && image &&
-        image->Create(side, side, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
-    {
-        if (image->Lock(kImageTextureLockFill))
-        {
-            image->Clear(0, nullptr);
-            image->Unlock(kImageTextureLockFill);
-        }
-        font->DrawText(image, 0, 0, text.c_str(), length, kInk, kKWFontColorUnset, nullptr,
-                       nullptr);
+    if (const cKWRefPtr<cIKWBitmap> image =
+            _ImageTextureText(*font, side, side, 0, 0, text.c_str(), length, kInk))
         VYRCreateTextureFromBitmap(image, driver, outName, true);
-    }
     font->SetRenderMode(savedMode);
     return side;
 }
