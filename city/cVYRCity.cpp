@@ -20,6 +20,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "region/VYRCityImages.h"
+#include "region/VYRCityRegionImages.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
@@ -937,13 +938,14 @@ void cVYRCity::_PrepareRegionImages(cIKWDBSegment* target, const cIKWString* old
             }
         }
     }
-    if (target)
+    // The running view takes the city's own pictures, with the built-in ones as the fallback.
+    if (cIVYRCityImageCapture* capture = VYRGetCityImageCapture(); target && capture)
+        GenerateCityImages(target, *capture);
+    else if (target)
     {
         cKWRefPtr<cIVYRApp> app;
         if (cIKWUnknown* application = KWGetApplication())
             application->QueryInterface(kVYRAppIID, app.AsPPVoid());
-        // Waits for render/: GenerateCityImages renders the city's own pictures first, with
-        // these as the fallback.
         StoreDefaultCityImages(target, app ? app->GetImageIO() : nullptr, GetCellCountX());
     }
     mbRegionImagesStale = true;

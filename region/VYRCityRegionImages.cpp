@@ -19,6 +19,7 @@ constexpr Uint16 kCellPlainIndices[6] = {0, 2, 3, 0, 3, 1};
 
 // Calls of GenerateCityImages running, the outermost included.
 Sint32 gCityImagesNesting = 0;
+cIVYRCityImageCapture* gCityImageCapture = nullptr;
 } // namespace
 
 Uint32 VYRCityImageSizeIndex(Sint32 cellsWide)
@@ -210,4 +211,14 @@ bool GenerateCityImages(cIKWDBSegment* segment, cIVYRCityImageCapture& capture)
         server->RemoveTarget(watcher.get(), kMessageTypeAppGainLoseFocus);
     --gCityImagesNesting;
     return result;
+}
+
+cIVYRCityImageCapture* VYRGetCityImageCapture()
+{
+    return gCityImageCapture;
+}
+
+void VYRSetCityImageCapture(cIVYRCityImageCapture* capture)
+{
+    gCityImageCapture = capture;
 }

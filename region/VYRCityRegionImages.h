@@ -66,7 +66,6 @@ class cIVYRCityImageCapture
 public:
     // Places the camera, renders and reads the samples, stores the pictures and puts the view
     // back; false when any step failed.
-    // Waits for render/: the frame rendering, read-back and edge mask drawing of the capture.
     virtual bool CaptureAndStorePictures(cIKWDBSegment* segment) = 0;
     virtual bool StoreDefaultPictures(cIKWDBSegment* segment) = 0;
     virtual bool IsAppForeground() = 0;
@@ -78,3 +77,7 @@ protected:
 };
 
 bool GenerateCityImages(cIKWDBSegment* segment, cIVYRCityImageCapture& capture);
+
+// The running city view's picture maker, without a reference; null while no view runs.
+cIVYRCityImageCapture* VYRGetCityImageCapture();
+void VYRSetCityImageCapture(cIVYRCityImageCapture* capture);

@@ -97,11 +97,18 @@ public:
     virtual void GetScreenShakeOffset(Float32& x, Float32& y) const = 0;
 
     virtual void SetClearColour(const Float32 (&rgba)[4]) = 0;
+    virtual void GetClearColour(Float32 (&rgba)[4]) const = 0;
+    // Moves the projection by a fraction of a pixel on top of the screen origin and the shake,
+    // for frames sampled at several places within their pixels.
+    virtual void SetSubPixelOffset(Float32 x, Float32 y) = 0;
     // The picture behind the scene: repeated from the view's top left corner, or, world-anchored,
     // laid in tiles over the ground beyond the city. The renderer keeps a reference. Null leaves
     // no picture; false, with no picture either, without a driver or when the driver cannot
     // take it.
     virtual bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) = 0;
+    // The picture behind the scene, without a new reference; null when there is none or the
+    // background was given as a texture.
+    virtual cIKWBitmap* GetBackground(bool& worldAnchored) const = 0;
     virtual bool IsBackingStoreEnabled() const = 0;
     virtual void SetBackingStoreEnabled(bool on) = 0;
     virtual void BeginExternalDrawing() = 0;

@@ -185,6 +185,8 @@ cVYRView3DWin::~cVYRView3DWin()
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
         VYRSetCachedView3DWin(nullptr);
+    if (VYRGetCityImageCapture() == &mImageCapture)
+        VYRSetCityImageCapture(nullptr);
 }
 
 cIKWUnknown* cVYRView3DWin::Create()
@@ -307,6 +309,7 @@ bool cVYRView3DWin::Init()
         SetKeyAccelerator(accelerator.get());
     }
     mStarted = true;
+    VYRSetCityImageCapture(&mImageCapture);
     // Waits for app/: the plain mode when the application's loading record holds an entry.
     KWRect area;
     GetArea(area);
@@ -342,6 +345,8 @@ bool cVYRView3DWin::Shutdown()
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
         VYRSetCachedView3DWin(nullptr);
+    if (VYRGetCityImageCapture() == &mImageCapture)
+        VYRSetCityImageCapture(nullptr);
     if (mAnimationTickManager && mOwnsAnimationTickManager)
         mAnimationTickManager->Shutdown();
     mAnimationTickManager.Reset();

@@ -3,6 +3,7 @@
 #include "city/cIVYROccupantFilter.h"
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cityview/cVYRCityImageCapture.h"
 #include "gameui/cityview/cVYRPlopModeRegistry.h"
 #include "gameui/cityview/cVYRView3DWinCamera.h"
 #include "gfx/2d/cIKWBitmap.h"
@@ -325,6 +326,8 @@ public:
         return mAnimationTickManager.get();
     }
     cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }
+    // Whether the renderer has started and draws the city.
+    bool IsRendererReady() const { return mRenderer && mRendererReady; }
 
     // Frames closer together than this (microseconds, 0 none) are not updated.
     void SetMinFrameInterval(Float32 microseconds) { mMinFrameInterval = microseconds; }
@@ -568,6 +571,8 @@ private:
     cKWRefPtr<cIVYR3DRender> mRenderer;
     bool mRendererStarted = false;
     bool mRendererReady = false;
+    // The camera of the city's region-view pictures while the view runs.
+    cVYRCityImageCapture mImageCapture{*this};
     cKWRefPtr<cIKWUnknown> mModelLoader;
     cKWRefPtr<cIKWImageIO> mImageIO;
     Uint32 mBackgroundMode = 0;

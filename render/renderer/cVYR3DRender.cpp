@@ -1167,8 +1167,9 @@ bool cVYR3DRender::Draw()
     mbFrameInProgress = true;
     cIKWGDriver* driver = RenderDriver().driver;
     if (mpCamera)
-        mpCamera->SetScreenOffset(static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]),
-                                  static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]));
+        mpCamera->SetScreenOffset(
+            static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]) + mSubPixelOffset[0],
+            static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]) + mSubPixelOffset[1]);
     ++mFrameCounter;
     if (mRegistry.GetChangeCount() != 0)
         mRegistry.ProcessRenderChanges();
@@ -1261,8 +1262,9 @@ bool cVYR3DRender::Draw()
         mShakeOffset[0] = mShakeOffset[1] = 0;
     }
     if (mpCamera)
-        mpCamera->SetScreenOffset(static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]),
-                                  static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]));
+        mpCamera->SetScreenOffset(
+            static_cast<Float32>(mScreenOrigin[0] - mShakeOffset[0]) + mSubPixelOffset[0],
+            static_cast<Float32>(mShakeOffset[1] + mScreenOrigin[1]) + mSubPixelOffset[1]);
     mContext.passCode = kPassOrdinary;
     mbFrameInProgress = false;
     return true;
@@ -1833,6 +1835,17 @@ void cVYR3DRender::SetClearColour(const Float32 (&rgba)[4])
 {
     std::copy(std::begin(rgba), std::end(rgba), mClearColour);
     mbClearStateApplied = false;
+}
+
+void cVYR3DRender::GetClearColour(Float32 (&rgba)[4]) const
+{
+    std::copy(std::begin(mClearColour), std::end(mClearColour), rgba);
+}
+
+void cVYR3DRender::SetSubPixelOffset(Float32 x, Float32 y)
+{
+    mSubPixelOffset[0] = x;
+    mSubPixelOffset[1] = y;
 }
 
 void cVYR3DRender::ClearScreen(Float32 r, Float32 g, Float32 b, bool depthToo)

@@ -124,6 +124,8 @@ public:
     void ComputeScreenShake();
 
     void SetClearColour(const Float32 (&rgba)[4]) override;
+    void GetClearColour(Float32 (&rgba)[4]) const override;
+    void SetSubPixelOffset(Float32 x, Float32 y) override;
     // Colour, and depth when depthToo, cleared; the stored clear colour is set again.
     void ClearScreen(Float32 r, Float32 g, Float32 b, bool depthToo);
     // An untextured quad at the far end of the screen projection.
@@ -135,9 +137,7 @@ public:
     // The renderer owns the texture from here on and deletes it when it is replaced.
     bool SetBackgroundTexture(Uint32 texture, Uint32 width, Uint32 height, bool worldAnchored);
     bool SetBackgroundImage(cIKWBitmap* image, bool worldAnchored) override;
-    // The picture behind the scene, without a new reference; null when there is none or the
-    // background was given as a texture.
-    cIKWBitmap* GetBackground(bool& worldAnchored) const;
+    cIKWBitmap* GetBackground(bool& worldAnchored) const override;
     Uint32 GetBackgroundTexture() const { return mBackgroundTexture; }
     void SetDepthOnlyClear(bool on) { mbDepthOnlyClear = on; }
     bool IsBackingStoreEnabled() const override;
@@ -333,6 +333,7 @@ private:
     Uint32 mCleanupDelay = 10000;
     cPXTimer mShakeTimer{cPXTimer::kSeconds};
     Sint32 mShakeOffset[2] = {0, 0};
+    Float32 mSubPixelOffset[2] = {0, 0};
     Uint32 mStatistics[17] = {};
     Float32 mStatisticsRate = 0.0f;
 };

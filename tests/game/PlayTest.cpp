@@ -4,8 +4,13 @@
 #include "app/cVYRPreferences.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
+#include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegionalCity.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRPortDeveloper.h"
@@ -12023,7 +12028,7 @@ struct sPlaceOverPlay
 // the large tile at the top of the view; the button of the balloon over it that places another
 // city on it; the question's Yes (Replace) and No buttons, and a point of the chooser's fill.
 constexpr std::pair<Uint32, Uint32> kPlayCityTile = {564, 174};
-constexpr std::pair<Uint32, Uint32> kPlayPlaceOverButton = {545, 148};
+constexpr std::pair<Uint32, Uint32> kPlayPlaceOverButton = {545, 136};
 constexpr std::pair<Uint32, Uint32> kPlayQuestionYes = {330, 227};
 constexpr std::pair<Uint32, Uint32> kPlayQuestionNo = {424, 227};
 constexpr std::pair<Uint32, Uint32> kPlayImportChooserPoint = {170, 370};
@@ -12126,10 +12131,11 @@ struct sNamesPlay
 };
 
 // The names' light colour, and the box over the city's tile (the script's medium tile) that its
-// name lies in, above the middle of its picture; the same box over the large empty tile.
+// name lies in, above the middle of its picture and above the picture's light front edge; the
+// same box over the large empty tile.
 constexpr Uint32 kPlayNameColour = 0xdee8e3;
 constexpr Uint32 kPlayNameBox[4] = {kPlayCityTile.first - 70, kPlayCityTile.second - 50,
-                                    kPlayCityTile.first + 70, kPlayCityTile.second + 30};
+                                    kPlayCityTile.first + 70, kPlayCityTile.second + 5};
 constexpr Uint32 kPlayEmptyBox[4] = {180, 120, 320, 200};
 
 const sNamesPlay& NamesPlay()
@@ -12408,6 +12414,190 @@ TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
     }
     ExpectCleanRun(play.plain.log, play.plain.errors);
     ExpectCleanRun(play.marked.log, play.marked.errors);
+}
+
+namespace
+{
+
+// A medium city founded with a lake dug into its flat ground, saved and left: the save holds the
+// pictures the city view took of it, the region screen shows them on its tile, and the loading
+// screen shows them as the city is opened again.
+// The balloon's Play button over the city's tile.
+constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {510, 108};
+struct sCityPicturePlay
+{
+    sGameRunResult run;
+    sScreen region;
+    bool read = false;
+    // The screen every fifth of a second as the city opens again.
+    std::vector<sScreen> loading;
+    // The save's colour and mask pictures, and whether it holds the second pair.
+    std::shared_ptr<cIKWPixelSurface> colour;
+    std::shared_ptr<cIKWPixelSurface> mask;
+    bool secondPair = false;
+    bool pictures = false;
+};
+
+const sCityPicturePlay& CityPicturePlay()
+{
+    static const sCityPicturePlay play = []
+    {
+        sCityPicturePlay made;
+        const fs::path seed = PlayFolder("vh-play-city-picture-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-city-picture";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local read, sea = vyrapp.GetSeaLevel()\n"
+                  "vyrapp.SetCellAltitude(20, 20, 100, 100, sea - 20)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            "shoot region\n"
+            // The city opened again from its tile's balloon, shot as it loads.
+            "xdotool mousemove " +
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10) +
+            "; sleep 0.5\n"
+            "xdotool mousemove " +
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second) +
+            "; sleep 1.5\n"
+            "xdotool click 1; sleep 1.5\n"
+            "xdotool mousemove " +
+            std::to_string(kPlayPlayButton.first) + " " + std::to_string(kPlayPlayButton.second) +
+            "; sleep 0.5; xdotool click 1\n"
+            "i=0\n"
+            "while [ $i -lt 40 ]; do\n"
+            "  shoot loading-$(printf %02d $i)\n"
+            "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
+            Hex(kPlayBarFill) +
+            " ] && break\n"
+            "  sleep 0.2; i=$((i + 1))\n"
+            "done\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.read = made.region.Read(made.run.folder / "region.ppm");
+        for (int i = 0; i < 40; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "loading-%02d.ppm", i);
+            sScreen frame;
+            if (!frame.Read(made.run.folder / name))
+                break;
+            made.loading.push_back(std::move(frame));
+        }
+        const fs::path save = made.run.user / "Regions" / "Varnholt" /
+                              ("City - " + std::string(kPlayCityName) + ".vyr");
+        // The pictures are read into bitmaps of the 2D module, as no graphics system runs here.
+        KWSetImageBitmapMaker(
+            [](cIKWBitmap** out)
+            {
+                const cKWRefPtr<cIKWUnknown> bitmap(cKWBitmap::Create());
+                return bitmap &&
+                       bitmap->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+            });
+        cKWRefPtr<cKWImageIO> io;
+        io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+        std::shared_ptr<cIKWPixelSurface> second[2];
+        made.pictures = ReadCityImagesFromFile(cPXString(save.string()), io.get(), made.colour,
+                                               made.mask, &second[0], &second[1]);
+        KWSetImageBitmapMaker(nullptr);
+        made.secondPair = second[0] && second[1];
+        return made;
+    }();
+    return play;
+}
+const bool kCityPicturePlayPrefetched = PrefetchPlay([] { CityPicturePlay(); });
+
+// How many pixels of the picture the test takes, with its width and height.
+size_t CountPixels(cIKWPixelSurface& image, const std::function<bool(Uint32)>& test, Uint32& width,
+                   Uint32& height)
+{
+    cKWPixelArea area;
+    if (!image.Lock(kKWPixelLockRead, area))
+        return 0;
+    width = area.width;
+    height = area.height;
+    size_t count = 0;
+    for (Uint32 y = 0; y < area.height; ++y)
+        for (Uint32 x = 0; x < area.width; ++x)
+            count += test(area.GetPixel(x, y));
+    image.Unlock(kKWPixelLockRead);
+    return count;
+}
+
+} // namespace
+
+// Saving a city the player founded takes its region picture from the city itself: the view
+// turns to the region's angle over the city's centre and renders it, so the saved picture, 258
+// pixels wide for a medium city, shows the lake dug into its ground in the water's blue, its
+// mask rings the city's edge in white and cyan, and the second pair of pictures is there too.
+// Back on the region screen the city's tile shows that lake, and so does the loading screen when
+// the city is opened again.
+TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
+{
+    const sCityPicturePlay& play = CityPicturePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.pictures) << "no pictures in the save\n" << play.run.log;
+    EXPECT_TRUE(play.secondPair) << "the built-in pictures have no second pair";
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
+    const auto water = [&](Uint32 p)
+    { return channel(p, 0) > channel(p, 16) + 40 && channel(p, 0) > channel(p, 8) + 10; };
+    Uint32 width = 0;
+    Uint32 height = 0;
+    EXPECT_GT(CountPixels(*play.colour, water, width, height), 500u) << "the lake";
+    EXPECT_EQ(width, 258u);
+    EXPECT_GT(height, 64u);
+    const auto white = [&](Uint32 p)
+    { return channel(p, 16) > 200 && channel(p, 8) > 200 && channel(p, 0) > 200; };
+    const auto cyan = [&](Uint32 p)
+    { return channel(p, 16) < 60 && channel(p, 8) > 200 && channel(p, 0) > 200; };
+    EXPECT_GT(CountPixels(*play.mask, white, width, height), 100u) << "ring 0";
+    EXPECT_GT(CountPixels(*play.mask, cyan, width, height), 100u) << "ring 1";
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    size_t shown = 0;
+    for (Uint32 y = 60; y < 300; ++y)
+        for (Uint32 x = 400; x < 640; ++x)
+            shown += water(play.region.At(x, y));
+    EXPECT_GT(shown, 300u) << "the lake on the city's tile";
+    // The loading screen of the city opened again shows the lake in its middle.
+    size_t loaded = 0;
+    for (const sScreen& frame : play.loading)
+    {
+        size_t lake = 0;
+        for (Uint32 y = 100; y < 380; ++y)
+            for (Uint32 x = 160; x < 480; ++x)
+                lake += water(frame.At(x, y));
+        loaded = std::max(loaded, lake);
+    }
+    EXPECT_GT(loaded, 1000u) << play.loading.size() << " frames of the loading screen";
+    ExpectCleanRun(play.run.log, play.run.errors);
 }
 
 namespace

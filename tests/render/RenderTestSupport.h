@@ -240,7 +240,17 @@ public:
     void StopScreenShake(Uint32) override {}
     void GetScreenShakeOffset(Float32& x, Float32& y) const override { x = y = 0.0f; }
     void SetClearColour(const Float32 (&)[4]) override {}
+    void GetClearColour(Float32 (&rgba)[4]) const override
+    {
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    }
+    void SetSubPixelOffset(Float32, Float32) override {}
     bool SetBackgroundImage(cIKWBitmap*, bool) override { return true; }
+    cIKWBitmap* GetBackground(bool& worldAnchored) const override
+    {
+        worldAnchored = false;
+        return nullptr;
+    }
     bool IsBackingStoreEnabled() const override { return false; }
     void SetBackingStoreEnabled(bool) override {}
     void BeginExternalDrawing() override {}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The running city view as the camera of a city's region-view pictures: while a save makes
+// them, the view is turned to the region's angle and scale over the city's centre, eight frames
+// are rendered and read back with their edge masks, and the view is put back as it was.
+
+#include "region/VYRCityRegionImages.h"
+
+class cITRNTerrain;
+class cIVYR3DRender;
+class cVYRView3DWin;
+
+// Draws the mask frame over the frame just rendered: blue where the city's geometry stands,
+// white on the city's outermost ring of cells and cyan on the next, black elsewhere.
+void VYRDrawCityEdgeMask(cIVYR3DRender& render, const cITRNTerrain& terrain);
+
+class cVYRCityImageCapture final : public cIVYRCityImageCapture
+{
+public:
+    explicit cVYRCityImageCapture(cVYRView3DWin& view) : mView(view) {}
+
+    bool CaptureAndStorePictures(cIKWDBSegment* segment) override;
+    bool StoreDefaultPictures(cIKWDBSegment* segment) override;
+    bool IsAppForeground() override;
+    Uint64 GetMilliseconds() override;
+    void SleepMilliseconds(Uint32 milliseconds) override;
+
+private:
+    cVYRView3DWin& mView;
+};
