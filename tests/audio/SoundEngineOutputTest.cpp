@@ -68,11 +68,19 @@ protected:
         SoundEngineRunningTest::TearDown();
         PXSoundTestSwitch() = cPXSoundTestSwitch{};
     }
+    // Every pass is the test's: on a loaded machine the mixer thread may write a pass of
+    // silence before it is stopped, and the engine is then started afresh.
     Sint32 StartHeld(Uint8 software, Uint8 hardware = 0, std::vector<Uint16> classes = {36})
     {
-        const Sint32 started = Start(software, hardware, classes);
-        SoundEngineStopMixerThread();
-        return started;
+        for (int attempt = 0;; ++attempt)
+        {
+            const Sint32 started = Start(software, hardware, classes);
+            SoundEngineStopMixerThread();
+            if (started != kSoundEngineOK || gSndOutput.written == 0 || attempt == 20)
+                return started;
+            SoundEngineShutdown();
+            gSoundEngine.voiceOutput = nullptr;
+        }
     }
     Sint32 Load(const std::vector<Uint8>& bank)
     {
