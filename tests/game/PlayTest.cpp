@@ -6197,6 +6197,12 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.TrafficQueryTool()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n"
+            // The road in front of the homes' last column, which every trip of the street's
+            // homes crosses, as all of its jobs lie east of it, brought to the view's middle.
+            "while not io.open(\"road.go\") do coroutine.yield() end\n"
+            "vyrapp.SetViewTarget(\"cell\", 13, 19)\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"road_ready.bmp\", 0, 0, 64, 48)\n"
             // The grown homes' lots of two by two cells from column 4, each brought to the
             // view's middle when the shell asks.
             "for k = 1, " + std::to_string(kRouteHomes) + " do\n"
@@ -6225,8 +6231,13 @@ const sGameRunResult& TrafficQueryRun()
                    "; sleep 0.5; xdotool click 1; sleep 1.5\n"
                    "shoot unfolded\n"
                    // The busy road's own traffic.
+                   "touch \"$folder/road.go\"\n"
+                   "wait_file road_ready.bmp\n"
+                   "sleep 2\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
-                   "xdotool mousemove 300 380; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "xdotool mousemove 300 380; sleep 2\n"
+                   "shoot roadbefore\n"
+                   "xdotool click 1; sleep 2\n"
                    "shoot routes\n"
                    // The legend's toggle of the cars.
                    "xdotool mousemove " + std::to_string(kRouteLegendCarsX) + " " +
@@ -6330,7 +6341,7 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     sScreen before, routes;
-    ASSERT_TRUE(before.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_TRUE(before.Read(folder / "roadbefore.ppm")) << result.log;
     ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
     EXPECT_GT(RouteCarPixels(routes, before), 300u) << "no route lines along the road";
     ExpectCleanRun(result.log, result.errors);
@@ -6368,7 +6379,7 @@ TEST(PlayTest, TheTrafficQuerysLegendTogglesTheCarsRoutesOff)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     sScreen before, routes, off;
-    ASSERT_TRUE(before.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_TRUE(before.Read(folder / "roadbefore.ppm")) << result.log;
     ASSERT_TRUE(routes.Read(folder / "routes.ppm")) << result.log;
     ASSERT_TRUE(off.Read(folder / "nocars.ppm")) << result.log;
     ASSERT_GT(RouteCarPixels(routes, before), 300u) << "no route lines to switch off";
