@@ -1,5 +1,6 @@
 #include "gameui/cityview/cVYRCityImageCapture.h"
 
+#include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/VYRSystemHelpers.h"
 #include "app/cIVYRApp.h"
@@ -8,7 +9,6 @@
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
-#include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
@@ -42,14 +42,9 @@ constexpr Float32 kSampleOffsets[4][2] = {
 // The mask's full-frame quad lies just in front of the cleared depth, behind all of the city.
 constexpr Float32 kMaskDepth = 0.9775994f;
 constexpr Sint32 kColourVertexFormat = 1;
-constexpr Float32 kCellWorldSize = 16.0f;
 constexpr Sint32 kRingDepthOffset = 2;
 
-struct sColourVertex
-{
-    Float32 x, y, z;
-    Uint32 colour;
-};
+using sColourVertex = sVYRCityEdgeRings::sVertex;
 
 void _DeliverMessages()
 {
@@ -59,10 +54,7 @@ void _DeliverMessages()
 
 void _Send(Uint32 type)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    const cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (server && message)
-        server->Send(message.get());
+    VYRSendGameMessage(type, 0, 0, 0, 0, nullptr);
 }
 
 // One frame of the city as it stands, read back over the rectangle; null when it cannot be.
@@ -79,7 +71,41 @@ std::shared_ptr<cIKWPixelSurface> _ReadFrame(cIKWGDriverScreenCapture& capture,
 
 } // namespace
 
-void VYRDrawCityEdgeMask(cIVYR3DRender& render, const cITRNTerrain& terrain)
+sVYRCityEdgeRings VYRBuildCityEdgeRings(const cITRNTerrain& terrain)
+{
+    sVYRCityEdgeRings rings;
+    const Uint32 cellsX = terrain.GetCellCountX();
+    const Uint32 cellsZ = terrain.GetCellCountZ();
+    const Float32 cellSize = terrain.GetCellSize();
+    const Float32 sea = std::trunc(terrain.GetSeaLevel());
+    for (Uint32 cz = 0; cz < cellsZ; ++cz)
+        for (Uint32 cx = 0; cx < cellsX; ++cx)
+        {
+            const Uint32 colour = VYRCityEdgeRingColour(
+                VYRCityEdgeRing(static_cast<Sint32>(cx), static_cast<Sint32>(cz),
+                                static_cast<Sint32>(cellsX), static_cast<Sint32>(cellsZ)));
+            if (colour == 0)
+                continue;
+            // 16-bit indices: a batch ends well before they run out.
+            if (rings.batches.empty() || rings.batches.back().vertices.size() + 4 > 0xFFFF)
+                rings.batches.emplace_back();
+            sVYRCityEdgeRings::sBatch& batch = rings.batches.back();
+            const Uint16 base = static_cast<Uint16>(batch.vertices.size());
+            for (Uint32 corner = 0; corner < 4; ++corner)
+            {
+                const Uint32 i = cx + (corner & 1), j = cz + (corner >> 1);
+                const Float32 height = std::max(std::trunc(terrain.GetVertexAltitude(i, j)), sea);
+                batch.vertices.push_back({static_cast<Float32>(i) * cellSize, height,
+                                          static_cast<Float32>(j) * cellSize, colour});
+            }
+            const Uint16* quad = VYRCellQuadIndices(terrain.IsCellSplit(cx, cz));
+            for (Uint32 k = 0; k < 6; ++k)
+                batch.indices.push_back(static_cast<Uint16>(base + quad[k]));
+        }
+    return rings;
+}
+
+void VYRDrawCityEdgeMask(cIVYR3DRender& render, const sVYRCityEdgeRings& rings)
 {
     cIKWGDriver* driver = KWGetCurrentGraphicDriver();
     cVYRDrawContext* context = render.GetDrawContext();
@@ -118,45 +144,12 @@ void VYRDrawCityEdgeMask(cIVYR3DRender& render, const cITRNTerrain& terrain)
     // them so that they are not lost in its depth; what stands in front still hides them.
     context->SetDepthFunc(kKWGDriverCompare_LessOrEqual);
     context->SetDepthOffset(kRingDepthOffset);
-    const Uint32 cellsX = terrain.GetCellCountX();
-    const Uint32 cellsZ = terrain.GetCellCountZ();
-    const Float32 sea = std::trunc(terrain.GetSeaLevel());
-    std::vector<sColourVertex> vertices;
-    std::vector<Uint16> indices;
-    const auto flush = [&]
+    for (const sVYRCityEdgeRings::sBatch& batch : rings.batches)
     {
-        if (indices.empty())
-            return;
-        context->SetVertexStream(kColourVertexFormat, 0, vertices.data());
-        context->DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(indices.size()),
-                             indices.data());
-        vertices.clear();
-        indices.clear();
-    };
-    for (Uint32 cz = 0; cz < cellsZ; ++cz)
-        for (Uint32 cx = 0; cx < cellsX; ++cx)
-        {
-            const Uint32 colour = VYRCityEdgeRingColour(
-                VYRCityEdgeRing(static_cast<Sint32>(cx), static_cast<Sint32>(cz),
-                                static_cast<Sint32>(cellsX), static_cast<Sint32>(cellsZ)));
-            if (colour == 0)
-                continue;
-            // 16-bit indices: a batch ends well before they run out.
-            if (vertices.size() + 4 > 0xFFFF)
-                flush();
-            const Uint16 base = static_cast<Uint16>(vertices.size());
-            for (Uint32 corner = 0; corner < 4; ++corner)
-            {
-                const Uint32 i = cx + (corner & 1), j = cz + (corner >> 1);
-                const Float32 height = std::max(std::trunc(terrain.GetVertexAltitude(i, j)), sea);
-                vertices.push_back({static_cast<Float32>(i) * kCellWorldSize, height,
-                                    static_cast<Float32>(j) * kCellWorldSize, colour});
-            }
-            const Uint16* quad = VYRCellQuadIndices(terrain.IsCellSplit(cx, cz));
-            for (Uint32 k = 0; k < 6; ++k)
-                indices.push_back(static_cast<Uint16>(base + quad[k]));
-        }
-    flush();
+        context->SetVertexStream(kColourVertexFormat, 0, batch.vertices.data());
+        context->DrawIndexed(kKWGDriverPrimitive_Triangles,
+                             static_cast<Uint32>(batch.indices.size()), batch.indices.data());
+    }
     context->SetDepthOffset(0);
 }
 
@@ -219,6 +212,7 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
         VYRGetCaptureRect(static_cast<Sint32>(width), static_cast<Sint32>(height),
                           VYRCityImageSizeIndex(static_cast<Sint32>(terrain->GetCellCountX())),
                           rect);
+        const sVYRCityEdgeRings rings = VYRBuildCityEdgeRings(*terrain);
         for (; result && sets < 2; ++sets)
         {
             if (sets == 1)
@@ -232,7 +226,7 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
                 render->RedrawAll();
                 render->Draw();
                 samples[sets][0][k] = _ReadFrame(*capture, rect);
-                VYRDrawCityEdgeMask(*render, *terrain);
+                VYRDrawCityEdgeMask(*render, rings);
                 samples[sets][1][k] = _ReadFrame(*capture, rect);
                 result = samples[sets][0][k] && samples[sets][1][k];
             }

@@ -6,13 +6,34 @@
 
 #include "region/VYRCityRegionImages.h"
 
+#include <vector>
+
 class cITRNTerrain;
 class cIVYR3DRender;
 class cVYRView3DWin;
 
+// The ground of the city's two outermost rings of cells, coloured as the mask draws them, in
+// batches that 16-bit indices can address.
+struct sVYRCityEdgeRings
+{
+    struct sVertex
+    {
+        Float32 x, y, z;
+        Uint32 colour;
+    };
+    struct sBatch
+    {
+        std::vector<sVertex> vertices;
+        std::vector<Uint16> indices;
+    };
+    std::vector<sBatch> batches;
+};
+
+sVYRCityEdgeRings VYRBuildCityEdgeRings(const cITRNTerrain& terrain);
+
 // Draws the mask frame over the frame just rendered: blue where the city's geometry stands,
 // white on the city's outermost ring of cells and cyan on the next, black elsewhere.
-void VYRDrawCityEdgeMask(cIVYR3DRender& render, const cITRNTerrain& terrain);
+void VYRDrawCityEdgeMask(cIVYR3DRender& render, const sVYRCityEdgeRings& rings);
 
 class cVYRCityImageCapture final : public cIVYRCityImageCapture
 {
