@@ -612,11 +612,10 @@ bool cVYRConstructionOccupant::DrawScaffold(cVYRDrawContext& context, Uint32 pas
     if (sScaffold* scaffold = mpScaffold.get())
     {
         // Only the third wall drawn, and the plate, are culled by their facing.
-        // Waits for render/: the draw context's texture scale, 1 for the first two walls drawn
-        // and -1 for the others, the plate and the planks, and 0 again at the end.
         const std::array<Uint8, 4> order = GetWallOrder(static_cast<Uint32>(context.rotation));
         for (Uint32 i = 0; i < order.size(); ++i)
         {
+            context.SetTextureScale(i < 2 ? 1 : -1);
             const sTexturedVertex(&wall)[4] = scaffold->walls[order[i]];
             context.BindTexture(mpDrawable->Name(i, zoom), 0);
             context.SetTextureAddressing(kScaffoldRepeat, kScaffoldRepeat, 0);
@@ -636,6 +635,7 @@ bool cVYRConstructionOccupant::DrawScaffold(cVYRDrawContext& context, Uint32 pas
         context.SetTexturing(false, 0);
         context.DrawArrays(kKWGDriverPrimitive_Quads, kScaffoldColouredFormat, 80, scaffold->posts);
         context.SetTexturing(true, 0);
+        context.SetTextureScale(0);
     }
     if (mpDrawable->craneColumn && mSchedule.stage <= 2)
     {

@@ -597,7 +597,7 @@ bool cVYRSignpostOccupant::Draw(cVYRDrawContext& context, Uint32)
     context.SetTexturing(true, 0);
 
     context.OverrideAmbientColour(kSignTextAmbient);
-    // Waits for render/: the draw context's texture scale mode 1 for the text, 0 after the frame.
+    context.SetTextureScale(1);
     for (size_t i = 0; i < mTextBlocks.size() && 4 * i + 4 <= mTextQuads.size(); ++i)
     {
         context.BindTexture(SignTextureName(mTextBlocks[i]->GetTexture()), 0);
@@ -619,6 +619,7 @@ bool cVYRSignpostOccupant::Draw(cVYRDrawContext& context, Uint32)
         context.DrawArrays(kKWGDriverPrimitive_TriangleFan, kSignTexturedFormat, 4,
                            mFrameQuads[piece]);
     }
+    context.SetTextureScale(0);
     return true;
 }
 

@@ -108,6 +108,11 @@ public:
     void GetModelViewMatrix(Float32 (&out)[16]) const;
     void SetDepthOffset(Sint32 level);
     Sint32 GetDepthOffset() const { return mDepthOffsetLevel; }
+    // The texture scale setting that overlays and occupants set and restore around their
+    // drawing. The view keeps no texture scale of its own to scale it by, so a setting loads
+    // no texture matrix: coordinates stay as the callers give them.
+    void SetTextureScale(Sint32 value) { mTextureScale = value; }
+    Sint32 GetTextureScale() const { return mTextureScale; }
 
     // Lighting, opacity, fog.
     void SetLighting(bool on);
@@ -213,6 +218,7 @@ private:
     Float32 mFogStart;
     Float32 mFogEnd;
     Sint32 mDepthOffsetLevel = 0;
+    Sint32 mTextureScale = 0;
     cVYRTextureCombine mCombineA;
     cVYRDrawStateBits mPresetB;
     cVYRTextureCombine mCombineB;

@@ -116,11 +116,13 @@ bool cVYRCellOverlay::Draw(cVYRDrawContext& context)
 {
     if (mPaths.empty())
         return true;
-    // Waits for render/context/: remember the texture scale, set 15, and restore it at the end.
+    const Sint32 textureScale = context.GetTextureScale();
+    context.SetTextureScale(15);
     context.FetchViewTransform();
     context.SetModelTransform(cVYRModelTransform());
     for (const sPath& path : mPaths)
         _DrawPath(context, path);
+    context.SetTextureScale(textureScale);
     return true;
 }
 

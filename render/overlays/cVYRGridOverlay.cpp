@@ -108,7 +108,8 @@ bool cVYRGridOverlay::Draw(cVYRDrawContext& context)
 {
     if (mCells.empty())
         return true;
-    // Waits for render/context/: remember the texture scale, set 4, and restore it at the end.
+    const Sint32 textureScale = context.GetTextureScale();
+    context.SetTextureScale(4);
     context.FetchViewTransform();
     context.ApplyDrawState(mDrawState);
     context.SetModelTransform(cVYRModelTransform());
@@ -120,6 +121,7 @@ bool cVYRGridOverlay::Draw(cVYRDrawContext& context)
         _DrawCells(context, true);
         context.SetLineDrawing(false);
     }
+    context.SetTextureScale(textureScale);
     return true;
 }
 

@@ -26,6 +26,8 @@ public:
         Sint32 format;
         std::vector<Uint16> indices;
         std::vector<Uint8> vertices;
+        // The draw context's texture scale setting at the draw.
+        Sint32 textureScale = 0;
     };
     void SetVertexArray(Sint32 vertexFormat, Uint32 stride, const void* vertices) override
     {
@@ -42,6 +44,7 @@ public:
         const Uint32 used = count ? *std::max_element(first, first + count) + 1u : 0u;
         draw.vertices.assign(mpVertices, mpVertices + used * Stride());
         draws.push_back(std::move(draw));
+        _NoteScale();
     }
     void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
     {
@@ -50,12 +53,19 @@ public:
                          mFormat,
                          {},
                          {mpVertices + first * Stride(), mpVertices + (first + count) * Stride()}});
+        _NoteScale();
     }
     Uint32 Stride() const { return mFormat == 10 ? 24 : 16; }
 
     std::vector<sDraw> draws;
+    const cVYRDrawContext* context = nullptr;
 
 private:
+    void _NoteScale()
+    {
+        if (context)
+            draws.back().textureScale = context->GetTextureScale();
+    }
     Sint32 mFormat = 0;
     const Uint8* mpVertices = nullptr;
 };
@@ -104,6 +114,7 @@ protected:
         KWSetApplication(static_cast<cIVYRApp*>(&app));
         VYRSetCurrent3DRender(&scene);
         context.SetDriver(&driver);
+        driver.context = &context;
         context.SetRenderSettings(&settings);
         context.Init();
     }
@@ -267,6 +278,33 @@ TEST_F(OverlayTest, AnOutlinedGridDrawsItsCellsAgainAsLinesUnlessOpaqueIsPreferr
     ASSERT_EQ(driver.draws.size(), 1u) << "no outline when opaque drawing is preferred";
     EXPECT_EQ(driver.draws[0].primitive, static_cast<Uint32>(kKWGDriverPrimitive_Triangles));
     settings.SetBool(cIVYRRenderSettings::kPreferOpaque, false);
+}
+
+TEST_F(OverlayTest, OverlaysDrawWithTheirTextureScaleAndGiveBackTheOneTheyFound)
+{
+    cKWRefPtr<cVYRGridOverlay> grid{new cVYRGridOverlay()};
+    grid->AddCell(1, 1);
+    grid->SetOutlineColour({0.0f, 0.0f, 1.0f, 1.0f});
+    cKWRefPtr<cVYRCellOverlay> paths{new cVYRCellOverlay()};
+    paths->BeginPath(0xff000001, 2.0f, 0);
+    paths->AddPoint({0, 0, 0});
+    paths->AddPoint({10, 0, 0});
+    const struct
+    {
+        cIVYRRenderLayer* overlay;
+        Sint32 scale;
+    } cases[] = {{grid.get(), 4}, {paths.get(), 15}};
+    for (const auto& c : cases)
+    {
+        driver.draws.clear();
+        context.SetTextureScale(-1);
+        c.overlay->Draw(context);
+        ASSERT_FALSE(driver.draws.empty());
+        for (const cOverlayCaptureDriver::sDraw& draw : driver.draws)
+            EXPECT_EQ(draw.textureScale, c.scale);
+        EXPECT_EQ(context.GetTextureScale(), -1) << "the setting found is given back";
+    }
+    context.SetTextureScale(0);
 }
 
 TEST_F(OverlayTest, GridBuildsItsStateOnlyWithARenderer)
