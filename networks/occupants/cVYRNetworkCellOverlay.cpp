@@ -4,8 +4,10 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRNetworkOccupantFilter.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -28,6 +30,28 @@ constexpr VYRDrawStateArgs kCellOverlayDrawStates[cVYRNetworkCellOverlay::kDrawS
 constexpr Uint32 kCellOverlaySettingFlag = 4;
 
 constexpr Uint8 kCellOverlayStageParams[8] = {2, 0, 3, 1, 1, 0, 3, 1};
+
+constexpr Uint32 kCellOverlayVertexFormat = 10;
+constexpr Uint16 kCellOverlayQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+// The second pass's depth offset, handed to the projection as it is.
+constexpr Float32 kCellOverlaySecondPassOffset = 0.2f;
+constexpr Sint32 kCellOverlayTextureScale = 4;
+
+Uint32 _Field(Sint32 value)
+{
+    return value < 0 ? cVYRDrawStateBits::kDontCare : static_cast<Uint32>(value);
+}
+
+// No face culling, as for the network pieces: the quads' corners run the other way round for
+// the city view's camera, so culled quads were never seen.
+cVYRDrawStateBits _StateBits(const VYRDrawStateArgs& args)
+{
+    return cVYRDrawStateBits(args.flags[0] != 0, args.flags[1] != 0, args.flags[2] != 0,
+                             args.flags[3] != 0, args.flags[4] != 0, args.flags[5], false,
+                             _Field(args.fields[0]), _Field(args.fields[1]), _Field(args.fields[2]),
+                             _Field(args.fields[3]), args.bias, _Field(args.lastFields[0]),
+                             _Field(args.lastFields[1]));
+}
 
 } // namespace
 
@@ -71,6 +95,7 @@ bool cVYRNetworkCellOverlay::Init()
         {
             mDrawStates[i] = kCellOverlayDrawStates[i];
             mDrawStates[i].flags[kCellOverlaySettingFlag] = overlaySetting ? 0 : 1;
+            mStateBits[i] = _StateBits(mDrawStates[i]);
         }
         std::copy(std::begin(kCellOverlayStageParams), std::end(kCellOverlayStageParams),
                   mStageParams);
@@ -140,13 +165,41 @@ void cVYRNetworkCellOverlay::Clear()
     mTexturedQuads.clear();
 }
 
-bool cVYRNetworkCellOverlay::Draw(cVYRDrawContext*)
+bool cVYRNetworkCellOverlay::Draw(cVYRDrawContext* context)
 {
-    // Waits for render/: keep the context's mode and set mode 4 with an identity transform;
-    // in pass 0 with the offset off and pass 1 with offset 0.2, the plain quads with plain
-    // state p (format 10, indices 0, 1, 2, 0, 2, 3), then the textured quads with textured
-    // state p, stages (2, 2, 0), the stage parameters and each quad's texture bound; then the
-    // offset off and the mode restored.
+    // The states are built only with a view; a context without a driver draws nothing.
+    if (!context || !context->GetDriver() || !mSurfaceFilter ||
+        (mPlainQuads.empty() && mTexturedQuads.empty()))
+        return true;
+    const Sint32 textureScale = context->GetTextureScale();
+    context->SetTextureScale(kCellOverlayTextureScale);
+    context->FetchViewTransform();
+    context->SetModelTransform(cVYRModelTransform());
+    // The first pass draws the quads where they lie in front, the second, a little offset,
+    // the parts that the ground or what stands on it hides.
+    for (Uint32 pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 0)
+            context->SetDepthOffset(0);
+        else
+            context->SetDepthOffsetValue(kCellOverlaySecondPassOffset);
+        context->ApplyDrawState(mStateBits[pass]);
+        for (const auto& [key, quad] : mPlainQuads)
+        {
+            context->SetVertexStream(kCellOverlayVertexFormat, 0, quad.vertices);
+            context->DrawIndexed(kKWGDriverPrimitive_Triangles, 6, kCellOverlayQuadIndices);
+        }
+        context->ApplyDrawState(mStateBits[2 + pass]);
+        for (const auto& [key, textured] : mTexturedQuads)
+        {
+            const cVYRTexture* texture = textured.texture.get();
+            context->BindTexture(texture->nameCount > 0 ? texture->names[0] : 0, 0);
+            context->SetVertexStream(kCellOverlayVertexFormat, 0, textured.quad.vertices);
+            context->DrawIndexed(kKWGDriverPrimitive_Triangles, 6, kCellOverlayQuadIndices);
+        }
+    }
+    context->SetDepthOffset(0);
+    context->SetTextureScale(textureScale);
     return true;
 }
 

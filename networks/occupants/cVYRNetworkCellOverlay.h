@@ -2,6 +2,7 @@
 
 #include "render/cIVYRRenderLayer.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawStateBits.h"
 
 #include "networks/cIVYRNetworkOccupant.h"
 #include "util/cKWRefCount.h"
@@ -105,6 +106,7 @@ private:
     tPlainQuads mPlainQuads;
     tTexturedQuads mTexturedQuads;
     VYRDrawStateArgs mDrawStates[kDrawStateCount] = {};
+    cVYRDrawStateBits mStateBits[kDrawStateCount];
     Uint8 mStageParams[8] = {};
     bool mbInitialized = false;
 };

@@ -690,6 +690,15 @@ void cVYRDrawContext::SetDepthOffset(Sint32 level)
     _LoadProjection();
 }
 
+void cVYRDrawContext::SetDepthOffsetValue(Float32 offset)
+{
+    mDepthOffsetLevel = kDepthOffsetByValue;
+    if (!mpProjection || !mpDriver)
+        return;
+    mpProjection->SetDepthOffset(offset);
+    _LoadProjection();
+}
+
 // Lighting, opacity, fog.
 
 void cVYRDrawContext::_SetAmbient(Float32 r, Float32 g, Float32 b)

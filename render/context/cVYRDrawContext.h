@@ -108,6 +108,10 @@ public:
     void GetModelViewMatrix(Float32 (&out)[16]) const;
     void SetDepthOffset(Sint32 level);
     Sint32 GetDepthOffset() const { return mDepthOffsetLevel; }
+    // An offset handed to the view projection as it is, not by level; until the next level is
+    // set, the level reads kDepthOffsetByValue.
+    void SetDepthOffsetValue(Float32 offset);
+    static constexpr Sint32 kDepthOffsetByValue = -0x7fffffff - 1;
     // The texture scale setting that overlays and occupants set and restore around their
     // drawing. The view keeps no texture scale of its own to scale it by, so a setting loads
     // no texture matrix: coordinates stay as the callers give them.

@@ -533,6 +533,20 @@ TEST_F(DrawContext, DepthOffsetShiftsTheProjectionByTheSetting)
     EXPECT_NE(driver.matrices.back(), before);
     context.SetDepthOffset(0);
     EXPECT_EQ(driver.matrices.back(), before);
+
+    // An offset given as it is: level 2 of setting 3 is the value 6.
+    context.SetDepthOffset(2);
+    const std::vector<float> byLevel = driver.matrices.back();
+    context.SetDepthOffsetValue(6.0f);
+    EXPECT_EQ(driver.matrices.back(), byLevel);
+    EXPECT_EQ(context.GetDepthOffset(), cVYRDrawContext::kDepthOffsetByValue);
+    driver.Take();
+    context.SetDepthOffset(2);
+    EXPECT_FALSE(driver.Take().empty()) << "a level after a value is loaded again";
+    context.SetDepthOffsetValue(0.2f);
+    EXPECT_NE(driver.matrices.back(), byLevel);
+    context.SetDepthOffset(0);
+    EXPECT_EQ(driver.matrices.back(), before) << "level 0 takes the value away";
 }
 
 TEST_F(DrawContext, TintsWithAPaletteColour)

@@ -2,6 +2,7 @@
 #include "tests/render/LightingFixture.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "render/VYRCurrentView.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
@@ -102,4 +103,26 @@ TEST_F(OverlayPixels, APathRibbonCoversItsWidth)
     EXPECT_EQ(At(image, 12, 30), 0x00ff00u);
     EXPECT_EQ(At(image, 32, 40), 0u) << "beyond its half width";
     EXPECT_EQ(At(image, 4, 32), 0u) << "before its start";
+}
+
+TEST_F(OverlayPixels, ThePlannedNetworksCellQuadsShowInTheirColour)
+{
+    cKWRefPtr<cVYRNetworkCellOverlay> cells{new cVYRNetworkCellOverlay()};
+    ASSERT_TRUE(cells->Init());
+    cells->AddPlainQuad(1, 1, 0xffff0000, nullptr, 0.0f, true);
+    cells->AddPlainQuad(2, 2, 0xff0000ff, nullptr, 0.5f, true);
+    context.SetTextureScale(7);
+    context.SetDepthOffset(1);
+    EXPECT_TRUE(cells->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    const cKWRefPtr<cIKWBitmap> image = Capture();
+    ASSERT_TRUE(image);
+    // Cell (x, z) covers the pixels 16x to 16x + 16 across and 16z to 16z + 16 in the image.
+    EXPECT_EQ(At(image, 24, 24), 0xff0000u) << "the first cell in its colour";
+    EXPECT_EQ(At(image, 40, 40), 0x0000ffu) << "the second, raised by its offset";
+    EXPECT_EQ(At(image, 40, 24), 0u) << "no cell of the plan";
+    EXPECT_EQ(At(image, 8, 56), 0u);
+    EXPECT_EQ(context.GetTextureScale(), 7) << "the texture scale setting is given back";
+    EXPECT_EQ(context.GetDepthOffset(), 0) << "the depth offset is off afterwards";
+    cells->Shutdown();
 }
