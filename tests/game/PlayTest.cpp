@@ -2564,14 +2564,17 @@ constexpr Uint32 kConnectionOkX = 434, kConnectionOkY = 248;
 // finds the road's piece on the edge.
 constexpr Uint32 kEdgeDragX = 420, kEdgeDragY = 240, kEdgeOffX = 8;
 constexpr Uint32 kEdgeRoadX = 165, kEdgeRoadY = 168;
+// A stretch of the drag's line, halfway along it.
+constexpr Uint32 kPlannedRoadBox[4] = {290, 190, 330, 205};
 
 struct sEdgeQueryPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
-    // The view before; the question; the road built; the connection's dialog; closed by OK.
-    sScreen before, question, built, dialog, closed;
+    // The view before; the road planned while the button is held; the question; the road
+    // built; the connection's dialog; closed by OK.
+    sScreen before, dragging, question, built, dialog, closed;
     bool read = false;
     std::vector<std::string> snapshots;
 };
@@ -2615,7 +2618,7 @@ sEdgeQueryPlay& EdgeQueryPlay()
                    std::to_string(kEdgeDragX - kEdgeOffX) + "); do xdotool mousemove $((" +
                    std::to_string(kEdgeDragX) + " - i)) $((" + std::to_string(kEdgeDragY) +
                    " - i * 27 / 96)); sleep 0.02; done\n"
-                   "sleep 0.5; xdotool mouseup 1\n"
+                   "sleep 1; shoot dragging; xdotool mouseup 1\n"
                    "wait_for question " +
                    std::to_string(kQuestionX) + " " + std::to_string(kQuestionY) + " " +
                    Hex(kQuestionFill) + " !=\nsleep 1; shoot question\n" +
@@ -2640,6 +2643,7 @@ sEdgeQueryPlay& EdgeQueryPlay()
         const fs::path& folder = ran.folder;
         result.read = true;
         for (const auto& [shot, name] : {std::pair{&result.before, "before"},
+                                         {&result.dragging, "dragging"},
                                          {&result.question, "question"},
                                          {&result.built, "built"},
                                          {&result.dialog, "dialog"},
@@ -2656,11 +2660,11 @@ const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
 
 } // namespace
 
-// A road dragged by the pointer off the city's west edge asks whether to join the neighbour,
-// and Yes builds it; a query click on its piece on the edge then opens the road connection's
-// dialog from the data set's layout, naming what lies beyond the edge where the layout has a
-// dash (no city is founded beyond it in the region, so the text says there is no neighbour
-// city), and its OK button closes it.
+// A road dragged by the pointer off the city's west edge shows the planned road while the
+// button is held, asks whether to join the neighbour, and Yes builds it; a query click on its piece
+// on the edge then opens the road connection's dialog from the data set's layout, naming what lies
+// beyond the edge where the layout has a dash (no city is founded beyond it in the region, so the
+// text says there is no neighbour city), and its OK button closes it.
 TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
 {
     sEdgeQueryPlay& play = EdgeQueryPlay();
@@ -2668,6 +2672,18 @@ TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    // While the button is held, the planned road lies along the drag in the plan's brown over
+    // the grass: where the grass was green, red now comes up to green or past it.
+    Uint32 planned = 0;
+    for (Uint32 y = kPlannedRoadBox[1]; y < kPlannedRoadBox[3]; ++y)
+        for (Uint32 x = kPlannedRoadBox[0]; x < kPlannedRoadBox[2]; ++x)
+        {
+            const Uint32 was = play.before.At(x, y), now = play.dragging.At(x, y);
+            planned += (was >> 8 & 0xff) > (was >> 16) && (now >> 16) >= (now >> 8 & 0xff);
+        }
+    EXPECT_GT(planned, (kPlannedRoadBox[2] - kPlannedRoadBox[0]) *
+                           (kPlannedRoadBox[3] - kPlannedRoadBox[1]) / 2)
+        << "the planned road along the drag";
     EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
         << "the question " << std::hex << play.question.At(kQuestionX, kQuestionY);
     EXPECT_NE(play.built.At(kQuestionX, kQuestionY), kQuestionFill) << "Yes answers it";
