@@ -6,12 +6,29 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "resdb/VYRStreamHelpers.h"
 
 namespace
 {
 
 constexpr Uint64 kUndergroundStoredVertexBytes = 24;
+
+// Position, colour and one texture coordinate: the 24 bytes of a network vertex.
+constexpr Uint32 kUndergroundVertexFormat = 10;
+static_assert(sizeof(VYRNetworkVertex) == 24);
+
+const cVYRDrawStateBits& UndergroundDrawState(Uint32 which)
+{
+    constexpr Uint32 kNone = cVYRDrawStateBits::kDontCare;
+    static const cVYRDrawStateBits kCap{true, true,  true,  false, false, 1, false,
+                                        3,    kNone, kNone, kNone, -1.0f, 1, kNone};
+    static const cVYRDrawStateBits kExtra{true, true, true, false, true,  0, false,
+                                          3,    4,    5,    kNone, -1.0f, 1, kNone};
+    return which == 1 ? kCap : which == 2 ? cVYRDrawStateBits::BlendedTextured() : kExtra;
+}
 
 } // namespace
 
@@ -71,4 +88,26 @@ void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data)
     message->SetData(3, occupant->GetOccupantType());
     message->SetData(4, data);
     server->Post(message, false);
+}
+
+void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
+                            Uint32 primitive, const VYRUndergroundVertexList& list,
+                            bool throughGround, Uint32 wrap, Uint32 minFilter)
+{
+    context.FetchViewTransform();
+    cVYRDrawStateBits bits = UndergroundDrawState(state);
+    if (throughGround)
+    {
+        bits.value &= ~cVYRDrawStateBits::kDepthTest;
+        bits.mask |= cVYRDrawStateBits::kDepthTest;
+    }
+    context.ApplyDrawState(bits);
+    if (texture)
+    {
+        context.BindTexture(texture->nameCount > 0 ? texture->names[0] : 0, 0);
+        context.SetTextureAddressing(wrap, wrap, 0);
+        context.SetTextureFiltering(1, minFilter, 0);
+    }
+    context.DrawArrays(primitive, kUndergroundVertexFormat, static_cast<Uint32>(list.size()),
+                       list.data());
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 class cIVYROccupant;
+class cVYRDrawContext;
+struct cVYRTexture;
 
 using VYRUndergroundVertexList = std::vector<VYRNetworkVertex>;
 
@@ -33,3 +35,11 @@ inline VYRNetworkVertex VYRMakeUndergroundVertex(Float32 x, Float32 y, Float32 z
 // After the occupant's own insert or remove message, the buried layers' twin of it, so that the
 // pieces and connections of a cell learn of each other.
 void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data);
+
+// A list in format 10, drawn in one of the buried layers' draw states: 1 the opaque textured
+// surfaces, 2 the blended tubes, 3 the untextured highlight. A texture, when given, goes on unit
+// 0 with the wrap mode on both axes (2 clamped to its edges, 3 repeated) and the minification
+// filter (1 linear, 7 mip-mapped). Seen through the ground, the list is drawn over it.
+void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
+                            Uint32 primitive, const VYRUndergroundVertexList& list,
+                            bool throughGround, Uint32 wrap = 2, Uint32 minFilter = 7);

@@ -11,12 +11,16 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "networks/underground/VYRUndergroundResources.h"
 #include "networks/underground/cVYRUndergroundOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -41,6 +45,11 @@ constexpr Uint32 kConnectionWallEdges[4][2] = {{1, 0}, {0, 3}, {3, 2}, {2, 1}};
 constexpr Uint32 kConnectionHighlightCorners[4] = {1, 0, 2, 3};
 constexpr Float32 kConnectionWallTextureSpan = 16.0f;
 constexpr Uint8 kConnectionQuadAlpha = 0xff;
+// The texture settings of the pit and the shaft, and the shaft's colours: 0 red, 1 white.
+constexpr Uint32 kConnectionClampToEdge = 2;
+constexpr Uint32 kConnectionRepeat = 3;
+constexpr Uint32 kConnectionLinear = 1;
+constexpr Float32 kConnectionShaftColours[2][3] = {{0.8f, 0.23f, 0.23f}, {1.0f, 1.0f, 1.0f}};
 
 struct sConnectionClassState
 {
@@ -69,7 +78,7 @@ bool cVYRUndergroundConnectionOccupant::QueryInterface(Uint32 iid, void** out)
     else if (iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
     else
-        return cVYROccupant::QueryInterface(iid, out);
+        return cVYROccupant::QueryInterface(iid, out) || cVYRModelOwner::QueryInterface(iid, out);
     AddRef();
     return true;
 }
@@ -195,6 +204,7 @@ void cVYRUndergroundConnectionOccupant::_LaySegment(Sint32 x, Sint32 z)
 
 bool cVYRUndergroundConnectionOccupant::Shutdown()
 {
+    _JoinRenderer(false);
     for (cVYRTexture** texture : {&mpWallTexture, &mpFloorTexture, &mpShaftTexture})
         VYRReleaseUndergroundTexture(*texture);
     for (VYRUndergroundVertexList& wall : mWalls)
@@ -249,7 +259,46 @@ void cVYRUndergroundConnectionOccupant::GetBoundingBox(Float32 (&minimum)[3],
 void cVYRUndergroundConnectionOccupant::PostOccupantMessage(Uint32 type, Uint32 data)
 {
     cVYROccupant::PostOccupantMessage(type, data);
+    if (type == kVYRMessageInsertOccupant)
+        _JoinRenderer(true);
+    else if (type == kVYRMessageRemoveOccupant)
+        _JoinRenderer(false);
     VYRPostUndergroundTwin(this, type, data);
+}
+
+void cVYRUndergroundConnectionOccupant::_JoinRenderer(bool join)
+{
+    if (join == mbInRenderer)
+        return;
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    if (!renderer)
+        return;
+    auto* drawable = static_cast<cIVYRModelDrawable*>(this);
+    if (join)
+        mbInRenderer = renderer->AddRenderObject(drawable);
+    else
+    {
+        renderer->RemoveRenderObject(drawable);
+        mbInRenderer = false;
+    }
+}
+
+void cVYRUndergroundConnectionOccupant::GetLocalBounds(Float32 (&box)[6]) const
+{
+    GetWorldBounds(box);
+}
+
+void cVYRUndergroundConnectionOccupant::GetWorldBounds(Float32 (&box)[6]) const
+{
+    // The shaft reaches below the pit, down to the network.
+    Float32 minimum[3], maximum[3];
+    ComputeBounds(minimum, maximum);
+    for (const VYRNetworkVertex& point : mShaft)
+    {
+        minimum[1] = std::min(minimum[1], point.y);
+        maximum[1] = std::max(maximum[1], point.y);
+    }
+    JoinBounds(minimum, maximum, box);
 }
 
 void cVYRUndergroundConnectionOccupant::_MarkGeometryChanged()
@@ -258,7 +307,8 @@ void cVYRUndergroundConnectionOccupant::_MarkGeometryChanged()
         return;
     mbGeometryDirty = true;
     ComputeBounds(mBoundsMin, mBoundsMax);
-    // Waits for render/: while registered with the 3D renderer, tell it the drawable changed.
+    if (cIVYR3DRender* renderer = mbInRenderer ? VYRGetCurrent3DRender() : nullptr)
+        renderer->ChangeRenderObject(static_cast<cIVYRModelDrawable*>(this), 3);
 }
 
 void cVYRUndergroundConnectionOccupant::SetHighlight(Uint8 value, bool)
@@ -485,18 +535,54 @@ void cVYRUndergroundConnectionOccupant::_BuildFloor()
     _MarkGeometryChanged();
 }
 
-Uint32 cVYRUndergroundConnectionOccupant::DrawPass(Uint32 passKind, bool highlight)
+bool cVYRUndergroundConnectionOccupant::Draw(cVYRDrawContext& context, Uint32 highlight)
+{
+    // Only the underground view shows what lies below the ground, and it shows it through the
+    // ground, as it does the pieces.
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (!terrain || !terrain->IsUndergroundView())
+        return true;
+    if (DrawPass(context.subPass, highlight != 0, &context) == kDrawGroundDone)
+        context.RequestDrawAgain();
+    return true;
+}
+
+Uint32 cVYRUndergroundConnectionOccupant::DrawPass(Uint32 passKind, bool highlight,
+                                                   cVYRDrawContext* context)
 {
     if (mbGeometryDirty)
         RebuildGeometry();
     if (highlight)
-        // Waits for render/: draw the highlight quad as a strip with draw state 3.
+    {
+        if (context && !mHighlight.empty())
+            VYRDrawUndergroundList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip,
+                                   mHighlight, true);
         return kDrawDone;
+    }
     if (passKind == 0)
-        // Waits for render/: draw the floor and the walls as fans with draw state 1.
+    {
+        if (context && mpFloorTexture && !mFloor.empty())
+            VYRDrawUndergroundList(*context, 1, mpFloorTexture, kKWGDriverPrimitive_TriangleFan,
+                                   mFloor, true, kConnectionClampToEdge, kConnectionLinear);
+        if (context && mpWallTexture)
+            for (Uint32 i = 0; i < mWallCount && i < kMaxWalls; ++i)
+                if (!mWalls[i].empty())
+                    VYRDrawUndergroundList(*context, 1, mpWallTexture,
+                                           kKWGDriverPrimitive_TriangleFan, mWalls[i], true,
+                                           kConnectionClampToEdge, kConnectionLinear);
         return kDrawGroundDone;
-    // Waits for render/: in the shaft pass, draw the shaft in the colour of the colour index and
-    // the two models at the top and bottom heights.
+    }
+    if (context)
+    {
+        context->OverrideAmbientColour(kConnectionShaftColours[mColourIndex == 0 ? 0 : 1]);
+        // Waits for render/context/: a style that textures by index draws its shaft as quads,
+        // each lit by its own normal through the light vector; until then as one strip.
+        if (mpShaftTexture && !mShaft.empty())
+            VYRDrawUndergroundList(*context, 1, mpShaftTexture, kKWGDriverPrimitive_TriangleStrip,
+                                   mShaft, true, kConnectionRepeat, kConnectionLinear);
+        // Waits for render/models/: the top and bottom models' parts with the model matrix.
+        context->RestoreAmbientColour();
+    }
     mbGeometryDirty = false;
     return kDrawDone;
 }

@@ -3,6 +3,7 @@
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "networks/underground/VYRUndergroundVertexList.h"
+#include "render/models/cVYRModelOwner.h"
 #include "util/cKWRefPtr.h"
 
 class cVYRUndergroundOccupant;
@@ -34,8 +35,11 @@ struct cVYRConnectionStyle
 // Where a building stands on a buried network: a shaft from the building's ground down to the
 // network with a model at each end and, while no piece lies on its cell, an open pit. Made next
 // to pieces of its network, it lays a segment to each of them. It follows the pieces of its cell
-// and its building through their messages, and goes with its building.
-class cVYRUndergroundConnectionOccupant : public cVYROccupant, public cIKWMessageTarget
+// and its building through their messages, and goes with its building. It stays with the
+// renderer while it is in the city and draws itself only in the underground view.
+class cVYRUndergroundConnectionOccupant : public cVYROccupant,
+                                          public cIKWMessageTarget,
+                                          public cVYRModelOwner
 {
 public:
     static constexpr Uint16 kVersion = 2;
@@ -77,8 +81,19 @@ public:
     void GetEndFlags(Uint8* end0, Uint8* end1, Uint8* end2) const;
     // The shaft, its models, the pit's walls and floor, made again for the current view.
     void RebuildGeometry();
-    // One draw pass; stale geometry is made again first.
-    Uint32 DrawPass(Uint32 passKind, bool highlight);
+    // One draw pass; stale geometry is made again first. Without a context only the
+    // geometry is made.
+    Uint32 DrawPass(Uint32 passKind, bool highlight, cVYRDrawContext* context = nullptr);
+
+    // The drawable: the bounds of the pit and the shaft, in the world's space.
+    void GetLocalBounds(Float32 (&box)[6]) const override;
+    void GetWorldBounds(Float32 (&box)[6]) const override;
+    void GetFirstTextureID(Uint32& out) const override
+    {
+        out = kVYRUndergroundConnectionOccupantCID;
+    }
+    bool Draw(cVYRDrawContext& context, Uint32 highlight) override;
+    bool IsInRenderer() const { return mbInRenderer; }
 
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
@@ -105,6 +120,7 @@ protected:
 
 private:
     void _Listen(bool on);
+    void _JoinRenderer(bool join);
     void _MarkGeometryChanged();
     void _BuildShaft();
     void _BuildWalls();
@@ -142,4 +158,5 @@ private:
     Uint32 mConnectionClassId = 0;
     bool mbLoaded = false;
     bool mbListening = false;
+    bool mbInRenderer = false;
 };

@@ -873,55 +873,6 @@ Uint32 cVYRUndergroundOccupant::GetDrawKey() const
                : kVYRUndergroundOccupantIID;
 }
 
-namespace
-{
-
-// Position, colour and one texture coordinate: the 24 bytes of a network vertex.
-constexpr Uint32 kUndergroundVertexFormat = 10;
-static_assert(sizeof(VYRNetworkVertex) == 24);
-
-// The buried pieces' draw states: 1 the cap and walls, 2 the blended tubes, 3 the untextured
-// extra list.
-const cVYRDrawStateBits& UndergroundDrawState(Uint32 which)
-{
-    constexpr Uint32 kNone = cVYRDrawStateBits::kDontCare;
-    static const cVYRDrawStateBits kCap{true, true,  true,  false, false, 1, false,
-                                        3,    kNone, kNone, kNone, -1.0f, 1, kNone};
-    static const cVYRDrawStateBits kExtra{true, true, true, false, true,  0, false,
-                                          3,    4,    5,    kNone, -1.0f, 1, kNone};
-    return which == 1 ? kCap : which == 2 ? cVYRDrawStateBits::BlendedTextured() : kExtra;
-}
-
-Uint32 UndergroundTextureName(const cVYRTexture* texture)
-{
-    return texture && texture->nameCount > 0 ? texture->names[0] : 0;
-}
-
-// A list in format 10 with a texture on unit 0 clamped at its edges and mip-mapped. Seen through
-// the ground, the list is drawn over it.
-void UndergroundDrawList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
-                         Uint32 primitive, const VYRUndergroundVertexList& list, bool throughGround)
-{
-    context.FetchViewTransform();
-    cVYRDrawStateBits bits = UndergroundDrawState(state);
-    if (throughGround)
-    {
-        bits.value &= ~cVYRDrawStateBits::kDepthTest;
-        bits.mask |= cVYRDrawStateBits::kDepthTest;
-    }
-    context.ApplyDrawState(bits);
-    if (texture)
-    {
-        context.BindTexture(UndergroundTextureName(texture), 0);
-        context.SetTextureAddressing(2, 2, 0);
-        context.SetTextureFiltering(1, 7, 0);
-    }
-    context.DrawArrays(primitive, kUndergroundVertexFormat, static_cast<Uint32>(list.size()),
-                       list.data());
-}
-
-} // namespace
-
 bool cVYRUndergroundOccupant::Draw(cVYRDrawContext& context, Uint32 highlight)
 {
     // Only the underground view shows what lies below the ground, and it shows it through the
@@ -946,22 +897,22 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
     if (overlay)
     {
         if (context && !mExtra.empty())
-            UndergroundDrawList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip, mExtra,
-                                throughGround);
+            VYRDrawUndergroundList(*context, 3, nullptr, kKWGDriverPrimitive_TriangleStrip, mExtra,
+                                   throughGround);
         return kDrawDone;
     }
     if (pass == 0)
     {
         if (context && mpCapTexture && !mCap.empty())
         {
-            UndergroundDrawList(*context, 1, mpCapTexture, kKWGDriverPrimitive_TriangleFan, mCap,
-                                throughGround);
+            VYRDrawUndergroundList(*context, 1, mpCapTexture, kKWGDriverPrimitive_TriangleFan, mCap,
+                                   throughGround);
             if (mpWallTexture)
                 for (Uint32 i = 0; i < mWallCount && i < 4; ++i)
                     if (!mWalls[i].empty())
-                        UndergroundDrawList(*context, 1, mpWallTexture,
-                                            kKWGDriverPrimitive_TriangleFan, mWalls[i],
-                                            throughGround);
+                        VYRDrawUndergroundList(*context, 1, mpWallTexture,
+                                               kKWGDriverPrimitive_TriangleFan, mWalls[i],
+                                               throughGround);
         }
         return kDrawCapDone;
     }
@@ -977,11 +928,11 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
             // Waits for render/context: SetScaledVector with the tint before the tubes.
             if (first && !mTubeA.empty())
             {
-                UndergroundDrawList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip, mTubeA,
-                                    throughGround);
+                VYRDrawUndergroundList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip,
+                                       mTubeA, throughGround);
                 if (!mTubeB.empty())
-                    UndergroundDrawList(*context, 2, second, kKWGDriverPrimitive_TriangleStrip,
-                                        mTubeB, throughGround);
+                    VYRDrawUndergroundList(*context, 2, second, kKWGDriverPrimitive_TriangleStrip,
+                                           mTubeB, throughGround);
             }
             // Waits for render/models/: the attached model's parts with the model matrix.
             context->RestoreAmbientColour();

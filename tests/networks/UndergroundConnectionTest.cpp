@@ -3,12 +3,20 @@
 #include "city/cVYROccupant.h"
 #include "framework/cKWMessage.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
+#include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/render/ModelTestSupport.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 namespace
@@ -71,6 +79,76 @@ TEST_F(UndergroundConnection, AloneItShowsItsPitAndAShaftDownToTheNetwork)
     Uint8 ends[3];
     connection->GetEndFlags(&ends[0], &ends[1], &ends[2]);
     EXPECT_EQ(std::vector<Uint8>(ends, ends + 3), (std::vector<Uint8>{0, 1, 1}));
+}
+
+TEST_F(UndergroundConnection, InTheCityItIsTheRenderersAndTheUndergroundViewShowsItsPitAndShaft)
+{
+    // The pipe connection's wall, floor and shaft textures.
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{0x095a8d70, 71}, {0xe95a8d8d, 72}, {0x0a08b06e, 73}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYRPipeConnectionOccupant> connection = MakeConnection(10, 10);
+    auto* drawable = static_cast<cIVYRModelDrawable*>(connection.get());
+    EXPECT_EQ(scene.held, std::set<cIVYRModelDrawable*>{drawable});
+    Float32 box[6];
+    drawable->GetWorldBounds(box);
+    EXPECT_LE(box[1], connection->GetBottomHeight()) << "the bounds reach down the shaft";
+
+    cRecordingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    const struct
+    {
+        const char* name;
+        bool underground;
+        Uint32 subPass;
+        Uint8 highlight;
+        bool again;
+        // The textures bound, and the lists drawn.
+        std::vector<std::string> bound;
+        size_t draws;
+    } rows[] = {
+        {"the surface view draws nothing below the ground", false, 0, 0, false, {}, 0},
+        {"the ground round: the pit's floor and four walls", true, 0, 0, true, {"72", "71"}, 5},
+        {"the shaft round", true, 1, 0, false, {"73"}, 1},
+        {"the highlight round of a highlighted connection", true, 1, 1, false, {}, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        terrain.undergroundView = row.underground;
+        connection->SetHighlight(row.highlight, false);
+        driver.Take();
+        context.subPass = row.subPass;
+        EXPECT_TRUE(drawable->Draw(context, row.highlight));
+        EXPECT_EQ(context.TakeDrawAgainRequest(), row.again);
+        const std::vector<std::string> calls = driver.Take();
+        std::vector<std::string> bound;
+        for (const std::string& call : calls)
+            for (const char* name : {"71", "72", "73"})
+                if (call.rfind("BindTexture", 0) == 0 &&
+                    (call.find(std::string("(") + name + ",") != std::string::npos ||
+                     call.find(std::string(",") + name + ")") != std::string::npos) &&
+                    std::find(bound.begin(), bound.end(), name) == bound.end())
+                    bound.push_back(name);
+        EXPECT_EQ(bound, row.bound);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& call)
+                                { return call.rfind("DrawArrays(", 0) == 0; }),
+                  static_cast<std::ptrdiff_t>(row.draws));
+    }
+    terrain.undergroundView = false;
+
+    Remove(connection.get());
+    EXPECT_TRUE(scene.held.empty()) << "taken out of the city, it leaves the renderer";
+    VYRSetCurrent3DRender(nullptr);
+    connection->Shutdown();
+    frameWork.RemoveSystemService(textures);
 }
 
 TEST_F(UndergroundConnection, OnAPieceItHoldsItAndHasItRedraw)
