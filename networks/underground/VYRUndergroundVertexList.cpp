@@ -6,6 +6,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
@@ -110,4 +112,20 @@ void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTe
     }
     context.DrawArrays(primitive, kUndergroundVertexFormat, static_cast<Uint32>(list.size()),
                        list.data());
+}
+
+void VYRJoinUndergroundRenderer(cIVYRModelDrawable* drawable, bool join, bool& inRenderer)
+{
+    if (join == inRenderer)
+        return;
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    if (!renderer)
+        return;
+    if (join)
+        inRenderer = renderer->AddRenderObject(drawable);
+    else
+    {
+        renderer->RemoveRenderObject(drawable);
+        inRenderer = false;
+    }
 }

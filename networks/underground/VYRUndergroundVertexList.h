@@ -5,6 +5,7 @@
 #include <vector>
 
 class cIVYROccupant;
+class cIVYRModelDrawable;
 class cVYRDrawContext;
 struct cVYRTexture;
 
@@ -43,3 +44,7 @@ void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data);
 void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
                             Uint32 primitive, const VYRUndergroundVertexList& list,
                             bool throughGround, Uint32 wrap = 2, Uint32 minFilter = 7);
+
+// The drawable joins the current renderer or leaves it; inRenderer follows. Nothing without a
+// renderer.
+void VYRJoinUndergroundRenderer(cIVYRModelDrawable* drawable, bool join, bool& inRenderer);

@@ -268,19 +268,7 @@ void cVYRUndergroundConnectionOccupant::PostOccupantMessage(Uint32 type, Uint32 
 
 void cVYRUndergroundConnectionOccupant::_JoinRenderer(bool join)
 {
-    if (join == mbInRenderer)
-        return;
-    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
-    if (!renderer)
-        return;
-    auto* drawable = static_cast<cIVYRModelDrawable*>(this);
-    if (join)
-        mbInRenderer = renderer->AddRenderObject(drawable);
-    else
-    {
-        renderer->RemoveRenderObject(drawable);
-        mbInRenderer = false;
-    }
+    VYRJoinUndergroundRenderer(static_cast<cIVYRModelDrawable*>(this), join, mbInRenderer);
 }
 
 void cVYRUndergroundConnectionOccupant::GetLocalBounds(Float32 (&box)[6]) const

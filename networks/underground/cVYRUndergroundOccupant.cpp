@@ -228,19 +228,7 @@ void cVYRUndergroundOccupant::PostOccupantMessage(Uint32 type, Uint32 data)
 
 void cVYRUndergroundOccupant::_JoinRenderer(bool join)
 {
-    if (join == mbInRenderer)
-        return;
-    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
-    if (!renderer)
-        return;
-    auto* drawable = static_cast<cIVYRModelDrawable*>(this);
-    if (join)
-        mbInRenderer = renderer->AddRenderObject(drawable);
-    else
-    {
-        renderer->RemoveRenderObject(drawable);
-        mbInRenderer = false;
-    }
+    VYRJoinUndergroundRenderer(static_cast<cIVYRModelDrawable*>(this), join, mbInRenderer);
 }
 
 void cVYRUndergroundOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject** list, Uint32,
