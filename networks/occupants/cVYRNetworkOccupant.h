@@ -339,7 +339,7 @@ private:
     void _DrawArrows(cVYRDrawContext* context, bool highlight, Uint8 code);
     [[gnu::always_inline]] void _SetTranslucency(bool on, Uint8 alpha)
     {
-        // Waits for render/: read the render part's state first and write it back after.
+        // The render part draws from this state: there is no copy of it to read or write back.
         if (on)
             mRenderState.flags |= kRenderStateTranslucent;
         else

@@ -194,7 +194,7 @@ bool cVYRNetworkOccupant::Read(cIKWReadStream& stream)
     mpPathInfo = nullptr;
     VYRReadObjectRef(stream, kVYRPathInfoIID, mpPathInfo.AsPPVoid(), false);
     stream.ReadSint64(&mOwnerValue);
-    // Waits for render/: read the render part's state first and write it back after.
+    // The render part draws from this state: there is no copy of it to read or write back.
     if (mCorners[0].alpha != 0xff || (mRenderState.flags & kRenderStateTranslucent))
     {
         mRenderState.flags &= ~kRenderStateTranslucent;
