@@ -271,11 +271,6 @@ void cVYRUndergroundConnectionOccupant::_JoinRenderer(bool join)
     VYRJoinUndergroundRenderer(static_cast<cIVYRModelDrawable*>(this), join, mbInRenderer);
 }
 
-void cVYRUndergroundConnectionOccupant::GetLocalBounds(Float32 (&box)[6]) const
-{
-    GetWorldBounds(box);
-}
-
 void cVYRUndergroundConnectionOccupant::GetWorldBounds(Float32 (&box)[6]) const
 {
     // The shaft reaches below the pit, down to the network.
@@ -296,7 +291,8 @@ void cVYRUndergroundConnectionOccupant::_MarkGeometryChanged()
     mbGeometryDirty = true;
     ComputeBounds(mBoundsMin, mBoundsMax);
     if (cIVYR3DRender* renderer = mbInRenderer ? VYRGetCurrent3DRender() : nullptr)
-        renderer->ChangeRenderObject(static_cast<cIVYRModelDrawable*>(this), 3);
+        renderer->ChangeRenderObject(static_cast<cIVYRModelDrawable*>(this),
+                                     kVYRRenderChangeRedrawRegion);
 }
 
 void cVYRUndergroundConnectionOccupant::SetHighlight(Uint8 value, bool)

@@ -86,7 +86,6 @@ public:
     Uint32 DrawPass(Uint32 passKind, bool highlight, cVYRDrawContext* context = nullptr);
 
     // The drawable: the bounds of the pit and the shaft, in the world's space.
-    void GetLocalBounds(Float32 (&box)[6]) const override;
     void GetWorldBounds(Float32 (&box)[6]) const override;
     void GetFirstTextureID(Uint32& out) const override
     {
