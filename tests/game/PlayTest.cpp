@@ -6497,6 +6497,101 @@ TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
 namespace
 {
 
+// The data set's walker, a blue post: its sides, lit or shaded, a blue twice its green, far
+// bluer than the buildings' windows, the water or the asphalt.
+bool WalkerBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b >= 0x50 && 10 * b >= 17 * g && 2 * b >= 5 * r;
+}
+
+// A city along a street, with power and with water from a pump through a pipe under the homes,
+// the view close over the street: once it counts a few walkers the game takes the view twice,
+// half a second apart, each snapshot named after the day and the walkers.
+const sCityPlay& WalkersPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-walkers",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"street\", 4, 20, 28, 20)\n"
+        "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+        "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+        "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+        "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+        "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+        "vyrapp.Zoom4()\n"
+        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "local walkers = 0\n"
+        "for i = 1, 90 do\n"
+        "  vyrapp.GameDelay(\"time\", 1000)\n"
+        "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+        "  if walkers > 4 then break end\n"
+        "end\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "for _, name in ipairs({\"a\", \"b\"}) do\n"
+        "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+        "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+        "  vyrapp.TakeSnapshot(\"walkers_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
+        "    .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+        "  vyrapp.GameDelay(\"time\", 500)\n"
+        "end\n",
+        0, "", "wait_file 'walkers_b_*.bmp'\nsleep 1\nshoot screen\n");
+    return play;
+}
+const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
+
+} // namespace
+
+// People walk the street's pavements: the pedestrian manager sends the data set's walker out as
+// the city's trips on foot ask, the city counts walkers, and the view shows them in both
+// pictures, moved between the two.
+TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
+{
+    const sCityPlay& play = WalkersPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << play.log;
+    const fs::path folder = PlayFolder("vh-play-walkers");
+    sScreen shots[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        unsigned days = 0, walkers = 0;
+        ASSERT_EQ(std::sscanf(names[i].c_str(), "walkers_%*c_%u_%u.bmp", &days, &walkers), 2)
+            << names[i];
+        EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
+        const fs::path bmp = folder / names[i];
+        const fs::path ppm = folder / (names[i] + ".ppm");
+        const std::string convert =
+            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+        ASSERT_TRUE(std::system(convert.c_str()) == 0 && shots[i].Read(ppm)) << names[i];
+    }
+    // The view above the panels and the map.
+    size_t seen[2] = {}, came = 0;
+    for (Uint32 y = 0; y < 295; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const bool before = WalkerBlue(shots[0].At(x, y)),
+                       after = WalkerBlue(shots[1].At(x, y));
+            seen[0] += before;
+            seen[1] += after;
+            came += after && !before;
+        }
+    EXPECT_GT(seen[0], 20u) << "no walker in sight, " << names[0];
+    EXPECT_GT(seen[1], 20u) << "no walker in sight, " << names[1];
+    EXPECT_GT(came, 5u) << "no walker moved between the pictures";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
 constexpr double kCarWhineHertz = 1210.0;
 
