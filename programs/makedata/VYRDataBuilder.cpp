@@ -613,6 +613,12 @@ private:
                 _AddPylon(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                           Colour(words[4], where), Colour(words[5], where));
             }
+            else if (kind == "signbase")
+            {
+                need(4, "signbase <group> <instance> <RRGGBB frame>");
+                _AddSignBase(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                             Colour(words[3], where));
+            }
             else if (kind == "brushshape")
             {
                 need(6, "brushshape <type> <group> <instance> <side> <dome|bowl>");
@@ -1885,6 +1891,64 @@ private:
         }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, kSide, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, kSide, kSide});
+    }
+
+    // A resident's sign, under the resident's picture: a 256-pixel strip of four frames of 52
+    // pixels, each a frame of the colour round a window on a post. The game stamps the picture
+    // into the window's clear pixels of frames 1 to 3 (a picture of 48 pixels fills it); frame 0
+    // shows the window filled. The third frame is white (in hand), the fourth lit. Alpha matters
+    // here, so it is a Targa picture of 32 bits, rows from the top.
+    void _AddSignBase(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
+    {
+        constexpr Uint32 kSide = 256, kFrameWidth = 52, kFrames = 4;
+        // The window where a picture of 48 pixels lands, the frame round it, the post and its
+        // foot; the sign shows the strip's top 177 rows.
+        constexpr Uint32 kWindowLeft = 2, kWindowTop = 1, kWindow = 48, kHeadBottom = 51;
+        constexpr Uint32 kPostLeft = 24, kPostRight = 28, kFootY = 172;
+        const auto lighter = [](Uint32 rgb) { return (rgb >> 1 & 0x7f7f7f) + 0x808080; };
+        const auto darker = [](Uint32 rgb) { return rgb >> 1 & 0x7f7f7f; };
+        std::vector<Uint32> pixels(static_cast<std::size_t>(kSide) * kSide, 0);
+        for (Uint32 frame = 0; frame < kFrames; ++frame)
+        {
+            const Uint32 rim = frame == 2 ? 0xffffff : frame == 3 ? lighter(colour) : colour;
+            for (Uint32 y = 0; y <= kFootY + 3; ++y)
+                for (Uint32 x = 0; x < kFrameWidth; ++x)
+                {
+                    const bool window = x >= kWindowLeft && x < kWindowLeft + kWindow &&
+                                        y >= kWindowTop && y < kWindowTop + kWindow;
+                    Uint32 argb = 0;
+                    if (y < kHeadBottom)
+                        argb = !window      ? 0xff000000 | rim
+                               : frame == 0 ? 0xff000000 | darker(colour)
+                                            : 0;
+                    else if (x >= kPostLeft && x < kPostRight && y < kFootY)
+                        argb = 0xff000000 | (x < kPostLeft + 2 ? 0x8a8a8a : 0x5a5a5a);
+                    else
+                    {
+                        // The shadow at the foot.
+                        const double dx = (x + 0.5 - kFrameWidth / 2.0) / 10.0;
+                        const double dy = (y + 0.5 - kFootY) / 3.0;
+                        const double foot = std::hypot(dx, dy);
+                        if (foot < 1.0)
+                            argb = static_cast<Uint32>(std::lround(127.0 * (1.0 - foot))) << 24;
+                    }
+                    pixels[static_cast<std::size_t>(y) * kSide + frame * kFrameWidth + x] = argb;
+                }
+        }
+        std::string bytes(18, '\0');
+        bytes[2] = 2;
+        bytes[12] = static_cast<char>(kSide & 0xff);
+        bytes[13] = static_cast<char>(kSide >> 8);
+        bytes[14] = static_cast<char>(kSide & 0xff);
+        bytes[15] = static_cast<char>(kSide >> 8);
+        bytes[16] = 32;
+        // Eight alpha bits, the first row at the top.
+        bytes[17] = 0x28;
+        for (const Uint32 argb : pixels)
+            for (int shift : {0, 8, 16, 24})
+                bytes.push_back(static_cast<char>(argb >> shift & 0xff));
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {}, kSide, kSide});
     }
 
     // A terrain brush's shape in grey: a dome, white at the middle and falling off smoothly to

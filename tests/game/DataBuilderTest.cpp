@@ -1,5 +1,6 @@
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
+#include "city/cVYRPylonOccupant.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectsManager.h"
 #include "effects/cVYREffectsResource.h"
@@ -451,6 +452,85 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
             dots.insert(at(22, 24));
         }
         EXPECT_EQ(dots.size(), 5u) << "the states' dots: blocked and out of means share black";
+    }
+    art->Close();
+    fs::remove_all(out);
+}
+
+// A resident's signs, green and red: four frames of 52 pixels across a 256-pixel strip, each a
+// frame of the sign's colour round a window on a post, clear beside the post and below the
+// sign. The game stamps the resident's picture into the window of frames 1 to 3: the data set's
+// first resident, stamped so, fills the window and leaves the frame; frame 0 keeps its window
+// filled. The third frame's rim is white, the fourth's lighter.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPicture)
+{
+    const fs::path out = Scratch("signbases");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    sImage portrait = ReadImage(*art, {kImageType, 0x46a006b0, 0x13f15301});
+    ASSERT_TRUE(portrait.read);
+    ASSERT_EQ(portrait.width, 48u);
+    const struct
+    {
+        Uint32 instance;
+        int shift;
+    } signs[] = {{0x2bb075b4, 8}, {0x2bb06f3f, 16}};
+    for (const auto& sign : signs)
+    {
+        SCOPED_TRACE(sign.instance);
+        sImage base = ReadImage(*art, {kImageType, 0xab7e5421, sign.instance});
+        ASSERT_TRUE(base.read);
+        ASSERT_EQ(base.width, 256u);
+        ASSERT_EQ(base.height, 256u);
+        const auto alpha = [&base](Uint32 x, Uint32 y) { return base.pixels[y * 256 + x] >> 24; };
+        Uint32 outside = 0;
+        for (Uint32 y = 0; y < 256; ++y)
+            for (Uint32 x = 0; x < 256; ++x)
+                if (x >= 208 || y >= 177)
+                    outside = std::max(outside, alpha(x, y));
+        EXPECT_EQ(outside, 0u) << "pixels past the four frames or below the sign";
+        for (Uint32 frame = 0; frame < 4; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            const Uint32 left = 52 * frame;
+            EXPECT_EQ(alpha(left + 26, 100), 0xffu) << "the post";
+            EXPECT_EQ(alpha(left + 6, 100), 0u) << "beside the post";
+            EXPECT_EQ(alpha(left + 26, 50), 0xffu) << "the frame below the window";
+            EXPECT_EQ(alpha(left + 26, 25), frame == 0 ? 0xffu : 0u) << "the window";
+            const Uint32 rim = base.At(left + 0, 25), plain = base.At(0, 25);
+            if (frame < 2)
+                EXPECT_GT(rim >> sign.shift & 0xff, (rim >> (24 - sign.shift) & 0xff) + 60)
+                    << "the frame is not of the sign's colour";
+            if (frame == 1)
+                EXPECT_EQ(rim, plain);
+            if (frame == 2)
+                EXPECT_EQ(rim, 0xffffffu) << "the sign in hand";
+            if (frame == 3)
+                for (int shift : {0, 8, 16})
+                    EXPECT_GT(rim >> shift & 0xff, plain >> shift & 0xff) << "the lit sign";
+        }
+        cVYRPylonOccupant::sImage to{base.pixels.data(), 256, 256};
+        const cVYRPylonOccupant::sImage from{portrait.pixels.data(), 48, 48};
+        const std::vector<Uint32> before = base.pixels;
+        cVYRPylonOccupant::StampIcon(to, from);
+        for (Uint32 frame = 1; frame < 4; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            const Uint32 left = 52 * frame;
+            for (const auto& [x, y] :
+                 {std::pair{2u, 1u}, {49u, 1u}, {25u, 25u}, {2u, 48u}, {49u, 48u}})
+                EXPECT_EQ(base.At(left + x, y), portrait.At(x - 2, y - 1)) << x << "," << y;
+            for (const auto& [x, y] : {std::pair{1u, 25u}, {50u, 25u}, {25u, 49u}, {25u, 0u}})
+                EXPECT_EQ(base.pixels[y * 256 + left + x], before[y * 256 + left + x])
+                    << "the frame at " << x << "," << y;
+        }
+        for (Uint32 y = 0; y < 52; ++y)
+            for (Uint32 x = 0; x < 52; ++x)
+                ASSERT_EQ(base.pixels[y * 256 + x], before[y * 256 + x])
+                    << "frame 0 at " << x << "," << y;
     }
     art->Close();
     fs::remove_all(out);

@@ -4255,6 +4255,116 @@ TEST(PlayTest, TheMyPellPanelOffersTheDataSetsResidentsToMoveIn)
 namespace
 {
 
+// The move-in dialog's OK, a grown home in the view, the first slot's button that opens the
+// resident's page, the page's Guide button, and the ground the guided resident is sent to,
+// above the panel, once the view looks at bare ground (the view may have moved to the home).
+constexpr std::pair<Uint32, Uint32> kPlayMyPellMoveInOk = {434, 413};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellHome = {125, 205};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellSelect = {34, 405};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellGuide = {286, 361};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellGround = {320, 150};
+// A point of the minimap far from the road and the zones, which turns the view to bare ground.
+constexpr std::pair<Uint32, Uint32> kPlayMyPellBareGround = {600, 410};
+
+// Homes grow along a road; the first resident moves into one, and the player guides them to a
+// place in the city: the view before the click, and after it with the resident's sign there.
+const sGameRunResult& MyPellSignRun()
+{
+    static const sGameRunResult result = []
+    {
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto click = [&at](std::pair<Uint32, Uint32> point, const char* after)
+        {
+            return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep " +
+                   after + "\n";
+        };
+        sGameRun run;
+        run.folderName = "vh-play-mypell-sign";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+                  "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "for i = 1, 90 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+                  "  if cars > 2 then break end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedSlow()\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file grown.bmp\n"
+                   "sleep 2\n"
+                   "shoot grown\n" +
+                   click(kPlayMyPellButton, "2") +
+                   // The city's greeting may take the first press: until the dialog's pale
+                   // ground shows.
+                   "for i in 1 2 3; do\n  " + click(kPlayMyPellMoveIn, "2") +
+                   "  shoot dialog\n"
+                   "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
+                   "done\n" +
+                   click(kPlayMyPellMoveInOk, "2") + "shoot tool\n" + click(kPlayMyPellHome, "2") +
+                   "shoot movedin\n" + click(kPlayMyPellSelect, "2") + "shoot page\n" +
+                   click(kPlayMyPellBareGround, "2") + click(kPlayMyPellGuide, "2") +
+                   "shoot before\n" + click(kPlayMyPellGround, "3") + "shoot sign\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kMyPellSignRunPrefetched = PrefetchPlay([] { MyPellSignRun(); });
+
+} // namespace
+
+// A resident who has moved in is guided to a place: their sign stands where the player
+// clicked, the resident's picture on a post whose foot is at the click, where the view showed
+// only grass before.
+TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
+{
+    const sGameRunResult& result = MyPellSignRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, sign;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(sign.Read(result.folder / "sign.ppm")) << result.log;
+    // The first resident's picture, and the post's grey.
+    const auto picture = [](Uint32 pixel) { return NearShade(pixel, 0xc08058); };
+    const auto post = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::max({r, g, b}) - std::min({r, g, b}) < 16 && r >= 0x40 && r <= 0xa0;
+    };
+    const auto [clickX, clickY] = kPlayMyPellGround;
+    size_t shown[2] = {}, posts = 0;
+    Uint32 left = 640, right = 0, bottom = 0;
+    for (Uint32 y = 0; y < clickY; ++y)
+        for (Uint32 x = clickX - 40; x < clickX + 40; ++x)
+        {
+            shown[0] += picture(before.At(x, y));
+            if (!picture(sign.At(x, y)))
+                continue;
+            ++shown[1];
+            left = std::min(left, x), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    EXPECT_LT(shown[0], 20u) << "the picture's colours before the sign stood";
+    ASSERT_GT(shown[1], 600u) << "no resident's picture above the click\n" << result.log;
+    EXPECT_NEAR((left + right) / 2.0, clickX, 8.0) << "the picture is not above the click";
+    for (Uint32 y = bottom + 1; y < clickY; ++y)
+        for (Uint32 x = clickX - 4; x <= clickX + 4; ++x)
+            posts += post(sign.At(x, y)) && !post(before.At(x, y));
+    EXPECT_GT(posts, (clickY - bottom) / 2) << "no post from the picture down to the click";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // A zone's yellow on the minimap.
 bool MinimapZoneYellow(Uint32 pixel)
 {
