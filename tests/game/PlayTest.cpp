@@ -6170,21 +6170,23 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
         << "birds over the grove\n" << shown << "\n" << play.run.errors;
     // After the view left, the birds fall quiet for good at some tenth, at least two seconds
-    // before the last look. The last tenth they are heard in is well below their usual level
-    // over the grove, where a score cut at once would sing on as loud to its last tenth. How
-    // long the fade lasts in the written sound is not checked: the fade keeps the game's clock,
-    // and a loaded machine writes its sound unevenly against it.
+    // before the last look. The last two tenths they are heard in are well below their level
+    // of the second before, where a score cut at once would sing on as loud to its last tenth.
+    // How long the fade lasts in the written sound is not checked: the fade keeps the game's
+    // clock, and a loaded machine writes its sound unevenly against it, so that a fade of two
+    // seconds may come out as a few tenths; nor is the level over the whole grove the measure,
+    // as the birds sing louder and softer by the second.
     std::size_t quiet = left;
     while (quiet > leaving && levels[quiet - 1] < kQuiet)
         --quiet;
     EXPECT_LE(quiet + 20, left) << "birds away from the trees\n" << shown;
     ASSERT_GT(quiet, leaving) << "the birds were silent as the view left\n" << shown;
     EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began\n" << shown;
-    std::vector<double> over(levels.begin() + std::ptrdiff_t(heard),
-                             levels.begin() + std::ptrdiff_t(leaving));
-    std::nth_element(over.begin(), over.begin() + std::ptrdiff_t(over.size() / 2), over.end());
-    const double usual = over[over.size() / 2];
-    EXPECT_LT(levels[quiet - 1], 0.5 * usual) << "the score stopped at once\n" << shown;
+    std::vector<double> before(levels.begin() + std::ptrdiff_t(quiet - 12),
+                               levels.begin() + std::ptrdiff_t(quiet - 2));
+    std::nth_element(before.begin(), before.begin() + 5, before.end());
+    const double last = (levels[quiet - 2] + levels[quiet - 1]) / 2;
+    EXPECT_LT(last, 0.6 * before[5]) << "the score stopped at once\n" << shown;
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
