@@ -88,6 +88,14 @@ struct sScreen
             pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
         return true;
     }
+    // A game's snapshot, a bitmap, read through a copy beside it in the screenshots' form.
+    bool ReadSnapshot(const fs::path& bmp)
+    {
+        const fs::path ppm = bmp.string() + ".ppm";
+        const std::string convert =
+            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+        return std::system(convert.c_str()) == 0 && Read(ppm);
+    }
     Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -6529,7 +6537,8 @@ bool CarRed(Uint32 pixel)
 
 // The run in which a scripted city grows homes, shops and works along a road, the view close
 // over the road between them. A second after the city counts a few cars the game takes the view
-// twice, half a second apart; each snapshot is named after the day and the cars.
+// in three pairs, the pictures of a pair half a second apart, a second between pairs; each
+// snapshot is named after the day and the cars.
 const sCityPlay& TrafficPlay()
 {
     static const sCityPlay play = RunCityScript(
@@ -6552,15 +6561,15 @@ const sCityPlay& TrafficPlay()
         "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
         "  if cars > 2 then break end\n"
         "end\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "for _, name in ipairs({\"a\", \"b\"}) do\n"
+        "for _, name in ipairs({\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"}) do\n"
+        "  vyrapp.GameDelay(\"time\", (name == \"b\" or name == \"d\" or name == \"f\") and 500 or "
+        "1000)\n"
         "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
         "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
         "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
         "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
-        "  vyrapp.GameDelay(\"time\", 500)\n"
         "end\n",
-        0, "", "wait_file 'cars_b_*.bmp'\nsleep 1\nshoot screen\n");
+        0, "", "wait_file 'cars_f_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
 const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
@@ -6569,7 +6578,9 @@ const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
 
 // Cars drive the grown city's roads: the residents' trips to the shops' and works' jobs are
 // routed, and the vehicle manager makes cars on the road in view, which move between two
-// pictures taken half a second apart.
+// pictures taken half a second apart. A car that is made or let go fades, and now and then
+// every car in view is fading at once, too faint for the car's red: one of the three pairs
+// must show it.
 TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
 {
     const sCityPlay& play = TrafficPlay();
@@ -6577,32 +6588,34 @@ TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
         GTEST_SKIP() << play.skipped;
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 2u) << play.log;
-    unsigned days = 0, cars = 0;
-    ASSERT_EQ(std::sscanf(names[0].c_str(), "cars_a_%u_%u.bmp", &days, &cars), 2) << names[0];
-    EXPECT_GT(cars, 0u) << "no car in the city after " << days << " days";
+    ASSERT_EQ(names.size(), 6u) << play.log;
     const fs::path folder = PlayFolder("vh-play-traffic");
-    sScreen shots[2];
-    for (int i = 0; i < 2; ++i)
+    std::string pairs;
+    bool moved = false;
+    for (size_t pair = 0; pair < 3; ++pair)
     {
-        const fs::path bmp = folder / names[i];
-        const fs::path ppm = folder / (names[i] + ".ppm");
-        const std::string convert =
-            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
-        ASSERT_TRUE(std::system(convert.c_str()) == 0 && shots[i].Read(ppm)) << names[i];
+        unsigned days = 0, cars = 0;
+        ASSERT_EQ(std::sscanf(names[2 * pair].c_str(), "cars_%*c_%u_%u.bmp", &days, &cars), 2)
+            << names[2 * pair];
+        EXPECT_GT(cars, 0u) << "no car in the city after " << days << " days";
+        sScreen shots[2];
+        for (size_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / names[2 * pair + i])) << names[2 * pair + i];
+        // The view above the panels: a car's red where the other picture has the road's
+        // asphalt, in both directions, so a car came and a car went.
+        size_t came = 0, went = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
+                came += Asphalt(before) && CarRed(after);
+                went += CarRed(before) && Asphalt(after);
+            }
+        moved = moved || (came > 20 && went > 20);
+        pairs += " " + names[2 * pair] + ": " + std::to_string(came) + " came, " +
+                 std::to_string(went) + " went;";
     }
-    // The view above the panels: a car's red where the other picture
-    // has the road's asphalt, in both directions, so a car came and a car went.
-    size_t came = 0, went = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-        {
-            const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
-            came += Asphalt(before) && CarRed(after);
-            went += CarRed(before) && Asphalt(after);
-        }
-    EXPECT_GT(came, 20u) << "no car drove onto the road's asphalt";
-    EXPECT_GT(went, 20u) << "no car drove off where it was";
+    EXPECT_TRUE(moved) << "no car drove along the road's asphalt in any pair:" << pairs;
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -6678,11 +6691,7 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
         ASSERT_EQ(std::sscanf(names[i].c_str(), "walkers_%*c_%u_%u.bmp", &days, &walkers), 2)
             << names[i];
         EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
-        const fs::path bmp = folder / names[i];
-        const fs::path ppm = folder / (names[i] + ".ppm");
-        const std::string convert =
-            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
-        ASSERT_TRUE(std::system(convert.c_str()) == 0 && shots[i].Read(ppm)) << names[i];
+        ASSERT_TRUE(shots[i].ReadSnapshot(folder / names[i])) << names[i];
     }
     // The view above the panels and the map.
     size_t seen[2] = {}, came = 0;
