@@ -9,8 +9,9 @@ namespace
 constexpr Sint32 kNeedsLoadingZoomShift = 2;
 constexpr Sint32 kNeedsLoadingRotationShift = 7;
 
-// A zoom or rotation outside the word sets no bit.
-Uint32 _NeedsLoadingBit(Sint32 place)
+// A zoom or rotation outside the word sets no bit; the place is shifted in 64 bits, so that no
+// figure a saved city gives overflows.
+Uint32 _NeedsLoadingBit(Sint64 place)
 {
     return place >= 0 && place < 32 ? 1u << place : 0u;
 }
@@ -19,8 +20,8 @@ Uint32 _NeedsLoadingBit(Sint32 place)
 
 Uint32 cVYRModelNeedsLoadingFilter::MaskFor(Sint32 zoom, Sint32 rotation)
 {
-    return _NeedsLoadingBit(zoom + kNeedsLoadingZoomShift) +
-           _NeedsLoadingBit(rotation + kNeedsLoadingRotationShift);
+    return _NeedsLoadingBit(Sint64{zoom} + kNeedsLoadingZoomShift) +
+           _NeedsLoadingBit(Sint64{rotation} + kNeedsLoadingRotationShift);
 }
 
 bool cVYRModelNeedsLoadingFilter::IsOccupantIncluded(cIVYROccupant* occupant)

@@ -8,6 +8,11 @@ TEST(ModelNeedsLoadingFilter, AcceptsUnlessTheAttachmentRecordsTheZoomAndTheRota
 {
     EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(0, 0), (1u << 2) + (1u << 7));
     EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(4, 3), (1u << 6) + (1u << 10));
+    // Figures off the word, at the ends of the range too, set no bit.
+    EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(INT32_MAX, 0), 1u << 7);
+    EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(0, INT32_MAX), 1u << 2);
+    EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(INT32_MIN, INT32_MIN), 0u);
+    EXPECT_EQ(cVYRModelNeedsLoadingFilter::MaskFor(-3, 25), 0u);
 
     struct sCase
     {
