@@ -4312,16 +4312,25 @@ const sGameRunResult& MyPellSignRun()
                    "sleep 2\n"
                    "shoot grown\n" +
                    click(kPlayMyPellButton, "2") +
-                   // The city's greeting may take the first press: until the dialog's pale
-                   // ground shows.
-                   "for i in 1 2 3; do\n  " + click(kPlayMyPellMoveIn, "2") +
+                   // The city's greeting, or a loaded machine's slow frames, may take a
+                   // press: the pointer comes again until the dialog's pale ground shows, and
+                   // OK is pressed until it is gone.
+                   "for i in 1 2 3 4 5 6 7 8; do\n"
+                   "  xdotool mousemove 320 200; sleep 0.3\n  " +
+                   click(kPlayMyPellMoveIn, "2") +
                    "  shoot dialog\n"
                    "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
+                   "done\n"
+                   "for i in 1 2 3 4; do\n  " +
+                   click(kPlayMyPellMoveInOk, "2") +
+                   "  shoot tool\n"
+                   "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
+                   "  xdotool mousemove 320 200; sleep 0.3\n"
                    "done\n" +
-                   click(kPlayMyPellMoveInOk, "2") + "shoot tool\n" + click(kPlayMyPellHome, "2") +
-                   "shoot movedin\n" + click(kPlayMyPellSelect, "2") + "shoot page\n" +
-                   click(kPlayMyPellBareGround, "2") + click(kPlayMyPellGuide, "2") +
-                   "shoot before\n" + click(kPlayMyPellGround, "3") + "shoot sign\n";
+                   click(kPlayMyPellHome, "2") + "shoot movedin\n" + click(kPlayMyPellSelect, "2") +
+                   "shoot page\n" + click(kPlayMyPellBareGround, "2") +
+                   click(kPlayMyPellGuide, "2") + "shoot before\n" + click(kPlayMyPellGround, "3") +
+                   "shoot sign\n";
         return RunGame(run);
     }();
     return result;
