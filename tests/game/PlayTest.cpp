@@ -12125,22 +12125,34 @@ const sBankruptPlay& BankruptPlay()
                   "vyrapp.GameDelay(\"time\", 120000)\n";
         const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
                                std::to_string(kPlayFinalMessagePoints[0].second);
-        run.body = std::string("cities() { find \"$user/Regions\" -name '*.vyr' -printf '%P %s %T@\\n' | sort; }\n"
-                               "wait_started\n"
-                               "wait_file 'drained_*.bmp'\n"
-                               "cities >\"$folder/cities-before.txt\"\n"
-                               // The month may take a while to end on a loaded machine.
-                               "j=0\n"
-                               "while shoot told && [ $j -lt 240 ] && [ \"$(pixel told ") +
-                   at + ")\" != " + Hex(kPlayMessageFill) + " ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   "sleep 1\n"
-                   "shoot told\n"
-                   "xdotool mousemove " + std::to_string(kPlayFinalMessageOK.first) + " " +
-                   std::to_string(kPlayFinalMessageOK.second) + "; sleep 0.5; xdotool click 1\n" +
-                   kPlayWaitForEnd +
-                   "cities >\"$folder/cities-after.txt\"\n";
+        run.body =
+            std::string(
+                "cities() { find \"$user/Regions\" -name '*.vyr' -printf '%P %s %T@\\n' | sort; }\n"
+                "wait_started\n"
+                "wait_file 'drained_*.bmp'\n"
+                "cities >\"$folder/cities-before.txt\"\n"
+                // The month may take a while to end on a loaded machine.
+                "j=0\n"
+                "while shoot told && [ $j -lt 240 ] && [ \"$(pixel told ") +
+            at + ")\" != " + Hex(kPlayMessageFill) +
+            " ]; do\n"
+            "  sleep 0.5; j=$((j + 1))\n"
+            "done\n"
+            "sleep 1\n"
+            "shoot told\n"
+            // A loaded machine's slow frames may miss a press: the pointer comes again
+            // and OK is pressed until the game has gone.
+            "for i in 1 2 3 4; do\n"
+            "  xdotool mousemove 320 440; sleep 0.3\n"
+            "  xdotool mousemove " +
+            std::to_string(kPlayFinalMessageOK.first) + " " +
+            std::to_string(kPlayFinalMessageOK.second) +
+            "; sleep 0.5; xdotool click 1\n"
+            "  j=0\n"
+            "  while kill -0 $pid 2>/dev/null && [ $j -lt 20 ]; do sleep 0.5; j=$((j + 1)); done\n"
+            "  kill -0 $pid 2>/dev/null || break\n"
+            "done\n" +
+            kPlayWaitForEnd + "cities >\"$folder/cities-after.txt\"\n";
         sBankruptPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
