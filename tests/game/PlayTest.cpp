@@ -107,6 +107,45 @@ std::string Hex(Uint32 colour)
     return text;
 }
 
+// A screen point as the pointer and screenshot tools take it, "x y".
+std::string ScreenPoint(std::pair<Uint32, Uint32> point)
+{
+    return std::to_string(point.first) + " " + std::to_string(point.second);
+}
+
+// The scripted city of the traffic runs, founded: a road or street across the small city with
+// homes, shops and works zoned along it and a power plant behind the works.
+std::string GrownStreetLua(const std::string& network)
+{
+    return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"" +
+           network +
+           "\", 4, 20, 28, 20)\n"
+           "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+           "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+           "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+           "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n";
+}
+
+// Script lines that wait, for at most 90 seconds, until the city counts more than `more`
+// occupants of the kind, the count kept in the variable named.
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more)
+{
+    return "local " + count +
+           " = 0\n"
+           "for i = 1, 90 do\n"
+           "  vyrapp.GameDelay(\"time\", 1000)\n"
+           "  _, " +
+           count + " = vyrapp.GetOccupantCount(\"" + kind +
+           "\")\n"
+           "  if " +
+           count + " > " + std::to_string(more) +
+           " then break end\n"
+           "end\n";
+}
+
 // The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
 // the roofs and darker on the walls turned from the light; and the warm walls and roofs of the
 // buildings' own models.
@@ -3224,8 +3263,7 @@ sRegionDialogPlay& RegionDialogPlay()
 {
     static sRegionDialogPlay play = [] {
         sRegionDialogPlay play;
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         sGameRun run;
         run.folderName = "vh-play-region-dialogs";
         run.pointer = true;
@@ -3342,8 +3380,7 @@ sOptionsPlay& OptionsPlay()
 {
     static sOptionsPlay play = [] {
         sOptionsPlay play;
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
         sGameRun run;
         run.folderName = "vh-play-options";
@@ -4196,8 +4233,7 @@ sMyPellPlay& MyPellPlay()
 {
     static sMyPellPlay play = [] {
         sMyPellPlay play;
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         sGameRun run;
         run.folderName = "vh-play-mypell";
         run.pointer = true;
@@ -4280,8 +4316,7 @@ const sGameRunResult& MyPellSignRun()
 {
     static const sGameRunResult result = []
     {
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const auto click = [&at](std::pair<Uint32, Uint32> point, const char* after)
         {
             return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep " +
@@ -4290,22 +4325,11 @@ const sGameRunResult& MyPellSignRun()
         sGameRun run;
         run.folderName = "vh-play-mypell-sign";
         run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                  "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
-                  "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
-                  "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
-                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        run.lua = GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
                   "vyrapp.Zoom3()\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "for i = 1, 90 do\n"
-                  "  vyrapp.GameDelay(\"time\", 1000)\n"
-                  "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-                  "  if cars > 2 then break end\n"
-                  "end\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
                   "vyrapp.ZurSpeedSlow()\n"
                   "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file grown.bmp\n"
@@ -6315,47 +6339,44 @@ const sGameRunResult& TrafficQueryRun()
         run.folderName = "vh-play-traffic-query";
         run.pointer = true;
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
-            "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
-            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
-            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
-            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
-            "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
-            // The street in view while it grows, as the cars that drive are made in view.
-            "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
-            "vyrapp.Zoom5()\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "for i = 1, 90 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  local _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-            "  if cars > 2 then break end\n"
-            "end\n"
-            "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
-            "vyrapp.Zoom5()\n"
-            "vyrapp.TrafficQueryTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n"
-            // The road in front of the homes' last column, which every trip of the street's
-            // homes crosses, as all of its jobs lie east of it, brought to the view's middle.
-            "while not io.open(\"road.go\") do coroutine.yield() end\n"
-            "vyrapp.SetViewTarget(\"cell\", 13, 19)\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"road_ready.bmp\", 0, 0, 64, 48)\n"
-            // The grown homes' lots of two by two cells from column 4, each brought to the
-            // view's middle when the shell asks.
-            "for k = 1, " + std::to_string(kRouteHomes) + " do\n"
-            "  while not io.open(\"home\" .. k .. \".go\") do coroutine.yield() end\n"
-            "  vyrapp.SetViewTarget(\"cell\", 3 + 2 * k, 19)\n"
-            "  vyrapp.GameDelay(\"frames\", 10)\n"
-            "  vyrapp.TakeSnapshot(\"home\" .. k .. \"_ready.bmp\", 0, 0, 64, 48)\n"
-            "end\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+                  "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+                  "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
+                  // The street in view while it grows, as the cars that drive are made in view.
+                  "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.TrafficQueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n"
+                  // The road in front of the homes' last column, which every trip of the street's
+                  // homes crosses, as all of its jobs lie east of it, brought to the view's middle.
+                  "while not io.open(\"road.go\") do coroutine.yield() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 13, 19)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"road_ready.bmp\", 0, 0, 64, 48)\n"
+                  // The grown homes' lots of two by two cells from column 4, each brought to the
+                  // view's middle when the shell asks.
+                  "for k = 1, " +
+                  std::to_string(kRouteHomes) +
+                  " do\n"
+                  "  while not io.open(\"home\" .. k .. \".go\") do coroutine.yield() end\n"
+                  "  vyrapp.SetViewTarget(\"cell\", 3 + 2 * k, 19)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10)\n"
+                  "  vyrapp.TakeSnapshot(\"home\" .. k .. \"_ready.bmp\", 0, 0, 64, 48)\n"
+                  "end\n";
         run.body = "wait_file 'traffic_*.bmp'\n"
                    "sleep 3\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
@@ -6552,32 +6573,21 @@ const sCityPlay& TrafficPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-traffic",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
-        "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
-        "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-        "vyrapp.Zoom4()\n"
-        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "local cars = 0\n"
-        "for i = 1, 90 do\n"
-        "  vyrapp.GameDelay(\"time\", 1000)\n"
-        "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-        "  if cars > 2 then break end\n"
-        "end\n"
-        "for _, name in ipairs({\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"}) do\n"
-        "  vyrapp.GameDelay(\"time\", (name == \"b\" or name == \"d\" or name == \"f\") and 500 or "
-        "1000)\n"
-        "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-        "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-        "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
-        "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
-        "end\n",
+        GrownStreetLua("road") +
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Vehicle", "cars", 2) +
+            "for _, name in ipairs({\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"}) do\n"
+            "  vyrapp.GameDelay(\"time\", (name == \"b\" or name == \"d\" or name == \"f\") and "
+            "500 or "
+            "1000)\n"
+            "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
+            "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
+            "end\n",
         0, "", "wait_file 'cars_f_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
@@ -6644,37 +6654,26 @@ bool WalkerBlue(Uint32 pixel)
 // half a second apart, each snapshot named after the day and the walkers.
 const sCityPlay& WalkersPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-walkers",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"street\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
-        "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
-        "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
-        "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
-        "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-        "vyrapp.Zoom4()\n"
-        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "local walkers = 0\n"
-        "for i = 1, 90 do\n"
-        "  vyrapp.GameDelay(\"time\", 1000)\n"
-        "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-        "  if walkers > 4 then break end\n"
-        "end\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "for _, name in ipairs({\"a\", \"b\"}) do\n"
-        "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-        "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-        "  vyrapp.TakeSnapshot(\"walkers_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
-        "    .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
-        "  vyrapp.GameDelay(\"time\", 500)\n"
-        "end\n",
-        0, "", "wait_file 'walkers_b_*.bmp'\nsleep 1\nshoot screen\n");
+    static const sCityPlay play =
+        RunCityScript("vh-play-walkers",
+                      GrownStreetLua("street") +
+                          "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+                          "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+                          "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                          "vyrapp.Zoom4()\n"
+                          "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                          "vyrapp.ZurSpeedFast()\n" +
+                          WaitForOccupantsLua("Pedestrian", "walkers", 4) +
+                          "vyrapp.GameDelay(\"time\", 1000)\n"
+                          "for _, name in ipairs({\"a\", \"b\"}) do\n"
+                          "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+                          "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+                          "  vyrapp.TakeSnapshot(\"walkers_\" .. name .. \"_\" .. tostring(day - "
+                          "first) .. \"_\"\n"
+                          "    .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+                          "  vyrapp.GameDelay(\"time\", 500)\n"
+                          "end\n",
+                      0, "", "wait_file 'walkers_b_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
 const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
@@ -6737,23 +6736,11 @@ const sGameRunResult& TrafficSoundRun()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                  "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
-                  "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
-                  "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
-                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        run.lua = GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                   "vyrapp.Zoom4()\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local cars = 0\n"
-                  "for i = 1, 90 do\n"
-                  "  vyrapp.GameDelay(\"time\", 1000)\n"
-                  "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-                  "  if cars > 2 then break end\n"
-                  "end\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
                   "vyrapp.GameDelay(\"time\", 2000)\n"
                   "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
                   "vyrapp.TakeSnapshot(\"near_\" .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
@@ -7305,36 +7292,24 @@ const sGameRunResult& DatamapTrafficRun()
         sGameRun run;
         run.folderName = "vh-play-datamap-traffic";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
-            "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
-            "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
-            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-            "vyrapp.Zoom4()\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "local cars = 0\n"
-            "for i = 1, 90 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
-            "  if cars > 2 then break end\n"
-            "end\n"
-            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local traffic = press(\"0x5008\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"flow.go\") do coroutine.yield() end\n"
-            "local flow = press(\"0x8002\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  GrownStreetLua("road") +
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "local opened = press(\"0x99887755\")\n"
+                  "local traffic = press(\"0x5008\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, "
+                  "64, 48)\n"
+                  "while not io.open(\"flow.go\") do coroutine.yield() end\n"
+                  "local flow = press(\"0x8002\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'ready_*.bmp'\n"
                    "sleep 1\n"
                    "shoot before\n"
@@ -7641,8 +7616,7 @@ const sGameRunResult& AudioOptionsRun()
         run.pointer = true;
         run.lua =
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
         // The city's ground, then the Options panel and its audio options button.
         run.body = "wait_ground city\n"
@@ -7708,8 +7682,7 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
     run.arguments = " -audio:on";
     run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
-    const auto at = [](std::pair<Uint32, Uint32> point)
-    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const auto at = ScreenPoint;
     const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
     run.body = "wait_started\n"
                "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
@@ -7850,8 +7823,7 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     run.arguments = " -audio:on";
     run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
-    const auto at = [](std::pair<Uint32, Uint32> point)
-    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const auto at = ScreenPoint;
     const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
     // The station's music has begun well before the dialog opens.
     run.body = "wait_started\n"
@@ -11225,8 +11197,7 @@ sMoveInPlay& MoveInPlay()
 {
     static sMoveInPlay play = [] {
         sMoveInPlay play;
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const auto click = [&at](std::pair<Uint32, Uint32> point, const std::string& then)
         { return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep 2\n" + then; };
         // The advice's dark letters, the data set's red car and blue figure.
@@ -11514,8 +11485,7 @@ sRegionSwitchPlay& RegionSwitchPlay()
 {
     static sRegionSwitchPlay play = [] {
         sRegionSwitchPlay play;
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const auto click = [&at](std::pair<Uint32, Uint32> point)
         { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         const std::string fill = " " + Hex(kPlayRegionDialogFill);
@@ -12301,8 +12271,7 @@ const sPlaceOverPlay& PlaceOverPlay()
 {
     static const sPlaceOverPlay play = []
     {
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const auto click = [&at](std::pair<Uint32, Uint32> point)
         { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         sGameRun run;
@@ -12900,8 +12869,7 @@ const sImportPlay& ImportPlay()
 {
     static const sImportPlay play = []
     {
-        const auto at = [](std::pair<Uint32, Uint32> point)
-        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const auto at = ScreenPoint;
         const auto click = [&at](std::pair<Uint32, Uint32> point)
         { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         const std::string fill = " " + Hex(kPlayRegionDialogFill);
