@@ -97,6 +97,18 @@ constexpr Uint32 kButtonsSignPanelLayout = 0xcb95403e;
 constexpr Uint32 kButtonsSignPanel = 0xab954023;
 constexpr Uint32 kButtonsSignsToggle = 0xeb9541eb;
 
+// The emergency panel, opened as the second modal panel by its button; its buttons, like the
+// others of the view's panels, send the police, the fire department or their air units, in a
+// city founded or not.
+constexpr Uint32 kButtonsEmergencyPanelButton = 1;
+constexpr Uint32 kButtonsEmergencyPanelLayout = 0x09de3002;
+constexpr Uint32 kButtonsEmergencyPanel = 0x09de3002;
+constexpr struct
+{
+    Uint32 button;
+    Uint32 dispatchKind;
+} kButtonsDispatch[] = {{0x33, 0}, {0x69a30679, 1}, {0x6bfc8c55, 5}, {0x4bfc8c2f, 6}};
+
 constexpr Uint32 kButtonsBuildPanel[] = {0x30, 0x29920899, 0xa998af42, 0xc998af00};
 constexpr Uint32 kButtonsGodPanel[] = {
     0x36,       0x0a32ddd2, 0x0aa44502, 0x0aa44503, 0x0aa44504, 0x0aa44505, 0x152231f3,
@@ -523,7 +535,18 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
                       kButtonsDisasterMenuPanel, nullptr);
         return;
     }
-    // Waits for gameui/panels/: the mission and dispatch buttons.
+    if (button == kButtonsEmergencyPanelButton)
+    {
+        OpenSecondModalPanel(kButtonsEmergencyPanelLayout, kButtonsEmergencyPanel, source, button);
+        return;
+    }
+    for (const auto& dispatch : kButtonsDispatch)
+        if (dispatch.button == button)
+        {
+            PushDispatchTool(dispatch.dispatchKind);
+            return;
+        }
+    // Waits for gameui/panels/: the mission buttons.
     _OnBuildingMenuButton(source, button);
 }
 

@@ -4742,11 +4742,13 @@ namespace
 // A station of the kind with its two units beside a road in an empty city, funded and run a
 // few seconds; then the kind's dispatch tool, and a click on the road well east of the station;
 // then the sent unit's sign is carried west past the station and set down, and two presses on
-// it follow the unit.
+// it follow the unit. The police's tool comes from its command, the fire department's as a
+// player picks it: the God panel's Emergency button, then the emergency panel's Fire.
 struct sPlayDispatchKind
 {
     const char* folder;
     Uint32 lot;
+    // The command of the tool; none for the panels' buttons.
     const char* tool;
     // The marker's colour over the unit: its green between these, with red high and blue low.
     int greenLow, greenHigh;
@@ -4757,8 +4759,14 @@ struct sPlayDispatchKind
 // red.
 constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
                                                 "DispatchPoliceTool", 80, 190, 0};
-constexpr sPlayDispatchKind kPlayFireDispatch{"vh-play-fire-dispatch", 0x6a4e5004,
-                                              "DispatchFireTool", 170, 240, 16};
+constexpr sPlayDispatchKind kPlayFireDispatch{
+    "vh-play-fire-dispatch", 0x6a4e5004, nullptr, 170, 240, 16};
+// The control bar's God tab, the founded God panel's Emergency button, and the emergency
+// panel's Fire button, with a point of that panel's fill below its buttons.
+constexpr std::pair<Uint32, Uint32> kPlayGodTab = {53, 450};
+constexpr std::pair<Uint32, Uint32> kPlayEmergencyButton = {165, 322};
+constexpr std::pair<Uint32, Uint32> kPlayEmergencyFireButton = {355, 406};
+constexpr std::pair<Uint32, Uint32> kPlayEmergencyPanelPoint = {248, 422};
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
 {
@@ -4774,17 +4782,27 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
               "vyrapp.ZurSpeedFast()\n"
               "vyrapp.GameDelay(\"time\", 3000)\n"
               "vyrapp.ZurSpeedMedium()\n"
-              "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
-              "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-              // No delay after the tool: the script's wait would take the view's focus.
-              "vyrapp." + std::string(kind.tool) + "()\n"
-              "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+              "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n";
+    if (kind.tool)
+        run.lua += "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                   // No delay after the tool: the script's wait would take the view's focus.
+                   "vyrapp." + std::string(kind.tool) + "()\n"
+                   "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+    const auto click = [](std::pair<Uint32, Uint32> at)
+    { return "xdotool mousemove " + ScreenPoint(at) + "; sleep 0.5; xdotool click 1\n"; };
+    const std::string pick =
+        kind.tool ? std::string("touch \"$folder/tool.go\"\n"
+                                "wait_file tool.bmp\n")
+                  : click(kPlayGodTab) + "sleep 1.5\n" + click(kPlayEmergencyButton) +
+                        "wait_for emergency " + ScreenPoint(kPlayEmergencyPanelPoint) + " " +
+                        Hex(kPlayPanelFill) + " !=\n" + click(kPlayEmergencyFireButton) +
+                        "sleep 1\n"
+                        "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164\n";
     run.body = "wait_file 'ready_*.bmp'\n"
                "sleep 2\n"
                "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
-               "shoot before\n"
-               "touch \"$folder/tool.go\"\n"
-               "wait_file tool.bmp\n"
+               "shoot before\n" +
+               pick +
                "sleep 1\n"
                "shoot tip\n"
                "xdotool click 1\n"
@@ -4830,9 +4848,10 @@ const sGameRunResult& FireDispatchRun()
 }
 const bool kFireDispatchRunPrefetched = PrefetchPlay([] { FireDispatchRun(); });
 
-// With the kind's dispatch tool picked over a station with two units, the tip counts two units
-// free; a click on the road sends one, the tip counting one, and the unit's marker leaves the
-// station and travels along the road toward the clicked place. Before, no marker is up.
+// With the kind's dispatch tool picked over a station with two units (the fire department's
+// from the emergency panel, which stands over the control bar), the tip counts two units free;
+// a click on the road sends one, the tip counting one, and the unit's marker leaves the station
+// and travels along the road toward the clicked place. Before, no marker is up.
 void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
                                                    const sPlayDispatchKind& kind)
 {
@@ -4867,6 +4886,14 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
             found.x /= found.count, found.y /= found.count;
         return found;
     };
+    if (!kind.tool)
+    {
+        sScreen emergency;
+        ASSERT_TRUE(emergency.Read(folder / "emergency.ppm")) << result.log;
+        const auto [x, y] = kPlayEmergencyPanelPoint;
+        EXPECT_EQ(emergency.At(x, y), kPlayPanelFill)
+            << "no emergency panel " << Hex(emergency.At(x, y));
+    }
     EXPECT_EQ(marker(before).count, 0u);
     EXPECT_EQ(marker(tip).count, 0u) << "a marker before the click";
     // The tip stands in the same place before and after the click, the pointer having stayed;

@@ -60,6 +60,7 @@
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRDisasterTool.h"
+#include "gameui/tools/cVYRDispatchTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -397,6 +398,7 @@ protected:
                                 {0x6bc9065a, "city-graphs.txt"},
                                 {0x6bc61f19, "city-tract-panel.txt"},
                                 {0x2a2aed99, "city-advice.txt"},
+                                {0x09de3002, "city-emergency.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
                                 {0x6a9455c9, "city-mypell-portrait.txt"},
@@ -1796,6 +1798,42 @@ TEST_F(CityScreenPanels, TheSignPanelsToggleShowsTheSignsAreVisible)
     ASSERT_TRUE(v.GetSecondModalPanel()->FindWindowByIDAs(0xeb9541eb, kKWWinBtnIID,
                                                           toggle.AsPPVoid()));
     EXPECT_TRUE(toggle->IsChecked());
+}
+
+// The emergency button opens the data set's emergency panel as the second modal panel, whose
+// police and fire buttons pick the dispatch tool of their kind, as the air units' buttons of any
+// panel do, in a city not yet founded too; a second press closes the panel.
+TEST_F(CityScreenPanels, TheEmergencyPanelsButtonsPickTheDispatchToolOfTheirKind)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 1, 0});
+    cIKWWin* panel = v.GetSecondModalPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0x09de3002u);
+    EXPECT_TRUE(panel->IsVisible());
+    const struct
+    {
+        Uint32 button;
+        Uint32 kind;
+        bool onPanel;
+    } buttons[] = {
+        {0x33, 0, true}, {0x69a30679, 1, true}, {0x6bfc8c55, 5, false}, {0x4bfc8c2f, 6, false}};
+    for (const auto& b : buttons)
+    {
+        SCOPED_TRACE(b.button);
+        if (b.onPanel)
+            ASSERT_NE(panel->FindWindowByID(b.button), nullptr) << "the panel has no such button";
+        (b.onPanel ? panel : bar)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, b.button, 0});
+        const auto* tool = dynamic_cast<cVYRDispatchTool*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetDispatchKind(), b.kind);
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+        EXPECT_EQ(v.GetSecondModalPanel(), panel) << "the panel stays while its tool is used";
+    }
+    bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 1, 0});
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
 }
 
 } // namespace
