@@ -10454,9 +10454,16 @@ const sCityPlay& UnpoweredAdvicePlay()
         "  if i >= 15 and buildings > 2 then break end\n"
         "end\n"
         "vyrapp.Demolish(21, 15, 27, 19)\n"
+        "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
         // The utilities advisor looks at the city's figures as the days go: a month's worth
-        // of them at full speed.
+        // of them at full speed, and on a loaded machine, whose days go slower, at least five
+        // weeks, so that the advisors' count on the 28th has come.
         "vyrapp.GameDelay(\"time\", 16000)\n"
+        "for i = 1, 400 do\n"
+        "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+        "  if (today or 0) - (razed or 0) >= 35 then break end\n"
+        "  vyrapp.GameDelay(\"time\", 250)\n"
+        "end\n"
         "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
         "vyrapp.GameDelay(\"time\", 1000)\n"
         "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
