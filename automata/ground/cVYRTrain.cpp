@@ -790,8 +790,8 @@ bool cVYRTrain::UpdateDriven(Float32 elapsedMs)
             mSpeed = cVYRFader{v, v, 0.0f, 0.0f};
         }
     }
-    // Waits for automata/base/ and audio/: the drive record's junction-hint byte and the audio
-    // director, with which a junction within six segments ahead sounds 0x8be8d9ac.
+    // Waits for automata/base/: the drive record's junction-hint byte, with which a junction
+    // within six segments ahead sounds 0x8be8d9ac through the audio director.
 
     const Float32 v = GetSpeed();
     const Float32 distance = v * elapsedMs;
