@@ -4798,6 +4798,10 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                         Hex(kPlayPanelFill) + " !=\n" + click(kPlayEmergencyFireButton) +
                         "sleep 1\n"
                         "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164\n";
+    // A pixel of the dispatches' signs: their own colour strong, the other two far below it.
+    const char own = kind.signShift == 16 ? 'r' : 'b', third = kind.signShift == 16 ? 'b' : 'r';
+    const std::string sign = std::string(1, own) + ">150/255 && g<" + own + "-80/255 && " + third +
+                             "<" + own + "-80/255";
     run.body = "wait_file 'ready_*.bmp'\n"
                "sleep 2\n"
                "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
@@ -4827,9 +4831,21 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                "shoot turned\n"
                "sleep 3\n"
                "shoot back\n"
-               // Two presses on the marker's head in a row: the camera follows the unit.
+               // Two presses on the marker's head in a row: the camera follows the unit. A
+               // loaded machine's frame may part the presses by more than a double click's
+               // time; the first then takes the sign up and the second sets it down where it
+               // stood, so the pair is pressed again until the sign has left its place.
                "xdotool mousemove 250 30; sleep 1\n"
-               "xdotool click --repeat 2 --delay 150 1; sleep 2\n"
+               "for try in 1 2 3; do\n"
+               "  xdotool click --repeat 2 --delay 150 1; k=0\n"
+               "  while [ $k -lt 8 ] && shoot followed && [ \"$(convert \"$folder/followed.ppm\""
+               " -crop 61x80+220+0 +repage -fx '" +
+               sign +
+               "' -format '%[fx:round(mean*w*h)]'"
+               " info:)\" -ge 100 ]; do sleep 0.5; k=$((k + 1)); done\n"
+               "  [ $k -lt 8 ] && break\n"
+               "done\n"
+               "sleep 1\n"
                "shoot followed\n"
                "sleep 2\n"
                "shoot following\n";
