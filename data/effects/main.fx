@@ -20,6 +20,9 @@ effect success_effect
 end
 effect failure_effect
 end
+# The marked ground of a tutorial's task.
+effect selection_yellow
+end
 
 # The disasters of the God panel's menu, set off where the player clicks: the building there
 # catches fire, or poison spills on the ground.

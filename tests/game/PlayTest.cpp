@@ -3031,6 +3031,21 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
 namespace
 {
 
+// The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
+// opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
+// Return sends it. Control is held down on its own: the key event reads the modifiers as they
+// are when it is handled, and a quick chord has let go of them by then.
+std::string PlayCheatFunction()
+{
+    return "cheat() {\n"
+           "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+           "  sleep 1.5\n"
+           "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
+           "  [ -n \"$2\" ] && shoot $2\n"
+           "  xdotool key Return; sleep 2\n"
+           "}\n";
+}
+
 // The run in which the player types cheat codes: a script opens an empty city, then the keys
 // open the cheat-code dialog twice, once for the code that renames the city and once for the
 // one that adds 1000 to the funds. The city's name is asked over the net command port, and the
@@ -3059,16 +3074,9 @@ sCheatPlay& CheatPlay()
         // The script only opens the city: a script that waits runs a modal wait, which would take
         // the keys.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        // Control is held down on its own: the key event reads the modifiers as they are when it is
-        // handled, and a quick chord has let go of them by then. The script opens the city once the
-        // region screen is up; it is drawn a few seconds later, and later still on a loaded machine.
-        run.body = "cheat() {\n"
-                   "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-                   "  sleep 1.5\n"
-                   "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-                   "  [ -n \"$2\" ] && shoot $2\n"
-                   "  xdotool key Return; sleep 2\n"
-                   "}\n"
+        // The script opens the city once the region screen is up; it is drawn a few seconds later,
+        // and later still on a loaded machine.
+        run.body = PlayCheatFunction() +
                    "wait_started\n"
                    "sleep 15\n"
                    "wait_city before\n"
@@ -5179,6 +5187,156 @@ size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 }
 
 } // namespace
+
+namespace
+{
+
+// The data set's tutorial, started as its author does: in the developers' mode the tutorial
+// cheat code saves the empty city as the tutorial's and starts it. Each task is then done over
+// the net command port, as a player's tools do it: the block zoned for low-density homes, the
+// road along its lower edge and the power plant on the marked ground; the screen is taken at
+// every task, and after the last task's link is followed.
+// The fill of the tutorial window's title row.
+constexpr Uint32 kPlayTutorialFill = 0xece8d6;
+
+const sGameRunResult& TutorialRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tutorial";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = PlayCheatFunction() +
+                   "command() {\n"
+                   "  i=0\n"
+                   "  until net_command \"$1\\n\" \"$folder/$2.txt\" || [ $i -ge 120 ]; do\n"
+                   "    sleep 0.5; i=$((i + 1))\n"
+                   "  done\n"
+                   "  sleep 2\n"
+                   "}\n"
+                   "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "command 'SetCityEstablished' founded\n"
+                   "xdotool mousemove 320 300; sleep 0.5\n"
+                   "cheat 'Zivorizu save 0x7a0d7001'\n"
+                   // The message that the city has been saved, and its OK, pressed until the
+                   // message has gone, as a loaded machine's dialog may miss a press.
+                   "wait_for saved 300 170 " +
+                   Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "for try in 1 2 3 4; do\n"
+                   "  xdotool mousemove 424 226; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "  shoot saved && [ \"$(pixel saved 300 170)\" != " +
+                   Hex(kPlayQuestionFill) +
+                   " ] && break\n"
+                   "done\n"
+                   "cheat 'Zivorizu reset'\n"
+                   "wait_for zoning 500 5 " +
+                   Hex(kPlayTutorialFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot zoning\n"
+                   // The window's close button asks whether to end the tutorial; Go on keeps it.
+                   "xdotool mousemove 624 13; sleep 0.5; xdotool click 1\n"
+                   "wait_for asked 452 150 " +
+                   Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "xdotool mousemove 603 167; sleep 0.5; xdotool click 1\n"
+                   "wait_for kept 452 150 " +
+                   Hex(kPlayQuestionFill) +
+                   " =\n"
+                   "command 'PlaceZone 1 20 20 27 23' zoned\n"
+                   "shoot road\n"
+                   "command 'PlaceNetwork road 20 24 27 24' paved\n"
+                   "shoot plant\n"
+                   "command 'PlaceLot 0x6a4e5001 23 27 0' placed\n"
+                   "shoot done\n"
+                   // The last task's link, below its text.
+                   "xdotool mousemove 460 131; sleep 0.5; xdotool click 1\n"
+                   "wait_for ended 500 5 " +
+                   Hex(kPlayTutorialFill) + " =\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTutorialRunPrefetched = PrefetchPlay([] { TutorialRun(); });
+
+} // namespace
+
+TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
+{
+    const sGameRunResult& result = TutorialRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen zoning, asked, kept, road, plant, done, ended;
+    for (auto [screen, name] : {std::pair{&zoning, "zoning"},
+                                {&asked, "asked"},
+                                {&kept, "kept"},
+                                {&road, "road"},
+                                {&plant, "plant"},
+                                {&done, "done"},
+                                {&ended, "ended"}})
+        ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
+    // The tutorial window's fill in its title row, at the view's top right corner.
+    const auto title = [](const sScreen& screen, Uint32 left)
+    {
+        return ViewPixels(screen, left, 0, left + 240, 26,
+                          [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayTutorialFill; });
+    };
+    EXPECT_GT(title(zoning, 400), 4000u) << "no tutorial window at the top right";
+    EXPECT_EQ(title(zoning, 0), 0u) << "the tutorial window stayed at the top left";
+    // The question to end the tutorial stands in the window's lower part, and Go on takes it
+    // away and keeps the tutorial's page.
+    const auto question = [](const sScreen& screen)
+    {
+        return ViewPixels(screen, 450, 120, 636, 182,
+                          [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayQuestionFill; });
+    };
+    EXPECT_GT(question(asked), 3000u) << "the close button asks nothing";
+    EXPECT_EQ(question(kept), 0u) << "the question stayed after Go on";
+    EXPECT_GT(title(kept, 400), 4000u) << "Go on ended the tutorial";
+    // Each task shows its own text: the page below the title changes from task to task.
+    const auto changed = [](const sScreen& a, const sScreen& b)
+    {
+        size_t count = 0;
+        for (Uint32 y = 26; y < 178; ++y)
+            for (Uint32 x = 408; x < 632; ++x)
+                count += a.At(x, y) != b.At(x, y);
+        return count;
+    };
+    const auto letters = [](const sScreen& screen)
+    {
+        return ViewPixels(screen, 408, 26, 632, 178,
+                          [](Uint32 pixel)
+                          { return (pixel >> 16 & 0xff) < 80 && (pixel & 0xff) < 80; });
+    };
+    for (const auto& [from, to, task] : {std::tuple{&kept, &road, "the zoning"},
+                                         {&road, &plant, "the road"},
+                                         {&plant, &done, "the power plant"}})
+    {
+        EXPECT_GT(letters(*from), 300u) << "no text in the window before " << task << " is done";
+        EXPECT_GT(changed(*from, *to), 300u) << "the text stayed after " << task << " was done";
+    }
+    // The last page ends with its link, in blue; following it ends the tutorial.
+    const size_t link = ViewPixels(done, 408, 26, 632, 178,
+                                   [](Uint32 pixel) {
+                                       return (pixel & 0xff) > 128 && (pixel >> 16 & 0xff) < 80 &&
+                                              (pixel >> 8 & 0xff) < 80;
+                                   });
+    EXPECT_GT(link, 100u) << "no link on the last page";
+    EXPECT_EQ(title(ended, 400), 0u) << "the tutorial window stayed after its link";
+    // Finished: the player's settings list the tutorial among those done.
+    const std::string settings = ReadAll(result.user / "Varnholt 4.cfg");
+    EXPECT_NE(settings.find(std::string("\x01\x70\x0d\x7a", 4)), std::string::npos)
+        << "the tutorial is not recorded as finished";
+    ExpectCleanRun(result.log, result.errors);
+}
 
 namespace
 {
