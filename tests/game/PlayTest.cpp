@@ -5241,6 +5241,7 @@ const sGameRunResult& TutorialRun()
                    " !=\n"
                    "sleep 1\n"
                    "shoot zoning\n"
+                   "cp \"$user/Varnholt 4.cfg\" \"$folder/started.cfg\"\n"
                    // The window's close button asks whether to end the tutorial; Go on keeps it.
                    "xdotool mousemove 624 13; sleep 0.5; xdotool click 1\n"
                    "wait_for asked 452 150 " +
@@ -5331,9 +5332,12 @@ TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
                                    });
     EXPECT_GT(link, 100u) << "no link on the last page";
     EXPECT_EQ(title(ended, 400), 0u) << "the tutorial window stayed after its link";
-    // Finished: the player's settings list the tutorial among those done.
-    const std::string settings = ReadAll(result.user / "Varnholt 4.cfg");
-    EXPECT_NE(settings.find(std::string("\x01\x70\x0d\x7a", 4)), std::string::npos)
+    // Finished: the player's settings list the tutorial among those done, which they did not
+    // while it ran (the region's scan lists it, as the data set has no tutorial city for it).
+    const std::string id("\x01\x70\x0d\x7a", 4);
+    EXPECT_EQ(ReadAll(folder / "started.cfg").find(id), std::string::npos)
+        << "the running tutorial is recorded as finished";
+    EXPECT_NE(ReadAll(result.user / "Varnholt 4.cfg").find(id), std::string::npos)
         << "the tutorial is not recorded as finished";
     ExpectCleanRun(result.log, result.errors);
 }
