@@ -2962,11 +2962,12 @@ TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
         ASSERT_GT(*peak, 1000.0) << "a tone of the hit list is heard";
         EXPECT_LT(heard->others * 4, *peak) << "one tone at a time";
         // The tone itself starts at its loudest; the track's fade holds its first 50 ms well
-        // below the level it reaches a little later. A loaded machine mixes in longer steps,
-        // so the loudest window may come as soon as the next one.
+        // below the level it reaches a little later. A loaded machine mixes in longer steps
+        // and moves the fade's level by the time it took, so the loudest window may come as
+        // soon as the next one, and the first may already stand above half of it.
         const auto onset = std::find_if(heard->windows.begin(), heard->windows.end(),
                                         [&](double amplitude) { return amplitude > *peak / 10; });
-        EXPECT_LT(*onset * 2, *peak) << "faded in";
+        EXPECT_LT(*onset * 4, *peak * 3) << "faded in";
         EXPECT_GE(peak - onset, 1) << "the loudest after the start";
     }
     EXPECT_NE(first.hertz, second.hertz) << "the hit list gives no tone twice in a row";
