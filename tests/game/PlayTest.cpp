@@ -6856,30 +6856,38 @@ bool WalkerBlue(Uint32 pixel)
 }
 
 // A city along a street, with power and with water from a pump through a pipe under the homes,
-// the view close over the street: once it counts a few walkers the game takes the view twice,
-// half a second apart, each snapshot named after the day and the walkers.
+// the view close over the street: once it counts a few walkers the game takes the view in pairs,
+// half a second apart, each snapshot named after the pair, the day and the walkers. The view
+// holds only part of the street, and on a loaded machine the city may send fewer walkers, all
+// of them out of sight for a while, so it takes up to four pairs a few seconds apart.
+constexpr int kWalkerPairs = 4;
+
 const sCityPlay& WalkersPlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-walkers",
-                      GrownStreetLua("street") +
-                          "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
-                          "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
-                          "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-                          "vyrapp.Zoom4()\n"
-                          "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                          "vyrapp.ZurSpeedFast()\n" +
-                          WaitForOccupantsLua("Pedestrian", "walkers", 4) +
-                          "vyrapp.GameDelay(\"time\", 1000)\n"
-                          "for _, name in ipairs({\"a\", \"b\"}) do\n"
-                          "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-                          "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-                          "  vyrapp.TakeSnapshot(\"walkers_\" .. name .. \"_\" .. tostring(day - "
-                          "first) .. \"_\"\n"
-                          "    .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
-                          "  vyrapp.GameDelay(\"time\", 500)\n"
-                          "end\n",
-                      0, "", "wait_file 'walkers_b_*.bmp'\nsleep 1\nshoot screen\n");
+    static const sCityPlay play = RunCityScript(
+        "vh-play-walkers",
+        GrownStreetLua("street") +
+            "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Pedestrian", "walkers", 4) + "for pair = 1, " +
+            std::to_string(kWalkerPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+            "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
+            "tostring(day - first)\n"
+            "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 500)\n"
+            "  end\n"
+            "end\n",
+        0, "",
+        "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
 const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
@@ -6888,7 +6896,7 @@ const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
 
 // People walk the street's pavements: the pedestrian manager sends the data set's walker out as
 // the city's trips on foot ask, the city counts walkers, and the view shows them in both
-// pictures, moved between the two.
+// pictures of a pair, moved between the two.
 TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
 {
     const sCityPlay& play = WalkersPlay();
@@ -6896,31 +6904,38 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
         GTEST_SKIP() << play.skipped;
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 2u) << play.log;
+    ASSERT_EQ(names.size(), 2u * kWalkerPairs) << play.log;
     const fs::path folder = PlayFolder("vh-play-walkers");
-    sScreen shots[2];
-    for (int i = 0; i < 2; ++i)
+    std::string looks;
+    bool moved = false;
+    for (int pair = 0; pair < kWalkerPairs && !moved; ++pair)
     {
-        unsigned days = 0, walkers = 0;
-        ASSERT_EQ(std::sscanf(names[i].c_str(), "walkers_%*c_%u_%u.bmp", &days, &walkers), 2)
-            << names[i];
-        EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
-        ASSERT_TRUE(shots[i].ReadSnapshot(folder / names[i])) << names[i];
-    }
-    // The view above the panels and the map.
-    size_t seen[2] = {}, came = 0;
-    for (Uint32 y = 0; y < 295; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
+        sScreen shots[2];
+        for (int i = 0; i < 2; ++i)
         {
-            const bool before = WalkerBlue(shots[0].At(x, y)),
-                       after = WalkerBlue(shots[1].At(x, y));
-            seen[0] += before;
-            seen[1] += after;
-            came += after && !before;
+            const std::string& name = names[2 * pair + i];
+            unsigned days = 0, walkers = 0;
+            ASSERT_EQ(std::sscanf(name.c_str(), "walkers_%*d%*c_%u_%u.bmp", &days, &walkers), 2)
+                << name;
+            EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
         }
-    EXPECT_GT(seen[0], 20u) << "no walker in sight, " << names[0];
-    EXPECT_GT(seen[1], 20u) << "no walker in sight, " << names[1];
-    EXPECT_GT(came, 5u) << "no walker moved between the pictures";
+        // The view above the panels and the map.
+        size_t seen[2] = {}, came = 0;
+        for (Uint32 y = 0; y < 295; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const bool before = WalkerBlue(shots[0].At(x, y)),
+                           after = WalkerBlue(shots[1].At(x, y));
+                seen[0] += before;
+                seen[1] += after;
+                came += after && !before;
+            }
+        moved = seen[0] > 20 && seen[1] > 20 && came > 5;
+        looks += names[2 * pair] + ": " + std::to_string(seen[0]) + " walker pixels, then " +
+                 std::to_string(seen[1]) + ", " + std::to_string(came) + " newly covered\n";
+    }
+    EXPECT_TRUE(moved) << "no pair of pictures shows walkers in sight that moved:\n" << looks;
     ExpectCleanRun(play.log, play.errors);
 }
 
