@@ -49,6 +49,8 @@
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cKWTextResource.h"
+#include "script/KWLuaBinding.h"
+#include "script/VYRLuaUtilities.h"
 #include "script/cParseError.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
@@ -61,6 +63,7 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXCRC.h"
 #include "util/PXNumbers.h"
+#include "util/PXPath.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXFile.h"
 #include "util/cPXIniFile.h"
@@ -69,6 +72,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -77,6 +81,9 @@
 #include <sstream>
 #include <unistd.h>
 #include <vector>
+
+#include <lauxlib.h>
+#include <lua.h>
 
 namespace fs = std::filesystem;
 
@@ -532,6 +539,17 @@ private:
                         {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
                         Source(words[5]));
             }
+            else if (kind == "script")
+            {
+                need(3, "script <group> <file>");
+                // The game finds a script it runs by name at the checksum of its file name.
+                cPXString name;
+                PXGetPathFileName(cPXString(words[2].c_str()), name, false);
+                _AddRaw(kBaseFile,
+                        {kVYRLuaScriptResourceType, Hex(words[1], where),
+                         VYRLuaScriptInstance(name.ToChar())},
+                        Source(words[2]));
+            }
             else if (kind == "tile")
             {
                 need(7, "tile <group> <instance> <size 0-2> <colour|mask> <RRGGBB> <RRGGBB edge>");
@@ -834,8 +852,43 @@ private:
         const sWhere where = SourceWhere(path, 1);
         if (path.extension() == ".ini")
             _CheckIni(path, Lines(ReadWhole(path, where)));
+        if (path.extension() == ".lua")
+            _CheckLua(path, ReadWhole(path, where));
         _WriteRaw(file, key, ReadWhole(path, where), where);
         mWritten.push_back({file, key, where, sWritten::kRaw, ReadWhole(path, where)});
+    }
+
+    // A Lua script is compiled by the game's own loader, so that one that does not compile fails
+    // the build at its line rather than the game when it runs it.
+    void _CheckLua(const fs::path& path, const std::string& text)
+    {
+        lua_State* L = luaL_newstate();
+        if (!L)
+            Refuse(SourceWhere(path, 0), "no Lua state to compile the script in");
+        const std::string chunk = "=" + path.filename().string();
+        std::string message;
+        if (KWLuaLoadTextBuffer(L, text.data(), text.size(), chunk.c_str()) != 0)
+            message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "does not compile";
+        lua_close(L);
+        if (message.empty())
+            return;
+        // Lua's message reads "<chunk>:<line>: <why>".
+        Uint32 line = 0;
+        std::string why = message;
+        const std::string prefix = chunk.substr(1) + ":";
+        if (message.compare(0, prefix.size(), prefix) == 0)
+        {
+            const size_t colon = message.find(':', prefix.size());
+            if (colon != std::string::npos)
+            {
+                line = static_cast<Uint32>(std::strtoul(
+                    message.substr(prefix.size(), colon - prefix.size()).c_str(), nullptr, 10));
+                why = message.substr(colon + 1);
+                if (!why.empty() && why[0] == ' ')
+                    why.erase(0, 1);
+            }
+        }
+        Refuse(SourceWhere(path, line), "does not compile: " + why);
     }
 
     // An exemplar in its text form, stored as it stands: the exemplar reader reads it so.

@@ -887,6 +887,13 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "events 0x1 0x2 0xffff\n", "src/manifest.txt:1: "},
         {"an event bank's hum without a pitch", "t.txt", "",
          "events 0x1 0x2 0x7\neventbank 0x1 0x3 0x7 0\n", "src/manifest.txt:2: "},
+        // Found only when the game ran it, in the middle of a city.
+        {"a named script that does not compile", "advisors/registry.lua",
+         "--#-package:1#\nregistry = {\n  id = 1,\n  order = = 2,\n}\n",
+         "script 0x4a5e8ef6 advisors/registry.lua\n", "src/advisors/registry.lua:4: "},
+        {"a numbered script whose block is never closed", "advisors/a.lua",
+         "function f()\n  if true then\n    return 1\nend",
+         "raw Base 0xca63e2a3 0x4a5e8ef6 0x7a0d0001 advisors/a.lua\n", "src/advisors/a.lua:4: "},
         {"a font style without its id", "loose/FontStyle.ini",
          "[Font Styles]\nDefault = DejaVu Sans,9,,68963c4c\nBroken = DejaVu Sans,9\n", "",
          "src/loose/FontStyle.ini:3: "},
