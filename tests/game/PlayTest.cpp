@@ -271,8 +271,9 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
 // the city screen (the region screen's tiles are green too: its panel must be gone as well, and
 // the city's control bar there); wait_file <name> waits for a file the game writes into the
-// folder, such as a script's snapshot (the name may be a pattern); net_command <request> <file> writes the net command port's
-// reply to the request to the file.
+// folder, such as a script's snapshot (the name may be a pattern); net_command <request> <file>
+// writes the net command port's reply to the request to the file, and ask <request> <file>
+// <tries> asks again every half second until it answers, as the port answers between frames.
 std::string PlayScriptHead()
 {
     return "timed_out() { [ $1 -lt $2 ] || echo \"${*:3}\" >>\"$folder/timeouts.txt\"; }\n"
@@ -335,6 +336,10 @@ std::string PlayScriptHead()
            "  cat <&3 >\"$2\"\n"
            "  exec 3<&- 3>&-\n"
            "  [ -s \"$2\" ]\n"
+           "}\n"
+           "ask() {\n"
+           "  local i=0\n"
+           "  until net_command \"$1\" \"$2\" || [ $i -ge $3 ]; do sleep 0.5; i=$((i + 1)); done\n"
            "}\n";
 }
 
@@ -685,10 +690,7 @@ sPlay RunPlay(ePlayRun run)
                 // view again where the dialog was.
                 "  wait_for named " + std::to_string(kPlayDialogPoints[1].first) + " " +
                     std::to_string(kPlayDialogPoints[1].second) + " " + Hex(kPlayDialogFill) + " =\n"
-                "  i=0\n"
-                "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
-                "    sleep 0.5; i=$((i + 1))\n"
-                "  done\n"
+                "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
                 "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:50020\\r\\n"
                 "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
                 "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
@@ -3089,10 +3091,7 @@ sCheatPlay& CheatPlay()
                    "sleep 1\n"
                    "shoot after\n"
                    // The port answers between frames: a busy moment is waited out.
-                   "i=0\n"
-                   "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
-                   "  sleep 0.5; i=$((i + 1))\n"
-                   "done\n";
+                   "ask 'GetCityName\\n' \"$folder/name.txt\" 120\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -5212,10 +5211,7 @@ const sGameRunResult& TutorialRun()
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         run.body = PlayCheatFunction() +
                    "command() {\n"
-                   "  i=0\n"
-                   "  until net_command \"$1\\n\" \"$folder/$2.txt\" || [ $i -ge 120 ]; do\n"
-                   "    sleep 0.5; i=$((i + 1))\n"
-                   "  done\n"
+                   "  ask \"$1\\n\" \"$folder/$2.txt\" 120\n"
                    "  sleep 2\n"
                    "}\n"
                    "wait_started\n"
@@ -8435,10 +8431,7 @@ const sGameRunResult& TreeBrushRun()
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "count() {\n"
-                   "  i=0\n"
-                   "  until net_command 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
-                   "    sleep 0.5; i=$((i + 1))\n"
-                   "  done\n"
+                   "  ask 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
                    "count bare\n"
                    "xdotool mousemove 47 380; sleep 0.5; xdotool click 1; sleep 1\n"
@@ -8584,11 +8577,8 @@ const sGameRunResult& GroundBrushRun()
         for (const auto& vertex : kPlayBrushVertices)
         {
             const std::string name = std::to_string(vertex[0]) + "_" + std::to_string(vertex[1]);
-            heights += "  i=0\n"
-                       "  until net_command 'GetCellAltitude " +
-                       std::to_string(vertex[0]) + " " + std::to_string(vertex[1]) +
-                       "\\n' \"$folder/$1_" + name +
-                       ".txt\" || [ $i -ge 60 ]; do sleep 0.5; i=$((i + 1)); done\n";
+            heights += "  ask 'GetCellAltitude " + std::to_string(vertex[0]) + " " +
+                       std::to_string(vertex[1]) + "\\n' \"$folder/$1_" + name + ".txt\" 60\n";
         }
         heights += "}\n";
         // Press the button, then the ground at x, and drag to the view's middle, held there for
@@ -8706,9 +8696,7 @@ const sGameRunResult& WholeLandRun()
                    "sleep 2\n"
                    "heights() {\n"
                    "  for c in '20 12' '3 40'; do\n"
-                   "    i=0\n"
-                   "    until net_command \"GetCellAltitude $c\\n\" \"$folder/$1_${c% *}.txt\" || "
-                   "[ $i -ge 60 ]; do sleep 0.5; i=$((i + 1)); done\n"
+                   "    ask \"GetCellAltitude $c\\n\" \"$folder/$1_${c% *}.txt\" 60\n"
                    "  done\n"
                    "}\n"
                    "xdotool mousemove 320 200; sleep 1\n"
@@ -8848,10 +8836,7 @@ const sGameRunResult& DisasterMenuRun()
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "count() {\n"
-                   "  i=0\n"
-                   "  until net_command 'GetOccupantCount Fire\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
-                   "    sleep 0.5; i=$((i + 1))\n"
-                   "  done\n"
+                   "  ask 'GetOccupantCount Fire\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
                    "count unburnt\n" +
                    at(kPlayDisastersX, kPlayDisastersY) +
@@ -10202,10 +10187,7 @@ const sGameRunResult& LoteditGoToRun()
         const std::string ring = WaitRect(kLoteditRing);
         run.body =
             "target() {\n"
-            "  i=0\n"
-            "  until net_command 'GetViewTarget\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
-            "    sleep 0.5; i=$((i + 1))\n"
-            "  done\n"
+            "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
             "}\n"
             "wait_file ready.bmp\n"
             "wait_for plan 400 68 808080 !=\n"
@@ -13405,10 +13387,7 @@ const sGameRunResult& PlantCameraRun()
                   "press(\"0xaa3ac508\")\n"
                   "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n";
         run.body = "target() {\n"
-                   "  i=0\n"
-                   "  until net_command 'GetViewTarget\\n' \"$folder/$1.txt\" || [ $i -ge 60 ]; do\n"
-                   "    sleep 0.5; i=$((i + 1))\n"
-                   "  done\n"
+                   "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
                    "wait_file 'away_*.bmp'\n"
                    "sleep 2\n"
