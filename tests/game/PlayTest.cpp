@@ -15091,10 +15091,22 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
                         for (Sint32 u = std::max(x - kAroundCrane, 0);
                              u <= std::min(x + kAroundCrane, Sint32(kWidth) - 1); ++u)
                             nearCrane[size_t(v) * kWidth + size_t(u)] = true;
+    // The zoom there and back recolours each site's scaffold in the light of the hour, which
+    // it otherwise does only when it is built: its see-through walls tint the dirt behind them
+    // a few steps apart. What a region not drawn again leaves is another surface altogether.
+    constexpr int kTint = 24;
+    const auto unlike = [](Uint32 a, Uint32 b)
+    {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > kTint)
+                return true;
+        return false;
+    };
     size_t differing = 0;
     for (Uint32 y = 0; y < kHeight; ++y)
         for (Uint32 x = 0; x < kWidth; ++x)
-            differing += play.kept.At(x, y) != play.redrawn.At(x, y) && !nearCrane[y * kWidth + x];
+            differing +=
+                unlike(play.kept.At(x, y), play.redrawn.At(x, y)) && !nearCrane[y * kWidth + x];
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }
