@@ -3394,8 +3394,9 @@ sOptionsPlay& OptionsPlay()
         run.folderName = "vh-play-options";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        // The city's ground, then the panel and its button.
-        run.body = "wait_ground city\n"
+        // The city screen (the loading screen's green passes for ground), then the panel and
+        // its button.
+        run.body = "wait_city city\n"
                    "sleep 2\n"
                    "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
                    "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
@@ -4246,8 +4247,8 @@ sMyPellPlay& MyPellPlay()
         run.folderName = "vh-play-mypell";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        // The city's ground first.
-        run.body = "wait_ground city\n"
+        // The city screen first: the loading screen's green passes for ground.
+        run.body = "wait_city city\n"
                    "sleep 2\n"
                    // The Mayor tab founds the city, which lets the MyPell tab open.
                    "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
@@ -7835,8 +7836,9 @@ const sGameRunResult& AudioOptionsRun()
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         const auto at = ScreenPoint;
         const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
-        // The city's ground, then the Options panel and its audio options button.
-        run.body = "wait_ground city\n"
+        // The city screen (the loading screen's green passes for ground), then the Options
+        // panel and its audio options button.
+        run.body = "wait_city city\n"
                    "sleep 2\n"
                    "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
                    "shoot panel\n"
