@@ -180,9 +180,10 @@ void cVYRAutomataGenerator::Update(Float32 elapsedMs, const void* tickData,
 {
     cVYRAutomataController::Update(elapsedMs, tickData, elapsed);
     const cVYRAutomataGeneratorTemplate* own = GeneratorTemplateOf(mTemplate);
-    // A rate of 0 or below gives no interval: such a generator never generates.
+    // A rate of 0 or below gives no interval: such a generator never generates. One switched
+    // off (a service building's bus whose budget line is not funded) makes nothing either.
     if (!own || !(own->mRate > 0.0f) || IsExpired() || HasFlag(kVYRControllerWaiting) ||
-        !HasFlag(kVYRControllerVisible) || !VYRViewModeAllows(7))
+        !HasFlag(kVYRControllerVisible) || !HasFlag(kVYRControllerEnabled) || !VYRViewModeAllows(7))
         return;
     OnDayTimeStep(mAccumulated, elapsed);
     if (!cVYRDayTime::AtLeast(mAccumulated, mInterval))

@@ -748,6 +748,15 @@ TEST_F(cGeneratorTest, TheMaximumCountAndTheLifetimeCountStopIt)
     EXPECT_EQ(removals.removed.back(), static_cast<cIVYRAutomataController*>(counted));
 }
 
+TEST_F(cGeneratorTest, OneSwitchedOffMakesNothingUntilSwitchedOnAgain)
+{
+    cVYRAutomataGenerator* bus = Generator("bus", 1.0f, 1.0f, 1);
+    bus->SetFlag(kVYRControllerEnabled, false);
+    EXPECT_EQ(Run(bus, 1.0f, 2), (std::vector<size_t>{0, 0}));
+    bus->SetFlag(kVYRControllerEnabled, true);
+    EXPECT_EQ(Run(bus, 1.0f, 1).back(), 1u);
+}
+
 TEST_F(cGeneratorTest, TheCalendarKeepsItToItsWeekdays)
 {
     cVYRAutomataGenerator* weekdays = Generator("weekdays", 1.0f, 1.0f, 1);
