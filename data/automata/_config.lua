@@ -41,5 +41,33 @@ automata_group = {
   fire_engine = {
     group_id = 0x4202,
     class_id = 0xaa222b83
+  },
+  -- The elementary school's bus, a road vehicle that stops to let waiting walkers board.
+  school_bus = {
+    group_id = 0x4240,
+    class_id = 0xaa9f4a3d
+  }
+}
+
+-- What a school sends out: its bus leaves the school on the roads round it every three minutes
+-- of the clock, two at most on the road, while the school's bus line in the budget is funded.
+generator = {
+  k6_bus_out = {
+    automata = { "school_bus" },
+    follow_roads = true,
+    use_lot_facing = true,
+    radius = { 16, 64 },
+    count = 1,
+    max_count = 2,
+    rate = 20,
+    rate_scale = 1
+  }
+}
+
+-- The buildings the automata come from, by their occupant group: elementary schools.
+occupant_group = {
+  elementary_school = {
+    group_id = 0x150f,
+    controllers = { "k6_bus_out" }
   }
 }

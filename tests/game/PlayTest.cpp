@@ -6939,6 +6939,107 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
 namespace
 {
 
+// The school bus, a yellow box: red and green well above its blue, lit or shaded.
+bool BusYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x60 && 10 * g >= 6 * r && g <= r && 3 * b < g;
+}
+
+// An elementary school beside a road and its crossing, the view close over the school: once the
+// city counts a bus, the game takes the view in pairs half a second apart, each snapshot named
+// after the pair and the buses, up to four pairs two seconds apart, as the bus may be out of
+// sight for a while.
+constexpr int kBusPairs = 4;
+
+const sCityPlay& SchoolBusPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-school-bus",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "local school = vyrapp.PlaceLot(0x6a4e5006, 30, 34, 0)\n"
+        "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
+        "vyrapp.Zoom3()\n"
+        "vyrapp.ZurSpeedFast()\n"
+        // A few days on the school is on the city's list of schools; the roads' cost then
+        // changes the funds, on which the vehicle manager looks at the school's bus line.
+        "vyrapp.GameDelay(\"time\", 3000)\n"
+        "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+        "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n" +
+            WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
+            std::to_string(kBusPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 2000)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
+            "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(school) .. "
+            "\"_\" ..\n"
+            "      tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 500)\n"
+            "  end\n"
+            "end\n",
+        0, "", "wait_file 'bus_" + std::to_string(kBusPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
+    return play;
+}
+const bool kSchoolBusPlayPrefetched = PrefetchPlay([] { SchoolBusPlay(); });
+
+} // namespace
+
+// A school placed beside a road sends its bus out: the school's generator makes the data set's
+// bus on the road near it while the school's budget line is funded, the city counts it, and the
+// view shows it in both pictures of a pair, moved between the two.
+TEST(PlayTest, AnElementarySchoolSendsItsBusAlongTheRoadsRoundIt)
+{
+    const sCityPlay& play = SchoolBusPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;
+    const fs::path folder = PlayFolder("vh-play-school-bus");
+    std::string looks;
+    bool moved = false;
+    unsigned most = 0;
+    for (int pair = 0; pair < kBusPairs && !moved; ++pair)
+    {
+        sScreen shots[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string& name = names[2 * pair + i];
+            unsigned placed = 1, buses = 0;
+            ASSERT_EQ(std::sscanf(name.c_str(), "bus_%*d%*c_%u_%u.bmp", &placed, &buses), 2)
+                << name;
+            EXPECT_EQ(placed, 0u) << "the school was not placed";
+            most = std::max(most, buses);
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
+        }
+        // The view above the panels and the map: the bus's yellow where the other picture has
+        // the road's asphalt, both ways, so the bus came and went; the road's middle line
+        // stays where it is.
+        size_t came = 0, went = 0;
+        for (Uint32 y = 0; y < 295; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
+                came += Asphalt(before) && BusYellow(after);
+                went += BusYellow(before) && Asphalt(after);
+            }
+        moved = came > 20 && went > 20;
+        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
+                 std::to_string(went) + " went\n";
+    }
+    // A bus that comes to a road's end leaves the city, and the next is on its way.
+    EXPECT_GT(most, 0u) << "no bus in the city";
+    EXPECT_LE(most, 2u) << "more buses than the school sends at a time";
+    EXPECT_TRUE(moved) << "no pair of pictures shows a bus in sight that moved:\n" << looks;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
 constexpr double kCarWhineHertz = 1210.0;
 
