@@ -14,6 +14,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace
@@ -182,6 +183,14 @@ protected:
         frameWork.RemoveSystemService(sounds);
         cAdvisorFixture::TearDown();
     }
+    // A balloon that outlives the view: the view may still hold the one it shows when a test
+    // ends, and lets go of it only in TearDown.
+    cTestBalloon& Balloon(std::vector<cKWRefPtr<cKWBitmap>> icons = {Icon(40, 40)},
+                          Sint32 chance = 0)
+    {
+        balloons.push_back(std::make_unique<cTestBalloon>(std::move(icons), chance));
+        return *balloons.back();
+    }
     cVYRMyPellBalloonView& Start()
     {
         view = new cVYRMyPellBalloonView(&pell);
@@ -214,6 +223,7 @@ protected:
     cBalloonTestCOM windows;
     cKWRefPtr<cSoundCommandsStandIn> sounds{new cSoundCommandsStandIn()};
     cBalloonTestPell pell;
+    std::vector<std::unique_ptr<cTestBalloon>> balloons;
     cKWRefPtr<cVYRMyPellBalloonView> view;
 };
 
@@ -246,8 +256,8 @@ TEST_F(MyPellBalloonViewTest, InitMakesAHiddenBorderlessWindowAndStartsTheTick)
 
 TEST_F(MyPellBalloonViewTest, BalloonsFadeInStayFadeOutAndWaitInTurn)
 {
-    cTestBalloon first;
-    cTestBalloon second;
+    cTestBalloon& first = Balloon();
+    cTestBalloon& second = Balloon();
     pell.queue2 = {&first, &second};
     Start();
     using V = cVYRMyPellBalloonView;
@@ -279,7 +289,7 @@ TEST_F(MyPellBalloonViewTest, BalloonsFadeInStayFadeOutAndWaitInTurn)
 
 TEST_F(MyPellBalloonViewTest, TheDurationsComeFromTheSetters)
 {
-    cTestBalloon first;
+    cTestBalloon& first = Balloon();
     pell.queue2 = {&first};
     Start();
     view->SetPauseTime(10);
@@ -299,8 +309,8 @@ TEST_F(MyPellBalloonViewTest, TheDurationsComeFromTheSetters)
 
 TEST_F(MyPellBalloonViewTest, AnAvatarGoneMidBalloonHidesItAndTheNextComesOnReturn)
 {
-    cTestBalloon first;
-    cTestBalloon second;
+    cTestBalloon& first = Balloon();
+    cTestBalloon& second = Balloon();
     pell.queue1 = {&first};
     pell.queue2 = {&second};
     Start();
@@ -321,8 +331,8 @@ TEST_F(MyPellBalloonViewTest, AnAvatarGoneMidBalloonHidesItAndTheNextComesOnRetu
 
 TEST_F(MyPellBalloonViewTest, AFirstQueueBalloonWithoutIconsIsDoneAndTheSecondQueueShows)
 {
-    cTestBalloon empty({});
-    cTestBalloon second;
+    cTestBalloon& empty = Balloon({});
+    cTestBalloon& second = Balloon();
     pell.queue1 = {&empty};
     pell.queue2 = {&second};
     Start();
@@ -360,7 +370,7 @@ TEST_F(MyPellBalloonViewTest, TheWindowSitsCentredEightPixelsAboveTheAnchor)
 
 TEST_F(MyPellBalloonViewTest, IconsAreCentredOnTheBaseAtTheBottomOfTheWindow)
 {
-    cTestBalloon balloon({Icon(40, 40), Icon(20, 10)});
+    cTestBalloon& balloon = Balloon({Icon(40, 40), Icon(20, 10)});
     pell.queue1 = {&balloon};
     Start();
     Tick(0);
@@ -400,8 +410,8 @@ TEST_F(MyPellBalloonViewTest, OnlyItsOwnWindowsDrawingNotificationsAreTaken)
 
 TEST_F(MyPellBalloonViewTest, TheWindowGrowsToTheLargestIconAndNeverShrinks)
 {
-    cTestBalloon wide({Icon(120, 30), Icon(10, 110)});
-    cTestBalloon small({Icon(10, 10)});
+    cTestBalloon& wide = Balloon({Icon(120, 30), Icon(10, 110)});
+    cTestBalloon& small = Balloon({Icon(10, 10)});
     pell.queue2 = {&wide, &small};
     Start();
     Tick(0);
@@ -439,7 +449,7 @@ TEST_F(MyPellBalloonViewTest, TheSoundPlaysByChanceAtTheAvatarAndStopsAfterTheFa
     };
     for (const auto& test : cases)
     {
-        cTestBalloon balloon({Icon(4, 4)}, test.chance);
+        cTestBalloon& balloon = Balloon({Icon(4, 4)}, test.chance);
         pell.queue2 = {&balloon};
         pell.throttle = test.throttle;
         pell.male = test.male;
@@ -460,7 +470,7 @@ TEST_F(MyPellBalloonViewTest, TheSoundPlaysByChanceAtTheAvatarAndStopsAfterTheFa
 TEST_F(MyPellBalloonViewTest, WithoutAWindowTheBalloonsStillTakeTheirTurns)
 {
     windows.makesWindows = false;
-    cTestBalloon first;
+    cTestBalloon& first = Balloon();
     pell.queue2 = {&first};
     Start();
     EXPECT_FALSE(view->GetWindow());
@@ -471,7 +481,7 @@ TEST_F(MyPellBalloonViewTest, WithoutAWindowTheBalloonsStillTakeTheirTurns)
 
 TEST_F(MyPellBalloonViewTest, ShutdownLetsGoOfTheAvatarAndTheTickDoesNothingMore)
 {
-    cTestBalloon first;
+    cTestBalloon& first = Balloon();
     pell.queue2 = {&first};
     Start();
     EXPECT_EQ(pell.refs, 1u);
