@@ -36,7 +36,8 @@ std::string PXPlatformFindProgram(const char* name)
 }
 
 bool PXPlatformRunConverter(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& outputPath, const std::string& errorPath)
+                            const std::string& outputPath, const std::string& errorPath,
+                            int* exitStatus)
 {
     if (program.empty())
         return false;
@@ -67,5 +68,7 @@ bool PXPlatformRunConverter(const std::string& program, const std::vector<std::s
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
             return false;
+    if (exitStatus)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return WIFEXITED(status) || WIFSIGNALED(status);
 }

@@ -72,6 +72,8 @@ public:
     bool OnNewDay() override;
     // The balloons waiting for the pending events first, then the advisor's own pass.
     bool ProcessAdviceEvents() override;
+    // The advisor's pass over the pending events, which its update runs, is the avatar's.
+    bool ProcessEvents() override { return ProcessAdviceEvents(); }
     bool OnNewMonth() override;
     cIVYRPylonOccupant* GetOrCreatePylon() override;
     bool CheckPylon() override;

@@ -81,6 +81,18 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,
     frequency = 1, timeout = 1000, no_timeout = 1 },
+  -- What the resident says over her head on the day she moves in and when she finds a job: a
+  -- balloon with its mark, and her spoken line in a man's or a woman's voice every time.
+  { type = 0x7a0e, guid = 0x7a0e0011, class_id = 0x6b70efad, priority = 50, mood = 5,
+    title = 'text@0x7a0e0001', message = 'text@0x7a0e0011', trigger = '1', event = 0xca3e87a8,
+    frequency = 1, timeout = 1000, no_timeout = 1, balloon_message = 'text@0x7a0e0011',
+    balloon_icon1 = 0x7a0e6001, balloon_icon2 = 0x7a0e6011, balloon_sound_m = 0x7a0e5011,
+    balloon_sound_f = 0x7a0e5012, balloon_sound_chance = 100 },
+  { type = 0x7a0e, guid = 0x7a0e0012, class_id = 0x6b70efad, priority = 50, mood = 5,
+    title = 'text@0x7a0e0001', message = 'text@0x7a0e0012', trigger = '1', event = 0xaa3edbb1,
+    frequency = 1, timeout = 1000, no_timeout = 1, balloon_message = 'text@0x7a0e0012',
+    balloon_icon1 = 0x7a0e6001, balloon_icon2 = 0x7a0e6012, balloon_sound_m = 0x7a0e5021,
+    balloon_sound_f = 0x7a0e5022, balloon_sound_chance = 100 },
   -- The first mission, on offer over the city's car from the start: a parcel for the next town,
   -- paid when the car has left the city within two minutes.
   { type = 0x7a1d, guid = 0x7a1d0001, class_id = 0x8be3753b, priority = 50, mood = 5,

@@ -2,6 +2,7 @@
 #include "programs/makedata/SndTrackAssembler.h"
 #include "programs/makedata/VYRMovieWriter.h"
 
+#include "audio/cISndDataSource.h"
 #include "audio/cISndHitList.h"
 #include "audio/cISndRegisterSet.h"
 #include "audio/cISndSound.h"
@@ -9,6 +10,7 @@
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndHitList.h"
 #include "audio/engine/cSndRegisterSet.h"
+#include "audio/engine/cSndResourceDataSourceCreator.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndTrackDataBlock.h"
 #include "audio/engine/grid/cSndGridCell.h"
@@ -31,6 +33,7 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
@@ -47,6 +50,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cKWTextResource.h"
 #include "script/KWLuaBinding.h"
@@ -79,6 +83,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdlib.h>
 #include <unistd.h>
 #include <vector>
 
@@ -247,6 +252,83 @@ std::string KeyText(Uint32 type, Uint32 group, Uint32 instance)
     return text;
 }
 
+// The sounds' own form: 16-bit mono PCM at this rate, behind a plain 44-byte WAVE header.
+constexpr Uint32 kSoundRate = 22050;
+constexpr size_t kWaveHeaderSize = 44;
+
+// A longer line would make a balloon's sound outlast the balloon by far.
+constexpr size_t kLongestSpokenLine = 300;
+
+// A folder of its own under the temporary folder for one run of a converter, gone afterwards.
+class cScratchFolder
+{
+public:
+    explicit cScratchFolder(const sWhere& where)
+    {
+        std::string pattern = (fs::temp_directory_path() / "vh-makedata-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            Refuse(where, "no temporary folder to work in");
+        mPath = pattern;
+    }
+    ~cScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+    cScratchFolder(const cScratchFolder&) = delete;
+    cScratchFolder& operator=(const cScratchFolder&) = delete;
+    const fs::path& Path() const { return mPath; }
+
+private:
+    fs::path mPath;
+};
+
+Uint32 LittleWord(const std::string& bytes, size_t at, size_t width)
+{
+    Uint32 value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value |= Uint32(static_cast<Uint8>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// The samples of a WAVE image in the sounds' own format; why not in why. A data chunk's size
+// is trusted only as far as the image reaches.
+bool WaveSamples(const std::string& wave, std::string& samples, std::string& why)
+{
+    if (wave.size() < 12 || wave.compare(0, 4, "RIFF") != 0 || wave.compare(8, 4, "WAVE") != 0)
+    {
+        why = "not a WAVE file";
+        return false;
+    }
+    bool format = false;
+    for (size_t at = 12; at + 8 <= wave.size();)
+    {
+        const std::string id = wave.substr(at, 4);
+        const size_t size = std::min<size_t>(LittleWord(wave, at + 4, 4), wave.size() - at - 8);
+        at += 8;
+        if (id == "fmt " && size >= 16)
+        {
+            if (LittleWord(wave, at, 2) != 1 || LittleWord(wave, at + 2, 2) != 1 ||
+                LittleWord(wave, at + 4, 4) != kSoundRate || LittleWord(wave, at + 14, 2) != 16)
+            {
+                why = "not 16-bit mono PCM at " + std::to_string(kSoundRate) + " Hz";
+                return false;
+            }
+            format = true;
+        }
+        else if (id == "data" && format)
+        {
+            samples = wave.substr(at, size & ~size_t(1));
+            if (samples.empty())
+                why = "no samples";
+            return !samples.empty();
+        }
+        at += size + (size & 1);
+    }
+    why = format ? "no samples" : "no format chunk";
+    return false;
+}
+
 // A record written, with where its source is, so a refusal on reading back names it.
 struct sWritten
 {
@@ -264,7 +346,8 @@ struct sWritten
         kEffects,
         kDefinition,
         kHitList,
-        kGrid
+        kGrid,
+        kSound
     } kind;
     std::string expectedText;
     Uint32 width = 0;
@@ -668,6 +751,14 @@ private:
                 _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
                           Number(words[3], 11025, where), Number(words[4], 10000, where),
                           words.size() == 6 ? Number(words[5], 100, where) : 1);
+            }
+            else if (kind == "speech")
+            {
+                need(5, "speech <group> <instance> <male|female> <file>");
+                if (words[3] != "male" && words[3] != "female")
+                    Refuse(where, "a spoken line is said in a \"male\" or a \"female\" voice");
+                _AddSpeech({kSoundType, Hex(words[1], where), Hex(words[2], where)},
+                           words[3] == "male", Source(words[4]));
             }
             else if (kind == "grid")
             {
@@ -2080,23 +2171,86 @@ private:
     void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
                    Uint32 milliseconds, Uint32 calls)
     {
-        constexpr Uint32 kRate = 22050;
-        const Uint32 samples = kRate * milliseconds / 1000;
+        const Uint32 samples = kSoundRate * milliseconds / 1000;
         if (hertz == 0 || samples == 0 || calls == 0)
             Refuse(where, "a sound has a pitch, a length and a call at least");
         std::string data;
-        const Uint32 attack = std::max<Uint32>(1, kRate / 500);
+        const Uint32 attack = std::max<Uint32>(1, kSoundRate / 500);
         for (Uint32 call = 0; call < calls; ++call)
             for (Uint32 i = 0; i < (call + 1 < calls ? 2 * samples : samples); ++i)
             {
                 const double envelope = i >= samples  ? 0.0
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
-                const double value = 12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kRate);
+                const double value =
+                    12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kSoundRate);
                 const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
                 data += static_cast<char>(word & 0xff);
                 data += static_cast<char>(word >> 8);
             }
+        _AddWave(where, key, data);
+    }
+
+    // A spoken line as a sound resource: the file's one line of text, said by the speech
+    // synthesiser and stored in the sounds' own form. The synthesiser runs from an argument
+    // vector, without a shell, with fixed options and the text as the one word after "--", so
+    // that no text can change what runs or what it writes.
+    void _AddSpeech(const cKWPersistResourceKey& key, bool male, const fs::path& path)
+    {
+        const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        std::string line;
+        sWhere where = SourceWhere(path, 0);
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            if (IsBlankOrComment(lines[i]))
+                continue;
+            if (!line.empty())
+                Refuse(SourceWhere(path, i + 1), "a spoken line is one line of text");
+            line = lines[i];
+            where = SourceWhere(path, i + 1);
+        }
+        if (line.empty())
+            Refuse(where, "no line to say");
+        if (line.size() > kLongestSpokenLine)
+            Refuse(where, "a spoken line is at most " + std::to_string(kLongestSpokenLine) +
+                              " bytes long");
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return static_cast<Uint8>(c) < 0x20 || c == 0x7f; }))
+            Refuse(where, "a spoken line holds no control characters");
+
+        const std::string& name = mBuild.speechProgram;
+        const std::string program =
+            name.find('/') == std::string::npos ? PXPlatformFindProgram(name.c_str()) : name;
+        if (program.empty() || access(program.c_str(), X_OK) != 0)
+            Refuse(where, name + " is not installed (Debian's espeak-ng), which says the spoken "
+                                 "lines");
+        const cScratchFolder scratch(where);
+        const fs::path wave = scratch.Path() / "line.wav";
+        const fs::path errors = scratch.Path() / "errors.txt";
+        const std::vector<std::string> arguments = {
+            "-v", male ? "en+m3" : "en+f3", "-s", "150", "-b", "1", "-z", "-w", wave.string(), "--",
+            line};
+        int status = 0;
+        if (!PXPlatformRunConverter(program, arguments, (scratch.Path() / "output.txt").string(),
+                                    errors.string(), &status))
+            Refuse(where, name + " could not be started");
+        if (status != 0)
+        {
+            const std::vector<std::string> said = Lines(ReadWhole(errors, where));
+            Refuse(where, name + " failed with exit status " + std::to_string(status) +
+                              (said.empty() ? std::string() : ": " + said.front()));
+        }
+        std::string samples;
+        std::string why;
+        if (!fs::exists(wave) || !WaveSamples(ReadWhole(wave, where), samples, why))
+            Refuse(where, name + " gave no sound of the sounds' form (" +
+                              (why.empty() ? "no file" : why) + ")");
+        _AddWave(where, key, samples);
+    }
+
+    // The samples behind the plain WAVE header, as a sound resource of the base file.
+    void _AddWave(const sWhere& where, const cKWPersistResourceKey& key, const std::string& data)
+    {
         const auto word32 = [](std::string& out, Uint32 value)
         {
             for (Uint32 i = 0; i < 4; ++i, value >>= 8)
@@ -2113,15 +2267,15 @@ private:
         word32(wave, 16);
         word16(wave, 1);
         word16(wave, 1);
-        word32(wave, kRate);
-        word32(wave, kRate * 2);
+        word32(wave, kSoundRate);
+        word32(wave, kSoundRate * 2);
         word16(wave, 2);
         word16(wave, 16);
         wave += "data";
         word32(wave, static_cast<Uint32>(data.size()));
         wave += data;
         _WriteRaw(kBaseFile, key, wave, where);
-        mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, wave});
+        mWritten.push_back({kBaseFile, key, where, sWritten::kSound, wave});
         mSoundIds.insert(key.instance);
     }
 
@@ -2791,6 +2945,7 @@ private:
             _ReadBackRegion(*files[kArtFile], layout);
         for (const sTrackFile& tracks : mTrackFiles)
             _ReadBackTracks(tracks);
+        _ReadBackSounds(files[kBaseFile].get());
         for (auto& file : files)
             file->Close();
         _CheckGrowthRecords();
@@ -2974,7 +3129,8 @@ private:
             _CheckGrid(written, *table);
             return;
         }
-        if (written.kind == sWritten::kRaw || written.kind == sWritten::kKeys)
+        if (written.kind == sWritten::kRaw || written.kind == sWritten::kKeys ||
+            written.kind == sWritten::kSound)
         {
             if (bytes != written.expectedText)
                 Refuse(written.where, "the record does not read back as written");
@@ -3036,6 +3192,60 @@ private:
         }
         if (!same)
             Refuse(written.where, "the hit list does not read back as written");
+    }
+
+    // Every sound is read as the sound engine plays it: through the data source that the
+    // engine's creator picks for its id, which must give the samples written in their format.
+    void _ReadBackSounds(cKWDBSegmentPackedFile* base)
+    {
+        cKWFrameWork frameWork;
+        KWSetFrameWork(&frameWork);
+        const cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+        frameWork.AddSystemService(resources.get());
+        resources->AddSegment(base);
+        std::string refusal;
+        for (const sWritten& written : mWritten)
+        {
+            if (written.kind != sWritten::kSound)
+                continue;
+            refusal = _ReadBackSound(written);
+            if (!refusal.empty())
+                break;
+        }
+        resources->RemoveSegment(base);
+        resources->Shutdown();
+        frameWork.RemoveSystemService(resources.get());
+        KWSetFrameWork(nullptr);
+        if (!refusal.empty())
+            throw sRefusal{refusal};
+    }
+
+    // Empty when the sound reads back, else the refusal.
+    static std::string _ReadBackSound(const sWritten& written)
+    {
+        const cKWRefPtr<cSndResourceDataSourceCreator> creator(new cSndResourceDataSourceCreator());
+        char group[16];
+        std::snprintf(group, sizeof group, "0x%08x", written.key.group);
+        creator->AddGroup(0, cPXString(group));
+        cISndDataSource* made = nullptr;
+        creator->CreateDataSource(written.key.instance, 0, 0, kSndDataSourceIID,
+                                  reinterpret_cast<void**>(&made));
+        cKWRefPtr<cISndDataSource> source;
+        source.Attach(made);
+        if (!source || !source->Open())
+            return written.where.Say("no data source of the sound engine opens the sound");
+        const cSndFormat* format = source->GetFormat();
+        std::string samples;
+        char buffer[4096];
+        for (Uint32 read; (read = source->Read(buffer, sizeof buffer)) > 0;)
+            samples.append(buffer, read);
+        source->Close();
+        if (!format || format->channels != 1 || format->bitsPerSample != 16 ||
+            format->samplesPerSecond != kSoundRate)
+            return written.where.Say("the sound's data source reads another format");
+        if (samples != written.expectedText.substr(kWaveHeaderSize))
+            return written.where.Say("the sound's data source reads other samples");
+        return {};
     }
 
     // Read as the sound engine reads it: its table of entry points gives every track.

@@ -12,6 +12,8 @@ struct sVYRDataBuild
     std::string dataFolder;
     // The folder of the DejaVu faces copied to "Fonts/"; none are copied when empty.
     std::string fontsFolder;
+    // The speech synthesiser that says the spoken lines: a name searched on PATH, or a path.
+    std::string speechProgram = "espeak-ng";
 };
 
 // False with "<file>:<line>: <why>" of the first source that a writer or a reader refused.

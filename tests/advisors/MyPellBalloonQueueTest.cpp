@@ -184,6 +184,18 @@ TEST_F(MyPellBalloonQueueTest, EventsQueueTheirBalloonsInQueueOne)
     EXPECT_EQ(pell->GetQueueLength(2), 0u);
 }
 
+// The advisor system updates the avatar as it updates every advisor: that pass takes the
+// pending events to the balloons too, not only to the avatar's plain advice.
+TEST_F(MyPellBalloonQueueTest, TheAdvisorsUpdateQueuesTheBalloonsOfThePendingEvents)
+{
+    MakePell({"event = 0x71", "event = 0x72"});
+    pell->RaiseAdviceEvent(0x72, 0);
+    ASSERT_TRUE(pell->Update());
+    EXPECT_EQ(pell->GetQueueLength(1), 1u);
+    EXPECT_EQ(Guid(pell->FrontBalloon1()), 2u);
+    EXPECT_EQ(pell->GetPendingEventCount(), 0u);
+}
+
 TEST_F(MyPellBalloonQueueTest, NextQueuedDropsDoneAndStaleFronts)
 {
     MakePell({"", "", "", ""});

@@ -774,6 +774,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
 // is skipped in silence.
 TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
 {
+    const std::string longLine = std::string(301, 'a') + "\n";
     const struct
     {
         const char* name;
@@ -919,6 +920,17 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/d.txt:1: "},
         {"a hit list naming a sound twice", "t.txt", "", "hitlist 0x1 0x2 0x3 0x4 0x3\n",
          "src/manifest.txt:1: "},
+        // A spoken line is refused before the synthesiser is asked to say it.
+        {"a spoken line in a voice the builder has none of", "s.txt", "Hello.\n",
+         "speech 0x1 0x2 child s.txt\n", "src/manifest.txt:1: "},
+        {"a spoken line of two lines", "s.txt", "# said\nHello.\n\nAnd again.\n",
+         "speech 0x1 0x2 male s.txt\n", "src/s.txt:4: "},
+        {"a spoken line with a tab in it", "s.txt", "# said\nHello\tthere.\n",
+         "speech 0x1 0x2 female s.txt\n", "src/s.txt:2: "},
+        {"a spoken line longer than a balloon lasts", "s.txt",
+         longLine.c_str(), "speech 0x1 0x2 male s.txt\n", "src/s.txt:1: "},
+        {"a spoken line's file with no line", "s.txt", "# nothing to say\n",
+         "speech 0x1 0x2 male s.txt\n", "src/s.txt:0: "},
         {"a track of no program the builder has", "t.txt", "",
          "tracks Res/T.dat 0x1=chosen 0x2=loud\n", "src/manifest.txt:1: "},
         {"a track id given twice", "t.txt", "", "tracks Res/T.dat 0x1=chosen 0x1=chosen\n",
@@ -962,6 +974,112 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
         fs::remove_all(root);
     }
+}
+
+namespace
+{
+
+// A WAVE image of 16-bit mono samples at the rate given.
+std::string SpeechWave(const std::vector<Sint16>& samples, Uint32 rate, Uint32 channels = 1)
+{
+    std::string data;
+    for (const Sint16 sample : samples)
+        data += {char(sample & 0xff), char((sample >> 8) & 0xff)};
+    const auto word = [](Uint32 value, int bytes)
+    {
+        std::string out;
+        for (int i = 0; i < bytes; ++i, value >>= 8)
+            out += char(value & 0xff);
+        return out;
+    };
+    return "RIFF" + word(36 + Uint32(data.size()), 4) + "WAVEfmt " + word(16, 4) + word(1, 2) +
+           word(channels, 2) + word(rate, 4) + word(rate * 2 * channels, 4) +
+           word(2 * channels, 2) + word(16, 2) + "data" + word(Uint32(data.size()), 4) + data;
+}
+
+} // namespace
+
+// A spoken line is said by the speech synthesiser, found by its name or given as a path: it
+// gets fixed options and the text as one argument after "--", without a shell, and what it
+// writes is stored in the sounds' own form, whose samples the sound engine's data source reads
+// back. A synthesiser that is missing, fails or writes something else fails the build at the
+// line with the reason.
+TEST(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
+{
+    const fs::path root = Scratch("speech");
+    const std::string line = "-v x $(touch ran); `touch ran` \"Home\" at last";
+    Write(root / "src/s.txt", "# said on moving in\n" + line + "\n");
+    Write(root / "src/manifest.txt", "speech 0x2a5c31d0 0x7a0e5011 female s.txt\n");
+    std::vector<Sint16> samples;
+    for (int i = 0; i < 2205; ++i)
+        samples.push_back(Sint16(8000 * std::sin(i * 0.3)));
+    // A stand-in that notes its arguments and writes the wave it keeps beside it, or another.
+    const auto synthesiser = [&](const std::string& name, const std::string& body)
+    {
+        const fs::path path = root / "bin" / name;
+        Write(path, "#!/bin/sh\ndir=$(dirname \"$0\")\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
+    Write(root / "bin/good.wav", SpeechWave(samples, 22050));
+    Write(root / "bin/stereo.wav", SpeechWave(samples, 22050, 2));
+    Write(root / "bin/fast.wav", SpeechWave(samples, 44100));
+    const std::string noteAndCopy = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > "
+                                    "\"$dir/args.txt\"\n"
+                                    "while [ \"$1\" != -w ]; do shift; done\n";
+    const std::string good = synthesiser("good", noteAndCopy + "cp \"$dir/good.wav\" \"$2\"");
+    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+    build.speechProgram = good;
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    std::ifstream noted(root / "bin/args.txt");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(noted, argument);)
+        arguments.push_back(argument);
+    ASSERT_EQ(arguments.size(), 11u);
+    EXPECT_EQ(arguments[1], "[en+f3]") << "a woman's voice";
+    EXPECT_EQ(arguments[9], "[--]");
+    EXPECT_EQ(arguments[10], "[" + line + "]") << "the text whole, as one argument";
+    EXPECT_FALSE(fs::exists("ran"));
+    EXPECT_FALSE(fs::exists(root / "bin/ran"));
+    EXPECT_FALSE(fs::exists(root / "src/ran"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(root / "out/Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+    const cKWPersistResourceKey key(0x2026960b, 0x2a5c31d0, 0x7a0e5011);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(key), 0));
+    std::string wave(size, '\0');
+    ASSERT_GE(base->ReadRecord(key, wave.data(), size), 0);
+    base->Close();
+    EXPECT_EQ(wave, SpeechWave(samples, 22050)) << "the samples behind the sounds' header";
+
+    const struct
+    {
+        const char* name;
+        std::string program;
+        const char* why;
+    } cases[] = {
+        {"not installed", "vh-no-such-synthesiser", "is not installed (Debian's espeak-ng)"},
+        {"not executable", (root / "bin/good.wav").string(), "is not installed"},
+        {"failing", synthesiser("failing", "echo 'Error: no such voice' >&2\nexit 1"),
+         "failed with exit status 1: Error: no such voice"},
+        {"killed", synthesiser("killed", "kill -9 $$"), "failed with exit status 137"},
+        {"silent", synthesiser("silent", "exit 0"), "gave no sound of the sounds' form (no file)"},
+        {"in stereo", synthesiser("stereo", noteAndCopy + "cp \"$dir/stereo.wav\" \"$2\""),
+         "(not 16-bit mono PCM at 22050 Hz)"},
+        {"at another rate", synthesiser("fast", noteAndCopy + "cp \"$dir/fast.wav\" \"$2\""),
+         "(not 16-bit mono PCM at 22050 Hz)"},
+        {"without samples", synthesiser("empty", noteAndCopy + "printf RIFF > \"$2\""),
+         "(not a WAVE file)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        build.speechProgram = c.program;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind("src/s.txt:2: ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
+    }
+    fs::remove_all(root);
 }
 
 // The growth records read as the city reads them: every lot configuration loads in version 2

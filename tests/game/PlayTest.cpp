@@ -4415,6 +4415,138 @@ TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
 namespace
 {
 
+// A run with SDL's disk audio driver in which the first resident moves into a grown home: the
+// view a moment before the home is clicked, then every half second for a few seconds after, and
+// how much audio had been written as the click came.
+struct sMyPellVoicePlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> after;
+    sScreen before;
+    std::size_t clicked = 0;
+    std::vector<Sint16> all;
+};
+
+constexpr int kPlayMyPellVoiceShots = 10;
+
+sMyPellVoicePlay& MyPellVoicePlay()
+{
+    static sMyPellVoicePlay play = []
+    {
+        sMyPellVoicePlay play;
+        const auto at = ScreenPoint;
+        const auto click = [&at](std::pair<Uint32, Uint32> point, const char* after)
+        {
+            return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep " +
+                   after + "\n";
+        };
+        sGameRun run;
+        run.folderName = "vh-play-mypell-voice";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = GrownStreetLua("road") +
+                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
+                  "vyrapp.ZurSpeedSlow()\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        std::string shots;
+        for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
+            shots += "sleep 0.5; shoot after" + std::to_string(i) + "\n";
+        run.body = "wait_file grown.bmp\n"
+                   "sleep 2\n" +
+                   click(kPlayMyPellButton, "2") +
+                   "for i in 1 2 3 4 5 6 7 8; do\n"
+                   "  xdotool mousemove 320 200; sleep 0.3\n  " +
+                   click(kPlayMyPellMoveIn, "2") +
+                   "  shoot dialog\n"
+                   "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
+                   "done\n"
+                   "for i in 1 2 3 4; do\n  " +
+                   click(kPlayMyPellMoveInOk, "2") +
+                   "  shoot tool\n"
+                   "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
+                   "  xdotool mousemove 320 200; sleep 0.3\n"
+                   "done\n"
+                   "xdotool mousemove " + at(kPlayMyPellHome) + "; sleep 1\n"
+                   "shoot before\n"
+                   "cp \"$folder/out.raw\" \"$folder/clicked.raw\"; xdotool click 1\n" +
+                   shots + "sleep 2\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.before.Read(result.folder / "before.ppm");
+        for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
+            if (sScreen shot; shot.Read(result.folder / ("after" + std::to_string(i) + ".ppm")))
+                play.after.push_back(shot);
+        play.clicked = AudioSamples(result.folder / "clicked.raw").size() / 2;
+        play.all = AudioSamples(result.folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+const bool kMyPellVoicePlayPrefetched = PrefetchPlay([] { MyPellVoicePlay(); });
+
+} // namespace
+
+// A resident who moves in and finds a job says so: a balloon comes up over her, the pale
+// balloon with the red mark of a new home or the blue one of a job, and her spoken line, which
+// the data set's build made, is heard through the game's audio as it shows: louder than
+// anything before the click, and for more than a second, as no click or tone of the city is.
+TEST(PlayTest, AResidentWhoMovesInSaysSoInABalloonAndHerSpokenLineIsHeard)
+{
+    sMyPellVoicePlay& play = MyPellVoicePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.after.size(), std::size_t(kPlayMyPellVoiceShots)) << play.log;
+    // A balloon's mark, with the balloon's pale ground beside it on both sides.
+    const auto mark = [](Uint32 pixel)
+    { return NearShade(pixel, 0xb83828) || NearShade(pixel, 0x2850b8); };
+    const auto pale = [](Uint32 pixel)
+    { return (pixel >> 16 & 0xff) > 0xd0 && (pixel >> 8 & 0xff) > 0xd8 && (pixel & 0xff) > 0xe0; };
+    const auto balloons = [&](const sScreen& screen)
+    {
+        std::size_t count = 0;
+        for (Uint32 y = 0; y < 440; ++y)
+            for (Uint32 x = 20; x + 20 < 640; ++x)
+                count += mark(screen.At(x, y)) && pale(screen.At(x - 16, y)) &&
+                         pale(screen.At(x + 16, y));
+        return count;
+    };
+    EXPECT_EQ(balloons(play.before), 0u) << "a balloon before the resident moved in";
+    std::size_t shown = 0;
+    for (const sScreen& shot : play.after)
+        shown = std::max(shown, balloons(shot));
+    EXPECT_GT(shown, 100u) << "no balloon over the resident\n" << play.log;
+
+    const std::size_t frames = play.all.size() / 2;
+    ASSERT_LT(play.clicked, frames) << "the output kept going\n" << play.errors;
+    constexpr std::size_t kWindow = 4410;
+    const auto peak = [&](std::size_t first)
+    {
+        int loudest = 0;
+        for (std::size_t i = first; i < first + kWindow; ++i)
+            loudest = std::max(loudest, std::abs(int(play.all[2 * i])));
+        return loudest;
+    };
+    int before = 0;
+    for (std::size_t at = 0; at + kWindow <= play.clicked; at += kWindow)
+        before = std::max(before, peak(at));
+    std::size_t loud = 0;
+    for (std::size_t at = play.clicked; at + kWindow <= frames; at += kWindow)
+        loud += peak(at) * 2 > before * 3;
+    EXPECT_GE(loud, 10u) << "no spoken line after the click, over " << before << " before";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
 // A zone's yellow on the minimap.
 bool MinimapZoneYellow(Uint32 pixel)
 {

@@ -68,13 +68,21 @@ TEST_F(ConverterProcess, OutputsGoIntoTheirFilesAndArgumentsStayWhole)
     const fs::path program = folder / "bin" / "show";
     Script(program, "for a in \"$@\"; do echo \"[$a]\"; done\necho problem >&2\nexit 3");
     const std::string tricky = "a \"b\" $(touch ran) `touch ran`; touch ran";
+    int status = 0;
     ASSERT_TRUE(PXPlatformRunConverter(program.string(), {"--input", tricky, ""},
-                                       (folder / "out.lst").string(),
-                                       (folder / "out.err").string()));
+                                       (folder / "out.lst").string(), (folder / "out.err").string(),
+                                       &status));
     EXPECT_EQ(Read(folder / "out.lst"), "[--input]\n[" + tricky + "]\n[]\n");
     EXPECT_EQ(Read(folder / "out.err"), "problem\n");
+    EXPECT_EQ(status, 3) << "the program's exit status, for a caller that judges it";
     EXPECT_FALSE(fs::exists("ran"));
     EXPECT_FALSE(fs::exists(folder / "ran"));
+    // One a signal ended has exited all the same, as a shell would tell it.
+    Script(folder / "bin" / "killed", "kill -9 $$");
+    ASSERT_TRUE(PXPlatformRunConverter((folder / "bin" / "killed").string(), {},
+                                       (folder / "k.lst").string(), (folder / "k.err").string(),
+                                       &status));
+    EXPECT_EQ(status, 128 + 9);
     // A program that is not there runs nothing.
     setenv("PATH", (folder / "other").c_str(), 1);
     EXPECT_FALSE(PXPlatformRunConverter("show", {}, (folder / "x.lst").string(),
