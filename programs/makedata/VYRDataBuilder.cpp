@@ -941,12 +941,13 @@ private:
     void _AddRaw(eDataFile file, const cKWPersistResourceKey& key, const fs::path& path)
     {
         const sWhere where = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, where);
         if (path.extension() == ".ini")
-            _CheckIni(path, Lines(ReadWhole(path, where)));
+            _CheckIni(path, Lines(text));
         if (path.extension() == ".lua")
-            _CheckLua(path, ReadWhole(path, where));
-        _WriteRaw(file, key, ReadWhole(path, where), where);
-        mWritten.push_back({file, key, where, sWritten::kRaw, ReadWhole(path, where)});
+            _CheckLua(path, text);
+        _WriteRaw(file, key, text, where);
+        mWritten.push_back({file, key, where, sWritten::kRaw, text});
     }
 
     // A Lua script is compiled by the game's own loader, so that one that does not compile fails
