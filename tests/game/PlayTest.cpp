@@ -7078,59 +7078,121 @@ bool BusYellow(Uint32 pixel)
     return r >= 0x60 && 10 * g >= 6 * r && g <= r && 3 * b < g;
 }
 
-// An elementary school beside a road and its crossing, the view close over the school: once the
-// city counts a bus, the game takes the view in pairs half a second apart, each snapshot named
-// after the pair and the buses, up to four pairs two seconds apart, as the bus may be out of
-// sight for a while.
-constexpr int kBusPairs = 4;
+// The player opens the Mayor panel's schools menu, shot with the school's button hovered, and
+// places the elementary school on open ground; a few days later the script lays a road beside it
+// and a crossing road, and the view zooms out over both. Once the city counts a bus, the game
+// takes the view in pairs a quarter of a second apart, each snapshot named after the pair, the
+// schools and the buses: up to eight pairs a second and a half apart, as the bus may be out of
+// sight, fading in or out, or waiting at the crossing for a while.
+constexpr int kBusPairs = 8;
 
-const sCityPlay& SchoolBusPlay()
+struct sSchoolBusPlay
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-school-bus",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "local school = vyrapp.PlaceLot(0x6a4e5006, 30, 34, 0)\n"
-        "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
-        "vyrapp.Zoom3()\n"
-        "vyrapp.ZurSpeedFast()\n"
-        // A few days on the school is on the city's list of schools; the roads' cost then
-        // changes the funds, on which the vehicle manager looks at the school's bus line.
-        "vyrapp.GameDelay(\"time\", 3000)\n"
-        "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-        "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n" +
-            WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
-            std::to_string(kBusPairs) +
-            " do\n"
-            "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 2000)\n"
-            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
-            "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
-            "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(school) .. "
-            "\"_\" ..\n"
-            "      tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
-            "    vyrapp.GameDelay(\"time\", 500)\n"
-            "  end\n"
-            "end\n",
-        0, "", "wait_file 'bus_" + std::to_string(kBusPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path folder;
+    sScreen before, menu;
+    std::vector<std::string> snapshots;
+};
+
+const sSchoolBusPlay& SchoolBusPlay()
+{
+    static const sSchoolBusPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-school-bus";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"placed.go\") do coroutine.yield() end\n"
+                  "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  // A few days on the school is on the city's list of schools; the roads' cost
+                  // then changes the funds, on which the vehicle manager looks at the school's
+                  // bus line.
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
+                  "vyrapp.Zoom2()\n" +
+                  WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
+                  std::to_string(kBusPairs) +
+                  " do\n"
+                  "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
+                  "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+                  "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
+                  "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
+                  "\n"
+                  "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "    vyrapp.GameDelay(\"time\", 250)\n"
+                  "  end\n"
+                  "end\n";
+        // The Mayor tab, the Schools button in the panel's last row, the school's button in the
+        // menu that opens beside it, then a click on the open ground west of the view's middle;
+        // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404; sleep 1\n"
+                   "shoot menu\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
+                   "xdotool click 1; sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "touch \"$folder/placed.go\"\n"
+                   "wait_file 'bus_" +
+                   std::to_string(kBusPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n";
+        const sGameRunResult result = RunGame(run);
+        sSchoolBusPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.folder = result.folder;
+        play.before.Read(result.folder / "before.ppm");
+        play.menu.Read(result.folder / "menu.ppm");
+        for (const auto& entry : fs::directory_iterator(result.folder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("bus_", 0) == 0 && entry.path().extension() == ".bmp")
+                play.snapshots.push_back(name);
+        }
+        return play;
+    }();
     return play;
 }
 const bool kSchoolBusPlayPrefetched = PrefetchPlay([] { SchoolBusPlay(); });
 
 } // namespace
 
-// A school placed beside a road sends its bus out: the school's generator makes the data set's
-// bus on the road near it while the school's budget line is funded, the city counts it, and the
-// view shows it in both pictures of a pair, moved between the two.
-TEST(PlayTest, AnElementarySchoolSendsItsBusAlongTheRoadsRoundIt)
+// A school the player places from the Mayor panel sends its bus out: the school's generator
+// makes the data set's bus on the road near it while the school's bus line is funded, the city
+// counts it, and the view shows it in both pictures of a pair, moved between the two.
+TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
 {
-    const sCityPlay& play = SchoolBusPlay();
+    const sSchoolBusPlay& play = SchoolBusPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
+    // The hovered button of the menu beside the Schools button shows the school's yellow icon,
+    // which was not there before.
+    const Uint32 button = play.menu.At(204, 404);
+    EXPECT_GT(int(button >> 8 & 0xff), int(button & 0xff) + 60) << Hex(button);
+    EXPECT_FALSE(NearColour(play.before.At(204, 404), button)) << Hex(play.before.At(204, 404));
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;
-    const fs::path folder = PlayFolder("vh-play-school-bus");
+    const fs::path& folder = play.folder;
     std::string looks;
     bool moved = false;
     unsigned most = 0;
@@ -7140,10 +7202,10 @@ TEST(PlayTest, AnElementarySchoolSendsItsBusAlongTheRoadsRoundIt)
         for (int i = 0; i < 2; ++i)
         {
             const std::string& name = names[2 * pair + i];
-            unsigned placed = 1, buses = 0;
-            ASSERT_EQ(std::sscanf(name.c_str(), "bus_%*d%*c_%u_%u.bmp", &placed, &buses), 2)
+            unsigned schools = 0, buses = 0;
+            ASSERT_EQ(std::sscanf(name.c_str(), "bus_%*d%*c_%u_%u.bmp", &schools, &buses), 2)
                 << name;
-            EXPECT_EQ(placed, 0u) << "the school was not placed";
+            EXPECT_EQ(schools, 1u) << "the school was not placed once";
             most = std::max(most, buses);
             ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
         }
@@ -7158,7 +7220,7 @@ TEST(PlayTest, AnElementarySchoolSendsItsBusAlongTheRoadsRoundIt)
                 came += Asphalt(before) && BusYellow(after);
                 went += BusYellow(before) && Asphalt(after);
             }
-        moved = came > 20 && went > 20;
+        moved = came > 10 && went > 10;
         looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
                  std::to_string(went) + " went\n";
     }
