@@ -15392,18 +15392,11 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
     // it otherwise does only when it is built: its see-through walls tint the dirt behind them
     // a few steps apart. What a region not drawn again leaves is another surface altogether.
     constexpr int kTint = 24;
-    const auto unlike = [](Uint32 a, Uint32 b)
-    {
-        for (int shift : {0, 8, 16})
-            if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > kTint)
-                return true;
-        return false;
-    };
     size_t differing = 0;
     for (Uint32 y = 0; y < kHeight; ++y)
         for (Uint32 x = 0; x < kWidth; ++x)
-            differing +=
-                unlike(play.kept.At(x, y), play.redrawn.At(x, y)) && !nearCrane[y * kWidth + x];
+            differing += !NearColour(play.kept.At(x, y), play.redrawn.At(x, y), kTint) &&
+                         !nearCrane[y * kWidth + x];
     EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
     ExpectCleanRun(play.log, play.errors);
 }
