@@ -28,7 +28,8 @@ constexpr int kConfiguredHeight = 480;
 constexpr char kScreen[] = "-screen 0 640x480x24";
 
 // The game program copied into a fresh install folder "inst/Apps/" with three data files in
-// "inst/", started through xvfb-run with a private home, settings and runtime folder.
+// "inst/", started under a virtual display of its own with a private home, settings and runtime
+// folder.
 class GameWindowTest : public cTestFolder
 {
 protected:
@@ -60,8 +61,8 @@ protected:
                 return ReadAbsolute(entry.path().string());
         return {};
     }
-    // A game left running is killed; xvfb-run then ends by itself and takes its X server
-    // down, which it would leave running if it were killed first.
+    // A game left running is killed; the display's runner then ends by itself and takes its
+    // X server down, which it would leave running if it were killed first.
     void TearDown() override
     {
         if (mGame > 0)
@@ -86,8 +87,8 @@ protected:
         ASSERT_TRUE(segment->Close());
     }
 
-    // Starts the game under a display of its own. The shell between xvfb-run and the game
-    // writes down the display and its own process id, which the game takes over; xvfb-run
+    // Starts the game under a display of its own. The shell between the display's runner and the
+    // game writes down the display and its own process id, which the game takes over; the runner
     // ends with the game's exit code.
     void Launch()
     {
@@ -113,8 +114,8 @@ protected:
             unsetenv("DISPLAY");
             if (!leaks.empty())
                 setenv("LSAN_OPTIONS", leaks.c_str(), 1);
-            execlp("xvfb-run", "xvfb-run", "-a", "-s", kScreen, "/bin/sh",
-                   "-c", script.c_str(), static_cast<char*>(nullptr));
+            execl(VH_XVFB_RUN, VH_XVFB_RUN, "-s", kScreen, "/bin/sh", "-c", script.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
     }

@@ -379,7 +379,7 @@ bool WritePlaySettings(const fs::path& file, const std::vector<Uint8>& bytes)
 sGameRunResult RunGame(const sGameRun& run)
 {
     sGameRunResult result;
-    std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
+    std::vector<const char*> tools = {"Xvfb", "xauth", "import", "convert"};
     if (run.pointer)
         tools.push_back("xdotool");
     for (const char* tool : tools)
@@ -428,8 +428,8 @@ sGameRunResult RunGame(const sGameRun& run)
     const std::string command =
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
         " LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
+        "' timeout 300 '" VH_XVFB_RUN "' -s '-screen 0 640x480x24' bash '" + script.string() +
+        "' '" + (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
         result.user.string() + "' '" + result.folder.string() + "' " +
         run.scriptArguments;
     if (run.netPort)
