@@ -912,8 +912,9 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
             cVYRTexture* second = nullptr;
             GetStateTextures(&first, &second);
             Float32 tint[3];
+            // The tubes are lit in the piece's colour, which the closing restore takes away.
             GetTint(tint);
-            // Waits for render/context: SetScaledVector with the tint before the tubes.
+            context->ModulateAmbientColour(tint);
             if (first && !mTubeA.empty())
             {
                 VYRDrawUndergroundList(*context, 2, first, kKWGDriverPrimitive_TriangleStrip,

@@ -14921,19 +14921,19 @@ bool ViewPipeGrey(Uint32 pixel)
     return std::abs(r - g) < 24 && std::abs(g - b) < 32 && r > 0x50 && r < 0xd8;
 }
 
-// The pipe's tube: a cold steel, bluer than it is red or green.
-bool ViewPipeSteel(Uint32 pixel)
+// The tube of a pipe no water reaches: its steel lit in the dry pipes' red.
+bool ViewPipeDry(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return b >= r + 0x10 && b >= g + 0x08 && r > 0x50;
+    return r >= g + 0x30 && r >= b + 0x30 && r > 0x50;
 }
 
 } // namespace
 
 // The Mayor panel's Water button offers the water pipe; taken from its menu, it shows the
 // ground from below, coloured by its water service, and one drag of the mouse across the open
-// ground lays a pipe there, drawn in its trench with its tube; the city counts the pipe's
-// pieces, and the city saved and opened again still has them.
+// ground lays a pipe there, drawn in its trench with its tube, red while it is dry; the city
+// counts the pipe's pieces, and the city saved and opened again still has them.
 TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
 {
     const sGameRunResult& result = PipeDragRun();
@@ -14952,12 +14952,12 @@ TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
     EXPECT_EQ(again, pipes) << "the opened city's pipes";
     const auto trench = [](const sScreen& screen)
     { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeGrey); };
-    const auto steel = [](const sScreen& screen)
-    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeSteel); };
+    const auto tube = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeDry); };
     EXPECT_LT(trench(before), 100u) << "open ground before";
-    EXPECT_LT(steel(before), 20u) << "no pipe before";
+    EXPECT_LT(tube(before), 20u) << "no pipe before";
     EXPECT_GT(trench(after), 3000u) << "the pipe's trench along the drag";
-    EXPECT_GT(steel(after), 500u) << "the pipe's tube in its trench";
+    EXPECT_GT(tube(after), 1500u) << "the pipe's tube in its trench, red as no pump feeds it";
     // Below the ground the open land away from the pipe shows the colour of cells no water
     // reaches, in place of the grass.
     const auto grass = [](const sScreen& screen)

@@ -1,10 +1,14 @@
 #include "city/cIVYROccupantFilter.h"
 #include "networks/underground/cVYRPipeFilter.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/render/RecordingDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -51,6 +55,35 @@ TEST_F(PipeOccupant, TheColourShowsTheWaterAndOnlyAChangeRedraws)
     EXPECT_FALSE(pipe->IsRedrawPending());
     pipe->SetWatered(false);
     EXPECT_TRUE(pipe->IsRedrawPending());
+}
+
+// Below the ground a pipe's tubes are lit in its colour, red while dry and white once watered,
+// and the light is given back after them.
+TEST_F(PipeOccupant, TheTubeRoundLightsThePipeInItsColour)
+{
+    cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0);
+    cRecordingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    context.subPass = 1;
+    terrain.undergroundView = true;
+    for (const auto& [watered, light] : {std::pair{false, "SetAmbientColor(0.8,0.23,0.23)"},
+                                         std::pair{true, "SetAmbientColor(1,1,1)"}})
+    {
+        SCOPED_TRACE(watered ? "watered" : "dry");
+        pipe->SetWatered(watered);
+        driver.Take();
+        EXPECT_TRUE(static_cast<cIVYRModelDrawable&>(*pipe).Draw(context, 0));
+        const std::vector<std::string> calls = driver.Take();
+        const auto lit = std::find(calls.begin(), calls.end(), light);
+        ASSERT_NE(lit, calls.end());
+        EXPECT_NE(std::find(std::next(lit), calls.end(), "SetAmbientColor(1,1,1)"), calls.end())
+            << "the light is given back";
+    }
+    terrain.undergroundView = false;
 }
 
 TEST_F(PipeOccupant, TheRoundTubeGivesTheSharedEndRatios)
