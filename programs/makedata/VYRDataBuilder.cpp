@@ -13,6 +13,7 @@
 #include "audio/engine/cSndResourceDataSourceCreator.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndTrackDataBlock.h"
+#include "audio/engine/cSndWaveFileDataSource.h"
 #include "audio/engine/grid/cSndGridCell.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
@@ -283,50 +284,30 @@ private:
     fs::path mPath;
 };
 
-Uint32 LittleWord(const std::string& bytes, size_t at, size_t width)
+// The samples of a WAVE file in the sounds' own format, read by the sound engine's own reader
+// of WAVE files, which trusts a chunk's size only as far as the file reaches; why not in why.
+bool WaveSamples(const fs::path& wave, std::string& samples, std::string& why)
 {
-    Uint32 value = 0;
-    for (size_t i = 0; i < width; ++i)
-        value |= Uint32(static_cast<Uint8>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
-// The samples of a WAVE image in the sounds' own format; why not in why. A data chunk's size
-// is trusted only as far as the image reaches.
-bool WaveSamples(const std::string& wave, std::string& samples, std::string& why)
-{
-    if (wave.size() < 12 || wave.compare(0, 4, "RIFF") != 0 || wave.compare(8, 4, "WAVE") != 0)
+    cSndWaveFileDataSource source;
+    if (!source.SetFileName(wave.c_str()) || !source.Open())
     {
-        why = "not a WAVE file";
+        // A format read but no data chunk behind it.
+        why = source.GetFormat()->bitsPerSample != 0 ? "no samples" : "not a WAVE file";
         return false;
     }
-    bool format = false;
-    for (size_t at = 12; at + 8 <= wave.size();)
+    const cSndFormat& format = *source.GetFormat();
+    if (format.channels != 1 || format.samplesPerSecond != kSoundRate ||
+        format.bitsPerSample != 16)
     {
-        const std::string id = wave.substr(at, 4);
-        const size_t size = std::min<size_t>(LittleWord(wave, at + 4, 4), wave.size() - at - 8);
-        at += 8;
-        if (id == "fmt " && size >= 16)
-        {
-            if (LittleWord(wave, at, 2) != 1 || LittleWord(wave, at + 2, 2) != 1 ||
-                LittleWord(wave, at + 4, 4) != kSoundRate || LittleWord(wave, at + 14, 2) != 16)
-            {
-                why = "not 16-bit mono PCM at " + std::to_string(kSoundRate) + " Hz";
-                return false;
-            }
-            format = true;
-        }
-        else if (id == "data" && format)
-        {
-            samples = wave.substr(at, size & ~size_t(1));
-            if (samples.empty())
-                why = "no samples";
-            return !samples.empty();
-        }
-        at += size + (size & 1);
+        why = "not 16-bit mono PCM at " + std::to_string(kSoundRate) + " Hz";
+        return false;
     }
-    why = format ? "no samples" : "no format chunk";
-    return false;
+    samples.assign(source.GetDataSize() & ~Uint32(1), '\0');
+    samples.resize(source.Read(samples.data(), static_cast<Uint32>(samples.size())) & ~Uint32(1));
+    source.Close();
+    if (samples.empty())
+        why = "no samples";
+    return !samples.empty();
 }
 
 // A record written, with where its source is, so a refusal on reading back names it.
@@ -2243,7 +2224,7 @@ private:
         }
         std::string samples;
         std::string why;
-        if (!fs::exists(wave) || !WaveSamples(ReadWhole(wave, where), samples, why))
+        if (!fs::exists(wave) || !WaveSamples(wave, samples, why))
             Refuse(where, name + " gave no sound of the sounds' form (" +
                               (why.empty() ? "no file" : why) + ")");
         _AddWave(where, key, samples);

@@ -1024,6 +1024,7 @@ TEST(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
     Write(root / "bin/good.wav", SpeechWave(samples, 22050));
     Write(root / "bin/stereo.wav", SpeechWave(samples, 22050, 2));
     Write(root / "bin/fast.wav", SpeechWave(samples, 44100));
+    Write(root / "bin/silence.wav", SpeechWave({}, 22050));
     const std::string noteAndCopy = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > "
                                     "\"$dir/args.txt\"\n"
                                     "while [ \"$1\" != -w ]; do shift; done\n";
@@ -1068,8 +1069,10 @@ TEST(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
          "(not 16-bit mono PCM at 22050 Hz)"},
         {"at another rate", synthesiser("fast", noteAndCopy + "cp \"$dir/fast.wav\" \"$2\""),
          "(not 16-bit mono PCM at 22050 Hz)"},
-        {"without samples", synthesiser("empty", noteAndCopy + "printf RIFF > \"$2\""),
+        {"cut short", synthesiser("short", noteAndCopy + "printf RIFF > \"$2\""),
          "(not a WAVE file)"},
+        {"without samples",
+         synthesiser("empty", noteAndCopy + "cp \"$dir/silence.wav\" \"$2\""), "(no samples)"},
     };
     for (const auto& c : cases)
     {
