@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -430,6 +431,9 @@ bool cKWBitmap::DoAllocatePixels()
     void* pixels = PXAlloc(size);
     if (!pixels)
         return false;
+    // New pixels start black and clear: a window's picture drawn with less than full cover
+    // blends with them, and memory left from before showed through as noise.
+    std::memset(pixels, 0, size);
     mpPixels = static_cast<Uint8*>(pixels);
     mPitch = pitch;
     mBytesPerPixel = static_cast<Uint8>(bytes);

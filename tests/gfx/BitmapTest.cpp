@@ -3,6 +3,9 @@
 #include "tests/gfx/TiledTextureStandIn.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace
@@ -101,6 +104,22 @@ TEST(Bitmap, CreatePadsRowsToFourBytes)
         EXPECT_EQ(bounds.right, static_cast<Sint32>(c.width));
         EXPECT_EQ(bounds.bottom, static_cast<Sint32>(c.height));
         EXPECT_EQ(bitmap->GetChangeCount(), 1u) << "making the pixels is a change";
+    }
+}
+
+// New pixels are black and clear, whatever the memory they take held before: a picture drawn
+// over them with less than full cover must not show it.
+TEST(Bitmap, NewPixelsStartBlackAndClear)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(64, 32, kKWPixelFormat_A8R8G8B8);
+        auto* bits = static_cast<Uint8*>(bitmap->GetBits());
+        ASSERT_NE(bits, nullptr);
+        const Uint32 size = bitmap->GetImageSize();
+        EXPECT_EQ(std::count(bits, bits + size, Uint8{0}), static_cast<std::ptrdiff_t>(size))
+            << "round " << round;
+        std::fill(bits, bits + size, Uint8{0xff});
     }
 }
 
