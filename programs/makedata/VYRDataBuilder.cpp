@@ -296,8 +296,7 @@ bool WaveSamples(const fs::path& wave, std::string& samples, std::string& why)
         return false;
     }
     const cSndFormat& format = *source.GetFormat();
-    if (format.channels != 1 || format.samplesPerSecond != kSoundRate ||
-        format.bitsPerSample != 16)
+    if (format.channels != 1 || format.samplesPerSecond != kSoundRate || format.bitsPerSample != 16)
     {
         why = "not 16-bit mono PCM at " + std::to_string(kSoundRate) + " Hz";
         return false;

@@ -1,10 +1,8 @@
 #include "city/cIVYROccupantFilter.h"
 #include "networks/underground/cVYRPipeFilter.h"
-#include "render/context/cVYRDrawContext.h"
-#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/networks/UndergroundFixture.h"
-#include "tests/render/RecordingDriver.h"
+#include "tests/render/RecordedDrawContext.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +60,9 @@ TEST_F(PipeOccupant, TheColourShowsTheWaterAndOnlyAChangeRedraws)
 TEST_F(PipeOccupant, TheTubeRoundLightsThePipeInItsColour)
 {
     cKWRefPtr<cVYRPipeOccupant> pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0);
-    cRecordingDriver driver;
-    cVYRRenderSettings settings;
-    cVYRDrawContext context;
-    context.SetDriver(&driver);
-    context.SetRenderSettings(&settings);
-    context.Init();
+    cRecordedDrawContext recorded;
+    cRecordingDriver& driver = recorded.driver;
+    cVYRDrawContext& context = recorded.context;
     context.subPass = 1;
     terrain.undergroundView = true;
     for (const auto& [watered, light] : {std::pair{false, "SetAmbientColor(0.8,0.23,0.23)"},

@@ -5,12 +5,11 @@
 #include "networks/underground/VYRUndergroundCellQueries.h"
 #include "render/VYRCurrentView.h"
 #include "render/context/cVYRDrawContext.h"
-#include "render/settings/cVYRRenderSettings.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/UndergroundFixture.h"
 #include "tests/render/ModelTestSupport.h"
-#include "tests/render/RecordingDriver.h"
+#include "tests/render/RecordedDrawContext.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,12 +95,9 @@ TEST_F(UndergroundConnection, InTheCityItIsTheRenderersAndTheUndergroundViewShow
     drawable->GetWorldBounds(box);
     EXPECT_LE(box[1], connection->GetBottomHeight()) << "the bounds reach down the shaft";
 
-    cRecordingDriver driver;
-    cVYRRenderSettings settings;
-    cVYRDrawContext context;
-    context.SetDriver(&driver);
-    context.SetRenderSettings(&settings);
-    context.Init();
+    cRecordedDrawContext recorded;
+    cRecordingDriver& driver = recorded.driver;
+    cVYRDrawContext& context = recorded.context;
     const struct
     {
         const char* name;

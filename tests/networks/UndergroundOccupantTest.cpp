@@ -2,10 +2,9 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
-#include "render/settings/cVYRRenderSettings.h"
 #include "tests/networks/UndergroundFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
-#include "tests/render/RecordingDriver.h"
+#include "tests/render/RecordedDrawContext.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -552,12 +551,9 @@ TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
         piece->stateTextures[i] = &textures[i];
     }
 
-    cRecordingDriver driver;
-    cVYRRenderSettings settings;
-    cVYRDrawContext context;
-    context.SetDriver(&driver);
-    context.SetRenderSettings(&settings);
-    context.Init();
+    cRecordedDrawContext recorded;
+    cRecordingDriver& driver = recorded.driver;
+    cVYRDrawContext& context = recorded.context;
     cIVYRModelDrawable& drawable = *piece.get();
     const std::string tubeDraw = "DrawArrays(1,0," + std::to_string(piece->GetTubeA().size()) + ")";
     const struct
