@@ -166,25 +166,28 @@ cIVYRPathInfo* cVYRPathInfo::CreateClipped(Float32 dx, Float32 dy, Float32 dz,
 
 void cVYRPathInfo::RemoveDuplicatePaths()
 {
+    // After an erase the walk starts again: the erased path's iterator is gone.
     bool removed = true;
     while (removed)
     {
         removed = false;
-        for (auto a = mPaths.begin(); a != mPaths.end() && !removed; ++a)
-            for (auto b = mPaths.begin(); b != mPaths.end(); ++b)
+        for (auto a = mPaths.begin(); a != mPaths.end() && !removed;)
+        {
+            bool duplicate = false;
+            for (auto b = mPaths.begin(); b != mPaths.end() && !duplicate; ++b)
+                duplicate = a != b && ((a->first ^ b->first) & ~0x00ff0000u) == 0 &&
+                            !a->second.points.empty() && !b->second.points.empty() &&
+                            _ClipDistance(a->second.points.front(), b->second.points.front()) <
+                                kClipDuplicateLane &&
+                            _ClipDistance(a->second.points.back(), b->second.points.back()) <
+                                kClipDuplicateLane;
+            if (duplicate)
             {
-                if (a == b || ((a->first ^ b->first) & ~0x00ff0000u) != 0 ||
-                    a->second.points.empty() || b->second.points.empty())
-                    continue;
-                if (_ClipDistance(a->second.points.front(), b->second.points.front()) <
-                        kClipDuplicateLane &&
-                    _ClipDistance(a->second.points.back(), b->second.points.back()) <
-                        kClipDuplicateLane)
-                {
-                    mPaths.erase(a);
-                    removed = true;
-                    break;
-                }
+                mPaths.erase(a);
+                removed = true;
             }
+            else
+                ++a;
+        }
     }
 }
