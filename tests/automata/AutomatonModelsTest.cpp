@@ -519,9 +519,11 @@ TEST_F(cAutomatonDrawn, TheShadowIsASecondPartOfTheFirstKeyTakenAwayWithNobodyDr
     EXPECT_EQ(transform.kind, 0) << "identity until it is placed";
     EXPECT_TRUE(renderer.held.count(drawable));
 
-    // Made again, the old copy leaves the scene.
+    // Made again, the old copy leaves the scene. It is held here, so that the new copy cannot
+    // take its place in memory.
+    const cKWRefPtr<cIVYRModelDrawable> old(drawable);
     automaton->CreateShadow();
-    EXPECT_FALSE(renderer.held.count(drawable));
+    EXPECT_FALSE(renderer.held.count(old.get()));
     drawable = automaton->GetShadowModel()->GetDrawable();
 
     // Nobody drives: the update takes it away.
