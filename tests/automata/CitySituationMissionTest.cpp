@@ -568,8 +568,11 @@ TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
         car.SetRemoving(true);
         target.SetRemoving(true);
     }
+    // The manager lets go of the test's effects and lots before they leave.
     city->effects = nullptr;
     city->lots = nullptr;
+    manager->Shutdown();
+    manager->Init();
 }
 
 TEST_F(CitySituationMission, AZoneOrWaterCoverageIsTheAreaNearestTheAutomaton)
