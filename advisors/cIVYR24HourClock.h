@@ -32,13 +32,13 @@ public:
     // The clock time's minute within its hour, 0 to 59.
     virtual Uint32 GetMinute() const = 0;
     // Running through day and night, or fixed at noon or midnight.
-    virtual Uint32 GetMode() const { return kVYRClockModeCycle; }
-    virtual void SetDisplayMode(Sint32) {}
+    virtual Uint32 GetMode() const = 0;
+    virtual void SetDisplayMode(Sint32) = 0;
     // The clock hour lies in the night window, when street and vehicle lights are on.
-    virtual bool IsLightingPeriod() const { return false; }
+    virtual bool IsLightingPeriod() const = 0;
     // The display hour lies in the night window.
-    virtual bool IsNightNow() const { return false; }
+    virtual bool IsNightNow() const = 0;
     // Nested pauses of the second kind, as effects that stop the clock raise them.
-    virtual bool SetPausedB(bool) { return true; }
-    virtual bool IsPausedB() const { return false; }
+    virtual bool SetPausedB(bool) = 0;
+    virtual bool IsPausedB() const = 0;
 };

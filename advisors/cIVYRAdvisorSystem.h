@@ -51,44 +51,30 @@ public:
     virtual bool Init(Uint32 tableIndex) = 0;
     virtual bool Shutdown() = 0;
     virtual Uint32 GetAdvisorID() = 0;
-    virtual cIKWString& GetCaption() { return _NoText(); }
-    virtual const char* GetCaptionText() { return ""; }
-    virtual cIKWString& GetName() { return _NoText(); }
-    virtual const char* GetNameText() { return ""; }
-    virtual cVYRActiveAdviceMap& GetActiveAdvice() { return _NoAdvice(); }
-    virtual const cVYRActiveAdviceMap& GetActiveAdvice() const { return _NoAdvice(); }
+    virtual cIKWString& GetCaption() = 0;
+    virtual const char* GetCaptionText() = 0;
+    virtual cIKWString& GetName() = 0;
+    virtual const char* GetNameText() = 0;
+    virtual cVYRActiveAdviceMap& GetActiveAdvice() = 0;
+    virtual const cVYRActiveAdviceMap& GetActiveAdvice() const = 0;
     // Without a reference; null when none of its advice has that GUID.
-    virtual cIVYRAdvice* FindAdviceByGUID(Uint32) { return nullptr; }
+    virtual cIVYRAdvice* FindAdviceByGUID(Uint32) = 0;
     // Without a reference; null when none of its advice has that serial.
     virtual cIVYRAdvice* FindAdviceBySerial(Uint32 serial) = 0;
     // Kind 0 judges the advice of today, kind 1 refreshes the published figures.
     virtual bool OnAdvisorTick(Uint32 kind) = 0;
     // The heads of the scripts' "advisor_heads" that show this advisor, of gender 1 or the others.
-    virtual Uint32 GetHeadCount(bool) { return 0; }
+    virtual Uint32 GetHeadCount(bool) = 0;
     // An index out of range clears the selection and answers false.
-    virtual bool SelectHead(Sint32, bool) { return false; }
+    virtual bool SelectHead(Sint32, bool) = 0;
     // The selected head's field of that number key; 0 without a selection.
-    virtual Sint32 GetHeadValue(Uint32) { return 0; }
+    virtual Sint32 GetHeadValue(Uint32) = 0;
     // Queues the event for the advisor's next step, holding the subject (which may be null).
     virtual bool QueueEvent(Uint32 eventId, cIVYRAdviceSubject* subject) = 0;
     // Whether an advice of that command, not waiting for an event, has a true trigger.
-    virtual bool IsCommandTriggered(Uint32) { return false; }
+    virtual bool IsCommandTriggered(Uint32) = 0;
     // Hides a shown advice of this advisor.
-    virtual bool RemoveAdvice(cIVYRAdvice*) { return false; }
-
-private:
-    static cIKWString& _NoText()
-    {
-        static cPXString none;
-        none.Clear();
-        return none;
-    }
-    static cVYRActiveAdviceMap& _NoAdvice()
-    {
-        static cVYRActiveAdviceMap none;
-        none.clear();
-        return none;
-    }
+    virtual bool RemoveAdvice(cIVYRAdvice*) = 0;
 };
 
 using cVYRAdvisorMap = std::map<Sint32, cKWRefPtr<cIVYRAdvisor>>;

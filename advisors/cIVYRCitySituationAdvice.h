@@ -45,98 +45,67 @@ class cIVYRCitySituationAdvice : public cIKWUnknown
 {
 public:
     // Without a reference.
-    virtual cIVYRAdvice* GetAdvice() const { return nullptr; }
-    virtual Sint32 GetCondition() const { return 0; }
-    virtual bool GetKindText(cIVYRSituationKindItem*, cIKWString&) const { return false; }
-    virtual Float32 GetTimeLimit() const { return 0.0f; }
-    virtual Float32 GetSuccessDistance() const { return 0.0f; }
-    virtual Float32 GetMinTargetDistance() const { return 0.0f; }
+    virtual cIVYRAdvice* GetAdvice() const = 0;
+    virtual Sint32 GetCondition() const = 0;
+    virtual bool GetKindText(cIVYRSituationKindItem*, cIKWString&) const = 0;
+    virtual Float32 GetTimeLimit() const = 0;
+    virtual Float32 GetSuccessDistance() const = 0;
+    virtual Float32 GetMinTargetDistance() const = 0;
     // Without a distance of its own, the width of the city in metres.
-    virtual Float32 GetMaxTargetDistance() const { return 0.0f; }
-    virtual Float32 GetSuccessTimeout() const { return 0.0f; }
-    virtual Float32 GetDelayAfterDisabled() const { return 0.0f; }
-    virtual const std::vector<Uint32>& GetAutomataList() const { return _NoIds(); }
-    virtual const std::vector<Uint32>& GetTargetList() const { return _NoIds(); }
-    virtual Uint32 GetMissionFlags() const { return 0; }
+    virtual Float32 GetMaxTargetDistance() const = 0;
+    virtual Float32 GetSuccessTimeout() const = 0;
+    virtual Float32 GetDelayAfterDisabled() const = 0;
+    virtual const std::vector<Uint32>& GetAutomataList() const = 0;
+    virtual const std::vector<Uint32>& GetTargetList() const = 0;
+    virtual Uint32 GetMissionFlags() const = 0;
     // Any bit of the mask.
-    virtual bool HasMissionFlags(Uint32 mask) const { return (GetMissionFlags() & mask) != 0; }
-    virtual const std::vector<Uint32>& GetTargetSequence() const { return _NoIds(); }
-    virtual bool HasTargetSequence() const { return HasMissionFlags(kVYRMissionTargetSequence); }
-    virtual const std::vector<Uint32>& GetEvadeList() const { return _NoIds(); }
-    virtual bool HasEvadeList() const { return !GetEvadeList().empty(); }
-    virtual Float32 GetEvadeDistance() const { return 0.0f; }
-    virtual Float32 GetEvadeTimeout() const { return 0.0f; }
+    virtual bool HasMissionFlags(Uint32 mask) const = 0;
+    virtual const std::vector<Uint32>& GetTargetSequence() const = 0;
+    virtual bool HasTargetSequence() const = 0;
+    virtual const std::vector<Uint32>& GetEvadeList() const = 0;
+    virtual bool HasEvadeList() const = 0;
+    virtual Float32 GetEvadeDistance() const = 0;
+    virtual Float32 GetEvadeTimeout() const = 0;
     virtual const cIKWString& GetSuccessText() const = 0;
     virtual const cIKWString& GetFailureText() const = 0;
     // Entry n (1-based) of the progress texts, the first again past the end; empty for 0.
     virtual const cIKWString& GetProgressText(Uint16 n) const = 0;
-    virtual Uint32 GetImage() const { return 0; }
-    virtual Uint32 GetSuccessImage() const { return 0; }
-    virtual Uint32 GetSuccessMood() const { return 0; }
-    virtual Uint32 GetFailureImage() const { return 0; }
-    virtual Uint32 GetFailureMood() const { return 0; }
+    virtual Uint32 GetImage() const = 0;
+    virtual Uint32 GetSuccessImage() const = 0;
+    virtual Uint32 GetSuccessMood() const = 0;
+    virtual Uint32 GetFailureImage() const = 0;
+    virtual Uint32 GetFailureMood() const = 0;
     // A registry reference; -2 for none.
-    virtual Sint32 GetMissionTableRef() const { return -2; }
-    virtual Sint32 GetEvilTwin() const { return 0; }
-    virtual Sint32 GetRewardGUID() const { return 0; }
+    virtual Sint32 GetMissionTableRef() const = 0;
+    virtual Sint32 GetEvilTwin() const = 0;
+    virtual Sint32 GetRewardGUID() const = 0;
     virtual const cIKWString& GetRewardProgressText() const = 0;
     virtual const cIKWString& GetRewardUnlockedText() const = 0;
-    virtual Uint32 GetRewardUnlockedImage() const { return 0; }
-    virtual Sint32 GetCoverageType() const { return 0; }
-    virtual Sint32 GetCoverageZone() const { return 0; }
-    virtual Sint32 GetCoverageLot() const { return 0; }
-    virtual Sint32 GetCoverageNetwork() const { return 0; }
+    virtual Uint32 GetRewardUnlockedImage() const = 0;
+    virtual Sint32 GetCoverageType() const = 0;
+    virtual Sint32 GetCoverageZone() const = 0;
+    virtual Sint32 GetCoverageLot() const = 0;
+    virtual Sint32 GetCoverageNetwork() const = 0;
     // x1, z1, x2, z2 in cells.
     using tCoverageRect = Sint16[4];
-    virtual const tCoverageRect& GetCoverageRect() const
-    {
-        static const Sint16 none[4] = {};
-        return none;
-    }
-    virtual const std::vector<sVYRCoverageCell>& GetCoverageCells() const
-    {
-        static const std::vector<sVYRCoverageCell> none;
-        return none;
-    }
-    virtual Sint32 GetCoverageCellsMin() const { return 0; }
-    virtual Sint32 GetCoverageCellsMax() const { return 0; }
-    virtual Sint32 GetCoverageSuccessCount() const { return 0; }
-    virtual Float32& GetCoverageSuccessFraction(Float32& out) const { return out = 0.0f; }
+    virtual const tCoverageRect& GetCoverageRect() const = 0;
+    virtual const std::vector<sVYRCoverageCell>& GetCoverageCells() const = 0;
+    virtual Sint32 GetCoverageCellsMin() const = 0;
+    virtual Sint32 GetCoverageCellsMax() const = 0;
+    virtual Sint32 GetCoverageSuccessCount() const = 0;
+    virtual Float32& GetCoverageSuccessFraction(Float32& out) const = 0;
     // True when there is an aura: a radius above 0.
-    virtual bool GetSuccessAura(Float32& radius, Float32& magnitude) const
-    {
-        radius = magnitude = 0.0f;
-        return false;
-    }
-    virtual bool GetSuccessEffect(cIKWString&) const { return false; }
+    virtual bool GetSuccessAura(Float32& radius, Float32& magnitude) const = 0;
+    virtual bool GetSuccessEffect(cIKWString&) const = 0;
     // True when there is money to deposit (a negative amount is withdrawn).
-    virtual bool GetSuccessMoney(Sint64& out) const
-    {
-        out = 0;
-        return false;
-    }
-    virtual bool GetFailureAura(Float32& radius, Float32& magnitude) const
-    {
-        radius = magnitude = 0.0f;
-        return false;
-    }
-    virtual bool GetFailureEffect(cIKWString&) const { return false; }
-    virtual bool GetFailureMoney(Sint64& out) const
-    {
-        out = 0;
-        return false;
-    }
-    virtual Float32 GetActiveRadius() const { return 0.0f; }
+    virtual bool GetSuccessMoney(Sint64& out) const = 0;
+    virtual bool GetFailureAura(Float32& radius, Float32& magnitude) const = 0;
+    virtual bool GetFailureEffect(cIKWString&) const = 0;
+    virtual bool GetFailureMoney(Sint64& out) const = 0;
+    virtual Float32 GetActiveRadius() const = 0;
     // Whether the automaton's occupant is in one of the mission's groups.
-    virtual bool IsListedAutomaton(cIVYRAutomaton*) const { return false; }
-    virtual bool HasListedGroup(const std::vector<Uint32>&) const { return false; }
+    virtual bool IsListedAutomaton(cIVYRAutomaton*) const = 0;
+    virtual bool HasListedGroup(const std::vector<Uint32>&) const = 0;
     // Reads the mission record from the advice's table again.
-    virtual void ReadMissionTable() {}
-
-private:
-    static const std::vector<Uint32>& _NoIds()
-    {
-        static const std::vector<Uint32> none;
-        return none;
-    }
+    virtual void ReadMissionTable() = 0;
 };

@@ -36,78 +36,75 @@ public:
     // Without a reference.
     virtual cIVYRAdvisor* GetAdviceSubject() = 0;
     virtual bool SetIdentity(Uint8, const cIKWString&, bool, Uint32, const cIKWString&, Uint32,
-                             const cIKWString&)
-    {
-        return false;
-    }
-    virtual bool MoveToRandomHome() { return false; }
-    virtual bool MoveInto(cIVYRBuildingOccupant*) { return false; }
-    virtual bool CanMoveInto(cIVYRBuildingOccupant*, bool, bool) { return false; }
-    virtual bool TravelTo(cIVYROccupant*) { return false; }
-    virtual bool ResetAvatar() { return false; }
-    virtual Uint8 GetStatusByte() const { return 0; }
+                             const cIKWString&) = 0;
+    virtual bool MoveToRandomHome() = 0;
+    virtual bool MoveInto(cIVYRBuildingOccupant*) = 0;
+    virtual bool CanMoveInto(cIVYRBuildingOccupant*, bool, bool) = 0;
+    virtual bool TravelTo(cIVYROccupant*) = 0;
+    virtual bool ResetAvatar() = 0;
+    virtual Uint8 GetStatusByte() const = 0;
     // Without a reference.
-    virtual cIVYRBuildingOccupant* GetHomeBuilding() const { return nullptr; }
-    virtual cIVYRBuildingOccupant* GetJobBuilding() const { return nullptr; }
-    virtual bool SetHomeBuilding(cIVYRBuildingOccupant*) { return false; }
-    virtual bool GetWorldPosition(Float32 (&)[3]) const { return false; }
-    virtual void GetStoredKey(Uint32 (&key)[3]) const { key[0] = key[1] = key[2] = 0; }
-    virtual Uint8 GetZodiac() const { return 0; }
-    virtual Uint8 GetAge() const { return 0; }
-    virtual bool IsMale() const { return true; }
-    virtual Uint32 GetWealth() const { return 0; }
-    virtual bool IsActive() const { return false; }
-    virtual const cIKWString* GetSecondNameText() const { return nullptr; }
-    virtual Uint32 GetStoredWord() const { return 0; }
-    virtual const cIKWString* GetNameText() const { return nullptr; }
-    virtual bool GetPortrait(cIKWUnknown**) { return false; }
-    virtual const cIKWString* GetHomeLabel() const { return nullptr; }
-    virtual const cIKWString* GetJobLabel() const { return nullptr; }
-    virtual void GetJobKindText(cIVYRBuildingOccupant*, cIKWString&) const {}
-    virtual const cIKWString* GetJobDetailLabel() const { return nullptr; }
-    virtual bool FormatEducation(cIKWString&) const { return false; }
-    virtual bool GetHealthText(cIKWString&) const { return false; }
-    virtual bool FocusCamera() { return false; }
-    virtual bool ShowNameLabel() { return false; }
-    virtual bool HideNameLabel() { return false; }
-    virtual bool BeginDispatch() { return false; }
-    virtual void ClearMarkerAndBalloons() {}
-    virtual void SetPylonVisible(bool) {}
-    virtual void UpdateNameLabelPosition() {}
-    virtual bool GoToWork() { return false; }
-    virtual bool GoHome() { return false; }
-    virtual void OnMovedIn() {}
-    virtual bool ApplyAdviceCommand(Uint32) { return false; }
-    virtual void OnNearbyOccupant(cIVYROccupant*) {}
-    virtual void OnBuildingChanged(cIVYRBuildingOccupant*) {}
-    virtual void OnBuildingLost(cIVYRBuildingOccupant*, Uint32) {}
-    virtual void OnValueEvent1(Sint32, Sint32) {}
-    virtual void OnValueEvent2(Sint32, Sint32) {}
-    virtual void OnValueEvent3(Sint32, Sint32) {}
-    virtual void OnDisaster(Uint32, Sint32, Sint32) {}
-    virtual void MarkJobEvent(Uint32, Uint32) {}
+    virtual cIVYRBuildingOccupant* GetHomeBuilding() const = 0;
+    virtual cIVYRBuildingOccupant* GetJobBuilding() const = 0;
+    virtual bool SetHomeBuilding(cIVYRBuildingOccupant*) = 0;
+    virtual bool GetWorldPosition(Float32 (&)[3]) const = 0;
+    virtual void GetStoredKey(Uint32 (&key)[3]) const = 0;
+    virtual Uint8 GetZodiac() const = 0;
+    virtual Uint8 GetAge() const = 0;
+    virtual bool IsMale() const = 0;
+    virtual Uint32 GetWealth() const = 0;
+    virtual bool IsActive() const = 0;
+    virtual const cIKWString* GetSecondNameText() const = 0;
+    virtual Uint32 GetStoredWord() const = 0;
+    virtual const cIKWString* GetNameText() const = 0;
+    virtual bool GetPortrait(cIKWUnknown**) = 0;
+    virtual const cIKWString* GetHomeLabel() const = 0;
+    virtual const cIKWString* GetJobLabel() const = 0;
+    virtual void GetJobKindText(cIVYRBuildingOccupant*, cIKWString&) const = 0;
+    virtual const cIKWString* GetJobDetailLabel() const = 0;
+    virtual bool FormatEducation(cIKWString&) const = 0;
+    virtual bool GetHealthText(cIKWString&) const = 0;
+    virtual bool FocusCamera() = 0;
+    virtual bool ShowNameLabel() = 0;
+    virtual bool HideNameLabel() = 0;
+    virtual bool BeginDispatch() = 0;
+    virtual void ClearMarkerAndBalloons() = 0;
+    virtual void SetPylonVisible(bool) = 0;
+    virtual void UpdateNameLabelPosition() = 0;
+    virtual bool GoToWork() = 0;
+    virtual bool GoHome() = 0;
+    virtual void OnMovedIn() = 0;
+    virtual bool ApplyAdviceCommand(Uint32) = 0;
+    virtual void OnNearbyOccupant(cIVYROccupant*) = 0;
+    virtual void OnBuildingChanged(cIVYRBuildingOccupant*) = 0;
+    virtual void OnBuildingLost(cIVYRBuildingOccupant*, Uint32) = 0;
+    virtual void OnValueEvent1(Sint32, Sint32) = 0;
+    virtual void OnValueEvent2(Sint32, Sint32) = 0;
+    virtual void OnValueEvent3(Sint32, Sint32) = 0;
+    virtual void OnDisaster(Uint32, Sint32, Sint32) = 0;
+    virtual void MarkJobEvent(Uint32, Uint32) = 0;
     // -1 when the building is not the avatar's.
-    virtual Sint32 GetBuildingIndex(cIVYRBuildingOccupant*) const { return -1; }
+    virtual Sint32 GetBuildingIndex(cIVYRBuildingOccupant*) const = 0;
     // World units to the nearest building of the kind; 0xFFFFFFFF when there is none.
-    virtual Uint32 GetNearestDistance(Uint32) { return 0xFFFFFFFF; }
+    virtual Uint32 GetNearestDistance(Uint32) = 0;
     // The description of the nearest facility that takes the filter; false when none does.
-    virtual bool FindNearestFacility1(Float32&, Uint32) { return false; }
-    virtual bool FindNearestFacility2(Float32&, Uint32) { return false; }
-    virtual bool ShowHomeBalloon() { return false; }
-    virtual bool GetMarkerAnchor(Sint32&, Sint32&) { return false; }
-    virtual bool PassBalloonThrottle() { return false; }
-    virtual bool SetPedestrianModel(cIKWUnknown*) { return false; }
-    virtual bool SetCarModel(cIKWUnknown*) { return false; }
-    virtual Uint32 GetModelValue(bool) const { return 0; }
-    virtual cIKWUnknown* NextQueued2() { return nullptr; }
-    virtual cIKWUnknown* NextQueued1() { return nullptr; }
-    virtual cIKWUnknown* FrontBalloon2() { return nullptr; }
-    virtual cIKWUnknown* FrontBalloon1() { return nullptr; }
-    virtual bool CanTakeControl() { return false; }
-    virtual bool TakeControl() { return false; }
-    virtual bool EndControl() { return false; }
-    virtual bool StartGuideTool() { return false; }
-    virtual bool PublishScriptTable() { return false; }
+    virtual bool FindNearestFacility1(Float32&, Uint32) = 0;
+    virtual bool FindNearestFacility2(Float32&, Uint32) = 0;
+    virtual bool ShowHomeBalloon() = 0;
+    virtual bool GetMarkerAnchor(Sint32&, Sint32&) = 0;
+    virtual bool PassBalloonThrottle() = 0;
+    virtual bool SetPedestrianModel(cIKWUnknown*) = 0;
+    virtual bool SetCarModel(cIKWUnknown*) = 0;
+    virtual Uint32 GetModelValue(bool) const = 0;
+    virtual cIKWUnknown* NextQueued2() = 0;
+    virtual cIKWUnknown* NextQueued1() = 0;
+    virtual cIKWUnknown* FrontBalloon2() = 0;
+    virtual cIKWUnknown* FrontBalloon1() = 0;
+    virtual bool CanTakeControl() = 0;
+    virtual bool TakeControl() = 0;
+    virtual bool EndControl() = 0;
+    virtual bool StartGuideTool() = 0;
+    virtual bool PublishScriptTable() = 0;
 };
 
 // The avatar as an advice subject: the daily and monthly steps, the advice pass and its pylon.

@@ -61,11 +61,11 @@ public:
     virtual bool SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
 
     // A new script state reloads the table; false when the state is null or the held one.
-    virtual bool SetScriptState(cIKWLuaState*) { return false; }
+    virtual bool SetScriptState(cIKWLuaState*) = 0;
     // The first tutorial of the id, in region and list order.
-    virtual const cVYRTutorialEntry* FindTutorial(Uint32) const { return nullptr; }
+    virtual const cVYRTutorialEntry* FindTutorial(Uint32) const = 0;
     // False when no tutorial has the id or it already has the value.
-    virtual bool SetTutorialInProgress(Uint32, bool) { return false; }
+    virtual bool SetTutorialInProgress(Uint32, bool) = 0;
 };
 
 // False without a registry, for an unknown id or when the state is already so.

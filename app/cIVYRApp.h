@@ -75,9 +75,9 @@ public:
 
     // The script state of the advice scripts and the tutorials, without a reference; null
     // before the script server exists.
-    virtual cIKWLuaState* GetGameLuaState() const { return nullptr; }
+    virtual cIKWLuaState* GetGameLuaState() const = 0;
     // The folder searched for advisor scripts after the data folder.
-    virtual bool GetAdvisorScriptFolder(cIKWString&) { return false; }
+    virtual bool GetAdvisorScriptFolder(cIKWString&) = 0;
 
     // The application's own record, without a reference. Threads other than the main one hold
     // the preferences lock while they use it; SavePreferences takes the lock itself, and the lock
@@ -138,10 +138,10 @@ public:
     virtual cIKWUnknown* GetCurrentRegionalCity() const = 0;
     // The nation the application made at start-up and its current region, without references;
     // null while there is none.
-    virtual cIVYRNation* GetNation() const { return nullptr; }
-    virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
+    virtual cIVYRNation* GetNation() const = 0;
+    virtual cIVYRRegion* GetCurrentRegion() const = 0;
     // Without a reference; null while the application has none.
-    virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    virtual cIVYRTutorialRegistry* GetTutorialRegistry() const = 0;
     // The game's text-token expander, without a reference; null while the application has none.
     virtual cIVYRTokenExpander* GetTokenExpander() const = 0;
     // The picture reader and writer the application holds, without a reference; null when the
@@ -149,13 +149,13 @@ public:
     virtual cIKWImageIO* GetImageIO() = 0;
     // What the next new city starts from, without a reference; null while the application has
     // none.
-    virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }
+    virtual cVYRNewCitySettings* GetNewCitySettings() = 0;
     // The installed content packs, without a reference; null while the application has none.
     virtual cIVYRFeatureRegistry* GetFeatureSet() const = 0;
     // The id of the tutorial being played, 0xFFFFFFFF (-1) when none.
-    virtual Uint32 GetCurrentTutorialID() const { return 0xFFFFFFFFu; }
+    virtual Uint32 GetCurrentTutorialID() const = 0;
     // The render properties, without a reference; never null once the start-up hook has run.
-    virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
+    virtual cVYRRenderSettings* GetRenderSettings() = 0;
     // Where the application's dialogs stood last, without a reference.
     virtual cVYRWindowPositionStore* GetWindowPositionStore() = 0;
 

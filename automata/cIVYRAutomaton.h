@@ -181,12 +181,12 @@ public:
     virtual void SignalEvent6() = 0;
     // A route to the point was planned from the start occupant (null when it started at a
     // point or where the automaton stands); kinds that keep a target override it.
-    virtual void SetTarget(const Float32 (&)[3], cIVYROccupant*) { SignalEvent6(); }
+    virtual void SetTarget(const Float32 (&)[3], cIVYROccupant*) = 0;
     // The manager's first update of the automaton: one restored without a group id takes one of
     // its occupant's groups; false has the manager fade it out.
     virtual bool ResolveTemplate() = 0;
     // Whom the player's drive takes over (a train car answers its train); null for none.
-    virtual cIVYRAutomaton* GetDriveTarget() { return this; }
+    virtual cIVYRAutomaton* GetDriveTarget() = 0;
     // Drops every state and link that refers to the controller.
     virtual void DetachController(cIVYRAutomataController* controller) = 0;
     virtual void UpdateFade(Float32 dt) = 0;

@@ -27,15 +27,15 @@ public:
     virtual Float32 GetTimeRemaining() const = 0;
     // What the drive mode, the avatars and the console ask.
     // The player's drive input waits while it is true.
-    virtual bool IsCountingDown() const { return false; }
+    virtual bool IsCountingDown() const = 0;
     // The switch of the city situations: whether offered automata carry their marker.
-    virtual bool GetShowOfferMarkers() const { return true; }
-    virtual void SetShowOfferMarkers(bool) {}
-    virtual void ResetSuccessCounts() {}
+    virtual bool GetShowOfferMarkers() const = 0;
+    virtual void SetShowOfferMarkers(bool) = 0;
+    virtual void ResetSuccessCounts() = 0;
     // The callback target hears when the drive ends.
-    virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) {}
+    virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) = 0;
     // The running mission's current target, without a reference; null while there is none.
-    virtual cIVYROccupant* GetCurrentTarget() const { return nullptr; }
+    virtual cIVYROccupant* GetCurrentTarget() const = 0;
     // What the automata managers ask before they make an automaton: whether a situation of the
     // advisors starts from the group, and how many automata the situations offer now.
     virtual bool IsSourceKind(Uint32 kind) const = 0;

@@ -22,7 +22,7 @@ class cIVYRDemolition : public cIVYRCitySubsystem
 {
 public:
     // Does nothing; keeps the slot.
-    virtual void Reserved(Uint32) {}
+    virtual void Reserved(Uint32) = 0;
     // The set cells of the city; cells outside the city are left out.
     virtual bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags,
                                bool rezone, cIVYROccupantFilter* extraFilter, Sint64* totalCost,

@@ -56,6 +56,7 @@ public:
     Uint32 Release() override;
 
     bool Init() override;
+    void Reserved(Uint32) override {}
     bool Shutdown() override;
     bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags,
                        bool rezone, cIVYROccupantFilter* extraFilter, Sint64* totalCost,

@@ -21,7 +21,7 @@ public:
     // True when the disaster started at the city cell.
     virtual bool StartDisasterAt(Sint32 cellX, Sint32 cellZ) = 0;
     // The toxic kind's spill at the cell.
-    virtual bool SpillAt(Sint32, Sint32) { return false; }
+    virtual bool SpillAt(Sint32, Sint32) = 0;
 };
 
 class cIVYROccupant;
@@ -36,12 +36,12 @@ public:
     // Passes the value on to the running fire.
     virtual void ForwardToInstance(Uint32 value) = 0;
     // Starts or feeds a fire at the cell.
-    virtual bool IgniteAt(Sint32, Sint32, Uint32, Uint32) { return false; }
-    virtual bool ExtinguishAt(Sint32, Sint32, Uint32) { return false; }
+    virtual bool IgniteAt(Sint32, Sint32, Uint32, Uint32) = 0;
+    virtual bool ExtinguishAt(Sint32, Sint32, Uint32) = 0;
     // Kept unless the running fire already has a cause.
-    virtual void SetFireCause(Uint32) {}
+    virtual void SetFireCause(Uint32) = 0;
     // The fires burning in the city now.
-    virtual Uint32 GetBurningFireCount() { return 0; }
+    virtual Uint32 GetBurningFireCount() = 0;
 };
 
 // The toxic kind's manager answers this interface.

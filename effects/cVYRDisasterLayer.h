@@ -89,6 +89,8 @@ public:
 
     bool StartDisasterAt(Sint32 cellX, Sint32 cellZ) override;
     bool StartFireAtBuilding(cIVYROccupant* building) override;
+    // Only the toxic manager spills.
+    bool SpillAt(Sint32, Sint32) override { return false; }
     bool StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32 randomFire, Uint32, Uint32) override;
     void ForwardToInstance(Uint32 value) override { SetFireCause(value); }
     // The building of the cell catches fire, or its fire grows by the strength; without a

@@ -63,24 +63,24 @@ public:
     virtual Uint32 GetCameraRotation() const = 0;
 
     // Whether a view condition is switched on; props that wait for one ask it.
-    virtual bool IsConditionActive(Uint32) const { return false; }
+    virtual bool IsConditionActive(Uint32) const = 0;
 
     // Uses of a view condition are counted per id: the first use and the end of the last one
     // are announced with kVYRMessageViewConditionChanged.
-    virtual void AddEffectUse(Uint32) {}
-    virtual void RemoveEffectUse(Uint32) {}
+    virtual void AddEffectUse(Uint32) = 0;
+    virtual void RemoveEffectUse(Uint32) = 0;
     // 1 is the normal mode, the only one in which markers are drawn.
-    virtual Uint32 GetViewMode() const { return 1; }
+    virtual Uint32 GetViewMode() const = 0;
     // The child windows with their screen rectangles.
     virtual void GetChildWindows(std::vector<cVYRViewChildWindow>& out) const = 0;
 
     // A command for the view's tools and windows: {type, word 1, word 2, word 3}.
-    virtual bool DoWindowCommand(const Uint32 (&)[4]) { return false; }
+    virtual bool DoWindowCommand(const Uint32 (&)[4]) = 0;
     // A notification as its child windows send it (through interface 0xc6ae7085), such as a
     // button's click.
     virtual bool DoWindowNotification(const Uint32 (&notification)[4]) = 0;
     // The camera's zoom level, 0 (farthest) to 5.
-    virtual Uint32 GetZoom() const { return 0; }
+    virtual Uint32 GetZoom() const = 0;
     // Kept within the view's zoom range; false when the camera did not take it.
     virtual bool SetZoom(Sint32 zoom) = 0;
     // Zoom limits; a top of 5 or more is the closest zoom the preferences allow. The current
@@ -104,22 +104,16 @@ public:
     // The camera of the view's camera control, without a reference; null while it has none.
     virtual cIVYRViewCamera* GetCamera() const = 0;
     // The tool the player works with; the class id is 0 while there is none.
-    virtual bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) { return false; }
-    virtual Uint32 GetCurrentToolClassId() const { return 0; }
+    virtual bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) = 0;
+    virtual Uint32 GetCurrentToolClassId() const = 0;
     // Empties the input-control stack; false when it was empty.
-    virtual bool PopAllInputControls(bool /*quiet*/) { return false; }
+    virtual bool PopAllInputControls(bool /*quiet*/) = 0;
     // The occupant under the screen point that the filter takes (null takes any), with a
     // reference; false when there is none.
-    virtual bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant**)
-    {
-        return false;
-    }
+    virtual bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant**) = 0;
     // The world point's projected screen position minus the screen point, rounded: where a
     // dragged object sits against the cursor. False when the point cannot be projected.
-    virtual bool GetPickOffset(const Float32 (&)[3], Sint32, Sint32, Sint32 (&)[2]) const
-    {
-        return false;
-    }
+    virtual bool GetPickOffset(const Float32 (&)[3], Sint32, Sint32, Sint32 (&)[2]) const = 0;
     // The cursor the view shows while no control sets its own.
     virtual void SetViewCursor(Uint32 cursorId) = 0;
     // Starts (on) or stops the continuous scroll in the screen direction (radians, 0 right,

@@ -116,7 +116,7 @@ public:
     virtual void ReadTuning(Uint32 tuningInstance) = 0;
     virtual void ApplyEdgeFlags(cIVYRNetworkOccupant* occupant, Uint32 edgeWord) = 0;
     // A zoning change over the cells, bracketed by the two updates; no tool acts on it yet.
-    virtual void BeginUpdate() {}
-    virtual void OnZoningChange(Sint32, Sint32, Sint32, Sint32, Uint32) {}
-    virtual void EndUpdate() {}
+    virtual void BeginUpdate() = 0;
+    virtual void OnZoningChange(Sint32, Sint32, Sint32, Sint32, Uint32) = 0;
+    virtual void EndUpdate() = 0;
 };

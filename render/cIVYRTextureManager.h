@@ -69,30 +69,30 @@ class cIVYRTextureManager : public cIKWUnknown
 {
 public:
     // Releases every texture of the old driver; false when the driver is the current one.
-    virtual bool SetDriver(cIKWGDriver*) { return false; }
+    virtual bool SetDriver(cIKWGDriver*) = 0;
     // A texture for the description, reused or new, filled from it.
-    virtual bool CreateTexture(const cVYRTextureDesc*, cVYRTexture**) { return false; }
+    virtual bool CreateTexture(const cVYRTextureDesc*, cVYRTexture**) = 0;
     // The texture resource of that instance in the default texture group.
-    virtual bool GetTexture(Uint32, cVYRTexture**) { return false; }
+    virtual bool GetTexture(Uint32, cVYRTexture**) = 0;
     // The cached texture of that key, or one loaded from the resource.
     virtual bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) = 0;
-    virtual void UploadTexture(cVYRTexture*, const cVYRTextureDesc*) {}
+    virtual void UploadTexture(cVYRTexture*, const cVYRTextureDesc*) = 0;
     // Leaves out untouched for a texture the manager does not know.
-    virtual void GetTextureInfo(cVYRTexture*, cVYRTextureInfo*) {}
+    virtual void GetTextureInfo(cVYRTexture*, cVYRTextureInfo*) = 0;
     // The number of top levels later textures drop.
-    virtual void SetMipmapSkip(Uint32) {}
+    virtual void SetMipmapSkip(Uint32) = 0;
     // Below 24 bits textures take 16-bit internal formats.
-    virtual void SetTextureDepth(Uint32) {}
-    virtual Uint32 GetTextureGroup() { return kVYRDefaultTextureGroup; }
+    virtual void SetTextureDepth(Uint32) = 0;
+    virtual Uint32 GetTextureGroup() = 0;
     // A new group forgets the keys of the loaded textures.
-    virtual void SetTextureGroup(Uint32) {}
-    virtual Uint32 GetReuseBudget() { return 0; }
-    virtual void SetReuseBudget(Uint32) {}
+    virtual void SetTextureGroup(Uint32) = 0;
+    virtual Uint32 GetReuseBudget() = 0;
+    virtual void SetReuseBudget(Uint32) = 0;
     // Destroys every texture awaiting reuse.
-    virtual void FlushReuse() {}
-    virtual void ReleaseAll() {}
+    virtual void FlushReuse() = 0;
+    virtual void ReleaseAll() = 0;
     // One line of counts and megabytes.
-    virtual void WriteStatistics(cIKWString&) {}
+    virtual void WriteStatistics(cIKWString&) = 0;
     // Called by cVYRTexture::Release when only the manager's reference is left.
-    virtual void ReturnForReuse(cVYRTexture*) {}
+    virtual void ReturnForReuse(cVYRTexture*) = 0;
 };

@@ -18,5 +18,5 @@ class cIVYRAirportDeveloper : public cIVYRPortDeveloper
 {
 public:
     // Size class 0: every airport.
-    virtual Uint32 GetPortCount(Uint32) { return 0; }
+    virtual Uint32 GetPortCount(Uint32) = 0;
 };

@@ -31,9 +31,9 @@ public:
     // Takes the demand under its own id, shutting down one it replaces; null does nothing.
     virtual bool AddDemand(cIVYRDemand* demand) = 0;
     // The factor of the city's size that the growth factors divide by.
-    virtual Float32 GetSizeFactor() { return 1.0f; }
+    virtual Float32 GetSizeFactor() = 0;
     // The workforce that the jobs of a job population id ask for (0 for the resident ids).
-    virtual Uint32 GetPopulationCount(Uint32) { return 0; }
+    virtual Uint32 GetPopulationCount(Uint32) = 0;
     // The tax rate at which taxes neither raise nor lower demand.
     virtual Float32 GetNeutralTaxRate() = 0;
 };

@@ -25,21 +25,21 @@ public:
     virtual Sint64 GetFloraDemolitionCost(cIVYROccupant* flora) const = 0;
     // (flora id, position, force): the new flora's occupant, no reference added, or null. The
     // position may be moved onto the ground.
-    virtual cIVYROccupant* PlaceFlora(Uint32, Float32 (&)[3], bool) { return nullptr; }
+    virtual cIVYROccupant* PlaceFlora(Uint32, Float32 (&)[3], bool) = 0;
     // (occupant, ignored)
-    virtual bool RemoveFloraOccupant(cIVYROccupant*, Uint32) { return false; }
+    virtual bool RemoveFloraOccupant(cIVYROccupant*, Uint32) = 0;
     // The record of a registered type, no reference added; null for any other id.
-    virtual cVYRFloraType* GetFloraType(Uint32) const { return nullptr; }
+    virtual cVYRFloraType* GetFloraType(Uint32) const = 0;
     // Every flora of the inclusive cell rectangle {x min, z min, x max, z max}; false when a
     // removal failed.
-    virtual bool RemoveFloraInCellRect(const Sint32 (&)[4]) { return false; }
+    virtual bool RemoveFloraInCellRect(const Sint32 (&)[4]) = 0;
     // The ground of the inclusive cell rectangle {x min, z min, x max, z max} changed: flora
     // that stands too far off it goes, the rest follows it.
-    virtual void OnTerrainChanged(const Sint32 (&)[4]) {}
+    virtual void OnTerrainChanged(const Sint32 (&)[4]) = 0;
     // The fire has reached the flora: it stands burnt until the daily clearing takes it.
-    virtual bool BurnFlora(cIVYROccupant*) { return false; }
+    virtual bool BurnFlora(cIVYROccupant*) = 0;
     // Empties the vector, then appends the registered type ids in the order they were added.
-    virtual void GetFloraTypeIDs(std::vector<Uint32>& out) const { out.clear(); }
+    virtual void GetFloraTypeIDs(std::vector<Uint32>& out) const = 0;
     // Empties the vector, then appends the ids of the flora families in the order they were
     // added.
     virtual void GetFloraFamilyIDs(std::vector<Uint32>& out) const = 0;

@@ -49,38 +49,38 @@ public:
     virtual bool Init(cIKWPropertyHolder* tuning) = 0;
     virtual bool Shutdown() = 0;
     // 1 residential, 2 commercial, 3 industrial; 0 unset.
-    virtual Uint32 GetZoneGroup() const { return 0; }
+    virtual Uint32 GetZoneGroup() const = 0;
     // The demand id served.
-    virtual Uint32 GetDeveloperId() const { return 0; }
-    virtual Uint32 GetPurpose() const { return 0; }
-    virtual Uint32 GetWealth() const { return 0; }
-    virtual sVYRSiteDescription* GetSiteDescription(sVYRSiteDescription* out) const { return out; }
+    virtual Uint32 GetDeveloperId() const = 0;
+    virtual Uint32 GetPurpose() const = 0;
+    virtual Uint32 GetWealth() const = 0;
+    virtual sVYRSiteDescription* GetSiteDescription(sVYRSiteDescription* out) const = 0;
     // False while the candidate lists are being rebuilt.
-    virtual bool CanOfferSites() const { return false; }
-    virtual std::vector<sVYRGrowthCandidate>* GetGrowthCandidates() { return nullptr; }
-    virtual std::vector<sVYRGrowthCandidate>* GetDeclineCandidates() { return nullptr; }
+    virtual bool CanOfferSites() const = 0;
+    virtual std::vector<sVYRGrowthCandidate>* GetGrowthCandidates() = 0;
+    virtual std::vector<sVYRGrowthCandidate>* GetDeclineCandidates() = 0;
     // Signed percentages, 100 fully desirable.
-    virtual cIVYRZurGridSint16* GetDesirabilityGrid() const { return nullptr; }
-    virtual cIVYRZurGridUint16* GetExistingCapacityGrid() const { return nullptr; }
-    virtual cIVYRZurGridSint16* GetPopulationGrid() const { return nullptr; }
-    virtual cIVYRZurGridUint16* GetMaximumCapacityGrid() const { return nullptr; }
-    virtual Sint32 GetExistingCapacityTotal() const { return 0; }
-    virtual cIVYRDemand* GetDemandRecord() const { return nullptr; }
-    virtual Uint8 GetTuningByte1() const { return 0; }
-    virtual Uint8 GetTuningByte2() const { return 0; }
-    virtual Uint8 GetTuningByte3() const { return 0; }
-    virtual Uint8 GetTuningByte4() const { return 0; }
-    virtual Sint32 GetGrowthThreshold() const { return 0; }
+    virtual cIVYRZurGridSint16* GetDesirabilityGrid() const = 0;
+    virtual cIVYRZurGridUint16* GetExistingCapacityGrid() const = 0;
+    virtual cIVYRZurGridSint16* GetPopulationGrid() const = 0;
+    virtual cIVYRZurGridUint16* GetMaximumCapacityGrid() const = 0;
+    virtual Sint32 GetExistingCapacityTotal() const = 0;
+    virtual cIVYRDemand* GetDemandRecord() const = 0;
+    virtual Uint8 GetTuningByte1() const = 0;
+    virtual Uint8 GetTuningByte2() const = 0;
+    virtual Uint8 GetTuningByte3() const = 0;
+    virtual Uint8 GetTuningByte4() const = 0;
+    virtual Sint32 GetGrowthThreshold() const = 0;
     // A missing key is added with 0.
-    virtual Float32 GetLevelFactor(Sint32) { return 0.0f; }
-    virtual Uint32 GetLockDownDays() const { return 0; }
-    virtual std::map<Uint32, Float32>* GetFractionTable() { return nullptr; }
+    virtual Float32 GetLevelFactor(Sint32) = 0;
+    virtual Uint32 GetLockDownDays() const = 0;
+    virtual std::map<Uint32, Float32>* GetFractionTable() = 0;
     // Starts the planning cycle when it is idle.
-    virtual void StartCycle() {}
-    virtual bool IsCycleIdle() const { return false; }
-    virtual Sint16 GetDesirabilityAt(Sint32, Sint32) { return 0; }
+    virtual void StartCycle() = 0;
+    virtual bool IsCycleIdle() const = 0;
+    virtual Sint16 GetDesirabilityAt(Sint32, Sint32) = 0;
     // Outside the tuning lists: -4 and 20.
-    virtual void GetIndexedPair(Sint32, Uint32*, Uint32*) const {}
+    virtual void GetIndexedPair(Sint32, Uint32*, Uint32*) const = 0;
     // The grid the land value weighs this developer's tracts by.
     virtual cIVYRZurGridSint16* GetSourceGrid() const = 0;
     // Null while the lot size table is not in use.

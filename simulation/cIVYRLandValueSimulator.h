@@ -16,13 +16,13 @@ class cIVYRLandValueSimulator : public cIVYRCitySubsystem
 {
 public:
     // The wealth the land value at the city cell stands for: 1, 2 or 3.
-    virtual Sint32 GetLandValueLevel(Sint32, Sint32) const { return 0; }
+    virtual Sint32 GetLandValueLevel(Sint32, Sint32) const = 0;
     virtual Uint8 GetLandValue(Sint32 x, Sint32 z) const = 0;
     // The value of water, its nearness and the height alone.
-    virtual cIVYRZurGridUint8* GetTerrainValueGrid() const { return nullptr; }
-    virtual cIVYRZurGridUint8* GetLandValueGrid() const { return nullptr; }
+    virtual cIVYRZurGridUint8* GetTerrainValueGrid() const = 0;
+    virtual cIVYRZurGridUint8* GetLandValueGrid() const = 0;
     // The steepness of each 8 x 8 block of city cells.
-    virtual cIVYRZurGridFloat32* GetSlopeGrid() const { return nullptr; }
-    virtual Uint8 GetAverageLandValue() const { return 0; }
-    virtual Float32 GetTypicalLandHeight() const { return 0.0f; }
+    virtual cIVYRZurGridFloat32* GetSlopeGrid() const = 0;
+    virtual Uint8 GetAverageLandValue() const = 0;
+    virtual Float32 GetTypicalLandHeight() const = 0;
 };

@@ -75,11 +75,7 @@ public:
     virtual cIKWExemplar* GetTuningExemplar() = 0;
 
     // The edge cell of the loaded city that a connection's position leads to.
-    virtual void MapToEdgeCell(Sint32 x, Sint32 z, Sint32& edgeX, Sint32& edgeZ)
-    {
-        edgeX = x;
-        edgeZ = z;
-    }
+    virtual void MapToEdgeCell(Sint32 x, Sint32 z, Sint32& edgeX, Sint32& edgeZ) = 0;
     // A cell of the neighbour's grid in the loaded city's grid; unchanged when it maps nowhere.
     virtual void TranslateFromNeighbor(cIVYRRegionalCity* neighbor, Sint32 x, Sint32 z,
                                        Sint32& outX, Sint32& outZ) = 0;

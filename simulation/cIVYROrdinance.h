@@ -18,39 +18,39 @@ constexpr Uint32 kVYROrdinanceSimpleCID = 0x8bd4fc74;
 class cIVYROrdinance : public cIKWUnknown
 {
 public:
-    virtual bool Init() { return true; }
-    virtual bool Shutdown() { return true; }
+    virtual bool Init() = 0;
+    virtual bool Shutdown() = 0;
     // Positive amounts are income, the others expenses.
-    virtual Sint64 ComputeMonthlyAmount() { return 0; }
-    virtual Uint32 GetID() const { return 0; }
-    virtual const cIKWString* GetName() const { return nullptr; }
-    virtual const cIKWString* GetDescription() const { return nullptr; }
-    virtual Uint32 GetFirstYear() const { return 0; }
-    virtual const Float32* GetAuxiliaryFactor() const { return nullptr; }
-    virtual Sint64 GetEnactFee() const { return 0; }
-    virtual Sint64 GetRepealFee() const { return 0; }
-    virtual Sint64 GetBaseMonthlyAmount() const { return 0; }
-    virtual Float32 GetMonthlyFactor() const { return 0; }
-    virtual Uint32 GetAuxiliaryValue() const { return 0; }
+    virtual Sint64 ComputeMonthlyAmount() = 0;
+    virtual Uint32 GetID() const = 0;
+    virtual const cIKWString* GetName() const = 0;
+    virtual const cIKWString* GetDescription() const = 0;
+    virtual Uint32 GetFirstYear() const = 0;
+    virtual const Float32* GetAuxiliaryFactor() const = 0;
+    virtual Sint64 GetEnactFee() const = 0;
+    virtual Sint64 GetRepealFee() const = 0;
+    virtual Sint64 GetBaseMonthlyAmount() const = 0;
+    virtual Float32 GetMonthlyFactor() const = 0;
+    virtual Uint32 GetAuxiliaryValue() const = 0;
     // Its own properties, falling back to its exemplar's; no reference added.
     virtual cIKWPropertyHolder* GetPropertyHolder() = 0;
-    virtual bool IsAvailable() const { return false; }
+    virtual bool IsAvailable() const = 0;
     // Available and enacted.
-    virtual bool IsOn() const { return false; }
-    virtual bool IsEnabled() const { return false; }
-    virtual Sint64 GetCurrentMonthlyAmount() const { return 0; }
+    virtual bool IsOn() const = 0;
+    virtual bool IsEnabled() const = 0;
+    virtual Sint64 GetCurrentMonthlyAmount() const = 0;
     // The kind's availability test.
-    virtual bool CheckAvailability() { return false; }
-    virtual bool GetGroupFlag() const { return false; }
-    virtual bool UpdateMonthlyAmount() { return true; }
+    virtual bool CheckAvailability() = 0;
+    virtual bool GetGroupFlag() const = 0;
+    virtual bool UpdateMonthlyAmount() = 0;
     // Also zeroes the month's amount.
-    virtual bool SetAvailable(bool) { return true; }
+    virtual bool SetAvailable(bool) = 0;
     // Switches with the fee's effect on the month's amount.
-    virtual bool SetOn(bool) { return true; }
-    virtual bool SetEnabled(bool) { return true; }
-    virtual bool SetAvailableFlag(bool) { return true; }
-    virtual bool SetOnFlag(bool) { return true; }
-    virtual bool SetCurrentMonthlyAmount(Sint64) { return true; }
-    virtual bool SetResourceKey(const cKWPersistResourceKey&) { return true; }
-    virtual bool LoadFromExemplar(const cKWPersistResourceKey&) { return false; }
+    virtual bool SetOn(bool) = 0;
+    virtual bool SetEnabled(bool) = 0;
+    virtual bool SetAvailableFlag(bool) = 0;
+    virtual bool SetOnFlag(bool) = 0;
+    virtual bool SetCurrentMonthlyAmount(Sint64) = 0;
+    virtual bool SetResourceKey(const cKWPersistResourceKey&) = 0;
+    virtual bool LoadFromExemplar(const cKWPersistResourceKey&) = 0;
 };

@@ -16,40 +16,28 @@ class cIVYROrdinanceSimulator : public cIVYRCitySubsystem
 {
 public:
     // Files the ordinance under its id, announcing its offer and enactment again.
-    virtual bool AddOrdinance(cIVYROrdinance*) { return false; }
-    virtual bool RemoveOrdinance(cIVYROrdinance*) { return false; }
-    virtual bool IsOrdinanceAvailable(Uint32) { return false; }
-    virtual bool IsOrdinanceOn(Uint32) { return false; }
-    virtual bool CanEnactOrdinance(Uint32) { return false; }
-    virtual bool SetOrdinanceAvailable(Uint32, bool) { return false; }
-    virtual Uint32 GetAvailableOrdinanceCount() { return 0; }
+    virtual bool AddOrdinance(cIVYROrdinance*) = 0;
+    virtual bool RemoveOrdinance(cIVYROrdinance*) = 0;
+    virtual bool IsOrdinanceAvailable(Uint32) = 0;
+    virtual bool IsOrdinanceOn(Uint32) = 0;
+    virtual bool CanEnactOrdinance(Uint32) = 0;
+    virtual bool SetOrdinanceAvailable(Uint32, bool) = 0;
+    virtual Uint32 GetAvailableOrdinanceCount() = 0;
     // The lists in id order: up to *count ids are written and *count set to their number; each
     // answers how many qualify.
-    virtual Uint32 GetAvailableOrdinances(Uint32*, Uint32* count)
-    {
-        *count = 0;
-        return 0;
-    }
+    virtual Uint32 GetAvailableOrdinances(Uint32*, Uint32* count) = 0;
     // Enacts or repeals, charging the fee.
-    virtual bool SetOrdinanceOn(Uint32, bool) { return false; }
-    virtual Uint32 GetOnOrdinanceCount() { return 0; }
-    virtual Uint32 GetOnOrdinances(Uint32*, Uint32* count)
-    {
-        *count = 0;
-        return 0;
-    }
-    virtual bool IsOrdinanceEnabled(Uint32) { return false; }
-    virtual bool SetOrdinanceEnabled(Uint32, bool) { return false; }
-    virtual Uint32 GetAllOrdinances(Uint32*, Uint32* count)
-    {
-        *count = 0;
-        return 0;
-    }
-    virtual Uint32 GetOrdinanceIDByName(const cIKWString&) { return 0; }
+    virtual bool SetOrdinanceOn(Uint32, bool) = 0;
+    virtual Uint32 GetOnOrdinanceCount() = 0;
+    virtual Uint32 GetOnOrdinances(Uint32*, Uint32* count) = 0;
+    virtual bool IsOrdinanceEnabled(Uint32) = 0;
+    virtual bool SetOrdinanceEnabled(Uint32, bool) = 0;
+    virtual Uint32 GetAllOrdinances(Uint32*, Uint32* count) = 0;
+    virtual Uint32 GetOrdinanceIDByName(const cIKWString&) = 0;
     // No reference added; null when none has the id.
-    virtual cIVYROrdinance* GetOrdinance(Uint32) { return nullptr; }
+    virtual cIVYROrdinance* GetOrdinance(Uint32) = 0;
     // Names compare without letter case.
-    virtual cIVYROrdinance* FindOrdinanceByName(const cIKWString&) { return nullptr; }
+    virtual cIVYROrdinance* FindOrdinanceByName(const cIKWString&) = 0;
     // The month's expense for ordinances and income from them.
     virtual Sint64 GetMonthlyExpenses() const = 0;
     virtual Sint64 GetMonthlyIncome() const = 0;

@@ -17,12 +17,12 @@ public:
     // Takes a reference and appends the requester; its position is its requester index.
     virtual void AddWealthRequester(cIVYRWealthRequester* requester) = 0;
     // The first entry of the requester goes; later requesters move down one index.
-    virtual void RemoveWealthRequester(cIVYRWealthRequester*) {}
+    virtual void RemoveWealthRequester(cIVYRWealthRequester*) = 0;
     // The block pass over every block of the city.
-    virtual void DevelopAllBlocks() {}
-    virtual void SetSignsVisible(bool) {}
-    virtual void ToggleSignsVisible() { SetSignsVisible(!GetSignsVisible()); }
-    virtual bool GetSignsVisible() const { return true; }
+    virtual void DevelopAllBlocks() = 0;
+    virtual void SetSignsVisible(bool) = 0;
+    virtual void ToggleSignsVisible() = 0;
+    virtual bool GetSignsVisible() const = 0;
 };
 
 // Whether the city's prop developer shows the signs; true without one.

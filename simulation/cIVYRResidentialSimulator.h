@@ -45,111 +45,81 @@ class cIVYRResidentialSimulator : public cIVYRCitySubsystem
 {
 public:
     // Null for a wealth outside 1 to 3.
-    virtual cIVYRZurGridUint8* GetDistanceGrid(Uint32) const { return nullptr; }
-    virtual bool IsSchoolStrike() const { return false; }
-    virtual bool IsHealthStrike() const { return false; }
+    virtual cIVYRZurGridUint8* GetDistanceGrid(Uint32) const = 0;
+    virtual bool IsSchoolStrike() const = 0;
+    virtual bool IsHealthStrike() const = 0;
     // Each ends the city-wide strike of the service, posting its end; false when none runs.
-    virtual bool EndSchoolStrike() { return false; }
-    virtual bool EndHealthStrike() { return false; }
+    virtual bool EndSchoolStrike() = 0;
+    virtual bool EndHealthStrike() = 0;
     // The chance that a building starts striking at the next check; 1.0 during a strike.
-    virtual void GetSchoolStrikeChance(Float32* out) { *out = 0.0f; }
-    virtual void GetHealthStrikeChance(Float32* out) { *out = 0.0f; }
+    virtual void GetSchoolStrikeChance(Float32* out) = 0;
+    virtual void GetHealthStrikeChance(Float32* out) = 0;
     // The buildings' current capacity over the population, at most 1.0.
-    virtual void GetSchoolCapacityRatio(Float32* out) { *out = 0.0f; }
-    virtual void GetHealthCapacityRatio(Float32* out) { *out = 0.0f; }
+    virtual void GetSchoolCapacityRatio(Float32* out) = 0;
+    virtual void GetHealthCapacityRatio(Float32* out) = 0;
     // The sums over the listed buildings in any of the groups; answers how many were added.
-    virtual Uint32 SumSchoolBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&)
-    {
-        return 0;
-    }
-    virtual Uint32 SumHealthBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&)
-    {
-        return 0;
-    }
+    virtual Uint32 SumSchoolBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&) = 0;
+    virtual Uint32 SumHealthBuildings(sVYRServiceBuildingInfo*, const std::vector<Uint32>&) = 0;
     // The residents the last completed pass counted.
-    virtual Sint32 GetPopulation() const { return 0; }
+    virtual Sint32 GetPopulation() const = 0;
     // A school's or health building's budget items set to the fundings.
-    virtual void ApplyAutoFunding(cIVYROccupant*, const Float32*, const Float32*, bool) {}
+    virtual void ApplyAutoFunding(cIVYROccupant*, const Float32*, const Float32*, bool) = 0;
     // The two budget items' fundings; both 1.0 without the first item.
-    virtual void GetBuildingFunding(cIVYROccupant*, Float32*, Float32*, bool) {}
+    virtual void GetBuildingFunding(cIVYROccupant*, Float32*, Float32*, bool) = 0;
     // A new grid of the cells' resident-weighted quotients, with a reference, and its extremes.
-    virtual void CreateAverageEQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*)
-    {
-        *out = nullptr;
-    }
-    virtual void CreateAverageHQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*)
-    {
-        *out = nullptr;
-    }
+    virtual void CreateAverageEQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*) = 0;
+    virtual void CreateAverageHQGrid(cIVYRZurGridFloat32** out, Float32*, Float32*) = 0;
     // The grids of the three wealths, each with a reference.
     virtual void GetEQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
-                            cIVYRZurGridFloat32** g3)
-    {
-        *g1 = *g2 = *g3 = nullptr;
-    }
+                            cIVYRZurGridFloat32** g3) = 0;
     virtual void GetHQGrids(cIVYRZurGridFloat32** g1, cIVYRZurGridFloat32** g2,
-                            cIVYRZurGridFloat32** g3)
-    {
-        *g1 = *g2 = *g3 = nullptr;
-    }
+                            cIVYRZurGridFloat32** g3) = 0;
     virtual void GetResidentGrids(cIVYRZurGridUint16** g1, cIVYRZurGridUint16** g2,
-                                  cIVYRZurGridUint16** g3)
-    {
-        *g1 = *g2 = *g3 = nullptr;
-    }
+                                  cIVYRZurGridUint16** g3) = 0;
     // False for a building without the service's figures.
-    virtual bool GetSchoolBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) { return false; }
-    virtual bool GetHealthBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) { return false; }
+    virtual bool GetSchoolBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) = 0;
+    virtual bool GetHealthBuildingInfo(cIVYROccupant*, sVYRServiceBuildingInfo*) = 0;
     // The residents a school or health building serves and the staff that asks for.
-    virtual void GetBuildingStaffing(cIVYROccupant*, Uint32*, Uint32*) {}
-    virtual Uint8 GetLifeExpectancy(Sint32, Sint32) { return 0; }
-    virtual void GetLifeFactor(Float32* out, Sint32, Sint32) { *out = 0.0f; }
-    virtual void GetCityLifeFactor(Float32* out) { *out = 0.0f; }
-    virtual Float32 GetCityAverageEQ() const { return 0.0f; }
-    virtual Float32 GetCityAverageHQ() const { return 0.0f; }
-    virtual Uint8 GetCityLifeExpectancy() { return 0; }
+    virtual void GetBuildingStaffing(cIVYROccupant*, Uint32*, Uint32*) = 0;
+    virtual Uint8 GetLifeExpectancy(Sint32, Sint32) = 0;
+    virtual void GetLifeFactor(Float32* out, Sint32, Sint32) = 0;
+    virtual void GetCityLifeFactor(Float32* out) = 0;
+    virtual Float32 GetCityAverageEQ() const = 0;
+    virtual Float32 GetCityAverageHQ() const = 0;
+    virtual Uint8 GetCityLifeExpectancy() = 0;
     // At the city cell: weighted by the residents of each wealth, or of one wealth.
-    virtual Float32 GetAverageEQAt(Sint32, Sint32) const { return 0.0f; }
-    virtual Float32 GetAverageHQAt(Sint32, Sint32) const { return 0.0f; }
-    virtual Float32 GetEQAt(Sint32, Sint32, Uint32) const { return 0.0f; }
-    virtual Float32 GetHQAt(Sint32, Sint32, Uint32) const { return 0.0f; }
-    virtual cIVYRZurGridFloat32* GetSchoolServiceGrid() const { return nullptr; }
-    virtual cIVYRZurGridFloat32* GetHealthServiceGrid() const { return nullptr; }
-    virtual cIVYRZurGridUint8* GetAgeGrid() const { return nullptr; }
-    virtual Uint8 GetNewcomerAge(Uint32) { return 0; }
+    virtual Float32 GetAverageEQAt(Sint32, Sint32) const = 0;
+    virtual Float32 GetAverageHQAt(Sint32, Sint32) const = 0;
+    virtual Float32 GetEQAt(Sint32, Sint32, Uint32) const = 0;
+    virtual Float32 GetHQAt(Sint32, Sint32, Uint32) const = 0;
+    virtual cIVYRZurGridFloat32* GetSchoolServiceGrid() const = 0;
+    virtual cIVYRZurGridFloat32* GetHealthServiceGrid() const = 0;
+    virtual cIVYRZurGridUint8* GetAgeGrid() const = 0;
+    virtual Uint8 GetNewcomerAge(Uint32) = 0;
     // The least and the most educated (healthy) cell with residents, as city cells, and their
     // values; false, with every out 0, without population.
-    virtual bool FindEQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*)
-    {
-        return false;
-    }
-    virtual bool FindHQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*)
-    {
-        return false;
-    }
+    virtual bool FindEQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*) = 0;
+    virtual bool FindHQExtremes(Sint32*, Sint32*, Sint32*, Sint32*, Float32*, Float32*) = 0;
     // How far the building's effect reaches at the level, and its radius; false for a building
     // that is neither a school nor a health building.
-    virtual bool GetBuildingCoverage(cIVYROccupant*, const Float32*, Float32*, Float32*)
-    {
-        return false;
-    }
-    virtual Sint32 GetSchoolBuildingCount() const { return 0; }
+    virtual bool GetBuildingCoverage(cIVYROccupant*, const Float32*, Float32*, Float32*) = 0;
+    virtual Sint32 GetSchoolBuildingCount() const = 0;
     // Appended, each with a reference; with groups only buildings in one of them.
-    virtual void GetSchoolBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) {}
-    virtual Sint32 GetHealthBuildingCount() const { return 0; }
-    virtual void GetHealthBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) {}
-    virtual Uint32 GetMaxEQ() const { return 200; }
-    virtual Uint32 GetMaxHQ() const { return 200; }
-    virtual bool GetSchoolAutoFunding() const { return false; }
-    virtual void SetSchoolAutoFunding(bool) {}
-    virtual bool GetHealthAutoFunding() const { return false; }
-    virtual void SetHealthAutoFunding(bool) {}
-    virtual bool GetBuildingAutoFunding(cIVYROccupant*) { return false; }
-    virtual void SetBuildingAutoFunding(cIVYROccupant*, bool) {}
+    virtual void GetSchoolBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) = 0;
+    virtual Sint32 GetHealthBuildingCount() const = 0;
+    virtual void GetHealthBuildings(cVYROccupantRefList*, const std::vector<Uint32>*) = 0;
+    virtual Uint32 GetMaxEQ() const = 0;
+    virtual Uint32 GetMaxHQ() const = 0;
+    virtual bool GetSchoolAutoFunding() const = 0;
+    virtual void SetSchoolAutoFunding(bool) = 0;
+    virtual bool GetHealthAutoFunding() const = 0;
+    virtual void SetHealthAutoFunding(bool) = 0;
+    virtual bool GetBuildingAutoFunding(cIVYROccupant*) = 0;
+    virtual void SetBuildingAutoFunding(cIVYROccupant*, bool) = 0;
     // The first budget item's funding that serves the building's load.
-    virtual bool FindFundingForLoad(cIVYROccupant*, Float32*) { return false; }
+    virtual bool FindFundingForLoad(cIVYROccupant*, Float32*) = 0;
     // The other buildings the simulator keeps, each with a reference.
-    virtual void GetOtherBuildings(cVYROccupantRefList*) {}
+    virtual void GetOtherBuildings(cVYROccupantRefList*) = 0;
 
     // What the lots, the demand and the region read.
     // The share of the cell's residents that travel to work, written to out; answers &out.
@@ -158,10 +128,10 @@ public:
     virtual Float32 GetLevelAt(Sint32 x, Sint32 z) = 0;
     // The city's residents, and the share 0.0 to 1.0 of them that the region reads: the
     // neighbours' demand takes it as the share of these residents that can work here.
-    virtual Sint32 GetTotalPopulation() const { return GetPopulation(); }
+    virtual Sint32 GetTotalPopulation() const = 0;
     virtual const Float32* GetResidentialRatio() const = 0;
     // A float grid by its grid id, no reference added; null for another id.
-    virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) { return nullptr; }
+    virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) = 0;
 
     // The names the advisors know them by.
     Uint8 GetAverageLifeExpectancy() { return GetCityLifeExpectancy(); }

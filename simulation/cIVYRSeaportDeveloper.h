@@ -14,11 +14,11 @@ constexpr Uint32 kVYRMessageSeaportBadLocation = 0x4a490d33;
 class cIVYRSeaportDeveloper : public cIVYRPortDeveloper
 {
 public:
-    virtual Uint32 GetPortCount() { return 0; }
+    virtual Uint32 GetPortCount() = 0;
     // Whether the last map build found water on a map edge.
-    virtual bool HasEdgeWater() { return false; }
+    virtual bool HasEdgeWater() = 0;
     // The goods the seaports carry, as the advisors read it.
     Uint32 GetVolume() const { return GetTotalUsage(); }
     // Bit 7 water; bits 0 to 3 the edges z = 0, x = 0, x = last and z = last the water reaches.
-    virtual Uint8 GetSeaAccess(Sint32, Sint32) { return 0; }
+    virtual Uint8 GetSeaAccess(Sint32, Sint32) = 0;
 };

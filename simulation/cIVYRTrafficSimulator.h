@@ -187,10 +187,7 @@ public:
     virtual void GetTripClassShares(Uint32 wealthLevel, Float32 (&shares)[3]) const = 0;
     virtual Float32 GetFreightRate() const = 0;
     // The demand simulator's name of GetLotCapacity on a neighbour connection's property set.
-    virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder* holder, Uint32 index) const
-    {
-        return GetLotCapacity(holder, index);
-    }
+    virtual Uint32 GetConnectionTraffic(const cIKWPropertyHolder* holder, Uint32 index) const = 0;
     // The aura simulator's and the developers' two 8-bit grids over the residential lots: index
     // 0, the commute time grid, in which 0 means no value, and index 1; null for another index.
     virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const = 0;

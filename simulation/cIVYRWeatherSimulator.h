@@ -21,46 +21,29 @@ class cIVYRWeatherSimulator : public cIVYRCitySubsystem
 {
 public:
     // Brings the maps up to date; once per object.
-    virtual bool Start() { return false; }
-    virtual Float32 GetCellSizeX() const { return 16.0f; }
-    virtual Float32 GetCellSizeZ() const { return 16.0f; }
-    virtual Sint32 GetWidth() const { return 0; }
-    virtual Sint32 GetDepth() const { return 0; }
-    virtual void WorldToWeatherCell(Float32, Float32, Sint32& cellX, Sint32& cellZ) const
-    {
-        cellX = cellZ = 0;
-    }
-    virtual void WeatherCellToWorld(Sint32, Sint32, Float32& x, Float32& z) const { x = z = 0; }
-    virtual void WeatherCellToCityCell(Sint32, Sint32, Sint32& cityX, Sint32& cityZ) const
-    {
-        cityX = cityZ = 0;
-    }
-    virtual void CityCellToWeatherCell(Sint32, Sint32, Sint32& cellX, Sint32& cellZ) const
-    {
-        cellX = cellZ = 0;
-    }
+    virtual bool Start() = 0;
+    virtual Float32 GetCellSizeX() const = 0;
+    virtual Float32 GetCellSizeZ() const = 0;
+    virtual Sint32 GetWidth() const = 0;
+    virtual Sint32 GetDepth() const = 0;
+    virtual void WorldToWeatherCell(Float32, Float32, Sint32& cellX, Sint32& cellZ) const = 0;
+    virtual void WeatherCellToWorld(Sint32, Sint32, Float32& x, Float32& z) const = 0;
+    virtual void WeatherCellToCityCell(Sint32, Sint32, Sint32& cityX, Sint32& cityZ) const = 0;
+    virtual void CityCellToWeatherCell(Sint32, Sint32, Sint32& cellX, Sint32& cellZ) const = 0;
     // 0 to 3, the quarters of the seasonal year.
     virtual Sint32 GetSeason() const = 0;
     // The calendar month, six months on in the southern hemisphere.
-    virtual Sint32 GetSeasonMonth() const { return 1; }
+    virtual Sint32 GetSeasonMonth() const = 0;
     // The changed area in whole metres, both corners included.
-    virtual void RecomputeMoisture(Sint32, Sint32, Sint32, Sint32) {}
-    virtual Uint8 GetMoistureAt(Float32, Float32) const { return 0; }
+    virtual void RecomputeMoisture(Sint32, Sint32, Sint32, Sint32) = 0;
+    virtual Uint8 GetMoistureAt(Float32, Float32) const = 0;
     // The moisture bytes, [x][z].
-    virtual const std::vector<std::vector<Uint8>>* GetMoistureMap() const { return nullptr; }
+    virtual const std::vector<std::vector<Uint8>>* GetMoistureMap() const = 0;
     // 0 to 15: the moisture byte at the point, by sixteenths.
     virtual Sint32 GetMoistureLevelAt(Float32 x, Float32 z) const = 0;
-    virtual void FillHumidityRect(Float32, Float32, Float32, Float32, Float32) {}
-    virtual Float32 GetHumidityAt(Float32, Float32) const { return 0.0f; }
+    virtual void FillHumidityRect(Float32, Float32, Float32, Float32, Float32) = 0;
+    virtual Float32 GetHumidityAt(Float32, Float32) const = 0;
     // The wind's strength; the direction, of length 1, goes to directionXZ when one is given.
-    virtual Float32 GetWind(Float32* directionXZ) const
-    {
-        if (directionXZ)
-            directionXZ[0] = directionXZ[1] = 0.0f;
-        return 0.0f;
-    }
-    virtual Float32 GetWindAt(Float32, Float32, Float32* directionXZ) const
-    {
-        return GetWind(directionXZ);
-    }
+    virtual Float32 GetWind(Float32* directionXZ) const = 0;
+    virtual Float32 GetWindAt(Float32, Float32, Float32* directionXZ) const = 0;
 };

@@ -34,7 +34,7 @@ public:
     // The current lot, no reference added, and a step on; false at the end.
     virtual bool Next(cIVYRLot*& out) = 0;
     // Back to the first lot of the list.
-    virtual void Rewind() {}
+    virtual void Rewind() = 0;
     // Unregisters the iterator from its list and frees it.
     virtual void Destroy() = 0;
 
@@ -49,89 +49,48 @@ class cIVYRZoneDeveloper : public cIVYRCitySubsystem
 {
 public:
     // The lot under a world position; null outside the city.
-    virtual cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const { return nullptr; }
+    virtual cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const = 0;
     // Null outside the city; with anchorOnly only a lot anchored at the cell.
     virtual cIVYRLot* GetLot(Sint32 x, Sint32 z, bool anchorOnly) const = 0;
     // Appends each lot of the rectangle once; answers the count appended.
     virtual Uint32 GetLotsInRect(cVYRLotRefList& list, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
                                  bool anchorsOnly) const = 0;
-    virtual Uint32 GetNeighbourLotsOfCell(Sint32, Sint32, Uint32, cVYRLotRefList&) const
-    {
-        return 0;
-    }
+    virtual Uint32 GetNeighbourLotsOfCell(Sint32, Sint32, Uint32, cVYRLotRefList&) const = 0;
     // Appends each lot around the lot's rectangle once, on the sides of the mask.
     virtual Uint32 GetNeighbourLots(cIVYRLot* lot, Uint32 sides, cVYRLotRefList& list) const = 0;
-    virtual Uint32 GetLotsAroundRect(const KWRect&, Uint32, cVYRLotRefList&) const { return 0; }
+    virtual Uint32 GetLotsAroundRect(const KWRect&, Uint32, cVYRLotRefList&) const = 0;
     // The terrain vertices of one edge of an inclusive cell rectangle.
-    virtual void GetRectEdge(const KWRect& cells, Uint32 side, KWRect& vertices) const
-    {
-        vertices = {cells.left, cells.top, cells.right + 1, cells.bottom + 1};
-        if (side == 1)
-            vertices.bottom = cells.top;
-        else if (side == 2)
-            vertices.left = cells.right + 1;
-        else if (side == 4)
-            vertices.top = cells.bottom + 1;
-        else
-            vertices.right = cells.left;
-    }
+    virtual void GetRectEdge(const KWRect& cells, Uint32 side, KWRect& vertices) const = 0;
     // The strip of cells just outside one side of an inclusive cell rectangle; false, with the
     // strip {0, 0, -1, -1}, when it would leave the city.
     virtual bool GetRectNeighbourStrip(const KWRect& cells, Uint32 side, KWRect& strip) const = 0;
     // A lot found at a random cell within 999 tries, no reference added; null when none.
-    virtual cIVYRLot* GetRandomLot() { return nullptr; }
+    virtual cIVYRLot* GetRandomLot() = 0;
     // The lot an occupant stands on, no reference added; null when none.
-    virtual cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const { return nullptr; }
+    virtual cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const = 0;
     // Null when the lots cannot be walked; the caller destroys the iterator.
-    virtual cIVYRLotListIterator* NewLotIterator() { return nullptr; }
+    virtual cIVYRLotListIterator* NewLotIterator() = 0;
     // How many lots the list holds.
-    virtual Uint32 GetLotCount() const { return 0; }
+    virtual Uint32 GetLotCount() const = 0;
     // Altitudes where a levelled lot overrides the terrain; onLot tells which applied.
-    virtual Float32 GetVertexAltitude(Sint32, Sint32, const cIVYRLot*, bool* onLot) const
-    {
-        *onLot = false;
-        return 0.0f;
-    }
-    virtual Float32 GetAltitude(Float32, Float32, bool* onLot) const
-    {
-        *onLot = false;
-        return 0.0f;
-    }
-    virtual Float32 GetCellAltitude(Sint32, Sint32, bool* onLot) const
-    {
-        *onLot = false;
-        return 0.0f;
-    }
+    virtual Float32 GetVertexAltitude(Sint32, Sint32, const cIVYRLot*, bool* onLot) const = 0;
+    virtual Float32 GetAltitude(Float32, Float32, bool* onLot) const = 0;
+    virtual Float32 GetCellAltitude(Sint32, Sint32, bool* onLot) const = 0;
     // (x, z, width, depth, ignore zone, ignore water, configuration): the worst cell status.
-    virtual Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool, cIVYRLotConfiguration*)
-    {
-        return kVYRZoneCellOutside;
-    }
+    virtual Sint32 GetAreaStatus(Sint32, Sint32, Sint32, Sint32, bool, bool,
+                                 cIVYRLotConfiguration*) = 0;
     // (x1, z1, x2, z2, orientation, configuration): the worst cell status for the configuration.
     virtual Sint32 CheckLotConfigurationFit(Sint32, Sint32, Sint32, Sint32, Sint32,
-                                            cIVYRLotConfiguration*)
-    {
-        return kVYRZoneCellOutside;
-    }
+                                            cIVYRLotConfiguration*) = 0;
     // (x, z, width, depth, orientation, out lot, ignore zone, ignore water): a new lot when
     // every cell is free; the out lot gets a reference, or null.
-    virtual bool PlaceLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** outLot, bool, bool)
-    {
-        *outLot = nullptr;
-        return false;
-    }
-    virtual bool CreateLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** outLot)
-    {
-        *outLot = nullptr;
-        return false;
-    }
-    virtual void RemoveLot(cIVYRLot*) {}
-    virtual void RemoveLotsInRect(Sint32, Sint32, Sint32, Sint32) {}
+    virtual bool PlaceLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** outLot, bool,
+                          bool) = 0;
+    virtual bool CreateLot(Sint32, Sint32, Sint32, Sint32, Sint32, cIVYRLot** outLot) = 0;
+    virtual void RemoveLot(cIVYRLot*) = 0;
+    virtual void RemoveLotsInRect(Sint32, Sint32, Sint32, Sint32) = 0;
     // How far a terrain vertex next to built lots may move up and down.
-    virtual void GetVertexChangeLimits(Sint32, Sint32, Float32* up, Float32* down) const
-    {
-        *up = *down = FLT_MAX;
-    }
+    virtual void GetVertexChangeLimits(Sint32, Sint32, Float32* up, Float32* down) const = 0;
     // No reference added; null before Init.
-    virtual cIVYRZurGridUint16* GetZoneStatusGrid() const { return nullptr; }
+    virtual cIVYRZurGridUint16* GetZoneStatusGrid() const = 0;
 };

@@ -26,17 +26,13 @@ public:
     // The planned layout only: lots and streets are recorded, not made. outArea receives the
     // part of the area that the planned layout covers, or null.
     virtual void PreviewZone(const cPXRectBitGrid&, Sint32, const sVYRZoneCell*,
-                             cPXRectBitGrid** outArea)
-    {
-        if (outArea)
-            *outArea = nullptr;
-    }
+                             cPXRectBitGrid** outArea) = 0;
     virtual void DevelopZone(const cPXRectBitGrid& area, Sint32 zoneType, bool removeStreets) = 0;
     // The zone tool's modifier keys.
-    virtual void SetLayoutOptions(bool, bool, bool) {}
+    virtual void SetLayoutOptions(bool, bool, bool) = 0;
     // A piece of a network of the mask at the cell (a planned street counts while planning).
-    virtual bool HasNetwork(Sint32, Sint32, Uint32) { return false; }
-    virtual bool CellHasWater(Sint32, Sint32) { return false; }
+    virtual bool HasNetwork(Sint32, Sint32, Uint32) = 0;
+    virtual bool CellHasWater(Sint32, Sint32) = 0;
     // The terrain's AnyCornerAboveZero for the cell; false without a terrain.
     virtual bool TerrainCellTest(Sint32 x, Sint32 z) = 0;
 };

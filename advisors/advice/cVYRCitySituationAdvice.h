@@ -44,6 +44,9 @@ public:
     Uint32 GetMissionFlags() const override { return mMissionFlags; }
     const std::vector<Uint32>& GetTargetSequence() const override { return mTargetSequence; }
     const std::vector<Uint32>& GetEvadeList() const override { return mEvadeList; }
+    bool HasMissionFlags(Uint32 mask) const override { return (mMissionFlags & mask) != 0; }
+    bool HasTargetSequence() const override { return HasMissionFlags(kVYRMissionTargetSequence); }
+    bool HasEvadeList() const override { return !mEvadeList.empty(); }
     Float32 GetEvadeDistance() const override { return mEvadeDistance; }
     Float32 GetEvadeTimeout() const override { return mEvadeTimeout; }
     const cIKWString& GetSuccessText() const override;

@@ -149,6 +149,9 @@ public:
     Uint32 FindGroupAnimation(const char* name) override;
     void OnArrived() override;
     void SignalEvent6() override { SendEvent(6, 0); }
+    // A kind that keeps no target of its own is told the route is planned.
+    void SetTarget(const Float32 (&)[3], cIVYROccupant*) override { SignalEvent6(); }
+    cIVYRAutomaton* GetDriveTarget() override { return this; }
     void DetachController(cIVYRAutomataController* controller) override;
     void UpdateFade(Float32 dt) override;
     void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;

@@ -45,6 +45,10 @@ public:
     Uint32 Release() override;
 
     bool Init() override;
+    // No tool acts on a zoning change yet.
+    void BeginUpdate() override {}
+    void OnZoningChange(Sint32, Sint32, Sint32, Sint32, Uint32) override {}
+    void EndUpdate() override {}
     bool Shutdown() override;
     void Reset() override;
     bool CreateNetworkView(cIVYRNetworkView** out) override;

@@ -54,6 +54,7 @@ public:
     cIVYRBuildingOccupant* PlaceBuilding(Uint32 buildingId, const Float32 (&position)[3],
                                          Sint32 orientation) override;
     bool InsertBuilding(cIVYRBuildingOccupant* building) override;
+    Uint32 NoOperation(Uint32, Uint32) override { return 0; }
     // (exemplar id, kind, top centre, width, depth, rotation, base height): y and base below 0
     // are measured under the foundation's cells.
     cIVYROccupant* PlaceFoundation(Uint32 exemplarId, Uint32 kind, const Float32 (&position)[3],
@@ -85,6 +86,14 @@ public:
     Uint32 GetDemandId(Uint32 purpose, Uint32 wealth) const override;
     Uint32 GetWealthOfDemandId(Uint32 demandId) const override;
     cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override;
+    cIVYRGrowthDeveloper* GetDeveloperFor(Uint32 purpose, Uint32 wealth) const override
+    {
+        return GetDeveloper(GetDemandId(purpose, wealth));
+    }
+    Uint8 MakePurposeWealthCode(Uint32 purpose, Uint32 wealth) const override
+    {
+        return static_cast<Uint8>(purpose * 4 + wealth + 1);
+    }
     const cVYRGrowthDeveloperRegistry* GetDeveloperRegistry() const override
     {
         return &mDevelopers;
@@ -102,6 +111,8 @@ public:
     const cIKWString& GetBuildingName(Uint32 id) override;
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override;
+    // No building of the data carries a reward record.
+    bool FindBuildingRewardRecord(Uint32, Uint32 (&)[3]) const override { return false; }
     cIVYRZurGridUint8* GetBuildingGrid() const override { return mpBuildingGrid; }
     // A type's developed amount is the population its growth developer's tracts hold, the one
     // signed grid a developer keeps of what stands on its cells.

@@ -39,6 +39,8 @@ public:
     Uint32 GetLandfillCellCount() override;
     Uint32 GetOccupantGroupCount(Uint32 group) override;
     cVYRLandfillZone* GetZoneAt(Sint32 x, Sint32 z) override;
+    void GetLandfillCapacity(Uint32& used, Uint32& total) override { GetFill(used, total); }
+    Sint32 GetLandfillSize() override { return static_cast<Sint32>(GetLandfillCellCount()); }
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;

@@ -72,6 +72,12 @@ public:
     Float64 ComputeDealPrice(Uint32 dealType, Float64 quantity, cIVYRRegionalCity* city) override;
     Float64 GetAvailableDealQuantity(Uint32 dealType, cIVYRRegionalCity* city) override;
     cIKWExemplar* GetTuningExemplar() override { return mpTuning; }
+    // A cell lies on the edge it is given at.
+    void MapToEdgeCell(Sint32 x, Sint32 z, Sint32& edgeX, Sint32& edgeZ) override
+    {
+        edgeX = x;
+        edgeZ = z;
+    }
     void TranslateFromNeighbor(cIVYRRegionalCity* neighbor, Sint32 x, Sint32 z, Sint32& outX,
                                Sint32& outZ) override;
 

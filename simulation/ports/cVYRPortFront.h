@@ -31,6 +31,12 @@ public:
         return cVYRPortDeveloper::CountPorts(sizeMask, levelMask);
     }
     cVYRPortDeveloper* GetPortDeveloper() override { return this; }
+    // Nothing measures a port's efficiency yet.
+    Float32* GetEfficiency(Float32& out) override
+    {
+        out = 0.0f;
+        return &out;
+    }
     bool GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Uint32& capacity) override
     {
         if (!cVYRPortDeveloper::GetPortUsageAndCapacity(lot, usage, capacity))

@@ -83,6 +83,10 @@ public:
         return mHealth.SumBuildings(out, groups);
     }
     Sint32 GetPopulation() const override { return mPopulation; }
+    Sint32 GetTotalPopulation() const override { return mPopulation; }
+    // The ceilings of the education and health figures.
+    Uint32 GetMaxEQ() const override { return 200; }
+    Uint32 GetMaxHQ() const override { return 200; }
     void ApplyAutoFunding(cIVYROccupant* building, const Float32* fundingA, const Float32* fundingB,
                           bool school) override;
     void GetBuildingFunding(cIVYROccupant* building, Float32* lineA, Float32* lineB,

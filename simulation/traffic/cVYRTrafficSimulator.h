@@ -161,6 +161,11 @@ public:
     Float32 GetTotalStepCount() const override { return mPublishedStepTotal; }
     void SetLotCapacityValue(cIKWPropertyHolder* holder, Uint32 index, Uint32 value) override;
     Uint32 GetLotCapacity(const cIKWPropertyHolder* holder, Uint32 kind) const override;
+    // A neighbour connection's traffic is read as its property set's capacity of the kind.
+    Uint32 GetConnectionTraffic(const cIKWPropertyHolder* holder, Uint32 index) const override
+    {
+        return GetLotCapacity(holder, index);
+    }
     Uint32 GetLotCapacityLastUsed(const cIKWPropertyHolder* holder, Uint32 kind) const override;
     cIVYRLotListIterator* GetScanLotList() const override;
     Float32 GetCellClassCapacity(Uint32 networkClass, Sint32 x, Sint32 z) const override;

@@ -113,6 +113,11 @@ public:
     void FillHumidityRect(Float32 x0, Float32 z0, Float32 x1, Float32 z1, Float32 value) override;
     Float32 GetHumidityAt(Float32 x, Float32 z) const override;
     Float32 GetWind(Float32* directionXZ) const override;
+    // The wind is the same everywhere.
+    Float32 GetWindAt(Float32, Float32, Float32* directionXZ) const override
+    {
+        return GetWind(directionXZ);
+    }
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;

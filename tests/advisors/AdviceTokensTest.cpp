@@ -6,7 +6,10 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "framework/cPXLanguageManager.h"
+#include "tests/advisors/AdvisorDefaults.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/CitySituationAdviceDefaults.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -16,7 +19,7 @@
 namespace
 {
 
-class cTokenMission final : public cIVYRCitySituationAdvice
+class cTokenMission final : public cCitySituationAdviceDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -41,7 +44,7 @@ public:
     cPXString text;
 };
 
-class cTokenSituations final : public cStandIn<cIVYRCitySituationManager>
+class cTokenSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }
@@ -65,7 +68,7 @@ public:
 };
 
 // An advisor with a name.
-class cNamedAdvisor final : public cIVYRAdvisor
+class cNamedAdvisor final : public cAdvisorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

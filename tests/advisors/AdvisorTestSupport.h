@@ -14,6 +14,7 @@
 #include "framework/cKWMessageServer.h"
 #include "script/cKWLuaListReader.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
+#include "tests/advisors/AdvisorDefaults.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/StandIn.h"
@@ -44,7 +45,7 @@ public:
 };
 
 // An advisor that logs what the system asks of it; Init fails for the id 99.
-class cTestAdvisorObject final : public cIVYRAdvisor
+class cTestAdvisorObject final : public cAdvisorDefaults
 {
 public:
     explicit cTestAdvisorObject(std::vector<std::string>* log) : mpLog(log) {}

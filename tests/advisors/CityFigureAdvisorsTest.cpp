@@ -1,3 +1,4 @@
+#include "tests/advisors/AdvisorDefaults.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/VYRGameScriptFunctions.h"
 #include "advisors/advisors/cVYRAdvisorCityPlanning.h"
@@ -37,6 +38,8 @@
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/ResidentialStandIn.h"
+#include "tests/simulation/SeaportDeveloperDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -74,7 +77,7 @@ public:
 };
 
 // Records the events fired, with whether a subject came along.
-class cEventTap final : public cIVYRAdvisor
+class cEventTap final : public cAdvisorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -476,7 +479,7 @@ public:
 };
 
 // A lot without road access under the chosen occupants.
-class cSafetyLots final : public cStandIn<cIVYRZoneDeveloper>
+class cSafetyLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
@@ -1116,7 +1119,7 @@ public:
     std::vector<std::pair<Uint32, cIVYRNeighborConnection*>> connections;
 };
 
-class cTrafficPorts final : public cStandIn<cIVYRSeaportDeveloper>
+class cTrafficPorts final : public cStandIn<cSeaportDeveloperDefaults>
 {
 public:
     Uint32 GetFacilityTotal() const override { return 0; }

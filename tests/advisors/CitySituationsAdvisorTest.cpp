@@ -4,6 +4,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellDefaults.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
 
@@ -13,7 +14,7 @@ namespace
 {
 
 // The avatar the mission triggers are about; it counts its publications.
-class cMissionPell final : public cIVYRMyPell
+class cMissionPell final : public cMyPellDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

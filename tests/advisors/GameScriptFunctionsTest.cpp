@@ -9,7 +9,11 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
+#include "tests/advisors/AdvisorDefaults.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellDefaults.h"
+#include "tests/simulation/OrdinanceDefaults.h"
+#include "tests/simulation/OrdinanceSimulatorDefaults.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
@@ -70,7 +74,7 @@ public:
     std::array<Uint32, 3> asked = {};
 };
 
-class cScriptOrdinance final : public cStandIn<cIVYROrdinance>
+class cScriptOrdinance final : public cStandIn<cOrdinanceDefaults>
 {
 public:
     const cIKWString* GetName() const override { return &name; }
@@ -81,7 +85,7 @@ public:
     cPXString name{"Smoke Detectors"};
 };
 
-class cScriptOrdinances final : public cStandIn<cIVYROrdinanceSimulator>
+class cScriptOrdinances final : public cStandIn<cOrdinanceSimulatorDefaults>
 {
 public:
     bool IsOrdinanceAvailable(Uint32 id) override { return id == 4; }
@@ -101,7 +105,7 @@ public:
 };
 
 // An advisor of id 0x40 that also answers for the resident.
-class cScriptPellAdvisor final : public cIVYRAdvisor, public cIVYRMyPell
+class cScriptPellAdvisor final : public cAdvisorDefaults, public cMyPellDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

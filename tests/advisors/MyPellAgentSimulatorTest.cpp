@@ -1,3 +1,5 @@
+#include "tests/advisors/AdvisorDefaults.h"
+#include "tests/advisors/MyPellDefaults.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/cIVYR24HourClock.h"
@@ -17,7 +19,7 @@
 namespace
 {
 // An avatar that notes what the simulator asks of it.
-class cNotingPell final : public cIVYRAdvisor, public cIVYRMyPell
+class cNotingPell final : public cAdvisorDefaults, public cMyPellDefaults
 {
 public:
     explicit cNotingPell(Uint32 id) : mID(id) {}

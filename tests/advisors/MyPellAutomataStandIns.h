@@ -10,6 +10,7 @@
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/StandIn.h"
 
 #include <set>
@@ -149,7 +150,7 @@ public:
     bool driving = false;
 };
 
-class cPellSituations : public cStandIn<cIVYRCitySituationManager>
+class cPellSituations : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }

@@ -5,6 +5,7 @@
 #include "framework/cKWSystemService.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellDefaults.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/util/FakeClock.h"
 #include "ui/window/KWWinGen.h"
@@ -122,7 +123,7 @@ public:
 };
 
 // An avatar that hands out the balloons of its two queues that are not done yet.
-class cBalloonTestPell final : public cIVYRMyPell
+class cBalloonTestPell final : public cMyPellDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

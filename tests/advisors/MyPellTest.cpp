@@ -23,9 +23,11 @@
 #include "resdb/cKWPixelFormat.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
+#include "tests/automata/AutomataControllerManagerDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
 #include "tests/simulation/GrowthDeveloperStandIn.h"
@@ -86,7 +88,7 @@ public:
 };
 
 // Notes the named controllers it is asked to place.
-class cPellControllers : public cStandIn<cIVYRAutomataControllerManager>
+class cPellControllers : public cStandIn<cAutomataControllerManagerDefaults>
 {
 public:
     bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }
@@ -111,7 +113,7 @@ public:
     Float32 at[3] = {-1.0f, -1.0f, -1.0f};
 };
 
-class cPellClock : public cStandIn<cIVYR24HourClock>
+class cPellClock : public cStandIn<c24HourClockDefaults>
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

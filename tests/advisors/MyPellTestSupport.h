@@ -7,6 +7,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/simulation/ResidentialStandIn.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
@@ -214,7 +215,7 @@ public:
 };
 
 // Every building and every place stands on the one lot.
-class cPellLots final : public cStandIn<cIVYRZoneDeveloper>
+class cPellLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }

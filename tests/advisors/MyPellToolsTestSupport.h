@@ -11,6 +11,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gfx/2d/cKWBitmap.h"
+#include "tests/advisors/MyPellDefaults.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "util/cKWRefPtr.h"
 
@@ -97,7 +98,7 @@ public:
 };
 
 // An avatar of the test: both faces of the avatar, its pylon the test's.
-class cToolPell final : public cIVYRMyPell, public cIVYRMyPellSubject
+class cToolPell final : public cMyPellDefaults, public cIVYRMyPellSubject
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -20,6 +20,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/simulation/PollutionStandIn.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ public:
 };
 
 // Lists no lots and notes the rectangle it was asked for.
-class cStreetZones final : public cStandIn<cIVYRZoneDeveloper>
+class cStreetZones final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }

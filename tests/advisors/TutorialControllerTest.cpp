@@ -19,6 +19,7 @@
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/advisors/TutorialTestSupport.h"
+#include "tests/city/DemolitionDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/networks/cTestNetworkOccupant.h"
@@ -706,7 +707,7 @@ namespace
 {
 
 // Notes the cells it is asked to clear and the words that come with them.
-class cPlacementDemolition final : public cStandIn<cIVYRDemolition>
+class cPlacementDemolition final : public cStandIn<cDemolitionDefaults>
 {
 public:
     bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags,

@@ -14,7 +14,10 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/script/LuaTestSupport.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
@@ -99,7 +102,7 @@ public:
 };
 
 // A lot manager of one lot, under one cell or, with everywhere, under every cell.
-class cTutorialTestLots final : public cStandIn<cIVYRZoneDeveloper>
+class cTutorialTestLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
@@ -121,7 +124,8 @@ public:
 
 // The fire kind's manager, counting what it is handed, the references held on it, and
 // reporting the fires the test says burn.
-class cTutorialTestFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+class cTutorialTestFires final : public cDisasterManagerDefaults,
+                                 public cFireDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

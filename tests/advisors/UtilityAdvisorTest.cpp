@@ -7,6 +7,7 @@
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/DepartmentBudgetStandIn.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/simulation/LandfillDeveloperDefaults.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
@@ -70,7 +71,7 @@ public:
     std::vector<cUtilityDeal> available;
 };
 
-class cUtilityLandfill final : public cStandIn<cIVYRLandfillDeveloper>
+class cUtilityLandfill final : public cStandIn<cLandfillDeveloperDefaults>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return 0; }

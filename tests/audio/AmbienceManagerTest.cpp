@@ -16,6 +16,7 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/audio/AmbienceFixture.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/automata/AutomatonDefaults.h"
@@ -37,7 +38,7 @@ constexpr Uint32 kIntervalSound = 0x5b000001;
 constexpr Uint32 kOneShotSound = 0x5b000002;
 constexpr Uint32 kLoopingSound = 0x5b000003;
 
-class cStandInClock : public cStandIn<cIVYR24HourClock>
+class cStandInClock : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return hour; }

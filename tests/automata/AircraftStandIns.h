@@ -7,6 +7,7 @@
 #include "city/cVYRLot.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <cmath>
@@ -32,7 +33,7 @@ public:
     Float32 highest = 300.0f;
 };
 
-class cAircraftLots final : public cStandIn<cIVYRZoneDeveloper>
+class cAircraftLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     struct sPlaced

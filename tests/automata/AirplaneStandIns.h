@@ -16,6 +16,7 @@
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ public:
 };
 
 // Started, stopped and placed as the airplane tells it.
-class cCountingEffect final : public cIVYREffect
+class cCountingEffect final : public cEffectDefaults
 {
 public:
     explicit cCountingEffect(std::string effectName = {}) : name(std::move(effectName)) {}

@@ -20,11 +20,13 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/automata/RecordingCheats.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cBridgeMap.h"
 #include "util/cPXString.h"
 
@@ -38,7 +40,7 @@
 namespace
 {
 
-class cHandClock : public cStandIn<cIVYR24HourClock>
+class cHandClock : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return hour; }
@@ -55,7 +57,7 @@ public:
 };
 
 // Lots handed out by occupant.
-class cLotsByOccupant : public cStandIn<cIVYRZoneDeveloper>
+class cLotsByOccupant : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }

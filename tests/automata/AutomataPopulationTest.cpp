@@ -15,12 +15,14 @@
 #include "automata/cIVYRCitySituationManager.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/simulation/LandfillDeveloperDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +168,7 @@ public:
 };
 
 // Keeps a count for the landfill's groups.
-class cPopulationLandfill : public cStandIn<cIVYRLandfillDeveloper>
+class cPopulationLandfill : public cStandIn<cLandfillDeveloperDefaults>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return 0; }
@@ -174,7 +176,7 @@ public:
 };
 
 // Situations that start from one group and offer some automata now.
-class cPopulationSituations : public cStandIn<cIVYRCitySituationManager>
+class cPopulationSituations : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }

@@ -9,6 +9,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/script/ScriptServices.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/KWRect.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
@@ -112,7 +113,7 @@ public:
 };
 
 // Lots stand on the cells of column 3.
-class cScriptLotColumn : public cStandIn<cIVYRZoneDeveloper>
+class cScriptLotColumn : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32, bool) const override

@@ -8,6 +8,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "tests/automata/AutomataControllerManagerDefaults.h"
 #include "tests/city/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ public:
 
 // A controller manager that makes a stand-in controller for every name asked for and logs
 // "make <name>", "remove <index made>" and "detach <name>".
-class cAutomataControllersByName : public cStandIn<cIVYRAutomataControllerManager>
+class cAutomataControllersByName : public cStandIn<cAutomataControllerManagerDefaults>
 {
 public:
     bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }

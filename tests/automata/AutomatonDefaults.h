@@ -11,6 +11,8 @@
 class cVYRAutomatonDefaults : public cIVYRAutomaton
 {
 public:
+    void SetTarget(const Float32 (&)[3], cIVYROccupant*) override { SignalEvent6(); }
+    cIVYRAutomaton* GetDriveTarget() override { return this; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     cIVYROccupant* GetOccupant() override { return nullptr; }

@@ -10,7 +10,9 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/automata/AutomataControllerManagerDefaults.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/KWRect.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -44,7 +46,7 @@ public:
 };
 
 // Lots stand on the cells of column 3.
-class cLotColumn : public cIVYRZoneDeveloper
+class cLotColumn : public cZoneDeveloperDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -67,7 +69,7 @@ private:
     int mMarker = 0;
 };
 
-class cAttractorFinder : public cIVYRAutomataControllerManager
+class cAttractorFinder : public cAutomataControllerManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

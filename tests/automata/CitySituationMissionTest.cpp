@@ -9,6 +9,7 @@
 #include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -501,7 +502,7 @@ public:
     }
 };
 
-class cMissionLots final : public cStandIn<cIVYRZoneDeveloper>
+class cMissionLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }

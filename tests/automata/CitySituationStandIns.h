@@ -19,6 +19,8 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "simulation/cIVYRAuraSimulator.h"
+#include "tests/advisors/AdvisorDefaults.h"
+#include "tests/advisors/CitySituationAdviceDefaults.h"
 #include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/StandIn.h"
@@ -147,7 +149,7 @@ public:
 
 // A situation as the city-situations advisor would hold it; its script table is a registry
 // reference of the test's Lua state.
-class cTestSituation final : public cVYRAdvice, public cIVYRCitySituationAdvice
+class cTestSituation final : public cVYRAdvice, public cCitySituationAdviceDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
@@ -281,7 +283,7 @@ public:
 };
 
 // The city-situations advisor: its shown advice is the situations given.
-class cSituationAdvisor final : public cIVYRAdvisor
+class cSituationAdvisor final : public cAdvisorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -9,6 +9,8 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/networks/TestCityView.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ namespace
 const Float32 kTruckEvent[3] = {88.0f, 0.0f, 20.0f};
 
 // The fire kind's manager: how many fires burn in the city is the test's.
-class cTruckFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+class cTruckFires final : public cDisasterManagerDefaults, public cFireDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
@@ -45,7 +47,7 @@ public:
 };
 
 // The toxic kind's manager: the spills of the city and of the rectangle asked last.
-class cTruckSpills final : public cIVYRDisasterManager, public cIVYRToxicDisasterManager
+class cTruckSpills final : public cDisasterManagerDefaults, public cIVYRToxicDisasterManager
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

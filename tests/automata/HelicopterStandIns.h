@@ -8,6 +8,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class cHeliTestEffect final : public cIVYREffect
+class cHeliTestEffect final : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

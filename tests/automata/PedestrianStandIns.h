@@ -25,7 +25,10 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +169,7 @@ public:
 };
 
 // Logs its starts and stops and its last transform and parameter.
-class cPedEffect final : public cIVYREffect
+class cPedEffect final : public cEffectDefaults
 {
 public:
     explicit cPedEffect(std::string n) : name(std::move(n)) {}
@@ -211,7 +214,7 @@ public:
 };
 
 // The fire kind's manager, logging the fires asked for and the causes given.
-class cPedFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+class cPedFires final : public cDisasterManagerDefaults, public cFireDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -22,6 +22,7 @@
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/automata/AirplaneStandIns.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/DisasterLayerDefaults.h"
@@ -903,7 +904,7 @@ TEST_F(cPlayerDrivePanel, DialsAndTextsFollowTheDriveRecord)
 namespace
 {
 
-class cDriveSituations final : public cStandIn<cIVYRCitySituationManager>
+class cDriveSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }

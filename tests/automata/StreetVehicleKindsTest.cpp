@@ -8,6 +8,7 @@
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
 #include "simulation/cIVYRCrimeSimulator.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/automata/EmergencyStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/PoliceStandIn.h"
@@ -52,7 +53,7 @@ public:
     cIVYRZurGridUint8* grid = nullptr;
 };
 
-class cSpecialSituations final : public cStandIn<cIVYRCitySituationManager>
+class cSpecialSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }

@@ -6,6 +6,7 @@
 #include "networks/VYRNetworkTypes.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/render/RenderTestSupport.h"
@@ -87,7 +88,7 @@ protected:
 };
 
 // The shot effect: where it was placed, what it was given and whether it runs.
-class cShotEffect : public cIVYREffect
+class cShotEffect : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -20,6 +20,7 @@
 #include "tests/automata/VehicleKindsStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -705,7 +706,7 @@ namespace
 {
 
 // Lots by cell, each a number of its own.
-class cStationLots : public cStandIn<cIVYRZoneDeveloper>
+class cStationLots : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override

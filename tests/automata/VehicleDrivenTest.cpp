@@ -10,6 +10,7 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
+#include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/simulation/EffectsStandIn.h"
 
 #include "effects/cIVYRDisasterLayer.h"
@@ -411,7 +412,7 @@ namespace
 {
 
 // A disaster whose intensity is the test's at one cell and 0 elsewhere.
-class cCellDisaster final : public cIVYRDisasterManager, public cIVYRDisasterCellIntensity
+class cCellDisaster final : public cDisasterManagerDefaults, public cIVYRDisasterCellIntensity
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

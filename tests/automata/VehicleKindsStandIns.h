@@ -18,6 +18,7 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
@@ -74,7 +75,7 @@ public:
     Float32 water = 0.0f;
 };
 
-class cKindsEffect : public cIVYREffect
+class cKindsEffect : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

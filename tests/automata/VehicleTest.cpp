@@ -16,6 +16,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -625,7 +626,7 @@ namespace
 {
 
 // A clock held in a mode, and a city that names it and a vehicle manager of the test's.
-class cHeldClock final : public cStandIn<cIVYR24HourClock>
+class cHeldClock final : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return 12; }

@@ -21,8 +21,10 @@
 #include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 
@@ -94,7 +96,7 @@ public:
     Float32 flow[3] = {};
 };
 
-class cWaterLots final : public cStandIn<cIVYRZoneDeveloper>
+class cWaterLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
@@ -139,7 +141,7 @@ public:
 };
 
 // Logs "start <name>" and "stop <name>".
-class cWaterEffect final : public cIVYREffect
+class cWaterEffect final : public cEffectDefaults
 {
 public:
     cWaterEffect(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log)

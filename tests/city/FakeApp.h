@@ -5,6 +5,7 @@
 
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
+#include "tests/app/AppDefaults.h"
 #include "util/cPXCriticalSection.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // Every operation answering nothing; the shutdown callbacks are kept.
-class cFakeAppBase : public cIVYRApp
+class cFakeAppBase : public cAppDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

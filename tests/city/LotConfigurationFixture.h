@@ -15,6 +15,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
 #include "tests/util/TestFolder.h"
 #include "util/cKWRefPtr.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
@@ -244,7 +245,7 @@ public:
     Sint64 demolitionCost = 0;
 };
 
-class cFakeFlora : public cStandIn<cIVYRFloraSimulator>
+class cFakeFlora : public cStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool IsFlora(Uint32 id) const override { return radii.count(id) > 0; }

@@ -3,6 +3,7 @@
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXFixedSizePool.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-class cFakeClock : public cStandIn<cIVYR24HourClock>
+class cFakeClock : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return hour; }

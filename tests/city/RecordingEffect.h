@@ -2,6 +2,7 @@
 
 #include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
+#include "tests/effects/EffectDefaults.h"
 
 #include <map>
 #include <string>
@@ -9,7 +10,7 @@
 
 // An effect that records how it is started, stopped, placed and given parameters, for the tests
 // of the occupants that carry effects.
-class cRecordingEffect final : public cIVYREffect
+class cRecordingEffect final : public cEffectDefaults
 {
 public:
     // Answers its component when the test gives it one.

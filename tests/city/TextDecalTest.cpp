@@ -8,6 +8,7 @@
 #include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/gameui/View3DWinDefaults.h"
+#include "tests/simulation/PropDeveloperDefaults.h"
 #include "util/cPXString.h"
 
 namespace
@@ -224,7 +225,7 @@ public:
 };
 
 // The prop developer's signs switch.
-class cSignsSwitch final : public cIVYRPropDeveloper
+class cSignsSwitch final : public cPropDeveloperDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -30,6 +30,10 @@
 #include "tests/city/InertLotDeveloper.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/simulation/LandfillDeveloperDefaults.h"
+#include "tests/simulation/LotListIteratorDefaults.h"
+#include "tests/simulation/ZoneDeveloperControlDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/KWRect.h"
@@ -197,7 +201,7 @@ public:
 };
 
 // Lots by their rectangles, found by cell, unless the cell is given an answer of its own.
-class cFakeLotMap : public cStandIn<cIVYRZoneDeveloper>
+class cFakeLotMap : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
@@ -294,7 +298,7 @@ public:
         lots.erase(std::remove(lots.begin(), lots.end(), lot), lots.end());
     }
     // Walks the lots in their order.
-    class cIterator : public cIVYRLotListIterator
+    class cIterator : public cLotListIteratorDefaults
     {
     public:
         explicit cIterator(const cVYRLotRefList& walked) : lots(walked) {}
@@ -315,7 +319,7 @@ public:
     std::map<std::pair<Sint32, Sint32>, cIVYRLot*> answers;
 };
 
-class cFakeZoneDeveloper : public cStandIn<cIVYRZoneDeveloperControl>
+class cFakeZoneDeveloper : public cStandIn<cZoneDeveloperControlDefaults>
 {
 public:
     void DevelopZone(const cPXRectBitGrid& area, Sint32 zone, bool player) override
@@ -357,7 +361,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cFakeLandfill : public cStandIn<cIVYRLandfillDeveloper>
+class cFakeLandfill : public cStandIn<cLandfillDeveloperDefaults>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return cost; }

@@ -9,6 +9,8 @@
 #include "tests/city/InertLotDeveloper.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -50,7 +52,7 @@ public:
 };
 
 // The lots the editor asked to be placed and removed.
-class cDisplayLots final : public cStandIn<cIVYRZoneDeveloper>
+class cDisplayLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
@@ -290,7 +292,7 @@ namespace
 {
 
 // The displayed lot at cell (1, 1), with the building and the plant that stand on it.
-class cVariantLots final : public cStandIn<cIVYRZoneDeveloper>
+class cVariantLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
@@ -338,7 +340,7 @@ public:
 };
 
 // A flora family 0x700 of three plants; a plant removed and planted again is noted.
-class cVariantFlora final : public cStandIn<cIVYRFloraSimulator>
+class cVariantFlora final : public cStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool IsFlora(Uint32 id) const override { return id >= 0x701 && id <= 0x703; }

@@ -12,6 +12,7 @@
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/editors/LotEditorFixture.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "ui/controls/KWWinCombo.h"
@@ -1238,7 +1239,7 @@ namespace
 {
 
 // The flora the city knows: its families and its types.
-class cLotObjFlora final : public cStandIn<cIVYRFloraSimulator>
+class cLotObjFlora final : public cStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -1,4 +1,5 @@
 #include "effects/cVYREffect.h"
+#include "tests/effects/EffectsManagerDefaults.h"
 
 #include "effects/VYREffectCellRect.h"
 
@@ -69,7 +70,7 @@ public:
     const void* dynamicValues = nullptr;
 };
 
-class cEffectTestManager final : public cIVYREffectsManager
+class cEffectTestManager final : public cEffectsManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -1,5 +1,10 @@
+#include "tests/advisors/24HourClockDefaults.h"
+#include "tests/city/DemolitionDefaults.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "effects/cVYRGameEffect.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 
 #include "advisors/cIVYR24HourClock.h"
 #include "city/VYRCityGlobals.h"
@@ -81,7 +86,7 @@ private:
     cGameLog& mLog;
 };
 
-class cGameTestClock final : public cIVYR24HourClock
+class cGameTestClock final : public c24HourClockDefaults
 {
 public:
     explicit cGameTestClock(cGameLog& log) : mLog(log) {}
@@ -102,7 +107,7 @@ private:
     cGameLog& mLog;
 };
 
-class cGameTestFire final : public cIVYRFireDisasterManager, public cIVYRDisasterManager
+class cGameTestFire final : public cFireDisasterManagerDefaults, public cDisasterManagerDefaults
 {
 public:
     explicit cGameTestFire(cGameLog& log) : mLog(log) {}
@@ -163,7 +168,7 @@ private:
     cGameTestFire& mFire;
 };
 
-class cGameTestDemolition final : public cIVYRDemolition
+class cGameTestDemolition final : public cDemolitionDefaults
 {
 public:
     explicit cGameTestDemolition(cGameLog& log) : mLog(log) {}
@@ -211,7 +216,7 @@ private:
     cGameLog& mLog;
 };
 
-class cGameTestManager final : public cIVYREffectsManager, public cIVYREffectMapSet
+class cGameTestManager final : public cEffectsManagerDefaults, public cIVYREffectMapSet
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -8,6 +8,8 @@
 #include "framework/cKWSystemService.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
+#include "tests/effects/EffectDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
 #include "util/cPXRandom.h"
 
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -23,7 +25,7 @@
 namespace
 {
 
-class cSequenceChild final : public cIVYREffect
+class cSequenceChild final : public cEffectDefaults
 {
 public:
     explicit cSequenceChild(std::string name) : name(std::move(name)) {}
@@ -58,7 +60,7 @@ public:
     cVYRModelTransform local;
 };
 
-class cSequenceManager final : public cIVYREffectsManager
+class cSequenceManager final : public cEffectsManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -47,6 +47,8 @@
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
+#include "tests/simulation/OrdinanceDefaults.h"
+#include "tests/simulation/OrdinanceSimulatorDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/ResidentialStandIn.h"
@@ -116,7 +118,7 @@ public:
     int taken = 0;
 };
 
-class cTestOrdinance final : public cStandIn<cIVYROrdinance>
+class cTestOrdinance final : public cStandIn<cOrdinanceDefaults>
 {
 public:
     cTestOrdinance(Uint32 id, Sint64 amount, bool on) : id(id), amount(amount), on(on) {}
@@ -131,7 +133,7 @@ public:
     bool on;
 };
 
-class cTestOrdinances final : public cStandIn<cIVYROrdinanceSimulator>
+class cTestOrdinances final : public cStandIn<cOrdinanceSimulatorDefaults>
 {
 public:
     Uint32 GetAvailableOrdinanceCount() override { return static_cast<Uint32>(list.size()); }

@@ -79,7 +79,12 @@
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "tests/advisors/AdvisorDefaults.h"
+#include "tests/advisors/CitySituationAdviceDefaults.h"
+#include "tests/advisors/MyPellDefaults.h"
+#include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
@@ -1714,7 +1719,7 @@ TEST_F(CityScreenPanels, ATractPanelWithoutControlsStillSetsTheDeveloper)
 }
 
 // A running tutorial that holds back every window command of the tract panel.
-class cTractPanelTutorial final : public cStandIn<cIVYRTutorialSystem>
+class cTractPanelTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
     bool IsTutorialRunning() const override { return true; }
@@ -1839,7 +1844,7 @@ TEST_F(CityScreenPanels, TheEmergencyPanelsButtonsPickTheDispatchToolOfTheirKind
 } // namespace
 
 // The residents' side of the MyPell panel: the avatars there, and who was asked to move in.
-class cPanelsPellAdvisor final : public cIVYRAdvisor
+class cPanelsPellAdvisor final : public cAdvisorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -1857,7 +1862,7 @@ public:
     cVYRActiveAdviceMap advice;
 };
 
-class cPanelsPell final : public cIVYRMyPell
+class cPanelsPell final : public cMyPellDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -2890,7 +2895,7 @@ public:
 };
 
 // A tutorial that is running or not and keeps the menus it was shown.
-class cMenuTutorial final : public cStandIn<cIVYRTutorialSystem>
+class cMenuTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
     bool IsTutorialRunning() const override { return running; }
@@ -3267,7 +3272,7 @@ namespace
 {
 
 // A resident that keeps the car and the figure it is handed.
-class cChoicePell final : public cIVYRMyPell
+class cChoicePell final : public cMyPellDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -3847,7 +3852,7 @@ public:
     bool active = false;
 };
 
-class cIndicatorSituations final : public cStandIn<cIVYRCitySituationManager>
+class cIndicatorSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }
@@ -4810,7 +4815,7 @@ namespace
 
 // A mission as the situation manager reads it: its advice's title and one description per
 // target.
-class cTimerSituation final : public cIVYRCitySituationAdvice
+class cTimerSituation final : public cCitySituationAdviceDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

@@ -29,12 +29,17 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/GrowthDeveloperStandIn.h"
+#include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ResidentialStandIn.h"
+#include "tests/simulation/WeatherSimulatorDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/ControlDrawWorld.h"
@@ -54,7 +59,7 @@ namespace
 {
 
 // The land value of the test city: a real grid the test fills.
-class cMapLandValue final : public cStandIn<cIVYRLandValueSimulator>
+class cMapLandValue final : public cStandIn<cLandValueSimulatorDefaults>
 {
 public:
     Uint8 GetLandValue(Sint32, Sint32) const override { return 0; }
@@ -765,7 +770,7 @@ public:
     cVYRZurGridFloat32* made = nullptr;
 };
 
-class cMapWeather final : public cStandIn<cIVYRWeatherSimulator>
+class cMapWeather final : public cStandIn<cWeatherSimulatorDefaults>
 {
 public:
     Sint32 GetSeason() const override { return 0; }
@@ -837,7 +842,7 @@ public:
 };
 
 // The lots of the city, real lots over their cells.
-class cMapLots final : public cStandIn<cIVYRZoneDeveloper>
+class cMapLots final : public cStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
@@ -1271,7 +1276,7 @@ TEST_F(DataMapKinds, TheStreetTrafficMapLaysEveryBusyCellOnTheGroundAndNoQuietOn
 namespace
 {
 // An effect that counts its starts and stops and keeps where it was placed.
-class cMapEffect final : public cIVYREffect
+class cMapEffect final : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -1287,7 +1292,7 @@ public:
     Float32 x = 0.0f;
 };
 
-class cMapEffects final : public cStandIn<cIVYREffectsManager>
+class cMapEffects final : public cStandIn<cEffectsManagerDefaults>
 {
 public:
     bool CreateEffect(const char* name, cIVYREffect** out) override

@@ -13,6 +13,7 @@
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
+#include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
@@ -44,7 +45,7 @@ constexpr Uint32 kJobs = 0x7e5a0002;
 constexpr Uint32 kFactories = 0x7e5a0003;
 
 // A tutorial that runs and holds back every window command.
-class cRefusingTutorial final : public cStandIn<cIVYRTutorialSystem>
+class cRefusingTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
     bool IsTutorialRunning() const override { return true; }

@@ -19,6 +19,7 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/ui/ControlDrawWorld.h"
@@ -53,7 +54,7 @@ public:
 };
 
 // A situation manager whose only answer is the occupant it focuses on.
-class cMiniMapSituations final : public cStandIn<cIVYRCitySituationManager>
+class cMiniMapSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     bool IsSourceKind(Uint32) const override { return false; }

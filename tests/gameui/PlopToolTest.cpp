@@ -6,6 +6,7 @@
 #include "gameui/tools/cVYRPlopDemolitionFilter.h"
 #include "gameui/tools/cVYRPlopLotFilter.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/EffectsStandIn.h"
@@ -964,7 +965,7 @@ TEST_F(PlopModes, AHealthBuildingInHandMarksTheCitysHealthBuildingsUntilTheToolG
 }
 
 // A running tutorial whose current step asks for a lot over cells 10..11 x 20..21.
-class cPlopTutorial final : public cStandIn<cIVYRTutorialSystem>
+class cPlopTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
     bool IsTutorialRunning() const override { return running; }

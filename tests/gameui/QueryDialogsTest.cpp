@@ -29,6 +29,7 @@
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/networks/PowerLineFixture.h"
+#include "tests/simulation/AirportDeveloperDefaults.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/SoundSystemStandIn.h"
@@ -119,7 +120,7 @@ public:
     std::vector<cTestDeal> deals;
 };
 
-class cDialogPort final : public cStandIn<cIVYRAirportDeveloper>
+class cDialogPort final : public cStandIn<cAirportDeveloperDefaults>
 {
 public:
     Uint32 GetFacilityTotal() const override { return 1; }

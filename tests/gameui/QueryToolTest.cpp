@@ -21,6 +21,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/simulation/AirportDeveloperDefaults.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
@@ -747,7 +748,7 @@ namespace
 {
 
 // An airport or seaport developer that tells its use of every lot as set.
-class cPortUse final : public cStandIn<cIVYRAirportDeveloper>
+class cPortUse final : public cStandIn<cAirportDeveloperDefaults>
 {
 public:
     Uint32 GetFacilityTotal() const override { return 1; }

@@ -23,6 +23,7 @@
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/AuraFixture.h"
+#include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 #include "ui/controls/KWWinBtn.h"
@@ -1031,7 +1032,7 @@ public:
 };
 
 // Land of no value anywhere.
-class cReportLandValue final : public cStandIn<cIVYRLandValueSimulator>
+class cReportLandValue final : public cStandIn<cLandValueSimulatorDefaults>
 {
 public:
     Uint8 GetLandValue(Sint32, Sint32) const override { return 0; }

@@ -8,6 +8,23 @@
 class cView3DWinDefaults : public cIVYRView3DWin
 {
 public:
+    bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant**) override
+    {
+        return false;
+    }
+    bool GetPickOffset(const Float32 (&)[3], Sint32, Sint32, Sint32 (&)[2]) const override
+    {
+        return false;
+    }
+    bool IsConditionActive(Uint32) const override { return false; }
+    void AddEffectUse(Uint32) override {}
+    void RemoveEffectUse(Uint32) override {}
+    Uint32 GetViewMode() const override { return 1; }
+    bool DoWindowCommand(const Uint32 (&)[4]) override { return false; }
+    Uint32 GetZoom() const override { return 0; }
+    bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) override { return false; }
+    Uint32 GetCurrentToolClassId() const override { return 0; }
+    bool PopAllInputControls(bool /*quiet*/) override { return false; }
     cIKWWin* GetWindow() override { return nullptr; }
     bool SetZoom(Sint32) override { return false; }
     bool SetZoomRange(Sint32, Sint32) override { return false; }

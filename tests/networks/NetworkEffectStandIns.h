@@ -6,6 +6,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "networks/placement/cVYRNetworkInputControl.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 
 #include <set>
@@ -30,7 +31,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cTestEffect : public cTestCounted<cIVYREffect>
+class cTestEffect : public cTestCounted<cEffectDefaults>
 {
 public:
     explicit cTestEffect(std::string effectName) : name(std::move(effectName)) {}

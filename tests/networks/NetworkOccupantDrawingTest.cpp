@@ -3,6 +3,7 @@
 #include "render/cVYRDrawContext.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/networks/NetworkOccupantFixture.h"
+#include "tests/render/TextureManagerDefaults.h"
 #include "tests/render/cTestLighting.h"
 
 #include <set>
@@ -12,7 +13,7 @@ namespace
 
 // Hands out a distinct texture for every instance it is asked for, except the missing ones,
 // and notes every request.
-class cFakeTextureManager : public cKWSystemService, public cIVYRTextureManager
+class cFakeTextureManager : public cKWSystemService, public cTextureManagerDefaults
 {
 public:
     cFakeTextureManager() : cKWSystemService(kVYRTextureManagerServiceID, 0) {}

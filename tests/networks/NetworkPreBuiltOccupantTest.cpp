@@ -14,6 +14,7 @@
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
@@ -408,7 +409,7 @@ namespace
 {
 
 // Pre-built pieces in a city with a terrain and a network manager.
-class cBridgeFxEffect final : public cIVYREffect
+class cBridgeFxEffect final : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -9,6 +9,7 @@
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TextureManagerDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ namespace
 using sPoint = cVYRPowerPoleOccupant::sPoint;
 
 // Hands out one texture for every key it is asked for and notes the instances.
-class cPoleTextures : public cKWSystemService, public cIVYRTextureManager
+class cPoleTextures : public cKWSystemService, public cTextureManagerDefaults
 {
 public:
     cPoleTextures() : cKWSystemService(kVYRTextureManagerServiceID, 0) { texture.refCount = 1000; }

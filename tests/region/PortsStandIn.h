@@ -2,13 +2,14 @@
 
 #include "city/cVYRLot.h"
 #include "simulation/cIVYRPortDeveloper.h"
+#include "tests/simulation/PortDeveloperDefaults.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
 
 // A developer of airports or seaports that hands out the lots it was given, each of two by two
 // cells.
-class cPortsStandIn final : public cIVYRPortDeveloper
+class cPortsStandIn final : public cPortDeveloperDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

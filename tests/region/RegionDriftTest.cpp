@@ -4,6 +4,7 @@
 #include "framework/cKWSystemService.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "render/cIVYRTextureManager.h"
+#include "tests/render/TextureManagerDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace
 {
 
 // Hands out a texture of its own for each id it has, the caller's reference on it.
-class cDriftTextures final : public cKWSystemService, public cIVYRTextureManager
+class cDriftTextures final : public cKWSystemService, public cTextureManagerDefaults
 {
 public:
     cDriftTextures() : cKWSystemService(kVYRTextureManagerServiceID, 0) {}

@@ -14,6 +14,7 @@
 #include "render/features/cIVYRFeatureRegistry.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
+#include "tests/advisors/TutorialRegistryDefaults.h"
 #include "tests/city/FakeApp.h"
 #include "util/PXFileSystem.h"
 
@@ -66,7 +67,7 @@ public:
 };
 
 // Tutorial regions and cities as a test gives them; the unlock states it is told.
-class cTestTutorialRegistry : public cIVYRTutorialRegistry
+class cTestTutorialRegistry : public cTutorialRegistryDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -16,6 +16,7 @@
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/render/TerrainViewStandIn.h"
+#include "tests/simulation/WeatherSimulatorDefaults.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
@@ -91,7 +92,7 @@ public:
     std::vector<std::array<Sint32, 4>> relit;
 };
 
-class cLightWeather : public cIVYRWeatherSimulator
+class cLightWeather : public cWeatherSimulatorDefaults
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override

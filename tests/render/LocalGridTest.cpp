@@ -1,4 +1,6 @@
 #include "CityStartStandIns.h"
+#include "tests/effects/EffectDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
 
 #include "effects/cIVYREffectsManager.h"
 #include "framework/cKWFrameWork.h"
@@ -13,7 +15,7 @@
 namespace
 {
 
-class cGridEffect : public cKWRefCountOf<cIVYREffect>
+class cGridEffect : public cKWRefCountOf<cEffectDefaults>
 {
 public:
     cGridEffect() { mbHeap = true; }
@@ -38,7 +40,7 @@ public:
     cVYRModelTransform placed;
 };
 
-class cGridEffects : public cKWRefCountOf<cIVYREffectsManager>
+class cGridEffects : public cKWRefCountOf<cEffectsManagerDefaults>
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -14,6 +14,7 @@
 #include "render/camera/VYRCameraMessages.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "tests/advisors/DispatchManagerStandIn.h"
+#include "tests/automata/CitySituationManagerDefaults.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/TestCityView.h"
 
@@ -32,7 +33,7 @@ public:
 };
 
 // Notes the objects whose situation was asked for.
-class cClickSituations final : public cStandIn<cIVYRCitySituationManager>
+class cClickSituations final : public cStandIn<cCitySituationManagerDefaults>
 {
 public:
     cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }

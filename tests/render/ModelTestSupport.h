@@ -4,6 +4,7 @@
 // service and a texture manager that answers from tables and logs every lookup.
 
 #include "tests/render/ModelFileSupport.h"
+#include "tests/render/TextureManagerDefaults.h"
 #include "tests/resdb/ResDBTestSupport.h"
 
 #include "framework/KWFrameWorkIDs.h"
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class cModelTestTextures : public cKWSystemService, public cIVYRTextureManager
+class cModelTestTextures : public cKWSystemService, public cTextureManagerDefaults
 {
 public:
     cModelTestTextures() : cKWSystemService(kVYRTextureManagerServiceID, 0) {}

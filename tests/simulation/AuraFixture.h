@@ -14,6 +14,7 @@
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/services/cVYRAuraSimulator.h"
+#include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/simulation/CivicFixture.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
@@ -168,7 +169,7 @@ public:
     cKWRefPtr<cVYRZurGrid<Sint16>> grids[kVYRPollutionKindCount];
 };
 
-class cAuraRiot : public cIVYRDisasterManager
+class cAuraRiot : public cDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

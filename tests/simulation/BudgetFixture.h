@@ -12,6 +12,7 @@
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/OrdinanceSimulatorDefaults.h"
 
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
     Uint32 month = 3;
 };
 
-class cFakeOrdinances : public cStandIn<cIVYROrdinanceSimulator>
+class cFakeOrdinances : public cStandIn<cOrdinanceSimulatorDefaults>
 {
 public:
     Float32 MultiplyOrdinanceProperty(Uint32 id, Uint32) override

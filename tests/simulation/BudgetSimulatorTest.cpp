@@ -9,8 +9,10 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/BudgetFixture.h"
+#include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
 
@@ -343,7 +345,7 @@ TEST_F(BudgetSimulator, TheBudgetDialogMessageSetsTheFlag)
 
 // ---- Taxes
 
-class cLandValues : public cStandIn<cIVYRLandValueSimulator>
+class cLandValues : public cStandIn<cLandValueSimulatorDefaults>
 {
 public:
     Uint8 GetLandValue(Sint32 x, Sint32) const override
@@ -721,7 +723,7 @@ public:
     std::map<Uint32, cIKWMessageTarget*> targets;
 };
 
-class cCheatDisaster : public cIVYRDisasterManager
+class cCheatDisaster : public cDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

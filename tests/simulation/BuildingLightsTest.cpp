@@ -3,6 +3,7 @@
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "framework/cKWMessage.h"
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/simulation/LotDeveloperFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace
 {
 
-class cLightsClock final : public cStandIn<cIVYR24HourClock>
+class cLightsClock final : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return 0; }

@@ -8,6 +8,7 @@
 #include "city/cVYROccupantManager.h"
 #include "tests/simulation/BudgetFixture.h"
 #include "tests/simulation/FireProtectionFixture.h"
+#include "tests/simulation/LotListIteratorDefaults.h"
 
 #include <map>
 
@@ -25,7 +26,7 @@ public:
 };
 
 // Walks the lots in their order.
-class cCivicLotIterator final : public cIVYRLotListIterator
+class cCivicLotIterator final : public cLotListIteratorDefaults
 {
 public:
     explicit cCivicLotIterator(const cVYRLotRefList& lots) : mLots(lots) {}

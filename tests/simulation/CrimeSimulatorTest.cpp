@@ -13,6 +13,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/OrdinanceSimulatorDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PropDeveloperStandIn.h"
 #include "tests/simulation/ResidentGridsStandIn.h"
@@ -461,7 +462,7 @@ TEST_F(cCrimeSimulatorTest, TheAverageCrimeCountsOnlyZonedLand)
 }
 
 // The ordinances' product for one property.
-class cCrimeOrdinances : public cStandIn<cIVYROrdinanceSimulator>
+class cCrimeOrdinances : public cStandIn<cOrdinanceSimulatorDefaults>
 {
 public:
     Float32 MultiplyOrdinanceProperty(Uint32 propertyId, Uint32 index) override

@@ -5,7 +5,10 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSeaportDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "tests/simulation/AirportDeveloperDefaults.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/OrdinanceSimulatorDefaults.h"
+#include "tests/simulation/SeaportDeveloperDefaults.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <cmath>
@@ -82,20 +85,20 @@ public:
     }
 };
 
-class cPorts : public cStandIn<cIVYRAirportDeveloper>
+class cPorts : public cStandIn<cAirportDeveloperDefaults>
 {
 public:
     Uint32 GetFacilityTotal() const override { return total; }
     Uint32 total = 0;
 };
-class cSeaports : public cStandIn<cIVYRSeaportDeveloper>
+class cSeaports : public cStandIn<cSeaportDeveloperDefaults>
 {
 public:
     Uint32 GetFacilityTotal() const override { return total; }
     Uint32 total = 0;
 };
 
-class cEffects : public cStandIn<cIVYROrdinanceSimulator>
+class cEffects : public cStandIn<cOrdinanceSimulatorDefaults>
 {
 public:
     Float32 MultiplyOrdinanceProperty(Uint32 id, Uint32) override

@@ -9,6 +9,7 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/advisors/AdvisorDefaults.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
@@ -16,6 +17,7 @@
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
@@ -35,7 +37,7 @@ public:
     std::set<std::pair<Sint32, Sint32>> powered;
 };
 
-class cTestLandValue : public cStandIn<cIVYRLandValueSimulator>
+class cTestLandValue : public cStandIn<cLandValueSimulatorDefaults>
 {
 public:
     Sint32 GetLandValueLevel(Sint32, Sint32) const override { return wealth; }
@@ -123,7 +125,7 @@ public:
 };
 
 // Keeps the events queued on it.
-class cTestAdvisor : public cIVYRAdvisor
+class cTestAdvisor : public cAdvisorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

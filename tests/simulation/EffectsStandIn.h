@@ -5,6 +5,7 @@
 
 #include "effects/cIVYREffectsManager.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 
 #include <map>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-class cBuzzardsEffect : public cIVYREffect
+class cBuzzardsEffect : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

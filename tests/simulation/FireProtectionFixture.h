@@ -7,6 +7,7 @@
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "tests/automata/AutomataControllerManagerDefaults.h"
 #include "tests/simulation/DispatchFixture.h"
 
 #include <map>
@@ -53,7 +54,7 @@ public:
     std::map<const cIKWPropertyHolder*, sVYRBudgetItem> items;
 };
 
-class cPicketRecorder : public cStandIn<cIVYRAutomataControllerManager>
+class cPicketRecorder : public cStandIn<cAutomataControllerManagerDefaults>
 {
 public:
     bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }

@@ -12,6 +12,7 @@
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/LandFireFixture.h"
+#include "tests/simulation/WeatherSimulatorDefaults.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ public:
     Float32 normal[3] = {0.0f, 1.0f, 0.0f};
 };
 
-class cFloraWeather : public cStandIn<cIVYRWeatherSimulator>
+class cFloraWeather : public cStandIn<cWeatherSimulatorDefaults>
 {
 public:
     Sint32 GetSeason() const override { return 0; }

@@ -5,6 +5,7 @@
 // the plumbing, the tutorial and the fire disaster, and a clock that stands still, so that no
 // time slice runs out unless a test lets the clock move.
 
+#include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/cIVYRTutorialSystem.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -15,8 +16,11 @@
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerFixture.h"
+#include "tests/simulation/WeatherSimulatorDefaults.h"
 #include "tests/util/FakeClock.h"
 
 #include <cmath>
@@ -60,7 +64,7 @@ public:
     mutable std::set<std::pair<Uint32, Uint32>> asked;
 };
 
-class cFireWeather : public cStandIn<cIVYRWeatherSimulator>
+class cFireWeather : public cStandIn<cWeatherSimulatorDefaults>
 {
 public:
     Sint32 GetSeason() const override { return season; }
@@ -76,7 +80,7 @@ public:
     std::set<std::pair<Sint32, Sint32>> dry;
 };
 
-class cFireTutorial : public cStandIn<cIVYRTutorialSystem>
+class cFireTutorial : public cStandIn<cTutorialSystemDefaults>
 {
 public:
     bool IsTutorialRunning() const override { return running; }
@@ -85,7 +89,7 @@ public:
 };
 
 // The fire kind's manager, noting the fires it is asked to start.
-class cFireStarter final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+class cFireStarter final : public cDisasterManagerDefaults, public cFireDisasterManagerDefaults
 {
 public:
     struct sStart

@@ -14,6 +14,7 @@
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/simulation/DevelopmentFixture.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 
@@ -99,7 +100,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cTestFlora : public cStandIn<cIVYRFloraSimulator>
+class cTestFlora : public cStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool IsFlora(Uint32) const override { return false; }

@@ -6,6 +6,7 @@
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "tests/simulation/NeighborsSimulatorDefaults.h"
 
 template <typename tInterface>
 class cCountedStandIn : public tInterface
@@ -17,7 +18,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cNeighborsStandIn : public cCountedStandIn<cIVYRNeighborsSimulator>
+class cNeighborsStandIn : public cCountedStandIn<cNeighborsSimulatorDefaults>
 {
 public:
     bool Init() override { return true; }

@@ -7,6 +7,7 @@
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/ordinances/cVYROrdinanceKinds.h"
 #include "tests/simulation/BudgetFixture.h"
+#include "tests/simulation/LandfillDeveloperDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 
@@ -26,7 +27,7 @@ constexpr Uint32 kKindsTestGroup = 0x4a5e3000;
 constexpr Uint32 kKindsBaseProperty = 0x28ebbc39;
 constexpr Uint32 kKindsFactorProperty = 0x28ebbc3a;
 
-class cKindsLandfill : public cStandIn<cIVYRLandfillDeveloper>
+class cKindsLandfill : public cStandIn<cLandfillDeveloperDefaults>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return 0; }

@@ -3,6 +3,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/ports/cVYRAirportDeveloper.h"
 #include "simulation/ports/cVYRSeaportDeveloper.h"
+#include "tests/simulation/AirportDeveloperDefaults.h"
 #include "tests/simulation/CivicFixture.h"
 #include "tests/simulation/LandfillFixture.h"
 
@@ -333,7 +334,8 @@ TEST_F(PortDeveloper, YoungLotsKeepConditionZero)
 }
 
 // Ports whose use is set by the test, remembering which were offered to grow.
-class cOfferingPorts final : public cVYRPortFront<cIVYRAirportDeveloper, kVYRAirportDeveloperIID>
+class cOfferingPorts final
+    : public cVYRPortFront<cAirportDeveloperDefaults, kVYRAirportDeveloperIID>
 {
 public:
     cOfferingPorts() : cVYRPortFront(0xca270e9d, 11, 0x6a3e9032, 0x6a4119f0, 0x1508) {}

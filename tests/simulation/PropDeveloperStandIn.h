@@ -4,11 +4,12 @@
 
 #include "simulation/cIVYRPropDeveloper.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/PropDeveloperDefaults.h"
 
 #include <algorithm>
 #include <vector>
 
-class cTestPropDeveloper : public cStandIn<cIVYRPropDeveloper>
+class cTestPropDeveloper : public cStandIn<cPropDeveloperDefaults>
 {
 public:
     void AddWealthRequester(cIVYRWealthRequester* requester) override

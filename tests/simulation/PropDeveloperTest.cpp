@@ -1,5 +1,6 @@
 // The prop developer: the prop properties it reads, its own wealth requester, its life and
 // requesters, the block pass that shares a block's props among the requesters, and its record.
+#include "tests/advisors/24HourClockDefaults.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -643,7 +644,7 @@ TEST_F(cPropDeveloperTest, TheRecordRefusesOtherVersionsAndCountsBeyondTheStream
 namespace
 {
 
-class cTestClock final : public cStandIn<cIVYR24HourClock>
+class cTestClock final : public cStandIn<c24HourClockDefaults>
 {
 public:
     Uint32 GetHour() const override { return hour; }

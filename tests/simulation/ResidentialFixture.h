@@ -15,6 +15,7 @@
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "tests/simulation/CivicFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
+#include "tests/simulation/OrdinanceDefaults.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/ServicesFixture.h"
 
@@ -71,7 +72,7 @@ public:
     cKWRefPtr<cVYRZurGrid<Uint8>> codes;
 };
 
-class cTestOrdinance : public cIVYROrdinance
+class cTestOrdinance : public cOrdinanceDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -2,10 +2,11 @@
 
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/ResidentialSimulatorDefaults.h"
 
 // A residential simulator for stand-ins that give only what their tests read: every cell at the
 // lowest level, and a new regional record's ratio.
-class cResidentialStandIn : public cStandIn<cIVYRResidentialSimulator>
+class cResidentialStandIn : public cStandIn<cResidentialSimulatorDefaults>
 {
 public:
     Float32 GetLevelAt(Sint32, Sint32) override { return 0.0f; }

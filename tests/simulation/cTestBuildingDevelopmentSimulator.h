@@ -4,8 +4,9 @@
 // only the operations their tests need.
 
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "tests/simulation/BuildingDevelopmentSimulatorDefaults.h"
 
-class cTestBuildingDevelopmentSimulator : public cIVYRBuildingDevelopmentSimulator
+class cTestBuildingDevelopmentSimulator : public cBuildingDevelopmentSimulatorDefaults
 {
 public:
     void OnLotCreated(cIVYRLot*) override {}

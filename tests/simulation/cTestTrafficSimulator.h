@@ -4,10 +4,11 @@
 // few operations their tests need.
 
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "tests/simulation/TrafficSimulatorDefaults.h"
 
 #include <vector>
 
-class cTestTrafficSimulator : public cIVYRTrafficSimulator
+class cTestTrafficSimulator : public cTrafficSimulatorDefaults
 {
 public:
     Uint32 GetSimulatorKind() const override { return kVYRTrafficSimulatorKind; }

@@ -6,6 +6,7 @@
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "tests/terrain/cBridgeMap.h"
 #include "tests/terrain/cEdgeNeighbours.h"
@@ -16,7 +17,7 @@ namespace
 {
 
 // A zone developer whose lot grid holds one lot over an inclusive cell rectangle.
-class cOneLotZones final : public cCountedStandIn<cIVYRZoneDeveloper>
+class cOneLotZones final : public cCountedStandIn<cZoneDeveloperDefaults>
 {
 public:
     bool Init() override { return true; }

@@ -8,6 +8,10 @@
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
 #include "terrain/water/cTRNLavaFlow.h"
+#include "tests/effects/DisasterManagerDefaults.h"
+#include "tests/effects/EffectDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
+#include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
@@ -35,7 +39,7 @@ public:
     Uint8 GetAverageFlammability() const override { return 0; }
 };
 
-class cLavaFire : public cIVYRFireDisasterManager
+class cLavaFire : public cFireDisasterManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -53,7 +57,7 @@ public:
     std::vector<Uint32> causes;
 };
 
-class cLavaFireKind : public cIVYRDisasterManager
+class cLavaFireKind : public cDisasterManagerDefaults
 {
 public:
     explicit cLavaFireKind(cLavaFire& fire) : mFire(fire) {}
@@ -90,7 +94,7 @@ private:
     cLavaFireKind mKind;
 };
 
-class cLavaSteam : public cIVYREffect
+class cLavaSteam : public cEffectDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -114,7 +118,7 @@ public:
     Uint32 finishData = 0;
 };
 
-class cLavaEffects : public cIVYREffectsManager
+class cLavaEffects : public cEffectsManagerDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

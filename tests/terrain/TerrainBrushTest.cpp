@@ -8,7 +8,10 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/effects/EffectDefaults.h"
+#include "tests/effects/EffectsManagerDefaults.h"
 #include "tests/effects/SoundCommandsStandIn.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "util/cPXRandom.h"
@@ -382,7 +385,7 @@ TEST_F(cTerrainBrush, AWaterSourceBrushAddsASourceAtTheCentre)
 }
 
 // A flora simulator of two types that records what it is asked to plant.
-class cPlantingFlora final : public cCountedStandIn<cIVYRFloraSimulator>
+class cPlantingFlora final : public cCountedStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool Init() override { return true; }
@@ -483,10 +486,10 @@ TEST_F(cTerrainBrush, ARotatingBrushTurnsItsShapeByItsStepAndAStillOneNever)
 
 
 // Effects made by the brush, started where it placed them.
-class cBrushEffects : public cIVYREffectsManager
+class cBrushEffects : public cEffectsManagerDefaults
 {
 public:
-    class cEffect : public cIVYREffect
+    class cEffect : public cEffectDefaults
     {
     public:
         explicit cEffect(cBrushEffects& owner) : mOwner(owner) {}

@@ -6,6 +6,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
+#include "tests/simulation/WeatherSimulatorDefaults.h"
 #include "tests/terrain/TerrainFixture.h"
 
 #include <algorithm>
@@ -429,7 +430,7 @@ TEST_F(cTerrainEngine, SwitchesPostTheirChangesOnce)
 namespace
 {
 
-class cStartCountingWeather : public cIVYRWeatherSimulator
+class cStartCountingWeather : public cWeatherSimulatorDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -24,6 +24,7 @@
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/render/ModelTestSupport.h"
+#include "tests/render/TextureManagerDefaults.h"
 #include "util/cKWRefCount.h"
 
 class TerrainPixels : public OpenGLDrawing
@@ -611,7 +612,7 @@ namespace
 // The texture service as the shore waves ask it for their list of frames: two frames, opaque
 // red and opaque green, held for the test. Each has its mipmap level, as the draw context
 // samples textures through their levels.
-class cWaveFrameTextures : public cKWSystemService, public cIVYRTextureManager
+class cWaveFrameTextures : public cKWSystemService, public cTextureManagerDefaults
 {
 public:
     explicit cWaveFrameTextures(cIKWGDriver& driver)

@@ -14,6 +14,7 @@
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TextureManagerDefaults.h"
 #include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/terrain/TerrainFixture.h"
@@ -866,7 +867,7 @@ namespace
 // A texture manager that hands out a new handle per lookup, the caller's reference on it, and
 // counts the lookups. It keeps a reference of its own, so a handle the view let go of is
 // still there to look at, with only that reference left.
-class cCountingTextures final : public cIVYRTextureManager
+class cCountingTextures final : public cTextureManagerDefaults
 {
 public:
     ~cCountingTextures() override

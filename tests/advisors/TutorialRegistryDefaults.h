@@ -1,0 +1,12 @@
+#pragma once
+
+#include "advisors/cIVYRTutorialRegistry.h"
+
+// The interface's answers for stand-ins that serve only some of its operations.
+class cTutorialRegistryDefaults : public cIVYRTutorialRegistry
+{
+public:
+    bool SetScriptState(cIKWLuaState*) override { return false; }
+    const cVYRTutorialEntry* FindTutorial(Uint32) const override { return nullptr; }
+    bool SetTutorialInProgress(Uint32, bool) override { return false; }
+};
