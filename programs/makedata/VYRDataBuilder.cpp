@@ -1776,8 +1776,8 @@ private:
     {
         char name[16];
         std::snprintf(name, sizeof(name), "t%08x", key.instance);
-        const fs::path path = fs::temp_directory_path() /
-                              ("vh-makedata-" + std::to_string(getpid()) + "-" + name + ".fsh");
+        const cScratchFolder scratch(where);
+        const fs::path path = scratch.Path() / (std::string(name) + ".fsh");
         std::string bytes;
         bool ok = false;
         {
@@ -1833,8 +1833,6 @@ private:
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             ok = _ShapeTextureReadsBack(path, side, frames);
         }
-        std::error_code error;
-        fs::remove(path, error);
         if (!ok || bytes.empty())
             Refuse(where, "the texture could not be written as a shape file");
         return bytes;
