@@ -14,6 +14,8 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/simulation/FloraSimulatorDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
@@ -53,7 +55,7 @@ private:
     Float32 mZ;
 };
 
-class cBenchFloraSimulator : public cBenchStandIn<cIVYRFloraSimulator>
+class cBenchFloraSimulator : public cBenchStandIn<cFloraSimulatorDefaults>
 {
 public:
     bool IsFlora(Uint32) const override { return true; }
@@ -74,7 +76,7 @@ public:
 };
 
 // The lots of the city by cell.
-class cBenchLotMap : public cBenchStandIn<cIVYRZoneDeveloper>
+class cBenchLotMap : public cBenchStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override

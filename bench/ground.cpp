@@ -12,6 +12,7 @@
 #include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/KWRect.h"
 
@@ -80,7 +81,7 @@ private:
 };
 
 // Lots by cell.
-class cLotGrid final : public cHeld<cIVYRZoneDeveloper>
+class cLotGrid final : public cHeld<cZoneDeveloperDefaults>
 {
 public:
     cLotGrid() : mCells(kCells * kCells, nullptr) {}

@@ -15,6 +15,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +79,7 @@ public:
     std::vector<Sint8> zones;
 };
 
-class cLotBenchLots final : public cIVYRZoneDeveloper
+class cLotBenchLots final : public cZoneDeveloperDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -58,6 +58,9 @@
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "tests/city/InertLotDeveloper.h"
+#include "tests/simulation/LandValueSimulatorDefaults.h"
+#include "tests/simulation/LotListIteratorDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -447,7 +450,7 @@ constexpr Uint32 kBudgetBenchLots = 10000;
 constexpr Sint32 kBudgetBenchCells = 256;
 constexpr Uint32 kBudgetBenchOccupants = 1000;
 
-class cBudgetBenchLots : public cBenchStandIn<cIVYRZoneDeveloper>
+class cBudgetBenchLots : public cBenchStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
@@ -462,7 +465,7 @@ public:
     {
         return kVYRZoneCellTaken;
     }
-    class cIterator : public cIVYRLotListIterator
+    class cIterator : public cLotListIteratorDefaults
     {
     public:
         explicit cIterator(const cVYRLotRefList& walked) : lots(walked) {}
@@ -500,7 +503,7 @@ public:
     sVYRBuildingRecord records[8];
 };
 
-class cBudgetBenchLand : public cBenchStandIn<cIVYRLandValueSimulator>
+class cBudgetBenchLand : public cBenchStandIn<cLandValueSimulatorDefaults>
 {
 public:
     Uint8 GetLandValue(Sint32 x, Sint32 z) const override

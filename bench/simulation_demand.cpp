@@ -32,6 +32,8 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
+#include "tests/simulation/ResidentialSimulatorDefaults.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "util/cPXString.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
@@ -233,7 +235,7 @@ const Uint32 kCensusKeys[] = {
 };
 
 // Lots by their origin cell.
-class cCensusLots : public cBenchStandIn<cIVYRZoneDeveloper>
+class cCensusLots : public cBenchStandIn<cZoneDeveloperDefaults>
 {
 public:
     cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
@@ -276,7 +278,7 @@ public:
     std::map<Uint32, cBenchGrowthDeveloper> developers;
 };
 
-class cCensusResidents : public cBenchStandIn<cIVYRResidentialSimulator>
+class cCensusResidents : public cBenchStandIn<cResidentialSimulatorDefaults>
 {
 public:
     Float32* GetWorkforceShare(Float32& out, Sint32 x, Sint32) override

@@ -2,10 +2,11 @@
 
 #include "city/cIVYRZurGrid.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
+#include "tests/simulation/GrowthDeveloperDefaults.h"
 #include "util/cKWRefPtr.h"
 
 // A growth developer that lives on the stack of the benchmark and answers the grids it is given.
-class cBenchGrowthDeveloper final : public cIVYRGrowthDeveloper
+class cBenchGrowthDeveloper final : public cGrowthDeveloperDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
