@@ -11664,8 +11664,9 @@ struct sMoveInPlay
     std::map<std::string, sScreen> shots;
 };
 
-constexpr const char* kPlayMoveInShots[] = {"dialog", "stranger", "movedin", "about", "back",
-                                            "cars",   "car",      "figures", "figure", "card"};
+constexpr const char* kPlayMoveInShots[] = {"city",    "dialog", "stranger", "movedin",
+                                            "about",   "back",   "cars",     "car",
+                                            "figures", "figure", "card"};
 // The move-in dialog's OK; on the resident's pages the information button, the information
 // page's advice button, the Car and Figure buttons and their pictures; in the choice dialogs the
 // first car and the first figure with their OK buttons.
@@ -11814,14 +11815,20 @@ sMoveInPlay& MoveInPlay()
 // Not fetched ahead: beside the other runs on a loaded machine the resident's page did not open,
 // so this run plays when its test comes, after most of the others.
 
-// Pixels of the rectangle whose every channel is 0xf0 or more.
-size_t PlayWhitePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+// The pixels of the city above the panels and right of the messages in the orange of the icon
+// over a resident's home; a marker drawn without its texture is white. The grown city has none:
+// its roofs are darker.
+size_t PlayMarkerIconPixels(const sScreen& screen)
 {
-    size_t white = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            white += (screen.At(x, y) & 0xf0f0f0) == 0xf0f0f0;
-    return white;
+    size_t orange = 0;
+    for (Uint32 y = 0; y < 280 && y < screen.height; ++y)
+        for (Uint32 x = y < 226 ? 0 : 270; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const Uint32 r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+            orange += r >= 210 && g >= 100 && g <= 170 && b <= 110 && r - g >= 60;
+        }
+    return orange;
 }
 
 // The dark pixels in the body of the cream balloon over the city above the panels: the upper part
@@ -11922,13 +11929,11 @@ TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
     EXPECT_TRUE(NearShade(movedIn.At(150, 380), 0xe8f0ec)) << Hex(movedIn.At(150, 380));
     EXPECT_GT(PlayDarkPixels(movedIn, 35, 310, 140, 328), 20u) << "the advice's title";
     EXPECT_FALSE(NearShade(pixel("movedin", kPlayPellCarPicture), 0x9e3529));
-    // The marker over her home shows its icon: nothing in the city above the panels is white,
-    // as a marker without its texture was (the balloon over her home is cream).
-    for (const char* shot : {"movedin", "figure"})
-        EXPECT_EQ(PlayWhitePixels(play.shots[shot], 0, 0, 480, 226) +
-                      PlayWhitePixels(play.shots[shot], 270, 226, 480, 280),
-                  0u)
-            << shot;
+    // The marker over her home shows its icon. Looked for after the dialogs, when the balloon
+    // with her advice's icons, which may stand in front of it at first, has gone; no orange
+    // stood in the city before she moved in.
+    EXPECT_EQ(PlayMarkerIconPixels(play.shots["city"]), 0u);
+    EXPECT_GT(PlayMarkerIconPixels(play.shots["figure"]), 300u) << "the marker's icon";
     EXPECT_GT(PlayBalloonTextPixels(movedIn), 40u) << "her name in the balloon over her home";
 
     // Her information page: her name, "§§§" for the home's wealth and her sign.
