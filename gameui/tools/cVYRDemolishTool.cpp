@@ -12,6 +12,7 @@
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
 #include "render/overlays/cVYRGridOverlay.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -93,8 +95,14 @@ bool cVYRDemolishTool::Init()
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     if (!mpFilter)
         mpFilter = new cVYRDemolishOccupantFilter();
-    // Waits for render/: the four colours come from the city renderer's colour table, entries
-    // 5, 6, 9 and 10 (ok outline, refused outline, ok fill, refused fill).
+    // The preview takes its colours from the renderer's table, which the data set may change.
+    const cVYRDrawContext* context =
+        VYRGetCurrent3DRender() ? VYRGetCurrent3DRender()->GetDrawContext() : nullptr;
+    const std::pair<Uint32, Float32*> colours[] = {
+        {5, mOkOutline}, {6, mRefusedOutline}, {9, mOkFill}, {10, mRefusedFill}};
+    for (const auto& [entry, colour] : colours)
+        if (const Float32* rgba = context ? context->GetPaletteColour(entry) : nullptr)
+            std::copy(rgba, rgba + 4, colour);
     return true;
 }
 

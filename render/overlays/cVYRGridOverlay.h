@@ -59,6 +59,7 @@ public:
     void ReleaseCachedInterface();
 
     Uint32 GetColour() const { return mColour; }
+    Uint32 GetOutlineColour() const { return mOutlineColour; }
     const std::vector<Uint32>& GetColours() const { return mColours; }
     const cVYRDrawStateBits& GetDrawState() const { return mDrawState; }
     bool IsBuilt() const { return mbBuilt; }

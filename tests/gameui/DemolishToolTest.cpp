@@ -4,7 +4,10 @@
 #include "city/cVYRSignpostOccupant.h"
 #include "gameui/tools/cVYRDemolishOccupantFilter.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
 #include "render/overlays/cVYRGridOverlay.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/gameui/ToolCityFixture.h"
 
@@ -203,6 +206,46 @@ TEST_F(DemolishTool, ADragTakesWhatStandsThereAndPaysForIt)
     EXPECT_EQ(refusedColours.size(), 1u);
     EXPECT_NE(*okColours.begin(), *refusedColours.begin());
     EXPECT_EQ(clicked->GetBuilding()->GetOccupant()->GetHighlight(), 0);
+}
+
+// The preview's outline and fill take the city renderer's colours for what may go and what may
+// not, so that a data set's table changes them.
+TEST_F(DemolishTool, ThePreviewTakesItsColoursFromTheRenderersTable)
+{
+    cIVYRLot* held = BuiltLot({60, 10, 61, 11}, kVYRLotStateOccupied);
+    held->GetBuilding()->GetOccupant()->IncrementCounter(2);
+    cKWRefPtr<cVYR3DRender> renderer(new cVYR3DRender());
+    cVYRDrawContext& context = *renderer->GetDrawContext();
+    const Float32 table[4][4] = {{0.1f, 0.2f, 0.3f, 1.0f},
+                                 {0.4f, 0.5f, 0.6f, 1.0f},
+                                 {0.0f, 0.8f, 0.0f, 0.25f},
+                                 {0.8f, 0.0f, 0.0f, 0.25f}};
+    const Uint32 entries[4] = {5, 6, 9, 10};
+    for (int i = 0; i < 4; ++i)
+        context.SetPaletteColour(entries[i], table[i]);
+    VYRSetCurrent3DRender(renderer.get());
+    struct sCase
+    {
+        const char* what;
+        Sint32 x;
+        const Float32 (&outline)[4];
+        const Float32 (&fill)[4];
+    };
+    const sCase cases[] = {{"an empty cell may go", 40, table[0], table[2]},
+                           {"a held building may not", 60, table[1], table[3]}};
+    for (const sCase& c : cases)
+    {
+        cHeardDemolishTool& t = Start();
+        t.OnMouseDown(cToolView::At(c.x), cToolView::At(10), 0x10);
+        t.OnMouseMove(cToolView::At(c.x), cToolView::At(10), 0x10);
+        EXPECT_EQ(t.GetGridOverlay()->GetOutlineColour(), VYRPackOverlayColour(c.outline))
+            << c.what;
+        EXPECT_EQ(t.GetGridOverlay()->GetColour(), VYRPackOverlayColour(c.fill)) << c.what;
+        t.OnMouseUp(cToolView::At(c.x), cToolView::At(10), 0);
+        tool->Shutdown();
+        tool.Reset();
+    }
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(DemolishTool, AClickHighlightsTheLotsBuildingUntilThePreviewEnds)
