@@ -1,6 +1,7 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/VYRTerrainDecalLayers.h"
 #include "city/cVYROccupantModelManager.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
@@ -8,7 +9,9 @@
 #include "networks/cIVYRNetworkManager.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRModelResource.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -32,6 +35,14 @@ constexpr Uint8 kPreBuiltDecalFlags = kVYROccupantFlagFiled | kVYROccupantFlagVi
 constexpr Float32 kPreBuiltNearGroundHeight = 8.0f;
 constexpr Float32 kPreBuiltNearGroundSpread = 5.8f;
 constexpr Uint32 kPreBuiltOldSkippedWords = 6;
+constexpr Float32 kPreBuiltQuarterTurn = 0.25f;
+
+// The renderer's visual-state switch: its scene lighting at night.
+bool PreBuiltIsNight()
+{
+    const cIVYRLightingManager* lighting = VYRGetSceneLighting();
+    return lighting && lighting->IsNight();
+}
 
 } // namespace
 
@@ -39,6 +50,8 @@ cVYRNetworkOccupantWithPreBuiltModel::cVYRNetworkOccupantWithPreBuiltModel()
 {
     mNetworkFlags |= kVYRNetworkFlagPreBuiltModel;
 }
+
+cVYRNetworkOccupantWithPreBuiltModel::~cVYRNetworkOccupantWithPreBuiltModel() = default;
 
 cIKWUnknown* cVYRNetworkOccupantWithPreBuiltModel::Create()
 {
@@ -66,7 +79,7 @@ bool cVYRNetworkOccupantWithPreBuiltModel::Init()
     if (!cVYRNetworkOccupant::Init())
         return false;
     _SetRenderMode((GetRenderMode() & ~kPreBuiltRenderModeCleared) | kPreBuiltRenderModeSet);
-    // Waits for render/: SetVisualState with the renderer's visual-state switch.
+    SetVisualState(PreBuiltIsNight());
     ComputeSurfaceTriangles();
     return true;
 }
@@ -82,6 +95,8 @@ bool cVYRNetworkOccupantWithPreBuiltModel::InitWithCorners(const Float32 (&corne
 
 bool cVYRNetworkOccupantWithPreBuiltModel::Shutdown()
 {
+    // A piece shut down without leaving the city first still takes its decal off the terrain.
+    _RemoveDecal();
     if (!IsInitialized())
         return true;
     _ShowModels(false);
@@ -389,8 +404,14 @@ void cVYRNetworkOccupantWithPreBuiltModel::UpdateTerrainDecal(bool force)
 
 void cVYRNetworkOccupantWithPreBuiltModel::_RemoveDecal()
 {
-    // Waits for render/: take each handle that is neither -1 nor -2 out of its decal layer.
-    mDecalHandles[0] = mDecalHandles[1] = kVYRPreBuiltNoDecal;
+    for (Uint32 k = 0; k < 2; ++k)
+    {
+        const Sint32 handle = mDecalHandles[k];
+        if (handle != kVYRPreBuiltNoDecal && handle != kVYRPreBuiltDecalMissing && mpDecalLayers[k])
+            mpDecalLayers[k]->Remove(handle);
+        mpDecalLayers[k].Reset();
+        mDecalHandles[k] = kVYRPreBuiltNoDecal;
+    }
     mbHasDecal = false;
 }
 
@@ -412,9 +433,11 @@ bool cVYRNetworkOccupantWithPreBuiltModel::_IsNearGround() const
 
 void cVYRNetworkOccupantWithPreBuiltModel::_BuildDecal()
 {
-    // Waits for render/: nothing is built while the renderer's visual-state switch is on, and
-    // the view's zoom adds its instance offset to the texture id.
+    // No shadows are laid at night.
+    if (PreBuiltIsNight())
+        return;
     mDecalHandles[0] = mDecalHandles[1] = kVYRPreBuiltDecalMissing;
+    // Waits for render/: the view's zoom adds its instance offset to the texture id.
     Uint8 orientation = mDecalTextureId != 0 ? mDecalOrientation : GetOrientation();
     Uint32 texture = mDecalTextureId != 0 ? mDecalTextureId : GetTextureId();
     cIVYRNetworkManager* networks = VYRGetNetworkManager();
@@ -437,7 +460,16 @@ void cVYRNetworkOccupantWithPreBuiltModel::_BuildDecal()
     mDecal.centerZ = z * kPreBuiltCellSize + kPreBuiltCellSize / 2;
     mDecal.layer = terrain && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
     mbHasDecal = true;
-    // Waits for render/: add the decal to its terrain layer and keep the handle in its entry.
+    const cKWRefPtr<cIVYRDecalShadowList> layer = VYRGetTerrainDecalLayer(mDecal.layer);
+    if (!layer)
+        return;
+    // A mirrored piece's decal is turned half a turn further and flipped.
+    const Float32 position[2] = {mDecal.centerX, mDecal.centerZ};
+    const Sint32 handle = layer->AddShadowDecalById(
+        texture, position, mDecal.size, mDecal.quarterTurns * kPreBuiltQuarterTurn, IsMirrored());
+    mDecalHandles[mDecal.layer] = handle;
+    if (handle != kVYRNoDecal)
+        mpDecalLayers[mDecal.layer] = layer;
 }
 
 bool cVYRNetworkOccupantWithPreBuiltModel::GetDecal(sDecal& decal) const

@@ -5,6 +5,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 
 class cIKWExemplar;
+class cIVYRDecalShadowList;
 
 constexpr Uint32 kVYRNetworkPreBuiltOccupantCID = 0x49c1a034;
 // On the exemplar: the model keeps its own shape instead of following the piece surface.
@@ -116,7 +117,7 @@ public:
     const cVYRModelInstance* GetExtraModel() const { return mpExtraModel.get(); }
 
 protected:
-    ~cVYRNetworkOccupantWithPreBuiltModel() override = default;
+    ~cVYRNetworkOccupantWithPreBuiltModel() override;
 
 private:
     const sSurfaceTriangle& _TriangleAt(Float32 u, Float32 v) const;
@@ -144,6 +145,8 @@ private:
     Uint32 mDecalTextureId = 0;
     Uint8 mDecalOrientation = 0;
     Sint32 mDecalHandles[2] = {kVYRPreBuiltNoDecal, kVYRPreBuiltNoDecal};
+    // The layer each handle lies in, so that it goes from the list that gave it.
+    cKWRefPtr<cIVYRDecalShadowList> mpDecalLayers[2];
     Sint8 mLastViewIndex = -1;
     Sint8 mLastDetailLevel = -1;
     cKWPersistResourceKey mMainModelKey;

@@ -3,6 +3,7 @@
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "render/cIVYRModelResource.h"
+#include "render/decals/cVYRDecalShadowList.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/models/cVYRModelInstance.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -18,10 +19,14 @@
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
+#include "tests/render/DecalStandIns.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TerrainViewStandIn.h"
+#include "tests/render/cTestLighting.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -509,7 +514,7 @@ TEST_F(PreBuiltOccupantCity, TheDecalFollowsVisibilityDetailAndOrientation)
         EXPECT_EQ(piece->GetDecal(decal), c.built) << c.name;
         EXPECT_EQ(piece->GetDecalHandle(0),
                   c.built ? kVYRPreBuiltDecalMissing : kVYRPreBuiltNoDecal)
-            << c.name << ": no decal layer takes it yet";
+            << c.name << ": this terrain has no decal layers";
         if (!c.built)
             continue;
         EXPECT_EQ(decal.textureId, c.texture) << c.name;
@@ -624,6 +629,294 @@ TEST_F(PreBuiltOccupantCity, ABridgeSwitchesItsVisualState)
     cKWRefPtr<cPreBuilt> plain = MakePreBuilt({0, 0, 0, 0});
     plain->SetVisualState(true);
     EXPECT_FALSE(plain->HasAnyFlag(kVYRNetworkFlagVisualState));
+}
+
+namespace
+{
+
+// Textures of 64 x 64 pixels, which a decal list needs to place a shadow.
+class cPreBuiltDecalTextures : public cModelTestTextures
+{
+public:
+    void GetTextureInfo(cVYRTexture*, cVYRTextureInfo* out) override
+    {
+        out->width = out->height = 64;
+        out->levels = 1;
+    }
+};
+
+// The terrain's view, whose decal layers are real decal lists.
+class cPreBuiltLayeredView : public cPlaneTerrainView
+{
+public:
+    cIKWUnknown* GetDecalList(Uint32 index) const override
+    {
+        return index < 4 ? static_cast<cIVYRDecalShadowList*>(layers[index].get()) : nullptr;
+    }
+    cKWRefPtr<cVYRDecalShadowList> layers[4];
+};
+
+// A scene lighting that is night until told otherwise.
+class cPreBuiltNightLighting : public cTestLighting
+{
+public:
+    bool IsNight() const override { return night; }
+    bool night = true;
+};
+
+// Pre-built pieces in a city whose terrain lays their decals in real decal lists, with the
+// textures 0x5100 and 0x6200.
+class PreBuiltOccupantDecals : public PreBuiltOccupantCity
+{
+protected:
+    void SetUp() override
+    {
+        PreBuiltOccupantCity::SetUp();
+        textures->byKey = {{0x5100, 0x5100}, {0x6200, 0x6200}};
+        ASSERT_TRUE(frameWork.AddSystemService(textures));
+        for (auto& layer : view.layers)
+        {
+            layer = new cVYRDecalShadowList();
+            layer->Init(&owner, &terrain, false, false);
+        }
+        terrain.view = &view;
+    }
+    void TearDown() override
+    {
+        terrain.view = nullptr;
+        for (auto& layer : view.layers)
+            layer->Shutdown();
+        frameWork.RemoveSystemService(textures);
+        PreBuiltOccupantCity::TearDown();
+    }
+    // The piece over cell (2, 3) shown at a detail that wants its decal.
+    static cKWRefPtr<cPreBuilt> ShownPiece(Uint8 orientation)
+    {
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetTexture(0x5100, orientation);
+        piece->SetFlagByte(kVYROccupantFlagFiled | kVYROccupantFlagVisible);
+        piece->OnDrawDetailLevel(3);
+        return piece;
+    }
+    // The records the layer would draw.
+    std::vector<Uint32> Records(Uint32 layer)
+    {
+        std::vector<Uint32> out;
+        view.layers[layer]->CollectVisible(out);
+        return out;
+    }
+    // The one record of the layer; null unless there is exactly one.
+    const cVYRDecalRecord* OnlyRecord(Uint32 layer)
+    {
+        const std::vector<Uint32> records = Records(layer);
+        return records.size() == 1 ? view.layers[layer]->GetRecord(Sint32(records[0])) : nullptr;
+    }
+    static Uint32 TextureOf(const cVYRDecalRecord& record)
+    {
+        return record.texture && record.texture->names ? record.texture->names[0] : 0;
+    }
+    // The texture coordinates (u, v) of a point on the ground.
+    static std::pair<Float32, Float32> TextureAt(const cVYRDecalRecord& record, Float32 x,
+                                                 Float32 z)
+    {
+        const Float32* m = record.textureMatrix;
+        return {x * m[0] + z * m[8] + m[12], x * m[1] + z * m[9] + m[13]};
+    }
+    static bool IsPlaced(Sint32 handle)
+    {
+        return handle != kVYRPreBuiltNoDecal && handle != kVYRPreBuiltDecalMissing;
+    }
+
+    cKWRefPtr<cPreBuiltDecalTextures> textures{new cPreBuiltDecalTextures()};
+    cFlatGroundDecalOwner owner;
+    cPreBuiltLayeredView view;
+};
+
+} // namespace
+
+TEST_F(PreBuiltOccupantDecals, AShownPieceLaysItsShadowInTheLayerOfItsCell)
+{
+    struct sCase
+    {
+        const char* name;
+        Uint8 orientation;
+        bool water;
+        Uint32 layer;
+        Float32 turns;
+    } cases[] = {
+        {"straight", 0, false, 0, 0.0f},
+        {"a quarter turn", 1, false, 0, 0.75f},
+        {"over water", 2, true, 1, 0.5f},
+        {"mirrored", 0x80, false, 0, 0.5f},
+        {"mirrored over water", 0x81, true, 1, 0.75f},
+    };
+    for (const sCase& c : cases)
+    {
+        terrain.water.clear();
+        if (c.water)
+            terrain.water.insert({2, 3});
+        cKWRefPtr<cPreBuilt> piece = ShownPiece(c.orientation);
+        const Sint32 handle = piece->GetDecalHandle(c.layer);
+        ASSERT_TRUE(IsPlaced(handle)) << c.name << ": " << handle;
+        EXPECT_EQ(piece->GetDecalHandle(1 - c.layer), kVYRPreBuiltDecalMissing) << c.name;
+        cIVYRDecalShadowList* layer = view.layers[c.layer].get();
+        cVYRDecalPlacement placement;
+        layer->GetPlacement(handle, placement);
+        EXPECT_EQ(placement.centreX, 40.0f) << c.name;
+        EXPECT_EQ(placement.centreZ, 56.0f) << c.name;
+        EXPECT_EQ(placement.width, 16.0f) << c.name;
+        EXPECT_EQ(placement.rotation, c.turns) << c.name;
+        const cVYRDecalRecord* record = OnlyRecord(c.layer);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->flags, cVYRDecalRecord::kEnabled | cVYRDecalRecord::kShadow) << c.name;
+        EXPECT_EQ(TextureOf(*record), 0x5100u) << c.name;
+        EXPECT_TRUE(record->cellRect.x0 <= 2 && 2 < record->cellRect.x1 &&
+                    record->cellRect.z0 <= 3 && 3 < record->cellRect.z1)
+            << c.name;
+        EXPECT_TRUE(Records(1 - c.layer).empty()) << c.name;
+        EXPECT_TRUE(piece->Shutdown());
+    }
+}
+
+// A mirrored piece's shadow is the half-turned one read from the other side: u as it is, v flipped.
+TEST_F(PreBuiltOccupantDecals, AMirroredPiecesShadowIsFlipped)
+{
+    cKWRefPtr<cPreBuilt> turned = ShownPiece(2);
+    const cVYRDecalRecord* half = OnlyRecord(0);
+    ASSERT_NE(half, nullptr);
+    const cVYRDecalRecord halfTurned = *half;
+    EXPECT_TRUE(turned->Shutdown());
+    cKWRefPtr<cPreBuilt> mirrored = ShownPiece(0x80);
+    const cVYRDecalRecord* flipped = OnlyRecord(0);
+    ASSERT_NE(flipped, nullptr);
+    for (const auto& [x, z] : {std::pair{33.0f, 50.0f}, {46.0f, 51.0f}, {40.0f, 63.0f}})
+    {
+        const auto [u, v] = TextureAt(halfTurned, x, z);
+        const auto [mu, mv] = TextureAt(*flipped, x, z);
+        EXPECT_NEAR(mu, u, 1e-5f) << x << " " << z;
+        EXPECT_NEAR(mv, 1.0f - v, 1e-5f) << x << " " << z;
+    }
+    EXPECT_TRUE(mirrored->Shutdown());
+}
+
+TEST_F(PreBuiltOccupantDecals, TheShadowGoesWhenNoLongerWantedOrWhenThePieceGoes)
+{
+    struct sCase
+    {
+        const char* name;
+        void (*drop)(cPreBuilt& piece, cVYROccupantManager& occupants);
+    } cases[] = {
+        {"hidden",
+         [](cPreBuilt& piece, cVYROccupantManager&) { piece.ClearFlags(kVYROccupantFlagVisible); }},
+        {"low detail", [](cPreBuilt& piece, cVYROccupantManager&) { piece.OnDrawDetailLevel(2); }},
+        {"taken out of the city", [](cPreBuilt& piece, cVYROccupantManager& occupants)
+         { occupants.RemoveOccupant(&piece, false, 0); }},
+        {"taken out and shut down", [](cPreBuilt& piece, cVYROccupantManager& occupants)
+         { occupants.RemoveOccupant(&piece, true, 0); }},
+        {"shut down in the city", [](cPreBuilt& piece, cVYROccupantManager&) { piece.Shutdown(); }},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+        piece->SetTexture(0x5100, 0);
+        piece->SetFlags(kVYROccupantFlagVisible);
+        ASSERT_TRUE(occupants->InsertOccupant(piece.get(), 0)) << c.name;
+        piece->OnDrawDetailLevel(3);
+        ASSERT_TRUE(IsPlaced(piece->GetDecalHandle(0))) << c.name;
+        ASSERT_EQ(Records(0).size(), 1u) << c.name;
+
+        c.drop(*piece, *occupants);
+        EXPECT_EQ(piece->GetDecalHandle(0), kVYRPreBuiltNoDecal) << c.name;
+        EXPECT_EQ(piece->GetDecalHandle(1), kVYRPreBuiltNoDecal) << c.name;
+        EXPECT_TRUE(Records(0).empty()) << c.name;
+        occupants->RemoveOccupant(piece.get(), true, 0);
+    }
+}
+
+TEST_F(PreBuiltOccupantDecals, AskedToRebuildThePieceReplacesItsShadowAndOtherwiseKeepsIt)
+{
+    cTestLighting lighting;
+    struct sCase
+    {
+        const char* name;
+        std::function<void(cPreBuilt&)> rebuild;
+    } cases[] = {
+        {"a new detail level", [](cPreBuilt& piece) { piece.OnDrawDetailLevel(4); }},
+        {"new lighting", [&](cPreBuilt& piece) { piece.ApplyLighting(lighting); }},
+        {"a visual state", [](cPreBuilt& piece) { piece.SetVisualState(true); }},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cPreBuilt> piece = ShownPiece(0);
+        piece->SetDecalTexture(0x6200, 0);
+        // A held decal stays as it is through flag changes.
+        piece->SetFlags(kVYROccupantFlagShown);
+        const cVYRDecalRecord* record = OnlyRecord(0);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(TextureOf(*record), 0x5100u) << c.name;
+
+        c.rebuild(*piece);
+        record = OnlyRecord(0);
+        ASSERT_NE(record, nullptr) << c.name << ": the old one goes";
+        EXPECT_EQ(TextureOf(*record), 0x6200u) << c.name;
+        EXPECT_TRUE(IsPlaced(piece->GetDecalHandle(0))) << c.name;
+        EXPECT_TRUE(piece->Shutdown());
+        EXPECT_TRUE(Records(0).empty()) << c.name;
+    }
+}
+
+// A texture the terrain's textures lack leaves no decal, yet the piece remembers it asked.
+TEST_F(PreBuiltOccupantDecals, AShadowWithoutItsTextureIsAskedForOnlyWhenForced)
+{
+    cKWRefPtr<cPreBuilt> piece = MakePreBuilt({0, 0, 0, 0});
+    piece->SetTexture(0x7700, 0);
+    piece->SetFlagByte(kVYROccupantFlagFiled | kVYROccupantFlagVisible);
+    piece->OnDrawDetailLevel(3);
+    EXPECT_EQ(piece->GetDecalHandle(0), kVYRNoDecal);
+    EXPECT_EQ(piece->GetDecalHandle(1), kVYRPreBuiltDecalMissing);
+    EXPECT_TRUE(Records(0).empty());
+    textures->byKey[0x7700] = 0x7700;
+    piece->SetFlags(kVYROccupantFlagShown);
+    EXPECT_TRUE(Records(0).empty()) << "asked once, not again unforced";
+    piece->OnDrawDetailLevel(4);
+    EXPECT_EQ(Records(0).size(), 1u);
+    EXPECT_TRUE(piece->Shutdown());
+}
+
+TEST_F(PreBuiltOccupantDecals, NoShadowIsLaidAtNight)
+{
+    cTestRenderScene scene;
+    cPreBuiltNightLighting lighting;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cPreBuilt> piece = ShownPiece(0);
+    cPreBuilt::sDecal decal;
+    EXPECT_FALSE(piece->GetDecal(decal));
+    EXPECT_EQ(piece->GetDecalHandle(0), kVYRPreBuiltNoDecal);
+    EXPECT_EQ(piece->GetDecalHandle(1), kVYRPreBuiltNoDecal);
+    EXPECT_TRUE(Records(0).empty());
+
+    // Daylight lays it; the next night takes it away.
+    lighting.night = false;
+    piece->ApplyLighting(lighting);
+    EXPECT_EQ(Records(0).size(), 1u);
+    lighting.night = true;
+    piece->ApplyLighting(lighting);
+    EXPECT_TRUE(Records(0).empty());
+    EXPECT_EQ(piece->GetDecalHandle(0), kVYRPreBuiltNoDecal);
+
+    // A piece with a visual state starts in the night's.
+    cKWRefPtr<cVYRNetworkBridgeOccupant> bridge =
+        MakePreBuilt<cVYRNetworkBridgeOccupant>({0, 0, 0, 0});
+    EXPECT_TRUE(bridge->GetVisualState());
+    lighting.night = false;
+    cKWRefPtr<cVYRNetworkBridgeOccupant> dayBridge =
+        MakePreBuilt<cVYRNetworkBridgeOccupant>({0, 0, 0, 0});
+    EXPECT_FALSE(dayBridge->GetVisualState());
+    EXPECT_TRUE(piece->Shutdown());
+    EXPECT_TRUE(bridge->Shutdown());
+    EXPECT_TRUE(dayBridge->Shutdown());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 namespace
