@@ -31,6 +31,7 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
+#include "render/models/VYREffectModels.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/cVYRViewTransform.h"
@@ -83,10 +84,12 @@ constexpr Uint32 kOccupantModelNoModelKeysProperty = 0xe9822d62;
 constexpr Uint32 kOccupantModelMissingIdProperty = 0x6a871b82;
 constexpr Uint32 kOccupantModelTintedDrawProperty = 0xe9f0fa86;
 constexpr Uint32 kOccupantModelRebuildOnTurnProperty = 0x4835c6a6;
+constexpr Uint32 kOccupantModelEffectValueProperty = 0x6a9edd07;
 
 // The effect-driven state keys.
 constexpr Uint32 kOccupantModelEffectKey = 0xea123be1;
 constexpr Uint32 kOccupantModelFreeEffectKey = 0xaa123bf9;
+constexpr Float32 kOccupantModelEffectScaleStep = 0.01f;
 
 constexpr Uint8 kOccupantModelAlternateFlag = 0x80;
 constexpr Uint8 kOccupantModelHiddenFlag = 0x10;
@@ -1012,13 +1015,20 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
                                           Sint32 zoom, Sint32 rotation)
 {
     cKWRefPtr<cIVYRModelDrawable> instance;
-    const Uint32 stateKey = ModelStateKey(occupant);
-    if (stateKey == kOccupantModelEffectKey || stateKey == kOccupantModelFreeEffectKey)
-        // Waits for render/: the model library's effect-driven model of the key.
-        return instance;
     const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    const Uint32 stateKey = ModelStateKey(occupant);
     cKWRefPtr<cIVYRModelResource> model;
-    if (mpResourceManager)
+    if (stateKey == kOccupantModelEffectKey || stateKey == kOccupantModelFreeEffectKey)
+    {
+        cVYREffectModelSettings settings;
+        settings.zoom = mBuildZoom;
+        settings.rotation = mBuildRotation;
+        settings.scaleStep = kOccupantModelEffectScaleStep;
+        settings.hasValue =
+            GetPropertyUint8(properties, kOccupantModelEffectValueProperty, settings.value);
+        instance = VYRLoadEffectModel(key, settings);
+    }
+    else if (mpResourceManager)
     {
         if (!mpResourceManager->GetResource(key, kVYRModelResourceIID, model.AsPPVoid(), 0, 0) &&
             (key.type != kVYRModelResourceType || key.group != kVYRModelResourceGroup))
@@ -1067,7 +1077,8 @@ void cVYROccupantModelManager::_PlaceInstance(cIVYROccupant* occupant, cIVYRMode
     cVYRModelTransform transform;
     instance->GetTransform(transform);
     const bool free =
-        properties && properties->HasProperty(kOccupantModelIgnoreOrientationProperty);
+        (properties && properties->HasProperty(kOccupantModelIgnoreOrientationProperty)) ||
+        ModelStateKey(occupant) == kOccupantModelFreeEffectKey;
     OccupantModelYaw(transform,
                      free ? -mViewAngles[3] : static_cast<Float32>(orientation) * 1.5707964f);
     for (Uint32 axis = 0; axis < 3; ++axis)

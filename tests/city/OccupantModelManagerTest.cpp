@@ -13,7 +13,9 @@
 #include "framework/cKWMessage.h"
 #include "tests/util/RepoDataSet.h"
 #include "render/VYRCurrentView.h"
+#include "render/models/VYREffectModels.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYREffectModel.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
@@ -1517,4 +1519,153 @@ TEST_F(OccupantModelManagerDataSet, ATreeTheFireCatchesShowsTheDataSetsBurntTree
     flora->RemoveBurntFlora(1);
     models->RemoveModels(plant, kVYROccupantTypeFlora);
     occupants->RemoveOccupant(plant, false, 0);
+}
+
+namespace
+{
+
+// Real models read by the model reader, filed in the fixture's resource manager under keys of
+// the test's choosing.
+class OccupantModelManagerRealModels : public OccupantModelManager
+{
+protected:
+    void SetUp() override
+    {
+        OccupantModelManager::SetUp();
+        rig = std::make_unique<cModelReadRig>();
+        KWSetFrameWork(&noLoader);
+        ASSERT_TRUE(Framework().AddSystemService(rig->materials));
+        ASSERT_TRUE(Framework().AddSystemService(rig->textures));
+    }
+    void TearDown() override
+    {
+        // A real model holds its occupant until the occupant's models are taken away.
+        for (cVYRBuildingOccupant* building : built)
+            models->RemoveModels(building, kBuildingType);
+        OccupantModelManager::TearDown();
+        Framework().RemoveSystemService(rig->textures);
+        Framework().RemoveSystemService(rig->materials);
+        rig.reset();
+        KWSetFrameWork(&Framework());
+    }
+
+    cVYRModelResource* RealModel(const cKWPersistResourceKey& key)
+    {
+        bool read = false;
+        cKWRefPtr<cVYRModelResource> model = rig->Read(TestSquareModel(), read);
+        EXPECT_TRUE(read);
+        model->SetKey(key);
+        EXPECT_TRUE(
+            manager->AddResourceWithKey(key, static_cast<cIKWPersistResource*>(model.get())));
+        return model.get();
+    }
+    static const cIVYRModelDrawable* OnlyItem(cIVYROccupant* occupant)
+    {
+        const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
+        if (!attachment || attachment->GetItemCount() != 1)
+            return nullptr;
+        cIKWUnknown* item = nullptr;
+        Sint16 count = 1;
+        attachment->GetItems(&item, count);
+        return static_cast<cIVYRModelDrawable*>(item);
+    }
+
+    std::unique_ptr<cModelReadRig> rig;
+};
+
+} // namespace
+
+// An occupant whose state key marks an effect-driven model shows the model library's effect
+// model of its own key, made for the build's zoom and rotation with the scale step and the
+// exemplar's effect value; the free kind faces the view instead of its own orientation, and
+// keeps its model when the view turns.
+TEST_F(OccupantModelManagerRealModels, EffectDrivenModelsComeFromTheModelLibraryByTheirKey)
+{
+    constexpr Uint32 kStateKeys = 0xea123cef;
+    constexpr Uint32 kEffectValue = 0x6a9edd07;
+    struct sCase
+    {
+        Uint32 stateKey;
+        bool hasValue;
+        Uint8 value;
+        bool faceTheView;
+    };
+    const sCase cases[] = {
+        {0xea123be1, false, 0, false},
+        {0xea123be1, true, 7, false},
+        {0xaa123bf9, true, 200, true},
+        {0xaa123bf9, false, 0, true},
+    };
+    Send(kVYRMessagePostCityInit);
+    scene.view.yaw = 1.0f;
+    SendPairs(kVYRMessageViewZRChange2, {0, 0}, {2, 1});
+    // A create builds for the current zoom, which the view's set-up gives.
+    SendPairs(kVYRMessagePostViewInit, {2, 1}, {2, 1});
+    Sint32 column = 0;
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.stateKey << " " << int(c.value));
+        column += 2;
+        const cKWPersistResourceKey key{kKeyType, kOwnGroup, 0x100u + Uint32(column)};
+        const cVYRModelResource* model = RealModel(key);
+        cVYRBuildingOccupant* building = Building(column, 4, column, 4, 1);
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {key.type, key.group, key.instance}));
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kStateKeys, {c.stateKey}));
+        if (c.hasValue)
+            ASSERT_TRUE(SetPropertyUint8(Properties(building), kEffectValue, c.value));
+        File(building);
+        Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+
+        const cIVYRModelDrawable* shown = OnlyItem(building);
+        ASSERT_NE(shown, nullptr);
+        const auto* effect = dynamic_cast<const cVYREffectModel*>(shown);
+        ASSERT_NE(effect, nullptr) << "not an effect model";
+        EXPECT_EQ(shown->GetSourceModel(), static_cast<const cIVYRModelResource*>(model));
+        EXPECT_EQ(effect->GetPartCount(), model->mAnimInfo.meshes.size());
+        const cVYREffectModelSettings& settings = effect->GetSettings();
+        EXPECT_EQ(settings.zoom, 2);
+        EXPECT_EQ(settings.rotation, 1);
+        EXPECT_FLOAT_EQ(settings.scaleStep, 0.01f);
+        EXPECT_EQ(settings.hasValue, c.hasValue);
+        EXPECT_EQ(settings.value, c.value);
+        EXPECT_EQ(shown->GetAssociatedObject(),
+                  static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(building)));
+
+        cVYRModelTransform transform;
+        shown->GetTransform(transform);
+        const Float32 yaw = c.faceTheView ? -1.0f : 1.5707964f;
+        EXPECT_NEAR(transform.rotation[0][0], std::cos(yaw), 1e-5f);
+        EXPECT_NEAR(transform.rotation[0][2], std::sin(yaw), 1e-5f);
+        Float32 position[3];
+        building->GetPosition(position);
+        EXPECT_EQ(transform.translation[0], position[0]);
+        EXPECT_EQ(transform.translation[2], position[2]);
+
+        SendPairs(kVYRMessageViewZRChange2, {2, 1}, {2, 2});
+        if (c.faceTheView)
+            EXPECT_EQ(OnlyItem(building), shown) << "the free kind keeps its model";
+        SendPairs(kVYRMessageViewZRChange2, {2, 2}, {2, 1});
+    }
+}
+
+// The effect model is asked by its own key only: a model under the fallback group is not taken
+// for it, and with none of its own the occupant shows the stand-in box of its size.
+TEST_F(OccupantModelManagerRealModels, AnEffectModelMissingUnderItsKeyGivesThePlaceholder)
+{
+    Send(kVYRMessagePostCityInit);
+    RealModel({kKeyType, kVYRModelResourceGroup, 0x300});
+    // R = 0 and S = 0 at zoom 0 and rotation 0, a footprint of one cell.
+    const Uint32 box = 0x2a0e0000;
+    const cVYRModelResource* placeholder = RealModel({kKeyType, kVYRModelResourceGroup, box});
+    cVYRBuildingOccupant* building = Building(3, 3, 3, 3);
+    ASSERT_TRUE(
+        SetPropertyUint32Array(Properties(building), kKeyProperty, {kKeyType, kOwnGroup, 0x300}));
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(building), 0xea123cef, {0xea123be1}));
+    File(building);
+    Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+    const cIVYRModelDrawable* shown = OnlyItem(building);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetSourceModel(), static_cast<const cIVYRModelResource*>(placeholder));
+    EXPECT_EQ(dynamic_cast<const cVYREffectModel*>(shown), nullptr);
 }

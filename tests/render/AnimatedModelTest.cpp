@@ -1,6 +1,7 @@
 #include "tests/render/ModelTestSupport.h"
 
 #include "render/models/cVYRAnimatedModel.h"
+#include "render/models/cVYREffectModel.h"
 #include "render/view/VYRGeometryHelpers.h"
 #include "resdb/cKWPersistResourceManager.h"
 
@@ -326,6 +327,45 @@ TEST_F(AnimatedModelTest, ModelsAndVariantsComeFromTheResourceManager)
     EXPECT_EQ(animated.GetPart(0)->vertices.get(), two->mVertexBuffers[0].get());
     EXPECT_EQ(animated.SelectVariant(2, 4), 2u) << "a variant not found keeps the model";
     EXPECT_EQ(animated.GetSourceModel(), static_cast<cIVYRModelResource*>(two.get()));
+
+    held.Reset();
+    resources->Shutdown();
+    rig.frameWork.RemoveSystemService(resources);
+}
+
+TEST_F(AnimatedModelTest, EffectModelsComeFromTheResourceManagerWithTheirSettings)
+{
+    const cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager());
+    ASSERT_TRUE(rig.frameWork.AddSystemService(resources));
+    const cKWPersistResourceKey key(kVYRModelResourceType, cModelReadRig::kGroup, 1);
+    const cKWRefPtr<cVYRModelResource> model = Model(3);
+    model->SetKey(key);
+    ASSERT_TRUE(resources->AddResourceWithKey(key, static_cast<cIKWPersistResource*>(model.get())));
+    cVYREffectModelSettings settings;
+    settings.zoom = 3;
+    settings.rotation = 2;
+    settings.scaleStep = 0.01f;
+    settings.hasValue = true;
+    settings.value = 9;
+
+    EXPECT_FALSE(VYRLoadEffectModel({kVYRModelResourceType, cModelReadRig::kGroup, 2}, settings));
+    held = VYRLoadEffectModel(key, settings);
+    const auto* effect = dynamic_cast<const cVYREffectModel*>(held.get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetSourceModel(), static_cast<cIVYRModelResource*>(model.get()));
+    EXPECT_EQ(effect->GetPart(0)->vertices.get(), model->mVertexBuffers[0].get()) << "frame 0";
+    EXPECT_EQ(effect->GetSettings().zoom, 3);
+    EXPECT_EQ(effect->GetSettings().rotation, 2);
+    EXPECT_FLOAT_EQ(effect->GetSettings().scaleStep, 0.01f);
+    EXPECT_TRUE(effect->GetSettings().hasValue);
+    EXPECT_EQ(effect->GetSettings().value, 9);
+    // It animates as any animated model does.
+    void* control = nullptr;
+    ASSERT_TRUE(held->QueryInterface(kVYRAnimatedModelIID, &control));
+    auto* animated = static_cast<cIVYRAnimatedModel*>(control);
+    EXPECT_EQ(animated->SetFrame(2), 2u);
+    EXPECT_EQ(effect->GetPart(0)->vertices.get(), model->mVertexBuffers[2].get());
+    animated->GetDrawable()->Release();
 
     held.Reset();
     resources->Shutdown();
