@@ -3,6 +3,9 @@
 #include "city/VYRGeometry.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantAttachment.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
+#include "render/models/cVYRModelData.h"
 #include "resdb/cVYROccupantTransform.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -69,6 +73,44 @@ void _SampleFlameFace(const sFlameFace& face, cPXRandom& random, sVYRFlameSample
     sample.facing = face.facing;
 }
 
+// Every primitive's indices of every part, three at a time, as triangles over the positions of
+// the part's vertices, which are copied into corners. Indices past the data are left out.
+void _AddModelTriangles(const cIVYRModelGeometry& geometry, const cVYROccupantTransform& placement,
+                        std::vector<std::vector<Float32>>& corners,
+                        std::vector<sVYRFlameTriangle>& triangles)
+{
+    for (Uint32 p = 0; p < geometry.GetPartCount(); ++p)
+    {
+        const cVYRModelPart& part = *geometry.GetPart(p);
+        if (!part.vertices || !part.indices || !part.primitives)
+            continue;
+        const cVYRVertexBuffer& vertices = *part.vertices;
+        const std::vector<Uint16>& indices = part.indices->indices;
+        const size_t stride = vertices.stride;
+        const size_t vertexCount =
+            stride < 3 * sizeof(Float32)
+                ? 0
+                : std::min<size_t>(vertices.count,
+                                   (vertices.data.size() + stride - 3 * sizeof(Float32)) / stride);
+        std::vector<Float32>& positions = corners.emplace_back(3 * vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v)
+            std::memcpy(&positions[3 * v], vertices.data.data() + v * stride, 3 * sizeof(Float32));
+        for (const cVYRPrimitive& primitive : part.primitives->primitives)
+        {
+            const size_t end =
+                std::min<size_t>(Uint64(primitive.first) + primitive.count, indices.size());
+            for (size_t i = primitive.first; i + 3 <= end; i += 3)
+            {
+                if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount ||
+                    indices[i + 2] >= vertexCount)
+                    continue;
+                triangles.push_back({&positions[3 * indices[i]], &positions[3 * indices[i + 1]],
+                                     &positions[3 * indices[i + 2]], &placement});
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool VYRSampleTriangles(Uint32 count, const std::vector<sVYRFlameTriangle>& triangles,
@@ -100,10 +142,29 @@ bool VYRSampleSurface(Uint32 count, cIVYROccupant* target, std::vector<sVYRFlame
     cKWRefPtr<cIVYROccupantAttachment> attachment(target ? target->GetAttachment() : nullptr);
     if (!attachment || attachment->GetItemCount() <= 0)
         return false;
+    Sint16 itemCount = attachment->GetItemCount();
+    std::vector<cIKWUnknown*> items(static_cast<size_t>(itemCount), nullptr);
+    attachment->GetItems(items.data(), itemCount);
+    // The triangles point into these, so both are sized before the first triangle is made.
+    std::vector<cVYROccupantTransform> placements(items.size());
+    std::vector<std::vector<Float32>> corners;
     std::vector<sVYRFlameTriangle> triangles;
-    // Waits for render/: for each attached drawable in order, its placement (GetTransform) and,
-    // when it answers 0x26a68448, every primitive's 16-bit indices taken three at a time as
-    // triangles over the first three floats of its vertices.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        cKWRefPtr<cIVYRModelDrawable> drawable;
+        if (!items[i] || !items[i]->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()))
+            continue;
+        cVYRModelTransform transform;
+        drawable->GetTransform(transform);
+        cVYROccupantTransform& placement = placements[i];
+        std::copy(&transform.rotation[0][0], &transform.rotation[0][0] + 9,
+                  &placement.rotation[0][0]);
+        std::copy(transform.translation, transform.translation + 3, placement.translation);
+        placement.scale = transform.scale;
+        cKWRefPtr<cIVYRModelGeometry> geometry;
+        if (drawable->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()))
+            _AddModelTriangles(*geometry, placement, corners, triangles);
+    }
     cPXRandom random(cPXRandom::kSeedFromClock);
     return VYRSampleTriangles(count, triangles, random, samples);
 }

@@ -1,6 +1,10 @@
 #include "city/VYRFlamePlacement.h"
+#include "city/cIVYROccupantAttachment.h"
 #include "city/cVYROccupant.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/cVYROccupantTransform.h"
+#include "tests/render/ModelTestSupport.h"
 #include "util/cPXRandom.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +177,54 @@ TEST(FlamePlacement, ATargetWithoutDrawablesHasNoSurface)
     ASSERT_NE(attachment, nullptr);
     EXPECT_FALSE(VYRSampleSurface(3, target, samples));
     EXPECT_TRUE(samples.empty());
+}
+
+// The flames of a target stand on the triangles of the real model it shows, placed as the model
+// stands, one unit out from the surface; what the target carries besides drawables is passed by.
+TEST(FlamePlacement, TheTargetsModelIsTheSurface)
+{
+    cModelReadRig rig;
+    bool read = false;
+    const cKWRefPtr<cVYRModelResource> model = rig.Read(TestSquareModel(), read);
+    ASSERT_TRUE(read);
+    cKWRefPtr<cIVYRModelDrawable> drawable = VYRCreateAnimatedDrawable(*model, 0);
+    ASSERT_TRUE(drawable);
+    cVYRModelTransform transform;
+    // A quarter turn about y, then moved.
+    const Float32 rotation[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+    std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);
+    const Float32 moved[3] = {100, 5, 200};
+    std::copy(moved, moved + 3, transform.translation);
+    transform.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    drawable->SetTransform(transform);
+    cKWRefPtr<cVYROccupant> target(new cVYROccupant());
+    cKWRefPtr<cVYROccupant> notDrawn(new cVYROccupant());
+    cIVYROccupantAttachment* attachment = target->GetOrCreateAttachment();
+    ASSERT_TRUE(attachment->AddItem(static_cast<cIVYROccupant*>(notDrawn.get())));
+    ASSERT_TRUE(attachment->AddItem(drawable));
+
+    std::vector<sVYRFlameSample> samples;
+    ASSERT_TRUE(VYRSampleSurface(40, target, samples));
+    ASSERT_EQ(samples.size(), 40u);
+    // The square's corners are (-1, 0, -2), (3, 0, -2), (3, 4, 5) and (-1, 4, 5).
+    const Float32 length = std::sqrt(28.0f * 28.0f + 16.0f * 16.0f);
+    const Float32 normal[3] = {0, -28 / length, 16 / length};
+    for (const sVYRFlameSample& s : samples)
+    {
+        Float32 world[3];
+        for (int axis = 0; axis < 3; ++axis)
+            world[axis] = s.position[axis] - moved[axis];
+        // Turned back: the model's x is the world's -z.
+        const Float32 local[3] = {-world[2], world[1], world[0]};
+        const Float32 out = normal[1] * local[1] + normal[2] * (local[2] + 2);
+        EXPECT_NEAR(out, 1.0f, 1e-3f);
+        EXPECT_GE(local[0], -1 - 1e-3f);
+        EXPECT_LE(local[0], 3 + 1e-3f);
+        const Float32 height = local[1] - normal[1];
+        EXPECT_GE(height, -1e-3f);
+        EXPECT_LE(height, 4 + 1e-3f);
+    }
+    attachment->Clear();
 }
 
 void ExpectFlameOnBox(const sVYRFlameSample& s, const Float32 (&minimum)[3],
