@@ -5,8 +5,8 @@
 class cIVYRModelDrawable;
 class cKWPersistResourceKey;
 
-// What an effect-driven model is made with. The effects that drive the model read these from it;
-// the model itself only keeps them.
+// What an effect-driven model is made with. The model keeps them for whatever drives it and does
+// not use them itself.
 struct cVYREffectModelSettings
 {
     // The zoom level and view rotation the model was built for.
