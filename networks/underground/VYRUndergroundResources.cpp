@@ -1,10 +1,45 @@
 #include "networks/underground/VYRUndergroundResources.h"
 
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRMeshRecord.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
+#include "render/models/cVYRMaterial.h"
+#include "render/models/cVYRModelData.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+
+namespace
+{
+
+// The draw-info bit that turns off the depth test and depth writes of a model's parts.
+constexpr Uint8 kUndergroundModelNoDepth = 0x10;
+
+// The part's buffers as the draw context's mesh record; the buffers stay the model's.
+void _UndergroundPartMesh(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
+                          cVYRMeshRecord& mesh)
+{
+    mesh.runs.clear();
+    mesh.vertexBuffer = nullptr;
+    mesh.indices = nullptr;
+    if (!part.vertices || !part.primitives)
+        return;
+    vertices.vertexFormat = part.vertices->format;
+    vertices.vertexCount = part.vertices->count;
+    vertices.vertices = part.vertices->data.data();
+    mesh.vertexBuffer = &vertices;
+    if (part.indices && !part.indices->indices.empty())
+        mesh.indices = part.indices->indices.data();
+    for (const cVYRPrimitive& primitive : part.primitives->primitives)
+        mesh.runs.push_back({primitive.type, primitive.first, primitive.count});
+}
+
+} // namespace
 
 cIVYRTextureManager* VYRGetUndergroundTextures()
 {
@@ -37,4 +72,60 @@ cKWRefPtr<cIKWUnknown> VYRLoadUndergroundModel(Uint32 instance)
             cKWPersistResourceKey(kVYRUndergroundModelType, kVYRUndergroundModelGroup, instance),
             kVYRUndergroundModelIID, model.AsPPVoid(), 0, 0);
     return model;
+}
+
+cKWRefPtr<cIVYRModelDrawable> VYRCreateUndergroundModel(Uint32 instance, cIKWUnknown* owner)
+{
+    cKWRefPtr<cIVYRModelDrawable> made;
+    cKWRefPtr<cIVYRModelResource> model;
+    const cKWRefPtr<cIKWUnknown> found = VYRLoadUndergroundModel(instance);
+    if (!found || !KWQuery(found.get(), kVYRModelResourceIID, model.AsOutParam()))
+        return made;
+    void* out = nullptr;
+    if (!model->CreatePlacedModel(0, &out) || !out)
+        return made;
+    made.Attach(static_cast<cIVYRModelDrawable*>(out));
+    made->SetAssociatedObject(owner);
+    return made;
+}
+
+void VYRDropUndergroundModel(cKWRefPtr<cIVYRModelDrawable>& model)
+{
+    if (model)
+        model->SetAssociatedObject(nullptr);
+    model = nullptr;
+}
+
+void VYRDrawUndergroundModel(cVYRDrawContext& context, cIVYRModelDrawable& model,
+                             const Float32 (&matrix)[4][4], bool throughGround)
+{
+    cKWRefPtr<cIVYRModelGeometry> geometry;
+    if (!KWQuery(&model, kVYRModelGeometryIID, geometry.AsOutParam()))
+        return;
+    cVYRModelTransform transform;
+    for (Uint32 row = 0; row < 3; ++row)
+    {
+        for (Uint32 column = 0; column < 3; ++column)
+            transform.rotation[row][column] = matrix[row][column];
+        transform.translation[row] = matrix[row][3];
+    }
+    transform.kind = cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet;
+    context.SetModelTransform(transform);
+    cVYRModelDrawInfo info;
+    model.GetDrawInfo(info);
+    if (throughGround)
+        info.bits |= kUndergroundModelNoDepth;
+    cVYRMeshVertexBuffer vertices;
+    cVYRMeshRecord mesh;
+    for (Uint32 i = 0; i < geometry->GetPartCount(); ++i)
+    {
+        // A copy, so that the instance's own materials stay as its model made them.
+        cVYRMaterial material = *geometry->GetMaterial(i);
+        material.flags |= kVYRMaterialBlend;
+        material.blendSource = kKWGDriverBlend_SrcAlpha;
+        material.blendDestination = kKWGDriverBlend_OneMinusSrcAlpha;
+        _UndergroundPartMesh(*geometry->GetPart(i), vertices, mesh);
+        context.DrawModelPart(material, info);
+        context.DrawMesh(mesh);
+    }
 }

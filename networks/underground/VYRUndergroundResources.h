@@ -5,7 +5,9 @@
 
 struct cVYRTexture;
 class cIKWUnknown;
+class cIVYRModelDrawable;
 class cIVYRTextureManager;
+class cVYRDrawContext;
 
 // The texture groups of the buried layers: walls, caps and floors, and tubes and shafts.
 constexpr Uint32 kVYRUndergroundSurfaceTextureGroup = 0x891b0e1a;
@@ -22,3 +24,12 @@ cVYRTexture* VYRLoadUndergroundTexture(Uint32 group, Uint32 instance,
 void VYRReleaseUndergroundTexture(cVYRTexture*& texture);
 // Null when the resource manager has no such model.
 cKWRefPtr<cIKWUnknown> VYRLoadUndergroundModel(Uint32 instance);
+// A placed instance of the model, told that the owner stands behind it; null when there is no
+// such model or it makes no instance.
+cKWRefPtr<cIVYRModelDrawable> VYRCreateUndergroundModel(Uint32 instance, cIKWUnknown* owner);
+// The instance lets go of its owner before the owner lets go of it: each holds the other.
+void VYRDropUndergroundModel(cKWRefPtr<cIVYRModelDrawable>& model);
+// Each part of the instance, blended by its alpha, placed by the row-major matrix whose last
+// column is the translation. Seen through the ground, the parts are drawn over it.
+void VYRDrawUndergroundModel(cVYRDrawContext& context, cIVYRModelDrawable& model,
+                             const Float32 (&matrix)[4][4], bool throughGround);

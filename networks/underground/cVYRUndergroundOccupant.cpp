@@ -123,7 +123,7 @@ bool cVYRUndergroundOccupant::Shutdown()
     mExtra.clear();
     mTubeA.clear();
     mTubeB.clear();
-    mpAttachedModel = nullptr;
+    VYRDropUndergroundModel(mpAttachedModel);
     return cVYRNetworkOccupant::Shutdown();
 }
 
@@ -618,7 +618,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     };
     for (cVYRTexture*& texture : mpStateTextures)
         VYRReleaseUndergroundTexture(texture);
-    mpAttachedModel = nullptr;
+    VYRDropUndergroundModel(mpAttachedModel);
     cIVYRTextureManager* textures = VYRGetUndergroundTextures();
     rotation &= 3;
     const Uint8 flipBit = flipped ? 0x80 : 0;
@@ -707,8 +707,7 @@ void cVYRUndergroundOccupant::BuildTubeMesh(Uint8 rotation, bool flipped, bool r
     if (!builtB)
         mTubeB.clear();
     if (!mpStateTextures[0] || mTubeA.empty())
-        // Waits for render/: run the model's operation 5 with 0 and attach it to this occupant.
-        mpAttachedModel = VYRLoadUndergroundModel(GetModelInstanceBase() | shape);
+        mpAttachedModel = VYRCreateUndergroundModel(GetModelInstanceBase() | shape, AsOccupant());
     _LoadSurfaceTextures(textures);
     if (redraw)
         MarkForRedraw(true);
@@ -923,7 +922,8 @@ Uint32 cVYRUndergroundOccupant::DrawPass(Uint32 pass, bool overlay, cVYRDrawCont
                     VYRDrawUndergroundList(*context, 2, second, kKWGDriverPrimitive_TriangleStrip,
                                            mTubeB, throughGround);
             }
-            // Waits for render/models/: the attached model's parts with the model matrix.
+            if (mpAttachedModel)
+                VYRDrawUndergroundModel(*context, *mpAttachedModel, mModelMatrix, throughGround);
             context->RestoreAmbientColour();
         }
         mbRedraw = false;

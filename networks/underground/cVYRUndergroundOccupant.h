@@ -133,6 +133,8 @@ public:
     const VYRUndergroundVertexList& GetTubeA() const { return mTubeA; }
     const VYRUndergroundVertexList& GetTubeB() const { return mTubeB; }
     const Float32 (&GetModelMatrix() const)[4][4] { return mModelMatrix; }
+    // The model shown in place of a tube that cannot be built; null while there is none.
+    cIVYRModelDrawable* GetAttachedModel() const { return mpAttachedModel.get(); }
     bool IsRedrawPending() const { return mbRedraw; }
     bool IsMeshDirty() const { return mbMeshDirty; }
     bool IsMeshBuilt() const { return mbMeshBuilt; }
@@ -175,7 +177,7 @@ private:
     cVYRTexture* mpStateTextures[6] = {};
     cVYRTexture* mpWallTexture = nullptr;
     cVYRTexture* mpCapTexture = nullptr;
-    cKWRefPtr<cIKWUnknown> mpAttachedModel;
+    cKWRefPtr<cIVYRModelDrawable> mpAttachedModel;
     VYRUndergroundVertexList mTubeA;
     VYRUndergroundVertexList mTubeB;
     Float32 mModelMatrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};

@@ -3,6 +3,7 @@
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/networks/UndergroundModels.h"
 #include "tests/render/ModelOwnerChecks.h"
 #include "tests/render/RecordedDrawContext.h"
 #include "tests/render/RenderTestSupport.h"
@@ -596,6 +597,70 @@ TEST_F(UndergroundOccupant, TheRendererDrawsTheTubesInTheRoundAfterTheCap)
     for (cVYRTexture*& texture : piece->stateTextures)
         texture = nullptr;
     piece->Shutdown();
+}
+
+TEST_F(UndergroundOccupant, APieceWithoutItsTubeShowsItsOwnModelInPlace)
+{
+    cUndergroundModels models(frameWork);
+    models.Add(cVYRPipeOccupant::kModelInstanceBase | kTubeStraight);
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    terrain.undergroundView = true;
+    const struct
+    {
+        const char* name;
+        bool tubeTexture;
+        Uint8 rotation;
+    } rows[] = {
+        {"a straight pipe without its tube texture", false, 0},
+        {"turned a quarter, the model turns with the piece", false, 1},
+        {"with its tube texture the tube is shown instead", true, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cKWRefPtr<cVYRPipeOccupant> piece = MakePipe(10, 10, kTubeStraight, row.rotation);
+        const cVYRTubeDescriptor& tube = *piece->GetTubeDescriptor();
+        textures->byKey.clear();
+        if (row.tubeTexture)
+            textures->byKey[tube.textures[cVYRTubeDescriptor::kTextureStraight][0]] = 81;
+        // As the placement leaves a piece: placed, turned and its tube built.
+        piece->RebuildGeometry(false);
+        cRecordedDrawContext recorded;
+        cRecordingDriver& driver = recorded.driver;
+        recorded.context.subPass = 1;
+        EXPECT_TRUE(static_cast<cIVYRModelDrawable*>(piece.get())->Draw(recorded.context, 0));
+        const std::vector<sUndergroundPartDraw> draws =
+            UndergroundPartDraws(driver.Take(), driver.matrices);
+        const cKWRefPtr<cIVYRModelDrawable> model(piece->GetAttachedModel());
+        EXPECT_EQ(model == nullptr, row.tubeTexture);
+        if (row.tubeTexture)
+        {
+            EXPECT_TRUE(draws.empty());
+            Remove(piece->AsOccupant());
+            continue;
+        }
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetAssociatedObject(), static_cast<cIKWUnknown*>(piece->AsOccupant()));
+        ASSERT_EQ(draws.size(), 1u);
+        // Placed as the piece is: turned with it, at its centre and its base height.
+        const Float32(&placement)[4][4] = piece->GetModelMatrix();
+        EXPECT_FLOAT_EQ(draws[0].translation[0], 168.0f);
+        EXPECT_FLOAT_EQ(draws[0].translation[1], piece->GetBaseHeight());
+        EXPECT_FLOAT_EQ(draws[0].translation[2], 168.0f);
+        EXPECT_NEAR(draws[0].matrix[0], row.rotation == 0 ? 1.0f : 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(draws[0].matrix[0], placement[0][0]);
+        EXPECT_FLOAT_EQ(draws[0].matrix[8], placement[0][2]);
+        EXPECT_TRUE(draws[0].blended);
+        EXPECT_EQ(draws[0].blendFunction, "BlendFunc(4,5)");
+        EXPECT_EQ(recorded.context.GetCachedState() & cVYRDrawStateBits::kDepthTest, 0u)
+            << "seen through the ground, as the tube is";
+        Remove(piece->AsOccupant());
+        EXPECT_EQ(piece->GetAttachedModel(), nullptr);
+        EXPECT_EQ(model->GetAssociatedObject(), nullptr) << "the model lets go of its piece";
+    }
+    terrain.undergroundView = false;
+    frameWork.RemoveSystemService(textures);
 }
 
 TEST_F(UndergroundOccupant, APieceInTheCityIsTheRenderersAndMarkedForRedrawTellsIt)
