@@ -21,12 +21,17 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/VYRGeometryHelpers.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -212,8 +217,8 @@ bool cVYRUndergroundConnectionOccupant::Shutdown()
     mFloor.clear();
     mHighlight.clear();
     mShaft.clear();
-    mpTopModel = nullptr;
-    mpBottomModel = nullptr;
+    VYRDropUndergroundModel(mpTopModel);
+    VYRDropUndergroundModel(mpBottomModel);
     mpPiece = nullptr;
     mpBuilding = nullptr;
     if (IsInitialized())
@@ -404,17 +409,20 @@ bool cVYRUndergroundConnectionOccupant::DoMessage(cIKWMessage* message)
 
 void cVYRUndergroundConnectionOccupant::RebuildGeometry()
 {
-    for (auto* matrix : {&mModelMatrix, &mShaftMatrix})
+    // The shaft faces the camera by its heading; the models turn with the view by quarter turns.
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    const Float32 heading = mpStyle && mpStyle->faceCamera && view ? view->yaw : 0.0f;
+    const Float32 turn = VYRRotationToAngle(view ? view->rotation : 0);
+    for (const auto& [matrix, angle] :
+         {std::pair{&mShaftMatrix, -heading}, std::pair{&mModelMatrix, turn}})
     {
-        for (Uint32 row = 0; row < 4; ++row)
-            for (Uint32 column = 0; column < 4; ++column)
-                (*matrix)[row][column] = row == column ? 1.0f : 0.0f;
+        const Float32 c = std::cos(angle), s = std::sin(angle);
+        const Float32 rotation[4][4] = {{c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {0, 0, 0, 1}};
+        std::copy(&rotation[0][0], &rotation[0][0] + 16, &(*matrix)[0][0]);
         (*matrix)[0][3] = mPosition[0];
         (*matrix)[1][3] = mTopHeight;
         (*matrix)[2][3] = mPosition[2];
     }
-    // Waits for render/: turn the shaft towards the camera's heading when the style asks for it,
-    // and the models by the view's quarter turns.
     _BuildShaft();
     _BuildWalls();
     _BuildFloor();
@@ -424,8 +432,8 @@ void cVYRUndergroundConnectionOccupant::_BuildShaft()
 {
     mShaft.clear();
     VYRReleaseUndergroundTexture(mpShaftTexture);
-    mpTopModel = nullptr;
-    mpBottomModel = nullptr;
+    VYRDropUndergroundModel(mpTopModel);
+    VYRDropUndergroundModel(mpBottomModel);
     if (!mpStyle)
         return;
     const cVYRConnectionStyle& style = *mpStyle;
@@ -441,9 +449,9 @@ void cVYRUndergroundConnectionOccupant::_BuildShaft()
         mTopHeight = position[1];
     }
     mShaftMatrix[1][3] = mTopHeight;
-    // Waits for render/: tell each model instance that this connection owns it.
-    mpTopModel = VYRLoadUndergroundModel(style.topModel);
-    mpBottomModel = VYRLoadUndergroundModel(style.bottomModel);
+    cIKWUnknown* owner = static_cast<cIVYROccupant*>(this);
+    mpTopModel = VYRCreateUndergroundModel(style.topModel, owner);
+    mpBottomModel = VYRCreateUndergroundModel(style.bottomModel, owner);
     for (Uint32 i = 0; i < style.indexCount; ++i)
         mShaft[style.topIndices[i]].y = 0;
     if (mpPiece)
@@ -564,11 +572,28 @@ Uint32 cVYRUndergroundConnectionOccupant::DrawPass(Uint32 passKind, bool highlig
         if (mpShaftTexture && !mShaft.empty())
             VYRDrawUndergroundList(*context, 1, mpShaftTexture, kKWGDriverPrimitive_TriangleStrip,
                                    mShaft, true, kConnectionRepeat, kConnectionLinear);
-        // Waits for render/models/: the top and bottom models' parts with the model matrix.
+        _DrawModels(*context);
         context->RestoreAmbientColour();
     }
     mbGeometryDirty = false;
     return kDrawDone;
+}
+
+void cVYRUndergroundConnectionOccupant::_DrawModels(cVYRDrawContext& context)
+{
+    const std::pair<cIVYRModelDrawable*, Float32> models[] = {{mpTopModel.get(), mTopHeight},
+                                                              {mpBottomModel.get(), mBottomHeight}};
+    for (const auto& [model, height] : models)
+    {
+        if (!model)
+            continue;
+        mModelMatrix[0][3] = mPosition[0];
+        mModelMatrix[1][3] = height;
+        mModelMatrix[2][3] = mPosition[2];
+        context.ApplyMaterial(static_cast<cIVYROccupant*>(this), nullptr);
+        VYRDrawUndergroundModel(context, *model, mModelMatrix, true);
+        context.RestoreAmbientColour();
+    }
 }
 
 bool cVYRUndergroundConnectionOccupant::Write(cIKWWriteStream& stream)

@@ -107,6 +107,9 @@ public:
     const VYRUndergroundVertexList& GetShaft() const { return mShaft; }
     cVYRUndergroundOccupant* GetPiece() const { return mpPiece.get(); }
     cIVYROccupant* GetBuilding() const { return mpBuilding.get(); }
+    // Null while the style's model is missing or the shaft is not built.
+    cIVYRModelDrawable* GetTopModel() const { return mpTopModel.get(); }
+    cIVYRModelDrawable* GetBottomModel() const { return mpBottomModel.get(); }
     Float32 GetTopHeight() const { return mTopHeight; }
     Float32 GetBottomHeight() const { return mBottomHeight; }
     bool IsGeometryDirty() const { return mbGeometryDirty; }
@@ -124,6 +127,7 @@ private:
     void _BuildShaft();
     void _BuildWalls();
     void _BuildFloor();
+    void _DrawModels(cVYRDrawContext& context);
     // The tool lays a segment of the network from this cell to the other.
     void _LaySegment(Sint32 x, Sint32 z);
     bool _HasNetworkAt(Sint32 x, Sint32 z);
@@ -142,8 +146,8 @@ private:
     Float32 mShaftMatrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     Sint32 mCellX = 0;
     Sint32 mCellZ = 0;
-    cKWRefPtr<cIKWUnknown> mpTopModel;
-    cKWRefPtr<cIKWUnknown> mpBottomModel;
+    cKWRefPtr<cIVYRModelDrawable> mpTopModel;
+    cKWRefPtr<cIVYRModelDrawable> mpBottomModel;
     Float32 mGroundHeights[4] = {};
     Float32 mTopHeight = 0;
     Float32 mBottomHeight = 0;

@@ -3,11 +3,15 @@
 #include "city/cVYROccupant.h"
 #include "framework/cKWMessage.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/networks/UndergroundModels.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RecordedDrawContext.h"
 #include "tests/render/RenderTestSupport.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -145,6 +150,149 @@ TEST_F(UndergroundConnection, InTheCityItIsTheRenderersAndTheUndergroundViewShow
     VYRSetCurrent3DRender(nullptr);
     connection->Shutdown();
     frameWork.RemoveSystemService(textures);
+}
+
+TEST_F(UndergroundConnection, ItsModelsAreItsOwnAndDrawnBlendedAtTheTopAndTheFootOfTheShaft)
+{
+    cUndergroundModels models(frameWork);
+    const cVYRConnectionStyle& pipeStyle = cVYRPipeConnectionOccupant::GetStyle();
+    const cVYRConnectionStyle& subwayStyle = cVYRSubwayConnectionOccupant::GetStyle();
+    ASSERT_EQ(subwayStyle.bottomModel, 0u) << "the subway's shaft has no model at its foot";
+    for (const Uint32 instance : {pipeStyle.topModel, pipeStyle.bottomModel, subwayStyle.topModel})
+        models.Add(instance);
+    terrain.heights[{10, 10}] = 6;
+    terrain.undergroundView = true;
+    const struct
+    {
+        const char* name;
+        bool subway;
+        bool onPiece;
+    } rows[] = {
+        {"a pipe connection alone: its foot is 15 below its top", false, false},
+        {"a pipe connection on a piece: its foot is at the piece's level", false, true},
+        {"a subway connection shows its top model only", true, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cKWRefPtr<cVYRPipeOccupant> pipe;
+        if (row.onPiece)
+            pipe = MakePipe(10, 10, kVYRUndergroundShapeStraight, 0, true, 20.0f);
+        cKWRefPtr<cVYRUndergroundConnectionOccupant> connection(
+            row.subway ? static_cast<cVYRUndergroundConnectionOccupant*>(
+                             MakeConnectionOf<cVYRSubwayConnectionOccupant>(
+                                 kVYRSubwayConnectionOccupantCID, 10, 10)
+                                 .get())
+                       : MakeConnection(10, 10).get());
+        // A fresh context, whose driver learns every state the parts are drawn in.
+        cRecordedDrawContext recorded;
+        cRecordingDriver& driver = recorded.driver;
+        recorded.context.subPass = 1;
+        auto* drawable = static_cast<cIVYRModelDrawable*>(connection.get());
+        EXPECT_TRUE(drawable->Draw(recorded.context, 0));
+        const std::vector<sUndergroundPartDraw> draws =
+            UndergroundPartDraws(driver.Take(), driver.matrices);
+
+        std::vector<Float32> expected = {6.0f};
+        if (!row.subway)
+            expected.push_back(row.onPiece ? pipe->GetBaseHeight() : 6.0f - 15.0f);
+        ASSERT_EQ(draws.size(), expected.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(draws[i].translation[0], 168.0f);
+            EXPECT_FLOAT_EQ(draws[i].translation[1], expected[i]);
+            EXPECT_FLOAT_EQ(draws[i].translation[2], 168.0f);
+            EXPECT_TRUE(draws[i].blended);
+            EXPECT_EQ(draws[i].blendFunction, "BlendFunc(4,5)");
+        }
+        EXPECT_EQ(recorded.context.GetCachedState() & cVYRDrawStateBits::kDepthTest, 0u)
+            << "seen through the ground, as the shaft is";
+
+        // Each model is told that the connection owns it, and lets go of it as it goes.
+        const cKWRefPtr<cIVYRModelDrawable> top(connection->GetTopModel());
+        const cKWRefPtr<cIVYRModelDrawable> bottom(connection->GetBottomModel());
+        ASSERT_TRUE(top);
+        EXPECT_EQ(bottom == nullptr, row.subway);
+        cIKWUnknown* owner = static_cast<cIVYROccupant*>(connection.get());
+        for (const cKWRefPtr<cIVYRModelDrawable>& model : {top, bottom})
+            if (model)
+                EXPECT_EQ(model->GetAssociatedObject(), owner);
+        Remove(connection.get());
+        EXPECT_EQ(connection->GetTopModel(), nullptr);
+        for (const cKWRefPtr<cIVYRModelDrawable>& model : {top, bottom})
+            if (model)
+                EXPECT_EQ(model->GetAssociatedObject(), nullptr);
+        if (pipe)
+            Remove(pipe->AsOccupant());
+    }
+    terrain.undergroundView = false;
+}
+
+TEST_F(UndergroundConnection, ThePipesShaftFacesTheCameraAndBothModelsTurnWithTheView)
+{
+    cUndergroundModels models(frameWork);
+    models.Add(cVYRPipeConnectionOccupant::GetStyle().topModel);
+    models.Add(cVYRSubwayConnectionOccupant::GetStyle().topModel);
+    cVYRViewTransform view;
+    VYRSetCurrentViewTransform(&view);
+    cRecordedDrawContext recorded;
+    cRecordingDriver& driver = recorded.driver;
+    terrain.undergroundView = true;
+    recorded.context.subPass = 1;
+    const struct
+    {
+        const char* name;
+        bool subway;
+        Sint32 rotation;
+        Float32 yaw;
+        // Where the shaft's first point lies about the connection, and the model's turn.
+        Float32 shaftX, shaftZ;
+        Float32 modelCos, modelSin;
+    } rows[] = {
+        {"a pipe unturned", false, 0, 0.0f, -2.0f, 0.0f, 1, 0},
+        // Turned by minus the heading, the point (-2, 0) goes to (0, -2).
+        {"a pipe a quarter turn on", false, 1, std::numbers::pi_v<Float32> / 2, 0.0f, -2.0f, 0, -1},
+        {"a pipe turned by the zoom's heading only", false, 0, 0.5f, -2.0f * std::cos(0.5f),
+         -2.0f * std::sin(0.5f), 1, 0},
+        {"a subway's shaft keeps to the cells", true, 1, std::numbers::pi_v<Float32> / 2, -7.5f,
+         -7.5f, 0, -1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        view.rotation = 0;
+        view.yaw = 0;
+        cKWRefPtr<cVYRUndergroundConnectionOccupant> connection(
+            row.subway ? static_cast<cVYRUndergroundConnectionOccupant*>(
+                             MakeConnectionOf<cVYRSubwayConnectionOccupant>(
+                                 kVYRSubwayConnectionOccupantCID, 10, 10)
+                                 .get())
+                       : MakeConnection(10, 10).get());
+        connection->DrawPass(1, false);
+        view.rotation = row.rotation;
+        view.yaw = row.yaw;
+        // The view turns to the row's rotation from the one after it.
+        const Sint32 before[2] = {1, (row.rotation + 1) % 4};
+        const Sint32 after[2] = {1, row.rotation};
+        _ConnectionSend(*connection, kVYRMessageViewZRChange3, before, after);
+        ASSERT_FALSE(connection->GetShaft().empty());
+        EXPECT_NEAR(connection->GetShaft()[0].x, 168.0f + row.shaftX, 1e-4f);
+        EXPECT_NEAR(connection->GetShaft()[0].z, 168.0f + row.shaftZ, 1e-4f);
+
+        driver.Take();
+        driver.matrices.clear();
+        EXPECT_TRUE(static_cast<cIVYRModelDrawable*>(connection.get())->Draw(recorded.context, 0));
+        const std::vector<sUndergroundPartDraw> draws =
+            UndergroundPartDraws(driver.Take(), driver.matrices);
+        ASSERT_EQ(draws.size(), 1u);
+        // x goes to x cos + z sin: column 0 holds cos and -sin, column 2 sin and cos.
+        EXPECT_NEAR(draws[0].matrix[0], row.modelCos, 1e-6f);
+        EXPECT_NEAR(draws[0].matrix[8], row.modelSin, 1e-6f);
+        EXPECT_FLOAT_EQ(draws[0].translation[0], 168.0f);
+        Remove(connection.get());
+    }
+    terrain.undergroundView = false;
+    VYRSetCurrentViewTransform(nullptr);
 }
 
 TEST_F(UndergroundConnection, OnAPieceItHoldsItAndHasItRedraw)
