@@ -9,7 +9,7 @@
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/underground/cVYRPipeNetworkTool.h"
-#include "tests/util/RepoDataSet.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
 #include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
@@ -22,7 +22,10 @@
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/networks/UndergroundFixture.h"
+#include "tests/networks/UndergroundModels.h"
+#include "tests/render/RecordedDrawContext.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/util/RepoDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +441,45 @@ TEST_F(NetworkDataSet, APowerLinesPolesShowTheDataSetsPoleModel)
                         ->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()));
     }
     tool->Shutdown();
+    services->manager->RemoveSegment(art);
+    frameWork.RemoveSystemService(materials);
+}
+
+TEST_F(NetworkDataSet, ASubwayConnectionShowsTheDataSetsModelAtTheTopOfItsShaft)
+{
+    cKWRefPtr<cIKWSystemService> materials;
+    void* service = nullptr;
+    ASSERT_TRUE(cVYRMaterialService::Create()->QueryInterface(kKWSystemServiceIID, &service));
+    materials.Attach(static_cast<cIKWSystemService*>(service));
+    ASSERT_TRUE(frameWork.AddSystemService(materials));
+    const cKWRefPtr<cIKWPersistResourceFactory> models(
+        static_cast<cIKWPersistResourceFactory*>(cVYRModelResourceFactory::Create()));
+    ASSERT_TRUE(services->manager->AddSegment(art));
+    ASSERT_TRUE(services->manager->RegisterFactory(kVYRModelResourceFactoryID,
+                                                   kVYRModelResourceType, models));
+    cKWRefPtr<cIVYROccupant> made;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRSubwayConnectionOccupantCID, kVYROccupantIID,
+                                                   made.AsPPVoid()));
+    cKWRefPtr<cVYRSubwayConnectionOccupant> connection(
+        static_cast<cVYRSubwayConnectionOccupant*>(made.get()));
+    connection->SetPosition(168.0f, 3.0f, 168.0f);
+    ASSERT_TRUE(connection->Init());
+
+    cRecordedDrawContext recorded;
+    connection->DrawPass(1, false, &recorded.context);
+    cIVYRModelDrawable* top = connection->GetTopModel();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetAssociatedObject(),
+              static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(connection.get())));
+    Float32 box[6];
+    top->GetLocalBounds(box);
+    EXPECT_LE(box[3] - box[0], 15.0f) << "no wider than the shaft";
+    EXPECT_GT(box[4], box[1]);
+    const std::vector<sUndergroundPartDraw> draws =
+        UndergroundPartDraws(recorded.driver.Take(), recorded.driver.matrices);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(draws[0].translation[1], 3.0f);
+    connection->Shutdown();
     services->manager->RemoveSegment(art);
     frameWork.RemoveSystemService(materials);
 }
