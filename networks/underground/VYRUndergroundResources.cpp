@@ -20,25 +20,6 @@ namespace
 // The draw-info bit that turns off the depth test and depth writes of a model's parts.
 constexpr Uint8 kUndergroundModelNoDepth = 0x10;
 
-// The part's buffers as the draw context's mesh record; the buffers stay the model's.
-void _UndergroundPartMesh(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
-                          cVYRMeshRecord& mesh)
-{
-    mesh.runs.clear();
-    mesh.vertexBuffer = nullptr;
-    mesh.indices = nullptr;
-    if (!part.vertices || !part.primitives)
-        return;
-    vertices.vertexFormat = part.vertices->format;
-    vertices.vertexCount = part.vertices->count;
-    vertices.vertices = part.vertices->data.data();
-    mesh.vertexBuffer = &vertices;
-    if (part.indices && !part.indices->indices.empty())
-        mesh.indices = part.indices->indices.data();
-    for (const cVYRPrimitive& primitive : part.primitives->primitives)
-        mesh.runs.push_back({primitive.type, primitive.first, primitive.count});
-}
-
 } // namespace
 
 cIVYRTextureManager* VYRGetUndergroundTextures()
@@ -124,7 +105,7 @@ void VYRDrawUndergroundModel(cVYRDrawContext& context, cIVYRModelDrawable& model
         material.flags |= kVYRMaterialBlend;
         material.blendSource = kKWGDriverBlend_SrcAlpha;
         material.blendDestination = kKWGDriverBlend_OneMinusSrcAlpha;
-        _UndergroundPartMesh(*geometry->GetPart(i), vertices, mesh);
+        VYRMeshOfModelPart(*geometry->GetPart(i), vertices, mesh);
         context.DrawModelPart(material, info);
         context.DrawMesh(mesh);
     }

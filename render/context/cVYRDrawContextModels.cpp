@@ -30,9 +30,10 @@ Uint32 _ModelStageTexture(const cVYRMaterialStage& stage)
     return texture && texture->names && texture->nameCount > 0 ? texture->names[0] : 0;
 }
 
-// The part's buffers as the context's mesh record; the model reader keeps every run inside them.
-void _ModelPartMesh(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
-                    cVYRMeshRecord& mesh)
+} // namespace
+
+void VYRMeshOfModelPart(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
+                        cVYRMeshRecord& mesh)
 {
     mesh.runs.clear();
     mesh.vertexBuffer = nullptr;
@@ -48,8 +49,6 @@ void _ModelPartMesh(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
     for (const cVYRPrimitive& p : part.primitives->primitives)
         mesh.runs.push_back({p.type, p.first, p.count});
 }
-
-} // namespace
 
 void cVYRDrawContext::DrawModel(const cIVYRModelDrawable& instance,
                                 const cIVYRModelGeometry& model, const cVYRModelDrawInfo& info,
@@ -100,7 +99,7 @@ void cVYRDrawContext::DrawModel(const cIVYRModelDrawable& instance,
     for (Uint32 i = 0; i < parts; ++i)
     {
         const cVYRMaterial& material = *model.GetMaterial(i);
-        _ModelPartMesh(*model.GetPart(i), vertices, mesh);
+        VYRMeshOfModelPart(*model.GetPart(i), vertices, mesh);
         if (tinted)
             DrawModelPartTinted(material, info);
         else

@@ -28,3 +28,10 @@ struct cVYRMeshRecord
     const Uint16* indices = nullptr;
     std::vector<cVYRMeshRun> runs;
 };
+
+struct cVYRModelPart;
+
+// The part's buffers as a mesh record that borrows them; the model reader keeps every run
+// inside them. Empty for a part without vertices or primitives.
+void VYRMeshOfModelPart(const cVYRModelPart& part, cVYRMeshVertexBuffer& vertices,
+                        cVYRMeshRecord& mesh);

@@ -199,17 +199,6 @@ public:
     void DrawTopSurfaceRect(cVYRDrawContext&, const Sint32 (&)[4], bool) override {}
 };
 
-// The terrain view whose decal layers are real decal lists.
-class cLayeredTerrainView : public cPlaneTerrainView
-{
-public:
-    cIKWUnknown* GetDecalList(Uint32 index) const override
-    {
-        return index < 4 ? static_cast<cIVYRDecalShadowList*>(layers[index].get()) : nullptr;
-    }
-    cKWRefPtr<cVYRDecalShadowList> layers[4];
-};
-
 // Textures of 64 x 64 pixels, which the lists need to place a decal; textures made from
 // images get names from 0x500 on.
 class cSizedTextures : public cModelTestTextures

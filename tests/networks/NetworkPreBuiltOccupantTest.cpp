@@ -645,17 +645,6 @@ public:
     }
 };
 
-// The terrain's view, whose decal layers are real decal lists.
-class cPreBuiltLayeredView : public cPlaneTerrainView
-{
-public:
-    cIKWUnknown* GetDecalList(Uint32 index) const override
-    {
-        return index < 4 ? static_cast<cIVYRDecalShadowList*>(layers[index].get()) : nullptr;
-    }
-    cKWRefPtr<cVYRDecalShadowList> layers[4];
-};
-
 // A scene lighting that is night until told otherwise.
 class cPreBuiltNightLighting : public cTestLighting
 {
@@ -729,7 +718,7 @@ protected:
 
     cKWRefPtr<cPreBuiltDecalTextures> textures{new cPreBuiltDecalTextures()};
     cFlatGroundDecalOwner owner;
-    cPreBuiltLayeredView view;
+    cLayeredTerrainView view;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 // A terrain view that does nothing and whose ray test hits a level plane at a set height over
 // the city, keeping each ray it was given.
 
+#include "render/decals/cVYRDecalShadowList.h"
 #include "terrain/cITRNTerrainView.h"
+#include "util/cKWRefPtr.h"
 #include "util/cKWRefCount.h"
 
 #include <array>
@@ -67,4 +69,15 @@ public:
     Float32 height = 0.0f;
     std::vector<std::array<Float32, 6>> rays;
     std::vector<bool> options;
+};
+
+// The terrain view whose decal layers are real decal lists, which the test makes and initialises.
+class cLayeredTerrainView : public cPlaneTerrainView
+{
+public:
+    cIKWUnknown* GetDecalList(Uint32 index) const override
+    {
+        return index < 4 ? static_cast<cIVYRDecalShadowList*>(layers[index].get()) : nullptr;
+    }
+    cKWRefPtr<cVYRDecalShadowList> layers[4];
 };
