@@ -4228,6 +4228,83 @@ struct sMyPellPlay
     bool screensRead = false;
 };
 
+// Shell lines that set $homes and $roofs to points of the grown homes in the top rows of the
+// shot, left of the map, each point "x,y". Of each box of the buildings' tan pixels, the middle of
+// its highest column; and, as homes side by side make one box and only one of them may be lived
+// in, every twenty pixels a point below the highest tan pixel of the column.
+std::string PlayHomePointsLines(const std::string& shot, Uint32 rows)
+{
+    const std::string tan = "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && "
+                            "$5 >= 80 ";
+    const std::string pixels =
+        "$(convert \"$folder/" + shot + ".ppm\" -crop 480x" + std::to_string(rows) +
+        "+0+0 txt:- | awk -F'[,:() ]+' ";
+    return "homes=" + pixels + tan +
+           "{ n[$1]++; sum[$1] += $2 } "
+           "END { last = -9; for (x = 0; x < 480; x++) if (n[x] > 0) {"
+           " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
+           " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
+           " if (at != \"\") print at }' | tr ' ' ,)\n"
+           "roofs=" + pixels + tan +
+           "{ n[$1]++; if (!($1 in top) || $2 < top[$1]) top[$1] = $2 } "
+           "END { for (x = 4; x < 480; x += 20) if (n[x] >= 8) print x \",\" top[x] + 10 }')\n";
+}
+
+// A point of the screen as a word of the points below.
+std::string PlayHomeWord(std::pair<Uint32, Uint32> point)
+{
+    return std::to_string(point.first) + "," + std::to_string(point.second);
+}
+
+// Shell lines in which the player, the move-in tool in hand, points at each of the points
+// ("x,y", blank-separated words, which may name shell variables) and clicks it until the panel
+// opens the resident's page, whose list's light ground stands at (150, 380): the tool takes only
+// a home somebody lives in, and a home that stands may still be empty. When none took her, the
+// between lines let the city run on, as a player would, and the points are tried again. $moved
+// is set when one took her; each view before a click is shot as hovering, and the last after one
+// as movedin.
+std::string PlayMoveInLines(const std::string& points, const std::string& between)
+{
+    return "moved=\n"
+           "for round in 1 2 3; do\n"
+           "  for home in " +
+           points +
+           "; do\n"
+           "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; shoot hovering; xdotool "
+           "click 1\n"
+           "    j=0\n"
+           "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; "
+           "do\n"
+           "      sleep 0.5; j=$((j + 1))\n"
+           "    done\n"
+           "    [ \"$(pixel movedin 150 380)\" = 243424 ] || { moved=1; break; }\n"
+           "  done\n"
+           "  [ -z \"$moved\" ] || break\n"
+           "  echo \"round $round: no home took her\" >> \"$folder/rounds.txt\"\n" +
+           between + "done\n";
+}
+
+// Shell lines in which the player, the move-in tool in hand, rests the pointer on each of the
+// points (as for PlayMoveInLines) until the resident's portrait card shows beside it, as it does
+// over a home she may move into; $home is then that point. When none offered one, the between
+// lines let the city run on and the points are tried again.
+std::string PlayOfferedHomeLines(const std::string& points, const std::string& between)
+{
+    return "home=\n"
+           "for round in 1 2 3; do\n"
+           "  for point in " +
+           points +
+           "; do\n"
+           "    xdotool mousemove $(echo $point | tr , ' '); sleep 1; shoot offered\n"
+           "    card=$(convert \"$folder/offered.ppm\" -fill black +opaque '#E4ECF6' -fill white "
+           "-opaque '#E4ECF6' -format '%[fx:round(mean*w*h)]' info:)\n"
+           "    [ \"$card\" -gt 1200 ] && { home=$point; break; }\n"
+           "  done\n"
+           "  [ -z \"$home\" ] || break\n"
+           "  echo \"round $round: no home offered\" >> \"$folder/rounds.txt\"\n" +
+           between + "done\n";
+}
+
 // The control bar's Mayor and MyPell buttons, the first slot's "Move in" button, and points of
 // the first slot's picture, the move-in grid's three residents and the chosen one's portrait.
 constexpr std::pair<Uint32, Uint32> kPlayMyPellMayorButton = {101, 450};
@@ -4360,7 +4437,11 @@ const sGameRunResult& MyPellSignRun()
                    "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
                    "  xdotool mousemove 320 200; sleep 0.3\n"
                    "done\n" +
-                   click(kPlayMyPellHome, "2") + "shoot movedin\n" + click(kPlayMyPellSelect, "2") +
+                   // The home in view is tried first, then every other the view shows: the
+                   // zones may have grown homes of another wealth there.
+                   PlayHomePointsLines("tool", 226) +
+                   PlayMoveInLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
+                   click(kPlayMyPellSelect, "2") +
                    "shoot page\n" + click(kPlayMyPellBareGround, "2") +
                    click(kPlayMyPellGuide, "2") + "shoot before\n" + click(kPlayMyPellGround, "3") +
                    "shoot sign\n";
@@ -4472,8 +4553,13 @@ sMyPellVoicePlay& MyPellVoicePlay()
                    "  shoot tool\n"
                    "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
                    "  xdotool mousemove 320 200; sleep 0.3\n"
-                   "done\n"
-                   "xdotool mousemove " + at(kPlayMyPellHome) + "; sleep 1\n"
+                   "done\n" +
+                   // The home in view is tried first, then every other the view shows.
+                   PlayHomePointsLines("tool", 226) +
+                   PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs",
+                                        "sleep 3\n") +
+                   "xdotool mousemove $(echo ${home:-" + PlayHomeWord(kPlayMyPellHome) +
+                   "} | tr , ' '); sleep 1\n"
                    "shoot before\n"
                    "cp \"$folder/out.raw\" \"$folder/clicked.raw\"; xdotool click 1\n" +
                    shots + "sleep 2\n";
@@ -11737,23 +11823,9 @@ sMoveInPlay& MoveInPlay()
             "wait_started\n"
             "wait_file 'grown_*.bmp'\n"
             "sleep 1\n"
-            "shoot city\n"
-            // The homes that stand, left of the plant and above the panels: of each box of tan
-            // pixels, the middle of its highest column.
-            "homes=$(convert \"$folder/city.ppm\" -crop 480x260+0+0 txt:- | awk -F'[,:() ]+' "
-            "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && $5 >= 80 "
-            "{ n[$1]++; sum[$1] += $2 } "
-            "END { last = -9; for (x = 0; x < 480; x++) if (n[x] > 0) {"
-            " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
-            " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
-            " if (at != \"\") print at }' | tr ' ' ,)\n"
-            "echo \"$homes\" > \"$folder/home.txt\"\n"
-            // Homes side by side make one box, and only one of them may be lived in: every
-            // twenty pixels, a point below the highest tan pixel of the column is tried too.
-            "roofs=$(convert \"$folder/city.ppm\" -crop 480x260+0+0 txt:- | awk -F'[,:() ]+' "
-            "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && $5 >= 80 "
-            "{ n[$1]++; if (!($1 in top) || $2 < top[$1]) top[$1] = $2 } "
-            "END { for (x = 4; x < 480; x += 20) if (n[x] >= 8) print x \",\" top[x] + 10 }')\n"
+            "shoot city\n" +
+            // The homes that stand, left of the plant and above the panels.
+            PlayHomePointsLines("city", 260) + "echo \"$homes\" > \"$folder/home.txt\"\n"
             // A family file brings in a stranger whose sign is past the twelve and whose picture
             // names a file outside the resident folder.
             "mkdir -p \"$user/MyPell\"\n"
@@ -11762,27 +11834,10 @@ sMoveInPlay& MoveInPlay()
             click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
             click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
             click(kPlayMoveInOK, "") +
-            // The move-in tool takes only a home somebody lives in: a home that stands may
-            // still be empty, and the city's few people may all live in one of them. Until the
-            // panel opens the resident's page the next home is tried; when none of them took
-            // her, the city runs on at its slowest for a moment, as a player would let it, and
-            // they are tried again.
-            "moved=\n"
-            "for round in 1 2 3; do\n"
-            "  for home in $homes $roofs; do\n"
-            "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; shoot hovering; xdotool "
-            "click 1\n"
-            "    j=0\n"
-            "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; "
-            "do\n"
-            "      sleep 0.5; j=$((j + 1))\n"
-            "    done\n"
-            "    [ \"$(pixel movedin 150 380)\" = 243424 ] || { moved=1; break; }\n"
-            "  done\n"
-            "  [ -z \"$moved\" ] || break\n"
-            "  echo \"round $round: no home took her\" >> \"$folder/rounds.txt\"\n" +
-            click(kPlaySpeedSlow, "") + click(kPlaySpeedPause, "") +
-            "done\n"
+            // The city's few people may all live in one home; between the rounds the city runs
+            // on at its slowest for a moment.
+            PlayMoveInLines("$homes $roofs",
+                            click(kPlaySpeedSlow, "") + click(kPlaySpeedPause, "")) +
             // Each page and dialog is shot once it shows what the player waits for: her
             // advice, her name, the car and the figure.
             "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" +

@@ -5,8 +5,8 @@
 
 #include "render/decals/cVYRDecalShadowList.h"
 #include "terrain/cITRNTerrainView.h"
-#include "util/cKWRefPtr.h"
 #include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
 
 #include <array>
 #include <vector>
