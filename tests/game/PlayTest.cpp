@@ -4437,9 +4437,10 @@ const sGameRunResult& MyPellSignRun()
                    "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
                    "  xdotool mousemove 320 200; sleep 0.3\n"
                    "done\n" +
-                   // The home in view is tried first, then every other the view shows: the
-                   // zones may have grown homes of another wealth there.
-                   PlayHomePointsLines("tool", 226) +
+                   // The home in view is tried first, then every other the view shows above
+                   // the panel and right of it: the zones may have grown homes of another wealth
+                   // there.
+                   PlayHomePointsLines("tool", 280) +
                    PlayMoveInLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
                    click(kPlayMyPellSelect, "2") +
                    "shoot page\n" + click(kPlayMyPellBareGround, "2") +
@@ -4555,7 +4556,7 @@ sMyPellVoicePlay& MyPellVoicePlay()
                    "  xdotool mousemove 320 200; sleep 0.3\n"
                    "done\n" +
                    // The home in view is tried first, then every other the view shows.
-                   PlayHomePointsLines("tool", 226) +
+                   PlayHomePointsLines("tool", 280) +
                    PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs",
                                         "sleep 3\n") +
                    "xdotool mousemove $(echo ${home:-" + PlayHomeWord(kPlayMyPellHome) +
