@@ -519,7 +519,6 @@ void cVYRLotDeveloper::WreckLot(cIVYRLot* lot, bool burnt)
             decal->SetValue(kConstructionDecalOpacity);
             prop->GetOccupant()->SetPosition(at[0], at[1], at[2]);
             prop->GetOccupant()->SetFlags(kConstructionWreckFlag);
-            // Waits for render/: the wreck's decal is drawn once the renderer lays decals.
             if (mpPropManager)
                 mpPropManager->InsertLotProp(nullptr, prop->GetOccupant());
         }
