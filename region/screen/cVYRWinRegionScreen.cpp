@@ -35,6 +35,7 @@
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionBitmapImage.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRRegionOverlay.h"
 #include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
@@ -538,8 +539,8 @@ void cVYRWinRegionScreen::StartRegionWorld()
     mpRender->SetCameraControl(mpCamera.get());
     mpRender->SetPlaneScale(size.gridSize);
     mpRender->Init();
-    // Waits for render/: the region overlay (a dark quad over the flat terrain) joins the
-    // render's overlay list, which the render does not keep yet.
+    mpRender->AddRenderHook(cKWRefPtr<cVYRRegionOverlay>(new cVYRRegionOverlay()).get(),
+                            kVYRRenderHookBeforeStatic, 0);
     mpCamera->ApplyZoom(0.25f);
     mpRender->MakeCurrent();
     UpdateCameraTarget();

@@ -801,7 +801,9 @@ void cVYRDrawContext::SetFog(bool on, const Float32 (*rgba)[4], Float32 start, F
 
 void cVYRDrawContext::SetVertexStream(Uint32 vertexFormat, Uint32, const void* vertices)
 {
-    mpDriver->SetVertexArray(static_cast<Sint32>(vertexFormat), 0, vertices);
+    // Without a driver there is nothing to draw from, as for the draws that follow.
+    if (mpDriver)
+        mpDriver->SetVertexArray(static_cast<Sint32>(vertexFormat), 0, vertices);
 }
 
 void cVYRDrawContext::DrawArrays(Uint32 primitive, Uint32 vertexFormat, Uint32 vertexCount,

@@ -29,6 +29,7 @@
 #include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionBitmapImage.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRRegionOverlay.h"
 #include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
@@ -1254,6 +1255,8 @@ TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
     cVYRRegionTileCache& cache = screen->GetRegionView()->GetTileCache();
     const std::vector<cIVYRRenderLayer*> hooks = render->GetRenderHooks(kVYRRenderHookBeforeStatic);
     EXPECT_EQ(std::count(hooks.begin(), hooks.end(), static_cast<cIVYRRenderLayer*>(&cache)), 1);
+    ASSERT_FALSE(hooks.empty());
+    EXPECT_NE(dynamic_cast<cVYRRegionOverlay*>(hooks.front()), nullptr) << "the overlay first";
     Float32 extent[2] = {0.0f, 0.0f};
     screen->GetCameraControl()->GetViewParams(extent[0], extent[1]);
     Sint32 bounds[4] = {0, 0, 0, 0};

@@ -1,8 +1,16 @@
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRRegionOverlay.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "tests/render/RecordingDriver.h"
 #include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 TEST(RegionWorld, FlatTerrainSpansTheRegionUpToThirtyTwoTiles)
 {
@@ -88,4 +96,71 @@ TEST(RegionWorld, FlatTerrainAnswersLevelGround)
     EXPECT_FALSE(terrain->QueryInterface(0x12345678, &out));
     EXPECT_TRUE(terrain->Shutdown());
     EXPECT_FALSE(terrain->IsInitialized());
+}
+
+namespace
+{
+// Keeps the vertices handed to the driver, as they stand when drawn.
+class cVertexKeepingDriver final : public cRecordingDriver
+{
+public:
+    void SetVertexArray(Sint32 format, Uint32 stride, const void* vertices) override
+    {
+        cRecordingDriver::SetVertexArray(format, stride, vertices);
+        mpVertices = vertices;
+    }
+    void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
+    {
+        cRecordingDriver::DrawArrays(primitive, first, count);
+        const auto* v = static_cast<const cVYRRegionOverlay::sVertex*>(mpVertices);
+        drawn.assign(v + first, v + first + count);
+    }
+    std::vector<cVYRRegionOverlay::sVertex> drawn;
+
+private:
+    const void* mpVertices = nullptr;
+};
+} // namespace
+
+TEST(RegionWorld, TheOverlayLaysTheFlatTerrainsDepthAndKeepsTheColourUnderIt)
+{
+    cVertexKeepingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+    cKWRefPtr<cVYRRegionOverlay> overlay(new cVYRRegionOverlay());
+
+    // No flat terrain as the current one: nothing to cover.
+    driver.Take();
+    EXPECT_TRUE(overlay->Draw(context));
+    EXPECT_TRUE(driver.drawn.empty());
+
+    cKWRefPtr<cVYRRegionFlatTerrain> terrain(new cVYRRegionFlatTerrain(80, 48));
+    terrain->Init();
+    VYRTerrainGlobal() = terrain.get();
+    EXPECT_TRUE(overlay->Draw(context));
+    VYRTerrainGlobal() = nullptr;
+    const std::vector<std::string> calls = driver.Take();
+    const auto has = [&calls](const std::string& call)
+    { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+    EXPECT_TRUE(has("DrawArrays(" + DriverArg(kKWGDriverPrimitive_TriangleFan) + ",0,4)"));
+    EXPECT_TRUE(has("BlendFunc(" + DriverArg(kKWGDriverBlend_Zero) + "," +
+                    DriverArg(kKWGDriverBlend_One) + ")"))
+        << "the colour under it stays";
+    EXPECT_TRUE(has("DepthMask(1)"));
+    EXPECT_TRUE(has("DepthFunc(" + DriverArg(kKWGDriverCompare_Always) + ")"));
+
+    // 80 by 48 cells of 64 units, at the flat terrain's altitude.
+    const Float32 corners[4][2] = {
+        {0.0f, 0.0f}, {0.0f, 3072.0f}, {5120.0f, 3072.0f}, {5120.0f, 0.0f}};
+    ASSERT_EQ(driver.drawn.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(driver.drawn[i].x, corners[i][0]) << i;
+        EXPECT_FLOAT_EQ(driver.drawn[i].y, cVYRRegionFlatTerrain::kAltitude) << i;
+        EXPECT_FLOAT_EQ(driver.drawn[i].z, corners[i][1]) << i;
+        EXPECT_EQ(driver.drawn[i].colour, 0xff400000u) << i;
+    }
 }
