@@ -64,11 +64,12 @@ struct sTRNLavaData
 sTRNLavaData& TRNGetLavaData();
 void TRNReleaseLavaData();
 
-// A vertex of the lava sheet as the renderer takes it.
+// A vertex of the lava sheet as the renderer takes it: the driver's vertex format 11, whose
+// colour reads as 0xAARRGGBB, so blue comes first in memory.
 struct sTRNLavaVertex
 {
     Float32 x = 0.0f, y = 0.0f, z = 0.0f;
-    Uint8 red = 0, green = 0, blue = 0, alpha = 0;
+    Uint8 blue = 0, green = 0, red = 0, alpha = 0;
     Float32 u = 0.0f, v = 0.0f;
     Float32 unused[2] = {0.0f, 0.0f};
 };

@@ -16,6 +16,7 @@
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -336,6 +337,10 @@ TEST_F(cLavaFlowTest, TheSheetTakesItsAlphaFromTheDepth)
     EXPECT_EQ(vertex->alpha, 137);
     EXPECT_FLOAT_EQ(vertex->y, 51.3f);
     EXPECT_EQ(vertex->red, 200);
+    // The colour as the driver reads it, 0xAARRGGBB.
+    Uint32 colour = 0;
+    std::memcpy(&colour, reinterpret_cast<const Uint8*>(vertex) + 12, sizeof(colour));
+    EXPECT_EQ(colour, 0x89c8280au);
     // The active rectangle shrinks to the lava present.
     EXPECT_EQ(lava->GetActiveRect().left, 8);
     EXPECT_EQ(lava->GetActiveRect().right, 8);
