@@ -14,11 +14,16 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRCurrentView.h"
+#include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/decals/cIVYRDecalShadowList.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -49,6 +54,9 @@ constexpr Uint32 kLavaNotifySource = 3;
 constexpr Uint32 kLavaMaxIndexedCells = 256;
 constexpr Float32 kLavaTextureScale = 0.00109375f;
 constexpr Float32 kLavaZoomScales[5] = {1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
+// Vertices added on every side of the camera's ground footprint: the lava stands above the
+// ground plane the footprint lies on.
+constexpr Sint32 kLavaFootprintMargin = 12;
 
 void _LavaGrow(KWRect& rect, Sint32 x, Sint32 z)
 {
@@ -86,9 +94,41 @@ void _LavaBuildRowIndices(sTRNLavaData& data, Sint32 cellsX)
             data.rowIndices.push_back(static_cast<Uint16>(index));
 }
 
+void _LavaReleaseTextures(sTRNLavaData& data)
+{
+    for (cVYRTexture*& frames : data.frames)
+    {
+        if (frames)
+            frames->Release();
+        frames = nullptr;
+    }
+    if (data.sideWall)
+        data.sideWall->Release();
+    data.sideWall = nullptr;
+}
+
 void _LavaCleanUp(void*)
 {
+    _LavaReleaseTextures(TRNGetLavaData());
     TRNGetLavaData() = sTRNLavaData{};
+}
+
+void _LavaLoadTextures(sTRNLavaData& data)
+{
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+        return;
+    for (Uint32 zoom = 0; zoom < sTRNLavaData::kZoomLevels; ++zoom)
+        if (!textures->GetTexture(sTRNLavaData::kFramesInstance + zoom, &data.frames[zoom]))
+            data.frames[zoom] = nullptr;
+    if (!textures->GetTexture(sTRNLavaData::kSideWallInstance, &data.sideWall))
+        data.sideWall = nullptr;
+}
+
+// A handle the texture service let go of keeps no names.
+bool _LavaHasFrames(const cVYRTexture* texture)
+{
+    return texture && texture->names && texture->nameCount > 0;
 }
 
 void _LavaLoad(sTRNLavaData& data)
@@ -104,8 +144,9 @@ void _LavaLoad(sTRNLavaData& data)
                                                      sTRNLavaTunables::kExemplarInstance),
                                kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
         data.tunables.Read(exemplar->GetPropertySet());
-    // Waits for render/: the colour ramp image, the five animated texture sets (instance
-    // 0x09909b00 plus the zoom level) and the side-wall texture 0x699ca236.
+    _LavaLoadTextures(data);
+    // The ramp image has no resource key known to this program: without it the ramp stays
+    // empty and UpdateMesh leaves the sheet uncoloured and clear.
     data.loaded = true;
 }
 
@@ -166,6 +207,7 @@ void TRNReleaseLavaData()
         return;
     if (cIVYRApp* app = VYRGetCachedApp())
         app->RemoveShutdownCallback(&_LavaCleanUp, nullptr);
+    _LavaReleaseTextures(TRNGetLavaData());
     TRNGetLavaData() = sTRNLavaData{};
 }
 
@@ -355,12 +397,21 @@ bool cTRNLavaFlow::DoMessage(cIKWMessage* message)
 
 void cTRNLavaFlow::Tick(Uint32 elapsed)
 {
-    // Waits for render/: the texture set of the zoom level, whose frames advance each time
-    // LavaFrameTime has passed.
+    const sTRNLavaData& data = TRNGetLavaData();
+    const sTRNLavaTunables& tunables = data.tunables;
+    if (const cVYRTexture* frames = data.frames[std::clamp(mZoomLevel, 0, 4)];
+        _LavaHasFrames(frames))
+    {
+        mFrameTime += std::min(elapsed, 0xffffffffu - mFrameTime);
+        if (mFrameTime > tunables.frameTime)
+        {
+            mFrameTime = 0;
+            mFrame = mFrame + 1 >= frames->nameCount ? 0 : mFrame + 1;
+        }
+    }
     FlowStep(elapsed);
     if (mSourceRate > 0.0f)
         SpawnFires();
-    const sTRNLavaTunables& tunables = TRNGetLavaData().tunables;
     for (auto it = mCrusts.begin(); it != mCrusts.end();)
     {
         sCrust& crust = it->second;
@@ -640,15 +691,166 @@ void cTRNLavaFlow::LavaMeetsWater(Sint32 x, Sint32 z)
 
 bool cTRNLavaFlow::Draw(cVYRDrawContext& context)
 {
-    if (_LavaEmpty(mActiveRect))
+    if (_LavaEmpty(mActiveRect) || mVertices.empty())
         return true;
-    // Waits for render/: the camera's view bounds and ground footprint that narrow the drawn
-    // rectangle, the render state, the zoom level's texture frame, the row batches and the
-    // side walls.
+    cIVYRApp* app = VYRRenderApp();
+    const cIVYRRenderSettings* settings = app ? app->GetRenderSettings() : nullptr;
+    if (settings && !settings->GetBool(cIVYRRenderSettings::kRenderWaterEffects))
+        return true;
+    const KWRect visible = _VisibleRect(context);
+    if (_LavaEmpty(visible))
+        return true;
     const Sint32 zoom = std::clamp(context.zoom, 0, 4);
     if (zoom != mZoomLevel)
         _SetTextureZoom(zoom);
+    if (!context.GetDriver())
+        return true;
+    // A translucent sheet over the ground: blended by the vertices' alpha, depth-tested but
+    // writing no depth, so that what is drawn after it still shows through.
+    static const cVYRDrawStateBits state{true,
+                                         false,
+                                         true,
+                                         false,
+                                         true,
+                                         1,
+                                         false,
+                                         3,
+                                         4,
+                                         5,
+                                         cVYRDrawStateBits::kDontCare,
+                                         cVYRDrawStateBits::kDontCareReference,
+                                         1,
+                                         cVYRDrawStateBits::kDontCare};
+    context.FetchViewTransform();
+    context.ApplyDrawState(state);
+    const cVYRTexture* frames = TRNGetLavaData().frames[mZoomLevel];
+    const bool textured = _LavaHasFrames(frames);
+    context.SetTexturing(textured, 0);
+    // The frame counts on from a zoom level whose list may have had more frames.
+    if (textured)
+        context.BindTexture(frames->names[mFrame < frames->nameCount ? mFrame : 0], 0);
+    _DrawRows(context, visible);
+    _DrawSideWalls(context, visible);
+    context.SetTexturing(false, 0);
+    context.SetBlending(false);
+    context.SetDepthWrite(true);
     return true;
+}
+
+KWRect cTRNLavaFlow::_VisibleRect(cVYRDrawContext& context) const
+{
+    KWRect rect = mActiveRect;
+    cVYRViewTransform* view = context.GetViewTransform();
+    if (!view)
+        return rect;
+    const Sint32 limit = std::max(mCellsX, mCellsZ) + kLavaFootprintMargin + 1;
+    const auto down = [&](Float32 value) { return _LavaCells(value, mCellSize, limit); };
+    const auto up = [&](Float32 value) { return -_LavaCells(-value, mCellSize, limit); };
+    const auto cut = [&rect](const KWRect& by)
+    {
+        rect = {std::max(rect.left, by.left), std::max(rect.top, by.top),
+                std::min(rect.right, by.right), std::min(rect.bottom, by.bottom)};
+    };
+    Vec3 low, high;
+    view->GetViewBounds(low, high);
+    // Bounds no camera has set yet cut nothing, as for the ground.
+    if (high.x > low.x && high.z > low.z)
+        cut({std::max(down(low.x), 0), std::max(down(low.z), 0), std::min(up(high.x), mCellsX),
+             std::min(up(high.z), mCellsZ)});
+    // The footprint lies on the ground plane under the screen, which a view that no camera set
+    // up has not got.
+    if (view->valid)
+    {
+        view->GetGroundFootprint(nullptr, nullptr, &low, &high);
+        cut({down(low.x) - kLavaFootprintMargin, down(low.z) - kLavaFootprintMargin,
+             up(high.x) + kLavaFootprintMargin, up(high.z) + kLavaFootprintMargin});
+    }
+    return rect;
+}
+
+void cTRNLavaFlow::_DrawRows(cVYRDrawContext& context, const KWRect& visible)
+{
+    const sTRNLavaData& data = TRNGetLavaData();
+    const Sint32 cells = std::min(mCellsX, static_cast<Sint32>(data.rowIndexCells));
+    if (cells <= 0 || data.rowIndices.size() < static_cast<size_t>(6 * cells))
+        return;
+    // The cells around the lava's vertices: those on its rim fade out to the clear ground.
+    const Sint32 x0 = std::max(visible.left - 1, 0), x1 = std::min(visible.right, cells - 1);
+    const Sint32 z0 = std::max(visible.top - 1, 0), z1 = std::min(visible.bottom, mCellsZ - 1);
+    for (Sint32 z = z0; z <= z1; ++z)
+    {
+        const sTRNLavaVertex* row = &mVertices[static_cast<size_t>(mVertexCountX * z)];
+        const sTRNLavaVertex* next = row + mVertexCountX;
+        const auto lit = [&](Sint32 x) { return row[x].alpha != 0 || next[x].alpha != 0; };
+        const auto shows = [&](Sint32 x) { return lit(x) || lit(x + 1); };
+        bool streamed = false;
+        for (Sint32 x = x0; x <= x1;)
+        {
+            if (!shows(x))
+            {
+                ++x;
+                continue;
+            }
+            Sint32 end = x + 1;
+            while (end <= x1 && shows(end))
+                ++end;
+            if (!streamed)
+                context.SetVertexStream(kTRNLavaVertexFormat, 0, row);
+            streamed = true;
+            context.DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(6 * (end - x)),
+                                &data.rowIndices[static_cast<size_t>(6 * x)]);
+            x = end;
+        }
+    }
+}
+
+void cTRNLavaFlow::_DrawSideWalls(cVYRDrawContext& context, const KWRect& visible)
+{
+    const cVYRTexture* texture = TRNGetLavaData().sideWall;
+    const bool textured = _LavaHasFrames(texture);
+    const Float32 scale = kLavaZoomScales[mZoomLevel] * kLavaTextureScale;
+    const Sint32 x0 = std::max(visible.left - 1, 0), x1 = std::min(visible.right + 1, mCellsX);
+    const Sint32 z0 = std::max(visible.top - 1, 0), z1 = std::min(visible.bottom + 1, mCellsZ);
+    // Each edge the lava reaches: along x at rows 0 and cellsZ, along z at columns 0 and cellsX.
+    const struct
+    {
+        bool touches;
+        bool alongX;
+        Sint32 fixed;
+    } edges[4] = {{visible.top == 0, true, 0},
+                  {visible.bottom == mCellsZ, true, mCellsZ},
+                  {visible.left == 0, false, 0},
+                  {visible.right == mCellsX, false, mCellsX}};
+    bool first = true;
+    for (const auto& edge : edges)
+    {
+        if (!edge.touches)
+            continue;
+        mWall.clear();
+        const Sint32 from = edge.alongX ? x0 : z0, to = edge.alongX ? x1 : z1;
+        for (Sint32 i = from; i <= to; ++i)
+        {
+            const Sint32 x = edge.alongX ? i : edge.fixed, z = edge.alongX ? edge.fixed : i;
+            const Uint32 v = static_cast<Uint32>(mVertexCountX * z + x);
+            const sTRNLavaVertex& top = mVertices[v];
+            const Float32 along = edge.alongX ? top.x : top.z;
+            // From the lava surface down to the ground, in the surface's colour and alpha.
+            for (const Float32 y : {top.y, _Altitude(v)})
+                mWall.push_back({top.x, y, top.z, top.blue, top.green, top.red, top.alpha,
+                                 along * scale, y * scale});
+        }
+        if (mWall.size() < 4)
+            continue;
+        if (first)
+        {
+            context.SetTexturing(textured, 0);
+            if (textured)
+                context.BindTexture(texture->names[0], 0);
+            first = false;
+        }
+        context.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kTRNLavaWallVertexFormat,
+                           static_cast<Uint32>(mWall.size()), mWall.data());
+    }
 }
 
 void cTRNLavaFlow::_SetTextureZoom(Sint32 zoom)

@@ -16,6 +16,7 @@ class cIKWPropertyHolder;
 class cIVYRFlammabilitySimulator;
 class cIVYROccupantManager;
 class cTRNTerrain;
+struct cVYRTexture;
 
 // A steam effect where lava meets water has ended; data word 1 is its block's key.
 constexpr Uint32 kTRNMessageLavaSteamEnded = 0x69e65264;
@@ -53,10 +54,19 @@ struct sTRNLavaTunables
 // What every lava flow of the program shares, loaded on the first Init.
 struct sTRNLavaData
 {
+    static constexpr Uint32 kZoomLevels = 5;
+    // Texture instances in the default texture group: the frames of zoom level k are the list
+    // at kFramesInstance + k.
+    static constexpr Uint32 kFramesInstance = 0x09909b00;
+    static constexpr Uint32 kSideWallInstance = 0x699ca236;
+
     bool loaded = false;
     sTRNLavaTunables tunables;
     // One row of red, green, blue; empty until the ramp image is read.
     std::vector<std::array<Uint8, 3>> colourRamp;
+    // Null where the texture service has none; one reference each, released with the data.
+    cVYRTexture* frames[kZoomLevels] = {};
+    cVYRTexture* sideWall = nullptr;
     // Six indices per cell of one row of cells.
     std::vector<Uint16> rowIndices;
     Uint32 rowIndexCells = 0;
@@ -74,6 +84,17 @@ struct sTRNLavaVertex
     Float32 unused[2] = {0.0f, 0.0f};
 };
 static_assert(sizeof(sTRNLavaVertex) == 32);
+constexpr Uint32 kTRNLavaVertexFormat = 11;
+
+// A vertex of the side walls where the lava runs off the tile: format 10.
+struct sTRNLavaWallVertex
+{
+    Float32 x = 0.0f, y = 0.0f, z = 0.0f;
+    Uint8 blue = 0, green = 0, red = 0, alpha = 0;
+    Float32 u = 0.0f, v = 0.0f;
+};
+static_assert(sizeof(sTRNLavaWallVertex) == 24);
+constexpr Uint32 kTRNLavaWallVertexFormat = 10;
 
 // The molten rock of one eruption: lava per terrain vertex that wells up over a source, runs
 // downhill, leaves the tile at its edges, sets fire to what it reaches and cools into new
@@ -117,6 +138,7 @@ public:
     size_t GetCrustCount() const { return mCrusts.size(); }
     size_t GetSteamCount() const { return mSteamByCell.size(); }
     bool IsTicking() const { return mbTicking; }
+    Uint32 GetFrame() const { return mFrame; }
 
 private:
     struct sSteam
@@ -137,6 +159,10 @@ private:
     Float32 _Altitude(Uint32 vertex) const;
     bool _UnderWater(Uint32 vertex) const;
     void _IgniteAround(Uint32 vertex, bool burn);
+    // The active rectangle cut to what the camera sees; empty when it sees none of it.
+    KWRect _VisibleRect(cVYRDrawContext& context) const;
+    void _DrawRows(cVYRDrawContext& context, const KWRect& visible);
+    void _DrawSideWalls(cVYRDrawContext& context, const KWRect& visible);
 
     bool mbInitialized = false;
     bool mbTicking = false;
@@ -164,6 +190,8 @@ private:
     Sint32 mZoomLevel = 0;
     Uint32 mFrameTime = 0;
     Uint32 mFrame = 0;
+    // Kept between draws, so that drawing the walls allocates nothing.
+    std::vector<sTRNLavaWallVertex> mWall;
     KWRect mFireRect{0, 0, -1, -1};
     cVYRRandomCellIterator mFireCells;
     Sint32 mFireRadius = 7;

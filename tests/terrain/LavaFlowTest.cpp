@@ -2,17 +2,25 @@
 #include "app/VYRAppMessages.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
+#include "framework/cKWSystemService.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
 #include "terrain/water/cTRNLavaFlow.h"
+#include "tests/city/FakeApp.h"
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerDefaults.h"
 #include "tests/effects/FireDisasterManagerDefaults.h"
+#include "tests/render/RecordingDriver.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TextureManagerDefaults.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
@@ -455,4 +463,373 @@ TEST_F(cLavaFlowTest, DeepLavaJustBelowTheWaterSurfaceSteamsOncePerBlock)
     lava->DoMessage(ended.get());
     EXPECT_EQ(lava->GetSteamCount(), 0u);
     EXPECT_EQ(effects.steam.refs, 0u);
+}
+
+namespace
+{
+
+// The texture service as the lava asks it for its lists: three frames at each zoom level k,
+// named 100 k + 1 to 100 k + 3, and a side wall named 900; none while absent is set.
+class cLavaTextures : public cKWSystemService, public cTextureManagerDefaults
+{
+public:
+    cLavaTextures() : cKWSystemService(kVYRTextureManagerServiceID, 0)
+    {
+        for (Uint32 k = 0; k < 5; ++k)
+        {
+            for (Uint32 i = 0; i < 3; ++i)
+                names[k][i] = 100 * k + 1 + i;
+            frames[k].names = names[k];
+            frames[k].nameCount = 3;
+            frames[k].refCount = 100;
+        }
+        wall.names = &wallName;
+        wall.nameCount = 1;
+        wall.refCount = 100;
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRTextureManagerIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIVYRTextureManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    bool GetTexture(Uint32 instance, cVYRTexture** out) override
+    {
+        cVYRTexture* found = nullptr;
+        if (instance >= 0x09909b00 && instance < 0x09909b05)
+            found = &frames[instance - 0x09909b00];
+        else if (instance == 0x699ca236)
+            found = &wall;
+        if (absent || !found)
+            return false;
+        found->AddRef();
+        *out = found;
+        return true;
+    }
+    bool GetTextureByKey(const cKWPersistResourceKey*, cVYRTexture**) override { return false; }
+
+    bool absent = false;
+    Uint32 names[5][3] = {};
+    Uint32 wallName = 900;
+    cVYRTexture frames[5];
+    cVYRTexture wall;
+};
+
+// Keeps each indexed draw with the vertex array it was drawn from, and each strip.
+class cLavaDriver : public cRecordingDriver
+{
+public:
+    struct sDraw
+    {
+        const void* vertices;
+        Sint32 count;
+        const Uint16* indices;
+        bool textured;
+    };
+    void SetVertexArray(Sint32 format, Uint32 stride, const void* vertices) override
+    {
+        cRecordingDriver::SetVertexArray(format, stride, vertices);
+        current = vertices;
+        currentFormat = format;
+    }
+    void DrawElements(Uint32 primitive, Sint32 count, Uint32 type, const void* indices) override
+    {
+        cRecordingDriver::DrawElements(primitive, count, type, indices);
+        draws.push_back({current, count, static_cast<const Uint16*>(indices), texturing});
+    }
+    void Enable(Uint32 capability) override
+    {
+        cRecordingDriver::Enable(capability);
+        texturing |= capability == kKWGDriverCap_Texture;
+    }
+    void Disable(Uint32 capability) override
+    {
+        cRecordingDriver::Disable(capability);
+        texturing &= capability != kKWGDriverCap_Texture;
+    }
+    void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
+    {
+        cRecordingDriver::DrawArrays(primitive, first, count);
+        if (primitive == kKWGDriverPrimitive_TriangleStrip &&
+            currentFormat == static_cast<Sint32>(kTRNLavaWallVertexFormat))
+            walls.emplace_back(static_cast<const sTRNLavaWallVertex*>(current),
+                               static_cast<const sTRNLavaWallVertex*>(current) + count);
+    }
+    void BindTextureToUnit(Uint32 texture, Uint32 unit) override
+    {
+        cRecordingDriver::BindTextureToUnit(texture, unit);
+        bound.push_back(texture);
+    }
+    void Clear()
+    {
+        draws.clear();
+        walls.clear();
+        bound.clear();
+        calls.clear();
+    }
+
+    const void* current = nullptr;
+    Sint32 currentFormat = -1;
+    bool texturing = false;
+    std::vector<sDraw> draws;
+    std::vector<std::vector<sTRNLavaWallVertex>> walls;
+    std::vector<Uint32> bound;
+};
+
+} // namespace
+
+// A flow whose program-wide data was loaded with the texture service present, drawn through the
+// draw context on a recording driver.
+class cLavaDrawing : public cLavaFlowTest
+{
+protected:
+    void SetUp() override
+    {
+        cLavaFlowTest::SetUp();
+        // The data is loaded on the first Init: again now, with the service.
+        lava->Shutdown();
+        TRNReleaseLavaData();
+        textures = new cLavaTextures();
+        frameWork.AddSystemService(textures);
+        Restart();
+        context.SetDriver(&driver);
+        context.Init();
+        context.SetViewTransform(&view);
+    }
+    void TearDown() override
+    {
+        lava->Shutdown();
+        TRNReleaseLavaData();
+        frameWork.RemoveSystemService(textures);
+        cLavaFlowTest::TearDown();
+    }
+    void Restart()
+    {
+        lava->Shutdown();
+        TRNReleaseLavaData();
+        TRNGetLavaData().colourRamp.assign(64, {200, 40, 10});
+        lava = new cTRNLavaFlow();
+        ASSERT_TRUE(lava->Init());
+        lava->SetSourceRate(0.0f);
+        lava->SetCoolingRate(0.0f);
+    }
+    void Pour(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, Float32 depth = 1.3f)
+    {
+        for (Sint32 z = z0; z <= z1; ++z)
+            for (Sint32 x = x0; x <= x1; ++x)
+                lava->SetLavaAt(x, z, depth);
+        lava->UpdateMesh();
+    }
+    void Draw()
+    {
+        driver.Clear();
+        EXPECT_TRUE(lava->Draw(context));
+    }
+    struct sRun
+    {
+        Sint32 row, firstCell, cells;
+        bool operator==(const sRun&) const = default;
+    };
+    // Each indexed draw of the sheet: the row of cells its vertices start at and its cells.
+    std::vector<sRun> Runs() const
+    {
+        std::vector<sRun> runs;
+        const sTRNLavaVertex* base = lava->GetRenderVertex(0, 0);
+        const Uint16* table = TRNGetLavaData().rowIndices.data();
+        for (const cLavaDriver::sDraw& draw : driver.draws)
+        {
+            const auto* first = static_cast<const sTRNLavaVertex*>(draw.vertices);
+            runs.push_back({static_cast<Sint32>((first - base) / 17),
+                            static_cast<Sint32>((draw.indices - table) / 6), draw.count / 6});
+        }
+        return runs;
+    }
+
+    cKWRefPtr<cLavaTextures> textures;
+    cLavaDriver driver;
+    cVYRDrawContext context;
+    cVYRViewTransform view;
+};
+
+TEST_F(cLavaDrawing, EachZoomBindsItsOwnFrameWhichAdvancesAfterTheFrameTime)
+{
+    Pour(6, 6, 9, 9);
+    const Uint32 frameTime = Tunables().frameTime;
+    for (Sint32 zoom : {0, 3, 4, 1})
+    {
+        SCOPED_TRACE(zoom);
+        context.zoom = zoom;
+        Draw();
+        ASSERT_EQ(driver.bound.size(), 1u);
+        const Uint32 first = driver.bound[0];
+        EXPECT_EQ(first / 100, static_cast<Uint32>(zoom)) << "the zoom level's own list";
+        Uint32 previous = first;
+        for (Uint32 step = 1; step <= 3; ++step)
+        {
+            // The time must pass the frame time, not only reach it.
+            lava->Tick(frameTime);
+            Draw();
+            EXPECT_EQ(driver.bound, std::vector<Uint32>{previous}) << step;
+            lava->Tick(1);
+            Draw();
+            const Uint32 expected = 100 * zoom + 1 + (first - 100 * zoom - 1 + step) % 3;
+            EXPECT_EQ(driver.bound, std::vector<Uint32>{expected}) << step;
+            previous = expected;
+        }
+    }
+    // A frame counted on a longer list than the new zoom's shows that list's first frame.
+    textures->frames[2].nameCount = 1;
+    while (lava->GetFrame() != 2)
+        lava->Tick(frameTime + 1);
+    context.zoom = 2;
+    Draw();
+    EXPECT_EQ(driver.bound, std::vector<Uint32>{201});
+}
+
+TEST_F(cLavaDrawing, TheRowsDrawnAreNarrowedToWhatTheCameraSees)
+{
+    Pour(2, 2, 13, 13);
+    const struct
+    {
+        const char* name;
+        Vec3 low, high;
+        bool footprint;
+        Sint32 rows[2];
+        Sint32 cells[2];
+    } cases[] = {
+        // The lava and a rim of cells fading out around it.
+        {"no camera", {}, {}, false, {1, 13}, {1, 13}},
+        // Vertices 5 to 8 across, 4 to 7 down (rounded outwards).
+        {"view bounds", {80.0f, 0.0f, 64.0f}, {120.0f, 40.0f, 112.0f}, false, {3, 7}, {4, 8}},
+        // Ground under the screen up to (0, 0), 12 vertices more on every side.
+        {"footprint", {}, {}, true, {1, 12}, {1, 12}},
+        {"bounds beside the lava", {0.0f, 0.0f, 0.0f}, {16.0f, 40.0f, 16.0f}, false, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.view.boundsMin = c.low;
+        view.view.boundsMax = c.high;
+        view.valid = c.footprint;
+        view.footprintValid = c.footprint;
+        view.footprint[2] = {-64.0f, 0.0f, -64.0f};
+        view.footprint[3] = {0.0f, 0.0f, 0.0f};
+        Draw();
+        std::vector<sRun> expected;
+        if (c.rows[1] > 0)
+            for (Sint32 row = c.rows[0]; row <= c.rows[1]; ++row)
+                expected.push_back({row, c.cells[0], c.cells[1] - c.cells[0] + 1});
+        EXPECT_EQ(Runs(), expected);
+        if (expected.empty())
+            EXPECT_TRUE(driver.calls.empty()) << "nothing reaches the driver";
+    }
+}
+
+TEST_F(cLavaDrawing, ARowIsDrawnAsRunsOfTheCellsTheLavaShowsIn)
+{
+    // Two pools on one row, and a single vertex the row below; the cells between stay clear.
+    Pour(2, 4, 3, 4);
+    Pour(9, 4, 9, 4);
+    Pour(12, 6, 12, 6, 0.3f);
+    Draw();
+    EXPECT_EQ(Runs(), (std::vector<sRun>{
+                          {3, 1, 3}, {3, 8, 2}, {4, 1, 3}, {4, 8, 2}, {5, 11, 2}, {6, 11, 2}}));
+    // The row's own indices: vertices of rows z and z + 1 only.
+    for (const cLavaDriver::sDraw& draw : driver.draws)
+        for (Sint32 i = 0; i < draw.count; ++i)
+            EXPECT_LT(draw.indices[i], 2 * 17);
+}
+
+TEST_F(cLavaDrawing, WithoutItsTexturesTheLavaIsDrawnUntextured)
+{
+    const struct
+    {
+        const char* name;
+        bool absent;
+        bool released;
+    } cases[] = {{"no service answer", true, false}, {"let go by the service", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        textures->absent = c.absent;
+        if (c.released)
+        {
+            for (cVYRTexture& frames : textures->frames)
+            {
+                frames.names = nullptr;
+                frames.nameCount = 0;
+            }
+            textures->wall.names = nullptr;
+            textures->wall.nameCount = 0;
+        }
+        Restart();
+        // Lava running off the tile's western edge, so that side walls are drawn too.
+        Pour(0, 6, 3, 9);
+        Draw();
+        EXPECT_FALSE(driver.draws.empty());
+        EXPECT_FALSE(driver.walls.empty());
+        EXPECT_TRUE(driver.bound.empty());
+        for (const cLavaDriver::sDraw& draw : driver.draws)
+            EXPECT_FALSE(draw.textured);
+        EXPECT_FALSE(driver.texturing) << "the walls too";
+        // Frames that do not exist do not advance.
+        lava->Tick(Tunables().frameTime + 1);
+        EXPECT_EQ(lava->GetFrame(), 0u);
+    }
+}
+
+TEST_F(cLavaDrawing, LavaAtTheTileEdgeGetsASideWallDownToTheGround)
+{
+    Pour(0, 6, 3, 9, 2.0f);
+    Draw();
+    // The western edge only, from the vertex before the lava to the one after it.
+    ASSERT_EQ(driver.walls.size(), 1u);
+    const std::vector<sTRNLavaWallVertex>& wall = driver.walls[0];
+    ASSERT_EQ(wall.size(), 2u * 6u);
+    for (size_t i = 0; i < wall.size(); i += 2)
+    {
+        EXPECT_EQ(wall[i].x, 0.0f);
+        EXPECT_EQ(wall[i].z, static_cast<Float32>(5 + i / 2) * 16.0f);
+        EXPECT_EQ(wall[i + 1].y, 50.0f) << "the foot on the ground";
+        const bool lava = i > 0 && i + 2 < wall.size();
+        EXPECT_FLOAT_EQ(wall[i].y, lava ? 52.0f : 50.0f) << i;
+        EXPECT_EQ(wall[i].alpha, lava ? 255 : 0) << i;
+        EXPECT_EQ(wall[i].red, 200) << i;
+    }
+    // The sheet's frame, then the wall's texture.
+    EXPECT_EQ(driver.bound, (std::vector<Uint32>{1, 900}));
+
+    for (const cLavaDriver::sDraw& draw : driver.draws)
+        EXPECT_TRUE(draw.textured);
+
+    // Away from the edges no wall is drawn.
+    Restart();
+    Pour(6, 6, 9, 9, 2.0f);
+    Draw();
+    EXPECT_TRUE(driver.walls.empty());
+    EXPECT_FALSE(driver.draws.empty());
+}
+
+TEST_F(cLavaDrawing, NothingIsDrawnWhileTheWaterEffectsAreOff)
+{
+    class cSettingsApp : public cFakeApp
+    {
+    public:
+        cVYRRenderSettings* GetRenderSettings() override { return &settings; }
+        cVYRRenderSettings settings;
+    } app;
+    cIKWUnknown* previous = KWGetApplication();
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    Pour(6, 6, 9, 9);
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, false);
+    Draw();
+    EXPECT_TRUE(driver.calls.empty());
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, true);
+    Draw();
+    EXPECT_FALSE(driver.draws.empty());
+    KWSetApplication(previous);
 }
