@@ -774,6 +774,8 @@ void cTRNLavaFlow::_DrawRows(cVYRDrawContext& context, const KWRect& visible)
     const Sint32 cells = std::min(mCellsX, static_cast<Sint32>(data.rowIndexCells));
     if (cells <= 0 || data.rowIndices.size() < static_cast<size_t>(6 * cells))
         return;
+    // The graphics settings report no hardware vertex buffers, as for the ground: each run goes
+    // to the driver straight from the sheet's vertices.
     // The cells around the lava's vertices: those on its rim fade out to the clear ground.
     const Sint32 x0 = std::max(visible.left - 1, 0), x1 = std::min(visible.right, cells - 1);
     const Sint32 z0 = std::max(visible.top - 1, 0), z1 = std::min(visible.bottom, mCellsZ - 1);
