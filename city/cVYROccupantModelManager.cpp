@@ -28,12 +28,19 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/VYREffectModels.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "render/models/cVYRMaterial.h"
+#include "render/models/cVYRModelData.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -117,6 +124,22 @@ constexpr Sint32 kOccupantModelMarginFloors[5] = {8, 8, 6, 6, 6};
 
 // Words of a part of the list form: selector, x, y, z, form.
 constexpr size_t kOccupantModelPartHeader = 5;
+
+// The lot texture tint.
+constexpr Uint32 kOccupantModelNoLotTintProperty = 0x09f00e59;
+constexpr Uint32 kOccupantModelTintImage = 0x294ecdd0;
+constexpr Uint32 kOccupantModelLitTextureOffset = 0x8000;
+constexpr Uint8 kOccupantModelLitCondition = 0;
+// The tinted texture slot of conditions 2..6.
+constexpr Uint32 kOccupantModelTintSlots[5] = {0, 1, 4, 2, 3};
+constexpr Uint8 kOccupantModelFirstTintedCondition = 2;
+// A condition that neither lights nor tints: the model's own textures.
+constexpr Uint8 kOccupantModelPlainCondition = 1;
+constexpr Uint8 kOccupantModelTintedPropState = 2;
+constexpr Float32 kOccupantModelTintTolerance = 0.0001f;
+// The occupant types a lot's condition re-tints.
+constexpr Uint32 kOccupantModelConditionTypes[] = {0x8a13918a, kVYROccupantTypeBuilding, 0x2a183167,
+                                                   kVYROccupantTypeProp, kOccupantModelTypeNetwork};
 
 // The messages registered once the city is initialised, in their order.
 constexpr Uint32 kOccupantModelCityMessages[] = {
@@ -279,6 +302,32 @@ void OccupantModelSwitch(const cPXCommandLine* commandLine, const char* name, bo
     else if (text.IsEqual("off"))
         value = false;
 }
+// The textures the source model gives the instance's materials at its frame.
+bool OccupantModelOwnMaterials(cIVYRModelDrawable* instance, cVYRModelDrawList& list)
+{
+    cIVYRModelResource* source = instance->GetSourceModel();
+    if (!source)
+        return false;
+    Uint32 frame = 0;
+    void* found = nullptr;
+    if (instance->QueryInterface(kVYRAnimatedModelIID, &found) && found)
+    {
+        cIVYRAnimatedModel* animated = static_cast<cIVYRAnimatedModel*>(found);
+        frame = animated->GetFrame();
+        animated->GetDrawable()->Release();
+    }
+    return source->BuildFrame(frame, list);
+}
+
+// Bytes per pixel of the images whose colours a tint scales; 0 for the others.
+Uint32 OccupantModelTintablePixelBytes(const cVYRTextureDesc& desc)
+{
+    if (desc.pixelType != kKWGDriverType_UnsignedByte)
+        return 0;
+    if (desc.pixelFormat == kKWGDriverPixelFormat_BGRA)
+        return 4;
+    return desc.pixelFormat == kKWGDriverPixelFormat_BGR ? 3 : 0;
+}
 } // namespace
 
 cVYROccupantModelManager::cVYROccupantModelManager()
@@ -391,7 +440,7 @@ bool cVYROccupantModelManager::Shutdown()
     mpRender.Reset();
     mpView = nullptr;
     mpResourceManager.Reset();
-    // Waits for render/: release the five tinted textures.
+    _DropTintedTextures();
     cIKWMessageServer* messages = KWGetCachedMessageServer();
     if (mbCityInitialized)
     {
@@ -594,9 +643,17 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             BuildingCompletionChanged(message->GetDataAs<cIVYRBuildingOccupant>(1));
             break;
         case kVYRMessageBuildingVisualStateChange:
-            // Waits for render/: re-tint the lot textures of the lot under the occupant in
-            // object 2.
+        {
+            cKWRefPtr<cIVYROccupant> changed;
+            if (cIKWUnknown* object = message->GetObject2();
+                object && object->QueryInterface(kVYROccupantIID, changed.AsPPVoid()))
+            {
+                // A piece off any lot, as a bridge, only has its lit textures to show.
+                const cIVYRLot* lot = _LotUnder(changed);
+                TintLotTextures(changed, lot ? lot->GetCondition() : kOccupantModelLitCondition);
+            }
             break;
+        }
         case kVYRMessagePostViewFilterChange:
             _ViewFilterChanged(VYRViewFilterOfMessage(message).get());
             break;
@@ -614,7 +671,7 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
                 mpLoader->DeliverEvents();
             break;
         case kVYRMessageTintChange:
-            // Waits for render/: rebuild the per-zoom tinted textures when the tint changed.
+            _TintChanged();
             break;
         case kVYRMessageViewTChange2:
             _UpdateViewRect();
@@ -638,8 +695,13 @@ bool cVYROccupantModelManager::DoMessage(cIKWMessage* message)
             }
             break;
         case kMessageConditionChanged:
-            // Waits for render/: re-tint the occupants of the condition's rectangle.
+        {
+            cKWRefPtr<cIVYRLot> lot;
+            if (cIKWUnknown* object = message->GetObject2();
+                object && object->QueryInterface(kVYRLotIID, lot.AsPPVoid()))
+                _ConditionChanged(lot);
             break;
+        }
         case kVYRMessageModelDetailChange:
             _ReadModelDetailLevel();
             break;
@@ -1183,12 +1245,15 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
             cKWRefPtr<cIVYRBuildingOccupant> building;
             if (occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
                 BuildingCompletionChanged(building);
-            // Waits for render/: the lot texture tint when the building stands on a lot.
+            _TintOnLot(occupant);
             break;
         }
         case kOccupantModelTypeRaised:
             if (hasModelKeys())
+            {
                 built = _BuildSelectedKeys(occupant, zoom, rotation, type);
+                _TintOnLot(occupant);
+            }
             else
                 // Waits for render/: the shared billboard instance.
                 allZooms = true;
@@ -1197,7 +1262,7 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
             if (hasModelKeys() && !properties->HasProperty(kOccupantModelNoModelKeysProperty))
                 built = _BuildSelectedKeys(occupant, zoom, rotation, type);
             allZooms = !hasModelKeys();
-            // Waits for render/: a prop in state 2 on a lot gets the lot texture tint.
+            _TintProp(occupant);
             break;
         case kOccupantModelTypeSelfDrawn:
         {
@@ -1218,12 +1283,14 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
             allZooms = true;
             break;
         case kOccupantModelTypeOverlay:
+            // Waits for render/: the overlay texture variants.
             built = _BuildSelectedKeys(occupant, zoom, rotation, type);
-            // Waits for render/: the overlay texture variants and the lot texture tint.
+            _TintOnLot(occupant);
             break;
         case kOccupantModelTypeNetwork:
         default:
-            // Waits for render/: the overlay texture variants and the lot texture tint.
+            // Waits for render/: the overlay texture variants.
+            _TintOnLot(occupant);
             break;
     }
     if (show && occupant->TestFlags(kVYROccupantFlagVisible) && _ViewAccepts(occupant))
@@ -1340,11 +1407,209 @@ void cVYROccupantModelManager::PropStateChanged(cIVYRPropOccupant* prop)
         return;
     const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
     if (properties && properties->HasProperty(kOccupantModelPropLotTintProperty))
-        // Waits for render/: refresh the prop's lot texture tint with state 2.
+    {
+        _TintProp(occupant);
         return;
+    }
     const Uint32 type = occupant->GetOccupantType();
     RemoveModels(occupant, type);
     BuildModels(occupant, mZoom, mRotation, type, true);
+}
+
+cIVYRLot* cVYROccupantModelManager::_LotUnder(cIVYROccupant* occupant) const
+{
+    return occupant && mpLotAtCell ? mpLotAtCell->GetLotAtOccupant(occupant) : nullptr;
+}
+
+void cVYROccupantModelManager::_TintOnLot(cIVYROccupant* occupant)
+{
+    if (const cIVYRLot* lot = _LotUnder(occupant))
+        TintLotTextures(occupant, lot->GetCondition());
+}
+
+void cVYROccupantModelManager::_TintProp(cIVYROccupant* occupant)
+{
+    cKWRefPtr<cIVYRPropOccupant> prop;
+    if (!occupant || !occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
+        return;
+    const cIVYRLot* lot = _LotUnder(occupant);
+    if (lot && prop->GetState() == kOccupantModelTintedPropState)
+        TintLotTextures(occupant, lot->GetCondition());
+    else
+        TintLotTextures(occupant, kOccupantModelPlainCondition);
+}
+
+void cVYROccupantModelManager::TintLotTextures(cIVYROccupant* occupant, Uint8 condition)
+{
+    if (!occupant)
+        return;
+    bool untinted = false;
+    if (GetPropertyBool(occupant->GetPropertyHolder(), kOccupantModelNoLotTintProperty, untinted) &&
+        untinted)
+        return;
+    bool lit = false;
+    if (condition == kOccupantModelLitCondition)
+    {
+        cKWRefPtr<cIVYRBuildingOccupant> building;
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        if (occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
+            lit = building->IsLit();
+        else if (occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
+            lit = piece->GetVisualState();
+    }
+    const bool tinted = condition >= kOccupantModelFirstTintedCondition &&
+                        condition < kOccupantModelFirstTintedCondition + 5;
+    std::vector<cKWRefPtr<cIVYRModelDrawable>> instances = _Instances(occupant);
+    if (instances.empty())
+        return;
+    cVYRTexture* tint =
+        tinted ? _TintedTexture(
+                     kOccupantModelTintSlots[condition - kOccupantModelFirstTintedCondition])
+               : nullptr;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (lit)
+        KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures);
+    for (cIVYRModelDrawable* instance : instances)
+    {
+        cKWRefPtr<cIVYRModelGeometry> geometry;
+        cVYRModelDrawList own;
+        if (!instance->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()) ||
+            !OccupantModelOwnMaterials(instance, own))
+            continue;
+        const Uint32 count =
+            std::min(geometry->GetPartCount(), static_cast<Uint32>(own.materials.size()));
+        bool changed = false;
+        for (Uint32 index = 0; index < count; ++index)
+        {
+            cVYRMaterial* material = geometry->GetMaterial(index);
+            const cVYRMaterial& source = own.materials[index];
+            const Uint32 stages = std::min<Uint32>(source.textureCount, 2);
+            for (Uint32 stage = 0; stage < stages && material; ++stage)
+            {
+                // A missing texture or variant leaves the model's own.
+                cKWRefPtr<cVYRTexture> wanted(source.stages[stage].texture);
+                if (tint)
+                    wanted = tint;
+                else if (textures && source.stages[stage].textureId != 0)
+                {
+                    cVYRTexture* variant = nullptr;
+                    if (textures->GetTexture(source.stages[stage].textureId +
+                                                 kOccupantModelLitTextureOffset,
+                                             &variant) &&
+                        variant)
+                        wanted.Attach(variant);
+                }
+                cVYRTexture*& held = material->stages[stage].texture;
+                if (held == wanted.get())
+                    continue;
+                if (wanted)
+                    wanted->AddRef();
+                if (held)
+                    held->Release();
+                held = wanted.get();
+                changed = true;
+            }
+        }
+        if (changed && mpRender && mpRender->PrepareObjectChange(instance))
+            mpRender->ChangeRenderObject(instance, kVYRRenderChangeRedrawObject);
+    }
+}
+
+void cVYROccupantModelManager::_ConditionChanged(cIVYRLot* lot)
+{
+    Sint32 rect[4];
+    lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+    std::vector<cKWRefPtr<cIVYROccupant>> occupants;
+    _Occupants(occupants, mpModelTypeFilter, rect);
+    const Uint8 condition = lot->GetCondition();
+    for (cIVYROccupant* occupant : occupants)
+        if (std::ranges::find(kOccupantModelConditionTypes, occupant->GetOccupantType()) !=
+            std::end(kOccupantModelConditionTypes))
+            TintLotTextures(occupant, condition);
+}
+
+void cVYROccupantModelManager::_TintChanged()
+{
+    cIVYRLightingManager* lighting = mpRender ? mpRender->GetSceneLighting() : nullptr;
+    if (!lighting)
+        return;
+    Float32 tint[3];
+    lighting->GetLightColour(tint);
+    bool changed = false;
+    for (Uint32 c = 0; c < 3; ++c)
+        // The unset tint differs from every colour.
+        changed |= !(std::fabs(tint[c] - mTint[c]) < kOccupantModelTintTolerance);
+    if (!changed)
+        return;
+    std::copy(std::begin(tint), std::end(tint), mTint);
+    for (Uint32 slot = 0; slot < 5; ++slot)
+        if (mTintedTextures[slot])
+            _MakeTintedTexture(slot);
+}
+
+cVYRTexture* cVYROccupantModelManager::_TintedTexture(Uint32 slot)
+{
+    if (!mTintedTextures[slot])
+        _MakeTintedTexture(slot);
+    return mTintedTextures[slot].get();
+}
+
+void cVYROccupantModelManager::_MakeTintedTexture(Uint32 slot)
+{
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (!mpResourceManager ||
+        !KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
+        return;
+    const cKWPersistResourceKey key(kVYRTextureResourceType, textures->GetTextureGroup(),
+                                    kOccupantModelTintImage +
+                                        static_cast<Uint32>(std::clamp(mBuildZoom, 0, 4)));
+    cKWRefPtr<cIVYRTextureImage> image;
+    if (!mpResourceManager->GetResource(key, kVYRTextureImageIID, image.AsPPVoid(), 0, 0) || !image)
+        return;
+    const cVYRTextureDesc* source = image->GetImageInfo();
+    if (!source || !source->pixels || source->imageCount == 0 || source->levels == 0)
+        return;
+    cVYRTextureDesc desc = *source;
+    const Uint32 pixelBytes = OccupantModelTintablePixelBytes(desc);
+    const size_t count = size_t{desc.imageCount} * desc.levels;
+    std::vector<const void*> table(source->pixels, source->pixels + count);
+    std::vector<std::vector<Uint8>> tinted(pixelBytes ? count : 0);
+    Uint32 scale[3];
+    for (Uint32 c = 0; c < 3; ++c)
+        scale[c] = static_cast<Uint32>(std::lround(std::clamp(mTint[c], 0.0f, 1.0f) * 255.0f));
+    for (size_t entry = 0; entry < tinted.size(); ++entry)
+    {
+        if (!table[entry])
+            continue;
+        const Uint32 level = static_cast<Uint32>(entry % desc.levels);
+        const size_t pixels = size_t{std::max<Uint32>(1, desc.width >> std::min(level, 31u))} *
+                              std::max<Uint32>(1, desc.height >> std::min(level, 31u));
+        const Uint8* from = static_cast<const Uint8*>(table[entry]);
+        tinted[entry].assign(from, from + pixels * pixelBytes);
+        // Blue, green, red; the alpha stays.
+        for (size_t p = 0; p < pixels; ++p)
+            for (Uint32 c = 0; c < 3; ++c)
+            {
+                Uint8& byte = tinted[entry][p * pixelBytes + c];
+                byte = static_cast<Uint8>(byte * scale[2 - c] / 255);
+            }
+        table[entry] = tinted[entry].data();
+    }
+    desc.pixels = table.data();
+    if (mTintedTextures[slot])
+    {
+        textures->UploadTexture(mTintedTextures[slot], &desc);
+        return;
+    }
+    cVYRTexture* made = nullptr;
+    if (textures->CreateTexture(&desc, &made) && made)
+        mTintedTextures[slot].Attach(made);
+}
+
+void cVYROccupantModelManager::_DropTintedTextures()
+{
+    for (cKWRefPtr<cVYRTexture>& texture : mTintedTextures)
+        texture.Reset();
 }
 
 void cVYROccupantModelManager::_UpdateViewRect()
@@ -1376,7 +1641,8 @@ void cVYROccupantModelManager::_UpdateViewRect()
 void cVYROccupantModelManager::_ZoomRotationChanged(const Sint32 (&oldPair)[2],
                                                     const Sint32 (&newPair)[2])
 {
-    // Waits for render/: a new zoom drops the five tinted textures.
+    if (oldPair[0] != newPair[0])
+        _DropTintedTextures();
     if (oldPair[0] == newPair[0] && oldPair[1] == newPair[1])
         return;
     mbViewChangedSinceIdle = true;

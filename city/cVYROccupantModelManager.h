@@ -5,6 +5,7 @@
 #include "city/cVYRModelBackgroundLoader.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "render/cIVYRTextureManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/cKWRefPtr.h"
 
@@ -16,6 +17,7 @@ class cITRNTerrain;
 class cIVYRAnimationTickManager;
 class cIVYRBuildingOccupant;
 class cIVYRLotDeveloper;
+class cIVYRLot;
 class cIVYRModelDrawable;
 class cIVYROccupant;
 class cIVYROccupantFilter;
@@ -128,6 +130,16 @@ public:
     bool IsSaving() const { return mbSaving; }
     Sint32 GetBuildZoom() const { return mBuildZoom; }
     Sint32 GetBuildRotation() const { return mBuildRotation; }
+    const Float32 (&GetTint() const)[3] { return mTint; }
+    // The tinted texture of a slot 0..4, or null while it is not made.
+    cVYRTexture* GetTintedTexture(Uint32 slot) const
+    {
+        return slot < 5 ? mTintedTextures[slot].get() : nullptr;
+    }
+    // Swaps the textures of the occupant's instances for a lot condition 0..6: their lit
+    // variants at 0 when the occupant is lit, a tinted texture at 2..6, the model's own
+    // textures otherwise.
+    void TintLotTextures(cIVYROccupant* occupant, Uint8 condition);
 
 private:
     enum eOperation : Uint8
@@ -166,6 +178,20 @@ private:
     void _Highlight(cIVYROccupant* occupant, Uint8 oldValue, Uint8 newValue);
     void _Flush();
     bool _ViewAccepts(cIVYROccupant* occupant) const;
+
+    // The lot under the occupant, without a reference; null when it stands on none.
+    cIVYRLot* _LotUnder(cIVYROccupant* occupant) const;
+    // The lot texture tint of the lot's condition when the occupant stands on a lot.
+    void _TintOnLot(cIVYROccupant* occupant);
+    // A prop takes its lot's tint only in state 2; in any other its own textures come back.
+    void _TintProp(cIVYROccupant* occupant);
+    void _ConditionChanged(cIVYRLot* lot);
+    void _TintChanged();
+    // Made when missing; null without its image.
+    cVYRTexture* _TintedTexture(Uint32 slot);
+    // Made from the image of the build zoom, or updated in place when the slot has one.
+    void _MakeTintedTexture(Uint32 slot);
+    void _DropTintedTextures();
 
     bool _BuildSelectedKeys(cIVYROccupant* occupant, Sint32 zoom, Sint32 rotation, Uint32 type);
     cKWRefPtr<cIVYRModelDrawable> _CreateInstance(cIVYROccupant* occupant,
@@ -229,6 +255,7 @@ private:
     bool mbViewChangedSinceIdle = false;
     bool mbMouseScrolling = false;
     Float32 mTint[3];
+    cKWRefPtr<cVYRTexture> mTintedTextures[5];
     std::vector<sDeferred> mDeferred;
     Sint32 mDeferDepth = 0;
     Float32 mViewAngles[4] = {0, 0, 0, 0};
