@@ -4,6 +4,7 @@
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRFloraType.h"
 #include "city/cVYRFoundationOccupant.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYROccupantFilter.h"
@@ -11,11 +12,14 @@
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "framework/cKWMessage.h"
-#include "tests/util/RepoDataSet.h"
 #include "render/VYRCurrentView.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/models/VYREffectModels.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cIVYRModelGeometry.h"
 #include "render/models/cVYREffectModel.h"
+#include "render/models/cVYRMaterial.h"
+#include "render/textures/cVYRTextureManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
@@ -29,11 +33,15 @@
 #include "tests/city/ZoneFixture.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/TextureTestSupport.h"
+#include "tests/util/RepoDataSet.h"
 #include "util/cPXCommandLine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -1668,4 +1676,295 @@ TEST_F(OccupantModelManagerRealModels, AnEffectModelMissingUnderItsKeyGivesThePl
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetSourceModel(), static_cast<const cIVYRModelResource*>(placeholder));
     EXPECT_EQ(dynamic_cast<const cVYREffectModel*>(shown), nullptr);
+}
+
+namespace
+{
+
+// Real models whose textures come from a real texture manager over a recording driver, a real
+// light and lots that the lot map finds under the occupants.
+class OccupantModelManagerTints : public OccupantModelManager
+{
+protected:
+    static constexpr Uint32 kOwnTexture = 0x100;
+    static constexpr Uint32 kLitTexture = kOwnTexture + 0x8000;
+    static constexpr Uint32 kTintImage = 0x294ecdd0;
+
+    class cLots : public cFakeLotMap
+    {
+    public:
+        cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
+        {
+            Sint32 cells[4];
+            occupant->GetCellRect(cells);
+            return GetLot(cells[0], cells[1], false);
+        }
+    };
+
+    void SetUp() override
+    {
+        OccupantModelManager::SetUp();
+        rig = std::make_unique<cModelReadRig>();
+        KWSetFrameWork(&noLoader);
+        ASSERT_TRUE(Framework().AddSystemService(rig->materials));
+        driver = new cTextureRecordingDriver;
+        graphics = new cTextureGraphicSystem;
+        graphics->current = driver;
+        ASSERT_TRUE(Framework().AddSystemService(graphics));
+        cIVYRTextureManager* made = nullptr;
+        ASSERT_TRUE(KWQuery(cVYRTextureManager::Create(), kVYRTextureManagerIID, &made));
+        textures.Attach(made);
+        ASSERT_TRUE(Framework().AddSystemService(static_cast<cVYRTextureManager*>(made)));
+        ASSERT_TRUE(static_cast<cVYRTextureManager*>(made)->Init());
+        lighting->LoadTunables(nullptr);
+        scene.lighting = lighting;
+        city->subsystems[kVYRSubsystemLotManager] = &lots;
+        CacheCitySubsystems();
+        Image(kOwnTexture, {10, 20, 30, 255});
+        Image(kLitTexture, {40, 50, 60, 255});
+    }
+    void TearDown() override
+    {
+        for (cVYRBuildingOccupant* building : built)
+            models->RemoveModels(building, kBuildingType);
+        OccupantModelManager::TearDown();
+        scene.lighting = nullptr;
+        if (textures)
+            static_cast<cVYRTextureManager*>(textures.get())->Shutdown();
+        Framework().RemoveSystemService(static_cast<cVYRTextureManager*>(textures.get()));
+        textures.Reset();
+        Framework().RemoveSystemService(graphics);
+        Framework().RemoveSystemService(rig->materials);
+        rig.reset();
+        KWSetFrameWork(&Framework());
+    }
+
+    // A texture image of one 2 x 2 level of 32-bit pixels, all of them the bytes given.
+    void Image(Uint32 instance, const std::array<Uint8, 4>& pixel,
+               Uint32 group = kVYRDefaultTextureGroup)
+    {
+        cKWRefPtr<cTestTextureImage> image(new cTestTextureImage);
+        for (int p = 0; p < 4; ++p)
+            image->bytes.insert(image->bytes.end(), pixel.begin(), pixel.end());
+        image->levels = {image->bytes.data()};
+        image->desc.imageCount = 1;
+        image->desc.levels = 1;
+        image->desc.width = image->desc.height = image->desc.rowLength = 2;
+        image->desc.pixelFormat = kKWGDriverPixelFormat_BGRA;
+        image->desc.pixelType = kKWGDriverType_UnsignedByte;
+        image->desc.pixels = image->levels.data();
+        const cKWPersistResourceKey key{kVYRTextureResourceType, group, instance};
+        image->SetKey(key);
+        ASSERT_TRUE(manager->AddResourceWithKey(key, static_cast<cIKWPersistResource*>(image)));
+    }
+    void TintImage(const std::array<Uint8, 4>& pixel, Sint32 zoom)
+    {
+        Image(kTintImage + static_cast<Uint32>(zoom), pixel, textures->GetTextureGroup());
+    }
+    cKWRefPtr<cVYRTexture> Texture(Uint32 instance)
+    {
+        cKWRefPtr<cVYRTexture> texture;
+        cVYRTexture* found = nullptr;
+        if (textures->GetTexture(instance, &found))
+            texture.Attach(found);
+        return texture;
+    }
+    // A building with a real textured model, on a lot of its own cell, filed and shown.
+    cVYRBuildingOccupant* BuildingOnLot(Sint32 x, cKWRefPtr<cVYRLot>& lot)
+    {
+        const cKWPersistResourceKey key{kKeyType, kOwnGroup, 0x400u + Uint32(x)};
+        bool read = false;
+        cKWRefPtr<cVYRModelResource> model = rig->Read(TestSquareModel(), read);
+        EXPECT_TRUE(read);
+        model->SetKey(key);
+        EXPECT_TRUE(
+            manager->AddResourceWithKey(key, static_cast<cIKWPersistResource*>(model.get())));
+        lot = new cVYRLot(static_cast<Uint8>(x), 4, 1, 1, 0);
+        lots.lots.emplace_back(lot.get());
+        cVYRBuildingOccupant* building = Building(x, 4, x, 4);
+        EXPECT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty,
+                                           {key.type, key.group, key.instance}));
+        File(building);
+        Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+        return building;
+    }
+    // The texture of the first stage of the only instance's first material.
+    static const cVYRTexture* Shows(cIVYROccupant* occupant)
+    {
+        const cIVYROccupantAttachment* attachment = occupant->GetAttachment();
+        if (!attachment || attachment->GetItemCount() != 1)
+            return nullptr;
+        cIKWUnknown* item = nullptr;
+        Sint16 count = 1;
+        attachment->GetItems(&item, count);
+        cKWRefPtr<cIVYRModelGeometry> geometry;
+        if (!item->QueryInterface(kVYRModelGeometryIID, geometry.AsPPVoid()) ||
+            geometry->GetPartCount() == 0)
+            return nullptr;
+        return geometry->GetMaterial(0)->stages[0].texture;
+    }
+    static cIVYRModelDrawable* Drawable(cIVYROccupant* occupant)
+    {
+        cIKWUnknown* item = nullptr;
+        Sint16 count = 1;
+        occupant->GetAttachment()->GetItems(&item, count);
+        return static_cast<cIVYRModelDrawable*>(item);
+    }
+    void SendObject(Uint32 type, cIKWUnknown* object)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetObject2(object);
+        models->DoMessage(message);
+    }
+    void Light(Float32 r, Float32 g, Float32 b)
+    {
+        lighting->SetLightOverride({r, g, b}, 1.0f);
+        SendObject(kVYRMessageTintChange, nullptr);
+    }
+
+    std::unique_ptr<cModelReadRig> rig;
+    cKWRefPtr<cTextureRecordingDriver> driver;
+    cKWRefPtr<cTextureGraphicSystem> graphics;
+    cKWRefPtr<cIVYRTextureManager> textures;
+    cKWRefPtr<cVYRLightingManager> lighting{new cVYRLightingManager()};
+    cLots lots;
+};
+
+} // namespace
+
+// Each lot condition shows its own textures on the building: the lit variant while new and lit,
+// the tinted texture of its slot while worn, the model's own otherwise; a change reaches the
+// scene as a redraw, and a condition that changes nothing asks for none.
+TEST_F(OccupantModelManagerTints, TheLotsConditionPicksTheBuildingsTextures)
+{
+    Send(kVYRMessagePostCityInit);
+    TintImage({100, 100, 100, 255}, models->GetBuildZoom());
+    cKWRefPtr<cVYRLot> lot;
+    cVYRBuildingOccupant* building = BuildingOnLot(3, lot);
+    const cKWRefPtr<cVYRTexture> own = Texture(kOwnTexture);
+    const cKWRefPtr<cVYRTexture> litVariant = Texture(kLitTexture);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(litVariant, nullptr);
+    ASSERT_EQ(Shows(building), own.get());
+    scene.held.insert(Drawable(building));
+    struct sCase
+    {
+        Uint8 condition;
+        bool lit;
+        Sint32 slot; // -1: the own texture, -2: the lit variant
+    };
+    const sCase cases[] = {
+        {0, false, -1}, {0, true, -2}, {1, true, -1}, {2, true, 0},  {3, false, 1},
+        {4, false, 4},  {5, true, 2},  {6, false, 3}, {0, true, -2}, {7, true, -1},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.condition) << " lit " << c.lit);
+        building->SetLit(c.lit);
+        lot->SetCondition(c.condition);
+        const cVYRTexture* before = Shows(building);
+        scene.refreshes.clear();
+        SendObject(kMessageConditionChanged, static_cast<cIVYRLot*>(lot.get()));
+        const cVYRTexture* wanted = c.slot == -1   ? own.get()
+                                    : c.slot == -2 ? litVariant.get()
+                                                   : models->GetTintedTexture(c.slot);
+        ASSERT_NE(wanted, nullptr);
+        EXPECT_EQ(Shows(building), wanted);
+        EXPECT_EQ(scene.refreshes.size(), before == wanted ? 0u : 1u);
+        if (!scene.refreshes.empty())
+            EXPECT_EQ(scene.refreshes[0].second, kVYRRenderChangeRedrawObject);
+    }
+    // Lighting the building alone tells through its visual state.
+    lot->SetCondition(0);
+    building->SetLit(false);
+    SendObject(kVYRMessageBuildingVisualStateChange, static_cast<cIVYROccupant*>(building));
+    EXPECT_EQ(Shows(building), own.get());
+    building->SetLit(true);
+    SendObject(kVYRMessageBuildingVisualStateChange, static_cast<cIVYROccupant*>(building));
+    EXPECT_EQ(Shows(building), litVariant.get());
+    // A new model for the lot builds with the lot's tint.
+    lot->SetCondition(4);
+    models->RemoveModels(building, kBuildingType);
+    models->BuildModels(building, models->GetBuildZoom(), models->GetBuildRotation(), kBuildingType,
+                        true);
+    EXPECT_EQ(Shows(building), models->GetTintedTexture(4));
+}
+
+// The tinted textures scale the colours of the build zoom's image by the light and keep its
+// alpha; a new light updates them in place, one within the tolerance leaves them, and a new
+// zoom drops them.
+TEST_F(OccupantModelManagerTints, TintedTexturesFollowTheLightAndTheZoom)
+{
+    Send(kVYRMessagePostCityInit);
+    const Sint32 zoom = models->GetBuildZoom();
+    TintImage({200, 100, 50, 128}, zoom);
+    cKWRefPtr<cVYRLot> lot;
+    cVYRBuildingOccupant* building = BuildingOnLot(5, lot);
+    driver->copyBytes = 16;
+    Light(0.5f, 1.0f, 0.25f);
+    Float32 light[3];
+    lighting->GetLightColour(light);
+    EXPECT_TRUE(std::equal(light, light + 3, models->GetTint()));
+    EXPECT_EQ(models->GetTintedTexture(1), nullptr) << "made only when used";
+    lot->SetCondition(3);
+    SendObject(kMessageConditionChanged, static_cast<cIVYRLot*>(lot.get()));
+    const cVYRTexture* tinted = models->GetTintedTexture(1);
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_EQ(Shows(building), tinted);
+    const auto expected = [&light](Uint8 b, Uint8 g, Uint8 r)
+    {
+        const auto scale = [](Uint8 value, Float32 by)
+        { return static_cast<Uint8>(value * std::lround(by * 255.0f) / 255); };
+        return std::vector<Uint8>{scale(b, light[2]), scale(g, light[1]), scale(r, light[0]), 128};
+    };
+    ASSERT_EQ(driver->copied.size(), 16u);
+    EXPECT_EQ(std::vector<Uint8>(driver->copied.begin(), driver->copied.begin() + 4),
+              expected(200, 100, 50));
+
+    const size_t created = driver->created.size();
+    const size_t uploads = driver->uploads.size();
+    Light(light[0] + 0.00005f, light[1], light[2]);
+    EXPECT_EQ(driver->uploads.size(), uploads) << "within the tolerance";
+    Light(0.25f, 0.5f, 1.0f);
+    lighting->GetLightColour(light);
+    EXPECT_EQ(driver->created.size(), created) << "updated in place";
+    EXPECT_GT(driver->uploads.size(), uploads);
+    EXPECT_EQ(models->GetTintedTexture(1), tinted);
+    EXPECT_EQ(std::vector<Uint8>(driver->copied.begin(), driver->copied.begin() + 4),
+              expected(200, 100, 50));
+
+    SendPairs(kVYRMessageViewZRChange2, {zoom, 0}, {zoom, 1});
+    EXPECT_EQ(models->GetTintedTexture(1), tinted) << "a turn keeps them";
+    SendPairs(kVYRMessageViewZRChange2, {zoom, 1}, {zoom == 4 ? 3 : zoom + 1, 1});
+    for (Uint32 slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(models->GetTintedTexture(slot), nullptr) << slot;
+}
+
+// Without a tint image or a lit variant, as in the data set whose models have no textures, the
+// models keep their own; an exemplar that refuses the tint keeps them in every condition.
+TEST_F(OccupantModelManagerTints, MissingTexturesAndRefusingExemplarsKeepTheModelsOwn)
+{
+    Send(kVYRMessagePostCityInit);
+    cKWRefPtr<cVYRLot> bare;
+    cVYRBuildingOccupant* plain = BuildingOnLot(7, bare);
+    const cKWRefPtr<cVYRTexture> own = Texture(kOwnTexture);
+    for (Uint8 condition : {2, 6, 0})
+    {
+        plain->SetLit(true);
+        bare->SetCondition(condition);
+        SendObject(kMessageConditionChanged, static_cast<cIVYRLot*>(bare.get()));
+        if (condition != 0)
+            EXPECT_EQ(Shows(plain), own.get()) << int(condition);
+    }
+    TintImage({1, 2, 3, 4}, models->GetBuildZoom());
+    cKWRefPtr<cVYRLot> lot;
+    cVYRBuildingOccupant* refusing = BuildingOnLot(9, lot);
+    ASSERT_TRUE(SetPropertyBool(Properties(refusing), 0x09f00e59, true));
+    for (Uint8 condition : {0, 3})
+    {
+        refusing->SetLit(true);
+        lot->SetCondition(condition);
+        SendObject(kMessageConditionChanged, static_cast<cIVYRLot*>(lot.get()));
+        EXPECT_EQ(Shows(refusing), own.get()) << int(condition);
+    }
 }
