@@ -1968,3 +1968,41 @@ TEST_F(OccupantModelManagerTints, MissingTexturesAndRefusingExemplarsKeepTheMode
         EXPECT_EQ(Shows(refusing), own.get()) << int(condition);
     }
 }
+
+// A prop that takes the lot's tint shows it only in state 2 and its own textures in any other,
+// when built and when its state changes.
+TEST_F(OccupantModelManagerTints, APropTakesTheLotsTintOnlyInState2)
+{
+    Send(kVYRMessagePostCityInit);
+    TintImage({100, 100, 100, 255}, models->GetBuildZoom());
+    const cKWPersistResourceKey key{kKeyType, kOwnGroup, 0x500};
+    bool read = false;
+    cKWRefPtr<cVYRModelResource> model = rig->Read(TestSquareModel(), read);
+    ASSERT_TRUE(read);
+    model->SetKey(key);
+    ASSERT_TRUE(manager->AddResourceWithKey(key, static_cast<cIKWPersistResource*>(model.get())));
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(11, 4, 1, 1, 0));
+    lots.lots.emplace_back(lot.get());
+    lot->SetCondition(3);
+    cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+        static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+    prop->SetBoundingBox({11 * 16.0f, 0, 4 * 16.0f}, {11 * 16.0f + 4, 4, 4 * 16.0f + 4});
+    ASSERT_TRUE(SetPropertyUint32Array(Properties(prop), kKeyProperty,
+                                       {key.type, key.group, key.instance}));
+    ASSERT_TRUE(SetPropertyUint32(Properties(prop), 0x4a70d491, 1));
+    prop->SetState(2);
+    models->BuildModels(prop, models->GetBuildZoom(), models->GetBuildRotation(),
+                        kVYROccupantTypeProp, true);
+    const cKWRefPtr<cVYRTexture> own = Texture(kOwnTexture);
+    ASSERT_NE(models->GetTintedTexture(1), nullptr);
+    EXPECT_EQ(Shows(prop), models->GetTintedTexture(1));
+    const cIVYRModelDrawable* shown = Drawable(prop);
+    for (Uint8 state : {1, 2, 0})
+    {
+        prop->SetState(state);
+        models->PropStateChanged(prop);
+        EXPECT_EQ(Drawable(prop), shown) << "kept, not rebuilt";
+        EXPECT_EQ(Shows(prop), state == 2 ? models->GetTintedTexture(1) : own.get()) << int(state);
+    }
+    models->RemoveModels(prop, kVYROccupantTypeProp);
+}
