@@ -1550,7 +1550,12 @@ void cVYROccupantModelManager::_TintChanged()
 cVYRTexture* cVYROccupantModelManager::_TintedTexture(Uint32 slot)
 {
     if (!mTintedTextures[slot])
+    {
+        // The light may have changed before any tint was read: a texture made with a stale
+        // tint would stay so (black, before the first) until the light next changes.
+        _TintChanged();
         _MakeTintedTexture(slot);
+    }
     return mTintedTextures[slot].get();
 }
 

@@ -1940,6 +1940,32 @@ TEST_F(OccupantModelManagerTints, TintedTexturesFollowTheLightAndTheZoom)
         EXPECT_EQ(models->GetTintedTexture(slot), nullptr) << slot;
 }
 
+// A texture first made before any change of the light takes the scene's light, not the black of
+// a tint never read.
+TEST_F(OccupantModelManagerTints, ATintedTextureMadeBeforeAnyLightChangeTakesTheScenesLight)
+{
+    Send(kVYRMessagePostCityInit);
+    TintImage({200, 100, 50, 128}, models->GetBuildZoom());
+    cKWRefPtr<cVYRLot> lot;
+    cVYRBuildingOccupant* building = BuildingOnLot(5, lot);
+    driver->copyBytes = 16;
+    // The light changes without its message reaching the manager.
+    lighting->SetLightOverride({0.5f, 1.0f, 0.25f}, 1.0f);
+    Float32 light[3];
+    lighting->GetLightColour(light);
+    lot->SetCondition(3);
+    SendObject(kMessageConditionChanged, static_cast<cIVYRLot*>(lot.get()));
+    ASSERT_NE(models->GetTintedTexture(1), nullptr);
+    EXPECT_EQ(Shows(building), models->GetTintedTexture(1));
+    EXPECT_TRUE(std::equal(light, light + 3, models->GetTint()));
+    ASSERT_EQ(driver->copied.size(), 16u);
+    const auto scale = [](Uint8 value, Float32 by)
+    { return static_cast<Uint8>(value * std::lround(by * 255.0f) / 255); };
+    EXPECT_EQ(std::vector<Uint8>(driver->copied.begin(), driver->copied.begin() + 4),
+              (std::vector<Uint8>{scale(200, light[2]), scale(100, light[1]), scale(50, light[0]),
+                                  128}));
+}
+
 // Without a tint image or a lit variant, as in the data set whose models have no textures, the
 // models keep their own; an exemplar that refuses the tint keeps them in every condition.
 TEST_F(OccupantModelManagerTints, MissingTexturesAndRefusingExemplarsKeepTheModelsOwn)
