@@ -14,14 +14,6 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 
-namespace
-{
-
-// The draw-info bit that turns off the depth test and depth writes of a model's parts.
-constexpr Uint8 kUndergroundModelNoDepth = 0x10;
-
-} // namespace
-
 cIVYRTextureManager* VYRGetUndergroundTextures()
 {
     return KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID,
@@ -95,7 +87,7 @@ void VYRDrawUndergroundModel(cVYRDrawContext& context, cIVYRModelDrawable& model
     cVYRModelDrawInfo info;
     model.GetDrawInfo(info);
     if (throughGround)
-        info.bits |= kUndergroundModelNoDepth;
+        info.bits |= cVYRModelDrawInfo::kNoDepth;
     cVYRMeshVertexBuffer vertices;
     cVYRMeshRecord mesh;
     for (Uint32 i = 0; i < geometry->GetPartCount(); ++i)

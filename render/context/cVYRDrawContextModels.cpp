@@ -20,7 +20,7 @@ namespace
 constexpr Uint8 kModelInfoFade = cVYRModelDrawInfo::kAlphaBlended;
 constexpr Uint8 kModelInfoOwnAmbient = cVYRModelDrawInfo::kTinted;
 constexpr Uint8 kModelInfoGrey = cVYRModelDrawInfo::kNotInAlternatePass;
-constexpr Uint8 kModelInfoNoDepth = 0x10;
+constexpr Uint8 kModelInfoNoDepth = cVYRModelDrawInfo::kNoDepth;
 constexpr Uint8 kModelInfoHiddenOnly = 0x20;
 constexpr Uint8 kModelStageProjected = 0x01;
 

@@ -47,6 +47,8 @@ struct cVYRModelDrawInfo
     static constexpr Uint8 kTinted = 4;
     // Left out of the draw context's alternate pass.
     static constexpr Uint8 kNotInAlternatePass = 8;
+    // Drawn without the depth test and without depth writes.
+    static constexpr Uint8 kNoDepth = 0x10;
 
     Uint8 bits = 0;
     Uint8 highlight = 0;
