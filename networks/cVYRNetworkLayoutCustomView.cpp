@@ -6,8 +6,13 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -38,6 +43,9 @@ constexpr Uint32 kLayoutViewRoadStreet = 0x9;
 constexpr Uint32 kLayoutViewEmptyEdgesDrawNothing = 0x00100000;
 constexpr Float32 kLayoutViewCellSize = 16.0f;
 constexpr Uint32 kLayoutViewSides = 4;
+// Position and colour, as VYRLayoutVertex lays them out.
+constexpr Uint32 kLayoutViewVertexFormat = 1;
+constexpr Uint32 kLayoutViewHookOrder = 1000;
 
 // Zone types and the lot groups that pick their tint.
 constexpr Sint32 kLayoutViewZoneLandfill = 11;
@@ -120,6 +128,42 @@ struct sLayoutViewHeights
 
 } // namespace
 
+// Held by references only, so the last Release deletes it. The colours carry their own
+// opacity; the layout lies on the ground, so it is depth-tested but writes no depth.
+VYRNetworkLayoutDrawable::VYRNetworkLayoutDrawable()
+    : drawState(true, false, true, false, true, 0, false, kKWGDriverCompare_LessOrEqual,
+                kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha,
+                cVYRDrawStateBits::kDontCare, cVYRDrawStateBits::kDontCareReference,
+                cVYRDrawStateBits::kDontCare, cVYRDrawStateBits::kDontCare)
+{
+    mbHeap = true;
+}
+
+bool VYRNetworkLayoutDrawable::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kVYRRenderLayerIID)
+        return false;
+    *out = static_cast<cIVYRRenderLayer*>(this);
+    AddRef();
+    return true;
+}
+
+bool VYRNetworkLayoutDrawable::Draw(cVYRDrawContext& context)
+{
+    if (!context.GetDriver() || vertices.empty())
+        return true;
+    context.ApplyDrawState(drawState);
+    context.FetchViewTransform();
+    context.SetModelTransform(cVYRModelTransform());
+    for (size_t first = 0; first < vertices.size(); first += kBatchVertices)
+    {
+        const size_t count = std::min<size_t>(kBatchVertices, vertices.size() - first);
+        context.DrawArrays(kKWGDriverPrimitive_Triangles, kLayoutViewVertexFormat,
+                           static_cast<Uint32>(count), &vertices[first]);
+    }
+    return true;
+}
+
 cVYRNetworkLayoutCustomView::cVYRNetworkLayoutCustomView()
 {
     std::copy(std::begin(kLayoutViewDefaultColours), std::end(kLayoutViewDefaultColours), mColours);
@@ -155,21 +199,27 @@ bool cVYRNetworkLayoutCustomView::Init()
         if (!mbColoursLoaded)
             LoadColours();
         BuildLayout();
-        // Waits for render/: the layout drawable joins the scene (layer 5, priority 1000) and
-        // draws its vertices as triangles in batches of at most 384.
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->AddRenderHook(mpLayoutDrawable, kVYRRenderHookAfterDynamic,
+                                    kLayoutViewHookOrder);
     }
     // Waits for simulation/: each of the traffic simulator's current routes becomes a white
     // strip (width 18, offset 2, texture 0xabe9eb36 at scale 0.25) of its cells at ground or
-    // water height, smoothed by two passes of SmoothRoute.
+    // water height, smoothed by two passes of SmoothRoute; the strip joins the city view as the
+    // layout does and leaves it in Shutdown.
     return true;
 }
 
 bool cVYRNetworkLayoutCustomView::Shutdown()
 {
-    // Waits for render/: both drawables leave the renderer.
+    if (mpLayoutDrawable)
+    {
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(mpLayoutDrawable);
+        mpLayoutDrawable.Reset();
+    }
     mbColoursLoaded = false;
     mbShown = false;
-    mVertices.clear();
     mSides.clear();
     mHasPiece.clear();
     return true;
@@ -202,12 +252,20 @@ Uint32 cVYRNetworkLayoutCustomView::GetSideEntry(Sint32 x, Sint32 z, Uint32 side
                   side];
 }
 
+const std::vector<VYRLayoutVertex>& cVYRNetworkLayoutCustomView::GetVertices() const
+{
+    static const std::vector<VYRLayoutVertex> none;
+    return mpLayoutDrawable ? mpLayoutDrawable->vertices : none;
+}
+
 void cVYRNetworkLayoutCustomView::BuildLayout()
 {
     const size_t cells = static_cast<size_t>(kSideGridCells) * kSideGridCells;
     mSides.assign(cells * kLayoutViewSides, 0);
     mHasPiece.assign(cells, 0);
-    mVertices.clear();
+    if (!mpLayoutDrawable)
+        mpLayoutDrawable = new VYRNetworkLayoutDrawable();
+    mpLayoutDrawable->vertices.clear();
     const cIVYRCity* city = VYRGetCity();
     auto* occupants =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
@@ -317,7 +375,7 @@ void cVYRNetworkLayoutCustomView::_AddCellVertices(Sint32 x, Sint32 z)
         for (VYRLayoutVertex* v : {&a, &b, &c})
         {
             v->colour = colour;
-            mVertices.push_back(*v);
+            mpLayoutDrawable->vertices.push_back(*v);
         }
     };
     const Uint32* sides =

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "gameui/cIVYRCustomView.h"
+#include "render/cIVYRRenderLayer.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
 
 #include <vector>
 
@@ -12,6 +16,29 @@ struct VYRLayoutVertex
 {
     Float32 x = 0, y = 0, z = 0;
     Uint32 colour = 0;
+};
+
+// The layout as the city view draws it, over everything else of the frame: its vertices as
+// coloured triangles, blended over the terrain.
+class VYRNetworkLayoutDrawable final : public cKWRefCountOf<cIVYRRenderLayer>
+{
+public:
+    // Whole triangles to a batch.
+    static constexpr Uint32 kBatchVertices = 384;
+
+    VYRNetworkLayoutDrawable();
+
+    // Ids 1 and kVYRRenderLayerIID.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    bool Draw(cVYRDrawContext& context) override;
+    // The layout is not picked.
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
+
+    std::vector<VYRLayoutVertex> vertices;
+    cVYRDrawStateBits drawState;
 };
 
 // A point of a route strip.
@@ -43,20 +70,24 @@ public:
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
 
-    // Builds the layout when it has none.
+    // Builds the layout when it has none and hands its drawable to the city view.
     bool Init() override;
-    // Drops the layout and its colours.
+    // Takes the drawable out of the city view and drops the layout and its colours.
     bool Shutdown() override;
     void Update() override {}
 
     // The colour table at its defaults, then the override exemplar's first values.
     void LoadColours();
-    // The side grid of the city's network pieces, spread, and the vertex list made from it.
+    // The side grid of the city's network pieces, spread, and the vertex list made from it, in
+    // the layout drawable (made when there is none).
     void BuildLayout();
 
     bool IsShown() const { return mbShown; }
     const Uint32* GetColours() const { return mColours; }
-    const std::vector<VYRLayoutVertex>& GetVertices() const { return mVertices; }
+    // Empty without a layout drawable.
+    const std::vector<VYRLayoutVertex>& GetVertices() const;
+    // Null until shown and after Shutdown.
+    VYRNetworkLayoutDrawable* GetLayoutDrawable() const { return mpLayoutDrawable.get(); }
     // The entry of a side of a cell (class in the low byte, source cell x and z above); 0
     // outside the grid.
     Uint32 GetSideEntry(Sint32 x, Sint32 z, Uint32 side) const;
@@ -76,5 +107,5 @@ private:
     Uint32 mColours[kColourCount] = {};
     std::vector<Uint32> mSides;
     std::vector<Uint8> mHasPiece;
-    std::vector<VYRLayoutVertex> mVertices;
+    cKWRefPtr<VYRNetworkLayoutDrawable> mpLayoutDrawable;
 };

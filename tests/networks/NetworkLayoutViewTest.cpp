@@ -1,7 +1,11 @@
 #include "city/cVYRCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
+#include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "tests/networks/NetworkLotFixture.h"
+#include "tests/render/RecordedDrawContext.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,66 @@ TEST_F(cNetworkLayoutTest, CellsPastTheSideGridAreNotDrawn)
     EXPECT_EQ(CellColours(255, 3).size(), 2u);
     EXPECT_TRUE(CellColours(256, 3).empty());
     EXPECT_TRUE(CellColours(3, 290).empty());
+}
+
+TEST_F(cNetworkLayoutTest, TheLayoutDrawsInTheCityViewWhileShown)
+{
+    // 65 zoned cells, a row of the 64-cell city and one more: 390 vertices, a full batch and
+    // two triangles.
+    for (Sint32 i = 0; i < 65; ++i)
+        zones.zones[{i % 64, 7 + i / 64}] = 3;
+    cKWRefPtr<cVYR3DRender> renderer(new cVYR3DRender());
+    VYRSetCurrent3DRender(renderer);
+    cKWRefPtr<cVYRNetworkCellOverlay> before(new cVYRNetworkCellOverlay());
+    cKWRefPtr<cVYRNetworkCellOverlay> after(new cVYRNetworkCellOverlay());
+    renderer->AddRenderHook(before, kVYRRenderHookAfterDynamic, 999);
+    renderer->AddRenderHook(after, kVYRRenderHookAfterDynamic, 1001);
+    ASSERT_TRUE(view->Init());
+    VYRNetworkLayoutDrawable* drawable = view->GetLayoutDrawable();
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_EQ(renderer->GetRenderHooks(kVYRRenderHookAfterDynamic),
+              (std::vector<cIVYRRenderLayer*>{before, drawable, after}))
+        << "over the dynamic view, between the orders either side of its own";
+    ASSERT_TRUE(view->Init());
+    EXPECT_EQ(view->GetLayoutDrawable(), drawable) << "shown once";
+    EXPECT_EQ(renderer->GetRenderHooks(kVYRRenderHookAfterDynamic).size(), 3u);
+
+    const std::vector<VYRLayoutVertex>& vertices = view->GetVertices();
+    ASSERT_EQ(vertices.size(), 390u);
+    cRecordedDrawContext recorded;
+    recorded.driver.Take();
+    EXPECT_TRUE(drawable->Draw(recorded.context));
+    std::vector<std::string> draws;
+    for (const std::string& call : recorded.driver.Take())
+        if (call.rfind("SetVertexArray(", 0) == 0 || call.rfind("DrawArrays(", 0) == 0)
+            draws.push_back(call);
+    const std::string triangles = DriverArg(Uint32{kKWGDriverPrimitive_Triangles});
+    EXPECT_EQ(draws,
+              (std::vector<std::string>{
+                  "SetVertexArray(1,0," + DriverArg(static_cast<const void*>(&vertices[0])) + ")",
+                  "DrawArrays(" + triangles + ",0,384)",
+                  "SetVertexArray(1,0," + DriverArg(static_cast<const void*>(&vertices[384])) + ")",
+                  "DrawArrays(" + triangles + ",0,6)",
+              }));
+    const Uint32 state = recorded.context.GetCachedState();
+    EXPECT_NE(state & cVYRDrawStateBits::kBlending, 0u) << "the colours carry their opacity";
+    EXPECT_NE(state & cVYRDrawStateBits::kDepthTest, 0u);
+    EXPECT_EQ(state & (cVYRDrawStateBits::kDepthWrite | cVYRDrawStateBits::kTexture0), 0u);
+
+    cKWRefPtr<cIVYRRenderLayer> held(drawable);
+    EXPECT_TRUE(view->Shutdown());
+    EXPECT_FALSE(renderer->IsRenderHook(held));
+    EXPECT_EQ(view->GetLayoutDrawable(), nullptr);
+    EXPECT_TRUE(view->GetVertices().empty());
+    // Shown again, the layout is built anew and joins the view again.
+    ASSERT_TRUE(view->Init());
+    ASSERT_NE(view->GetLayoutDrawable(), nullptr);
+    EXPECT_TRUE(renderer->IsRenderHook(view->GetLayoutDrawable()));
+    EXPECT_EQ(view->GetVertices().size(), 390u);
+    view->Shutdown();
+    renderer->RemoveRenderHook(before);
+    renderer->RemoveRenderHook(after);
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST(NetworkLayoutRoutes, TwoSmoothingPassesRoughlyQuarterARoute)
