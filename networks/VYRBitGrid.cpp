@@ -1,11 +1,25 @@
 #include "networks/VYRBitGrid.h"
 
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/driver/KWPixelHelpers.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+
 #include <algorithm>
 
 namespace
 {
 
 constexpr Uint32 kBitGridWordBits = 32;
+constexpr Uint32 kBitGridImageLockRead = 0x8040;
+constexpr Uint32 kBitGridImageLockWrite = 0x8010;
+// The driver's own name for texture memory it may move.
+constexpr Uint32 kBitGridTextureReserved = 2;
 
 void _BitGridTakeChangedRow(Sint32 row, Sint32& first, Sint32& last)
 {
@@ -290,4 +304,124 @@ Uint32 VYRBoxOutcode(const Float32 (&box)[6], Float32 x, Float32 y, Float32 z)
     if (y > box[4])
         code |= 0x20;
     return code;
+}
+
+void VYRDeleteDriverTexture(cIKWGDriver* driver, Uint32 texture)
+{
+    if (driver)
+        driver->DeleteTextures(1, &texture);
+}
+
+bool VYRUploadImageTexture(cIKWBitmap* image, cIKWGDriver* driver, Uint32& texture, bool alpha,
+                           const Sint32 (*area)[4], Uint32* width, Uint32* height)
+{
+    if (!image || !driver)
+        return false;
+    if (!image->Lock(kBitGridImageLockRead))
+        return true;
+    const Uint32 imageWidth = image->GetWidth();
+    const Sint32 x0 = area ? (*area)[0] : 0;
+    const Sint32 z0 = area ? (*area)[1] : 0;
+    const Uint32 coveredWidth =
+        area ? static_cast<Uint32>(std::max((*area)[2] - x0, 0)) : imageWidth;
+    const Uint32 coveredHeight =
+        area ? static_cast<Uint32>(std::max((*area)[3] - z0, 0)) : image->GetHeight();
+    const Uint32 side = std::max(NextPowerOfTwo(coveredWidth), NextPowerOfTwo(coveredHeight));
+    bool answer = false;
+    if (coveredWidth == side && coveredHeight == side && image->GetBitsPerPixel() == 32)
+    {
+        if (width)
+            *width = side;
+        if (height)
+            *height = side;
+        const Uint32 name = driver->CreateTexture(alpha ? kKWGDriverInternalFormat_RGBA8
+                                                        : kKWGDriverInternalFormat_RGB8,
+                                                  side, side, 1, kBitGridTextureReserved);
+        if (name != 0)
+        {
+            const auto* pixels = static_cast<const Uint8*>(image->GetBits()) +
+                                 static_cast<size_t>(z0) * image->GetPitch() +
+                                 static_cast<size_t>(x0) * 4;
+            driver->UpdateTexture(name, 0, 0, 0, static_cast<Sint32>(coveredWidth),
+                                  static_cast<Sint32>(coveredHeight), kKWGDriverPixelFormat_BGRA,
+                                  kKWGDriverType_UnsignedByte, static_cast<Sint32>(imageWidth),
+                                  pixels);
+            texture = name;
+            answer = true;
+        }
+        image->Unlock(kBitGridImageLockRead);
+        return answer;
+    }
+    cKWRefPtr<cIKWBitmap> square;
+    cIKWGraphicSystem* graphics = KWGetCachedGraphicSystem();
+    if (graphics && graphics->CreateBitmap(square.AsOutParam()) && square &&
+        square->Create(side, side, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+    {
+        if (square->Lock(kBitGridImageLockWrite))
+        {
+            square->Clear(0, nullptr);
+            const KWRect from{x0, z0, x0 + static_cast<Sint32>(coveredWidth),
+                              z0 + static_cast<Sint32>(coveredHeight)};
+            const KWRect to{0, 0, static_cast<Sint32>(coveredWidth),
+                            static_cast<Sint32>(coveredHeight)};
+            square->Blit(image, &from, &to, nullptr);
+            square->Unlock(kBitGridImageLockWrite);
+        }
+        answer = VYRUploadImageTexture(square, driver, texture, alpha, nullptr, width, height);
+    }
+    image->Unlock(kBitGridImageLockRead);
+    return answer;
+}
+
+bool LoadImageFromResource(const cKWPersistResourceKey* key, cKWRefPtr<cIKWBitmap>& image)
+{
+    image.Reset();
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIVYRTextureImage> resource;
+    if (!key || !resources ||
+        !resources->GetResource(*key, kVYRTextureImageIID, resource.AsPPVoid(), 0, 0) || !resource)
+        return false;
+    const cVYRTextureDesc* desc = resource->GetImageInfo();
+    const void* data = desc && desc->pixels ? desc->pixels[0] : nullptr;
+    if (!data || desc->width == 0 || desc->height == 0)
+        return false;
+    const Uint32 format = desc->pixelFormat;
+    const bool colour = format == kKWGDriverPixelFormat_BGR || format == kKWGDriverPixelFormat_BGRA;
+    const bool blocks = format == kKWGDriverPixelFormat_DXT1 ||
+                        format == kKWGDriverPixelFormat_DXT1Alpha ||
+                        format == kKWGDriverPixelFormat_DXT3;
+    if (!colour && !blocks)
+        return false;
+    cKWRefPtr<cIKWBitmap> made = KWNewBitmap();
+    const Uint32 code =
+        format == kKWGDriverPixelFormat_BGRA ? kKWPixelFormat_A8R8G8B8 : kKWPixelFormat_X8R8G8B8;
+    if (!made || !made->Create(desc->width, desc->height, cKWPixelFormat(code)))
+        return false;
+    if (colour)
+    {
+        const bool withAlpha = format == kKWGDriverPixelFormat_BGRA;
+        const auto* bytes = static_cast<const Uint8*>(data);
+        for (Uint32 y = 0; y < desc->height; ++y)
+            for (Uint32 x = 0; x < desc->width; ++x)
+            {
+                const Uint8 alpha = withAlpha ? bytes[3] : 0xff;
+                made->SetPixel(x, y,
+                               withAlpha ? made->MakeColorA(bytes[2], bytes[1], bytes[0], alpha)
+                                         : made->MakeColor(bytes[2], bytes[1], bytes[0]));
+                bytes += withAlpha ? 4 : 3;
+            }
+    }
+    else
+    {
+        if (!made->Lock(kBitGridImageLockWrite))
+            return false;
+        const Sint32 pitch = static_cast<Sint32>(made->GetPitch());
+        if (format == kKWGDriverPixelFormat_DXT3)
+            DecodeDXT3Image(made->GetBits(), data, pitch, 0, desc->width, desc->height);
+        else
+            DecodeDXT1Image(made->GetBits(), data, pitch, 0, desc->width, desc->height);
+        made->Unlock(kBitGridImageLockWrite);
+    }
+    image = made;
+    return true;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
+
+class cIKWBitmap;
+class cIKWGDriver;
+class cKWPersistResourceKey;
 
 // Square bit grids of `width` x `width` cells, row by row, 32 cells to a word: cell x of a row is
 // bit (x mod 32) of word (x / 32). A mask grid has the same shape and bounds the growth. Row
@@ -33,9 +38,19 @@ bool AnyBitInRect(const Uint32* grid, Uint32 width, const Sint32 (&rect)[4]);
 // a word holds).
 Uint32 NextPowerOfTwo(Uint32 n);
 
-// Waits for render/: VYRDeleteDriverTexture, VYRUploadImageTexture (an image or a rectangle of it
-// as a square power-of-two driver texture) and LoadImageFromResource (32-bit images from image
-// resources), with the graphics drivers and images.
+// Frees one driver texture name; nothing without a driver.
+void VYRDeleteDriverTexture(cIKWGDriver* driver, Uint32 texture);
+// The image, or the area {x0, z0, x1, z1} of it (x1 and z1 one past its last pixels), as a
+// square power-of-two texture of one level with the pixels in its top left corner; without
+// alpha the texture is opaque. An image that is no such square of 32-bit pixels goes through a
+// cleared copy of that size. The side goes to width and height (each may be null). An image that
+// cannot be locked is left alone with true; false without an image or a driver, or when no
+// texture is made.
+bool VYRUploadImageTexture(cIKWBitmap* image, cIKWGDriver* driver, Uint32& texture, bool alpha,
+                           const Sint32 (*area)[4], Uint32* width, Uint32* height);
+// A 32-bit image of the texture image resource's first picture: 24-bit and 32-bit colour, and
+// DXT1 and DXT3 blocks; none for other pixel formats.
+bool LoadImageFromResource(const cKWPersistResourceKey* key, cKWRefPtr<cIKWBitmap>& image);
 
 // box = {min x, min y, min z, max x, max y, max z}. Bits: 1 x below, 2 z below, 4 x above,
 // 8 z above, 0x10 y below, 0x20 y above; a point on a face gets no bit for it.
