@@ -130,7 +130,7 @@ struct sLayoutViewHeights
 
 // Held by references only, so the last Release deletes it. The colours carry their own
 // opacity; the layout lies on the ground, so it is depth-tested but writes no depth.
-VYRNetworkLayoutDrawable::VYRNetworkLayoutDrawable()
+cVYRNetworkLayoutDrawable::cVYRNetworkLayoutDrawable()
     : drawState(true, false, true, false, true, 0, false, kKWGDriverCompare_LessOrEqual,
                 kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha,
                 cVYRDrawStateBits::kDontCare, cVYRDrawStateBits::kDontCareReference,
@@ -139,7 +139,7 @@ VYRNetworkLayoutDrawable::VYRNetworkLayoutDrawable()
     mbHeap = true;
 }
 
-bool VYRNetworkLayoutDrawable::QueryInterface(Uint32 iid, void** out)
+bool cVYRNetworkLayoutDrawable::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kKWUnknownIID && iid != kVYRRenderLayerIID)
         return false;
@@ -148,7 +148,7 @@ bool VYRNetworkLayoutDrawable::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-bool VYRNetworkLayoutDrawable::Draw(cVYRDrawContext& context)
+bool cVYRNetworkLayoutDrawable::Draw(cVYRDrawContext& context)
 {
     if (!context.GetDriver() || vertices.empty())
         return true;
@@ -264,7 +264,7 @@ void cVYRNetworkLayoutCustomView::BuildLayout()
     mSides.assign(cells * kLayoutViewSides, 0);
     mHasPiece.assign(cells, 0);
     if (!mpLayoutDrawable)
-        mpLayoutDrawable = new VYRNetworkLayoutDrawable();
+        mpLayoutDrawable = new cVYRNetworkLayoutDrawable();
     mpLayoutDrawable->vertices.clear();
     const cIVYRCity* city = VYRGetCity();
     auto* occupants =

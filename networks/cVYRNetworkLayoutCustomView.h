@@ -20,13 +20,13 @@ struct VYRLayoutVertex
 
 // The layout as the city view draws it, over everything else of the frame: its vertices as
 // coloured triangles, blended over the terrain.
-class VYRNetworkLayoutDrawable final : public cKWRefCountOf<cIVYRRenderLayer>
+class cVYRNetworkLayoutDrawable final : public cKWRefCountOf<cIVYRRenderLayer>
 {
 public:
     // Whole triangles to a batch.
     static constexpr Uint32 kBatchVertices = 384;
 
-    VYRNetworkLayoutDrawable();
+    cVYRNetworkLayoutDrawable();
 
     // Ids 1 and kVYRRenderLayerIID.
     bool QueryInterface(Uint32 iid, void** out) override;
@@ -87,7 +87,7 @@ public:
     // Empty without a layout drawable.
     const std::vector<VYRLayoutVertex>& GetVertices() const;
     // Null until shown and after Shutdown.
-    VYRNetworkLayoutDrawable* GetLayoutDrawable() const { return mpLayoutDrawable.get(); }
+    cVYRNetworkLayoutDrawable* GetLayoutDrawable() const { return mpLayoutDrawable.get(); }
     // The entry of a side of a cell (class in the low byte, source cell x and z above); 0
     // outside the grid.
     Uint32 GetSideEntry(Sint32 x, Sint32 z, Uint32 side) const;
@@ -107,5 +107,5 @@ private:
     Uint32 mColours[kColourCount] = {};
     std::vector<Uint32> mSides;
     std::vector<Uint8> mHasPiece;
-    cKWRefPtr<VYRNetworkLayoutDrawable> mpLayoutDrawable;
+    cKWRefPtr<cVYRNetworkLayoutDrawable> mpLayoutDrawable;
 };

@@ -20,6 +20,8 @@ cVYRRegionOverlay::cVYRRegionOverlay()
                  cVYRDrawStateBits::kDontCareReference, cVYRDrawStateBits::kDontCare,
                  cVYRDrawStateBits::kDontCare)
 {
+    // Held by references only: the last Release deletes it.
+    mbHeap = true;
 }
 
 bool cVYRRegionOverlay::QueryInterface(Uint32 iid, void** out)

@@ -55,7 +55,6 @@ constexpr Uint32 kMarkerTaskDone = 0x8000000;
 // The spinning model over the vehicle the player drives.
 constexpr Uint32 kMarkerModelGroup = 0xbadb57f1;
 constexpr Uint32 kMarkerModelInstance = 0x8bb90000;
-constexpr Uint8 kMarkerModelNoDepth = 0x10;
 constexpr Float32 kMarkerModelFrameRate = 0.012f;
 constexpr Float32 kMarkerModelSpin = 7.0f * 3.14159265f / 180.0f;
 constexpr Float32 kMarkerModelLift = 10.0f;
@@ -603,7 +602,7 @@ void cVYRMarkerManager::_LoadModel(cVYRMarkerRecord& record)
     record.flags |= cVYRMarkerRecord::kFlagModelInstance;
     cVYRModelDrawInfo info;
     record.model->GetDrawInfo(info);
-    info.bits |= kMarkerModelNoDepth;
+    info.bits |= cVYRModelDrawInfo::kNoDepth;
     record.model->SetDrawInfo(info);
     made->SetFrameRate(kMarkerModelFrameRate);
 }

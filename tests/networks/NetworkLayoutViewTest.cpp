@@ -183,7 +183,7 @@ TEST_F(cNetworkLayoutTest, TheLayoutDrawsInTheCityViewWhileShown)
     renderer->AddRenderHook(before, kVYRRenderHookAfterDynamic, 999);
     renderer->AddRenderHook(after, kVYRRenderHookAfterDynamic, 1001);
     ASSERT_TRUE(view->Init());
-    VYRNetworkLayoutDrawable* drawable = view->GetLayoutDrawable();
+    cVYRNetworkLayoutDrawable* drawable = view->GetLayoutDrawable();
     ASSERT_NE(drawable, nullptr);
     EXPECT_EQ(renderer->GetRenderHooks(kVYRRenderHookAfterDynamic),
               (std::vector<cIVYRRenderLayer*>{before, drawable, after}))
