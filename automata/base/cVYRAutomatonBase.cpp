@@ -27,6 +27,7 @@
 #include "framework/cKWMessage.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -1811,10 +1812,20 @@ void cVYRAutomatonBase::UpdateShadow()
     }
     if (mModels.empty())
         return;
-    // Waits for render/: the view's light direction, against which the copy moves by 1.5
-    // times the main part's extent along its first axis; until then it lies under the part.
     cVYRModelTransform transform;
     mModels[0]->GetDrawable()->GetTransform(transform);
+    // The sun direction points the way the light falls, so the copy lies that way, away from
+    // the light, by 1.5 times the part's extent along x; without a lighting it lies under it.
+    if (const cIVYRLightingManager* lighting = VYRGetSceneLighting())
+    {
+        Float32 sun[3];
+        lighting->GetSunDirection(sun);
+        Float32 box[6];
+        mModels[0]->GetDrawable()->GetWorldBounds(box);
+        const Float32 offset = 1.5f * (box[3] - box[0]);
+        for (int i = 0; i < 3; ++i)
+            transform.translation[i] += offset * sun[i];
+    }
     transform.kind |= cVYRModelTransform::kTranslationSet;
     ++transform.serial;
     cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();

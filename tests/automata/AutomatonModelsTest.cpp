@@ -1,9 +1,11 @@
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/ground/cVYRVehicleManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYROccupantManager.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRModelInstance.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/models/cVYRModelData.h"
 #include "render/models/cVYRModelInstance.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -148,15 +150,26 @@ private:
     cVYRModelResource& mModel;
 };
 
+// A vehicle manager whose player-drive tool the test switches.
+class cDrivingManager : public cVYRVehicleManager
+{
+public:
+    bool IsDriveToolActive() const override { return driving; }
+    bool driving = false;
+};
+
 // A city whose occupant manager files the automata, drawn by a recording renderer.
 class cDrawnCity : public cVYRCity
 {
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemVehicleManager)
+            return vehicles.get();
         return which == kVYRSubsystemOccupantManager ? occupants.get() : nullptr;
     }
     cKWRefPtr<cVYROccupantManager> occupants;
+    cKWRefPtr<cDrivingManager> vehicles{new cDrivingManager()};
 };
 
 class cAutomatonDrawn : public ::testing::Test
@@ -491,6 +504,57 @@ TEST(AutomatonModels, AnAttachedModelThatCannotBeMadeLeavesAnEmptyState)
     EXPECT_EQ(automaton->GetCurrentStateId(), kVYRStateAttachedModel);
     EXPECT_TRUE(automaton->UpdateState(100.0f)) << "it answers its hold value";
     EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
+}
+
+TEST_F(cAutomatonDrawn, TheShadowLiesAwayFromTheSunByOneAndAHalfWidths)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain, {-2, 0, -5, 2, 3, 5});
+    ASSERT_TRUE(automaton->Init());
+    cVYRModelTransform main;
+    automaton->Main()->GetTransform(main);
+    main.translation[0] = 40.0f, main.translation[1] = 2.0f, main.translation[2] = 60.0f;
+    automaton->Main()->SetTransform(main);
+    city->vehicles->driving = true;
+
+    // The sun of the default tunables, turned with the view.
+    cKWRefPtr<cVYRLightingManager> lighting{new cVYRLightingManager()};
+    lighting->LoadTunables(nullptr);
+    const struct
+    {
+        bool lit;
+        Sint32 rotation;
+    } cases[] = {{false, 0}, {true, 0}, {true, 1}, {true, 3}};
+    for (const auto& c : cases)
+    {
+        renderer.lighting = c.lit ? lighting.get() : nullptr;
+        lighting->ApplyView(0, c.rotation);
+        Float32 sun[3] = {0.0f, 0.0f, 0.0f};
+        if (c.lit)
+            lighting->GetSunDirection(sun);
+        automaton->CreateShadow();
+        ASSERT_NE(automaton->GetShadowModel(), nullptr);
+        cIVYRModelDrawable* shadow = automaton->GetShadowModel()->GetDrawable();
+        renderer.updates.clear();
+        automaton->UpdateShadow();
+        ASSERT_EQ(automaton->GetShadowModel()->GetDrawable(), shadow) << "kept while driving";
+        cVYRModelTransform placed;
+        shadow->GetTransform(placed);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(placed.translation[i], main.translation[i] + 6.0f * sun[i], 1e-4f)
+                << c.lit << " " << c.rotation << " axis " << i;
+        EXPECT_TRUE(placed.kind & cVYRModelTransform::kTranslationSet);
+        EXPECT_EQ(renderer.updates, std::vector<cIVYRModelDrawable*>{shadow});
+        if (c.lit)
+        {
+            // It falls on the side the light travels to, not towards the sun.
+            const Float32 along = (placed.translation[0] - main.translation[0]) * sun[0] +
+                                  (placed.translation[2] - main.translation[2]) * sun[2];
+            EXPECT_GT(along, 0.0f) << c.rotation;
+        }
+    }
+    renderer.lighting = nullptr;
+    city->vehicles->driving = false;
 }
 
 TEST_F(cAutomatonDrawn, TheShadowIsASecondPartOfTheFirstKeyTakenAwayWithNobodyDriving)
