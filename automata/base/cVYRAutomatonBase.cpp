@@ -1837,9 +1837,10 @@ void cVYRAutomatonBase::UpdateShadow()
         mShadowInstance->Pose(*view, false);
 }
 
-void cVYRAutomatonBase::OnViewChanged(Uint32, Uint32)
+void cVYRAutomatonBase::OnViewChanged(Uint32 zoom, Uint32 rotation)
 {
-    // Waits for render/: each model part's own view operation with the zoom and rotation.
+    for (cIVYRAnimatedModel* part : mModels)
+        part->SelectVariant(zoom, static_cast<Uint8>(rotation));
 }
 
 bool cVYRAutomatonBase::PlayAnimation(Uint32 index)

@@ -42,8 +42,14 @@ public:
         alpha = level;
         return 2;
     }
+    Uint32 SelectVariant(Uint32 zoom, Uint8 rotation) override
+    {
+        variants.emplace_back(zoom, rotation);
+        return 2;
+    }
     bool translucent = false;
     Float32 alpha = -1.0f;
+    std::vector<std::pair<Uint32, Uint8>> variants;
 };
 
 // Records what it is told to show and how often it is posed.
@@ -94,6 +100,13 @@ public:
     cFadingPart* Main() const
     {
         return mModels.empty() ? nullptr : static_cast<cFadingPart*>(mModels[0]->GetDrawable());
+    }
+    std::vector<cFadingPart*> FadingParts() const
+    {
+        std::vector<cFadingPart*> out;
+        for (cIVYRAnimatedModel* part : mModels)
+            out.push_back(static_cast<cFadingPart*>(part->GetDrawable()));
+        return out;
     }
     Uint32 CurrentInstance() const { return mCurrentInstance; }
     void Place(const Float32 (&position)[3], const Float32 (&direction)[3])
@@ -214,6 +227,22 @@ TEST(AutomatonModels, InitMakesTheMainPartAndShowsIt)
     EXPECT_TRUE(automaton->Shutdown());
     EXPECT_TRUE(automaton->Parts().empty());
     EXPECT_EQ(automaton->instance.shown, nullptr) << "the instance lets the released part go";
+}
+
+TEST(AutomatonModels, AViewChangeTellsEveryPartTheZoomAndRotation)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->OnViewChanged(2, 1);
+    automaton->Offer(kVYRModelResourceType, kMain);
+    automaton->Offer(kVYRModelResourceType, kMain + 0x10);
+    ASSERT_TRUE(automaton->Init());
+    ASSERT_TRUE(automaton->AddModelKey({kVYRModelResourceType, kGroup, kMain + 0x10}));
+    automaton->OnViewChanged(4, 3);
+    automaton->OnViewChanged(1, 0);
+    const std::vector<std::pair<Uint32, Uint8>> told = {{4, 3}, {1, 0}};
+    ASSERT_EQ(automaton->Parts(), (std::vector<Uint32>{kMain, kMain + 0x10}));
+    for (cFadingPart* part : automaton->FadingParts())
+        EXPECT_EQ(part->variants, told) << part->modelInstance;
 }
 
 TEST(AutomatonModels, AMissingMainModelMakesNoParts)
