@@ -116,7 +116,7 @@ bool cVYRVehicle::Shutdown()
     const bool ok = cVYRGroundAutomaton::Shutdown();
     mLightsOn = false;
     mTrailHistory.clear();
-    // Waits for render/: the motion-trail copies leave the scene.
+    _ReleaseTrailGhosts();
     return ok;
 }
 

@@ -87,6 +87,10 @@ public:
     // less, none below 0.
     static void GetMotionTrailAlphas(Float32 fade, Uint8 newest, Float32 (&alphas)[4]);
     Uint8 GetTrailIndex() const { return mTrailIndex; }
+    cIVYRAnimatedModel* GetTrailGhost(Uint8 index) const
+    {
+        return index < 4 ? mTrailGhosts[index] : nullptr;
+    }
 
     // Delayed, the switch comes after a random 0.2 to 15 seconds.
     virtual void SetLights(bool on, bool delayed);
@@ -185,6 +189,8 @@ protected:
     void _TakeDisasterDamage(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
     // Whether a driven vehicle may enter the cell at the world point (x, z).
     virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
+    // Takes the trail copies out of the scene and lets them go.
+    void _ReleaseTrailGhosts();
 
     // Seconds: above 0 counts down to the lights going on, below 0 up to them going off.
     Float32 mLightTimer = 0.0f;
@@ -198,6 +204,8 @@ protected:
     cVYRTrailHistory mTrailHistory;
     // The next motion-trail copy to move, 0 to 3.
     Uint8 mTrailIndex = 0;
+    // The motion-trail copies of the model, each with a reference; null until first posed.
+    cIVYRAnimatedModel* mTrailGhosts[4] = {nullptr, nullptr, nullptr, nullptr};
 
     static cVYRDebugTextBuffer sDebugText;
 };

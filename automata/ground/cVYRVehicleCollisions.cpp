@@ -1,13 +1,17 @@
-#include "automata/ground/cVYRVehicle.h"
-#include "automata/ground/VYRVehicleVectors.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataController.h"
+#include "automata/ground/VYRVehicleVectors.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXMersenneTwister.h"
@@ -291,7 +295,8 @@ bool cVYRVehicle::SetMotionTrail(bool on)
     if (TestFlag(kVYRVehicleFlagMotionTrail) != on)
     {
         SetFlag(kVYRVehicleFlagMotionTrail, on);
-        // Waits for render/: clearing takes the trail copies out of the scene and releases them.
+        if (!on)
+            _ReleaseTrailGhosts();
     }
     return true;
 }
@@ -308,9 +313,53 @@ void cVYRVehicle::GetMotionTrailAlphas(Float32 fade, Uint8 newest, Float32 (&alp
 
 void cVYRVehicle::UpdateMotionTrail(Float32)
 {
-    // Waits for render/: the copy at the trail index is loaded from the model key, posed at the
-    // vehicle and put in the scene, and each copy takes its alpha.
+    cIVYRAnimatedModel*& ghost = mTrailGhosts[mTrailIndex];
+    const bool made = !ghost;
+    if (made)
+    {
+        cKWPersistResourceKey key;
+        GetModelKey(key, 0);
+        cIVYRAnimatedModel* part = nullptr;
+        if (key.instance != 0 && _LoadModelPart(key, &part))
+            ghost = part;
+    }
+    if (ghost)
+    {
+        // The copy stands where the vehicle's own model does.
+        ApplyModelTransform(*ghost);
+        cIVYRModelDrawable* drawable = ghost->GetDrawable();
+        cVYRModelTransform transform;
+        drawable->GetTransform(transform);
+        transform.scale = 1.0f;
+        transform.kind &= static_cast<Uint8>(~cVYRModelTransform::kScaleSet);
+        drawable->SetTransform(transform);
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        {
+            if (made)
+                renderer->AddRenderObject(drawable);
+            else
+                renderer->MoveRenderObject(drawable);
+        }
+    }
     Float32 alphas[4];
     GetMotionTrailAlphas(GetFadeLevel(), mTrailIndex, alphas);
+    for (Uint8 i = 0; i < 4; ++i)
+        if (mTrailGhosts[i])
+            mTrailGhosts[i]->SetAlpha(1, alphas[i]);
     mTrailIndex = static_cast<Uint8>((mTrailIndex + 1) % 4);
+}
+
+void cVYRVehicle::_ReleaseTrailGhosts()
+{
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    for (cIVYRAnimatedModel*& ghost : mTrailGhosts)
+    {
+        if (!ghost)
+            continue;
+        cIVYRModelDrawable* drawable = ghost->GetDrawable();
+        if (renderer)
+            renderer->RemoveRenderObject(drawable);
+        ghost = nullptr;
+        drawable->Release();
+    }
 }

@@ -3,8 +3,10 @@
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "city/VYRCityGlobals.h"
+#include "render/VYRCurrentView.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +267,134 @@ TEST(VehicleMotionTrail, NewestCopyHasTheFadeAndEachOlderOneAThirdLess)
     }
     EXPECT_TRUE(car->SetMotionTrail(false));
     EXPECT_FALSE(car->TestFlag(0x80000));
+}
+
+namespace
+{
+
+// A trail copy that keeps the alpha it was given last.
+class cTrailPart : public cTestModelInstance
+{
+public:
+    using cTestModelInstance::cTestModelInstance;
+    Uint32 SetAlpha(Uint8 enable, Float32 level) override
+    {
+        alpha = enable ? level : -1.0f;
+        return 2;
+    }
+    Float32 alpha = -2.0f;
+};
+
+// A car whose models are test parts, placed by the test.
+class cTrailCar : public cVYRVehicle
+{
+public:
+    // Not initialised, the car only keeps the key.
+    cTrailCar() { AddModelKey({0x5ad0e817, 0x1234, 0x100}); }
+    void Place(const Float32 (&position)[3], const Float32 (&heading)[3])
+    {
+        std::copy(position, position + 3, mPosition);
+        std::copy(heading, heading + 3, mDirection);
+    }
+    cTrailPart* Ghost(Uint8 index) const
+    {
+        cIVYRAnimatedModel* ghost = GetTrailGhost(index);
+        return ghost ? static_cast<cTrailPart*>(ghost->GetDrawable()) : nullptr;
+    }
+    Uint32 loads = 0;
+    bool loadFails = false;
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        *out = nullptr;
+        if (loadFails)
+            return false;
+        ++loads;
+        auto* part = new cTrailPart(key.instance, {-1, 0, -2, 1, 1, 2});
+        part->AddRef();
+        *out = part;
+        return true;
+    }
+};
+
+// The renderer stands in the current view for the test's length.
+class cTrailScene : public cTestRenderScene
+{
+public:
+    cTrailScene() { VYRSetCurrent3DRender(this); }
+    ~cTrailScene() { VYRSetCurrent3DRender(nullptr); }
+};
+
+} // namespace
+
+TEST(VehicleMotionTrail, CopiesArePosedInTurnFadedBehindTheNewestAndLetGoWhenOff)
+{
+    cTrailScene scene;
+    cKWRefPtr<cTrailCar> car(new cTrailCar());
+    ASSERT_TRUE(car->SetMotionTrail(true));
+    const Float32 places[4][3] = {{10, 0, 20}, {12, 0, 20}, {14, 0, 21}, {15, 0, 23}};
+    const Float32 headings[4][3] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+    for (Uint8 i = 0; i < 4; ++i)
+    {
+        car->Place(places[i], headings[i]);
+        car->UpdateMotionTrail(16.0f);
+        ASSERT_NE(car->Ghost(i), nullptr) << int(i);
+        EXPECT_TRUE(scene.held.count(car->Ghost(i))) << int(i);
+        EXPECT_EQ(car->Ghost(i)->modelInstance, 0x100u) << int(i);
+    }
+    EXPECT_EQ(car->loads, 4u) << "each from the car's model key";
+    EXPECT_TRUE(scene.updates.empty()) << "new copies are added, not moved";
+    for (Uint8 i = 0; i < 4; ++i)
+    {
+        const cVYRModelTransform& t = car->Ghost(i)->transform;
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(t.translation[k], places[i][k]) << int(i) << " " << k;
+            // The model looks along its z axis, as the car's own model does.
+            EXPECT_NEAR(t.rotation[k][2], headings[i][k], 1e-6f) << int(i) << " " << k;
+            EXPECT_NEAR(t.rotation[k][1], k == 1 ? 1.0f : 0.0f, 1e-6f) << int(i) << " " << k;
+        }
+        EXPECT_EQ(t.scale, 1.0f);
+    }
+    const Float32 faded[4] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
+    for (Uint8 i = 0; i < 4; ++i)
+        EXPECT_NEAR(car->Ghost(i)->alpha, faded[i], 1e-6f) << "the newest is the last" << int(i);
+
+    // The fifth tick moves the oldest copy to the car instead of making one.
+    cTrailPart* const oldest = car->Ghost(0);
+    const Float32 fifth[3] = {16, 0, 26};
+    car->Place(fifth, headings[0]);
+    car->UpdateMotionTrail(16.0f);
+    EXPECT_EQ(car->Ghost(0), oldest);
+    EXPECT_EQ(car->loads, 4u);
+    EXPECT_EQ(scene.updates, std::vector<cIVYRModelDrawable*>{oldest});
+    EXPECT_EQ(oldest->transform.translation[2], 26.0f);
+    EXPECT_EQ(oldest->alpha, 1.0f);
+    EXPECT_NEAR(car->Ghost(1)->alpha, 0.0f, 1e-6f);
+
+    // Switched off, every copy leaves the scene and is released.
+    const cKWRefPtr<cIVYRModelDrawable> kept(oldest);
+    EXPECT_TRUE(car->SetMotionTrail(false));
+    EXPECT_TRUE(scene.held.empty());
+    for (Uint8 i = 0; i < 4; ++i)
+        EXPECT_EQ(car->GetTrailGhost(i), nullptr) << int(i);
+    EXPECT_EQ(kept->AddRef(), 2u) << "only the test holds it now";
+    kept->Release();
+
+    // A copy that cannot be loaded is skipped; the index moves on.
+    car->SetMotionTrail(true);
+    car->loadFails = true;
+    const Uint8 index = car->GetTrailIndex();
+    car->UpdateMotionTrail(16.0f);
+    EXPECT_EQ(car->GetTrailGhost(index), nullptr);
+    EXPECT_EQ(car->GetTrailIndex(), (index + 1) % 4);
+    EXPECT_TRUE(scene.held.empty());
+
+    // Shutting down lets go of the copies too.
+    car->loadFails = false;
+    car->UpdateMotionTrail(16.0f);
+    EXPECT_EQ(scene.held.size(), 1u);
+    car->Shutdown();
+    EXPECT_TRUE(scene.held.empty());
 }
