@@ -27,7 +27,6 @@
 #include "framework/cKWMessage.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
-#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -1814,17 +1813,16 @@ void cVYRAutomatonBase::UpdateShadow()
         return;
     cVYRModelTransform transform;
     mModels[0]->GetDrawable()->GetTransform(transform);
-    // The sun direction points the way the light falls, so the copy lies that way, away from
-    // the light, by 1.5 times the part's extent along x; without a lighting it lies under it.
-    if (const cIVYRLightingManager* lighting = VYRGetSceneLighting())
+    // The see-through copy comes 1.5 times the part's extent along x towards the camera, so
+    // that it is drawn in front of what hides the part; without a view it lies on the part.
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
     {
-        Float32 sun[3];
-        lighting->GetSunDirection(sun);
         Float32 box[6];
         mModels[0]->GetDrawable()->GetWorldBounds(box);
-        const Float32 offset = 1.5f * (box[3] - box[0]);
-        for (int i = 0; i < 3; ++i)
-            transform.translation[i] += offset * sun[i];
+        const Float32 lift = 1.5f * (box[3] - box[0]);
+        transform.translation[0] -= lift * view->forward.x;
+        transform.translation[1] -= lift * view->forward.y;
+        transform.translation[2] -= lift * view->forward.z;
     }
     transform.kind |= cVYRModelTransform::kTranslationSet;
     ++transform.serial;

@@ -5,7 +5,6 @@
 #include "city/cVYROccupantManager.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYRModelInstance.h"
-#include "render/lighting/cVYRLightingManager.h"
 #include "render/models/cVYRModelData.h"
 #include "render/models/cVYRModelInstance.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -535,54 +535,57 @@ TEST(AutomatonModels, AnAttachedModelThatCannotBeMadeLeavesAnEmptyState)
     EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
 }
 
-TEST_F(cAutomatonDrawn, TheShadowLiesAwayFromTheSunByOneAndAHalfWidths)
+TEST_F(cAutomatonDrawn, TheSeeThroughCopyComesTowardsTheCameraByOneAndAHalfWidths)
 {
     cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
     automaton->Offer(kVYRModelResourceType, kMain, {-2, 0, -5, 2, 3, 5});
     ASSERT_TRUE(automaton->Init());
     cVYRModelTransform main;
     automaton->Main()->GetTransform(main);
-    main.translation[0] = 40.0f, main.translation[1] = 2.0f, main.translation[2] = 60.0f;
+    main.translation[0] = 2040.0f, main.translation[1] = 2.0f, main.translation[2] = 2060.0f;
     automaton->Main()->SetTransform(main);
     city->vehicles->driving = true;
 
-    // The sun of the default tunables, turned with the view.
-    cKWRefPtr<cVYRLightingManager> lighting{new cVYRLightingManager()};
-    lighting->LoadTunables(nullptr);
     const struct
     {
-        bool lit;
-        Sint32 rotation;
-    } cases[] = {{false, 0}, {true, 0}, {true, 1}, {true, 3}};
+        bool viewed;
+        Sint32 zoom, rotation;
+    } cases[] = {{false, 0, 0}, {true, 0, 0}, {true, 4, 1}, {true, 2, 3}};
     for (const auto& c : cases)
     {
-        renderer.lighting = c.lit ? lighting.get() : nullptr;
-        lighting->ApplyView(0, c.rotation);
-        Float32 sun[3] = {0.0f, 0.0f, 0.0f};
-        if (c.lit)
-            lighting->GetSunDirection(sun);
+        cViewFixture fixture(c.zoom, c.rotation);
+        VYRSetCurrentViewTransform(c.viewed ? &fixture.transform : nullptr);
         automaton->CreateShadow();
         ASSERT_NE(automaton->GetShadowModel(), nullptr);
-        cIVYRModelDrawable* shadow = automaton->GetShadowModel()->GetDrawable();
+        cIVYRModelDrawable* copy = automaton->GetShadowModel()->GetDrawable();
         renderer.updates.clear();
         automaton->UpdateShadow();
-        ASSERT_EQ(automaton->GetShadowModel()->GetDrawable(), shadow) << "kept while driving";
+        ASSERT_EQ(automaton->GetShadowModel()->GetDrawable(), copy) << "kept while driving";
         cVYRModelTransform placed;
-        shadow->GetTransform(placed);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(placed.translation[i], main.translation[i] + 6.0f * sun[i], 1e-4f)
-                << c.lit << " " << c.rotation << " axis " << i;
+        copy->GetTransform(placed);
         EXPECT_TRUE(placed.kind & cVYRModelTransform::kTranslationSet);
-        EXPECT_EQ(renderer.updates, std::vector<cIVYRModelDrawable*>{shadow});
-        if (c.lit)
+        EXPECT_EQ(renderer.updates, std::vector<cIVYRModelDrawable*>{copy});
+        const Vec3 look = fixture.transform.forward;
+        const Float32 towards[3] = {-look.x, -look.y, -look.z};
+        Float32 moved = 0.0f;
+        for (int i = 0; i < 3; ++i)
         {
-            // It falls on the side the light travels to, not towards the sun.
-            const Float32 along = (placed.translation[0] - main.translation[0]) * sun[0] +
-                                  (placed.translation[2] - main.translation[2]) * sun[2];
-            EXPECT_GT(along, 0.0f) << c.rotation;
+            const Float32 step = placed.translation[i] - main.translation[i];
+            moved += step * step;
+            if (c.viewed)
+                EXPECT_NEAR(step, 6.0f * towards[i], 1e-3f) << c.zoom << " " << i;
+        }
+        EXPECT_NEAR(std::sqrt(moved), c.viewed ? 6.0f : 0.0f, 1e-3f)
+            << c.zoom << ": four wide, moved by six; on the part without a view";
+        if (c.viewed)
+        {
+            const Vec3 before{main.translation[0], main.translation[1], main.translation[2]};
+            const Vec3 after{placed.translation[0], placed.translation[1], placed.translation[2]};
+            EXPECT_GT(fixture.transform.GetDepth(after), fixture.transform.GetDepth(before))
+                << c.zoom << ": nearer the camera";
         }
     }
-    renderer.lighting = nullptr;
+    VYRSetCurrentViewTransform(nullptr);
     city->vehicles->driving = false;
 }
 
