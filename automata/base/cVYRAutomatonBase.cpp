@@ -1746,27 +1746,14 @@ void cVYRAutomatonBase::CreateShadow()
     if (mModelKeys.empty())
         return;
     RemoveShadow();
-    cIVYRAnimatedModel* part = nullptr;
-    if (!_LoadModelPart(mModelKeys[0], &part) || !part)
+    cIVYRAnimatedModel* part = _MakeSeeThroughCopy(mModelKeys[0], nullptr);
+    if (!part)
         return;
     mShadowModel = part;
-    cIVYRModelDrawable* drawable = part->GetDrawable();
-    cVYRModelDrawInfo info;
-    drawable->GetDrawInfo(info);
-    info.bits |= kShadowDrawBit;
-    std::copy(std::begin(kShadowColour), std::end(kShadowColour), info.colour);
-    drawable->SetDrawInfo(info);
-    cVYRModelTransform transform;
-    drawable->GetTransform(transform);
-    transform.SetIdentity();
-    ++transform.serial;
-    drawable->SetTransform(transform);
-    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
-        renderer->AddRenderObject(drawable);
     if (mShadowInstance)
     {
         mShadowInstance->SetModel(nullptr);
-        mShadowInstance->SetModel(drawable);
+        mShadowInstance->SetModel(part->GetDrawable());
     }
 }
 
@@ -1785,47 +1772,23 @@ void cVYRAutomatonBase::RemoveShadow()
 
 void cVYRAutomatonBase::UpdateShadow()
 {
-    if (!cVYRAutomataManager::AreAutomataShadowsOn() || !AutomatonPlayerDrives())
+    if (!_SeeThroughCopiesWanted())
     {
         RemoveShadow();
         return;
     }
     if (!mShadowModel)
     {
-        if (mModels.empty())
-            return;
-        cIVYRAutomaton* driven = cVYRAutomataManager::DrivenAutomaton();
-        const auto* record =
-            driven ? static_cast<const cVYRAutomatonControlledState*>(
-                         driven->FindState(kVYRStateControlled))
-                   : nullptr;
-        cIVYROccupantManager* occupants = AutomatonOccupantManager();
-        if (!record || !occupants)
-            return;
-        Sint32 cell[2] = {};
-        occupants->WorldToCell(mPosition[0], mPosition[2], cell[0], cell[1]);
-        if (static_cast<Uint32>(cell[0]) == record->mCell[0] &&
-            static_cast<Uint32>(cell[1]) == record->mCell[1])
+        if (!mModels.empty() && _StandsInDrivenCell())
             CreateShadow();
         return;
     }
     if (mModels.empty())
         return;
     cVYRModelTransform transform;
-    mModels[0]->GetDrawable()->GetTransform(transform);
-    // The see-through copy comes 1.5 times the part's extent along x towards the camera, so
-    // that it is drawn in front of what hides the part; without a view it lies on the part.
-    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
-    {
-        Float32 box[6];
-        mModels[0]->GetDrawable()->GetWorldBounds(box);
-        const Float32 lift = 1.5f * (box[3] - box[0]);
-        transform.translation[0] -= lift * view->forward.x;
-        transform.translation[1] -= lift * view->forward.y;
-        transform.translation[2] -= lift * view->forward.z;
-    }
-    transform.kind |= cVYRModelTransform::kTranslationSet;
-    ++transform.serial;
+    Float32 box[6];
+    mModels[0]->GetDrawable()->GetWorldBounds(box);
+    _LiftTowardsCamera(*mModels[0], 1.5f * (box[3] - box[0]), transform);
     cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();
     drawable->SetTransform(transform);
     if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
@@ -1833,6 +1796,69 @@ void cVYRAutomatonBase::UpdateShadow()
     if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
         view && mShadowInstance && mShadowInstance->GetModel())
         mShadowInstance->Pose(*view, false);
+}
+
+bool cVYRAutomatonBase::_SeeThroughCopiesWanted()
+{
+    return cVYRAutomataManager::AreAutomataShadowsOn() && AutomatonPlayerDrives();
+}
+
+bool cVYRAutomatonBase::_StandsInDrivenCell() const
+{
+    cIVYRAutomaton* driven = cVYRAutomataManager::DrivenAutomaton();
+    const auto* record = driven ? static_cast<const cVYRAutomatonControlledState*>(
+                                      driven->FindState(kVYRStateControlled))
+                                : nullptr;
+    cIVYROccupantManager* occupants = AutomatonOccupantManager();
+    if (!record || !occupants)
+        return false;
+    Sint32 cell[2] = {};
+    occupants->WorldToCell(mPosition[0], mPosition[2], cell[0], cell[1]);
+    return static_cast<Uint32>(cell[0]) == record->mCell[0] &&
+           static_cast<Uint32>(cell[1]) == record->mCell[1];
+}
+
+cIVYRAnimatedModel* cVYRAutomatonBase::_MakeSeeThroughCopy(const cKWPersistResourceKey& key,
+                                                           cIVYRAnimatedModel* part)
+{
+    cIVYRAnimatedModel* copy = nullptr;
+    if (!_LoadModelPart(key, &copy) || !copy)
+        return nullptr;
+    cIVYRModelDrawable* drawable = copy->GetDrawable();
+    cVYRModelDrawInfo info;
+    drawable->GetDrawInfo(info);
+    info.bits |= kShadowDrawBit;
+    std::copy(std::begin(kShadowColour), std::end(kShadowColour), info.colour);
+    drawable->SetDrawInfo(info);
+    cVYRModelTransform transform;
+    if (part)
+        part->GetDrawable()->GetTransform(transform);
+    else
+    {
+        drawable->GetTransform(transform);
+        transform.SetIdentity();
+    }
+    ++transform.serial;
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderObject(drawable);
+    return copy;
+}
+
+void cVYRAutomatonBase::_LiftTowardsCamera(cIVYRAnimatedModel& part, Float32 lift,
+                                           cVYRModelTransform& out)
+{
+    part.GetDrawable()->GetTransform(out);
+    // Nearer the camera than the part, the copy is drawn in front of what hides it; without
+    // a view it lies on the part.
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
+    {
+        out.translation[0] -= lift * view->forward.x;
+        out.translation[1] -= lift * view->forward.y;
+        out.translation[2] -= lift * view->forward.z;
+    }
+    out.kind |= cVYRModelTransform::kTranslationSet;
+    ++out.serial;
 }
 
 void cVYRAutomatonBase::OnViewChanged(Uint32 zoom, Uint32 rotation)

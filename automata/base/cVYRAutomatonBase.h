@@ -270,6 +270,16 @@ protected:
     // A part of the model resource of the key, with one reference held through its drawable.
     virtual bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out);
     void _ReleasePart(cIVYRAnimatedModel* part);
+    // See-through copies are drawn while the switch is on and the player drives.
+    static bool _SeeThroughCopiesWanted();
+    // Whether the automaton that the player drives last stood in this automaton's cell.
+    bool _StandsInDrivenCell() const;
+    // A see-through copy of the model of the key, with the transform of the part, in the
+    // scene; null when the model cannot be loaded.
+    cIVYRAnimatedModel* _MakeSeeThroughCopy(const cKWPersistResourceKey& key,
+                                            cIVYRAnimatedModel* part);
+    // The transform of the part, moved by lift towards the camera.
+    static void _LiftTowardsCamera(cIVYRAnimatedModel& part, Float32 lift, cVYRModelTransform& out);
     void _ApplyOpacity(Float32 level);
     void _UpdateBoundsFromMainModel();
     // Runs the update of the state's own id; false for an id the kinds handle.

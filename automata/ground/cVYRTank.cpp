@@ -8,7 +8,12 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelInstance.h"
+#include "render/view/VYRCurrentViewTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +145,8 @@ bool cVYRTank::Init()
     mShotEffects.SetOwner(mBarrel ? mBarrel->GetDrawable() : nullptr);
     mShotEffect = mShotEffects.AttachEffect("fx_00_tankshot", "tankshot");
     mShotEffects.UpdateEffects();
-    // Waits for render/: the overlay copies of turret and barrel.
+    CreateTurretOverlay();
+    CreateBarrelOverlay();
     return true;
 }
 
@@ -208,8 +214,73 @@ bool cVYRTank::Update(Uint32 context, Float32 dt)
         mBarrel->SetOrientation(barrel, up);
     }
     mShotEffects.UpdateEffects();
-    // Waits for render/: the overlay copies of turret and barrel moved with them.
+    UpdateTurretOverlay();
+    UpdateBarrelOverlay();
     return true;
+}
+
+// ---- The see-through copies of turret and barrel
+
+void cVYRTank::RemoveShadow()
+{
+    cVYRVehicle::RemoveShadow();
+    DestroyTurretOverlay();
+    DestroyBarrelOverlay();
+}
+
+void cVYRTank::_CreatePartOverlay(size_t index, sPartOverlay& overlay)
+{
+    if (IsInGroup(0x4001) || mModelKeys.size() <= index)
+        return;
+    // A copy still in the scene must leave it before it goes.
+    _DestroyPartOverlay(overlay);
+    overlay.model =
+        _MakeSeeThroughCopy(mModelKeys[index], index < mModels.size() ? mModels[index] : nullptr);
+    if (!overlay.model)
+        return;
+    overlay.instance = cVYRModelInstance::Create().get();
+    overlay.instance->SetModel(overlay.model->GetDrawable());
+}
+
+void cVYRTank::_DestroyPartOverlay(sPartOverlay& overlay)
+{
+    if (!overlay.model)
+        return;
+    cIVYRModelDrawable* drawable = overlay.model->GetDrawable();
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RemoveRenderObject(drawable);
+    if (overlay.instance)
+        overlay.instance->SetModel(nullptr);
+    overlay.model = nullptr;
+    drawable->Release();
+}
+
+void cVYRTank::_UpdatePartOverlay(size_t index, Float32 lift, sPartOverlay& overlay)
+{
+    if (!_SeeThroughCopiesWanted())
+    {
+        _DestroyPartOverlay(overlay);
+        return;
+    }
+    if (!overlay.model)
+    {
+        if (!mModels.empty() && _StandsInDrivenCell())
+            _CreatePartOverlay(index, overlay);
+        return;
+    }
+    if (mModels.size() <= index)
+        return;
+    Float32 box[6];
+    mModels[index]->GetDrawable()->GetWorldBounds(box);
+    cVYRModelTransform transform;
+    _LiftTowardsCamera(*mModels[index], (box[4] - box[1]) * lift, transform);
+    cIVYRModelDrawable* drawable = overlay.model->GetDrawable();
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->MoveRenderObject(drawable);
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        view && overlay.instance && overlay.instance->GetModel())
+        overlay.instance->Pose(*view, false);
 }
 
 const cPXString& cVYRTank::GetStateText() const

@@ -2,6 +2,7 @@
 
 #include "automata/ground/cVYRVehicle.h"
 #include "effects/cIVYREffectsManager.h"
+#include "render/cIVYRModelInstance.h"
 
 constexpr Uint32 kVYRTankCID = 0xebe0dcad;
 // The cursor the drive mode shows while the turret follows the mouse.
@@ -31,6 +32,9 @@ public:
     static constexpr Float32 kRepeatMs = 2000.0f;
     static constexpr Float32 kInitialBarrel = 0.2f;
     static constexpr Float32 kInitialVelocity = 65.0f;
+    // The see-through copies come this many part heights towards the camera.
+    static constexpr Float32 kTurretOverlayLift = 1.15f;
+    static constexpr Float32 kBarrelOverlayLift = 1.25f;
 
     cVYRTank();
     static cIKWUnknown* Create();
@@ -49,6 +53,16 @@ public:
     bool UpdateDriven(Float32 elapsedMs);
     // Aiming, barrel, velocity and firing, then the vehicle's pedals and steering.
     void ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 elapsedMs);
+    // The hull's see-through copy and those of turret and barrel go together.
+    void RemoveShadow() override;
+    void CreateTurretOverlay() { _CreatePartOverlay(1, mTurretOverlay); }
+    void DestroyTurretOverlay() { _DestroyPartOverlay(mTurretOverlay); }
+    void UpdateTurretOverlay() { _UpdatePartOverlay(1, kTurretOverlayLift, mTurretOverlay); }
+    void CreateBarrelOverlay() { _CreatePartOverlay(2, mBarrelOverlay); }
+    void DestroyBarrelOverlay() { _DestroyPartOverlay(mBarrelOverlay); }
+    void UpdateBarrelOverlay() { _UpdatePartOverlay(2, kBarrelOverlayLift, mBarrelOverlay); }
+    cIVYRAnimatedModel* GetTurretOverlay() const { return mTurretOverlay.model; }
+    cIVYRAnimatedModel* GetBarrelOverlay() const { return mBarrelOverlay.model; }
     // No headlights: the models that carry a vehicle's lamps are turret and barrel.
     void SetLights(bool, bool) override {}
     Uint32 GetClassID() const override { return kVYRTankCID; }
@@ -91,8 +105,21 @@ protected:
     // The shot counters and ready byte of the fire control, as the driving panel shows them.
     static void _ShowGun(cVYRAutomatonControlledState& record);
 
-    // Waits for render/: the see-through overlay copies of turret and barrel and their model
-    // instance records.
+    // A see-through copy of a part, drawn while the player drives near the tank, and the
+    // instance record that shows it.
+    struct sPartOverlay
+    {
+        cIVYRAnimatedModel* model = nullptr;
+        cKWRefPtr<cIVYRModelInstance> instance;
+    };
+    // Of model index (also key index) 1 or 2, lifted towards the camera by lift times the
+    // part's height.
+    void _CreatePartOverlay(size_t index, sPartOverlay& overlay);
+    void _DestroyPartOverlay(sPartOverlay& overlay);
+    void _UpdatePartOverlay(size_t index, Float32 lift, sPartOverlay& overlay);
+
+    sPartOverlay mTurretOverlay;
+    sPartOverlay mBarrelOverlay;
     bool mAimActive = false;
     Float32 mMouseX = 0.0f;
     Float32 mMouseY = 0.0f;

@@ -1,15 +1,19 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/ground/cVYRTank.h"
+#include "automata/ground/cVYRVehicleManager.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYREffectsManager.h"
 #include "networks/VYRNetworkTypes.h"
+#include "render/VYRCurrentView.h"
+#include "render/view/VYRCurrentViewTransform.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerStandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,15 +136,26 @@ public:
     cShotEffect effect;
 };
 
-// The ground city with an effects manager.
+// A vehicle manager whose player-drive tool the test switches.
+class cDrivingManager : public cVYRVehicleManager
+{
+public:
+    bool IsDriveToolActive() const override { return driving; }
+    bool driving = false;
+};
+
+// The ground city with an effects manager and, when a test gives one, a vehicle manager.
 class cTankCity : public cGroundCity
 {
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemVehicleManager)
+            return vehicles;
         return which == kVYRSubsystemEffectsManager ? effects : cGroundCity::GetSubsystem(which);
     }
     cIVYRCitySubsystem* effects = nullptr;
+    cIVYRCitySubsystem* vehicles = nullptr;
 };
 
 void ExpectVector(const Float32* got, std::initializer_list<Float32> want, const char* what)
@@ -666,4 +681,84 @@ TEST_F(cTankTest, AShotStartsTheEffectAtTheMuzzleWithTheVelocities)
     plain->UpdateControls(&drive, 50.0f);
     EXPECT_EQ(drive.mControls[7].mCount, 1);
     EXPECT_EQ(std::string(plain->GetStateText().c_str()).rfind("Firing: 0,", 0), 0u);
+}
+
+TEST_F(cTankTest, SeeThroughCopiesOfTurretAndBarrelComeTowardsTheCameraWhileThePlayerDrives)
+{
+    cViewFixture fixture(1, 2);
+    VYRSetCurrent3DRender(&fixture.scene);
+    VYRSetCurrentViewTransform(&fixture.transform);
+    cKWRefPtr<cDrivingManager> vehicles(new cDrivingManager());
+    city->vehicles = vehicles.get();
+    ASSERT_NE(tank->GetTurretOverlay(), nullptr) << "made at Init";
+    ASSERT_NE(tank->GetBarrelOverlay(), nullptr);
+    tank->CreateTurretOverlay();
+    tank->CreateBarrelOverlay();
+
+    const struct
+    {
+        size_t index;
+        Float32 lift;
+    } parts[] = {{1, 1.15f}, {2, 1.25f}};
+    const auto copyOf = [&](size_t index)
+    {
+        cIVYRAnimatedModel* copy = index == 1 ? tank->GetTurretOverlay() : tank->GetBarrelOverlay();
+        return copy ? static_cast<cTestModelInstance*>(copy->GetDrawable()) : nullptr;
+    };
+    for (const auto& p : parts)
+    {
+        cTestModelInstance* copy = copyOf(p.index);
+        ASSERT_NE(copy, nullptr) << p.index;
+        EXPECT_NE(copy, tank->Part(p.index)) << "a copy of its own";
+        EXPECT_EQ(copy->modelInstance, 0x100u + p.index) << "from the part's own key";
+        EXPECT_TRUE(copy->drawInfo.bits & 0x20);
+        EXPECT_EQ(std::vector<Float32>(copy->drawInfo.colour, copy->drawInfo.colour + 4),
+                  (std::vector<Float32>{0.6f, 1.0f, 0.6f, 0.5f}));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(copy->transform.translation[k],
+                      tank->Part(p.index)->transform.translation[k]);
+        EXPECT_TRUE(fixture.scene.held.count(copy)) << p.index;
+    }
+
+    // While the player drives, each copy stands its part's height times the lift nearer the
+    // camera; the parts are one unit high.
+    vehicles->driving = true;
+    fixture.scene.updates.clear();
+    tank->Update(0, 16.0f);
+    const Vec3 look = fixture.transform.forward;
+    for (const auto& p : parts)
+    {
+        cTestModelInstance* copy = copyOf(p.index);
+        ASSERT_NE(copy, nullptr) << p.index;
+        const Float32* part = tank->Part(p.index)->transform.translation;
+        const Float32 want[3] = {part[0] - p.lift * look.x, part[1] - p.lift * look.y,
+                                 part[2] - p.lift * look.z};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(copy->transform.translation[k], want[k], 1e-3f) << p.index << " " << k;
+        EXPECT_EQ(std::count(fixture.scene.updates.begin(), fixture.scene.updates.end(), copy), 1)
+            << p.index;
+    }
+
+    // Once the player stops driving, the copies go.
+    vehicles->driving = false;
+    tank->Update(0, 16.0f);
+    EXPECT_EQ(tank->GetTurretOverlay(), nullptr);
+    EXPECT_EQ(tank->GetBarrelOverlay(), nullptr);
+    EXPECT_TRUE(fixture.scene.held.empty());
+
+    // Without a third model key there is no barrel copy; shutting down takes the copies away.
+    cKWRefPtr<cTestTank> light(new cTestTank(2));
+    const Float32 east[3] = {1.0f, 0.0f, 0.0f};
+    light->Place(60.0f, 40.0f, east);
+    ASSERT_TRUE(light->Init());
+    EXPECT_NE(light->GetTurretOverlay(), nullptr);
+    EXPECT_EQ(light->GetBarrelOverlay(), nullptr);
+    EXPECT_EQ(fixture.scene.held.size(), 1u);
+    light->Shutdown();
+    EXPECT_EQ(light->GetTurretOverlay(), nullptr);
+    EXPECT_TRUE(fixture.scene.held.empty());
+
+    city->vehicles = nullptr;
+    VYRSetCurrentViewTransform(nullptr);
+    VYRSetCurrent3DRender(nullptr);
 }
