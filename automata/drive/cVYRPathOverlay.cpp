@@ -7,8 +7,11 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYRModelResource.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/textures/VYROrientation.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "terrain/cITRNTerrain.h"
@@ -22,6 +25,9 @@ namespace
 constexpr Uint32 kOverlayTextureGroup = 0x1abe787d;
 constexpr Uint32 kOverlayFirstTexture = 0x6be09921;
 constexpr Uint32 kOverlayQuadFormat = 2;
+constexpr Uint32 kOverlayModelGroup = 0xbadb57f1;
+constexpr Uint32 kOverlayFirstModel = 0x8bb70000;
+constexpr Uint32 kOverlayModelStep = 0x10000;
 // Paths of this network type run raised above their piece.
 constexpr Uint32 kOverlayRaisedType = 7;
 constexpr Float32 kOverlayRaise = 3.0f;
@@ -104,8 +110,16 @@ void cVYRPathOverlay::Init()
                                             kOverlayFirstTexture + i);
             textures->GetTextureByKey(&key, &mpTextures[i]);
         }
-    // Waits for render/: the arrow models (type 0x5ad0e817, group 0xbadb57f1, instances
-    // 0x8bb70000 and 0x8bb80000 for the clicked cell) loaded for drawing.
+    for (Uint32 i = 0; i < 2; ++i)
+    {
+        cIVYRAnimatedModel* made = nullptr;
+        // A model that does not load leaves its cells without one.
+        if (LoadModelResourceByType({kVYRModelResourceType, kOverlayModelGroup,
+                                     kOverlayFirstModel + i * kOverlayModelStep},
+                                    &made) &&
+            made)
+            mpModels[i].Attach(made->GetDrawable());
+    }
     mbInitialised = true;
 }
 
@@ -120,6 +134,8 @@ void cVYRPathOverlay::ReleaseResources()
             texture->Release();
         texture = nullptr;
     }
+    for (cKWRefPtr<cIVYRModelDrawable>& model : mpModels)
+        model.Reset();
 }
 
 const Float32* cVYRPathOverlay::GetDirection(Uint32 entry, Uint32 exit)
@@ -213,6 +229,7 @@ cVYRPathOverlay::sEdgeArrows cVYRPathOverlay::BuildEdgeArrows(Sint32 x, Sint32 z
     if (!first || first->points.empty())
         return edge;
     Float32 brightness[2];
+    edge.mbHasModel = true;
     GetBrightness(x, z, brightness, edge.mbClickedModel);
     // Every arrow of the edge starts where the first path does.
     const Float32 p[3] = {first->points[0].x, first->points[0].y, first->points[0].z};
@@ -252,7 +269,7 @@ cVYRPathOverlay::sEdgeArrows cVYRPathOverlay::BuildEdgeArrows(Sint32 x, Sint32 z
 
 void cVYRPathOverlay::_DrawEdge(cVYRDrawContext& context, const sEdgeArrows& edge)
 {
-    if (edge.arrows.empty())
+    if (!edge.mbHasModel)
         return;
     context.FetchViewTransform();
     context.ApplyDrawState(mDrawState);
@@ -264,8 +281,28 @@ void cVYRPathOverlay::_DrawEdge(cVYRDrawContext& context, const sEdgeArrows& edg
         context.DrawArrays(kKWGDriverPrimitive_Quads, kOverlayQuadFormat, 4, arrow.quad);
     }
     context.RestoreAmbientColour();
-    // Waits for render/: the arrow model (the second one on the clicked cell) drawn at the
-    // edge's model position along its direction, with colour value 1 at its brightness.
+    cIVYRModelDrawable* model = mpModels[edge.mbClickedModel ? 1 : 0].get();
+    if (!model)
+        return;
+    cVYRModelTransform transform;
+    model->GetTransform(transform);
+    Float32 rotation[9];
+    MakeOrientationFromDirection(edge.modelDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            transform.rotation[i][j] = rotation[i * 3 + j];
+        transform.translation[i] = edge.modelPosition[i];
+    }
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    model->SetTransform(transform);
+    cVYRModelDrawInfo info;
+    model->GetDrawInfo(info);
+    info.colour[0] = info.colour[1] = info.colour[2] = edge.modelBrightness;
+    info.colour[3] = 1.0f;
+    model->SetDrawInfo(info);
+    model->Draw(context, 0);
 }
 
 bool cVYRPathOverlay::Draw(cVYRDrawContext& context)

@@ -2,7 +2,9 @@
 
 #include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawStateBits.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
 
 #include <vector>
 
@@ -41,6 +43,8 @@ public:
     struct sEdgeArrows
     {
         std::vector<sArrow> arrows;
+        // The edge's first path exists: its model is drawn even when no arrow is.
+        bool mbHasModel = false;
         // The second model marks the clicked cell.
         bool mbClickedModel = false;
         Float32 modelPosition[3] = {};
@@ -61,6 +65,11 @@ public:
     void Init();
     void ReleaseResources();
     bool IsInitialised() const { return mbInitialised; }
+    // The arrow model of normal cells (0) and of the clicked cell (1); null when not loaded.
+    cIVYRModelDrawable* GetArrowModel(Uint32 which) const
+    {
+        return which < 2 ? mpModels[which].get() : nullptr;
+    }
 
     // The unit vector from the midpoint of entry edge to that of exit edge (0 to 3) of a cell;
     // zero where they are the same edge or either is not an edge.
@@ -91,4 +100,5 @@ private:
     bool mbInitialised = false;
     cVYRDrawStateBits mDrawState;
     cVYRTexture* mpTextures[kArrowTextureCount] = {};
+    cKWRefPtr<cIVYRModelDrawable> mpModels[2];
 };

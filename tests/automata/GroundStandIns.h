@@ -277,11 +277,19 @@ public:
     void AddWaitingAutomaton(cIKWUnknown*, Sint32, Sint32) override {}
     void RemoveWaitingAutomaton(cIKWUnknown*, Sint32, Sint32) override {}
     Uint32 GetDirectionEntry(cIVYRNetworkOccupant*, Uint32) const override { return 0; }
-    Uint32 GetDirectionEntries(cIVYRNetworkOccupant*, Uint32, std::vector<Uint32>&,
-                               Uint16&) const override
+    // The paths leaving an edge of a piece, and the selected one, as the test lists them.
+    Uint32 GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 edge, std::vector<Uint32>& ids,
+                               Uint16& selected) const override
     {
-        return 0;
+        const auto it = entries.find({piece, edge});
+        if (it == entries.end())
+            return 0;
+        ids = it->second.first;
+        selected = it->second.second;
+        return static_cast<Uint32>(ids.size());
     }
+    std::map<std::pair<cIVYRNetworkOccupant*, Uint32>, std::pair<std::vector<Uint32>, Uint16>>
+        entries;
     bool StepDirectionEntries(cIVYRNetworkOccupant*) override { return false; }
     bool SnapToNetwork(Float32 (&)[3], Uint32) const override { return false; }
     bool KeepOnNetwork(Uint32, Float32 (&)[3], const Float32 (&)[3]) const override

@@ -1,7 +1,12 @@
 #include "automata/drive/cVYRPathOverlay.h"
 #include "automata/paths/cIVYRPathInfo.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/automata/GroundStandIns.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +149,66 @@ TEST(PathOverlay, AnEdgesArrowsStartTogetherAndTheSelectedComesLast)
 
     EXPECT_TRUE(overlay->BuildEdgeArrows(2, 3, &piece, {missing}, 0).arrows.empty());
     EXPECT_TRUE(overlay->BuildEdgeArrows(2, 3, nullptr, {ahead}, 0).arrows.empty());
+}
+
+TEST(PathOverlay, TheArrowModelStandsOnTheEdgeAndTheClickedCellShowsTheOther)
+{
+    cExemplarServices services;
+    ASSERT_TRUE(AddTestModel(*services.manager, {0x5ad0e817, 0xbadb57f1, 0x8bb70000}));
+    ASSERT_TRUE(AddTestModel(*services.manager, {0x5ad0e817, 0xbadb57f1, 0x8bb80000}));
+    cKWRefPtr<cVYRPathOverlay> overlay(new cVYRPathOverlay());
+    overlay->Init();
+    const auto model = [&](Uint32 which)
+    { return static_cast<cTestModelInstance*>(overlay->GetArrowModel(which)); };
+    ASSERT_NE(model(0), nullptr);
+    ASSERT_NE(model(1), nullptr);
+    EXPECT_EQ(model(0)->modelInstance, 0x8bb70000u);
+    EXPECT_EQ(model(1)->modelInstance, 0x8bb80000u);
+
+    cGroundMap map;
+    cGroundPiece piece(1, 1);
+    piece.Path(kOverlayAlongX, {{16, 5, 24}, {24, 5, 24}, {32, 5, 24}});
+    map.Add(piece);
+    map.entries[{&piece, 0}] = {{kOverlayAlongX}, 0};
+    cKWRefPtr<cGroundCity> city(new cGroundCity());
+    city->map = &map;
+    SetVYRCity(city);
+    CacheCitySubsystems();
+    cRecordingDriver driver;
+    cVYRRenderSettings settings;
+    cVYRDrawContext context;
+    context.SetDriver(&driver);
+    context.SetRenderSettings(&settings);
+    context.Init();
+
+    // No arrow texture loaded here, yet the model is drawn.
+    const struct
+    {
+        Sint32 clicked;
+        Uint32 shown;
+        Float32 brightness;
+    } cases[] = {{-1, 0, 0.5f}, {1, 1, 0.8f}};
+    for (const auto& c : cases)
+    {
+        overlay->mClickedCell[0] = overlay->mClickedCell[1] = c.clicked;
+        model(0)->transform = model(1)->transform = cVYRModelTransform{};
+        ASSERT_TRUE(overlay->Draw(context));
+        EXPECT_EQ(model(1 - c.shown)->transform.kind, 0) << c.clicked << ": the other is not drawn";
+        const cTestModelInstance& shown = *model(c.shown);
+        const cVYRModelTransform& t = shown.transform;
+        EXPECT_FLOAT_EQ(t.translation[0], 16.0f) << c.clicked;
+        EXPECT_FLOAT_EQ(t.translation[1], 5.0f + 0.1f + 0.2f) << c.clicked;
+        EXPECT_FLOAT_EQ(t.translation[2], 24.0f) << c.clicked;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(t.rotation[k][2], k == 0 ? 1.0f : 0.0f, 1e-6f) << "looks along +x";
+        EXPECT_EQ(std::vector<Float32>(shown.drawInfo.colour, shown.drawInfo.colour + 4),
+                  (std::vector<Float32>{c.brightness, c.brightness, c.brightness, 1.0f}))
+            << c.clicked;
+    }
+
+    overlay->ReleaseResources();
+    EXPECT_EQ(overlay->GetArrowModel(0), nullptr);
+    EXPECT_EQ(overlay->GetArrowModel(1), nullptr);
+    ClearCitySubsystemCache();
+    ClearVYRCity(city);
 }
