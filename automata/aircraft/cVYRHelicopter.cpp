@@ -15,6 +15,7 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cVYRModelData.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -70,6 +71,32 @@ void HeliStopAndDrop(cKWRefPtr<cIVYREffect>& slot)
     slot.Reset();
 }
 
+// Turns v in place by the shortest-arc rotation that takes (0, 0, 1) to the direction d.
+void HeliTurnFromZ(const Float32 (&d)[3], Float32 (&v)[3])
+{
+    const Float32 length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0.0f))
+        return;
+    const Float32 c = d[2] / length;
+    if (c >= 0.9999f)
+        return;
+    if (c <= -0.9999f)
+    {
+        // A half turn about the vertical.
+        v[0] = -v[0];
+        v[2] = -v[2];
+        return;
+    }
+    // About the axis z x d, by the angle whose cosine is c (Rodrigues).
+    Float32 k[3] = {-d[1] / length, d[0] / length, 0.0f};
+    const Float32 s = std::sqrt(k[0] * k[0] + k[1] * k[1]);
+    k[0] /= s;
+    k[1] /= s;
+    const Float32 dot = k[0] * v[0] + k[1] * v[1];
+    const Float32 cross[3] = {k[1] * v[2], -k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    for (int i = 0; i < 3; ++i)
+        v[i] = v[i] * c + cross[i] * s + k[i] * dot * (1.0f - c);
+}
 } // namespace
 
 cVYRHelicopter::cVYRHelicopter()
@@ -133,8 +160,17 @@ bool cVYRHelicopter::Init()
         SetPosition(mHome);
     else
     {
-        // Waits for render/: the model's "fx_00_helipad" locator, turned with the direction,
-        // moves the spawn position onto the pad.
+        // The spawn point is the pad's: the model's pad point, turned with the direction,
+        // lies that far from where the helicopter stands on it.
+        if (const auto* pad = _FindModelPoint("fx_00_helipad"); pad && !pad->empty())
+        {
+            Float32 offset[3] = {pad->front().values[0], pad->front().values[1],
+                                 pad->front().values[2]};
+            HeliTurnFromZ(mDirection, offset);
+            const Float32 onPad[3] = {mPosition[0] - offset[0], mPosition[1] - offset[1],
+                                      mPosition[2] - offset[2]};
+            SetPosition(onPad);
+        }
         GetPosition(mHome);
     }
     mHoldAltitude = mPosition[1];

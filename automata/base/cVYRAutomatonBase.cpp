@@ -31,6 +31,7 @@
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelData.h"
 #include "render/models/cVYRModelInstance.h"
 #include "render/textures/VYROrientation.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -1796,6 +1797,17 @@ void cVYRAutomatonBase::UpdateShadow()
     if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
         view && mShadowInstance && mShadowInstance->GetModel())
         mShadowInstance->Pose(*view, false);
+}
+
+const std::vector<cVYRModelRegionPoint>* cVYRAutomatonBase::_FindModelPoint(const char* name) const
+{
+    cIVYRModelResource* model =
+        mModels.empty() ? nullptr : mModels[0]->GetDrawable()->GetSourceModel();
+    cVYRModelAnimInfo* data = model ? model->GetAnimInfo() : nullptr;
+    if (!data || !name)
+        return nullptr;
+    const auto it = data->regions.find(name);
+    return it == data->regions.end() ? nullptr : &it->second;
 }
 
 bool cVYRAutomatonBase::_SeeThroughCopiesWanted()

@@ -270,6 +270,9 @@ protected:
     // A part of the model resource of the key, with one reference held through its drawable.
     virtual bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out);
     void _ReleasePart(cIVYRAnimatedModel* part);
+    // The per-frame records of the main part's model point of the name (lower case); null
+    // without parts, model data or such a point.
+    const std::vector<cVYRModelRegionPoint>* _FindModelPoint(const char* name) const;
     // See-through copies are drawn while the switch is on and the player drives.
     static bool _SeeThroughCopiesWanted();
     // Whether the automaton that the player drives last stood in this automaton's cell.

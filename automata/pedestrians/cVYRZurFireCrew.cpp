@@ -21,6 +21,7 @@
 #include "render/cIVYR3DRender.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/models/cVYRModelData.h"
 #include "render/textures/VYROrientation.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/cPXMersenneTwister.h"
@@ -124,8 +125,8 @@ bool cVYRZurFireCrew::Init()
     // Waits for automata/managers/: the pedestrian manager's shared model record of the first
     // key, handed to the occupant.
     const bool ok = cVYRPedestrian::Init();
-    // Waits for render/: the nozzle points, the first model's "regpoint01" at each frame, are
-    // read at an event.
+    if (atEvent)
+        LoadNozzlePoints();
     if (cIKWMessageServer* server = KWGetCachedMessageServer(); server && !mListening)
         mListening =
             server->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageRemoveOccupant);
@@ -422,6 +423,16 @@ void cVYRZurFireCrew::_Aim(const Float32* hosePoint, bool hoseOn, bool targetCha
     }
     if (mSplashEffect && mStreamTime >= kCrewSplashDelaySeconds && !mSplashEffect->IsRunning())
         mSplashEffect->Start(0);
+}
+
+void cVYRZurFireCrew::LoadNozzlePoints()
+{
+    const std::vector<cVYRModelRegionPoint>* points = _FindModelPoint("regpoint01");
+    if (!points)
+        return;
+    mNozzlePoints.clear();
+    for (const cVYRModelRegionPoint& point : *points)
+        mNozzlePoints.push_back({point.values[0], point.values[1], point.values[2]});
 }
 
 void cVYRZurFireCrew::GetNozzleTransform(cVYRModelTransform& transform) const

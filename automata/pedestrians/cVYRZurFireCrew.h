@@ -41,6 +41,9 @@ public:
     bool FindTarget(const Float32* hosePoint);
     void SetFireTarget(cIVYRFireOccupant* fire, bool atHosePoint);
     void SetToxicTarget(cIVYRToxicOccupant* spill, bool atHosePoint);
+    // The first model's "regpoint01" at each of its frames; kept as they are without it.
+    void LoadNozzlePoints();
+    const std::vector<std::array<Float32, 3>>& GetNozzlePoints() const { return mNozzlePoints; }
     // The nozzle's placement at the first model's frame; left as it is without nozzle points.
     void GetNozzleTransform(cVYRModelTransform& transform) const;
 

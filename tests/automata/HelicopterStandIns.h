@@ -70,6 +70,7 @@ public:
         return static_cast<cVYRHelicopterDriveState&>(*FindState(kVYRStateControlled));
     }
     void SetHome(const Float32 (&home)[3]) { std::copy(home, home + 3, mHome); }
+    void SetHomeKnown(bool known) { mHomeKnown = known; }
     void SetDestinationRaw(const Float32 (&point)[3]) { std::copy(point, point + 3, mDestination); }
     void SetGroupId(Uint32 id) { mGroupId = id; }
     void SetReturningHome(bool on) { mReturningHome = on; }

@@ -2,6 +2,7 @@
 #include "automata/script/cVYRDriveParams.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
+#include "tests/automata/ModelPointStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/render/RenderTestSupport.h"
 #include "util/cPXMersenneTwister.h"
@@ -37,6 +38,23 @@ protected:
     bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
     {
         auto* part = new cTestModelInstance(key.instance, {-2, 0, -2, 2, 2, 2});
+        part->AddRef();
+        *out = part;
+        return true;
+    }
+};
+
+// A helicopter whose main model comes from a model with named points.
+class cPadHelicopter final : public cTestHelicopter
+{
+public:
+    cPadHelicopter() { AddModelKey({kVYRModelResourceType, 0x77, 0x300}); }
+    cKWRefPtr<cPointModel> model{new cPointModel()};
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        auto* part = new cPointPart(key.instance, model.get());
         part->AddRef();
         *out = part;
         return true;
@@ -391,4 +409,53 @@ TEST_F(cHelicopterTest, AStalledFrameIsCutToAFifthOfASecond)
         EXPECT_NEAR(heli->Flight().rotor, 100.0f * frame[1] * 0.001f, 1e-3f) << frame[0];
         heli->Shutdown();
     }
+}
+
+TEST_F(cHelicopterTest, AModelPadPointMovesTheNewHelicopterOntoItsPad)
+{
+    const struct
+    {
+        const char* what;
+        bool named;
+        Float32 direction[3];
+        Float32 home[3];
+    } cases[] = {
+        {"no pad point", false, {0, 0, 1}, {300, 10, 200}},
+        {"facing +z the point is taken as it is", true, {0, 0, 1}, {298, 9, 197}},
+        {"facing -z it is turned about the vertical", true, {0, 0, -1}, {302, 9, 203}},
+        {"facing +x, model z becomes x", true, {1, 0, 0}, {297, 9, 202}},
+        {"facing -x", true, {-4, 0, 0}, {303, 9, 198}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPadHelicopter> heli(new cPadHelicopter());
+        if (c.named)
+            heli->model->Name("fx_00_helipad", {{2, 1, 3}, {9, 9, 9}});
+        heli->model->Name("fx_00_other", {{50, 50, 50}});
+        heli->SetPosition(300.0f, 10.0f, 200.0f);
+        heli->SetDirection(c.direction);
+        ASSERT_TRUE(heli->Init()) << c.what;
+        Float32 home[3];
+        heli->GetHome(home);
+        Float32 at[3];
+        heli->GetPosition(at);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(home[i], c.home[i], 1e-4f) << c.what << " " << i;
+            EXPECT_NEAR(at[i], c.home[i], 1e-4f) << c.what << " " << i;
+        }
+        heli->Shutdown();
+    }
+    // A known home wins over the pad point.
+    cKWRefPtr<cPadHelicopter> back(new cPadHelicopter());
+    back->model->Name("fx_00_helipad", {{2, 1, 3}});
+    const Float32 saved[3] = {100.0f, 20.0f, 50.0f};
+    back->SetHome(saved);
+    back->SetHomeKnown(true);
+    ASSERT_TRUE(back->Init());
+    Float32 at[3];
+    back->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 100.0f);
+    EXPECT_FLOAT_EQ(at[2], 50.0f);
+    back->Shutdown();
 }

@@ -12,6 +12,7 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/ModelPointStandIns.h"
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "util/cPXMersenneTwister.h"
@@ -708,5 +709,34 @@ TEST_F(cCrewTest, EachKindIsMadeByItsClassIdAndAnswersAsAPedestrian)
         EXPECT_EQ(automaton->QueryInterface(c.classId, asked.AsPPVoid()), c.ownId)
             << std::hex << c.classId;
         EXPECT_EQ(static_cast<cVYRPedestrian*>(automaton.get())->GetClassID(), c.classId);
+    }
+}
+
+TEST_F(cCrewTest, AFireCrewAtAnEventReadsItsNozzleFromTheFirstModel)
+{
+    const struct
+    {
+        Uint32 dispatch;
+        bool named;
+        std::vector<std::array<Float32, 3>> points;
+    } cases[] = {
+        {5, true, {{1, 2, 3}, {1, 2.5f, 3}, {1, 3, 3.5f}}},
+        {5, false, {{7, 7, 7}}}, // kept without the point
+        {6, true, {{7, 7, 7}}},  // idle: not read
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPointModel> model(new cPointModel());
+        if (c.named)
+            model->Name("regpoint01", {{1, 2, 3}, {1, 2.5f, 3}, {1, 3, 3.5f}});
+        model->Name("regpoint02", {{9, 9, 9}});
+        cKWRefPtr<cCrewCar> truck = Car(c.dispatch);
+        cKWRefPtr<cCrewFire> crew(new cCrewFire(truck.get()));
+        crew->loadModels = true;
+        crew->sourceModel = model.get();
+        crew->SetNozzle({{7, 7, 7}});
+        crew->Init();
+        EXPECT_EQ(crew->GetNozzlePoints(), c.points) << c.dispatch << " " << c.named;
+        crew->Shutdown();
     }
 }

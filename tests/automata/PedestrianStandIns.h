@@ -44,6 +44,9 @@ class cPedModel final : public cTestModelInstance
 {
 public:
     cPedModel() : cTestModelInstance(0, {0, 0, 0, 1, 1, 1}) {}
+    // The model the part was made from, with its named points; none unless the test gives one.
+    cIVYRModelResource* GetSourceModel() const override { return source; }
+    cIVYRModelResource* source = nullptr;
     // Owned by its walker, whatever the automaton releases.
     Uint32 AddRef() override { return 2; }
     Uint32 Release() override { return 1; }
@@ -141,6 +144,8 @@ public:
     std::vector<std::unique_ptr<cPedModel>> owned;
     // With loadModels, every key makes a model of its own.
     bool loadModels = false;
+    // The source of the models it loads.
+    cIVYRModelResource* sourceModel = nullptr;
     std::vector<Uint32> loaded;
     cKWRefPtr<cKWExemplar> properties;
 
@@ -153,6 +158,7 @@ protected:
             return false;
         owned.push_back(std::make_unique<cPedModel>());
         owned.back()->modelInstance = key.instance;
+        owned.back()->source = sourceModel;
         *out = owned.back().get();
         return true;
     }
