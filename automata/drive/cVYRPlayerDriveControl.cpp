@@ -4,6 +4,7 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "audio/game/VYRAudioEvents.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataController.h"
@@ -18,6 +19,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantFilter.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWSystemServices.h"
@@ -27,6 +29,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/markers/cVYRMarkerManager.h"
@@ -34,6 +37,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
@@ -60,6 +64,8 @@ public:
 };
 
 constexpr Uint32 kDriveMessageZoomChange = 0xa6b79602;
+// The click on a network piece whose paths the overlay shows.
+constexpr Uint32 kDriveClickSound = 0x8be8d9ac;
 constexpr Uint32 kDriveEventRemoved = 3;
 constexpr Uint32 kDriveEventWrecked = 11;
 constexpr Uint32 kDriveEventStateLeft = 13;
@@ -171,6 +177,7 @@ bool cVYRPlayerDriveControl::Init()
     cVYRViewInputControl::Init();
     mbTicking = VYRAddAnimationTickTarget(this, 255);
     mpDrivable = new cDrivableFilter();
+    mpNetworkPieces = new cVYRNetworkOccupantFilter();
     _TakeCityObjects();
     ReleaseControl();
     mpOverlay = new cVYRPathOverlay();
@@ -224,6 +231,7 @@ bool cVYRPlayerDriveControl::Shutdown()
         mpOverlay = nullptr;
     }
     mpDrivable = nullptr;
+    mpNetworkPieces = nullptr;
     return cVYRViewInputControl::Shutdown();
 }
 
@@ -625,8 +633,8 @@ bool cVYRPlayerDriveControl::IsPanelButtonPressed(Uint32 code) const
 
 bool cVYRPlayerDriveControl::OnMouseDown(Sint32 x, Sint32 y, Uint32)
 {
-    // Waits for render/: a click on a network piece with paths plays 0x8be8d9ac there and marks
-    // its cell for the path overlay.
+    if (_ClickNetworkPiece(x, y))
+        return true;
     if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
         _SetControl(7, true);
     // While picking, the click takes over the automaton under the pointer.
@@ -644,6 +652,33 @@ cKWRefPtr<cIVYRAutomaton> cVYRPlayerDriveControl::_PickDrivable(Sint32 x, Sint32
     if (view && view->PickOccupant(x, y, mpDrivable.get(), hit.AsOutParam()) && hit)
         KWQuery(hit.get(), kVYRAutomatonIID, automaton.AsOutParam());
     return automaton;
+}
+
+bool cVYRPlayerDriveControl::_ClickNetworkPiece(Sint32 x, Sint32 y)
+{
+    cIVYRView3DWin* view = GetView();
+    const cIVYRCity* city = VYRGetCity();
+    auto* map = city ? static_cast<cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
+    cKWRefPtr<cIVYROccupant> hit;
+    if (!view || !map || !view->PickOccupant(x, y, mpNetworkPieces.get(), hit.AsOutParam()) || !hit)
+        return false;
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    if (!KWQuery(hit.get(), kVYRNetworkOccupantIID, piece.AsOutParam()) || !piece)
+        return false;
+    // The map holds paths for the piece when one of its edges lists any.
+    bool paths = false;
+    std::vector<Uint32> ids;
+    Uint16 selected = 0;
+    for (Uint32 edge = 0; edge < 4 && !paths; ++edge)
+        paths = map->GetDirectionEntries(piece.get(), edge, ids, selected) > 0;
+    if (!paths)
+        return false;
+    Float32 position[3];
+    hit->GetPosition(position);
+    VYRPlaySoundAt(kDriveClickSound, position);
+    if (mpOverlay)
+        piece->GetCell(mpOverlay->mClickedCell[0], mpOverlay->mClickedCell[1]);
+    return true;
 }
 
 bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)

@@ -152,6 +152,8 @@ public:
     void Tick(Float32 elapsedMs);
 
     cIVYRAutomaton* GetDrivenAutomaton() const { return mpDriven.get(); }
+    // Null before Init and after Shutdown.
+    cVYRPathOverlay* GetPathOverlay() const { return mpOverlay.get(); }
     cIVYRAutomaton* GetHoverCandidate() const { return mpHover.get(); }
     bool GetControl4Latch() const { return mbControl4Latch; }
     bool GetControl10Latch() const { return mbControl10Latch; }
@@ -177,6 +179,9 @@ private:
     void _ClearHover();
     // The automaton of the drivable occupant under the screen point, or null.
     cKWRefPtr<cIVYRAutomaton> _PickDrivable(Sint32 x, Sint32 y) const;
+    // A click on a network piece with paths sounds there and marks its cell for the path
+    // overlay; false when the click found none.
+    bool _ClickNetworkPiece(Sint32 x, Sint32 y);
     void _PauseWorld();
     // Disables the disaster layer once while held; releasing enables it again.
     void _HoldDisasters(bool hold);
@@ -209,6 +214,7 @@ private:
     cKWRefPtr<cIVYRAutomaton> mpHover;
     // Passes the occupants a click may take over while picking.
     cKWRefPtr<cIVYROccupantFilter> mpDrivable;
+    cKWRefPtr<cIVYROccupantFilter> mpNetworkPieces;
     std::vector<cKWRefPtr<cIKWMessageTarget>> mCallbackTargets;
     // Vehicle, pedestrian, aircraft and watercraft.
     cKWRefPtr<cIVYRAutomataManager> mpManagers[4];

@@ -4,6 +4,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/drive/cVYRPathOverlay.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
@@ -23,10 +24,13 @@
 #include "tests/automata/AirplaneStandIns.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/CitySituationManagerDefaults.h"
+#include "tests/automata/GroundStandIns.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
@@ -1106,4 +1110,73 @@ TEST_F(cPlayerDriveAudio, TheDriveLoadsTheVehiclesSoundsAndPlaysItsControls)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "stop 0");
     EXPECT_EQ(calls[1], "unload 77");
+}
+
+namespace
+{
+
+// A road piece in a cell that the view can pick.
+class cClickedPiece : public cTestOccupant, public cTestNetworkOccupant
+{
+public:
+    cClickedPiece(Sint32 x, Sint32 z) : cellX(x), cellZ(z) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRNetworkOccupantIID)
+            return cTestOccupant::QueryInterface(iid, out);
+        *out = static_cast<cIVYRNetworkOccupant*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cTestOccupant::AddRef(); }
+    Uint32 Release() override { return cTestOccupant::Release(); }
+    bool HasAllFlags(Uint32 mask) const override { return (kRoad & mask) == mask; }
+    bool HasAnyFlag(Uint32 mask) const override { return (kRoad & mask) != 0; }
+    bool IsInserted() const override { return false; }
+    cIVYROccupant* AsOccupant() override { return this; }
+    Float32 GetHeightAt(Float32, Float32) const override { return 0; }
+    void GetCell(Sint32& x, Sint32& z) const override
+    {
+        x = cellX;
+        z = cellZ;
+    }
+    Sint64 GetOwnerValue() const override { return 0; }
+
+    static constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
+    Sint32 cellX;
+    Sint32 cellZ;
+};
+
+} // namespace
+
+TEST_F(cPlayerDrive, AClickOnAPieceWithPathsMarksItsCellUntilTheButtonIsUp)
+{
+    cGroundMap map;
+    scope.city->extra[kVYRSubsystemTrafficNetworkMap] = &map;
+    CacheCitySubsystems();
+    cKWRefPtr<cClickedPiece> piece(new cClickedPiece(3, 4));
+    cVYRPathOverlay* overlay = control->GetPathOverlay();
+    ASSERT_NE(overlay, nullptr);
+    view.pointed = piece.get();
+
+    // Without paths the click is not the piece's.
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(overlay->mClickedCell[0], -1);
+
+    map.entries[{static_cast<cIVYRNetworkOccupant*>(piece.get()), 2}] = {{0x01000002}, 0};
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(overlay->mClickedCell[0], 3);
+    EXPECT_EQ(overlay->mClickedCell[1], 4);
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr) << "the click took nothing over";
+    EXPECT_TRUE(control->OnMouseUp(5, 5, 0));
+    EXPECT_EQ(overlay->mClickedCell[0], -1);
+    EXPECT_EQ(overlay->mClickedCell[1], -1);
+
+    // Anything but a network piece is not picked for it.
+    view.pointed = automaton.get();
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(overlay->mClickedCell[0], -1);
+    view.pointed = nullptr;
+    scope.city->extra[kVYRSubsystemTrafficNetworkMap] = nullptr;
+    CacheCitySubsystems();
 }
