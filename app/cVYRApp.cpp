@@ -2124,6 +2124,11 @@ bool cVYRApp::_CreateCity()
 
 void cVYRApp::_InitCity(bool isNew)
 {
+    // The last city's shutdown left the animation ticks paused, and the service outlives it:
+    // the new city's terrain, automata and animations run on them.
+    cVYRSuspendScope resume;
+    resume.mbAnimation = true;
+    resume.Apply(false);
     _DeliverCityMessage(kVYRMessagePreCityInit, mpCity, isNew, true);
     mpCity->Init();
     _DeliverCityMessage(kVYRMessagePostAppServicesInit, mpCity, 0, false);
@@ -2466,7 +2471,8 @@ bool cVYRApp::CloseCity()
 
 void cVYRApp::_ShutdownCity()
 {
-    // Left suspended: the next city, or the region screen, starts them again.
+    // Left suspended: the next city starts the animation ticks again, and has a simulation and
+    // a view of its own.
     cVYRSuspendScope suspend;
     suspend.mbAnimation = suspend.mbSimulation = suspend.mbView = true;
     suspend.Apply(true);

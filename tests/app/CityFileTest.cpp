@@ -2,6 +2,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRSaveVersion.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "automata/VYRAutomataFlight.h"
 #include "city/cIVYRCity.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -454,6 +456,28 @@ public:
 
 // While the city's subsystems start, the loading screen hears a progress message that only
 // keeps it moving, at most two a second: each one redraws it.
+// Closing a city pauses the program's animation ticks; the next city, new or read from its file,
+// runs on them again, or its terrain, automata and animations would stand still.
+TEST_F(CityFileTest, TheNextCityOfASessionRunsTheAnimationTicksAgain)
+{
+    cKWRefPtr<cIVYRAnimationTickManager> ticks;
+    ASSERT_TRUE(KWGetSystemService(kVYRAnimationTickManagerSysServiceId,
+                                   kVYRAnimationTickManagerIID, ticks));
+    SaveNewCity("Oak Hill", CityPath());
+    EXPECT_FALSE(ticks->IsPaused());
+    const std::pair<const char*, std::function<bool()>> next[] = {
+        {"a new city", [this] { return app->NewCity(nullptr); }},
+        {"a saved city", [this] { return app->LoadCity(cPXString(CityPath()), nullptr); }},
+    };
+    for (const auto& [name, open] : next)
+    {
+        ASSERT_TRUE(app->CloseCity()) << name;
+        EXPECT_TRUE(ticks->IsPaused()) << "while no city is open, before " << name;
+        ASSERT_TRUE(open()) << name;
+        EXPECT_FALSE(ticks->IsPaused()) << name;
+    }
+}
+
 TEST_F(CityFileTest, TheCitysStartKeepsTheLoadingScreenMovingTwiceASecond)
 {
     using tClock = std::chrono::steady_clock;
