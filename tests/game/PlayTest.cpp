@@ -7065,21 +7065,37 @@ bool WalkerBlue(Uint32 pixel)
 // the view close over the street: once it counts a few walkers the game takes the view in pairs,
 // half a second apart, each snapshot named after the pair, the day and the walkers. The view
 // holds only part of the street, and on a loaded machine the city may send fewer walkers, all
-// of them out of sight for a while, so it takes up to four pairs a few seconds apart.
+// of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
+// its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
+// and the city empties before anyone walks: a city that sends no walkers in 75 seconds is left
+// and a new one founded, once.
 constexpr int kWalkerPairs = 4;
 
 const sCityPlay& WalkersPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-walkers",
-        GrownStreetLua("street") +
+        "local walkers, first = 0, 0\n"
+        "for city = 1, 2 do\n"
+        "  if city > 1 then\n"
+        "    vyrapp.QuitCity(true)\n"
+        "    vyrapp.GameDelay(\"time\", 3000)\n"
+        "  end\n" +
+            GrownStreetLua("street") +
             "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
             "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
             "vyrapp.Zoom4()\n"
-            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "vyrapp.ZurSpeedFast()\n" +
-            WaitForOccupantsLua("Pedestrian", "walkers", 4) + "for pair = 1, " +
+            "_, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "for i = 1, 75 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+            "  if walkers > 4 then break end\n"
+            "end\n"
+            "if walkers > 4 then break end\n"
+            "end\n"
+            "for pair = 1, " +
             std::to_string(kWalkerPairs) +
             " do\n"
             "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
@@ -7142,6 +7158,62 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
                  std::to_string(seen[1]) + ", " + std::to_string(came) + " newly covered\n";
     }
     EXPECT_TRUE(moved) << "no pair of pictures shows walkers in sight that moved:\n" << looks;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The player founds a city, leaves it for the region and founds another: the script founds and
+// leaves one, then lays the traffic runs' street city, counts its buildings for up to a minute
+// and names a snapshot after them; the view looks over the zones.
+const sCityPlay& SecondCityPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-second-city",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.QuitCity(true)\n"
+        "vyrapp.GameDelay(\"time\", 3000)\n" +
+            GrownStreetLua("road") +
+            "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "local buildings = 0\n"
+            "for i = 1, 60 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if buildings > 6 then break end\n"
+            "end\n"
+            "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n");
+    return play;
+}
+const bool kSecondCityPlayPrefetched = PrefetchPlay([] { SecondCityPlay(); });
+
+} // namespace
+
+// The second city of a session grows as the first does: leaving a city had paused the
+// animation ticks for good, and the next city's terrain never made its edge connections ready,
+// so no power ran and nothing grew.
+TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
+{
+    const sCityPlay& play = SecondCityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    int buildings = -1;
+    for (const std::string& name : play.snapshots)
+        std::sscanf(name.c_str(), "second_%d.bmp", &buildings);
+    EXPECT_GT(buildings, 6) << "the plant and the homes, shops and works grown on the zones\n"
+                            << play.log;
+    ASSERT_TRUE(play.screenRead) << play.log;
+    size_t built = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            built += BoxTan(play.screen.At(x, y));
+    EXPECT_GT(built, 2000u) << "buildings in view over the zones";
     ExpectCleanRun(play.log, play.errors);
 }
 
