@@ -5,6 +5,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "tests/gfx/DrawTestSupport.h"
 #include "tests/render/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +16,6 @@
 
 namespace
 {
-
-// Makes the 2D module's classes, as the application's COM does.
-class cGameClassesCOM : public cIKWCOM
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
-    {
-        return KWGet2DCOMDirector()->GetClassObject(classId, iid, out);
-    }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
-};
 
 class BitGridTextures : public TextureManagerFixture
 {
@@ -66,7 +50,7 @@ protected:
         return row;
     }
 
-    cGameClassesCOM com;
+    cDrawTestCOM com;
 };
 
 TEST_F(BitGridTextures, ImagesBecomeSquarePowerOfTwoTextures)
