@@ -633,14 +633,18 @@ bool cVYRPlayerDriveControl::IsPanelButtonPressed(Uint32 code) const
 
 bool cVYRPlayerDriveControl::OnMouseDown(Sint32 x, Sint32 y, Uint32)
 {
+    // While picking, the click takes over the automaton under the pointer. It comes before the
+    // piece under it: every road has paths, so a car on a road could not be taken otherwise.
+    if (!mpDriven)
+        if (const cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
+        {
+            TakeControl(automaton.get());
+            return true;
+        }
     if (_ClickNetworkPiece(x, y))
         return true;
     if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
         _SetControl(7, true);
-    // While picking, the click takes over the automaton under the pointer.
-    if (!mpDriven)
-        if (const cKWRefPtr<cIVYRAutomaton> automaton = _PickDrivable(x, y))
-            TakeControl(automaton.get());
     return true;
 }
 

@@ -127,17 +127,21 @@ public:
     }
     void CloseDrivingAid() override { steps.push_back("aid closed"); }
     void UpdateDrivingAid() override { ++aidUpdates; }
-    // The pointed occupant, when the drive's filter takes it.
+    // The pointed occupant, or the one behind it, that the drive's filter takes first.
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {
         *out = nullptr;
-        if (!pointed || (filter && !filter->IsOccupantIncluded(pointed)))
-            return false;
-        *out = pointed;
-        pointed->AddRef();
-        return true;
+        for (cIVYROccupant* occupant : {pointed, behind})
+            if (occupant && (!filter || filter->IsOccupantIncluded(occupant)))
+            {
+                *out = occupant;
+                occupant->AddRef();
+                return true;
+            }
+        return false;
     }
     cIVYROccupant* pointed = nullptr;
+    cIVYROccupant* behind = nullptr;
     // What opening the aid does besides, as the aid's windows do as they are made.
     std::function<void()> onAid;
     bool zoomIn = true;
@@ -1176,7 +1180,22 @@ TEST_F(cPlayerDrive, AClickOnAPieceWithPathsMarksItsCellUntilTheButtonIsUp)
     view.pointed = automaton.get();
     EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
     EXPECT_EQ(overlay->mClickedCell[0], -1);
-    view.pointed = nullptr;
+    EXPECT_TRUE(control->OnMouseUp(5, 5, 0));
+    control->ReleaseControl();
+
+    // While picking, a car on the road is taken, not the road under it marked; once one is
+    // driven, the road under the pointer is marked.
+    automaton->type = kVYROccupantTypeVehicle;
+    view.behind = piece.get();
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(control->GetDrivenAutomaton(), static_cast<cIVYRAutomaton*>(automaton.get()));
+    EXPECT_EQ(overlay->mClickedCell[0], -1);
+    EXPECT_TRUE(control->OnMouseUp(5, 5, 0));
+    EXPECT_TRUE(control->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(overlay->mClickedCell[0], 3);
+    EXPECT_TRUE(control->OnMouseUp(5, 5, 0));
+    control->ReleaseControl();
+    view.pointed = view.behind = nullptr;
     scope.city->extra[kVYRSubsystemTrafficNetworkMap] = nullptr;
     CacheCitySubsystems();
 }
