@@ -3928,8 +3928,9 @@ namespace
 // Two cities side by side on the data set's first two small tiles. The first, A, is founded
 // with a power plant and named; after a month the pointer drags a road off its east edge and
 // answers the question with Yes; A is saved and left. The second tile, B, is opened and founded
-// with a landfill zone, and the pointer drags a road off its west edge, towards A, on the same
-// row, and answers the question with Yes.
+// with a landfill zone, and the pointer drags a road off its west edge, towards A, and answers the
+// question with Yes. B's road leaves ten rows away from A's: B takes A's connection onto its edge
+// when it starts, and a road that meets it there joins it without a question.
 struct sNeighbourDealPlay
 {
     std::string skipped;
@@ -3981,7 +3982,7 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
                   "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
                   "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.SetViewTarget(\"cell\", 3, 20)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 3, 30)\n"
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   // No delay after the tool: the script's wait would take the view's focus.
@@ -3989,8 +3990,7 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
                   "while not io.open(\"joined.go\") do coroutine.yield() end\n"
                   "vyrapp.QueryTool()\n";
-        // From the view's middle, whose cell is the view's target in both cities, so that the
-        // two roads keep to one row across the shared edge.
+        // From the view's middle, whose cell is the view's target, along its row.
         const auto drag = [](int direction)
         {
             const std::string d = std::to_string(direction);
