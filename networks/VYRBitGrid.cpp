@@ -317,8 +317,9 @@ bool VYRUploadImageTexture(cIKWBitmap* image, cIKWGDriver* driver, Uint32& textu
 {
     if (!image || !driver)
         return false;
+    // An image that cannot be read makes no texture, and says so.
     if (!image->Lock(kBitGridImageLockRead))
-        return true;
+        return false;
     const Uint32 imageWidth = image->GetWidth();
     const Sint32 x0 = area ? (*area)[0] : 0;
     const Sint32 z0 = area ? (*area)[1] : 0;

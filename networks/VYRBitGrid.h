@@ -43,9 +43,9 @@ void VYRDeleteDriverTexture(cIKWGDriver* driver, Uint32 texture);
 // The image, or the area {x0, z0, x1, z1} of it (x1 and z1 one past its last pixels), as a
 // square power-of-two texture of one level with the pixels in its top left corner; without
 // alpha the texture is opaque. An image that is no such square of 32-bit pixels goes through a
-// cleared copy of that size. The side goes to width and height (each may be null). An image that
-// cannot be locked is left alone with true; false without an image or a driver, or when no
-// texture is made.
+// cleared copy of that size. The side goes to width and height (each may be null). False, with
+// the outputs left alone, without an image or a driver, for an image that cannot be locked, or
+// when no texture is made.
 bool VYRUploadImageTexture(cIKWBitmap* image, cIKWGDriver* driver, Uint32& texture, bool alpha,
                            const Sint32 (*area)[4], Uint32* width, Uint32* height);
 // A 32-bit image of the texture image resource's first picture: 24-bit and 32-bit colour, and

@@ -169,7 +169,8 @@ TEST_F(BitGridTextures, AnImageThatCannotBeLockedOrNoDriverMakesNoTexture)
     cKWRefPtr<cIKWBitmap> empty;
     ASSERT_TRUE(graphics->CreateBitmap(empty.AsOutParam()));
     Uint32 texture = 7, width = 9;
-    EXPECT_TRUE(VYRUploadImageTexture(empty, driver, texture, true, nullptr, &width, nullptr));
+    EXPECT_FALSE(VYRUploadImageTexture(empty, driver, texture, true, nullptr, &width, nullptr))
+        << "an image that cannot be read";
     EXPECT_EQ(texture, 7u);
     EXPECT_EQ(width, 9u);
     cKWRefPtr<cIKWBitmap> image = Numbered(16, 16, kKWPixelFormat_A8R8G8B8);
