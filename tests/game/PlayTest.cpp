@@ -11077,15 +11077,17 @@ const sCityPlay& UnpoweredAdvicePlay()
         "end\n"
         "vyrapp.Demolish(21, 15, 27, 19)\n"
         "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
-        // The utilities advisor looks at the city's figures as the days go: a month's worth
-        // of them at full speed, and on a loaded machine, whose days go slower, at least five
-        // weeks, so that the advisors' count on the 28th has come.
-        "vyrapp.GameDelay(\"time\", 16000)\n"
-        "for i = 1, 400 do\n"
+        // The utilities advisor looks at the city's figures as the days go, and the advisors
+        // count them on the 28th: her warning comes up at the latest some fifty days after the
+        // plant went, and stays up for sixty days, then rests for thirty before it may come up
+        // again. The panels are opened 55 days after, counted in the game's days however fast
+        // they go, with the game paused so that the warning stays as it stands.
+        "for i = 1, 800 do\n"
         "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-        "  if (today or 0) - (razed or 0) >= 35 then break end\n"
+        "  if (today or 0) - (razed or 0) >= 55 then break end\n"
         "  vyrapp.GameDelay(\"time\", 250)\n"
         "end\n"
+        "vyrapp.ZurSpeedPause()\n"
         "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
         "vyrapp.GameDelay(\"time\", 1000)\n"
         "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
