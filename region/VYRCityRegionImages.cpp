@@ -185,7 +185,11 @@ bool GenerateCityImages(cIKWDBSegment* segment, cIVYRCityImageCapture& capture)
 {
     ++gCityImagesNesting;
     cKWRefPtr<cVYRAppFocusWatcher> watcher(new cVYRAppFocusWatcher());
-    watcher->SetHasFocus(capture.IsAppForeground());
+    // Only a focus lost while the pictures are taken is waited for: a game in the background
+    // (or on a display without a window manager) from the start takes its pictures as they come,
+    // and its save never waits for a focus it never had.
+    const bool hadFocus = capture.IsAppForeground();
+    watcher->SetHasFocus(hadFocus);
     cIKWMessageServer* server = KWGetCachedMessageServer();
     if (server)
         server->AddTarget(watcher.get(), kMessageTypeAppGainLoseFocus);
@@ -193,7 +197,7 @@ bool GenerateCityImages(cIKWDBSegment* segment, cIVYRCityImageCapture& capture)
     if (!result)
         capture.StoreDefaultPictures(segment);
     watcher->SetHasFocus(capture.IsAppForeground());
-    if (watcher->FocusLost())
+    if (hadFocus && watcher->FocusLost())
     {
         const Uint64 start = capture.GetMilliseconds();
         bool focus = capture.IsAppForeground();

@@ -147,7 +147,8 @@ TEST(CityRegionImages, FocusLossAllowsThreeAttempts)
         {"lost in every attempt", {true, false, true, true, false, true, true, false, true}, true, 3, 1, 0},
         {"never regained", {true, false}, true, 1, 1, 10000},
         {"regained after 2 s", {true, false, false, false, false, false, true, true}, true, 2, 0, 2000},
-        {"not foreground at the start", {false, true, true, true}, true, 2, 0, 0},
+        {"in the background throughout", {false, false}, true, 1, 0, 0},
+        {"brought to the front during the capture", {false, true}, true, 1, 0, 0},
     };
     for (const Case& c : cases)
     {
