@@ -22,13 +22,69 @@ endif()
 # All code libraries, so programs, benchmarks and fuzzers can link everything they need.
 add_library(vh_all INTERFACE)
 
+# With VH_SHARED_CORE every code folder's objects go into one shared library, vh_core, and each
+# vh_<folder> only names it: the test build's fifty programs then carry their own code alone
+# instead of a copy of every sanitised library each (28 GB of them, most of the build's time
+# spent linking and writing them).
+if(VH_SHARED_CORE)
+    add_library(vh_core SHARED)
+    set_target_properties(vh_core PROPERTIES OUTPUT_NAME varnholt-core
+                          LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+    # A program anywhere in the build tree finds it by its absolute run path.
+    set(CMAKE_BUILD_RPATH "${PROJECT_BINARY_DIR}/lib")
+    # A folder's headers may include those of the outside libraries of any folder it uses, and the
+    # folders use each other both ways: once all are known, every folder's objects see them all.
+    function(_vh_core_finish)
+        get_property(folders GLOBAL PROPERTY VH_CORE_FOLDERS)
+        get_property(libs GLOBAL PROPERTY VH_CORE_LIBS)
+        foreach(folder IN LISTS folders)
+            target_link_libraries(vh_${folder}_objects PRIVATE ${libs})
+        endforeach()
+    endfunction()
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _vh_core_finish)
+endif()
+
+# The folder's sources compiled as objects of vh_core; vh_<folder> links vh_core and the outside
+# libraries the folder uses.
+function(_vh_core_library folder sources depends libs)
+    set(objects vh_${folder}_objects)
+    add_library(${objects} OBJECT ${sources})
+    target_include_directories(${objects} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${objects} PRIVATE ${VH_WARNINGS})
+    target_link_libraries(${objects} PUBLIC ${libs})
+    if(VH_UNITY)
+        set_target_properties(${objects} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_UNITY_BATCH})
+    endif()
+    # The outside libraries were found in the folder's directory; every folder's objects see them.
+    foreach(lib IN LISTS libs)
+        if(TARGET ${lib})
+            get_target_property(imported ${lib} IMPORTED)
+            get_target_property(global ${lib} IMPORTED_GLOBAL)
+            get_target_property(where ${lib} BINARY_DIR)
+            if(imported AND NOT global AND where STREQUAL CMAKE_CURRENT_BINARY_DIR)
+                set_target_properties(${lib} PROPERTIES IMPORTED_GLOBAL TRUE)
+            endif()
+        endif()
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY VH_CORE_FOLDERS ${folder})
+    set_property(GLOBAL APPEND PROPERTY VH_CORE_LIBS ${libs})
+    target_sources(vh_core PRIVATE $<TARGET_OBJECTS:${objects}>)
+    target_link_libraries(vh_core PUBLIC ${libs})
+    set(target vh_${folder})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE vh_core ${libs})
+endfunction()
+
 # vh_library(<folder> [DEPENDS <folder>...] [LIBS <link items>...]): every .cpp under the folder,
 # its sub-folders included, in one library.
 function(vh_library folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     set(target vh_${folder})
-    if(sources)
+    if(sources AND VH_SHARED_CORE)
+        _vh_core_library(${folder} "${sources}" "${ARG_DEPENDS}" "${ARG_LIBS}")
+    elseif(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_compile_options(${target} PRIVATE ${VH_WARNINGS})
