@@ -475,6 +475,50 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
     EXPECT_NE(text.str().find("visit"), std::string::npos) << text.str();
 }
 
+// A picture behind a permanent redirect comes from the cache on the next visit; behind a
+// temporary one the redirect and its target are asked again.
+TEST(WWWOverHTTP, OnlyAPermanentRedirectIsAnsweredFromTheCacheNextTime)
+{
+    cNetStarted net;
+    cWebScratchFolder scratch("wwwredirect");
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            if (path == "/permanent.png" || path == "/temporary.png")
+                return {std::string("HTTP/1.1 ") +
+                        (path == "/permanent.png" ? "301 Moved Permanently" : "302 Found") +
+                        "\r\nLocation: /picture.png\r\nContent-Length: 0\r\n\r\n"};
+            return _Ok("picture");
+        });
+    {
+        const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
+        www->Init();
+        ASSERT_TRUE(www->SetDirectory(cPXString(scratch.Folder("HTTPCache"))));
+        www->EnableCache(true);
+        www->Start();
+        const struct
+        {
+            const char* path;
+            std::size_t requests;
+        } cases[] = {{"/permanent.png", 2}, {"/temporary.png", 4}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            const std::size_t before = server.Requests().size();
+            for (int visit = 0; visit < 2; ++visit)
+            {
+                const cKWRefPtr<cWWWDocumentTarget> target(new cWWWDocumentTarget());
+                ASSERT_NE(www->Load(cPXString(server.Url(c.path)), target.get(), 0, 0, true), 0u);
+                EXPECT_EQ(target->Wait(), "picture");
+            }
+            EXPECT_EQ(server.Requests().size() - before, c.requests);
+        }
+        www->Shutdown();
+    }
+    ShutdownResolverPool(0xFFFFFFFFu);
+}
+
 TEST(HTTPChunkedBody, DecodesFromAByteSourceAndRefusesBadSizes)
 {
     const struct
