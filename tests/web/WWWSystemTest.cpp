@@ -564,6 +564,8 @@ TEST_F(WWWSystem, DoneResultsChangeFormByModeAndSize)
                                           ? cWebScratchFolder::Read(got[0].request.data.str())
                                           : got[0].request.data.str();
         EXPECT_EQ(delivered, bytes) << c.name;
+        EXPECT_EQ(std::filesystem::exists(spooled), c.bodyInFile && c.deliveredAsFile)
+            << c.name << ": a spool file read into memory is deleted";
         if (c.deliveredAsFile && !c.bodyInFile)
             EXPECT_EQ(std::filesystem::path(got[0].request.data.str()).parent_path().string() + "/",
                       mFolder)

@@ -796,7 +796,11 @@ bool cKWWWWSystem::OnHttpDone(cIKWMessage* message)
         }
         else if (result.mode != kKWWWWModeFile && response->bodyInFile)
         {
+            const cPXString spooled = response->body;
             WWWFileToMemory(result.mode, response->body, response->bodyInFile);
+            // Read into memory, the spool file is no one's: it would stay in the cache's folder.
+            if (!response->bodyInFile)
+                PXDeleteFile(spooled);
         }
         result.status = 1;
         result.percent = 100;
