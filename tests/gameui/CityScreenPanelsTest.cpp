@@ -73,6 +73,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAuraSimulator.h"
