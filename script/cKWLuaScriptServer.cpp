@@ -2,8 +2,8 @@
 
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
-#include "framework/cKWFrameWork.h"
 #include "framework/cIKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
 #include "script/KWLuaBinding.h"
 #include "script/cIKWLua5.h"
 #include "script/cIKWLua5State.h"
