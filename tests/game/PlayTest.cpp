@@ -16342,14 +16342,15 @@ struct sSignalPlay
 sSignalPlay RunSignalPlay(sGameRun run, const std::string& scene)
 {
     run.environment += " ASAN_OPTIONS=detect_leaks=0";
-    run.body = "wait_started\n" + scene +
-               "shoot before\n"
-               "kill -TERM $pid\n"
-               "j=0\n"
-               "while kill -0 $pid 2>/dev/null && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
-               "if ! kill -0 $pid 2>/dev/null; then\n"
-               "  wait $pid; echo $? >\"$folder/ended.txt\"\n"
-               "fi\n";
+    run.body =
+        "wait_started\n" + scene +
+        "shoot before\n"
+        "kill -TERM $pid\n"
+        "j=0\n"
+        "while kill -0 $pid 2>/dev/null && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
+        "if ! kill -0 $pid 2>/dev/null; then\n"
+        "  wait $pid; echo $? >\"$folder/ended.txt\"\n"
+        "fi\n";
     sSignalPlay play;
     play.run = RunGame(run);
     if (!play.run.skipped.empty())
@@ -16393,14 +16394,16 @@ const sSignalPlay& WaitingScriptSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        const fs::path broken = SignalPlayScript("broken.lua", "local x = 1\nerror(\"broken on purpose\")\n");
+        const fs::path broken =
+            SignalPlayScript("broken.lua", "local x = 1\nerror(\"broken on purpose\")\n");
         const fs::path misused =
             SignalPlayScript("misused.lua", "vyrapp.PlaceZone(\"north\", {}, nil)\n"
                                             "vyrapp.GameDelay({})\n"
                                             "local text = string.rep()\n");
         sGameRun run;
         run.folderName = "vh-play-signal-waiting";
-        run.arguments = " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
+        run.arguments =
+            " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.ZurSpeedFast()\n"
@@ -16527,11 +16530,11 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.beforeRead) << "no screenshot\n" << play.run.log;
-    EXPECT_TRUE(NearColour(play.before.At(kPlayQuestionPoints[0].first,
-                                          kPlayQuestionPoints[0].second),
-                           kPlayQuestionFill))
-        << "the question stood " << Hex(play.before.At(kPlayQuestionPoints[0].first,
-                                                       kPlayQuestionPoints[0].second));
+    EXPECT_TRUE(
+        NearColour(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second),
+                   kPlayQuestionFill))
+        << "the question stood "
+        << Hex(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second));
     EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
     EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
     ExpectCleanRun(play.run.log, play.run.errors);
