@@ -3,6 +3,7 @@
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
 #include "script/KWLuaBinding.h"
 #include "script/cIKWLua5.h"
 #include "script/cIKWLua5State.h"
@@ -305,6 +306,16 @@ bool cKWLuaScriptServer::_IsAtBreakpoint(cScriptRecord& record)
 
 void cKWLuaScriptServer::_StepHook(lua_State* L, lua_Debug* debug)
 {
+    // Once the game quits every script ends at its next line, also one that loops for ever or
+    // one whose calls return at once while the game quits. The hook comes on every jump back
+    // too, so a loop on one line or around a protected call is left as well.
+    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
+    {
+        lua_getinfo(L, "Sl", debug);
+        lua_pushfstring(L, "%s:%d: stopped, as the game quits", debug->short_src,
+                        debug->currentline);
+        lua_error(L);
+    }
     cIKWLua5State* state = KWLuaFindState(L);
     auto* record = state ? reinterpret_cast<cScriptRecord*>(state->GetUserValue()) : nullptr;
     if (!record || !record->autoYield || _InCCall(L))

@@ -24,15 +24,10 @@ namespace
 // The plant's query window as its layout places it: its fill, a point of it, its funding
 // slider a little right of the thumb, and the slider's cost label.
 constexpr Uint32 kQueryWindowFill = 0xfaf6dc;
-
 constexpr Uint32 kQueryWindowX = 200;
-
 constexpr Uint32 kQueryWindowY = 240;
-
 constexpr Uint32 kQuerySliderX = 330;
-
 constexpr Uint32 kQuerySliderY = 192;
-
 constexpr Uint32 kQueryCostLeft = 384, kQueryCostTop = 182, kQueryCostRight = 440,
                  kQueryCostBottom = 198;
 
@@ -109,7 +104,6 @@ sQueryPlay& QueryPlay()
     }();
     return play;
 }
-
 const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
 
 // The balloon's body on a screen: its box and the dark pixels within it, the letters of its
@@ -205,11 +199,8 @@ namespace
 // right part of that field where typed words go after the name.
 constexpr Uint32 kStationNameLeft = 276, kStationNameTop = 148, kStationNameRight = 456,
                  kStationNameBottom = 166;
-
 constexpr Uint32 kStationNameTailLeft = 352;
-
 constexpr Uint32 kStationOkX = 317, kStationOkY = 274;
-
 constexpr Uint32 kStationCancelX = 414, kStationCancelY = 274;
 
 // A point of the funding slider left of its thumb at full funding, which lowers the funding.
@@ -295,7 +286,6 @@ sStationQueryPlay& StationQueryPlay()
     }();
     return play;
 }
-
 const bool kStationQueryPlayPrefetched = PrefetchPlay([] { StationQueryPlay(); });
 
 } // namespace
@@ -367,10 +357,8 @@ namespace
 // The landfill zone's dialog as its layout places it: a point of its fill beside the title, its
 // monthly cost's row and its OK button.
 constexpr Uint32 kZoneDialogX = 180, kZoneDialogY = 100;
-
 constexpr Uint32 kZoneDialogCostLeft = 366, kZoneDialogCostTop = 80, kZoneDialogCostRight = 478,
                  kZoneDialogCostBottom = 98;
-
 constexpr Uint32 kZoneDialogOkX = 342, kZoneDialogOkY = 128;
 
 struct sZoneQueryPlay
@@ -437,7 +425,6 @@ sZoneQueryPlay& ZoneQueryPlay()
     }();
     return play;
 }
-
 const bool kZoneQueryPlayPrefetched = PrefetchPlay([] { ZoneQueryPlay(); });
 
 } // namespace
@@ -518,7 +505,6 @@ const sQueryReportPlay& QueryReportPlay()
     }();
     return play;
 }
-
 const bool kQueryReportPlayPrefetched = PrefetchPlay([] { QueryReportPlay(); });
 
 } // namespace
@@ -561,14 +547,11 @@ namespace
 // The port zones' dialogs as their layouts place them: the label of the first figure's row
 // ("Passengers" or "Freight"), and the OK and Cancel buttons.
 constexpr Uint32 kPortDialogLabel[4] = {182, 80, 360, 98};
-
 constexpr Uint32 kPortDialogOkX = 342, kPortDialogOkY = 176;
-
 constexpr Uint32 kPortDialogCancelX = 434, kPortDialogCancelY = 176;
 
 // Where the pointer clicks the two zones, either side of the road between them.
 constexpr Uint32 kAirportZoneX = 180, kAirportZoneY = 150;
-
 constexpr Uint32 kSeaportZoneX = 460, kSeaportZoneY = 300;
 
 struct sPortQueryPlay
@@ -648,7 +631,6 @@ sPortQueryPlay& PortQueryPlay()
     }();
     return play;
 }
-
 const bool kPortQueryPlayPrefetched = PrefetchPlay([] { PortQueryPlay(); });
 
 } // namespace
@@ -687,13 +669,11 @@ namespace
 
 // The road connection's dialog as its layout places it: the neighbour's name and the OK button.
 constexpr Uint32 kConnectionNameBox[4] = {366, 80, 478, 98};
-
 constexpr Uint32 kConnectionOkX = 434, kConnectionOkY = 248;
 
 // Where the pointer drags the road from, and off the city's west edge to; and where it then
 // finds the road's piece on the edge.
 constexpr Uint32 kEdgeDragX = 420, kEdgeDragY = 240, kEdgeOffX = 8;
-
 constexpr Uint32 kEdgeRoadX = 165, kEdgeRoadY = 168;
 
 // A stretch of the drag's line, halfway along it.
@@ -788,7 +768,6 @@ sEdgeQueryPlay& EdgeQueryPlay()
     }();
     return play;
 }
-
 const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
 
 } // namespace
@@ -878,7 +857,6 @@ const sGameRunResult& ToolTipRun()
     }();
     return result;
 }
-
 const bool kToolTipRunPrefetched = PrefetchPlay([] { ToolTipRun(); });
 
 } // namespace
@@ -943,18 +921,14 @@ struct sPlayDispatchKind
 // red.
 constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
                                                 "DispatchPoliceTool", 80, 190, 0};
-
 constexpr sPlayDispatchKind kPlayFireDispatch{
     "vh-play-fire-dispatch", 0x6a4e5004, nullptr, 170, 240, 16};
 
 // The control bar's God tab, the founded God panel's Emergency button, and the emergency
 // panel's Fire button, with a point of that panel's fill below its buttons.
 constexpr std::pair<Uint32, Uint32> kPlayGodTab = {53, 450};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyButton = {165, 322};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyFireButton = {355, 406};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyPanelPoint = {248, 422};
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
@@ -1040,21 +1014,17 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                "shoot following\n";
     return RunGame(run);
 }
-
 const sGameRunResult& PoliceDispatchRun()
 {
     static const sGameRunResult result = StationDispatchRun(kPlayPoliceDispatch);
     return result;
 }
-
 const bool kPoliceDispatchRunPrefetched = PrefetchPlay([] { PoliceDispatchRun(); });
-
 const sGameRunResult& FireDispatchRun()
 {
     static const sGameRunResult result = StationDispatchRun(kPlayFireDispatch);
     return result;
 }
-
 const bool kFireDispatchRunPrefetched = PrefetchPlay([] { FireDispatchRun(); });
 
 // With the kind's dispatch tool picked over a station with two units (the fire department's
@@ -1281,9 +1251,7 @@ namespace
 // view's top right corner, with its fold button at its top right; the button it folds to keeps
 // the legend's right edge and top.
 constexpr Uint32 kRouteLegendLeft = 640 - 176 - 2, kRouteLegendTop = 2;
-
 constexpr Uint32 kRouteLegendFoldX = kRouteLegendLeft + 157, kRouteLegendFoldY = 17;
-
 constexpr Uint32 kRouteLegendUnfoldX = 640 - 2 - 45, kRouteLegendUnfoldY = 15;
 
 // The legend's second toggle, the cars'.
@@ -1409,7 +1377,6 @@ const sGameRunResult& TrafficQueryRun()
     }();
     return result;
 }
-
 const bool kTrafficQueryRunPrefetched = PrefetchPlay([] { TrafficQueryRun(); });
 
 } // namespace
@@ -1603,7 +1570,6 @@ const sGameRunResult& FireEngineRun()
     }();
     return result;
 }
-
 const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
 
 // The middle of the pixels the test picks in the view, away from the disaster's red frame at the
@@ -1613,7 +1579,6 @@ struct sPlayFound
     size_t count = 0;
     double x = 0, y = 0;
 };
-
 template <typename tPick>
 sPlayFound PlayFindInView(const sScreen& screen, tPick pick)
 {
@@ -1792,7 +1757,6 @@ const sMeterPlay& MeterPlay()
     }();
     return play;
 }
-
 const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
 
 // The power meter's pixels on the screen: the full disc's yellow and the empty disc's grey, each
@@ -1804,7 +1768,6 @@ enum class eMeterPixel
     kEmpty,
     kRim
 };
-
 eMeterPixel MeterPixel(Uint32 pixel)
 {
     const auto near = [pixel](Uint32 colour)

@@ -80,7 +80,6 @@ struct sBankruptPlay
 // The final message, 360 by 150 where the other dialogs stand: two points of its fill beside
 // its texts and its OK button, and that button's middle.
 constexpr std::pair<Uint32, Uint32> kPlayFinalMessagePoints[] = {{150, 250}, {490, 118}};
-
 constexpr std::pair<Uint32, Uint32> kPlayFinalMessageOK = {432, 234};
 
 const sBankruptPlay& BankruptPlay()
@@ -144,7 +143,6 @@ const sBankruptPlay& BankruptPlay()
     }();
     return play;
 }
-
 const bool kBankruptPlayPrefetched = PrefetchPlay([] { BankruptPlay(); });
 
 } // namespace
@@ -220,7 +218,6 @@ const sSaveFailedPlay& SaveFailedPlay()
     }();
     return play;
 }
-
 const bool kSaveFailedPlayPrefetched = PrefetchPlay([] { SaveFailedPlay(); });
 
 } // namespace
@@ -260,7 +257,6 @@ namespace
 // screen shows them as the city is opened again.
 // The balloon's Play button over the city's tile.
 constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {510, 108};
-
 struct sCityPicturePlay
 {
     sGameRunResult run;
@@ -368,7 +364,6 @@ const sCityPicturePlay& CityPicturePlay()
     }();
     return play;
 }
-
 const bool kCityPicturePlayPrefetched = PrefetchPlay([] { CityPicturePlay(); });
 
 } // namespace
@@ -525,7 +520,6 @@ const sWorldPlay& WorldPlay()
     }();
     return play;
 }
-
 const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 
 } // namespace
@@ -615,7 +609,6 @@ const sGameRunResult& SavedLineRun()
     }();
     return result;
 }
-
 const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
 
 } // namespace

@@ -65,7 +65,6 @@ sAudioPlay& AudioPlay()
     }();
     return play;
 }
-
 const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
 
 } // namespace
@@ -115,7 +114,6 @@ struct sTrackPlay
 
 // The second tile lies below the first, clear of the balloon that the first choice opens.
 constexpr Uint32 kPlaySecondTileX = 320;
-
 constexpr Uint32 kPlaySecondTileY = 300;
 
 sTrackPlay& TrackPlay()
@@ -152,7 +150,6 @@ sTrackPlay& TrackPlay()
     }();
     return play;
 }
-
 const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
 
 // The amplitude of one frequency in frames [first, last) of the disk output's left channel.
@@ -305,7 +302,6 @@ const sGameRunResult& AmbienceRun()
     }();
     return result;
 }
-
 const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
 
 } // namespace
@@ -363,7 +359,6 @@ const sGameRunResult& PlacedSoundRun()
     }();
     return result;
 }
-
 const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
 
 } // namespace
@@ -480,7 +475,6 @@ const sBirdsPlay& BirdsPlay()
     }();
     return play;
 }
-
 const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
 
 // The loudest moment of each tenth of a second of the output's left channel in the birds' band,
@@ -637,7 +631,6 @@ const sGameRunResult& TrafficSoundRun()
     }();
     return result;
 }
-
 const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
 
 // The strongest a pitch comes out on either side in any half second of samples [from, to).
@@ -692,9 +685,7 @@ namespace
 // The Options panel's audio options button, and points of the audio options: the fill beside
 // the track list, inside the track list, and Cancel.
 constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
 
 const sGameRunResult& AudioOptionsRun()
@@ -723,7 +714,6 @@ const sGameRunResult& AudioOptionsRun()
     }();
     return result;
 }
-
 const bool kAudioOptionsRunPrefetched = PrefetchPlay([] { AudioOptionsRun(); });
 
 } // namespace
@@ -843,7 +833,6 @@ namespace
 // A note of each station's theme in the data set that the other's lacks: the region's A and
 // the mayor's E above it.
 constexpr double kRegionThemeHertz = 440.0;
-
 constexpr double kMayorThemeHertz = 660.0;
 
 } // namespace
@@ -904,13 +893,9 @@ namespace
 // The region panel's Audio button; the music slider's thumb at the default music level and a
 // point left of the slider's start; the audio options' OK.
 constexpr std::pair<Uint32, Uint32> kPlayRegionAudioButton = {455, 464};
-
 constexpr std::pair<Uint32, Uint32> kPlayMusicThumb = {493, 102};
-
 constexpr std::pair<Uint32, Uint32> kPlayMusicSliderLeft = {200, 102};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioOK = {465, 435};
-
 constexpr Uint32 kPlayMusicLevelAt = 5804;
 
 } // namespace
