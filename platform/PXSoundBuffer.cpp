@@ -144,7 +144,7 @@ double PXSoundBesselI0(double x)
 
 // Row p weighs the frames at -5 .. +6 around a position p / kPXSoundPhases past a frame; each
 // row sums to 1, so a constant stays constant. The cut-off lies below the input's half rate,
-// and the window is long enough that the images fall below -80 dB.
+// and the window is long enough that a tone's images fall far below -60 dB.
 const std::vector<float>& PXSoundKernel()
 {
     static const std::vector<float> kernel = []
