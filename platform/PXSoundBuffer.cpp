@@ -144,15 +144,16 @@ double PXSoundBesselI0(double x)
 
 // Row p weighs the frames at -5 .. +6 around a position p / kPXSoundPhases past a frame; each
 // row sums to 1, so a constant stays constant. The cut-off lies below the input's half rate,
-// and the window is long enough that a tone's images fall far below -60 dB.
-const std::vector<float>& PXSoundKernel()
+// and the window is long enough that a tone's images fall far below -60 dB. The rows are plain
+// static data, never destroyed, as the output thread may still mix while the program exits.
+const float* PXSoundKernel()
 {
-    static const std::vector<float> kernel = []
+    static float rows[(kPXSoundPhases + 1) * kPXSoundTaps];
+    static const bool built = []
     {
         constexpr double kCutOff = 0.85;
         constexpr double kBeta = 9.0;
         constexpr int kHalf = kPXSoundTaps / 2;
-        std::vector<float> rows(std::size_t(kPXSoundPhases + 1) * kPXSoundTaps);
         for (int p = 0; p <= kPXSoundPhases; ++p)
         {
             const double fraction = double(p) / kPXSoundPhases;
@@ -172,11 +173,12 @@ const std::vector<float>& PXSoundKernel()
                 sum += weights[k];
             }
             for (int k = 0; k < kPXSoundTaps; ++k)
-                rows[std::size_t(p) * kPXSoundTaps + k] = float(weights[k] / sum);
+                rows[p * kPXSoundTaps + k] = float(weights[k] / sum);
         }
-        return rows;
+        return true;
     }();
-    return kernel;
+    static_cast<void>(built);
+    return rows;
 }
 
 // The input frame n of the buffer, counted like its position: a looping buffer repeats, and a
@@ -423,7 +425,7 @@ void PXSoundMix(Sint16* out, Uint32 frames)
         const double gain = PXSoundGain(data.volume);
         const double left = gain * (data.pan > 0 ? PXSoundGain(-data.pan) : 1.0) * placed.left;
         const double right = gain * (data.pan < 0 ? PXSoundGain(data.pan) : 1.0) * placed.right;
-        const std::vector<float>& kernel = PXSoundKernel();
+        const float* kernel = PXSoundKernel();
         double position = data.position;
         for (Uint32 frame = 0; frame < frames; ++frame)
         {
@@ -442,7 +444,7 @@ void PXSoundMix(Sint16* out, Uint32 frames)
             }
             else
             {
-                const float* row = kernel.data() + std::size_t(phase) * kPXSoundTaps;
+                const float* row = kernel + std::size_t(phase) * kPXSoundTaps;
                 const int channels = data.format.channels == 2 ? 2 : 1;
                 for (int channel = 0; channel < channels; ++channel)
                 {
