@@ -153,6 +153,7 @@
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "audio/engine/mpeg/cSndMP3DataSource.h"
+#include "tests/audio/SoundBankInputs.h"
 #include "tests/audio/SpeechStreams.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/audio/XAImages.h"
@@ -2816,7 +2817,8 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
         speech.End();
     }
     return !error && _Write(folder, "bank", writer.Finish()) &&
-           _Write(folder, "bank_speech", speech.Finish());
+           _Write(folder, "bank_speech", speech.Finish()) &&
+           _Write(folder, "bank_overlong_speech", SoundBankOverlongSpeech());
 }
 
 // A bank and a block of each version: a player with its sound list and sample bank, holders,

@@ -267,6 +267,17 @@ inline constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
 
 std::vector<Sint16> AudioSamples(const fs::path& path);
 
+// The strength of one pitch in a stretch [from, to) of the disk output's stereo samples, on the
+// left and on the right channel: the Goertzel filter's amplitude at that pitch.
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz);
+// The strongest a pitch comes out on either side in any half second of samples [from, to).
+double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
+                        double hertz);
+
+// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
+inline constexpr double kCarWhineHertz = 1210.0;
+
 // The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
 // opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
 // Return sends it. Control is held down on its own: the key event reads the modifiers as they

@@ -240,30 +240,6 @@ TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
 namespace
 {
 
-// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
-// the right channel: the Goertzel filter's amplitude at that pitch.
-std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
-                                          std::size_t to, double hertz)
-{
-    constexpr double kRate = 44100.0;
-    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
-    double side[2] = {};
-    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        double last = 0.0, before = 0.0;
-        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
-        {
-            const double next = stereo[2 * i + channel] + step * last - before;
-            before = last;
-            last = next;
-        }
-        const double power = last * last + before * before - step * last * before;
-        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
-    }
-    return {side[0], side[1]};
-}
-
 // The strongest the pitch comes out on either side in any half second of the output.
 double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
 {
@@ -293,11 +269,13 @@ const sGameRunResult& AmbienceRun()
                   "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
                   "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
-        // their own sounds are placed in 3D and heard only from near by.
+        // their own sounds are placed in 3D and heard only from near by. The output as it
+        // stood when the city came up marks the start of the listening.
         run.body = "wait_city city\n"
+                   "cp \"$folder/out.raw\" \"$folder/open.raw\"\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
-                   "sleep 8\n";
+                   "sleep 28\n";
         return RunGame(run);
     }();
     return result;
@@ -314,10 +292,20 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     const sGameRunResult& play = AmbienceRun();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The two loops sound at once: each is found by the strength of its pitch.
+    // The two loops sound at once: each is found by the strength of its pitch. Both loop: the
+    // hum is still heard twenty seconds after the city came up, as long as the buildings are.
     const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
     EXPECT_GT(PitchPeak(output, 320.0), 1000.0) << "the cottages' own sound\n" << play.errors;
     EXPECT_GT(PitchPeak(output, 160.0), 200.0) << "the buildings' ambience\n" << play.errors;
+    const std::size_t open = AudioSamples(play.folder / "open.raw").size();
+    constexpr std::size_t kSecond = 44100 * 2;
+    ASSERT_GT(output.size(), open + 25 * kSecond) << play.log;
+    EXPECT_GT(PitchPeakBetween(output, open + 20 * kSecond, open + 25 * kSecond, 160.0), 200.0)
+        << "the buildings' ambience twenty seconds in\n"
+        << play.errors;
+    EXPECT_GT(PitchPeakBetween(output, open + 20 * kSecond, open + 25 * kSecond, 320.0), 1000.0)
+        << "the cottages' own sound twenty seconds in\n"
+        << play.errors;
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -592,9 +580,6 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
 namespace
 {
 
-// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
-constexpr double kCarWhineHertz = 1210.0;
-
 // The grown city of the traffic run with audio on: once it counts a few cars, the view close
 // over the road, the script marks four moments with snapshots (near, nearend, far, farend), the
 // view zoomed out to the second zoom level between the second and the third; the shell keeps
@@ -632,20 +617,6 @@ const sGameRunResult& TrafficSoundRun()
     return result;
 }
 const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
-
-// The strongest a pitch comes out on either side in any half second of samples [from, to).
-double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
-                        double hertz)
-{
-    constexpr std::size_t kHalfSecond = 44100;
-    double peak = 0.0;
-    for (std::size_t at = from; at + kHalfSecond <= std::min(to, stereo.size()); at += kHalfSecond)
-    {
-        const auto [left, right] = PitchOnEachSide(stereo, at, at + kHalfSecond, hertz);
-        peak = std::max({peak, left, right});
-    }
-    return peak;
-}
 
 } // namespace
 
