@@ -141,6 +141,8 @@ public:
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
+    bool GetPendingLink() const override { return mbPendingLink; }
+    void SetPendingLink(bool pending) override { mbPendingLink = pending; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     cIVYRFeatureRegistry* GetFeatureSet() const override { return mpFeatureRegistry.get(); }
@@ -371,6 +373,7 @@ private:
     bool mbPopupModalDialogs = true;
     cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
+    bool mbPendingLink = false;
     Sint32 mAppState = kVYRAppStateStarting;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
