@@ -12,6 +12,7 @@
 #include "platform/PXPlatformNamedMutex.h"
 #include "render/features/cIVYRFeatureRegistry.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "ui/winmgr/cIKWToolTipManager.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
@@ -377,6 +378,8 @@ private:
     Sint32 mAppState = kVYRAppStateStarting;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
+    // The tip balloon that follows the pointer over every screen.
+    cKWRefPtr<cIKWToolTipManager> mpStartupNotice;
     cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
