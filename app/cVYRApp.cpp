@@ -57,6 +57,7 @@
 #include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
+#include "gameui/common/cVYRStartupNotice.h"
 #include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
@@ -786,6 +787,13 @@ bool cVYRApp::PostFrameWorkInit()
     VYRSetGameDialogs(&VYRRegionScreenDialogs());
     _ColorFontStyles();
     _CreateAppWindow();
+    // Over the application window, so that its balloon shows above every screen.
+    if (!mpStartupNotice)
+    {
+        const cKWRefPtr<cVYRStartupNotice> notice(new cVYRStartupNotice());
+        if (notice->Init())
+            mpStartupNotice = notice.get();
+    }
     return true;
 }
 
@@ -1238,7 +1246,10 @@ bool cVYRApp::Shutdown()
     CloseCity();
     SendGameMessageNow(kVYRMessagePreAppShutdown);
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
-    // The screens use the nation and the services: the window goes first.
+    // The screens use the nation and the services: the windows go first.
+    if (mpStartupNotice)
+        mpStartupNotice->Shutdown();
+    mpStartupNotice.Reset();
     _ReleaseAppWindow();
     VYRSetGameDialogs(nullptr);
     mpTutorialRegistry->Clear();

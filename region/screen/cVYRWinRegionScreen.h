@@ -162,7 +162,8 @@ public:
     bool PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32 regionIndex,
                              cIVYRRegionalCity* city);
     bool PlaceCityFromFile(const sVYRTileRecord& tile, const cIKWString& path);
-    void DeleteTileCity(sVYRTileRecord& tile);
+    // False, and the region as it was, when the city's file is gone or read-only.
+    bool DeleteTileCity(sVYRTileRecord& tile);
     // The time a double click may take, for want of the window builder's, and the clock of
     // the click timer in milliseconds.
     void SetDoubleClickTime(Uint32 ms) { mDoubleClickMs = ms; }

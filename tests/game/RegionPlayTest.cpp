@@ -1395,6 +1395,119 @@ TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
 namespace
 {
 
+// The tip balloon that follows the pointer, in its plain frame's fill, over the region panel's
+// New button; then a city founded, saved and left, deleted from its tile's balloon after the
+// question.
+struct sDeleteCityPlay
+{
+    sGameRunResult run;
+    sScreen notice;
+    sScreen balloon;
+    sScreen asked;
+    sScreen deleted;
+    bool read = false;
+};
+
+constexpr Uint32 kPlayNoticeFill = 0xe4eefc;
+
+constexpr std::pair<Uint32, Uint32> kPlayDeleteCityButton = {580, 108};
+
+constexpr std::pair<Uint32, Uint32> kPlayDeleteCityYes = {330, 284};
+
+const sDeleteCityPlay& DeleteCityPlay()
+{
+    static const sDeleteCityPlay play = []
+    {
+        const auto at = ScreenPoint;
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        sGameRun run;
+        run.folderName = "vh-play-delete-city";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const std::string noticeFill = "'abs(r-228/255)<4/255 && abs(g-238/255)<4/255 && "
+                                       "abs(b-252/255)<4/255'";
+        run.body = "wait_started\n"
+                   "wait_file region.bmp\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayNewRegionButton.first - 8) + " " +
+                   std::to_string(kPlayNewRegionButton.second) + "; sleep 0.3\n"
+                   "xdotool mousemove " + at(kPlayNewRegionButton) + "\n"
+                   "wait_count notice 0 0 640 480 " + noticeFill + " -gt 300\n"
+                   "xdotool mousemove 320 300; sleep 1\n"
+                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+                   click(kPlayCityTile) + "sleep 1.5\n"
+                   "shoot balloon\n" +
+                   click(kPlayDeleteCityButton) +
+                   "wait_for asked " + at(kPlayDeleteQuestionPoint) + " " +
+                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot asked\n" +
+                   click(kPlayDeleteCityYes) + "sleep 2\n"
+                   "xdotool mousemove 320 300; sleep 1\n"
+                   "shoot deleted\n";
+        sDeleteCityPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.notice.Read(folder / "notice.ppm") &&
+                    play.balloon.Read(folder / "balloon.ppm") &&
+                    play.asked.Read(folder / "asked.ppm") && play.deleted.Read(folder / "deleted.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kDeleteCityPlayPrefetched = PrefetchPlay([] { DeleteCityPlay(); });
+
+} // namespace
+
+// Resting on a button with a tip, the pointer gets the tip balloon beside it; a city's balloon
+// deletes the city after the question, its file and its picture with it.
+TEST(PlayTest, TheTipBalloonFollowsThePointerAndTheCityBalloonDeletesTheCity)
+{
+    const sDeleteCityPlay& play = DeleteCityPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    Uint32 left = 0, right = 0;
+    const Uint32 screenBox[4] = {0, 0, play.notice.width, play.notice.height};
+    EXPECT_GT(PixelsNear(play.notice, screenBox, kPlayNoticeFill, &left, &right), 300u)
+        << "no tip balloon";
+    EXPECT_LT(left, kPlayNewRegionButton.first + 60) << "the balloon is by the pointer";
+    EXPECT_GT(right, kPlayNewRegionButton.first - 60);
+    EXPECT_TRUE(NearColour(
+        play.asked.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second),
+        kPlayRegionDialogFill))
+        << "the question";
+    EXPECT_FALSE(NearColour(
+        play.deleted.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second),
+        kPlayRegionDialogFill))
+        << "the question closed";
+    size_t cities = 0;
+    for (const auto& entry : fs::directory_iterator(play.run.user / "Regions" / "Varnholt"))
+        cities += entry.path().extension() == ".vyr";
+    EXPECT_EQ(cities, 0u) << "the city's file is gone";
+    const Uint32 tileBox[4] = {kPlayCityTile.first - 40, kPlayCityTile.second - 20,
+                               kPlayCityTile.first + 40, kPlayCityTile.second + 20};
+    EXPECT_TRUE(PlayBoxDiffers(play.balloon, play.deleted, tileBox)) << "the tile changed";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
 // A medium city founded, named, saved and left, back on the region screen in the information
 // mode that names the cities, the pointer resting on another tile.
 struct sNamesPlay
