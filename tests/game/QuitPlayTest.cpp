@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,25 @@ using namespace play;
 
 namespace
 {
+
+// The runs' scripts, in a folder of a short path: the script language names a script by at most
+// sixty characters of its path in its messages, and the checks look for the script's name there.
+fs::path SignalPlayScript(const std::string& name, const std::string& text)
+{
+    static const struct sFolder
+    {
+        fs::path path = fs::path("/tmp") / ("vh-quit-" + std::to_string(getpid()));
+        ~sFolder()
+        {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+    } folder;
+    const fs::path file = folder.path / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+    return file;
+}
 
 // A run that the quit signal ends: the game is signalled once the lines given have set the
 // scene, and given a minute to end before the second signal would end it at once.
@@ -37,6 +58,12 @@ struct sSignalPlay
 sSignalPlay RunSignalPlay(sGameRun run, const std::string& scene)
 {
     run.environment += " ASAN_OPTIONS=detect_leaks=0";
+    // The run's own script too, started as the game starts the scripts it is given.
+    const fs::path city =
+        SignalPlayScript(run.folderName.substr(run.folderName.rfind('-') + 1) + "/city.lua",
+                         "while not vyrapp.LoadCity do coroutine.yield() end\n" + run.lua);
+    run.lua.clear();
+    run.arguments += " \"-LuaScript:" + city.string() + "\"";
     run.body =
         "wait_started\n" + scene +
         "shoot before\n"
@@ -56,15 +83,6 @@ sSignalPlay RunSignalPlay(sGameRun run, const std::string& scene)
         play.exitCode = std::atoi(ended.c_str());
     play.beforeRead = play.before.Read(play.run.folder / "before.ppm");
     return play;
-}
-
-// The scripts beside the run's own, in a folder that the run does not empty.
-fs::path SignalPlayScript(const std::string& name, const std::string& text)
-{
-    const fs::path folder = PlayFolder("vh-play-signal-scripts");
-    fs::create_directories(folder);
-    std::ofstream(folder / name) << text;
-    return folder / name;
 }
 
 // The log's report of a script stopped with the message, at a line of the script named.
