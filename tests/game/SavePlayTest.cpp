@@ -425,8 +425,16 @@ namespace
 // and a power line from it to the works, which the plant's lot does not reach. The city runs at
 // full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
 // view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
-// opened again. The last snapshot is named after the days that passed, the residents, the shop
-// and the works jobs, the buildings, the save's answer, and the residents the opened city counts.
+// opened again. A snapshot is named after the days that passed, the residents, the shop and the
+// works jobs, the buildings, the save's answer, and the residents the opened city counts. The
+// opened city stands still until the player presses the speed button "3", and runs on into the
+// next month: the last snapshot is named after the days it moved while it stood, the days it
+// moved once pressed, the funds before and after the month's books, the month's taxes and the
+// month's expenses.
+// The control bar's speed button "3".
+constexpr Uint32 kPlayFastX = 454;
+constexpr Uint32 kPlayFastY = 440;
+
 struct sWorldPlay
 {
     std::string skipped;
@@ -443,6 +451,7 @@ const sWorldPlay& WorldPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-world";
+        run.pointer = true;
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
         run.lua = "local function number(name) local v = game and game[name]\n"
                   "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
@@ -501,12 +510,46 @@ const sWorldPlay& WorldPlay()
                   "local told = {days, residents, shops, works, buildings, saved, again}\n"
                   "for k = 1, 7 do told[k] = tostring(told[k]) end\n"
                   "vyrapp.TakeSnapshot(\"world_\" .. table.concat(told, \"_\") .. \".bmp\", 0, 0,\n"
-                  "  64, 48)\n";
+                  "  64, 48)\n"
+                  // The opened city stands still until the player presses "3"; then a month's
+                  // books are kept: the funds before, and after the next month began.
+                  "local function date()\n"
+                  "  local _, n = vyrapp.GetSimulationDate(\"number\") return n end\n"
+                  "local opened = date()\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "local still = date() - opened\n"
+                  // The finance advisor counts the funds as the city opens.
+                  "local before = number(\"g_funds\")\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n"
+                  // The game takes the player's input between the script's frames.
+                  "while not io.open(\"pressed.go\") do coroutine.yield() end\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "local moved = date() - opened\n"
+                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
+                  "for i = 1, 300 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
+                  "  if now ~= month then break end\n"
+                  "end\n"
+                  // The booking is posted, and the finance advisor counts it.
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "local books = {still, moved, before, number(\"g_funds\"),\n"
+                  "  number(\"g_tax_income\"), number(\"g_expense_monthly\")}\n"
+                  "for k = 1, 6 do books[k] = tostring(books[k]) end\n"
+                  "vyrapp.TakeSnapshot(\"month_\" .. table.concat(books, \"_\") .. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file grown.bmp\n"
                    "sleep 3\n"
                    "shoot grown\n"
-                   "wait_file 'world_*.bmp'\n";
+                   "wait_file 'world_*.bmp'\n"
+                   "wait_file opened.bmp\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayFastX) + " " + std::to_string(kPlayFastY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "touch \"$folder/pressed.go\"\n"
+                   "wait_file 'month_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
         sWorldPlay result;
         if (!TakeRun(result, ran))
@@ -527,19 +570,31 @@ const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 // Homes, shops and works grow in a new city of the default region that a script zones, lays a
 // road along, powers from the plant by a power line and runs for two months at full speed:
 // there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
-// saved and opened again counts the residents it had.
+// saved and opened again counts the residents it had; it opens paused as it was saved, "3"
+// starts it, and its next month's books change the funds by that month's balance.
 TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
 {
     const sWorldPlay& play = WorldPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
     unsigned days = 0, buildings = 0;
     int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
-    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
+    ASSERT_EQ(std::sscanf(play.snapshots[3].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
                           &residents, &shops, &works, &buildings, &saved, &again),
               7)
+        << play.snapshots[3];
+    int still = -1, moved = 0;
+    long long before = 0, after = 0, tax = 0, expense = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "month_%d_%d_%lld_%lld_%lld_%lld.bmp", &still,
+                          &moved, &before, &after, &tax, &expense),
+              6)
         << play.snapshots[1];
+    EXPECT_EQ(still, 0) << "the city saved paused opens paused";
+    EXPECT_GT(moved, 0) << "\"3\" moves the date";
+    EXPECT_GT(expense, 0) << "expenses this month";
+    EXPECT_NE(after, before) << "the month's books moved the funds";
+    EXPECT_EQ(after - before, tax - expense) << "the funds change by the month's balance";
     EXPECT_GE(days, 76u) << "over two months at full speed";
     EXPECT_GT(residents, 0);
     EXPECT_GT(shops, 0) << "shop jobs";
