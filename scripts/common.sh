@@ -144,9 +144,11 @@ vh_run_tests() {
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
-    # The long programs' games take a core each and look at the screen in time: no more than half
-    # the slots (two at least) run them at once, and the other shards fill the rest.
-    local long_at_once="${VH_LONG_AT_ONCE:-$((parallel / 2 > 2 ? parallel / 2 : 2))}"
+    # A play program's game spends most of its run waiting on the script's sleeps and looks, so
+    # four of them share even two cores well (on two cores four at once took half the time of
+    # two); where there are more, half the slots run them and the other shards fill the rest.
+    local long_at_once="${VH_LONG_AT_ONCE:-$((parallel / 2 > 4 ? parallel / 2 : 4))}"
+    ((parallel >= long_at_once)) || parallel="$long_at_once"
     local long_queue=() short_queue=() long_pids=() entry pid alive running
     for entry in "${plan[@]}"; do
         if ((${entry%% *} >= 1000000)); then long_queue+=("$entry"); else short_queue+=("$entry"); fi
