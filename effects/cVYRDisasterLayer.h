@@ -205,8 +205,7 @@ private:
     // The flora of the inclusive cell rectangle burns; true when there was any.
     static bool _BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     // The target's cells, inclusive.
-    static bool _TargetCells(cIVYROccupant* target, Sint32& x0, Sint32& z0, Sint32& x1,
-                             Sint32& z1);
+    static bool _TargetCells(cIVYROccupant* target, Sint32& x0, Sint32& z0, Sint32& x1, Sint32& z1);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;

@@ -1,7 +1,6 @@
 #include "effects/cVYRDisasterLayer.h"
 
 #include "app/VYRAppMessages.h"
-#include "framework/KWLog.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRFireOccupant.h"
 #include "city/cVYRLinearCurve.h"
@@ -10,6 +9,7 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYREffectsManager.h"
 #include "effects/cVYRGameEffect.h"
+#include "framework/KWLog.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
@@ -140,8 +140,8 @@ protected:
     cKWRefPtr<cVYRToxicDisasterManager> Toxic()
     {
         cKWRefPtr<cVYRToxicDisasterManager> toxic;
-        toxic.Attach(
-            static_cast<cVYRToxicDisasterManager*>(layer->GetDisasterManager(kVYRDisasterKindToxic)));
+        toxic.Attach(static_cast<cVYRToxicDisasterManager*>(
+            layer->GetDisasterManager(kVYRDisasterKindToxic)));
         return toxic;
     }
     // What the occupant manager holds of the type at the cell, with a reference.
@@ -391,8 +391,8 @@ TEST_F(DisasterLayer, AFireClimbsItsStagesAsItsStopwatchRunsAndBurnsItsBuildingD
     EXPECT_EQ(fire->GetStage(), 0);
     EXPECT_EQ(FlameEffects(*fire), (std::vector<std::string>{"fire_1", "wfire_1"}));
     bool burning = false;
-    EXPECT_TRUE(GetPropertyBool(building->GetPropertyHolder(),
-                                cVYRFireOccupant::kBurningProperty, burning) &&
+    EXPECT_TRUE(GetPropertyBool(building->GetPropertyHolder(), cVYRFireOccupant::kBurningProperty,
+                                burning) &&
                 burning);
     EXPECT_EQ(Told(), (std::vector<sTold>{{kStarted, kVYRDisasterKindFire, 3, 4}}));
 
@@ -416,8 +416,8 @@ TEST_F(DisasterLayer, AFireClimbsItsStagesAsItsStopwatchRunsAndBurnsItsBuildingD
     EXPECT_EQ(fires.GetBurningFireCount(), 0u) << "three steps at its highest stage";
     EXPECT_EQ(FireOn(building.get()), nullptr);
     EXPECT_TRUE(fire->GetFlames().empty());
-    EXPECT_TRUE(GetPropertyBool(building->GetPropertyHolder(),
-                                cVYRFireOccupant::kBurningProperty, burning) &&
+    EXPECT_TRUE(GetPropertyBool(building->GetPropertyHolder(), cVYRFireOccupant::kBurningProperty,
+                                burning) &&
                 !burning);
     ASSERT_EQ(demolition.demolished.size(), 1u);
     EXPECT_EQ(demolition.demolished[0].get(), lot.get());
@@ -449,8 +449,8 @@ TEST_F(DisasterLayer, RespondersWearAFireDownUntilItIsOut)
     EXPECT_EQ(fires.GetBurningFireCount(), 0u);
     EXPECT_EQ(FireOn(building.get()), nullptr);
     EXPECT_TRUE(demolition.demolished.empty()) << "put out, not burnt down";
-    EXPECT_EQ(Told(), (std::vector<sTold>{{kStarted, kVYRDisasterKindFire, 3, 4},
-                                          {kEnded, 0, -1, -1}}));
+    EXPECT_EQ(Told(),
+              (std::vector<sTold>{{kStarted, kVYRDisasterKindFire, 3, 4}, {kEnded, 0, -1, -1}}));
 }
 
 // From its spreading stage a fire sets the buildings beside it on fire by the flammability of
@@ -656,7 +656,8 @@ TEST_F(DisasterLayer, TheFireTuningRefusesCurvesAndValuesThatMakeNoSense)
         // A fire of a refused curve counts no flames from it.
         cVYRFireDisasterManager& fires = Fires();
         ASSERT_TRUE(fires.IgniteAt(3, 4, 0, 100));
-        EXPECT_EQ(FireOn(building.get())->GetRoofFlameCount(), c.at100 == 0 ? 0u : 4u) << "a roof of 144";
+        EXPECT_EQ(FireOn(building.get())->GetRoofFlameCount(), c.at100 == 0 ? 0u : 4u)
+            << "a roof of 144";
         fires.ExtinguishAt(3, 4, 1000);
     }
 }
