@@ -1,5 +1,6 @@
 #include "effects/cVYRDisasterLayer.h"
 
+#include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
@@ -7,10 +8,11 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRFireOccupant.h"
 #include "city/cVYRToxicOccupant.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
-#include "simulation/cIVYRFloraSimulator.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 
 #include <algorithm>
@@ -151,6 +153,7 @@ bool cVYRToxicDisasterManager::Spill(Sint32 cellX, Sint32 cellZ, Uint32 amount)
     spill->SetCell(cellX, cellZ);
     spill->Init();
     spill->SetAmount(amount);
+    SetPropertySint32Array(spill->GetPropertyHolder(), kCellProperty, {cellX, cellZ});
     if (!occupants->InsertOccupant(spill.get(), 0))
     {
         spill->Shutdown();
@@ -209,8 +212,70 @@ void cVYRToxicDisasterManager::_Remove(size_t index)
     }
 }
 
+void cVYRToxicDisasterManager::Init()
+{
+    _Listen(true);
+}
+
+void cVYRToxicDisasterManager::_Listen(bool listen)
+{
+    cKWRefPtr<cIKWMessageServer> server;
+    if (listen == mbListening || !GetMessageServer(server))
+        return;
+    mbListening = listen;
+    if (listen)
+        server->AddNotification(this, kVYRMessagePostCityInit);
+    else
+        server->RemoveNotification(this, kVYRMessagePostCityInit);
+}
+
+void cVYRToxicDisasterManager::AdoptSavedSpills()
+{
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    if (!occupants)
+        return;
+    cVYROccupantRefList saved;
+    occupants->GetOccupantsInSectorsOfType(saved, nullptr, nullptr, kVYROccupantTypeToxic,
+                                           0xffffffffu);
+    for (const cKWRefPtr<cIVYROccupant>& found : saved)
+    {
+        cKWRefPtr<cIVYRToxicOccupant> face;
+        if (!found || !found->QueryInterface(kVYRToxicOccupantIID, face.AsPPVoid()))
+            continue;
+        // The toxic interface is only ever the toxic occupant's.
+        const cKWRefPtr<cVYRToxicOccupant> spill(static_cast<cVYRToxicOccupant*>(face.get()));
+        if (std::find(mSpills.begin(), mSpills.end(), spill) != mSpills.end())
+            continue;
+        std::vector<Sint32> cell;
+        if (!GetPropertySint32Array(spill->GetPropertyHolder(), kCellProperty, cell) ||
+            cell.size() != 2 || !DisasterCellInCity(cell[0], cell[1]) || spill->GetAmount() == 0)
+        {
+            KWLogWarning("Warning: saved toxic spill cleaned up: its cell is not known\n");
+            occupants->RemoveOccupant(spill.get(), false, 0);
+            spill->Shutdown();
+            continue;
+        }
+        spill->SetCell(cell[0], cell[1]);
+        occupants->MoveOccupant(spill.get(), false);
+        spill->Init();
+        mSpills.push_back(spill);
+        if (!mpDisaster)
+        {
+            mpDisaster = new cVYRDisaster(kVYRDisasterKindToxic, cell[0], cell[1]);
+            mLayer.BeginDisaster(mpDisaster.get());
+        }
+        mTicker.Listen(this, true);
+    }
+    occupants->ReleaseOccupantList(saved);
+}
+
 bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
 {
+    if (message && message->GetType() == kVYRMessagePostCityInit)
+    {
+        AdoptSavedSpills();
+        return true;
+    }
     if (!mTicker.IsTick(message))
         return false;
     if (mTicker.Advance(message))
@@ -224,6 +289,7 @@ bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
 
 void cVYRToxicDisasterManager::Clear()
 {
+    _Listen(false);
     mTicker.Listen(this, false);
     std::vector<cKWRefPtr<cVYRToxicOccupant>> spills;
     spills.swap(mSpills);
@@ -274,6 +340,7 @@ bool cVYRDisasterLayer::Init()
     mpFire = new cVYRFireDisasterManager(*this);
     mpToxic = new cVYRToxicDisasterManager(*this);
     mpFire->Init();
+    mpToxic->Init();
     return true;
 }
 

@@ -248,20 +248,30 @@ public:
     // Lowers every spill, by 1 without responders and by 4 for each unit of their weight, and
     // cleans up those left without any.
     void Decay();
-    // Animation ticks.
+    // Animation ticks, and the city's start, which takes in the spills it was saved with.
     bool DoMessage(cIKWMessage* message) override;
+    // Listens for the city's start.
+    void Init();
+    // Takes in the spills the city was saved with, each on the cell it was spilt on; one whose
+    // cell is not known or not in the city is cleaned up at once, said in the log.
+    void AdoptSavedSpills();
 
     void Clear();
+
+    // A spill's cell, kept in its own properties as the spill's record keeps no cell.
+    static constexpr Uint32 kCellProperty = 0xebfb0405;
 
 private:
     ~cVYRToxicDisasterManager() = default;
     void _Remove(size_t index);
+    void _Listen(bool listen);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
     std::vector<cKWRefPtr<cVYRToxicOccupant>> mSpills;
     cKWRefPtr<cVYRDisaster> mpDisaster;
     cVYRDisasterTicker mTicker{kDecayMs};
+    bool mbListening = false;
 };
 
 // The city's disasters: the managers of the kinds it starts, the disasters under way and the

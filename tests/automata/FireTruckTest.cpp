@@ -1,13 +1,12 @@
-#include "tests/effects/DisasterLayerDefaults.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/vehicles/cVYRFireTruck.h"
-#include "city/cVYROccupantManager.h"
-#include "effects/cIVYRDisasterLayer.h"
-#include "city/cVYRFireOccupant.h"
-#include "city/cVYRToxicOccupant.h"
-#include "effects/cVYRDisasterLayer.h"
-#include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYRToxicOccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "effects/cVYRDisasterLayer.h"
 #include "framework/cKWMessage.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "tests/automata/AirplaneStandIns.h"
@@ -15,6 +14,7 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/networks/TestCityView.h"
@@ -357,8 +357,8 @@ TEST_F(cFireTruckTest, OnSceneItFightsTheFireNearItIsDoneAndGoesHomeWhenTheCityH
 // in the city the truck goes home.
 TEST_F(cFireTruckTest, ItsCrewPutsOutTheCitysOwnFireAndTheTruckGoesHome)
 {
-    cKWRefPtr<cVYRDisasterLayer> layer(
-        static_cast<cVYRDisasterLayer*>(static_cast<cIVYRDisasterLayer*>(cVYRDisasterLayer::Create())));
+    cKWRefPtr<cVYRDisasterLayer> layer(static_cast<cVYRDisasterLayer*>(
+        static_cast<cIVYRDisasterLayer*>(cVYRDisasterLayer::Create())));
     ASSERT_TRUE(layer->Init());
     truckCity->disasters = layer.get();
     CacheCitySubsystems();
@@ -422,11 +422,8 @@ TEST_F(cFireTruckTest, SpillsAroundItsCellAreWorkAndItsStationSetsRadiusAndStren
         Sint32 reach;
         Uint8 level;
     } cases[] = {
-        {false, 32.0f, 16.0f, 3, 0},
-        {true, 32.0f, 32.0f, 6, 2},
-        {true, 100.0f, 100.0f, 18, 2},
-        {true, nan, nan, 0, 2},
-        {true, -16.0f, -16.0f, 0, 2},
+        {false, 32.0f, 16.0f, 3, 0}, {true, 32.0f, 32.0f, 6, 2},   {true, 100.0f, 100.0f, 18, 2},
+        {true, nan, nan, 0, 2},      {true, -16.0f, -16.0f, 0, 2},
     };
     truckCity->protection = &protection;
     disasters.spills.total = 1;

@@ -19,6 +19,7 @@
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/simulation/KeptLog.h"
@@ -370,6 +371,50 @@ TEST_F(DisasterLayer, NestedDisablesHoldEveryStartAndShutdownEndsDisastersQuietl
     EXPECT_FALSE(Filed(1, 1, kVYROccupantTypeToxic));
     EXPECT_EQ(layer->GetPeriodStatistics(), nullptr);
     EXPECT_TRUE(Told().empty());
+}
+
+// A city opened with toxic spills places each on the cell it was spilt on and wears it down as
+// before; one whose cell is not known is cleaned up, said in the log.
+TEST_F(DisasterLayer, SavedSpillsAreLaidOnTheirCellsAgainAndWearOff)
+{
+    const cKWRefPtr<cVYRToxicDisasterManager> toxic = Toxic();
+    ASSERT_TRUE(toxic->Spill(6, 5, 3));
+    cKWRefPtr<cIVYROccupant> filed = Filed(6, 5, kVYROccupantTypeToxic);
+    ASSERT_TRUE(filed);
+    cScratchSaveFile file;
+    const cKWRefPtr<cVYRToxicOccupant> loaded =
+        file.RoundTrip(*static_cast<cVYRToxicOccupant*>(filed.get()));
+    ASSERT_TRUE(loaded);
+    layer->Shutdown();
+    layer->Init();
+    Told();
+
+    cKeptLog log;
+    KWSetLogService(&log);
+    const cKWRefPtr<cVYRToxicDisasterManager> opened = Toxic();
+    // Filed where the load puts them; the record keeps no cell.
+    loaded->ClearFlags(kVYROccupantFlagFiled);
+    loaded->SetCell(1, 1);
+    const cKWRefPtr<cVYRToxicOccupant> lost(new cVYRToxicOccupant());
+    lost->SetCell(2, 2);
+    lost->SetAmount(4);
+    for (cVYRToxicOccupant* spill : {loaded.get(), lost.get()})
+        ASSERT_TRUE(occupants->InsertOccupant(spill, 0));
+    Send(kVYRMessagePostCityInit);
+    KWClearLogService(&log);
+    EXPECT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(opened->GetSpillCount(), 1u);
+    EXPECT_EQ(opened->GetSpillCountInRect(6, 5, 6, 5), 1u);
+    EXPECT_EQ(Filed(6, 5, kVYROccupantTypeToxic).get(), loaded.get());
+    EXPECT_FALSE(Filed(2, 2, kVYROccupantTypeToxic));
+    EXPECT_EQ(loaded->GetCellX(), 6);
+    EXPECT_EQ(loaded->GetCellZ(), 5);
+    EXPECT_EQ(loaded->GetAmount(), 3u);
+    EXPECT_EQ(Told(), (std::vector<sTold>{{kStarted, kVYRDisasterKindToxic, 6, 5}}));
+    for (int second = 0; second < 3; ++second)
+        opened->DoMessage(Tick(1000));
+    EXPECT_EQ(opened->GetSpillCount(), 0u);
+    EXPECT_FALSE(layer->IsDisasterInProgress());
 }
 
 // The fire's stages follow its intensity, each step adding the growth, and the flames' effects
