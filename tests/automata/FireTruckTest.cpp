@@ -1,12 +1,13 @@
-#include "app/cIVYRAnimationTickManager.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/vehicles/cVYRFireTruck.h"
-#include "city/VYRCityGlobals.h"
-#include "city/cVYRFireOccupant.h"
 #include "city/cVYROccupantManager.h"
-#include "city/cVYRToxicOccupant.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYRToxicOccupant.h"
 #include "effects/cVYRDisasterLayer.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
 #include "framework/cKWMessage.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "tests/automata/AirplaneStandIns.h"
@@ -14,7 +15,6 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/networks/TestCityView.h"
@@ -422,8 +422,11 @@ TEST_F(cFireTruckTest, SpillsAroundItsCellAreWorkAndItsStationSetsRadiusAndStren
         Sint32 reach;
         Uint8 level;
     } cases[] = {
-        {false, 32.0f, 16.0f, 3, 0}, {true, 32.0f, 32.0f, 6, 2},   {true, 100.0f, 100.0f, 18, 2},
-        {true, nan, nan, 0, 2},      {true, -16.0f, -16.0f, 0, 2},
+        {false, 32.0f, 16.0f, 3, 0},
+        {true, 32.0f, 32.0f, 6, 2},
+        {true, 100.0f, 100.0f, 18, 2},
+        {true, nan, nan, 0, 2},
+        {true, -16.0f, -16.0f, 0, 2},
     };
     truckCity->protection = &protection;
     disasters.spills.total = 1;
