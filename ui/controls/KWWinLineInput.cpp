@@ -1,4 +1,5 @@
 #include "ui/controls/KWWinLineInput.h"
+#include "ui/controls/KWWinSelectionFill.h"
 
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndEventService.h"
@@ -769,7 +770,7 @@ bool KWWinLineInput::OnDraw()
             const Sint64 xhi = Sint64(_RunWidth(0, high)) - shift;
             if (mHiliteFillAlpha == 1.0f && context)
             {
-                context->SetColor(mHiliteFillColor);
+                context->SetColor(KWWinVisibleFillARGB(GetDrawSurface(), mHiliteFillColor));
                 context->FillRect({InputClamp(left + xlo - r.left), InputClamp(top - r.top),
                                    InputClamp(left + xhi - r.left), InputClamp(bottom - r.top)});
             }

@@ -1,4 +1,5 @@
 #include "ui/controls/KWWinListBox.h"
+#include "ui/controls/KWWinSelectionFill.h"
 
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
@@ -946,7 +947,7 @@ bool KWWinListBox::OnDraw()
     {
         const Sint32 top =
             ListClamp32((Sint64(mSelection) - mTopLine) * mLineHeight + r.top + mGutterV);
-        context->SetColor(mHighlightColor);
+        context->SetColor(KWWinVisibleFillARGB(GetDrawSurface(), mHighlightColor));
         context->FillRect({r.left + 1, top, r.right - 1,
                            std::min(ListClamp32(Sint64(top) + mLineHeight), r.bottom)});
     }
