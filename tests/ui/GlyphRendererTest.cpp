@@ -136,12 +136,12 @@ TEST(GlyphRenderer, ClipsToTheClipAndTheSurfaceAndSkipsControlCharacters)
 
 // On a surface with a colour key, a keyed pixel shows what lies beneath: blended text would mix
 // the key into its edges and leave pixels that are neither key nor text, filling the holes of
-// the glyphs. Keyed pixels take the text only where more than half is covered; pixels of other
+// the glyphs. Keyed pixels take the text where 96 of 255 or more are covered; pixels of other
 // colours blend as ever; and no text pixel comes out as the key, or its stroke would be a hole.
-TEST(GlyphRenderer, KeyedPixelsTakeTheTextOnlyWhereMostIsCovered)
+TEST(GlyphRenderer, KeyedPixelsTakeTheTextOnlyWhereMuchIsCovered)
 {
     cKWRefPtr<cKWGlyphRenderer> renderer(new cKWGlyphRenderer);
-    const std::vector<Uint8> coverage = {40, 127, 128, 255};
+    const std::vector<Uint8> coverage = {40, 95, 96, 255};
     const struct
     {
         const char* what;
@@ -180,14 +180,14 @@ TEST(GlyphRenderer, KeyedPixelsTakeTheTextOnlyWhereMostIsCovered)
          0,
          0xffffffff,
          0xff000000,
-         {0xffd7d7d7, 0xff808080, 0xff808080, 0xff010101}},
+         {0xffd7d7d7, 0xffa0a0a0, 0xff9f9f9f, 0xff010101}},
         {"dark text on a dark fill beside a black key",
          kKWPixelFormat_X8R8G8B8,
          3,
          0,
          0x00101010,
          0,
-         {0x000e0e0e, 0x00080808, 0x00080808, 0x00000001}},
+         {0x000e0e0e, 0x000a0a0a, 0x000a0a0a, 0x00000001}},
         {"16 bits on a magenta key",
          kKWPixelFormat_R5G6B5,
          3,
@@ -195,8 +195,8 @@ TEST(GlyphRenderer, KeyedPixelsTakeTheTextOnlyWhereMostIsCovered)
          0xf81f,
          0x0000,
          {0xf81f, 0xf81f, 0x0000, 0x0000}},
-        {"a ramp on a black key", kKWPixelFormat_X8R8G8B8, 2, 0, 0, 0, {0, 0, 64, 0x7f}},
-        {"monochrome black on a black key", kKWPixelFormat_X8R8G8B8, 1, 0, 0, 0, {0, 0, 1, 1}},
+        {"a ramp on a black key", kKWPixelFormat_X8R8G8B8, 2, 0, 0, 0, {0, 0, 48, 0x7f}},
+        {"monochrome black on a black key", kKWPixelFormat_X8R8G8B8, 1, 0, 0, 0, {0, 0, 0, 1}},
     };
     std::vector<Uint32> ramp(128);
     for (Uint32 i = 0; i < 128; ++i)

@@ -155,9 +155,11 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
     // A pixel of the surface's colour key is a hole through to whatever lies below, which a
     // blend cannot know: blending with the key would make a pixel of part key, part text that
     // no longer reads as transparent, and the holes of the glyphs would fill with it. Such a
-    // pixel takes the text where the glyph covers more than half of it, as in monochrome. And
-    // no pixel of the text may come out as the key itself, or the stroke would have a hole.
+    // pixel takes the text whole where the glyph covers much of it: from three eighths, so that
+    // thin strokes that blending would show in half tones stay whole. And no pixel of the text
+    // may come out as the key itself, or the stroke would have a hole.
     Uint32 key = 0;
+    constexpr Uint8 kKeyedInk = 96;
     const bool keyed = surface->GetColorKey(key);
     const Uint32 keyMask = KWPixelFormatColorMask(format.code);
     key &= keyMask;
@@ -180,7 +182,7 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
                 Uint16* pixel = reinterpret_cast<Uint16*>(line) + column;
                 if (blends && isKey(*pixel))
                 {
-                    if (c > 127)
+                    if (c >= kKeyedInk)
                         *pixel = Uint16(visible(mode == 2 ? colors[c >> 1] : color));
                 }
                 else if (mode == 1 && c > 127)
@@ -197,7 +199,7 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
                 Uint32* pixel = reinterpret_cast<Uint32*>(line) + column;
                 if (blends && isKey(*pixel))
                 {
-                    if (c > 127)
+                    if (c >= kKeyedInk)
                         *pixel = visible(mode == 2 ? colors[c >> 1] : color);
                 }
                 else if (mode == 1 && c > 127)
