@@ -1,5 +1,7 @@
 #include "tests/ui/StyledTextSupport.h"
 
+#include "ui/controls/KWWinListBox.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/services/KWFontStyle.h"
 #include "util/PXFields.h"
 #include "util/cPXIniFile.h"
@@ -77,9 +79,15 @@ void cStyledTextWorld::SetUp()
 {
     KWSetFrameWork(&frameWork);
     KWSetCOM(&com);
+    // The controls the real registry has besides those of the layout tests.
+    static cKWCOMDirector fields;
+    static const bool registered = fields.RegisterClass(kKWWinTextEditCID, KWWinTextEdit::Create) &&
+                                   fields.RegisterClass(kKWWinListBoxCID, KWWinListBox::Create);
+    ASSERT_TRUE(registered);
     com.other = [](Uint32 classId, Uint32 iid, void** out)
     {
-        return RealControlDirector().GetClassObject(classId, iid, out) ||
+        return fields.GetClassObject(classId, iid, out) ||
+               RealControlDirector().GetClassObject(classId, iid, out) ||
                KWGetFontDirector()->GetClassObject(classId, iid, out) ||
                KWGetCOMDirector()->GetClassObject(classId, iid, out);
     };
@@ -167,7 +175,7 @@ void cStyledTextWorld::TearDown()
     KWSetFrameWork(nullptr);
 }
 
-Uint32 cStyledTextWorld::InkOf(Uint32 pixel, Uint32 paper, Uint32 ink)
+Uint32 InkOf(Uint32 pixel, Uint32 paper, Uint32 ink)
 {
     Sint64 along = 0, length = 0;
     for (Uint32 shift = 0; shift < 24; shift += 8)

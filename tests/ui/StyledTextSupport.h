@@ -57,6 +57,10 @@ struct sCoverage
     }
 };
 
+// How far the pixel lies from the paper towards the ink, 0 to 255, along the line between their
+// colours (0x00RRGGBB each).
+Uint32 InkOf(Uint32 pixel, Uint32 paper, Uint32 ink);
+
 // FreeType's faces by file, at the sizes asked, hinted by the classic interpreter as the font
 // engine hints.
 class cFreeTypeReference
@@ -86,9 +90,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // How far the pixel lies from the paper towards the ink, 0 to 255, along the line between
-    // their colours (0x00RRGGBB each).
-    static Uint32 InkOf(Uint32 pixel, Uint32 paper, Uint32 ink);
     // The style's font by name; null when the data set has no such style.
     cIKWFont* Style(const std::string& name) const;
 

@@ -6,11 +6,10 @@
 #include "tests/ui/StyledTextSupport.h"
 
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/fonts/GlyphCache.h"
 #include "ui/services/KWFontStyle.h"
 #include "ui/window/KWWin.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -183,5 +182,187 @@ TEST_F(StyledText, EveryStylesGlyphsMatchFreeType)
                     << compared.picture;
             }
         }
+    }
+}
+
+namespace
+{
+
+// The coverage of the surface's area by the ink, from the paper's colour towards the ink's.
+sCoverage ScreenInk(cIKWBitmap* screen, const KWRect& area, Uint32 paper, Uint32 ink)
+{
+    sCoverage coverage;
+    coverage.left = area.left;
+    coverage.top = area.top;
+    coverage.width = area.right - area.left;
+    coverage.height = area.bottom - area.top;
+    for (Sint32 y = area.top; y < area.bottom; ++y)
+        for (Sint32 x = area.left; x < area.right; ++x)
+            coverage.values.push_back(
+                Uint8(InkOf(screen->GetPixel(Uint32(x), Uint32(y)) & 0xffffff, paper, ink)));
+    return coverage;
+}
+
+// Only the pixels of the coverage that lie in the other's box.
+sCoverage Within(const sCoverage& coverage, const sCoverage& box)
+{
+    sCoverage cut = box;
+    for (Sint32 y = 0; y < box.height; ++y)
+        for (Sint32 x = 0; x < box.width; ++x)
+            cut.values[size_t(y * box.width + x)] = coverage.At(box.left + x, box.top + y);
+    return cut;
+}
+
+} // namespace
+
+namespace
+{
+
+// Each glyph of the text in the box of the screen, against FreeType's glyphs of the font at the
+// font's advances, placed where they match the screen best; the text starts within the box's
+// first 40 pixels.
+void ExpectTextReads(cIKWBitmap* screen, const KWRect& box, const std::string& text, cIKWFont& font,
+                     cFreeTypeReference& reference, Uint32 paper, Uint32 ink,
+                     const std::string& where)
+{
+    cPXString path;
+    font.GetFilePath(path);
+    const sCoverage drawn = ScreenInk(screen, box, paper, ink);
+    const auto place = [&](Sint32 x, Sint32 baseline)
+    {
+        std::vector<sCoverage> glyphs;
+        for (char c : text)
+        {
+            glyphs.push_back(
+                reference.Glyph(path.ToChar(), font.GetSize(), Uint8(c), false, x, baseline));
+            x += font.GetGlyph(Uint8(c))->advance;
+        }
+        return glyphs;
+    };
+    Sint64 best = INT64_MAX;
+    Sint32 bestX = 0, bestBaseline = 0;
+    for (Sint32 baseline = box.top; baseline < box.bottom + 4; ++baseline)
+        for (Sint32 x = box.left - 2; x < box.left + 40; ++x)
+        {
+            Sint64 distance = 0;
+            for (const sCoverage& glyph : place(x, baseline))
+                for (Sint32 gy = glyph.top; gy < glyph.top + glyph.height; ++gy)
+                    for (Sint32 gx = glyph.left; gx < glyph.left + glyph.width; ++gx)
+                        distance += std::abs(int(drawn.At(gx, gy)) - int(glyph.At(gx, gy)));
+            if (distance < best)
+            {
+                best = distance;
+                bestX = x;
+                bestBaseline = baseline;
+            }
+        }
+    const std::vector<sCoverage> glyphs = place(bestX, bestBaseline);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const sGlyphComparison compared = CompareGlyph(Within(drawn, glyphs[i]), glyphs[i]);
+        EXPECT_LT(compared.Share(), kMostDiffering)
+            << "'" << text[i] << "' of " << where << ": " << compared.differing << " of its "
+            << compared.pixels << " pixels differ from FreeType's\n  own, then FreeType's:\n"
+            << compared.picture;
+    }
+    Uint32 inkiest = 0;
+    for (Uint8 value : drawn.values)
+        inkiest = std::max<Uint32>(inkiest, value);
+    EXPECT_GE(inkiest, 250u) << where << ": the strokes are in the selection's text colour";
+}
+
+// The box of the rows of the area that are mostly in the colour (0x00RRGGBB, its lowest bits
+// aside), as a selection's fill is, unlike the lines and frames of that colour; empty when there
+// are none.
+KWRect ColourBox(cIKWBitmap* screen, const KWRect& area, Uint32 colour)
+{
+    std::vector<Sint32> counts, lefts, rights;
+    for (Sint32 y = area.top; y < area.bottom; ++y)
+    {
+        Sint32 count = 0, left = area.right, right = area.left;
+        for (Sint32 x = area.left; x < area.right; ++x)
+            if (((screen->GetPixel(Uint32(x), Uint32(y)) ^ colour) & 0xfefefe) == 0)
+            {
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        counts.push_back(count);
+        lefts.push_back(left);
+        rights.push_back(right);
+    }
+    const Sint32 most = *std::max_element(counts.begin(), counts.end());
+    KWRect box{area.right, area.bottom, area.left, area.top};
+    for (size_t i = 0; i < counts.size(); ++i)
+        if (most > 0 && counts[i] * 2 >= most)
+            box = {std::min(box.left, lefts[i]), std::min(box.top, area.top + Sint32(i)),
+                   std::max(box.right, rights[i]), std::max(box.bottom, area.top + Sint32(i) + 1)};
+    return box.right > box.left ? box : KWRect{};
+}
+
+} // namespace
+
+// Shipped layouts with their selections as the game makes them: the compatibilities dialog's
+// zone list, filled as the lot editor fills it, with one row selected, and the naming dialog's
+// city field with its name preselected. The selection is filled in the control's selection
+// colour, its text is in the selection's text colour, and each glyph reads as FreeType draws it.
+// The controls draw into their own transparent pixel buffers, whose key is the black of the
+// selections.
+TEST_F(StyledText, SelectedTextReadsInTheSelectionColours)
+{
+    const struct
+    {
+        const char* layout;
+        Uint32 id;
+        const char* text;
+    } cases[] = {
+        {"lot-compatibilities.txt", 0x49405340, "0x0a4e9002"},
+        {"city-naming-dialog.txt", 0xaa4149bf, "New City"},
+    };
+    cIKWFont* font = Style("Default");
+    ASSERT_NE(font, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.layout);
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        document.Attach(layout->ParseLayoutFile(
+            cPXString((std::string(VH_SOURCE_DIR "/data/layouts/") + c.layout).c_str())));
+        ASSERT_TRUE(document);
+        cIKWWin* window = document->GetWindowByWindowId(c.id);
+        ASSERT_NE(window, nullptr);
+        Uint32 back = 0, ink = 0;
+        cKWRefPtr<cIKWWinGrid> grid;
+        cKWRefPtr<cIKWWinTextEdit> edit;
+        if (window->QueryInterface(kKWWinGridIID, grid.AsPPVoid()))
+        {
+            const char* const rows[][2] = {{"0x0a4e9001", "Residential"},
+                                           {c.text, "Commercial"},
+                                           {"0x0a4e9003", "Industrial"}};
+            grid->ConfigureAsList(2, 64, true);
+            for (Sint32 row = 0; row < 3; ++row)
+                for (Sint32 col = 0; col < 2; ++col)
+                    ASSERT_TRUE(grid->SetCellText(col, row, rows[row][col], -1, 0, false));
+            ASSERT_TRUE(grid->SelectOnly(0, 1));
+            ASSERT_TRUE(grid->GetColor(back, 5) && grid->GetColor(ink, 4));
+        }
+        else
+        {
+            ASSERT_TRUE(window->QueryInterface(kKWWinTextEditIID, edit.AsPPVoid()));
+            ASSERT_TRUE(edit->SetSelection(0, edit->GetTextLength()));
+            manager->SetFocus(window);
+            ASSERT_TRUE(edit->GetColorNative(kKWWinTextEditColorHighlight, back) &&
+                        edit->GetColorNative(kKWWinTextEditColorHiliteText, ink));
+        }
+        system->screen->Clear(0x123456, nullptr);
+        manager->DrawAll();
+        back &= 0xffffff;
+        ink &= 0xffffff;
+        const KWRect selection = ColourBox(system->screen.get(), ScreenAreaOf(window), back);
+        ASSERT_GT(selection.right, selection.left)
+            << "nothing in the selection's colour " << std::hex << back;
+        EXPECT_GE(3 * (selection.bottom - selection.top), 2 * font->GetLineHeight());
+        EXPECT_LE(selection.bottom - selection.top, 3 * font->GetLineHeight()) << "one line";
+        ExpectTextReads(system->screen.get(), selection, c.text, *font, reference, back, ink,
+                        std::string("the selection of ") + c.layout);
     }
 }
