@@ -5,6 +5,7 @@
 // a shipped layout reads in the selection's colours.
 #include "tests/ui/StyledTextSupport.h"
 
+#include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/fonts/GlyphCache.h"
@@ -303,21 +304,24 @@ KWRect ColourBox(cIKWBitmap* screen, const KWRect& area, Uint32 colour)
 } // namespace
 
 // Shipped layouts with their selections as the game makes them: the compatibilities dialog's
-// zone list, filled as the lot editor fills it, with one row selected, and the naming dialog's
-// city field with its name preselected. The selection is filled in the control's selection
-// colour, its text is in the selection's text colour, and each glyph reads as FreeType draws it.
-// The controls draw into their own transparent pixel buffers, whose key is the black of the
-// selections.
+// zone list, filled as the lot editor fills it, with one row selected, the naming dialog's city
+// field with its name preselected, and the region chooser's list with a region chosen. The
+// selection is filled in the control's selection colour, its text is in the selection's text
+// colour, and each glyph reads as FreeType draws it. The controls draw into their own transparent
+// pixel buffers, whose key is the black of the selections.
 TEST_F(StyledText, SelectedTextReadsInTheSelectionColours)
 {
     const struct
     {
         const char* layout;
+        // The dialog, shown as its code shows it, or 0 for one that shows itself.
+        Uint32 dialog;
         Uint32 id;
         const char* text;
     } cases[] = {
-        {"lot-compatibilities.txt", 0x49405340, "0x0a4e9002"},
-        {"city-naming-dialog.txt", 0xaa4149bf, "New City"},
+        {"lot-compatibilities.txt", 0, 0x49405340, "0x0a4e9002"},
+        {"city-naming-dialog.txt", 0, 0xaa4149bf, "New City"},
+        {"region-choose-dialog.txt", 0x4a5ba0e7, 0x1000, "Varnholt"},
     };
     cIKWFont* font = Style("Default");
     ASSERT_NE(font, nullptr);
@@ -328,12 +332,22 @@ TEST_F(StyledText, SelectedTextReadsInTheSelectionColours)
         document.Attach(layout->ParseLayoutFile(
             cPXString((std::string(VH_SOURCE_DIR "/data/layouts/") + c.layout).c_str())));
         ASSERT_TRUE(document);
+        if (c.dialog)
+            document->GetWindowByWindowId(c.dialog)->SetFlag(kKWWinFlagVisible, true);
         cIKWWin* window = document->GetWindowByWindowId(c.id);
         ASSERT_NE(window, nullptr);
         Uint32 back = 0, ink = 0;
         cKWRefPtr<cIKWWinGrid> grid;
         cKWRefPtr<cIKWWinTextEdit> edit;
-        if (window->QueryInterface(kKWWinGridIID, grid.AsPPVoid()))
+        cKWRefPtr<cIKWWinListBox> list;
+        if (window->QueryInterface(kKWWinListBoxIID, list.AsPPVoid()))
+        {
+            for (const char* line : {"Ostmark", c.text, "Westfeld"})
+                ASSERT_TRUE(list->InsertLine(cPXString(line), -1, 0));
+            ASSERT_TRUE(list->SetSelection(1, false));
+            ASSERT_TRUE(list->GetHighlightColor(back) && list->GetTextColor(2, ink));
+        }
+        else if (window->QueryInterface(kKWWinGridIID, grid.AsPPVoid()))
         {
             const char* const rows[][2] = {{"0x0a4e9001", "Residential"},
                                            {c.text, "Commercial"},
