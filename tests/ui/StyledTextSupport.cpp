@@ -12,6 +12,46 @@
 
 #include <algorithm>
 
+sGlyphComparison CompareGlyph(const sCoverage& own, const sCoverage& reference)
+{
+    sGlyphComparison result;
+    Sint32 left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    const auto grow = [&](const sCoverage& coverage)
+    {
+        for (Sint32 y = coverage.top; y < coverage.top + coverage.height; ++y)
+            for (Sint32 x = coverage.left; x < coverage.left + coverage.width; ++x)
+                if (coverage.At(x, y) != 0)
+                {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + 1);
+                }
+    };
+    grow(own);
+    grow(reference);
+    if (right <= left)
+        return result;
+    const auto mark = [](Uint8 c) {
+        return c > 191 ? '#' : c > 127 ? '+' : c > 63 ? '.' : c ? ',' : ' ';
+    };
+    for (Sint32 y = top; y < bottom; ++y)
+    {
+        std::string ownRow, referenceRow;
+        for (Sint32 x = left; x < right; ++x)
+        {
+            const Uint8 a = own.At(x, y), b = reference.At(x, y);
+            result.differing +=
+                (a >= kDarkFrom && b < kLightBelow) || (b >= kDarkFrom && a < kLightBelow);
+            ++result.pixels;
+            ownRow += mark(a);
+            referenceRow += mark(b);
+        }
+        result.picture += "  |" + ownRow + "|   |" + referenceRow + "|\n";
+    }
+    return result;
+}
+
 cFreeTypeReference::cFreeTypeReference()
 {
     if (FT_Init_FreeType(&mLibrary) != 0)

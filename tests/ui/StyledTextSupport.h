@@ -57,6 +57,25 @@ struct sCoverage
     }
 };
 
+// A glyph may differ from FreeType's in under this share of its pixels: those where one of the
+// two is dark (more than half inked) and the other light (less than a quarter). Between the two
+// lie the edges, where sampling along pixel centres and FreeType's areas part a little.
+constexpr double kMostDiffering = 0.10;
+constexpr Uint8 kDarkFrom = 128;
+constexpr Uint8 kLightBelow = 64;
+
+// A glyph's own coverage and FreeType's, compared over the box that holds the ink of both, with
+// both drawn side by side.
+struct sGlyphComparison
+{
+    Sint32 differing = 0;
+    Sint32 pixels = 0;
+    std::string picture;
+
+    double Share() const { return pixels == 0 ? 0.0 : double(differing) / pixels; }
+};
+sGlyphComparison CompareGlyph(const sCoverage& own, const sCoverage& reference);
+
 // How far the pixel lies from the paper towards the ink, 0 to 255, along the line between their
 // colours (0x00RRGGBB each).
 Uint32 InkOf(Uint32 pixel, Uint32 paper, Uint32 ink);

@@ -16,62 +16,6 @@ namespace
 {
 
 constexpr Uint32 kPaper = 0xffffff;
-// A glyph may differ from FreeType's in under this share of its pixels: those where one of
-// the two is dark (more than half inked) and the other light (less than a quarter). Between
-// the two lie the edges, where sampling along pixel centres and FreeType's areas part a little.
-constexpr double kMostDiffering = 0.10;
-constexpr Uint8 kDarkFrom = 128;
-constexpr Uint8 kLightBelow = 64;
-
-// A glyph's own coverage and FreeType's, compared over the box that holds the ink of both.
-struct sGlyphComparison
-{
-    Sint32 differing = 0;
-    Sint32 pixels = 0;
-    std::string picture;
-
-    double Share() const { return pixels == 0 ? 0.0 : double(differing) / pixels; }
-};
-
-sGlyphComparison CompareGlyph(const sCoverage& own, const sCoverage& reference)
-{
-    sGlyphComparison result;
-    Sint32 left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    const auto grow = [&](const sCoverage& coverage)
-    {
-        for (Sint32 y = coverage.top; y < coverage.top + coverage.height; ++y)
-            for (Sint32 x = coverage.left; x < coverage.left + coverage.width; ++x)
-                if (coverage.At(x, y) != 0)
-                {
-                    left = std::min(left, x);
-                    top = std::min(top, y);
-                    right = std::max(right, x + 1);
-                    bottom = std::max(bottom, y + 1);
-                }
-    };
-    grow(own);
-    grow(reference);
-    if (right <= left)
-        return result;
-    const auto mark = [](Uint8 c) {
-        return c > 191 ? '#' : c > 127 ? '+' : c > 63 ? '.' : c ? ',' : ' ';
-    };
-    for (Sint32 y = top; y < bottom; ++y)
-    {
-        std::string ownRow, referenceRow;
-        for (Sint32 x = left; x < right; ++x)
-        {
-            const Uint8 a = own.At(x, y), b = reference.At(x, y);
-            result.differing +=
-                (a >= kDarkFrom && b < kLightBelow) || (b >= kDarkFrom && a < kLightBelow);
-            ++result.pixels;
-            ownRow += mark(own.At(x, y));
-            referenceRow += mark(reference.At(x, y));
-        }
-        result.picture += "  |" + ownRow + "|   |" + referenceRow + "|\n";
-    }
-    return result;
-}
 
 // The text in the font's encoding: UTF-8.
 std::string Utf8(Uint32 character)
