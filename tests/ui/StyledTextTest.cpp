@@ -3,8 +3,10 @@
 // glyph cache, its text drawing and the 2D module's text renderer onto a window's pixel buffer,
 // opaque or transparent, as a window's text is drawn. And the selected row of a grid built from
 // a shipped layout reads in the selection's colours.
+#include "tests/simulation/KeptLog.h"
 #include "tests/ui/StyledTextSupport.h"
 
+#include "framework/KWLog.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -322,5 +324,61 @@ TEST_F(StyledText, SelectedTextReadsInTheSelectionColours)
         EXPECT_LE(selection.bottom - selection.top, 3 * font->GetLineHeight()) << "one line";
         ExpectTextReads(system->screen.get(), selection, c.text, *font, reference, back, ink,
                         std::string("the selection of ") + c.layout);
+    }
+}
+
+// A style naming a face there is not, or none, a size of 0 or beyond any screen, or an item no
+// style knows, still gives a font: the default style's face at a size between 6 and 72, the
+// size 0 taking the default style's. Each fault is warned about once per style.
+TEST_F(StyledText, AStyleBeyondTheFacesAndSizesFallsBackToTheDefaultFace)
+{
+    cIKWFont* standard = Style("Default");
+    ASSERT_NE(standard, nullptr);
+    cPXString defaultFamily;
+    standard->GetFamilyName(defaultFamily);
+    // A new id each run keeps the texts new to the warnings.
+    static Uint32 run = 0;
+    ++run;
+    const struct
+    {
+        const char* face;
+        const char* size;
+        const char* items;
+        Uint32 expectedSize;
+        bool bold;
+        bool warned;
+    } cases[] = {
+        {"Nowhere Sans", "9", "", 9, false, true},
+        {"", "11", "bold", 11, true, true},
+        {"DejaVu Sans", "0", "", standard->GetSize(), false, true},
+        {"DejaVu Sans", "10000", "", 72, false, true},
+        {"DejaVu Sans", "2", "bold", 6, true, true},
+        {"DejaVu Sans", "9", "weight=2000", 9, false, false},
+    };
+    Uint32 id = 0x7100;
+    for (const auto& c : cases)
+    {
+        const std::string text = std::string(c.face) + "," + c.size + "," + c.items + "," +
+                                 std::to_string(++id) + std::to_string(run);
+        SCOPED_TRACE(text);
+        cKeptLog log;
+        KWSetLogService(&log);
+        for (int time = 0; time < 2; ++time)
+        {
+            cKWRefPtr<cIKWFont> font;
+            Uint32 fontId = 0;
+            font.Attach(CreateFontFromStyle(cPXString(text.c_str()), &fontId));
+            ASSERT_TRUE(font);
+            cPXString family;
+            font->GetFamilyName(family);
+            EXPECT_STREQ(family.ToChar(), defaultFamily.ToChar());
+            EXPECT_EQ(font->GetSize(), c.expectedSize);
+            EXPECT_EQ(font->HasStyle(kKWFontStyleBold), c.bold);
+        }
+        KWClearLogService(&log);
+        const auto warnings = std::count_if(log.texts.begin(), log.texts.end(),
+                                            [&](const std::string& line)
+                                            { return line.find(text) != std::string::npos; });
+        EXPECT_EQ(warnings, c.warned ? 1 : 0);
     }
 }
