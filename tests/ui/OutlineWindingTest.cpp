@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 using namespace FontSamples;
 
@@ -31,7 +34,8 @@ cBytes Ring(bool outerClockwise, bool innerClockwise)
 
 std::string WriteFont(const cBytes& bytes, const std::string& name)
 {
-    const std::string path = testing::TempDir() + name;
+    // Of this process alone: other test programs may write theirs at the same time.
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
@@ -122,4 +126,6 @@ TEST(OutlineWinding, ContoursDrawByTheNonZeroRuleWhicheverWayTheyRun)
                 << compared.picture;
         }
     }
+    for (const std::string& path : fonts)
+        std::remove(path.c_str());
 }
