@@ -1,5 +1,4 @@
 #include "ui/controls/KWWinLineInput.h"
-#include "ui/controls/KWWinSelectionFill.h"
 
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndEventService.h"
@@ -9,6 +8,7 @@
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinKeys.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
 #include "ui/window/KWWinDrawing.h"

@@ -1,5 +1,4 @@
 #include "ui/controls/KWWinListBox.h"
-#include "ui/controls/KWWinSelectionFill.h"
 
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
@@ -7,6 +6,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/fonts/cIKWFont.h"

@@ -1,8 +1,8 @@
-#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/grid/KWWinGrid.h"
 
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/grid/KWWinGridMath.h"
 #include "ui/fonts/cIKWFont.h"

@@ -1,10 +1,10 @@
-#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 
 #include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
