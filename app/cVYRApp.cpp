@@ -69,6 +69,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
+#include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -1219,6 +1220,8 @@ void cVYRApp::ApplyGraphicOptions(const cVYRGraphicOptions& options)
 
 void cVYRApp::_RemoveInterruptedSaves()
 {
+    // The city pictures of a save cut short stay in the system's temporary folder.
+    VYRDeleteLeftCityImageFiles();
     // A save cut short leaves its temporary file beside the city; the cities are the region
     // folders' files.
     cPXString regions;
