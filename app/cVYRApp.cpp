@@ -404,8 +404,11 @@ bool cVYRApp::PreFrameWorkInit()
     AdoptModuleDirectors();
     CreateServices();
     _TakeFileSystemFolders();
-    _LoadPlugins();
+    // The log service takes what is said before the services start, and the -KWLog file opens
+    // before the plug-ins load, so that what their loading reports reaches the file too.
+    _StartLogEarly();
     _OpenCommandLineLog(commandLine);
+    _LoadPlugins();
     _SetShutdownLog(commandLine);
     _ApplyLanguageAndDisplay();
     return true;
@@ -701,6 +704,14 @@ void cVYRApp::_LoadPlugInFolder(const cPXString& folder)
         }
         com->AddLibrary(cPXString(library.c_str()));
     }
+}
+
+void cVYRApp::_StartLogEarly()
+{
+    // Its start only makes it the log's receiver; the services' start repeats it harmlessly.
+    cKWRefPtr<cIKWSystemService> log;
+    if (KWGetSystemService(kKWLogSysServiceID, kKWSystemServiceIID, log))
+        log->Init();
 }
 
 void cVYRApp::_OpenCommandLineLog(const cPXCommandLine& commandLine)
