@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -247,6 +248,133 @@ TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
     EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
     EXPECT_EQ(OtherErrorLines(play.run.log, "/Regions/Varnholt/City - "),
               std::vector<std::string>())
+        << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// A script saves a new city once, then, with the player's folder turned read-only under the
+// running game, saves it again: the game says that the city could not be saved, and the
+// script's save answers the failure. The superuser writes through a folder's modes, so the
+// game runs in a mount namespace of its own, where the folder is mounted read-only over itself
+// when the shell asks; the city's file is summed after each save.
+struct sReadOnlySavePlay
+{
+    sGameRunResult run;
+    sScreen told;
+    bool read = false;
+    std::string firstSave;
+    std::string secondSave;
+    std::string fileBefore;
+    std::string fileAfter;
+};
+
+// The game started in its own mount namespace, with a helper there that mounts the user folder
+// ($1) read-only once "read-only.go" stands in the run's folder ($2).
+constexpr const char* kPlayReadOnlyProgram =
+    "#!/bin/bash\n"
+    "exec unshare -m bash -c '\n"
+    "  mount --bind \"$1\" \"$1\" || exit 97\n"
+    "  ( while kill -0 $$ 2>/dev/null && [ ! -f \"$2/read-only.go\" ]; do sleep 0.2; done\n"
+    "    mount -o remount,bind,ro \"$1\" && touch \"$2/read-only.done\" ) &\n"
+    "  shift 2; exec \"$0\" \"$@\"' \"$VH_PLAY_GAME\" \"$VH_PLAY_USER\" \"$VH_PLAY_FOLDER\" "
+    "\"$@\"\n";
+
+const sReadOnlySavePlay& ReadOnlySavePlay()
+{
+    static const sReadOnlySavePlay play = []
+    {
+        sReadOnlySavePlay play;
+        const fs::path tools = PlayFolder("vh-play-save-read-only-program");
+        fs::remove_all(tools);
+        fs::create_directories(tools);
+        if (std::system(("unshare -m mount --bind '" + tools.string() + "' '" + tools.string() +
+                         "' 2>/dev/null")
+                            .c_str()) != 0)
+        {
+            play.run.skipped = "no mount namespace can be made here";
+            return play;
+        }
+        std::ofstream(tools / "game.sh") << kPlayReadOnlyProgram;
+        fs::permissions(tools / "game.sh", fs::perms::owner_all);
+        sGameRun run;
+        run.folderName = "vh-play-save-read-only";
+        run.pointer = true;
+        run.program = (tools / "game.sh").string();
+        const fs::path folder = PlayFolder(run.folderName);
+        run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
+                          (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
+                  ".. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"read-only.done\") do coroutine.yield() end\n"
+                  "status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
+                  "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
+                   "wait_file 'first_*.bmp'\n"
+                   "sum >\"$folder/before.txt\"\n"
+                   "touch \"$folder/read-only.go\"\n"
+                   "wait_for told " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'second_*.bmp'\n"
+                   "sum >\"$folder/after.txt\"\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& ran = play.run.folder;
+        play.read = play.told.Read(ran / "told.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("first_"))
+                play.firstSave = name;
+            else if (name.starts_with("second_"))
+                play.secondSave = name;
+        }
+        play.fileBefore = ReadAll(ran / "before.txt");
+        play.fileAfter = ReadAll(ran / "after.txt");
+        return play;
+    }();
+    return play;
+}
+
+const bool kReadOnlySavePlayPrefetched = PrefetchPlay([] { ReadOnlySavePlay(); });
+
+} // namespace
+
+// A script's save answers whether it worked: a save into the player's folder succeeds and says
+// so; with the folder read-only the game shows that the city could not be saved, the script's
+// save answers the failure, and the city's file is as the first save left it.
+TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
+{
+    const sReadOnlySavePlay& play = ReadOnlySavePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
+    EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
+    EXPECT_NE(play.fileBefore.find("City - "), std::string::npos) << "the first save's file";
+    EXPECT_EQ(play.fileAfter, play.fileBefore) << "the failed save left the city's file whole";
+    // The only errors are those of the read-only folder.
+    EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
+    EXPECT_EQ(OtherErrorLines(play.run.log, play.run.user.string()), std::vector<std::string>())
         << play.run.log;
     EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
     EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
