@@ -13,6 +13,9 @@ constexpr Uint32 kUnreadableCaption = 0x6a2690a0;
 constexpr Uint32 kUnreadableLead = 0x6a2690a1;
 constexpr Uint32 kUnreadableDamaged = 0x6a2690a2;
 constexpr Uint32 kUnreadableNewer = 0x6a2690a3;
+constexpr Uint32 kUnreadableMore = 0x6a2690a7;
+// As many as the message dialog shows; the rest are counted.
+constexpr size_t kUnreadableListed = 4;
 } // namespace
 
 void VYRReplaceFileNameToken(cIKWString& text, const cIKWString& name)
@@ -37,14 +40,23 @@ void VYRDescribeUnreadableCityFiles(const std::vector<sVYRUnreadableCityFile>& f
                                       "%s is damaged or cannot be read.");
     const cVYRLocalizedString newer(kUnreadableTextGroup, kUnreadableNewer,
                                     "%s was saved by a newer version of the game.");
-    for (const sVYRUnreadableCityFile& file : files)
+    for (size_t i = 0; i < files.size() && i < kUnreadableListed; ++i)
     {
+        const sVYRUnreadableCityFile& file = files[i];
         cPXString name;
         PXGetPathFileName(file.path, name, true);
         cPXString line(file.fault == eVYRCityFileFault::kNewerVersion ? newer : damaged);
         VYRReplaceFileNameToken(line, name);
         said.Append("\n");
         said.Append(line);
+    }
+    if (files.size() > kUnreadableListed)
+    {
+        cPXString more(cVYRLocalizedString(kUnreadableTextGroup, kUnreadableMore,
+                                           "%s more city files could not be read either."));
+        VYRReplaceFileNameToken(more, cPXString(std::to_string(files.size() - kUnreadableListed)));
+        said.Append("\n");
+        said.Append(more);
     }
     text.Copy(said);
 }

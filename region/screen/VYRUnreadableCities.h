@@ -10,8 +10,9 @@
 class cIKWString;
 
 // The caption, and a text that names each file (without its folder) and why it could not be
-// read, one a line after the lead.
+// read, one a line after the lead; past the few the message dialog shows, the rest are counted.
 void VYRDescribeUnreadableCityFiles(const std::vector<sVYRUnreadableCityFile>& files,
                                     cIKWString& caption, cIKWString& text);
-// The first "%s" of the text becomes the name; the name is taken as it stands, never as a format.
+// The first "%s" of the text becomes the name (or number); the name is taken as it stands, never as
+// a format.
 void VYRReplaceFileNameToken(cIKWString& text, const cIKWString& name);

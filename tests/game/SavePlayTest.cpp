@@ -1,12 +1,16 @@
 // Plays saving and reopening: a grown city saved and opened again, the poles of a saved line, a
 // failed save, a bankrupt city and the region picture a save takes.
 
+#include "app/VYRSaveVersion.h"
 #include "app/cVYRPreferences.h"
 #include "city/cVYRLot.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "tests/game/PlaySteps.h"
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -376,6 +381,149 @@ TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
     EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
     EXPECT_EQ(OtherErrorLines(play.run.log, play.run.user.string()), std::vector<std::string>())
         << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// The region of the read-only play, as its first save left it, with city files the game
+// cannot read put beside the city: one cut short, one of junk and one a later game saved. The
+// city's own file keeps its regional record but loses its city. The region screen names the
+// three unreadable files when it comes up; the script then opens the city by name, which starts
+// a new city on its tile and says that its file is damaged.
+struct sUnreadableCitiesPlay
+{
+    sGameRunResult run;
+    std::string prepared;
+    sScreen listed;
+    sScreen opened;
+    bool read = false;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+};
+
+// What went wrong, or empty once the region folder holds the files.
+std::string PrepareUnreadableCities(const fs::path& region,
+                                    std::map<std::string, std::string>& written)
+{
+    const fs::path city = region / "City - New City.vyr";
+    const std::string whole = ReadAll(city);
+    if (whole.size() < 64)
+        return "no saved city in " + region.string();
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(cPXString(city.string()), regional) || !regional)
+        return "the saved city cannot be read: " + city.string();
+    const auto put = [&](const char* name, const std::string& bytes)
+    { std::ofstream(region / name, std::ios::binary) << bytes; };
+    put("City - Cut.vyr", whole.substr(0, whole.size() / 2));
+    put("City - Junk.vyr", "not a city");
+    // The regional record alone: the city's records are gone.
+    fs::remove(city);
+    bool made = VYRWriteRegionalCityToFile(cPXString(city.string()), regional);
+    // A city saved by a later game: a save version past the game's own.
+    const fs::path later = region / "City - Later.vyr";
+    made = made && VYRWriteRegionalCityToFile(cPXString(later.string()), regional);
+    regional->Shutdown();
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+        VYROpenSaveSegment(cPXString(later.string()), true, false);
+    const Uint8 version[4] = {static_cast<Uint8>(kVYRSaveVersion + 1), 0, 0, 0};
+    made = made && segment &&
+           segment->GetDBSegment()->WriteRecord({0xea3ff4f5, 0xea3ff506, 0xea3ff4f5}, version, 4) &&
+           VYRCloseSegment(segment);
+    if (!made)
+        return "the city files cannot be written in " + region.string();
+    for (const char* name :
+         {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr", "City - New City.vyr"})
+        written[name] = ReadAll(region / name);
+    return "";
+}
+
+const sUnreadableCitiesPlay& UnreadableCitiesPlay()
+{
+    static const sUnreadableCitiesPlay play = []
+    {
+        sUnreadableCitiesPlay play;
+        const sReadOnlySavePlay& saved = ReadOnlySavePlay();
+        if (!saved.run.skipped.empty())
+        {
+            play.run.skipped = saved.run.skipped;
+            return play;
+        }
+        const fs::path seed = PlayFolder("vh-play-unreadable-cities-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(saved.run.user, seed, fs::copy_options::recursive);
+        play.prepared = PrepareUnreadableCities(seed / "Regions" / "Varnholt", play.before);
+        if (!play.prepared.empty())
+            return play;
+        sGameRun run;
+        run.folderName = "vh-play-unreadable-cities";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.LoadCity(\"New City\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
+        run.body = "wait_started\n"
+                   "wait_for listed " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot listed\n" +
+                   ok +
+                   "touch \"$folder/open.go\"\n"
+                   "wait_for opened " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot opened\n" +
+                   ok + "wait_file opened.bmp\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        play.read = play.listed.Read(play.run.folder / "listed.ppm") &&
+                    play.opened.Read(play.run.folder / "opened.ppm");
+        for (const auto& [name, bytes] : play.before)
+            play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
+        return play;
+    }();
+    return play;
+}
+
+const bool kUnreadableCitiesPlayPrefetched = PrefetchPlay([] { UnreadableCitiesPlay(); });
+
+} // namespace
+
+// The region screen says which city files it could not read and why, and keeps them; a city
+// whose file has lost its city says so as a new city starts on its tile, before the player
+// builds over it, and its file is kept until the player saves.
+TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEmpty)
+{
+    const sUnreadableCitiesPlay& play = UnreadableCitiesPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.prepared, "");
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const sScreen* shot : {&play.listed, &play.opened})
+        for (const auto& [x, y] : kPlayMessagePoints)
+            EXPECT_TRUE(NearColour(shot->At(x, y), kPlayMessageFill))
+                << "a message at " << x << "," << y << " " << Hex(shot->At(x, y));
+    EXPECT_GT(DarkPixels(play.listed, 172, 121, 468, 205), 300u) << "the list of files";
+    EXPECT_GT(DarkPixels(play.opened, 172, 121, 468, 205), 200u) << "the damaged city's word";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 60))) << "the new city behind the message";
+    for (const char* name : {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr"})
+        EXPECT_NE(play.run.log.find(std::string("/") + name + "\""), std::string::npos)
+            << name << " is named\n"
+            << play.run.log;
+    EXPECT_NE(play.run.log.find("City - Later.vyr\" was saved by a newer version"),
+              std::string::npos)
+        << play.run.log;
+    EXPECT_EQ(play.after, play.before) << "every file is kept as it was";
     EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
     EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
 }

@@ -388,6 +388,18 @@ TEST(UnreadableCities, TheListNamesEachFileAndWhy)
                           "are, and their cities are not shown:\n"
                           "City - Cut.vyr is damaged or cannot be read.\n"
                           "City - %s%n.vyr was saved by a newer version of the game.");
+    // Past four files the rest are counted, so that the message stays within its dialog.
+    std::vector<sVYRUnreadableCityFile> many;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        many.push_back(
+            {cPXString(std::string("/r/") + name + ".vyr"), eVYRCityFileFault::kDamaged});
+    VYRDescribeUnreadableCityFiles(many, caption, text);
+    EXPECT_EQ(text.str().substr(text.str().find('\n') + 1),
+              "a.vyr is damaged or cannot be read.\n"
+              "b.vyr is damaged or cannot be read.\n"
+              "c.vyr is damaged or cannot be read.\n"
+              "d.vyr is damaged or cannot be read.\n"
+              "2 more city files could not be read either.");
     const struct
     {
         const char* text;
