@@ -210,6 +210,34 @@ TEST(LuaState, GetNUsesTheGlobalGetn)
     EXPECT_EQ(2, lua->GetTop());
 }
 
+// Lists and loops are sized by getn: a field n far past what a table holds is cut to its last
+// element, while a plausible n keeps the trailing nils it stands for.
+TEST(LuaState, GetNOfAFieldNPastTheTablesEntriesIsCutToWhatItHolds)
+{
+    cLuaUniverse lua;
+    const struct
+    {
+        const char* table;
+        int n;
+    } cases[] = {
+        {"{n = 5, 1, 2}", 5},
+        {"{n = 65536}", 65536},
+        {"{n = 2000000000, 1, 2}", 2},
+        {"{n = 65537}", 0},
+        {"{n = 1e300, 7}", 0},
+        {"{n = 2000000000, [1999999999] = 1}", 2},
+        {"{n = 70000, [69999] = 1, 2, 3}", 4},
+    };
+    for (const auto& c : cases)
+    {
+        lua.Run((std::string("t = ") + c.table).c_str());
+        lua->GetGlobal("t");
+        EXPECT_EQ(c.n, lua->GetN(-1)) << c.table;
+        EXPECT_EQ(1, lua->GetTop()) << c.table;
+        lua->SetTop(0);
+    }
+}
+
 TEST(LuaState, CollectorThreshold)
 {
     cLuaUniverse lua;
