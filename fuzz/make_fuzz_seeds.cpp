@@ -2607,6 +2607,104 @@ bool _LuaChunkSeeds(const std::filesystem::path& root)
          std::string("\x1bLuaQ\0\x01\x04\x08\x04\x08\0", 12)});
 }
 
+// Script files as -LuaScript runs them, each after its line of arguments: one that yields and
+// reads its arguments, one that never ends, one that fails, one that does not compile and one
+// that fills its memory.
+bool _ScriptFileSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "script_files", "script",
+        {"-level:3 /fast name: --\nlevel = arg.level\nfor i = 1, arg.count do coroutine.yield() "
+         "end\nreturn arg[0]\n",
+         "\nwhile true do end\n",
+         "-x\nlocal t = setmetatable({}, {__index = function(t, k) return k * 2 end})\n"
+         "error(t[21])\n",
+         "--a\nif x then return end end (", "\nlocal t = {} for i = 1, 1e7 do t[i] = {i} end\n",
+         std::string("\nx = 1\0y = 2\n", 13)});
+}
+
+// Values for the Lua readers: an "advices" list of two balloon entries with numbers, texts and
+// a huge value, and a list under "list" with a field n; the second seed then calls settag and
+// settagmethod on what it built.
+bool _LuaReaderSeeds(const std::filesystem::path& root)
+{
+    static constexpr const char* words[] = {"advices",
+                                            "list",
+                                            "value",
+                                            "balloon_message",
+                                            "balloon_icon1",
+                                            "balloon_icon2",
+                                            "balloon_icon9",
+                                            "balloon_sound",
+                                            "balloon_sound_m",
+                                            "balloon_sound_f",
+                                            "balloon_sound_chance",
+                                            "guid",
+                                            "priority",
+                                            "mood",
+                                            "frequency",
+                                            "timeout",
+                                            "trigger",
+                                            "n",
+                                            "index",
+                                            "gettable",
+                                            "newindex",
+                                            "settable",
+                                            "add",
+                                            "concat",
+                                            "function",
+                                            "gc",
+                                            "unm",
+                                            "le",
+                                            "0x1234",
+                                            "1",
+                                            "a"};
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name) {
+        seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(words, name)});
+    };
+    auto number = [&](int quarters) {
+        seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)});
+    };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    seed.push_back(kFuzzTableNewTable);
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        seed.push_back(kFuzzTableNewTable);
+        word("balloon_message");
+        word("0x1234");
+        field();
+        word("balloon_icon1");
+        number(68);
+        field();
+        word("balloon_sound");
+        word("1");
+        field();
+        word("priority");
+        seed.insert(seed.end(), {kFuzzTableFloat, 0x7f, 0x7f, 0xff, 0xff});
+        field();
+        seed.push_back(kFuzzTableAppend);
+    }
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
+    seed.push_back(kFuzzTableNewTable);
+    word("n");
+    number(12);
+    field();
+    number(4);
+    seed.push_back(kFuzzTableAppend);
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 1});
+    std::vector<Uint8> tagged = seed;
+    // A table, the numbers 3 and 5 and the event "add": settag and settagmethod with them.
+    tagged.push_back(kFuzzTableNewTable);
+    tagged.insert(tagged.end(), {kFuzzTableSmallNumber, 12, kFuzzTableWord,
+                                 FuzzTableWord(words, "add"), kFuzzTableSmallNumber, 20});
+    tagged.insert(tagged.end(), {0xff, 2, 1 + 2 * 7 + 3 * 49, 1, 0 + 1 * 7, 0, 0});
+    std::error_code error;
+    std::filesystem::create_directories(root / "lua_readers", error);
+    return !error && _Write(root / "lua_readers", "advices", seed) &&
+           _Write(root / "lua_readers", "tagged", tagged);
+}
+
 // Each occupant filter fresh, and the filters with settings of their own set.
 bool _OccupantFilterSeeds(const std::filesystem::path& folder)
 {
@@ -2937,18 +3035,20 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteShapeSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
-        !WriteBillboardSeeds(root) ||
-        !_PersistSeeds(persistRecords, keyFiles) ||
+        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteShapeSeeds(root) ||
+        !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteBillboardSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
-        !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
-        !_PlaylistSeeds(root) ||
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) ||
+        !_AlphaBitmapSeeds(root) || !_LayoutSeeds(root) || !_SituationSeeds(root) ||
+        !_LuaChunkSeeds(root) || !_ScriptFileSeeds(root) || !_LuaReaderSeeds(root) ||
+        !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) ||
+        !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) ||
+        !_SpeechSeeds(root) || !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) ||
+        !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) || !_PlaylistSeeds(root) ||
         !_ScriptCommandWordSeeds(root) || !_ViewRecordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
