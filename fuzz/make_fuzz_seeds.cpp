@@ -1,5 +1,18 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
+#include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/cVYRMyStreetPell.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/avatars/import/VYRFamilyFiles.h"
+#include "advisors/cVYRAdvisor.h"
+#include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAirplane.h"
@@ -30,7 +43,11 @@
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCity.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYROccupantTypeFilter.h"
@@ -39,34 +56,30 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
-#include "city/VYRCityGlobals.h"
-#include "city/cVYRBuildingOccupant.h"
-#include "city/cVYRCity.h"
-#include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYREffectsResource.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
-#include "fuzz/LuaTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
-#include "fuzz/PixmetStreamSeeds.h"
-#include "fuzz/ShapeSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
+#include "fuzz/ModelFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
+#include "fuzz/PixmetStreamSeeds.h"
 #include "fuzz/RecordFuzzing.h"
-#include "resdb/cKWWriteRecordRef.h"
 #include "fuzz/SaveFileFuzzing.h"
-#include "fuzz/ModelFuzzing.h"
+#include "fuzz/ShapeSeeds.h"
 #include "fuzz/TextureImageFuzzing.h"
 #include "fuzz/TrafficFuzzing.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -93,6 +106,7 @@
 #include "resdb/cKWInheritingPropertyHolder.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "simulation/VYRTripRequest.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -128,18 +142,6 @@
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
-#include "advisors/advice/cVYRAdvice.h"
-#include "advisors/advice/cVYRAdviceNeghborDeal.h"
-#include "advisors/advice/cVYRAdviceSubject.h"
-#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
-#include "advisors/avatars/cVYRMyPell.h"
-#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
-#include "advisors/avatars/cVYRMyStreetPell.h"
-#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
-#include "advisors/avatars/import/VYRFamilyFiles.h"
-#include "advisors/cVYRAdvisor.h"
-#include "advisors/cVYRAdvisorSystem.h"
-#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -152,7 +154,7 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
-#include "audio/engine/mpeg/cSndMP3DataSource.h"
+#include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/audio/SpeechStreams.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/audio/XAImages.h"
@@ -2520,6 +2522,15 @@ bool _TerrainViewSeeds(const std::filesystem::path& root)
         bytes.insert(bytes.end(), out.bytes.begin(), out.bytes.end());
         written = written && _Write(folder, shown ? "view_grid" : "view_plain", bytes);
     }
+    // The surface water's own record behind case byte 10, in either byte order.
+    for (const bool leastFirst : {true, false})
+    {
+        cKWRefPtr<cTRNSurfaceWater> water(new cTRNSurfaceWater());
+        cBytes bytes = {10, Uint8(leastFirst ? 1 : 0)};
+        const cBytes record = VYRFuzzWriteRecord(*water, leastFirst);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        written = written && _Write(folder, leastFirst ? "water_low" : "water_high", bytes);
+    }
     return written;
 }
 
@@ -2722,7 +2733,8 @@ bool _OccupantFilterSeeds(const std::filesystem::path& folder)
                                   cVYROccupantTypeFilter, cVYROccupantTypesFilter,
                                   cVYROccupantTypesFilterHashed, cVYRNetworkOccupantFilter,
                                   cVYRViewLevelOccupantFilter,
-                                  cVYRStringSpecificationOccupantFilter>(folder, "fresh") &&
+                                  cVYRStringSpecificationOccupantFilter, cVYRMapViewOccupantFilter>(
+               folder, "fresh") &&
            _WriteRecordSeeds(folder, "type", *type) && _WriteRecordSeeds(folder, "types", *types) &&
            _WriteRecordSeeds(folder, "hashed", *hashed) &&
            _WriteRecordSeeds(folder, "network", *network) &&
