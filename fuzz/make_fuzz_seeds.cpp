@@ -1520,6 +1520,15 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    // The limousine's configuration as entries: a cost past the field, an aura of no number.
+    {
+        const Float32 values[3] = {3.0e9f, std::nanf(""), 12.5f};
+        cBytes limo = {0, kFuzzTrafficFloats, 3, 0};
+        const Uint8* raw = reinterpret_cast<const Uint8*>(values);
+        limo.insert(limo.end(), raw, raw + sizeof values);
+        if (error || !_Write(folder, "limo_config", limo))
+            return false;
+    }
     const Float32 event[3] = {120.0f, 4.0f, 88.0f};
     cKWRefPtr<cVYRFuzzEmergencyKind> emergency(new cVYRFuzzEmergencyKind());
     emergency->SetTarget(event, nullptr);
