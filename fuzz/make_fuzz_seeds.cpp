@@ -2725,6 +2725,50 @@ bool _LuaReaderSeeds(const std::filesystem::path& root)
            _Write(root / "lua_readers", "tagged", tagged);
 }
 
+// The JPEG 2000 codec reads the bitmap its converter leaves: the bitmap codec's seeds. The Intel
+// JPEG row's inputs are the stand-in library's script (size, channels, quality, density, results,
+// pixel, comment length) and a file behind its marker: three, four and one channels, one with a
+// comment, one whose read fails and one of a size past what its buffer may hold.
+bool _MoreCodecSeeds(const std::filesystem::path& root)
+{
+    std::error_code error;
+    std::filesystem::create_directories(root / "codec_jpeg2000", error);
+    for (const auto& entry : std::filesystem::directory_iterator(root / "codec_bmp", error))
+        if (!error)
+            std::filesystem::copy_file(entry.path(),
+                                       root / "codec_jpeg2000" / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+    const auto script =
+        [](Sint32 width, Sint32 height, Uint8 channels, Uint8 results, Uint16 comment)
+    {
+        cBytes bytes(24, 0);
+        std::memcpy(bytes.data(), &width, 4);
+        std::memcpy(bytes.data() + 4, &height, 4);
+        bytes[8] = channels;
+        bytes[9] = 75;
+        bytes[10] = 3;
+        bytes[11] = 72;
+        bytes[16] = results;
+        bytes[18] = 0x20;
+        bytes[19] = 0x40;
+        bytes[20] = 0x60;
+        bytes[21] = 0x80;
+        bytes[22] = static_cast<Uint8>(comment);
+        bytes[23] = static_cast<Uint8>(comment >> 8);
+        const cBytes file = {0xFF, 0xD8, 0xFF, 0xE0, 'A', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'};
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        bytes.resize(bytes.size() + 32, 0);
+        return bytes;
+    };
+    const std::filesystem::path intel = root / "codec_intel_jpeg";
+    std::filesystem::create_directories(intel, error);
+    return !error && _Write(intel, "rgb", script(3, 2, 3, 0, 0)) &&
+           _Write(intel, "rgba", script(2, 2, 4, 0, 0)) &&
+           _Write(intel, "grey_comment", script(4, 1, 1, 0, 13)) &&
+           _Write(intel, "read_fails", script(2, 2, 3, 7, 0)) &&
+           _Write(intel, "huge", script(4095, 4095, 3, 0, 0));
+}
+
 // Each occupant filter fresh, and the filters with settings of their own set.
 bool _OccupantFilterSeeds(const std::filesystem::path& folder)
 {
@@ -3064,13 +3108,14 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) ||
         !_AlphaBitmapSeeds(root) || !_LayoutSeeds(root) || !_SituationSeeds(root) ||
-        !_LuaChunkSeeds(root) || !_ScriptFileSeeds(root) || !_LuaReaderSeeds(root) ||
-        !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) ||
-        !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) ||
-        !_SpeechSeeds(root) || !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) ||
-        !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) || !_PlaylistSeeds(root) ||
-        !_ScriptCommandWordSeeds(root) || !_ViewRecordSeeds(root))
+        !_LuaChunkSeeds(root) || !_ScriptFileSeeds(root) || !_MoreCodecSeeds(root) ||
+        !_LuaReaderSeeds(root) || !_LotConfigurationSeeds(root) ||
+        !_OccupantFilterSeeds(root / "occupant_filter_records") || !_KeyAcceleratorSeeds(root) ||
+        !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) ||
+        !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
+        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_TrackDataSeeds(root) || !_PlaylistSeeds(root) || !_ScriptCommandWordSeeds(root) ||
+        !_ViewRecordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
