@@ -1,12 +1,16 @@
 // Plays saving and reopening: a grown city saved and opened again, the poles of a saved line, a
 // failed save, a bankrupt city and the region picture a save takes.
 
+#include "app/VYRSaveVersion.h"
 #include "app/cVYRPreferences.h"
 #include "city/cVYRLot.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "tests/game/PlaySteps.h"
@@ -19,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -245,6 +251,276 @@ TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
     EXPECT_EQ(OtherErrorLines(play.run.log, "/Regions/Varnholt/City - "),
               std::vector<std::string>())
         << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// A script saves a new city once, then, with the player's folder turned read-only under the
+// running game, saves it again: the game says that the city could not be saved, and the
+// script's save answers the failure. The superuser writes through a folder's modes, so the
+// game runs in a mount namespace of its own, where the folder is mounted read-only over itself
+// when the shell asks; the city's file is summed after each save.
+struct sReadOnlySavePlay
+{
+    sGameRunResult run;
+    sScreen told;
+    bool read = false;
+    std::string firstSave;
+    std::string secondSave;
+    std::string fileBefore;
+    std::string fileAfter;
+};
+
+// The game started in its own mount namespace, with a helper there that mounts the user folder
+// ($1) read-only once "read-only.go" stands in the run's folder ($2).
+constexpr const char* kPlayReadOnlyProgram =
+    "#!/bin/bash\n"
+    "exec unshare -m bash -c '\n"
+    "  mount --bind \"$1\" \"$1\" || exit 97\n"
+    "  ( while kill -0 $$ 2>/dev/null && [ ! -f \"$2/read-only.go\" ]; do sleep 0.2; done\n"
+    "    mount -o remount,bind,ro \"$1\" && touch \"$2/read-only.done\" ) &\n"
+    "  shift 2; exec \"$0\" \"$@\"' \"$VH_PLAY_GAME\" \"$VH_PLAY_USER\" \"$VH_PLAY_FOLDER\" "
+    "\"$@\"\n";
+
+const sReadOnlySavePlay& ReadOnlySavePlay()
+{
+    static const sReadOnlySavePlay play = []
+    {
+        sReadOnlySavePlay play;
+        const fs::path tools = PlayFolder("vh-play-save-read-only-program");
+        fs::remove_all(tools);
+        fs::create_directories(tools);
+        if (std::system(("unshare -m mount --bind '" + tools.string() + "' '" + tools.string() +
+                         "' 2>/dev/null")
+                            .c_str()) != 0)
+        {
+            play.run.skipped = "no mount namespace can be made here";
+            return play;
+        }
+        std::ofstream(tools / "game.sh") << kPlayReadOnlyProgram;
+        fs::permissions(tools / "game.sh", fs::perms::owner_all);
+        sGameRun run;
+        run.folderName = "vh-play-save-read-only";
+        run.pointer = true;
+        run.program = (tools / "game.sh").string();
+        const fs::path folder = PlayFolder(run.folderName);
+        run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
+                          (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
+                  ".. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"read-only.done\") do coroutine.yield() end\n"
+                  "status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
+                  "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
+                   "wait_file 'first_*.bmp'\n"
+                   "sum >\"$folder/before.txt\"\n"
+                   "touch \"$folder/read-only.go\"\n"
+                   "wait_for told " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'second_*.bmp'\n"
+                   "sum >\"$folder/after.txt\"\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& ran = play.run.folder;
+        play.read = play.told.Read(ran / "told.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("first_"))
+                play.firstSave = name;
+            else if (name.starts_with("second_"))
+                play.secondSave = name;
+        }
+        play.fileBefore = ReadAll(ran / "before.txt");
+        play.fileAfter = ReadAll(ran / "after.txt");
+        return play;
+    }();
+    return play;
+}
+
+const bool kReadOnlySavePlayPrefetched = PrefetchPlay([] { ReadOnlySavePlay(); });
+
+} // namespace
+
+// A script's save answers whether it worked: a save into the player's folder succeeds and says
+// so; with the folder read-only the game shows that the city could not be saved, the script's
+// save answers the failure, and the city's file is as the first save left it.
+TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
+{
+    const sReadOnlySavePlay& play = ReadOnlySavePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
+    EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
+    EXPECT_NE(play.fileBefore.find("City - "), std::string::npos) << "the first save's file";
+    EXPECT_EQ(play.fileAfter, play.fileBefore) << "the failed save left the city's file whole";
+    // The only errors are those of the read-only folder.
+    EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
+    EXPECT_EQ(OtherErrorLines(play.run.log, play.run.user.string()), std::vector<std::string>())
+        << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// The region of the read-only play, as its first save left it, with city files the game
+// cannot read put beside the city: one cut short, one of junk and one a later game saved. The
+// city's own file keeps its regional record but loses its city. The region screen names the
+// three unreadable files when it comes up; the script then opens the city by name, which starts
+// a new city on its tile and says that its file is damaged.
+struct sUnreadableCitiesPlay
+{
+    sGameRunResult run;
+    std::string prepared;
+    sScreen listed;
+    sScreen opened;
+    bool read = false;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+};
+
+// What went wrong, or empty once the region folder holds the files.
+std::string PrepareUnreadableCities(const fs::path& region,
+                                    std::map<std::string, std::string>& written)
+{
+    const fs::path city = region / "City - New City.vyr";
+    const std::string whole = ReadAll(city);
+    if (whole.size() < 64)
+        return "no saved city in " + region.string();
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(cPXString(city.string()), regional) || !regional)
+        return "the saved city cannot be read: " + city.string();
+    const auto put = [&](const char* name, const std::string& bytes)
+    { std::ofstream(region / name, std::ios::binary) << bytes; };
+    put("City - Cut.vyr", whole.substr(0, whole.size() / 2));
+    put("City - Junk.vyr", "not a city");
+    // The regional record alone: the city's records are gone.
+    fs::remove(city);
+    bool made = VYRWriteRegionalCityToFile(cPXString(city.string()), regional);
+    // A city saved by a later game: a save version past the game's own.
+    const fs::path later = region / "City - Later.vyr";
+    made = made && VYRWriteRegionalCityToFile(cPXString(later.string()), regional);
+    regional->Shutdown();
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+        VYROpenSaveSegment(cPXString(later.string()), true, false);
+    const Uint8 version[4] = {static_cast<Uint8>(kVYRSaveVersion + 1), 0, 0, 0};
+    made = made && segment &&
+           segment->GetDBSegment()->WriteRecord({0xea3ff4f5, 0xea3ff506, 0xea3ff4f5}, version, 4) &&
+           VYRCloseSegment(segment);
+    if (!made)
+        return "the city files cannot be written in " + region.string();
+    for (const char* name :
+         {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr", "City - New City.vyr"})
+        written[name] = ReadAll(region / name);
+    return "";
+}
+
+const sUnreadableCitiesPlay& UnreadableCitiesPlay()
+{
+    static const sUnreadableCitiesPlay play = []
+    {
+        sUnreadableCitiesPlay play;
+        const sReadOnlySavePlay& saved = ReadOnlySavePlay();
+        if (!saved.run.skipped.empty())
+        {
+            play.run.skipped = saved.run.skipped;
+            return play;
+        }
+        const fs::path seed = PlayFolder("vh-play-unreadable-cities-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(saved.run.user, seed, fs::copy_options::recursive);
+        play.prepared = PrepareUnreadableCities(seed / "Regions" / "Varnholt", play.before);
+        if (!play.prepared.empty())
+            return play;
+        sGameRun run;
+        run.folderName = "vh-play-unreadable-cities";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.LoadCity(\"New City\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
+        run.body = "wait_started\n"
+                   "wait_for listed " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot listed\n" +
+                   ok +
+                   "touch \"$folder/open.go\"\n"
+                   "wait_for opened " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot opened\n" +
+                   ok + "wait_file opened.bmp\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        play.read = play.listed.Read(play.run.folder / "listed.ppm") &&
+                    play.opened.Read(play.run.folder / "opened.ppm");
+        for (const auto& [name, bytes] : play.before)
+            play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
+        return play;
+    }();
+    return play;
+}
+
+const bool kUnreadableCitiesPlayPrefetched = PrefetchPlay([] { UnreadableCitiesPlay(); });
+
+} // namespace
+
+// The region screen says which city files it could not read and why, and keeps them; a city
+// whose file has lost its city says so as a new city starts on its tile, before the player
+// builds over it, and its file is kept until the player saves.
+TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEmpty)
+{
+    const sUnreadableCitiesPlay& play = UnreadableCitiesPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.prepared, "");
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const sScreen* shot : {&play.listed, &play.opened})
+        for (const auto& [x, y] : kPlayMessagePoints)
+            EXPECT_TRUE(NearColour(shot->At(x, y), kPlayMessageFill))
+                << "a message at " << x << "," << y << " " << Hex(shot->At(x, y));
+    EXPECT_GT(DarkPixels(play.listed, 172, 121, 468, 205), 300u) << "the list of files";
+    EXPECT_GT(DarkPixels(play.opened, 172, 121, 468, 205), 200u) << "the damaged city's word";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 60))) << "the new city behind the message";
+    for (const char* name : {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr"})
+        EXPECT_NE(play.run.log.find(std::string("/") + name + "\""), std::string::npos)
+            << name << " is named\n"
+            << play.run.log;
+    EXPECT_NE(play.run.log.find("City - Later.vyr\" was saved by a newer version"),
+              std::string::npos)
+        << play.run.log;
+    EXPECT_EQ(play.after, play.before) << "every file is kept as it was";
     EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
     EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
 }
