@@ -45,6 +45,7 @@
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
@@ -1288,6 +1289,11 @@ bool DayBenchDeveloped(const std::vector<cVYRGrowthDeveloper*>& developers,
 
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
+    // The simulators' time slices read the processor's own counter, not the injected clock: with
+    // a deadline they never reach, every repetition does the whole of each day's work, whatever
+    // the machine's load or the slice sizes an earlier repetition left behind.
+    const Float32 cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
+    VYRSetZurCyclesPerMillisecond(1e9f);
     cKWFrameWork frameWork;
     KWSetFrameWork(&frameWork);
     cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
@@ -1753,6 +1759,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     messages->Shutdown();
     frameWork.RemoveSystemService(messages);
     KWSetFrameWork(nullptr);
+    VYRSetZurCyclesPerMillisecond(cyclesPerMillisecond);
 }
 // The goal is a ratio within 10, averaged over the year's days; ours_ms and reference_ms are per
 // year of days.
