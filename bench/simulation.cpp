@@ -76,6 +76,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -1291,9 +1292,12 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
     // The simulators' time slices read the processor's own counter, not the injected clock: with
     // a deadline they never reach, every repetition does the whole of each day's work, whatever
-    // the machine's load or the slice sizes an earlier repetition left behind.
+    // the machine's load or the slice sizes an earlier repetition left behind. The random cell
+    // walks (the flora's blocks among them) shuffle with the C library's generator, which each
+    // repetition starts again.
     const Float32 cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
     VYRSetZurCyclesPerMillisecond(1e9f);
+    std::srand(19);
     cKWFrameWork frameWork;
     KWSetFrameWork(&frameWork);
     cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
