@@ -442,13 +442,13 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
     // heading, its grey panel and its button pictures.
-    EXPECT_EQ(screen.At(100, 163), 0x000080u) << std::hex << screen.At(100, 163);
+    EXPECT_EQ(screen.At(100, 97), 0x000080u) << std::hex << screen.At(100, 97);
     EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
     EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
     EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
     // The property grid's selected first row in black and the pale fill of its rows past the
     // last, both right of the dialog: no city shows through either.
-    EXPECT_EQ(screen.At(560, 107), 0x000000u) << std::hex << screen.At(560, 107);
+    EXPECT_EQ(screen.At(560, 72), 0x000000u) << std::hex << screen.At(560, 72);
     EXPECT_EQ(screen.At(560, 220), 0xf0f0f0u) << std::hex << screen.At(560, 220);
     // The value dialog over the middle on the first row, the sea level: its grey, the value's
     // white field, the property's description and the "Okay" picture.

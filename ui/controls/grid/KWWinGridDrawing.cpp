@@ -48,6 +48,35 @@ void _FillSurface(cIKWBitmap* surface, Uint32 color, const KWRect& r)
     surface->Unlock(kKWWinLockFill);
 }
 
+// Lifts the context's origin (the window's corner) while cells are drawn: cells, their fills,
+// pictures and text and the draw handler's drawing take the surface's coordinates, and a surface
+// that draws through the context would otherwise move them by the window's place a second time.
+class cSurfaceCoordinates
+{
+public:
+    explicit cSurfaceCoordinates(cIKW2DDrawContext* context) : mpContext(context)
+    {
+        if (!mpContext)
+            return;
+        mpContext->Flush();
+        mpContext->GetOrigin(mOrigin);
+        mpContext->SetOrigin({0, 0});
+    }
+    ~cSurfaceCoordinates()
+    {
+        if (!mpContext)
+            return;
+        mpContext->Flush();
+        mpContext->SetOrigin({float(mOrigin.x), float(mOrigin.y)});
+    }
+    cSurfaceCoordinates(const cSurfaceCoordinates&) = delete;
+    cSurfaceCoordinates& operator=(const cSurfaceCoordinates&) = delete;
+
+private:
+    cIKW2DDrawContext* mpContext;
+    KWPoint mOrigin{};
+};
+
 } // namespace
 
 KWRect KWWinGrid::_ToSurface(const KWRect& r) const
@@ -157,8 +186,6 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             // The highlight covers the extent of each wrapped line of the text.
             const char* at = text.ToChar();
             Uint32 left = text.Strlen();
-            const Sint64 dx = -Sint64(GetDrawRect().left);
-            const Sint64 dy = -Sint64(GetDrawRect().top);
             info.context->SetColor(UnmapColor(backColor));
             while (left > 0)
             {
@@ -166,8 +193,7 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
                 const Uint32 taken = std::max<Uint32>(
                     font->FitLine(at, left, Uint32(box.right - box.left), &width, 2), 1);
                 info.context->FillRect(
-                    _Offset({box.left, box.top, GridClamp32(Sint64(box.left) + width), box.bottom},
-                            dx, dy));
+                    {box.left, box.top, GridClamp32(Sint64(box.left) + width), box.bottom});
                 at += std::min(taken, left);
                 left -= std::min(taken, left);
             }
@@ -305,6 +331,7 @@ void KWWinGrid::_DrawHeaders(bool columns)
     const Sint32 last = columns ? range.right : range.bottom;
     auto& titles = columns ? mColTitles : mRowTitles;
     cIKW2DDrawContext* context = GetDrawContext();
+    const cSurfaceCoordinates coordinates(context);
     KWRect window;
     GetArea(window);
     const Sint64 far = columns ? GetWidth() : GetHeight();
@@ -427,36 +454,39 @@ bool KWWinGrid::OnDraw()
                 return;
         }
     };
-    if (TestFlags(kKWWinGridFlagCellOverlap))
+    {
+        const cSurfaceCoordinates coordinates(context);
+        if (TestFlags(kKWWinGridFlagCellOverlap))
+            walk(
+                [&](Sint32 c, Sint32 r, const KWRect& rect)
+                {
+                    const KWRect clip = _Intersect(rect, data);
+                    GetCellStyle(c, r, style);
+                    info.col = c;
+                    info.row = r;
+                    info.rect = &clip;
+                    info.clip = &clip;
+                    info.style = &style;
+                    info.selected = IsSelected(c, r);
+                    PaintCellBackground(info);
+                });
         walk(
             [&](Sint32 c, Sint32 r, const KWRect& rect)
             {
                 const KWRect clip = _Intersect(rect, data);
                 GetCellStyle(c, r, style);
+                KWWinGridCell** found = mCells.Find(c, r);
                 info.col = c;
                 info.row = r;
-                info.rect = &clip;
+                info.rect = &rect;
                 info.clip = &clip;
                 info.style = &style;
+                info.content = found ? *found : nullptr;
                 info.selected = IsSelected(c, r);
-                PaintCellBackground(info);
+                if (_SendDraw(kKWWinGridDrawCell, info))
+                    DrawCell(info);
             });
-    walk(
-        [&](Sint32 c, Sint32 r, const KWRect& rect)
-        {
-            const KWRect clip = _Intersect(rect, data);
-            GetCellStyle(c, r, style);
-            KWWinGridCell** found = mCells.Find(c, r);
-            info.col = c;
-            info.row = r;
-            info.rect = &rect;
-            info.clip = &clip;
-            info.style = &style;
-            info.content = found ? *found : nullptr;
-            info.selected = IsSelected(c, r);
-            if (_SendDraw(kKWWinGridDrawCell, info))
-                DrawCell(info);
-        });
+    }
     if (mVScroll && mHScroll && opaque && context)
     {
         const Sint64 outline = TestFlags(kKWWinGridFlagOutline) ? 1 : 0;
