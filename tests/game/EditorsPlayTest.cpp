@@ -534,20 +534,20 @@ TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultK
     EXPECT_GT(ViewPixels(table, 328, 88, 380, 100, orange), 30u) << "no \"ResKey\"";
     // Row 0 dark on the pale grid, row 1 light on the selection's black.
     EXPECT_EQ(table.At(140, 120), 0xf0f0f0u) << std::hex << table.At(140, 120);
-    EXPECT_GT(ViewPixels(table, 140, 143, 245, 161, dark), 100u) << "no name in row 0";
-    EXPECT_GT(ViewPixels(table, 335, 143, 505, 161, dark), 100u) << "no key in row 0";
-    EXPECT_EQ(table.At(200, 178), 0x000000u) << "row 1 not selected";
-    EXPECT_GT(ViewPixels(table, 142, 164, 245, 181, light), 100u) << "no name in row 1";
-    EXPECT_GT(ViewPixels(table, 337, 164, 505, 181, light), 100u) << "no key in row 1";
+    EXPECT_GT(ViewPixels(table, 140, 105, 245, 123, dark), 100u) << "no name in row 0";
+    EXPECT_GT(ViewPixels(table, 335, 105, 505, 123, dark), 100u) << "no key in row 0";
+    EXPECT_EQ(table.At(200, 140), 0x000000u) << "row 1 not selected";
+    EXPECT_GT(ViewPixels(table, 142, 130, 245, 147, light), 100u) << "no name in row 1";
+    EXPECT_GT(ViewPixels(table, 337, 130, 505, 147, light), 100u) << "no key in row 1";
 
     // The key browser's black frame, the terrain tuning's row in navy above the samples' row,
     // and the exemplar's properties listed.
     EXPECT_EQ(browser.At(32, 100), 0x000000u) << std::hex << browser.At(32, 100);
     EXPECT_EQ(browser.At(606, 100), 0x000000u) << std::hex << browser.At(606, 100);
     EXPECT_EQ(browser.At(33, 5), 0xf0f0f0u) << std::hex << browser.At(33, 5);
-    EXPECT_EQ(browser.At(220, 145), 0x000080u) << std::hex << browser.At(220, 145);
-    EXPECT_NE(browser.At(220, 160), 0x000080u) << "the samples' row selected";
-    EXPECT_GT(ViewPixels(browser, 248, 80, 340, 255, dark), 500u) << "no property rows";
+    EXPECT_EQ(browser.At(220, 80), 0x000080u) << std::hex << browser.At(220, 80);
+    EXPECT_NE(browser.At(220, 95), 0x000080u) << "the samples' row selected";
+    EXPECT_GT(ViewPixels(browser, 248, 40, 340, 215, dark), 500u) << "no property rows";
     ExpectCleanRun(result.log, result.errors);
 }
 
