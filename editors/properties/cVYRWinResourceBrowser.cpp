@@ -17,6 +17,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/KWWinMsg.h"
@@ -407,18 +408,29 @@ void cVYRWinResourceBrowser::_AddNewResource()
     form.Reset();
     if (result != 0)
         return;
+    // A developer who asked for a resource learns why none came; only a cancelled form is
+    // silent.
+    const auto refuse = [winMgr, &key](const char* why)
+    {
+        cPXString text;
+        text.Sprintf("%s (%08x %08x %08x)", why, key.type, key.group, key.instance);
+        if (winMgr)
+            winMgr->MessageBox(text, cPXString("Add New Resource"), kKWWinMsgBoxOK);
+    };
     cKWPersistResourceManagerPtr manager;
-    if (!manager || manager->DoesRecordExist(key))
-        return;
+    if (!manager)
+        return refuse("No resources are loaded.");
+    if (manager->DoesRecordExist(key))
+        return refuse("A resource with this key exists already.");
+    cKWRefPtr<cIKWDBSegment> segment;
+    if (!manager->FindSegmentByID(key.group, segment.AsOutParam()) || !segment)
+        return refuse("No developer folder takes resources of this group.");
     void* raw = nullptr;
     const Uint32 iid = key.type == kKWCohortType ? kKWCohortIID : kKWExemplarIID;
     if (!manager->CreateResourceWithKey(key, iid, &raw, 0, 0) || !raw)
-        return;
+        return refuse("The resource could not be made.");
     cKWRefPtr<cIKWUnknown> resource;
     resource.Attach(static_cast<cIKWUnknown*>(raw));
-    cKWRefPtr<cIKWDBSegment> segment;
-    if (!manager->FindSegmentByID(key.group, segment.AsOutParam()) || !segment)
-        return;
     const bool written = manager->SaveResourceByKey(key, segment);
     cPXString path;
     cKWRefPtr<cIKWDBSegment> holder;
@@ -427,7 +439,7 @@ void cVYRWinResourceBrowser::_AddNewResource()
         holder->QueryInterface(kKWDBSegmentDirectoryFilesIID, files.AsPPVoid()) && files)
         files->GetFilePath(key, path);
     if (!written)
-        return;
+        return refuse("The resource could not be written.");
     if (path.Strlen() > 0 && files)
     {
         std::string folder, extension;
