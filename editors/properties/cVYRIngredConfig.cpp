@@ -4,6 +4,8 @@
 #include "framework/KWSystemServices.h"
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cKWExemplarFactoryBase.h"
+#include "resdb/cKWPropertyNameDictionary.h"
 #include "util/PXNumbers.h"
 #include "util/cPXIniFile.h"
 
@@ -293,6 +295,19 @@ cPXString VYRIngredConfigPath()
         return cPXString();
     folder.Append("Sys/Ingred.ini");
     return folder;
+}
+
+void VYRUsePropertyNames()
+{
+    cPXString path;
+    if (!KWCopyFileSystemPath7(path) || path.IsEmpty())
+        return;
+    path.Append("Sys/PropertyNames.ini");
+    for (cKWPropertyNameDictionary* names :
+         {&cKWExemplarFactoryBase<cIKWExemplar>::GetPropertyNameDictionary(),
+          &cKWExemplarFactoryBase<cIKWCohort>::GetPropertyNameDictionary()})
+        if (names->GetPath().IsEmpty())
+            names->SetPath(path);
 }
 
 void LoadIngredConfig()

@@ -431,6 +431,7 @@ void cVYRWinResourceBrowser::_AddNewResource()
         return refuse("The resource could not be made.");
     cKWRefPtr<cIKWUnknown> resource;
     resource.Attach(static_cast<cIKWUnknown*>(raw));
+    VYRUsePropertyNames();
     const bool written = manager->SaveResourceByKey(key, segment);
     cPXString path;
     cKWRefPtr<cIKWDBSegment> holder;

@@ -1400,12 +1400,15 @@ TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
 namespace
 {
 
-// The developer lot in an install of its own: the compatibilities dialog by mouse (a click on
+// The developer lot in an install of its own: Control-S before any edit, the compatibilities
+// dialog by mouse (a click on
 // the road box of edge 0, then OK), "Set Lot Size..." with 2 picked in both lists, then
 // Control-S; the saved file is read back.
 struct sLoteditDialogsPlay
 {
     sGameRunResult run;
+    std::string before;
+    std::string unedited;
     std::string after;
     sScreen compat;
     sScreen chosen;
@@ -1420,6 +1423,7 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         const fs::path install = PlayFolder("vh-play-lotedit-dialogs-install");
         const fs::path program = PrivateInstall(install, {"Lots"});
         const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        play.before = ReadAll(lot);
         sGameRun run;
         run.folderName = "vh-play-lotedit-dialogs";
         run.program = program.string();
@@ -1436,6 +1440,23 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         run.body = "wait_started\n"
                    "wait_for plan 400 68 808080 !=\n"
                    "sleep 1\n"
+                   // Saved before any edit: the file is written again, as it was.
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "m=$(stat -c %y '" +
+                   lot.string() +
+                   "')\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "j=0\n"
+                   "while [ \"$(stat -c %y '" +
+                   lot.string() +
+                   "')\" = \"$m\" ] && [ $j -lt 60 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "cp '" +
+                   lot.string() +
+                   "' \"$folder/unedited.txt\"\n"
+                   "sleep 1; xdotool key Return; sleep 1\n"
                    "xdotool mousemove 335 95; sleep 0.5\n"
                    "xdotool click 3; sleep 1.5\n"
                    "xdotool mousemove 400 191; sleep 0.5\n"
@@ -1474,6 +1495,7 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "done\n";
         play.run = RunGame(run);
         play.after = ReadAll(lot);
+        play.unedited = ReadAll(play.run.folder / "unedited.txt");
         if (play.run.skipped.empty())
             play.shotsRead = play.compat.Read(play.run.folder / "compat.ppm") &&
                              play.chosen.Read(play.run.folder / "chosen.ppm");
@@ -1487,8 +1509,9 @@ const bool kLoteditDialogsPlayPrefetched = PrefetchPlay([] { LoteditDialogsPlay(
 
 } // namespace
 
-// The dialogs' labels and numbers show in dark ink, each size list's pick shows in its box, and
-// the saved lot keeps the clicked road edge beside the south one and its new size of 2 x 2.
+// Saved before any edit, the shipped lot's file is the same bytes again. The dialogs' labels and
+// numbers show in dark ink, each size list's pick shows in its box, and the saved lot keeps the
+// clicked road edge beside the south one, its new size of 2 x 2 and its properties' names.
 TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
 {
     const sLoteditDialogsPlay& play = LoteditDialogsPlay();
