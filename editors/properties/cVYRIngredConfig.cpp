@@ -306,8 +306,12 @@ void VYRUsePropertyNames()
     for (cKWPropertyNameDictionary* names :
          {&cKWExemplarFactoryBase<cIKWExemplar>::GetPropertyNameDictionary(),
           &cKWExemplarFactoryBase<cIKWCohort>::GetPropertyNameDictionary()})
-        if (names->GetPath().IsEmpty())
+        if (!names->GetPath().IsEqual(path.ToChar()))
+        {
+            // Read at once: a factory reads its kind's list only on its first lookup.
             names->SetPath(path);
+            names->Load();
+        }
 }
 
 void LoadIngredConfig()

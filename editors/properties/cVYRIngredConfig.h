@@ -108,7 +108,7 @@ cPXString VYRIngredConfigPath();
 // Loads the process-wide configuration from the data folder once per run.
 void LoadIngredConfig();
 // Gives the exemplars' and cohorts' text form the names of "Sys/PropertyNames.ini" in the data
-// folder, so that what the editors save keeps its properties' names; a path already set stays.
+// folder, so that what the editors save keeps its properties' names.
 void VYRUsePropertyNames();
 Uint32 IngredParseNumberOrAlias(const cPXString& text);
 Uint32 IngredParseFlags(const cPXString& text);
