@@ -28,11 +28,12 @@ namespace
 const sCityPlay& LoteditPlay()
 {
     static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                           "vyrapp.GameDelay(\"time\", 1000)\n"
-                           "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                           "vyrapp.GameDelay(\"frames\", 10)\n"
-                           "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+        "vh-play-lotedit",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
     return play;
 }
 
@@ -58,16 +59,16 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     EXPECT_GT(written, 2000u) << "an empty list";
     // The chooser's own fill beside the list and between its buttons, over the city.
     for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 350u}, {208u, 380u}})
-        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u)
-            << x << "," << y << " " << std::hex << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
     // The buttons keep the sizes their layout gives them, each its face from end to end.
     for (const auto& [x, y] : {std::pair{32u, 348u}, {288u, 348u}, {32u, 380u}, {288u, 380u}})
-        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u)
-            << x << "," << y << " " << std::hex << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
     // The refusal, a message box over the middle of the screen.
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
-        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu)
-            << x << "," << y << " " << std::hex << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -82,8 +83,8 @@ TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
     constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
     // The bar from end to end beyond the caption and the close box, never black.
     for (const auto& [x, y] : {std::pair{26u, 46u}, {200u, 53u}, {270u, 60u}})
-        EXPECT_EQ(play.screen.At(x, y), kBar)
-            << x << "," << y << " " << std::hex << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), kBar) << x << "," << y << " " << std::hex
+                                              << play.screen.At(x, y);
     EXPECT_GT(PlayDarkPixels(play.screen, 26, 45, 160, 61), 60u) << "the caption";
     size_t face = 0, cross = 0;
     for (Uint32 y = 45; y < 61; ++y)
@@ -128,16 +129,16 @@ namespace
 
 const sCityPlay& LoteditDevPlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-lotedit-dev",
-                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                      "vyrapp.GameDelay(\"time\", 1000)\n"
-                      "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                      "vyrapp.GameDelay(\"frames\", 10)\n"
-                      "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                      "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                      "vyrapp.GameDelay(\"time\", 2000)\n",
-                      0, "-Developer");
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit-dev",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n",
+        0, "-Developer");
     return play;
 }
 
@@ -161,11 +162,8 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     const struct
     {
         Uint32 x, y, colour;
-    } plan[] = {{318, 200, 0x808080},
-                {400, 68, 0x808080},
-                {330, 90, 0xc0c0c0},
-                {460, 250, 0x6060a0},
-                {464, 214, 0x000080}};
+    } plan[] = {{318, 200, 0x808080}, {400, 68, 0x808080}, {330, 90, 0xc0c0c0},
+                {460, 250, 0x6060a0}, {464, 214, 0x000080}};
     for (const auto& p : plan)
         EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
             << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
@@ -180,8 +178,7 @@ namespace
 // a click on the lot's left edge draws one.
 const sGameRunResult& LoteditFenceRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-fence";
         run.pointer = true;
@@ -324,8 +321,7 @@ namespace
 // the lot's free ground places it.
 const sGameRunResult& LoteditPlaceRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-place";
         run.pointer = true;
@@ -405,20 +401,20 @@ namespace
 
 const sCityPlay& BrowserPlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-browser",
-                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                      "vyrapp.GameDelay(\"time\", 1000)\n"
-                      "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
-                      "vyrapp.GameDelay(\"frames\", 10)\n"
-                      "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
-                      "vyrapp.GameDelay(\"frames\", 10)\n",
-                      0, "-Developer",
-                      // The value dialog runs modally, so the script ends only when the game quits:
-                      // the dialog's grey is waited for.
-                      "wait_for screen 300 250 E0E0E0 !=\n"
-                      "sleep 1\n"
-                      "shoot screen\n");
+    static const sCityPlay play = RunCityScript(
+        "vh-play-browser",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n",
+        0, "-Developer",
+        // The value dialog runs modally, so the script ends only when the game quits: the
+        // dialog's grey is waited for.
+        "wait_for screen 300 250 E0E0E0 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
     return play;
 }
 
@@ -473,8 +469,7 @@ namespace
 // shows, its "Add Key" picture is clicked.
 const sGameRunResult& KeyTableRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-key-table";
         run.pointer = true;
@@ -559,8 +554,7 @@ namespace
 // the lot's compatibilities.
 const sGameRunResult& LoteditMenuRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-menu";
         run.pointer = true;
@@ -595,8 +589,7 @@ const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
 // menu opens the network lot's compatibilities.
 const sGameRunResult& NetworkLotRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-netlots";
         run.pointer = true;
@@ -649,8 +642,7 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
     ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
-        EXPECT_EQ(menu.At(x, y), kPlayMenuFill)
-            << x << "," << y << " " << std::hex << menu.At(x, y);
+        EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
     size_t written = 0;
     for (Uint32 y = 4; y < 470; ++y)
         for (Uint32 x = 340; x < 540; ++x)
@@ -662,8 +654,8 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
         bool selected;
     } rows[] = {
         // Zones 1 to 4, wealths 1 and 2, purposes 1 and 2.
-        {100, 95, true}, {100, 115, true},  {100, 135, true}, {100, 158, false},
-        {380, 95, true}, {380, 115, false}, {380, 180, true}, {380, 200, false},
+        {100, 95, true},   {100, 115, true},  {100, 135, true}, {100, 158, false},
+        {380, 95, true},   {380, 115, false}, {380, 180, true}, {380, 200, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
@@ -698,18 +690,16 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     // The prop's rectangle and centre in the plan.
     EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);
     EXPECT_EQ(editor.At(392, 214), 0x800080u) << std::hex << editor.At(392, 214);
-    for (const auto& [x, y, fill] :
-         {std::tuple{573u, 100u, true}, {573u, 420u, true}, {400u, 440u, false}})
+    for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
+                                     {400u, 440u, false}})
         EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
     size_t rowInk = 0;
     for (Uint32 y = 100; y < 430; ++y)
         for (Uint32 x = 340; x < 570; ++x)
             rowInk += menu.At(x, y) != kPlayMenuFill;
     EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
-    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true},
-                                         {300u, 115u, false},
-                                         {300u, 320u, true},
-                                         {300u, 340u, false}})
+    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
+                                         {300u, 320u, true}, {300u, 340u, false}})
         EXPECT_EQ(RowSelected(compat, x, y), selected)
             << x << "," << y << " " << std::hex << compat.At(x, y);
     ExpectCleanRun(result.log, result.errors);
@@ -972,27 +962,28 @@ const sGameRunResult& LoteditGoToRun()
         run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
                                        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string ring = WaitRect(kLoteditRing);
-        run.body = "target() {\n"
-                   "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
-                   "}\n"
-                   "wait_file ready.bmp\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n" +
-                   kLoteditKeysBody + kLoteditAsideBody +
-                   // Grass all over the view's middle once the editor is out of it.
-                   "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
-                   std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
-                                  (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
-                   "\n"
-                   "sleep 1\n"
-                   "shoot away\n"
-                   "target away\n"
-                   "xdotool key g\n"
-                   "wait_count back " +
-                   ring + " '" + kRingAsphaltFx +
-                   "' -gt 10000\n"
-                   "sleep 1\n"
-                   "target back\n";
+        run.body =
+            "target() {\n"
+            "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
+            "}\n"
+            "wait_file ready.bmp\n"
+            "wait_for plan 400 68 808080 !=\n"
+            "sleep 1\n" +
+            kLoteditKeysBody + kLoteditAsideBody +
+            // Grass all over the view's middle once the editor is out of it.
+            "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
+            std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
+                           (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
+            "\n"
+            "sleep 1\n"
+            "shoot away\n"
+            "target away\n"
+            "xdotool key g\n"
+            "wait_count back " +
+            ring + " '" + kRingAsphaltFx +
+            "' -gt 10000\n"
+            "sleep 1\n"
+            "target back\n";
         return RunGame(run);
     }();
     return result;
@@ -1067,8 +1058,7 @@ namespace
 // the compatibilities dialog where the chooser is.
 const sGameRunResult& LoteditChooserShownRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-chooser-shown";
         run.pointer = true;
@@ -1116,8 +1106,8 @@ TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
         Uint32 x, y;
         bool selected;
     } rows[] = {
-        {100, 95, true},   {100, 115, true}, {100, 135, true},
-        {100, 158, false}, {380, 95, true},  {380, 115, false},
+        {100, 95, true}, {100, 115, true}, {100, 135, true}, {100, 158, false},
+        {380, 95, true}, {380, 115, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
@@ -1135,8 +1125,7 @@ namespace
 // below the plan; Delete then asks before it takes the cottage away.
 const sGameRunResult& LoteditDragRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-drag";
         run.pointer = true;
@@ -1220,8 +1209,7 @@ namespace
 // the slab, opens the foundation list.
 const sGameRunResult& LoteditCopyRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-copy";
         run.pointer = true;
@@ -1270,8 +1258,7 @@ TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
     const struct
     {
         Uint32 x, y, before, copied;
-    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0},
-                  {500, 250, 0x6060a0, 0x303090},
+    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0}, {500, 250, 0x6060a0, 0x303090},
                   {400, 150, 0x6060a0, 0x6060a0}};
     for (const auto& p : points)
     {
@@ -1299,8 +1286,7 @@ namespace
 // each, and turned with Page Up.
 const sGameRunResult& LoteditNudgeRun()
 {
-    static const sGameRunResult result = []
-    {
+    static const sGameRunResult result = [] {
         sGameRun run;
         run.folderName = "vh-play-lotedit-nudge";
         run.pointer = true;
@@ -1349,9 +1335,9 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
     {
         Uint32 x, y, before, nudged, turned;
     } points[] = {
-        {365, 200, kCottage, kGround, kGround}, {580, 200, kGround, kCottage, kCottage},
-        {464, 107, kMark, kCottage, kCottage},  {482, 107, kCottage, kMark, kCottage},
-        {588, 214, kGround, kCottage, kMark},   {482, 214, kCottage, kMark, kMark},
+        {365, 200, kCottage, kGround, kGround},  {580, 200, kGround, kCottage, kCottage},
+        {464, 107, kMark, kCottage, kCottage},   {482, 107, kCottage, kMark, kCottage},
+        {588, 214, kGround, kCottage, kMark},    {482, 214, kCottage, kMark, kMark},
     };
     for (const auto& p : points)
     {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -454,39 +455,39 @@ bool KWWinGrid::OnDraw()
                 return;
         }
     };
-    {
-        const cSurfaceCoordinates coordinates(context);
-        if (TestFlags(kKWWinGridFlagCellOverlap))
-            walk(
-                [&](Sint32 c, Sint32 r, const KWRect& rect)
-                {
-                    const KWRect clip = _Intersect(rect, data);
-                    GetCellStyle(c, r, style);
-                    info.col = c;
-                    info.row = r;
-                    info.rect = &clip;
-                    info.clip = &clip;
-                    info.style = &style;
-                    info.selected = IsSelected(c, r);
-                    PaintCellBackground(info);
-                });
+    // Cells take the surface's coordinates; the frames after them the window's own.
+    std::optional<cSurfaceCoordinates> coordinates(std::in_place, context);
+    if (TestFlags(kKWWinGridFlagCellOverlap))
         walk(
             [&](Sint32 c, Sint32 r, const KWRect& rect)
             {
                 const KWRect clip = _Intersect(rect, data);
                 GetCellStyle(c, r, style);
-                KWWinGridCell** found = mCells.Find(c, r);
                 info.col = c;
                 info.row = r;
-                info.rect = &rect;
+                info.rect = &clip;
                 info.clip = &clip;
                 info.style = &style;
-                info.content = found ? *found : nullptr;
                 info.selected = IsSelected(c, r);
-                if (_SendDraw(kKWWinGridDrawCell, info))
-                    DrawCell(info);
+                PaintCellBackground(info);
             });
-    }
+    walk(
+        [&](Sint32 c, Sint32 r, const KWRect& rect)
+        {
+            const KWRect clip = _Intersect(rect, data);
+            GetCellStyle(c, r, style);
+            KWWinGridCell** found = mCells.Find(c, r);
+            info.col = c;
+            info.row = r;
+            info.rect = &rect;
+            info.clip = &clip;
+            info.style = &style;
+            info.content = found ? *found : nullptr;
+            info.selected = IsSelected(c, r);
+            if (_SendDraw(kKWWinGridDrawCell, info))
+                DrawCell(info);
+        });
+    coordinates.reset();
     if (mVScroll && mHScroll && opaque && context)
     {
         const Sint64 outline = TestFlags(kKWWinGridFlagOutline) ? 1 : 0;
