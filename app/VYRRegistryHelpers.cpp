@@ -122,10 +122,15 @@ Uint32 VYRRegistryValueOfLanguage(Uint32 language)
 
 Uint32 VYRLanguageWithFolder(Uint32 language, const cPXString& dataFolder)
 {
-    const sPXLanguageInfo* info = PXFindLanguage(language);
-    if (!info)
-        return kEnglishLanguage;
-    cPXString folder(dataFolder);
-    folder.Append(info->folderName);
-    return PXDirectoryExists(folder) ? language : kEnglishLanguage;
+    const auto hasFolder = [&dataFolder](Uint32 which)
+    {
+        const sPXLanguageInfo* info = PXFindLanguage(which);
+        cPXString folder(dataFolder);
+        if (info)
+            folder.Append(info->folderName);
+        return info && PXDirectoryExists(folder);
+    };
+    // Without even English the data is not there: the start fails all the same, and says so in
+    // the player's language.
+    return hasFolder(language) || !hasFolder(kEnglishLanguage) ? language : kEnglishLanguage;
 }

@@ -26,5 +26,6 @@ bool VYRReadRegistryLanguage(Uint32& language, Uint32& second);
 // table above; 0 for a language that no value stands for.
 Uint32 VYRRegistryValueOfLanguage(Uint32 language);
 // The language the game runs in: the one asked for when the data folder has its language folder,
-// else English, whose folder the data set always holds.
+// else English when the data folder has the English one (a data folder without it holds no data
+// set, and the language stays).
 Uint32 VYRLanguageWithFolder(Uint32 language, const cPXString& dataFolder);

@@ -163,4 +163,7 @@ TEST_F(RegistryHelpersTest, ALanguageWithoutItsFolderGivesWayToEnglish)
     } cases[] = {{4, 4}, {3, 1}, {1, 1}, {999, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(VYRLanguageWithFolder(c.asked, cPXString(data.c_str())), c.running) << c.asked;
+    for (const char* folder : {"nowhere", "data/English"})
+        EXPECT_EQ(VYRLanguageWithFolder(3, cPXString((PathOf(folder) + "/").c_str())), 3u)
+            << folder << ": no data set, so the start fails in the player's language";
 }
