@@ -414,7 +414,7 @@ private:
             text += "\n[" + name +
                     "]\nRegPath=HKLM\\Software\\Kelvor\\Varnholt 4\\1.0\n"
                     "ValueName=Language\nValueType=DWORD\nValue=" +
-                    std::to_string(VYRRegistryValueOfLanguage(language)) + "\nIconParam1=\n";
+                    std::to_string(VYRRegistryValueOfLanguage(language)) + "\nIconParam=\n";
         const fs::path target = data / "launcher" / "launcher.ini";
         fs::create_directories(target.parent_path());
         std::ofstream(target, std::ios::binary) << text;

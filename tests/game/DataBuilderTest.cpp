@@ -2719,7 +2719,7 @@ TEST(DataBuilder, TheLauncherOffersTheLanguagesOfTheDataFolder)
             if (const sPXLanguageInfo* info = PXFindLanguage(l); info && label == info->name)
                 language = l;
         EXPECT_EQ(std::to_string(VYRRegistryValueOfLanguage(language)), value.ToChar());
-        EXPECT_TRUE(settings.GetValue(label.c_str(), "IconParam1", value))
+        EXPECT_TRUE(settings.GetValue(label.c_str(), "IconParam", value))
             << "the shortcuts are rewritten";
     }
     ASSERT_FALSE(offered.empty());
