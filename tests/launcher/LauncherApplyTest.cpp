@@ -304,8 +304,9 @@ TEST_F(LauncherApply, TheBuildsSettingsRecordTheLanguageAndRewriteTheShortcuts)
     mScratch.Write("menu/Town.desktop", "old");
     mScratch.Write("game/Launch Town.desktop", "old");
     Apply(built, "English");
-    EXPECT_EQ(WrittenLinks(), (std::vector<std::string>{mScratch.Path("menu/Town.desktop"),
-                                                         mScratch.Path("game/Launch Town.desktop")}));
+    EXPECT_EQ(WrittenLinks(),
+              (std::vector<std::string>{mScratch.Path("menu/Town.desktop"),
+                                        mScratch.Path("game/Launch Town.desktop")}));
     EXPECT_EQ(mScratch.Read("game/Launch Town.desktop").rfind("[Desktop Entry]\n", 0), 0u);
     std::uint32_t language = 0;
     EXPECT_TRUE(cPXRegistryStore(cPXRegistryStore::GetDefaultPath())
