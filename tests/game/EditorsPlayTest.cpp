@@ -1398,6 +1398,7 @@ struct sLoteditDialogsPlay
     std::string after;
     sScreen compat;
     sScreen chosen;
+    sScreen corner;
     bool shotsRead = false;
 };
 
@@ -1478,13 +1479,20 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    lot.string() +
                    "' && [ $j -lt 60 ]; do\n"
                    "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n";
+                   "done\n"
+                   // The main menu asked for near the screen's bottom right corner.
+                   "sleep 1; xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 600 350; sleep 0.5\n"
+                   "xdotool click 3; sleep 1.5\n"
+                   "shoot corner\n"
+                   "xdotool key Escape; sleep 0.5\n";
         play.run = RunGame(run);
         play.after = ReadAll(lot);
         play.unedited = ReadAll(play.run.folder / "unedited.txt");
         if (play.run.skipped.empty())
             play.shotsRead = play.compat.Read(play.run.folder / "compat.ppm") &&
-                             play.chosen.Read(play.run.folder / "chosen.ppm");
+                             play.chosen.Read(play.run.folder / "chosen.ppm") &&
+                             play.corner.Read(play.run.folder / "corner.ppm");
         fs::remove_all(install);
         return play;
     }();
@@ -1497,7 +1505,8 @@ const bool kLoteditDialogsPlayPrefetched = PrefetchPlay([] { LoteditDialogsPlay(
 
 // Saved before any edit, the shipped lot's file is the same bytes again. The dialogs' labels and
 // numbers show in dark ink, each size list's pick shows in its box, and the saved lot keeps the
-// clicked road edge beside the south one, its new size of 2 x 2 and its properties' names.
+// clicked road edge beside the south one, its new size of 2 x 2 and its properties' names. The
+// main menu asked for near the screen's corner stays on the screen.
 TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
 {
     const sLoteditDialogsPlay& play = LoteditDialogsPlay();
@@ -1532,5 +1541,13 @@ TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
     EXPECT_NE(play.after.find("=Uint8:0:{0x09}"), std::string::npos)
         << "edge 0 and the south edge\n"
         << play.after;
+    // The menu asked for at (600, 350) lies wholly on the screen: moved left and up, its rows'
+    // pale blue from well left of the pointer to the screen's top.
+    size_t left = 640;
+    for (Uint32 x = 0; x < 640; ++x)
+        if (play.corner.At(x, 20) == 0xd6dbff)
+            left = std::min<size_t>(left, x);
+    EXPECT_LT(left, 420u) << "the menu was not moved left";
+    EXPECT_EQ(play.corner.At(static_cast<Uint32>(left) + 10, 2), 0xd6dbffu) << "the menu's top";
     ExpectCleanRun(play.run.log, play.run.errors);
 }
