@@ -25,6 +25,7 @@
 #include "util/PXFileSystem.h"
 #include "util/cPXIniFile.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -257,7 +258,10 @@ void cVYRWinResourceBrowser::_FillInstances(const cKWPersistResourceKey* select)
     for (Uint32 i = 0; i < keys->GetCount(); ++i)
     {
         const cKWPersistResourceKey* key = keys->GetKey(i);
-        if (!key || key->group != category.group)
+        // A key that two segments hold (a developer folder's copy of a packed resource) is one
+        // resource, the one the manager reads.
+        if (!key || key->group != category.group ||
+            std::find(mRowKeys.begin(), mRowKeys.end(), *key) != mRowKeys.end())
             continue;
         cPXString text;
         if (!VYRGetExemplarName(*key, text))

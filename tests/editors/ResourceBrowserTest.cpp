@@ -392,6 +392,19 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
               static_cast<std::ptrdiff_t>(before));
 }
 
+// A resource that a developer folder holds beside the packed data (its editable copy) is listed
+// once.
+TEST_F(ResourceBrowser, AKeyThatTwoSegmentsHoldIsListedOnce)
+{
+    AddFolderSegment();
+    const cKWPersistResourceKey pond(kKWExemplarType, kFolderGroup, 7);
+    Named(pond, "Pond");
+    ASSERT_TRUE(resources->manager->SaveResourceByKey(pond, loose->GetDBSegment()));
+    Open(900, 500);
+    ChooseCategory(4);
+    EXPECT_EQ(Instances(), std::vector<std::string>{"Pond"});
+}
+
 TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChosenProperties)
 {
     Named(ExemplarKey(1), "Meadow");

@@ -1551,3 +1551,89 @@ TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
     EXPECT_EQ(play.corner.At(static_cast<Uint32>(left) + 10, 2), 0xd6dbffu) << "the menu's top";
     ExpectCleanRun(play.run.log, play.run.errors);
 }
+
+namespace
+{
+
+// The resource browser in an install of its own, on the terrain tuning: "Add New Resource" shows
+// the key form, whose "Done" adds the resource into the category's developer folder.
+struct sBrowserAddPlay
+{
+    sGameRunResult run;
+    sScreen form;
+    bool formRead = false;
+    std::vector<std::string> added;
+};
+
+const sBrowserAddPlay& BrowserAddPlay()
+{
+    static const sBrowserAddPlay play = []
+    {
+        sBrowserAddPlay play;
+        const fs::path install = PlayFolder("vh-play-browser-add-install");
+        const fs::path program = PrivateInstall(install, {"Tuning"});
+        sGameRun run;
+        run.folderName = "vh-play-browser-add";
+        run.program = program.string();
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
+        run.body = "wait_started\n"
+                   "wait_for browser 100 97 000080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 537 444; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot form\n"
+                   // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
+                   "xdotool mousemove 383 192; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 417 326; sleep 0.5\n"
+                   "xdotool click 1\n"
+                   "j=0\n"
+                   "while [ $(ls \"$4\" | wc -l) -lt 3 ] && [ $j -lt 40 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n";
+        run.scriptArguments = "'" + (install / "Tuning" / "Terrain").string() + "'";
+        play.run = RunGame(run);
+        if (play.run.skipped.empty())
+            play.formRead = play.form.Read(play.run.folder / "form.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(install / "Tuning" / "Terrain"))
+            play.added.push_back(entry.path().filename().string());
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+
+const bool kBrowserAddPlayPrefetched = PrefetchPlay([] { BrowserAddPlay(); });
+
+} // namespace
+
+// The key form shows its labels and the key's words beside them, and its "Done" on the next
+// instance adds a resource to the terrain tuning's developer folder, beside the editable copies.
+TEST(PlayTest, TheResourceBrowsersKeyFormShowsItsLabelsAndAddsIntoTheDeveloperFolder)
+{
+    const sBrowserAddPlay& play = BrowserAddPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.formRead) << play.run.log;
+    const auto ink = [&play](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+    {
+        size_t count = 0;
+        for (Uint32 y = top; y < bottom; ++y)
+            for (Uint32 x = left; x < right; ++x)
+                count += (play.form.At(x, y) & 0xff) < 0x50;
+        return count;
+    };
+    EXPECT_GT(ink(215, 146, 264, 166), 20u) << "no \"Group:\"";
+    EXPECT_GT(ink(266, 146, 345, 166), 20u) << "no group number";
+    EXPECT_GT(ink(215, 166, 264, 186), 20u) << "no \"Type:\"";
+    std::vector<std::string> added = play.added;
+    std::sort(added.begin(), added.end());
+    ASSERT_EQ(added.size(), 3u) << play.run.log;
+    EXPECT_EQ(added[0], "00000001.txt");
+    EXPECT_EQ(added[2], "2a62d000.txt");
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
