@@ -167,10 +167,6 @@ bool KWWinCombo::CreateEditBox()
     edit->SetGutterY(mGutterV);
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     edit->SetOutline(true, builder ? builder->GetColor(kKWColorUIEdgeDark) : 0);
-    // Colours set before the edit box existed (a layout's, read before Init) reach it too.
-    for (Uint32 state = 0; state < 3; ++state)
-        if (mTextColor[state] != kKWColorUnset)
-            edit->SetColorNative(2 * state, mTextColor[state]);
     const bool added = AddChild(window);
     SetEditable(mEditable);
     return added;
