@@ -1,6 +1,8 @@
 #include "app/VYRRegistryHelpers.h"
 
 #include "platform/cPXRegistryStore.h"
+#include "util/PXFileSystem.h"
+#include "util/PXLanguages.h"
 #include "util/cPXString.h"
 
 #include <charconv>
@@ -23,6 +25,7 @@ constexpr const char* kGameLanguagePath =
     "HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0\\Language";
 
 constexpr size_t kMaxStringBytes = 1024;
+constexpr Uint32 kEnglishLanguage = 1;
 
 // The store's key (root and key path) and the value name of a registry path.
 bool _SplitPath(const char* path, std::string& key, std::string& valueName)
@@ -106,4 +109,28 @@ bool VYRReadRegistryLanguage(Uint32& language, Uint32& second)
     constexpr Uint32 kValues = sizeof kLanguageOfRegistryValue / sizeof kLanguageOfRegistryValue[0];
     language = value >= 1 && value <= kValues ? kLanguageOfRegistryValue[value - 1] : 0;
     return true;
+}
+
+Uint32 VYRRegistryValueOfLanguage(Uint32 language)
+{
+    constexpr Uint32 kValues = sizeof kLanguageOfRegistryValue / sizeof kLanguageOfRegistryValue[0];
+    for (Uint32 value = 1; value <= kValues; ++value)
+        if (kLanguageOfRegistryValue[value - 1] == language)
+            return value;
+    return 0;
+}
+
+Uint32 VYRLanguageWithFolder(Uint32 language, const cPXString& dataFolder)
+{
+    const auto hasFolder = [&dataFolder](Uint32 which)
+    {
+        const sPXLanguageInfo* info = PXFindLanguage(which);
+        cPXString folder(dataFolder);
+        if (info)
+            folder.Append(info->folderName);
+        return info && PXDirectoryExists(folder);
+    };
+    // Without even English the data is not there: the start fails all the same, and says so in
+    // the player's language.
+    return hasFolder(language) || !hasFolder(kEnglishLanguage) ? language : kEnglishLanguage;
 }

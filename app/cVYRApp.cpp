@@ -774,8 +774,23 @@ void cVYRApp::_ApplyLanguageAndDisplay()
     Uint32 language = 0;
     Uint32 second = 0;
     cIKWLanguageManager* languages = KWGetCachedLanguageManager();
-    if (languages && VYRReadRegistryLanguage(language, second) && language != 0)
-        languages->SetCurrentLanguage(language);
+    if (!languages || !VYRReadRegistryLanguage(language, second) || language == 0)
+        return;
+    // A language whose folder the data set lacks would leave the game without its data: it
+    // runs in English, and says so.
+    const Uint32 running = VYRLanguageWithFolder(language, mDataFolder);
+    if (running != language && !mDataFolder.IsEmpty())
+    {
+        cPXString asked;
+        languages->GetLanguageName(asked, language);
+        cPXString text;
+        text.Sprintf("The game's data has no %s folder, so Varnholt 4 runs in English. The "
+                     "launcher offers the languages the game has.",
+                     asked.ToChar());
+        KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : %s\n", text.ToChar());
+        VYRMessageBox(text, cPXString("Varnholt 4"));
+    }
+    languages->SetCurrentLanguage(running);
 }
 
 // After the services have started

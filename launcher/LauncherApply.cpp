@@ -40,6 +40,12 @@ std::string cLauncherRegistry::Read(std::string_view keyPath, std::string_view n
     return out;
 }
 
+bool cLauncherRegistry::HasGame(std::string_view name) const
+{
+    std::string out;
+    return !mStorePath.empty() && cPXRegistryStore(mStorePath).ReadString(mGameKey, name, out);
+}
+
 void cLauncherRegistry::WriteString(std::string_view keyPath, std::string_view name,
                                     std::string_view text) const
 {

@@ -20,6 +20,8 @@ public:
     cLauncherRegistry(std::string storePath, std::string gameId);
 
     std::string ReadGame(std::string_view name) const { return Read(mGameKey, name); }
+    // Whether the game's key holds the value at all, be it empty.
+    bool HasGame(std::string_view name) const;
     void WriteGame(std::string_view name, std::string_view text) const;
     std::string Read(std::string_view keyPath, std::string_view name) const;
     void WriteString(std::string_view keyPath, std::string_view name, std::string_view text) const;

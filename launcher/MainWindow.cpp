@@ -37,6 +37,25 @@ QString _Read(cPXIniFile& settings, const char* section, const std::string& key)
     return QString::fromUtf8(value.ToChar(), static_cast<int>(value.Strlen()));
 }
 
+// The choice whose language section sets the registry value that the store holds now (its first
+// RegPath, ValueName and Value); without that value the game runs in its own language, which
+// the data builder lists first.
+int _RunningChoice(cPXIniFile& settings, const std::vector<std::string>& keys,
+                   const cLauncherRegistry& registry)
+{
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const std::string section = _Read(settings, "Options", keys[i]).toStdString();
+        const std::string path = _Read(settings, section.c_str(), "RegPath").toStdString();
+        const std::string name = _Read(settings, section.c_str(), "ValueName").toStdString();
+        const QString value = _Read(settings, section.c_str(), "Value");
+        if (!path.empty() && !name.empty() && !value.isEmpty() &&
+            QString::fromStdString(registry.Read(path, name)) == value)
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
 } // namespace
 
 QString MainWindow::SettingsBaseName(const QString& programFileName)
@@ -75,6 +94,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
         if (label.toLower() == recorded)
             button->setChecked(true);
     }
+    // Before any language was applied (a first install), the one the game runs in is checked.
+    if (!mpRegistry->HasGame("LANGUAGE") && !mRadioButtons.isEmpty())
+        mRadioButtons[_RunningChoice(*mpSettings, keys, *mpRegistry)]->setChecked(true);
 
     auto* picture = new QLabel;
     picture->setPixmap(QPixmap("./" + base + "png"));

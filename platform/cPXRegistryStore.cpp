@@ -12,10 +12,14 @@
 namespace
 {
 
+// A value, or a line of the file that is none (another tool's value form, a comment, a repeated
+// name), which a write keeps as it stands.
 struct sEntry
 {
     std::string name;
     cPXRegistryStore::sValue value;
+    bool kept = false;
+    std::string line;
 };
 
 struct sKey
@@ -25,6 +29,8 @@ struct sKey
 };
 
 using tKeys = std::vector<sKey>;
+
+constexpr std::string_view kStoreHeader = "; Varnholt 4 settings store";
 
 char _Lower(char c)
 {
@@ -201,7 +207,7 @@ sKey* _FindKey(tKeys& keys, std::string_view path)
 sEntry* _FindEntry(sKey& key, std::string_view name)
 {
     for (sEntry& entry : key.entries)
-        if (_SameName(entry.name, name))
+        if (!entry.kept && _SameName(entry.name, name))
             return &entry;
     return nullptr;
 }
@@ -231,25 +237,52 @@ tKeys _Parse(const std::string& text)
                 keys.push_back(sKey{path, {}});
                 current = &keys.back();
             }
-            continue;
+            if (current)
+                continue;
         }
         sEntry entry;
-        if (current && _ParseValue(line, entry) && !_FindEntry(*current, entry.name))
-            current->entries.push_back(std::move(entry));
+        if (current && _ParseValue(line, entry))
+        {
+            if (!_FindEntry(*current, entry.name))
+                current->entries.push_back(std::move(entry));
+            continue;
+        }
+        if (line.empty() || line == kStoreHeader)
+            continue;
+        // Lines before the first key or after a key line that names none stay where they were,
+        // under a key without a path, which no read or write reaches.
+        if (!current)
+        {
+            keys.push_back(sKey{});
+            current = &keys.back();
+        }
+        sEntry other;
+        other.kept = true;
+        other.line = line;
+        current->entries.push_back(std::move(other));
     }
     return keys;
 }
 
 std::string _Format(const tKeys& keys)
 {
-    std::string out = "; Varnholt 4 settings store\n";
+    std::string out = std::string(kStoreHeader) + "\n";
     for (const sKey& key : keys)
     {
-        out += '[';
-        out += key.path;
-        out += "]\n";
+        if (!key.path.empty())
+        {
+            out += '[';
+            out += key.path;
+            out += "]\n";
+        }
         for (const sEntry& entry : key.entries)
         {
+            if (entry.kept)
+            {
+                out += entry.line;
+                out += '\n';
+                continue;
+            }
             _AppendQuoted(out, entry.name);
             out += '=';
             if (entry.value.type == cPXRegistryStore::eType::kNumber)

@@ -66,12 +66,6 @@ cIKWWinMgr* _LotEditorManager(cIKWWin* window)
 
 } // namespace
 
-bool VYRIsLotEditorSortButton(Uint32 id)
-{
-    return std::any_of(std::begin(kLotEditorSortButtons), std::end(kLotEditorSortButtons),
-                       [id](const sLotEditorSortButton& button) { return button.button == id; });
-}
-
 cIKWWin* VYRGetLotEditorsParent()
 {
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin())

@@ -79,8 +79,6 @@ struct sVYRDeactivateIfActive
     }
 };
 
-// One of the list dialogs' sort buttons, which the editor's filter answers.
-bool VYRIsLotEditorSortButton(Uint32 id);
 // Runs the window modally inside the application's list of modal windows.
 Sint32 VYRRunLotEditorModal(cIKWWin* window);
 

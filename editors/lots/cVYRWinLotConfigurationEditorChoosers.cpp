@@ -24,6 +24,7 @@
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 
@@ -49,6 +50,7 @@ namespace
 
 constexpr Uint32 kLotChooseLayoutGroup = 0x96a006b0;
 constexpr Sint32 kLotChooseOK = 0x42b7c356;
+constexpr Uint32 kLotChooseCancel = 0x42b7c357;
 constexpr Sint32 kLotChooseMostRows = 32;
 constexpr Uint32 kLotChooseBuildingsInstance = 0xe9263d4f;
 constexpr Uint32 kLotChooseBuildingsWindow = 0x89264bf9;
@@ -140,8 +142,10 @@ bool cLotDialogButtons::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
         !window->GetFlag(kKWWinFlagModal))
         return false;
     const Uint32 button = static_cast<Uint32>(msg.word2);
-    // The list dialogs' sort buttons sort; every other button ends the run with its id.
-    if (VYRIsLotEditorSortButton(button))
+    // OK, Cancel and the close box end the run with their id; every other button (a sort
+    // button, a check box) does its own work and the dialog stays.
+    if (button != static_cast<Uint32>(kLotChooseOK) && button != kLotChooseCancel &&
+        button != kKWWinGenCloseID)
         return false;
     if (cIKWWinMgr* manager = window->GetWinMgr() ? window->GetWinMgr() : KWGetCachedWinManager())
         manager->EndModal(window, static_cast<Sint32>(button));

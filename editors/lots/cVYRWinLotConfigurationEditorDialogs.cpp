@@ -213,8 +213,14 @@ bool cVYRWinLotConfigurationEditor::ShowLotSizeDialog()
     for (const auto& [id, cells] : boxes)
     {
         cKWRefPtr<cIKWWinCombo> combo;
-        if (dialog->FindWindowByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) && combo)
-            combo->SetSelection(static_cast<Sint32>(cells) - 1, false);
+        if (!dialog->FindWindowByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) || !combo)
+            continue;
+        combo->SetSelection(static_cast<Sint32>(cells) - 1, false);
+        // The layout's text colour reached the box before its text field was made: the field
+        // gets it here, so the chosen size shows.
+        Uint32 color = 0;
+        if (cIKWWinTextEdit* field = combo->GetEditBox(); field && combo->GetTextColor(0, color))
+            field->SetColorNative(0, color);
     }
     const bool confirmed = _RunDialog(dialog, false) == kLotDialogOK;
     if (confirmed)

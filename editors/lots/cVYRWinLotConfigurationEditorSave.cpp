@@ -3,6 +3,7 @@
 #include "city/cIVYRLotConfiguration.h"
 #include "editors/lots/cVYRWinLotConfigurationChooser.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
+#include "editors/properties/cVYRIngredConfig.h"
 #include "framework/KWServiceLookups.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/filebrowser/KWWinFileBrowser.h"
@@ -67,6 +68,7 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
         return SaveLotConfigurationAs(false, reportSuccess, reportFailure);
     if (!CheckObjectsInBounds(true, true))
         return false;
+    VYRUsePropertyNames();
     if (mLotConfigurationManager && WriteLotConfiguration())
     {
         SetModified(false);

@@ -5,8 +5,15 @@
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -270,4 +277,78 @@ void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value,
     const Uint32* w = words.GetUint32Array();
     // The file gives the key in the order of a key value: type, group, instance.
     into.SetResKeyDefaults(id, {w[0], {w[1], w[2], w[3]}});
+}
+
+bool VYRIsValueText(Uint16 type, const char* text)
+{
+    std::string_view word(text ? text : "");
+    while (!word.empty() && (word.front() == ' ' || word.front() == '\t'))
+        word.remove_prefix(1);
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+        word.remove_suffix(1);
+    const auto same = [&word](std::string_view other)
+    {
+        return word.size() == other.size() &&
+               std::equal(word.begin(), word.end(), other.begin(),
+                          [](char a, char b) { return (a | 0x20) == b; });
+    };
+    // A whole number that fits: a decimal one between lowest and highest, a hexadecimal one (a
+    // bit pattern) up to bits.
+    const auto whole = [&word](Sint64 lowest, Uint64 highest, Uint64 bits)
+    {
+        std::string_view digits = word;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (negative || (!digits.empty() && digits.front() == '+'))
+            digits.remove_prefix(1);
+        int base = 10;
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] | 0x20) == 'x')
+        {
+            digits.remove_prefix(2);
+            base = 16;
+        }
+        Uint64 magnitude = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+            return false;
+        if (negative)
+            return base == 10 && magnitude <= Uint64(-(lowest + 1)) + 1;
+        return magnitude <= (base == 16 ? bits : highest);
+    };
+    switch (type & ~cKWVariant::kTypeArray)
+    {
+        case cKWVariant::kTypeBool:
+            return same("true") || same("false") ||
+                   whole(std::numeric_limits<Sint64>::min(), std::numeric_limits<Uint64>::max(),
+                         std::numeric_limits<Uint64>::max());
+        case cKWVariant::kTypeUint8:
+            return whole(std::numeric_limits<Sint8>::min(), 0xff, 0xff);
+        case cKWVariant::kTypeSint8:
+            return whole(std::numeric_limits<Sint8>::min(), 0x7f, 0xff);
+        case cKWVariant::kTypeUint16:
+            return whole(std::numeric_limits<Sint16>::min(), 0xffff, 0xffff);
+        case cKWVariant::kTypeSint16:
+            return whole(std::numeric_limits<Sint16>::min(), 0x7fff, 0xffff);
+        case cKWVariant::kTypeUint32:
+            return whole(std::numeric_limits<Sint32>::min(), 0xffffffff, 0xffffffff);
+        case cKWVariant::kTypeSint32:
+            return whole(std::numeric_limits<Sint32>::min(), 0x7fffffff, 0xffffffff);
+        case cKWVariant::kTypeUint64:
+        case cKWVariant::kTypeSint64:
+            return whole(std::numeric_limits<Sint64>::min(), std::numeric_limits<Uint64>::max(),
+                         std::numeric_limits<Uint64>::max());
+        case cKWVariant::kTypeFloat32:
+        {
+            const std::string copy(word);
+            char* end = nullptr;
+            errno = 0;
+            const double value = copy.empty() ? 0.0 : std::strtod(copy.c_str(), &end);
+            return !copy.empty() && end == copy.c_str() + copy.size() && errno == 0 &&
+                   std::isfinite(value) &&
+                   std::fabs(value) <= double(std::numeric_limits<float>::max()) &&
+                   copy.find_first_of("xXnNiI") == std::string::npos;
+        }
+        default:
+            return true;
+    }
 }

@@ -4,6 +4,8 @@
 #include "framework/KWSystemServices.h"
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cKWExemplarFactoryBase.h"
+#include "resdb/cKWPropertyNameDictionary.h"
 #include "util/PXNumbers.h"
 #include "util/cPXIniFile.h"
 
@@ -293,6 +295,23 @@ cPXString VYRIngredConfigPath()
         return cPXString();
     folder.Append("Sys/Ingred.ini");
     return folder;
+}
+
+void VYRUsePropertyNames()
+{
+    cPXString path;
+    if (!KWCopyFileSystemPath7(path) || path.IsEmpty())
+        return;
+    path.Append("Sys/PropertyNames.ini");
+    for (cKWPropertyNameDictionary* names :
+         {&cKWExemplarFactoryBase<cIKWExemplar>::GetPropertyNameDictionary(),
+          &cKWExemplarFactoryBase<cIKWCohort>::GetPropertyNameDictionary()})
+        if (!names->GetPath().IsEqual(path.ToChar()))
+        {
+            // Read at once: a factory reads its kind's list only on its first lookup.
+            names->SetPath(path);
+            names->Load();
+        }
 }
 
 void LoadIngredConfig()

@@ -107,6 +107,9 @@ cVYRIngredConfig& VYRGetIngredConfig();
 cPXString VYRIngredConfigPath();
 // Loads the process-wide configuration from the data folder once per run.
 void LoadIngredConfig();
+// Gives the exemplars' and cohorts' text form the names of "Sys/PropertyNames.ini" in the data
+// folder, so that what the editors save keeps its properties' names.
+void VYRUsePropertyNames();
 Uint32 IngredParseNumberOrAlias(const cPXString& text);
 Uint32 IngredParseFlags(const cPXString& text);
 bool GetUint8ValueNames(Uint32 propertyId, cVYRIngredConfig::tUint8Names& out);

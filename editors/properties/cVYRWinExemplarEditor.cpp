@@ -566,6 +566,7 @@ void cVYRWinExemplarEditor::SaveResource()
         manager->FindSegmentByID(mKey.group, segment.AsOutParam());
     if (segment)
     {
+        VYRUsePropertyNames();
         if (manager->SaveResourceByKey(mKey, segment))
             mbModified = false;
         else

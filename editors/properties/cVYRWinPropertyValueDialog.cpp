@@ -5,12 +5,17 @@
 #include "editors/properties/VYREditorControls.h"
 #include "editors/properties/VYRKeyTexts.h"
 #include "editors/properties/VYRPropertyEditorFactory.h"
+#include "editors/properties/VYRValueParsing.h"
 #include "editors/properties/cIVYRPropertyValueEditor.h"
 #include "editors/properties/cVYRIngredConfig.h"
 #include "editors/properties/cVYRWinEditorPanel.h"
+#include "editors/properties/cVYRWinValueEditor.h"
 #include "resdb/cIKWProperty.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/KWRect.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
@@ -191,6 +196,59 @@ void cVYRWinPropertyValueDialog::_ResizeList(bool grow)
     _MakeEditor(resized, area);
 }
 
+bool cVYRWinPropertyValueDialog::_CheckFields(cPXString& refusal)
+{
+    // The typed field editors, one text field an element; the other editors read their own
+    // controls.
+    const struct
+    {
+        Uint32 classId;
+        Uint16 type;
+    } kTypedFields[] = {
+        {kVYRSint64ValueEditorCID, cKWVariant::kTypeSint64},
+        {kVYRUint32ValueEditorCID, cKWVariant::kTypeUint32},
+        {kVYRSint32ValueEditorCID, cKWVariant::kTypeSint32},
+        {kVYRSint8ValueEditorCID, cKWVariant::kTypeSint8},
+        {kVYRUint8ValueEditorCID, cKWVariant::kTypeUint8},
+        {kVYRBoolValueEditorCID, cKWVariant::kTypeBool},
+        {kVYRFloat32ValueEditorCID, cKWVariant::kTypeFloat32},
+    };
+    const cVYRIngredPropertyInfo* info =
+        VYRGetIngredConfig().FindProperty(mProperty->GetPropertyID());
+    const auto typed = std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
+                                    [info](const auto& entry)
+                                    { return info && info->mEditorClassID == entry.classId; });
+    if (typed == std::end(kTypedFields))
+        return true;
+    const Uint16 type = typed->type;
+    // The editor's text fields in the order of their ids, which follows the elements.
+    std::vector<std::pair<Uint32, cIKWWinTextEdit*>> fields;
+    mpValueEditor->GetWindow()->EnumChildren(
+        kKWWinTextEditIID,
+        [](cIKWWin*, Uint32 id, void* child, void* context)
+        {
+            static_cast<std::vector<std::pair<Uint32, cIKWWinTextEdit*>>*>(context)->emplace_back(
+                id, static_cast<cIKWWinTextEdit*>(child));
+            return true;
+        },
+        &fields);
+    std::sort(fields.begin(), fields.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        cPXString text;
+        fields[i].second->GetText(text);
+        if (VYRIsValueText(type, text.ToChar()))
+            continue;
+        cPXString name;
+        VYRPropertyIdText(mProperty->GetPropertyID(), name);
+        refusal.Sprintf("%s, field %u: \"%s\" is not a value of this property.", name.ToChar(),
+                        static_cast<unsigned>(i + 1), text.ToChar());
+        return false;
+    }
+    return true;
+}
+
 bool cVYRWinPropertyValueDialog::OnCommand(Uint32 buttonId)
 {
     switch (buttonId)
@@ -198,6 +256,14 @@ bool cVYRWinPropertyValueDialog::OnCommand(Uint32 buttonId)
         case kVYRValueDialogOkayID:
             if (mpValueEditor && mProperty)
             {
+                // A field whose text is no value of the property's type keeps the dialog open.
+                cPXString refusal;
+                if (!_CheckFields(refusal))
+                {
+                    if (cIKWWinMgr* manager = GetWinMgr())
+                        manager->MessageBox(refusal, cPXString("Property Value"), kKWWinMsgBoxOK);
+                    return true;
+                }
                 cKWVariant value;
                 mpValueEditor->StoreValue(value);
                 mProperty->SetPropertyValue(value);

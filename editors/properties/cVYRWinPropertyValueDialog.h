@@ -4,6 +4,7 @@
 #include "util/cKWRefPtr.h"
 
 class cIKWProperty;
+class cPXString;
 class cIVYRPropertyValueEditor;
 
 // Buttons of the property value dialog; their ids are the commands they report.
@@ -38,6 +39,9 @@ private:
     void _MakeEditor(const cKWVariant& value, const KWRect& area);
     // Applies the list change of "Add Value" (grow) or "Remove Value" (shrink).
     void _ResizeList(bool grow);
+    // False, with the message that names the property and the field, when a text field holds no
+    // value of the property's type.
+    bool _CheckFields(cPXString& refusal);
 
     cKWRefPtr<cIKWProperty> mProperty;
     cIVYRPropertyValueEditor* mpValueEditor = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/KWWinMsg.h"
@@ -24,6 +25,7 @@
 #include "util/PXFileSystem.h"
 #include "util/cPXIniFile.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -256,7 +258,10 @@ void cVYRWinResourceBrowser::_FillInstances(const cKWPersistResourceKey* select)
     for (Uint32 i = 0; i < keys->GetCount(); ++i)
     {
         const cKWPersistResourceKey* key = keys->GetKey(i);
-        if (!key || key->group != category.group)
+        // A key that two segments hold (a developer folder's copy of a packed resource) is one
+        // resource, the one the manager reads.
+        if (!key || key->group != category.group ||
+            std::find(mRowKeys.begin(), mRowKeys.end(), *key) != mRowKeys.end())
             continue;
         cPXString text;
         if (!VYRGetExemplarName(*key, text))
@@ -407,18 +412,30 @@ void cVYRWinResourceBrowser::_AddNewResource()
     form.Reset();
     if (result != 0)
         return;
+    // A developer who asked for a resource learns why none came; only a cancelled form is
+    // silent.
+    const auto refuse = [winMgr, &key](const char* why)
+    {
+        cPXString text;
+        text.Sprintf("%s (%08x %08x %08x)", why, key.type, key.group, key.instance);
+        if (winMgr)
+            winMgr->MessageBox(text, cPXString("Add New Resource"), kKWWinMsgBoxOK);
+    };
     cKWPersistResourceManagerPtr manager;
-    if (!manager || manager->DoesRecordExist(key))
-        return;
+    if (!manager)
+        return refuse("No resources are loaded.");
+    if (manager->DoesRecordExist(key))
+        return refuse("A resource with this key exists already.");
+    cKWRefPtr<cIKWDBSegment> segment;
+    if (!manager->FindSegmentByID(key.group, segment.AsOutParam()) || !segment)
+        return refuse("No developer folder takes resources of this group.");
     void* raw = nullptr;
     const Uint32 iid = key.type == kKWCohortType ? kKWCohortIID : kKWExemplarIID;
     if (!manager->CreateResourceWithKey(key, iid, &raw, 0, 0) || !raw)
-        return;
+        return refuse("The resource could not be made.");
     cKWRefPtr<cIKWUnknown> resource;
     resource.Attach(static_cast<cIKWUnknown*>(raw));
-    cKWRefPtr<cIKWDBSegment> segment;
-    if (!manager->FindSegmentByID(key.group, segment.AsOutParam()) || !segment)
-        return;
+    VYRUsePropertyNames();
     const bool written = manager->SaveResourceByKey(key, segment);
     cPXString path;
     cKWRefPtr<cIKWDBSegment> holder;
@@ -427,7 +444,7 @@ void cVYRWinResourceBrowser::_AddNewResource()
         holder->QueryInterface(kKWDBSegmentDirectoryFilesIID, files.AsPPVoid()) && files)
         files->GetFilePath(key, path);
     if (!written)
-        return;
+        return refuse("The resource could not be written.");
     if (path.Strlen() > 0 && files)
     {
         std::string folder, extension;

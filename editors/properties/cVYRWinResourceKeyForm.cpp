@@ -75,7 +75,6 @@ Sint32 cVYRWinResourceKeyForm::_AddLabel(const char* text, Sint32 y, cIKWFont* f
     if (!label)
         return y;
     cIKWWin* window = label->GetWindow();
-    window->SetFlag(kKWWinFlagPixelBuffer, true);
     // Labels end at x 60, where the row's content begins.
     window->MoveTo(60 - window->GetWidth(), y);
     AddChild(window);
@@ -121,6 +120,8 @@ bool cVYRWinResourceKeyForm::Init()
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     cIKWFont* font = builder ? builder->GetFontStyle(kVYREditorTextStyle) : nullptr;
     cPXString text;
+    // The texts draw straight into the form's buffer: a see-through text in a buffer of its own
+    // shows nothing of its glyphs on the form.
     Sint32 y = 10;
     _AddLabel("Group:", y, font);
     text.Sprintf("0x%08X", mKey.group);
@@ -129,7 +130,6 @@ bool cVYRWinResourceKeyForm::Init()
     Sint32 rowHeight = 0;
     if (value)
     {
-        value->GetWindow()->SetFlag(kKWWinFlagPixelBuffer, true);
         value->GetWindow()->MoveTo(60, y);
         rowHeight = value->GetWindow()->GetHeight();
         AddChild(value->GetWindow());
@@ -142,7 +142,6 @@ bool cVYRWinResourceKeyForm::Init()
     rowHeight = 0;
     if (value)
     {
-        value->GetWindow()->SetFlag(kKWWinFlagPixelBuffer, true);
         value->GetWindow()->MoveTo(60, y);
         rowHeight = value->GetWindow()->GetHeight();
         AddChild(value->GetWindow());
@@ -202,7 +201,6 @@ bool cVYRWinResourceKeyForm::Init()
                          black, font);
     if (mFileText)
     {
-        mFileText->GetWindow()->SetFlag(kKWWinFlagPixelBuffer, true);
         mFileText->GetWindow()->MoveTo(60, y);
         AddChild(mFileText->GetWindow());
         mFileText->SetCaption(cPXString());

@@ -2,6 +2,7 @@
 #include "programs/makedata/SndTrackAssembler.h"
 #include "programs/makedata/VYRMovieWriter.h"
 
+#include "app/VYRRegistryHelpers.h"
 #include "audio/cISndDataSource.h"
 #include "audio/cISndHitList.h"
 #include "audio/cISndRegisterSet.h"
@@ -67,6 +68,7 @@
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXCRC.h"
+#include "util/PXLanguages.h"
 #include "util/PXNumbers.h"
 #include "util/PXPath.h"
 #include "util/cKWRefPtr.h"
@@ -360,6 +362,7 @@ public:
         _ReadManifest();
         _ClosePackedFiles();
         _ReadBack();
+        _WriteLauncherSettings();
     }
 
 private:
@@ -367,6 +370,54 @@ private:
     sWhere SourceWhere(const fs::path& path, Uint32 line) const
     {
         return {fs::relative(path, fs::path(mBuild.sourceFolder).parent_path()).string(), line};
+    }
+
+    // The launcher's settings, "launcher/launcher.ini" beside the game's folder: one choice for
+    // each language folder of the data folder, English first, each writing the language's
+    // registry value that the game reads at start and rewriting the game's shortcuts without
+    // further arguments. A language the data set lacks is never offered.
+    void _WriteLauncherSettings()
+    {
+        const fs::path data(mBuild.dataFolder);
+        std::vector<std::pair<Uint32, std::string>> languages;
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        {
+            if (!entry.is_directory())
+                continue;
+            const std::string name = entry.path().filename().string();
+            for (Uint32 language = 1; language < 64; ++language)
+            {
+                const sPXLanguageInfo* info = PXFindLanguage(language);
+                if (info && name == info->folderName && VYRRegistryValueOfLanguage(language) != 0)
+                    languages.emplace_back(language, info->name);
+            }
+        }
+        // English first, the one the game falls back to; the others by their number.
+        std::sort(languages.begin(), languages.end(),
+                  [](const auto& a, const auto& b)
+                  { return std::pair(a.first != 1, a.first) < std::pair(b.first != 1, b.first); });
+        if (languages.empty() || languages.front().first != 1)
+            Refuse({data.string(), 0},
+                   "the data set has no English folder for the launcher to offer");
+        std::string text =
+            "; Written by the data builder from the data set's language folders: each "
+            "choice records\n; the language's value, which the game reads at "
+            "start to open that language's folder.\n"
+            "[Info]\nGameID=Varnholt 4\n\n[Options]\n";
+        // Keys of one character sort as the launcher lists them.
+        const std::string keys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        if (languages.size() > keys.size())
+            Refuse({data.string(), 0}, "more language folders than the launcher's choices");
+        for (size_t i = 0; i < languages.size(); ++i)
+            text += std::string(1, keys[i]) + "=" + languages[i].second + "\n";
+        for (const auto& [language, name] : languages)
+            text += "\n[" + name +
+                    "]\nRegPath=HKLM\\Software\\Kelvor\\Varnholt 4\\1.0\n"
+                    "ValueName=Language\nValueType=DWORD\nValue=" +
+                    std::to_string(VYRRegistryValueOfLanguage(language)) + "\nIconParam=\n";
+        const fs::path target = data / "launcher" / "launcher.ini";
+        fs::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << text;
     }
 
     // The loose files are copied as they are; those the game reads as settings are read first

@@ -4,6 +4,9 @@
 #include "platform/cPXRegistryStore.h"
 #include "util/cPXString.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 
@@ -130,4 +133,37 @@ TEST_F(RegistryHelpersTest, NoLanguageValueClearsBothOutputs)
     EXPECT_FALSE(VYRReadRegistryLanguage(language, second));
     EXPECT_EQ(language, 0u);
     EXPECT_EQ(second, 0u);
+}
+
+// What the launcher writes for a language reads back as that language; a language no value
+// stands for has none.
+TEST_F(RegistryHelpersTest, EachLanguagesValueReadsBackAsIt)
+{
+    for (const Uint32 language : {1u, 2u, 3u, 4u, 10u, 20u, 27u, 35u})
+    {
+        const Uint32 value = VYRRegistryValueOfLanguage(language);
+        ASSERT_NE(value, 0u) << language;
+        ASSERT_TRUE(Store().WriteNumber(kHelpersGameKey, "Language", value));
+        Uint32 read = 0, second = 0;
+        ASSERT_TRUE(VYRReadRegistryLanguage(read, second));
+        EXPECT_EQ(read, language);
+    }
+    EXPECT_EQ(VYRRegistryValueOfLanguage(0), 0u);
+    EXPECT_EQ(VYRRegistryValueOfLanguage(14), 0u);
+}
+
+// A language runs only where the data folder has its folder; otherwise the game runs in English.
+TEST_F(RegistryHelpersTest, ALanguageWithoutItsFolderGivesWayToEnglish)
+{
+    const std::string data = PathOf("data") + "/";
+    ASSERT_EQ(std::system(("mkdir -p '" + data + "English' '" + data + "German'").c_str()), 0);
+    const struct
+    {
+        Uint32 asked, running;
+    } cases[] = {{4, 4}, {3, 1}, {1, 1}, {999, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VYRLanguageWithFolder(c.asked, cPXString(data.c_str())), c.running) << c.asked;
+    for (const char* folder : {"nowhere", "data/English"})
+        EXPECT_EQ(VYRLanguageWithFolder(3, cPXString((PathOf(folder) + "/").c_str())), 3u)
+            << folder << ": no data set, so the start fails in the player's language";
 }

@@ -15,6 +15,7 @@
 #include "ui/winmgr/cKWKeyboardState.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -639,4 +640,76 @@ TEST_F(LotEditor, ChoosingTheActiveConstraintModeAgainKeepsThePendingIds)
     editor->SetConstraintMode(7);
     EXPECT_EQ(editor->GetMode(), 7u);
     EXPECT_TRUE(editor->GetPendingIds().empty());
+}
+
+namespace
+{
+
+std::string _LotEditorRead(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The properties of an exemplar's text form, one "id name" a line.
+std::vector<std::string> _LotEditorNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("0x") && line.find(":{\"") == 10)
+            names.push_back(line.substr(0, line.find("}=") + 1));
+    return names;
+}
+
+} // namespace
+
+// The data set's developer lots in a folder of text exemplars, named by the data set's name
+// list: saved, each keeps every property line's id and name in its order, before an edit and
+// after one, and none is "unknown". (The play tests compare the bytes, with the game's own
+// catalogue.)
+TEST_F(LotEditor, ASavedLotKeepsTheNamesOfItsProperties)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(VH_SOURCE_DIR) / "data" / "loose";
+    fs::create_directories(root / "Sys");
+    fs::copy_file(data / "Sys" / "PropertyNames.ini", root / "Sys" / "PropertyNames.ini");
+    const Uint32 ids[] = {0x0a4e9001, 0x0a4e9002};
+    for (const Uint32 id : ids)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08x.txt", id);
+        fs::copy_file(data / "Lots" / name, root / "lots" / name);
+    }
+    segment = new cKWDBSegmentDirectoryFiles;
+    const cPXString path((root / "lots").string() + "/");
+    ASSERT_TRUE(segment->Init(kSegmentGroup, &path, 0));
+    segment->AddTypeRule(kKWExemplarType, cPXString("txt"));
+    segment->ScanFolder();
+    ASSERT_TRUE(resources->AddSegment(segment->GetDBSegment()));
+    // The cottage the lots stand and the old wall, as the data set's catalogue knows them.
+    buildings.known = {0x5a4e1011};
+    buildings.walls = {0x0a4e9fff};
+    OpenCity();
+    for (const Uint32 id : ids)
+    {
+        SCOPED_TRACE(id);
+        char name[16];
+        std::snprintf(name, sizeof name, "%08x.txt", id);
+        const std::string shipped = _LotEditorRead(data / "Lots" / name);
+        cKWRefPtr<cVYRWinLotConfigurationEditor> editor = MakeEditor();
+        manager->GetMainWindow()->AddChild(editor);
+        ASSERT_TRUE(editor->OpenLotConfiguration(LotKey(id)));
+        ASSERT_TRUE(editor->Save(false, true)) << BoxTexts().size();
+        EXPECT_EQ(_LotEditorNames(_LotEditorRead(root / "lots" / name)), _LotEditorNames(shipped));
+
+        editor->SetLotSize(2, 3, true);
+        ASSERT_TRUE(editor->Save(false, true));
+        const std::string saved = _LotEditorRead(root / "lots" / name);
+        EXPECT_EQ(_LotEditorNames(saved), _LotEditorNames(shipped));
+        EXPECT_EQ(saved.find("\"unknown\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("0x88edc790:{\"LotSize\"}=Uint8:2:{0x02,0x03}"), std::string::npos)
+            << saved;
+        manager->GetMainWindow()->RemoveChild(editor);
+    }
 }

@@ -303,6 +303,23 @@ protected:
     {
         return Control<cIKWWinGrid>(dialog, id, kKWWinGridIID);
     }
+    // A press and release of the left button in the middle of the dialog's child, as the
+    // pointer gives them to the manager; the posted messages are then handled.
+    void ClickOn(cIKWWin* dialog, Uint32 id)
+    {
+        cIKWWin* child = dialog->FindWindowByID(id);
+        ASSERT_TRUE(child) << std::hex << id;
+        Sint32 x = child->GetWidth() / 2, y = child->GetHeight() / 2;
+        child->WindowToScreen(x, y);
+        const auto word = [](Sint32 v)
+        { return static_cast<std::uintptr_t>(static_cast<Uint32>(v)); };
+        KWWinMsg press{kKWWinMsgLButtonDown, word(x), word(y),
+                       std::uintptr_t{kKWWinModLButton} << 16};
+        manager->HandleMouseInput(press);
+        KWWinMsg release{kKWWinMsgLButtonUp, word(x), word(y), 0};
+        manager->HandleMouseInput(release);
+        manager->ProcessPostedMessages();
+    }
 
     cToolkitTestCOM com{nullptr, [](Uint32 c, Uint32 i, void** o)
                         { return VYRGetCOMDirector().GetClassObject(c, i, o); }};
@@ -552,6 +569,95 @@ TEST_F(LotCompatibilities, EditedRowsBoxesAndNumbersAreWhatTheLotKeeps)
     EXPECT_FLOAT_EQ(lot->GetMaxSlope(), 30.0f);
     EXPECT_FALSE(lot->GetOptionFlagA()) << "the box is read back";
     EXPECT_EQ(Edges(), (std::vector<bool>{true, true, false, false}));
+}
+
+// Through the modal run of the manager: clicks on the road edge boxes and on Flag E toggle
+// them and leave the dialog open; only OK ends it, and the lot keeps the clicked edges.
+TEST_F(LotCompatibilities, ClickedBoxesToggleAndOnlyOKEndsTheRun)
+{
+    OpenLot();
+    struct
+    {
+        bool edge0 = false, edge1 = true, flag = true;
+        Sint32 endedEarly = 0;
+    } seen;
+    Run(
+        [this, &seen](cIKWWin* dialog) -> Sint32
+        {
+            manager->inputs.clear();
+            for (const Uint32 id : {0xca4a929au, 0xca4a929bu, 0x294053dbu})
+                ClickOn(dialog, id);
+            seen.edge0 = Box(dialog, 0xca4a929a)->IsChecked();
+            seen.edge1 = Box(dialog, 0xca4a929b)->IsChecked();
+            seen.flag = Box(dialog, 0x294053db)->IsChecked();
+            seen.endedEarly = PostedModalResult(0);
+            ClickOn(dialog, kNetOK);
+            return PostedModalResult(0);
+        });
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(seen.endedEarly, 0) << "a check box ended the run";
+    EXPECT_TRUE(seen.edge0);
+    EXPECT_FALSE(seen.edge1);
+    EXPECT_FALSE(seen.flag);
+    EXPECT_EQ(Edges(), (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(editor->IsModified());
+    // Cancel and the close box end it too, and keep the lot.
+    for (const Uint32 id : {static_cast<Uint32>(kNetCancel), kKWWinGenCloseID})
+    {
+        SCOPED_TRACE(id);
+        editor->SetModified(false);
+        Run(
+            [this, id](cIKWWin* dialog) -> Sint32
+            {
+                manager->inputs.clear();
+                ClickOn(dialog, 0xca4a929c);
+                dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+                return PostedModalResult(0);
+            });
+        EXPECT_EQ(Edges(), (std::vector<bool>{true, false, false, true}));
+        EXPECT_FALSE(editor->IsModified());
+    }
+}
+
+// "Set Lot Size..." with the data set's dialog inside the modal run: each list drops down and
+// its pick (the third and fourth rows) shows in the box; OK by mouse sizes the lot.
+TEST_F(LotCompatibilities, TheSizeDialogsListsSetTheLotsSize)
+{
+    OpenLot();
+    ASSERT_TRUE(Layout("lot-size.txt", 0xe9263de5, 0x8926eebe));
+    std::vector<std::string> boxes;
+    Sint32 items = 0;
+    Sint32 pick = -1;
+    Pick(5,
+         [&, this](cIKWWin* dialog) -> Sint32
+         {
+             // The dropped list's own run: it ends with the row picked.
+             if (dialog->GetID() == kKWWinComboListID)
+                 return pick;
+             manager->inputs.clear();
+             const std::pair<Uint32, Sint32> picks[] = {{0x0926ecd9, 2}, {0xe926ed2e, 3}};
+             for (const auto& [id, row] : picks)
+             {
+                 cKWRefPtr<cIKWWinCombo> combo = Control<cIKWWinCombo>(dialog, id, kKWWinComboIID);
+                 cPXString last;
+                 items += combo->GetItemText(15, last) && std::string(last.ToChar()) == "16";
+                 pick = row;
+                 ClickOn(dialog, id);
+                 cPXString text;
+                 combo->GetEditBox()->GetText(text);
+                 boxes.push_back(text.ToChar());
+             }
+             ClickOn(dialog, kNetOK);
+             return PostedModalResult(0);
+         });
+    editor->ShowMainMenu(20, 20);
+    EXPECT_EQ(items, 2) << "both lists offer 1 to 16 cells";
+    EXPECT_EQ(boxes, (std::vector<std::string>{"3", "4"}));
+    Uint32 x = 0, z = 0;
+    lot->GetSize(x, z);
+    EXPECT_EQ(x, 3u);
+    EXPECT_EQ(z, 4u);
+    EXPECT_TRUE(editor->IsModified());
 }
 
 TEST_F(LotCompatibilities, CancelAndMissingControls)
@@ -1208,6 +1314,39 @@ TEST_F(NetworkLotCompatibilities, OKStoresTheBoxesListsNumbersAndOption)
             });
         EXPECT_EQ(lot->mirrorRule, o.rule) << o.option;
     }
+}
+
+// The sixteen cell boxes and the turn boxes toggle by mouse inside the modal run; OK ends it.
+TEST_F(NetworkLotCompatibilities, ClickedCellBoxesToggleAndOnlyOKEndsTheRun)
+{
+    Open();
+    cVYRWinNetworkLotEditor* editor = Edit(0);
+    ASSERT_TRUE(editor);
+    std::vector<bool> after;
+    Sint32 endedEarly = -1;
+    Run(editor,
+        [&, this](cIKWWin* dialog) -> Sint32
+        {
+            manager->inputs.clear();
+            for (Uint32 r = 0; r < 4; ++r)
+                for (Uint32 c = 0; c < 4; ++c)
+                    if ((r + c) % 2 == 0)
+                        ClickOn(dialog, _NetCell(c, r));
+            ClickOn(dialog, 0x8c3bd6da);
+            for (Uint32 i = 0; i < 16; ++i)
+                after.push_back(Box(dialog, 0x49d56570 + i)->IsChecked());
+            after.push_back(Box(dialog, 0x8c3bd6da)->IsChecked());
+            endedEarly = PostedModalResult(0);
+            ClickOn(dialog, kNetOK);
+            return PostedModalResult(0);
+        });
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(endedEarly, 0) << "a check box ended the run";
+    ASSERT_EQ(after.size(), 17u);
+    for (Uint32 i = 0; i < 16; ++i)
+        EXPECT_EQ(after[i], (i / 4 + i % 4) % 2 != 0) << "box " << i << " toggled off from on";
+    EXPECT_FALSE(after[16]);
+    EXPECT_TRUE(editor->IsModified()) << "OK stored the boxes";
 }
 
 TEST_F(NetworkLotCompatibilities, CancelChangesNothingAndMissingBoxesGiveNoBits)

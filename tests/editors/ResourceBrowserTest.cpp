@@ -373,6 +373,36 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
     EXPECT_TRUE(browser->OnCommand(kVYRBrowserAddResourceID));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Parks"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(before));
+    EXPECT_TRUE(manager->boxes.empty()) << "a cancelled form says nothing";
+
+    // A form that cannot lead to a resource says why: the key is taken, or the category's
+    // group has no developer folder.
+    manager->onModal = [](cIKWWin*) -> Sint32 { return 0; };
+    EXPECT_TRUE(browser->OnCommand(kVYRBrowserAddResourceID));
+    ChooseCategory(0);
+    EXPECT_TRUE(browser->OnCommand(kVYRBrowserAddResourceID));
+    ASSERT_EQ(manager->boxes.size(), 2u);
+    EXPECT_EQ(manager->boxes[0].text.rfind("A resource with this key exists already.", 0), 0u)
+        << manager->boxes[0].text;
+    EXPECT_EQ(manager->boxes[1].text.rfind("No developer folder takes resources of this group.", 0),
+              0u)
+        << manager->boxes[1].text;
+    EXPECT_EQ(manager->boxes[1].caption, "Add New Resource");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Parks"), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(before));
+}
+
+// A resource that a developer folder holds beside the packed data (its editable copy) is listed
+// once.
+TEST_F(ResourceBrowser, AKeyThatTwoSegmentsHoldIsListedOnce)
+{
+    AddFolderSegment();
+    const cKWPersistResourceKey pond(kKWExemplarType, kFolderGroup, 7);
+    Named(pond, "Pond");
+    ASSERT_TRUE(resources->manager->SaveResourceByKey(pond, loose->GetDBSegment()));
+    Open(900, 500);
+    ChooseCategory(4);
+    EXPECT_EQ(Instances(), std::vector<std::string>{"Pond"});
 }
 
 TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChosenProperties)

@@ -17,6 +17,7 @@ constexpr const char* kValueDialogConfig = R"([Properties]
 0x44 = UINT32, 0, 0, 1, Keys, Help, 0xA7847D6A, 0,
 0x45 = UINT32, 0, 0, 1, Ramp, Help, 0xCA0CB10F, 0,
 0x46 = UINT32, 0, 0, 1, Curve, Help, 0x071E971B, 0,
+0x47 = FLOAT32, 1, 0, 1, Height, Help, 0xC71E9740, 0,
 )";
 
 class ValueDialog : public cPropertyEditorWorld
@@ -192,6 +193,51 @@ TEST_F(ValueDialog, KeyTablesAndRampsGrowAndShrinkByWholeEntries)
         EXPECT_EQ(EditorWords(dialog), c.left) << "the last entry stays";
         dialog->OnCommand(kVYRValueDialogOkayID);
         EXPECT_EQ(Words(property->GetPropertyValue()), c.left);
+        root->RemoveChild(dialog);
+    }
+}
+
+// A field that holds no value of the property's type keeps the dialog open and says which
+// property and field; the property keeps its value. A good text then goes through.
+TEST_F(ValueDialog, OkayRefusesAFieldThatHoldsNoValueAndNamesIt)
+{
+    const struct
+    {
+        Uint32 id;
+        cKWVariant value;
+        Uint32 field;
+        Uint32 fieldNumber;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {0x47, cKWVariant(2.5f), 0xda4fb6f6, 1, "NaN", "Height, field 1: \"NaN\" is not a value"},
+        {0x47, cKWVariant(2.5f), 0xda4fb6f6, 1, "1e400", "Height, field 1: \"1e400\""},
+        {0x40, _Words({5, 6, 7}), 0x5a293905, 2, "12 apples", "Counts, field 2: \"12 apples\""},
+        {0x40, _Words({5, 6, 7}), 0x5a293906, 3, "4294967296", "Counts, field 3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        manager->boxes.clear();
+        manager->endedModal.clear();
+        cKWRefPtr<cKWProperty> property(new cKWProperty(c.id, c.value));
+        cKWRefPtr<cVYRWinPropertyValueDialog> dialog = Open(property);
+        ASSERT_TRUE(dialog->GetValueEditor());
+        cKWRefPtr<cIKWWinTextEdit> field;
+        ASSERT_TRUE(dialog->GetValueEditor()->GetWindow()->GetChildByIDAs(
+            c.field, kKWWinTextEditIID, field.AsPPVoid()));
+        field->SetTextString(cPXString(c.typed), false);
+        dialog->OnCommand(kVYRValueDialogOkayID);
+        EXPECT_TRUE(EndedResults().empty()) << "the dialog stays";
+        ASSERT_EQ(manager->boxes.size(), 1u);
+        EXPECT_NE(manager->boxes[0].text.find(c.message), std::string::npos)
+            << manager->boxes[0].text;
+        EXPECT_EQ(property->GetPropertyValue()->GetType(), c.value.GetType());
+        field->SetTextString(cPXString("0x10"), false);
+        if (c.id == 0x47)
+            field->SetTextString(cPXString(" -0.25 "), false);
+        dialog->OnCommand(kVYRValueDialogOkayID);
+        EXPECT_EQ(EndedResults(), std::vector<Sint32>{1});
         root->RemoveChild(dialog);
     }
 }

@@ -178,3 +178,41 @@ TEST(ValueParsing, KeyTableDefaultsGiveTheDisplayIdAndTheKeyInValueOrder)
 }
 
 } // namespace
+
+TEST(ValueParsing, AFieldsTextIsAValueOnlyWhenItFitsItsType)
+{
+    const struct
+    {
+        Uint16 type;
+        const char* text;
+        bool value;
+    } cases[] = {
+        {cKWVariant::kTypeFloat32, "2.5", true},
+        {cKWVariant::kTypeFloat32, " -1e3 ", true},
+        {cKWVariant::kTypeFloat32, "NaN", false},
+        {cKWVariant::kTypeFloat32, "inf", false},
+        {cKWVariant::kTypeFloat32, "1e400", false},
+        {cKWVariant::kTypeFloat32, "1e39", false},
+        {cKWVariant::kTypeFloat32, "0x10", false},
+        {cKWVariant::kTypeFloat32, "", false},
+        {cKWVariant::kTypeUint32, "4294967295", true},
+        {cKWVariant::kTypeUint32, "0xFFFFFFFF", true},
+        {cKWVariant::kTypeUint32, "4294967296", false},
+        {cKWVariant::kTypeUint32, "12 apples", false},
+        {cKWVariant::kTypeUint32, "-1", true},
+        {cKWVariant::kTypeUint32, "text", false},
+        {cKWVariant::kTypeUint8, "255", true},
+        {cKWVariant::kTypeUint8, "256", false},
+        {cKWVariant::kTypeSint8, "-128", true},
+        {cKWVariant::kTypeSint8, "128", false},
+        {cKWVariant::kTypeSint8, "0xff", true},
+        {cKWVariant::kTypeSint32, "-2147483649", false},
+        {cKWVariant::kTypeSint64, "-9223372036854775808", true},
+        {cKWVariant::kTypeBool, "True", true},
+        {cKWVariant::kTypeBool, "maybe", false},
+        {cKWVariant::kTypeString, "anything, 1e400", true},
+        {cKWVariant::kTypeUint32 | cKWVariant::kTypeArray, "7", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VYRIsValueText(c.type, c.text), c.value) << c.type << " \"" << c.text << "\"";
+}

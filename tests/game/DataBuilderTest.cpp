@@ -1,3 +1,4 @@
+#include "app/VYRRegistryHelpers.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRPylonOccupant.h"
@@ -35,6 +36,7 @@
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "util/PXLanguages.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
 #include "util/cPXRandom.h"
@@ -2693,4 +2695,84 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
     base->Close();
     text->Close();
     fs::remove_all(out);
+}
+
+namespace
+{
+
+void _CollectIniEntry(const cPXString& key, const cPXString& value, void* context)
+{
+    static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
+        key.ToChar(), value.ToChar());
+}
+
+std::vector<std::pair<std::string, std::string>> _IniEntries(cPXIniFile& file, const char* section)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    file.ForEachEntry(cPXString(section), &_CollectIniEntry, &entries);
+    return entries;
+}
+
+} // namespace
+
+// The launcher's settings that the build wrote offer exactly the data folder's language folders,
+// English first, and each records the value that the game reads as that language.
+TEST(DataBuilder, TheLauncherOffersTheLanguagesOfTheDataFolder)
+{
+    const fs::path data(VH_DATA_FOLDER);
+    std::vector<std::string> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        for (Uint32 language = 1; language < 64; ++language)
+            if (const sPXLanguageInfo* info = PXFindLanguage(language);
+                info && entry.is_directory() && entry.path().filename() == info->folderName)
+                folders.push_back(info->name);
+    ASSERT_FALSE(folders.empty());
+    cPXIniFile settings(cPXString((data / "launcher" / "launcher.ini").string().c_str()));
+    std::vector<std::string> offered;
+    for (const auto& [key, label] : _IniEntries(settings, "Options"))
+    {
+        SCOPED_TRACE(label);
+        offered.push_back(label);
+        cPXString value;
+        ASSERT_TRUE(settings.GetValue(label.c_str(), "Value", value));
+        Uint32 language = 0;
+        for (Uint32 l = 1; l < 64; ++l)
+            if (const sPXLanguageInfo* info = PXFindLanguage(l); info && label == info->name)
+                language = l;
+        EXPECT_EQ(std::to_string(VYRRegistryValueOfLanguage(language)), value.ToChar());
+        EXPECT_TRUE(settings.GetValue(label.c_str(), "IconParam", value))
+            << "the shortcuts are rewritten";
+    }
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), "English");
+    std::sort(offered.begin(), offered.end());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(offered, folders);
+}
+
+// Each category that the resource browser offers has a developer folder in the data folder,
+// where a developer's start lets it save and add.
+TEST(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
+{
+    const fs::path data(VH_DATA_FOLDER);
+    cPXIniFile editors(cPXString((data / "Sys" / "Ingred.ini").string().c_str()));
+    cPXIniFile resources(cPXString((data / "Sys" / "Resources.ini").string().c_str()));
+    const auto segments = _IniEntries(resources, "DBSegments");
+    const auto categories = _IniEntries(editors, "ExemplarCategories");
+    ASSERT_FALSE(categories.empty());
+    for (const auto& [name, groups] : categories)
+    {
+        SCOPED_TRACE(name);
+        char group[16];
+        std::snprintf(
+            group, sizeof group, "%08x",
+            static_cast<unsigned>(std::stoul(groups.substr(0, groups.find(',')), nullptr, 16)));
+        const auto segment =
+            std::find_if(segments.begin(), segments.end(),
+                         [&group](const auto& entry) { return entry.first == group; });
+        ASSERT_NE(segment, segments.end()) << group;
+        std::string folder = segment->second.substr(segment->second.find("%DataDirectory%") + 15);
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+    }
 }

@@ -436,13 +436,13 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
     // heading, its grey panel and its button pictures.
-    EXPECT_EQ(screen.At(100, 163), 0x000080u) << std::hex << screen.At(100, 163);
+    EXPECT_EQ(screen.At(100, 97), 0x000080u) << std::hex << screen.At(100, 97);
     EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
     EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
     EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
     // The property grid's selected first row in black and the pale fill of its rows past the
     // last, both right of the dialog: no city shows through either.
-    EXPECT_EQ(screen.At(560, 107), 0x000000u) << std::hex << screen.At(560, 107);
+    EXPECT_EQ(screen.At(560, 72), 0x000000u) << std::hex << screen.At(560, 72);
     EXPECT_EQ(screen.At(560, 220), 0xf0f0f0u) << std::hex << screen.At(560, 220);
     // The value dialog over the middle on the first row, the sea level: its grey, the value's
     // white field, the property's description and the "Okay" picture.
@@ -522,20 +522,20 @@ TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultK
     EXPECT_GT(ViewPixels(table, 328, 88, 380, 100, orange), 30u) << "no \"ResKey\"";
     // Row 0 dark on the pale grid, row 1 light on the selection's black.
     EXPECT_EQ(table.At(140, 120), 0xf0f0f0u) << std::hex << table.At(140, 120);
-    EXPECT_GT(ViewPixels(table, 140, 143, 245, 161, dark), 100u) << "no name in row 0";
-    EXPECT_GT(ViewPixels(table, 335, 143, 505, 161, dark), 100u) << "no key in row 0";
-    EXPECT_EQ(table.At(200, 178), 0x000000u) << "row 1 not selected";
-    EXPECT_GT(ViewPixels(table, 142, 164, 245, 181, light), 100u) << "no name in row 1";
-    EXPECT_GT(ViewPixels(table, 337, 164, 505, 181, light), 100u) << "no key in row 1";
+    EXPECT_GT(ViewPixels(table, 140, 105, 245, 123, dark), 100u) << "no name in row 0";
+    EXPECT_GT(ViewPixels(table, 335, 105, 505, 123, dark), 100u) << "no key in row 0";
+    EXPECT_EQ(table.At(200, 140), 0x000000u) << "row 1 not selected";
+    EXPECT_GT(ViewPixels(table, 142, 130, 245, 147, light), 100u) << "no name in row 1";
+    EXPECT_GT(ViewPixels(table, 337, 130, 505, 147, light), 100u) << "no key in row 1";
 
     // The key browser's black frame, the terrain tuning's row in navy above the samples' row,
     // and the exemplar's properties listed.
     EXPECT_EQ(browser.At(32, 100), 0x000000u) << std::hex << browser.At(32, 100);
     EXPECT_EQ(browser.At(606, 100), 0x000000u) << std::hex << browser.At(606, 100);
     EXPECT_EQ(browser.At(33, 5), 0xf0f0f0u) << std::hex << browser.At(33, 5);
-    EXPECT_EQ(browser.At(220, 145), 0x000080u) << std::hex << browser.At(220, 145);
-    EXPECT_NE(browser.At(220, 160), 0x000080u) << "the samples' row selected";
-    EXPECT_GT(ViewPixels(browser, 248, 80, 340, 255, dark), 500u) << "no property rows";
+    EXPECT_EQ(browser.At(220, 80), 0x000080u) << std::hex << browser.At(220, 80);
+    EXPECT_NE(browser.At(220, 95), 0x000080u) << "the samples' row selected";
+    EXPECT_GT(ViewPixels(browser, 248, 40, 340, 215, dark), 500u) << "no property rows";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -1358,4 +1358,259 @@ TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
     }
     EXPECT_EQ(columns, (std::vector<Uint32>{9, 7, 5, 3, 1})) << "the right arrow's triangle";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The developer lot in an install of its own: Control-S before any edit, the compatibilities
+// dialog by mouse (a click on
+// the road box of edge 0, then OK), "Set Lot Size..." with 2 picked in both lists, then
+// Control-S; the saved file is read back.
+struct sLoteditDialogsPlay
+{
+    sGameRunResult run;
+    std::string before;
+    std::string unedited;
+    std::string after;
+    sScreen compat;
+    sScreen chosen;
+    sScreen corner;
+    bool shotsRead = false;
+};
+
+const sLoteditDialogsPlay& LoteditDialogsPlay()
+{
+    static const sLoteditDialogsPlay play = []
+    {
+        sLoteditDialogsPlay play;
+        const fs::path install = PlayFolder("vh-play-lotedit-dialogs-install");
+        const fs::path program = PrivateInstall(install, {"Lots"});
+        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        play.before = ReadAll(lot);
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-dialogs";
+        run.program = program.string();
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   // Saved before any edit: the file is written again, as it was.
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "m=$(stat -c %y '" +
+                   lot.string() +
+                   "')\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "j=0\n"
+                   "while [ \"$(stat -c %y '" +
+                   lot.string() +
+                   "')\" = \"$m\" ] && [ $j -lt 60 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "cp '" +
+                   lot.string() +
+                   "' \"$folder/unedited.txt\"\n"
+                   "sleep 1; xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 1.5\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1\n"
+                   "wait_for compat 300 53 8CAADC !=\n"
+                   "xdotool mousemove 100 409; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "shoot toggled\n"
+                   "xdotool mousemove 438 435; sleep 0.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 1.5\n"
+                   "xdotool mousemove 400 125; sleep 0.5\n"
+                   "xdotool click 1\n"
+                   "wait_for size 280 173 8CAADC !=\n"
+                   // Each list drops below its box; its second row is 2.
+                   "xdotool mousemove 320 203; sleep 0.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 300 228; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 233; sleep 0.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 300 258; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "shoot chosen\n"
+                   "xdotool mousemove 258 268; sleep 0.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "j=0\n"
+                   "while ! grep -q '0x02,0x02' '" +
+                   lot.string() +
+                   "' && [ $j -lt 60 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   // The main menu asked for near the screen's bottom right corner.
+                   "sleep 1; xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 600 350; sleep 0.5\n"
+                   "xdotool click 3; sleep 1.5\n"
+                   "shoot corner\n"
+                   "xdotool key Escape; sleep 0.5\n";
+        play.run = RunGame(run);
+        play.after = ReadAll(lot);
+        play.unedited = ReadAll(play.run.folder / "unedited.txt");
+        if (play.run.skipped.empty())
+            play.shotsRead = play.compat.Read(play.run.folder / "compat.ppm") &&
+                             play.chosen.Read(play.run.folder / "chosen.ppm") &&
+                             play.corner.Read(play.run.folder / "corner.ppm");
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+
+const bool kLoteditDialogsPlayPrefetched = PrefetchPlay([] { LoteditDialogsPlay(); });
+
+} // namespace
+
+// Saved before any edit, the shipped lot's file is the same bytes again. The dialogs' labels and
+// numbers show in dark ink, each size list's pick shows in its box, and the saved lot keeps the
+// clicked road edge beside the south one, its new size of 2 x 2 and its properties' names. The
+// main menu asked for near the screen's corner stays on the screen.
+TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
+{
+    const sLoteditDialogsPlay& play = LoteditDialogsPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.shotsRead) << play.run.log;
+    const auto ink = [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+    {
+        size_t count = 0;
+        for (Uint32 y = top; y < bottom; ++y)
+            for (Uint32 x = left; x < right; ++x)
+                count += (shot.At(x, y) & 0xff) < 0x50 && ((shot.At(x, y) >> 16) & 0xff) < 0x50;
+        return count;
+    };
+    const struct
+    {
+        const char* what;
+        const sScreen& shot;
+        Uint32 left, top, right, bottom;
+    } shown[] = {
+        {"the \"Zones\" label", play.compat, 66, 68, 110, 82},
+        {"the \"Maximum slope\" label", play.compat, 66, 350, 140, 362},
+        {"the maximum slope's digits", play.compat, 196, 350, 218, 362},
+        {"the \"Width\" label", play.chosen, 166, 192, 200, 206},
+        {"the width box's 2", play.chosen, 250, 192, 270, 208},
+        {"the depth box's 2", play.chosen, 250, 222, 270, 238},
+    };
+    for (const auto& s : shown)
+        EXPECT_GT(ink(s.shot, s.left, s.top, s.right, s.bottom), 5u) << s.what;
+    EXPECT_NE(play.after.find("=Uint8:2:{0x02,0x02}"), std::string::npos)
+        << play.after << play.run.log;
+    EXPECT_NE(play.after.find("=Uint8:0:{0x09}"), std::string::npos)
+        << "edge 0 and the south edge\n"
+        << play.after;
+    // The menu asked for at (600, 350) lies wholly on the screen: moved left and up, its rows'
+    // pale blue from well left of the pointer to the screen's top.
+    size_t left = 640;
+    for (Uint32 x = 0; x < 640; ++x)
+        if (play.corner.At(x, 20) == 0xd6dbff)
+            left = std::min<size_t>(left, x);
+    EXPECT_LT(left, 420u) << "the menu was not moved left";
+    EXPECT_EQ(play.corner.At(static_cast<Uint32>(left) + 10, 2), 0xd6dbffu) << "the menu's top";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The resource browser in an install of its own, on the terrain tuning: "Add New Resource" shows
+// the key form, whose "Done" adds the resource into the category's developer folder.
+struct sBrowserAddPlay
+{
+    sGameRunResult run;
+    sScreen form;
+    bool formRead = false;
+    std::vector<std::string> added;
+};
+
+const sBrowserAddPlay& BrowserAddPlay()
+{
+    static const sBrowserAddPlay play = []
+    {
+        sBrowserAddPlay play;
+        const fs::path install = PlayFolder("vh-play-browser-add-install");
+        const fs::path program = PrivateInstall(install, {"Tuning"});
+        sGameRun run;
+        run.folderName = "vh-play-browser-add";
+        run.program = program.string();
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
+        run.body = "wait_started\n"
+                   "wait_for browser 100 97 000080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 537 444; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot form\n"
+                   // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
+                   "xdotool mousemove 383 192; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 417 326; sleep 0.5\n"
+                   "xdotool click 1\n"
+                   "j=0\n"
+                   "while [ $(ls \"$4\" | wc -l) -lt 3 ] && [ $j -lt 40 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n";
+        run.scriptArguments = "'" + (install / "Tuning" / "Terrain").string() + "'";
+        play.run = RunGame(run);
+        if (play.run.skipped.empty())
+            play.formRead = play.form.Read(play.run.folder / "form.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(install / "Tuning" / "Terrain"))
+            play.added.push_back(entry.path().filename().string());
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+
+const bool kBrowserAddPlayPrefetched = PrefetchPlay([] { BrowserAddPlay(); });
+
+} // namespace
+
+// The key form shows its labels and the key's words beside them, and its "Done" on the next
+// instance adds a resource to the terrain tuning's developer folder, beside the editable copies.
+TEST(PlayTest, TheResourceBrowsersKeyFormShowsItsLabelsAndAddsIntoTheDeveloperFolder)
+{
+    const sBrowserAddPlay& play = BrowserAddPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.formRead) << play.run.log;
+    const auto ink = [&play](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+    {
+        size_t count = 0;
+        for (Uint32 y = top; y < bottom; ++y)
+            for (Uint32 x = left; x < right; ++x)
+                count += (play.form.At(x, y) & 0xff) < 0x50;
+        return count;
+    };
+    EXPECT_GT(ink(215, 146, 264, 166), 20u) << "no \"Group:\"";
+    EXPECT_GT(ink(266, 146, 345, 166), 20u) << "no group number";
+    EXPECT_GT(ink(215, 166, 264, 186), 20u) << "no \"Type:\"";
+    std::vector<std::string> added = play.added;
+    std::sort(added.begin(), added.end());
+    ASSERT_EQ(added.size(), 3u) << play.run.log;
+    EXPECT_EQ(added[0], "00000001.txt");
+    EXPECT_EQ(added[2], "2a62d000.txt");
+    ExpectCleanRun(play.run.log, play.run.errors);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,4 +292,25 @@ TEST_F(LauncherApply, NoSectionChangesNothing)
     Apply("[French]\nLocalizedFileName={app}/x\nDestFileName={app}/Lang.dat\nIconParam=a\n", "Klingon");
     EXPECT_EQ(mScratch.Read("game/Lang.dat"), "english");
     EXPECT_EQ(Game("LAUNCHPARAM"), "");
+}
+
+// The settings the build writes beside the launcher: applying its English choice records the
+// game's language value and rewrites the install's existing shortcuts through the writer.
+TEST_F(LauncherApply, TheBuildsSettingsRecordTheLanguageAndRewriteTheShortcuts)
+{
+    std::ifstream in(std::filesystem::path(VH_LAUNCHER_PROGRAM).parent_path() / "launcher.ini");
+    const std::string built((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(built.find("[English]"), std::string::npos) << built;
+    mScratch.Write("menu/Town.desktop", "old");
+    mScratch.Write("game/Launch Town.desktop", "old");
+    Apply(built, "English");
+    EXPECT_EQ(WrittenLinks(),
+              (std::vector<std::string>{mScratch.Path("menu/Town.desktop"),
+                                        mScratch.Path("game/Launch Town.desktop")}));
+    EXPECT_EQ(mScratch.Read("game/Launch Town.desktop").rfind("[Desktop Entry]\n", 0), 0u);
+    std::uint32_t language = 0;
+    EXPECT_TRUE(cPXRegistryStore(cPXRegistryStore::GetDefaultPath())
+                    .ReadNumber("HKEY_LOCAL_MACHINE\\Software\\Kelvor\\Varnholt 4\\1.0", "Language",
+                                language));
+    EXPECT_EQ(language, 1u);
 }

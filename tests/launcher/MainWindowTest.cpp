@@ -96,6 +96,40 @@ TEST_F(LauncherWindow, ButtonsFollowKeyOrderAndTheRecordedLanguageIsChecked)
     }
 }
 
+// Before any language was applied, the launcher checks the one the game runs in: the choice
+// whose registry value the store holds, else the first, the game's own.
+TEST_F(LauncherWindow, AFirstInstallChecksTheLanguageTheGameRunsIn)
+{
+    const std::string settings = "[Info]\nGameID=Town\n[Options]\n1=English\n2=German\n"
+                                 "[English]\nRegPath=HKLM\\Software\\Town\nValueName=Language\n"
+                                 "ValueType=DWORD\nValue=1\n"
+                                 "[German]\nRegPath=HKLM\\Software\\Town\nValueName=Language\n"
+                                 "ValueType=DWORD\nValue=3\n";
+    const struct
+    {
+        const char* what;
+        int value;
+        int checked;
+    } cases[] = {{"no value yet", -1, 0}, {"German's value", 3, 1}, {"a value of no choice", 7, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.value >= 0)
+            mScratch.Store().WriteNumber("HKEY_LOCAL_MACHINE\\Software\\Town", "Language",
+                                         static_cast<std::uint32_t>(c.value));
+        auto window = Open(settings);
+        const auto& buttons = window->GetRadioButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        for (int i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(buttons[i]->isChecked(), i == c.checked) << i;
+    }
+    // Once a language is recorded, the record alone decides.
+    mScratch.Store().WriteNumber("HKEY_LOCAL_MACHINE\\Software\\Town", "Language", 3);
+    auto window = Open(settings, "ENGLISH");
+    EXPECT_TRUE(window->GetRadioButtons()[0]->isChecked());
+    EXPECT_FALSE(window->GetRadioButtons()[1]->isChecked());
+}
+
 TEST_F(LauncherWindow, WindowShowsTitleCloseButtonAndSaveAndExitOnly)
 {
     auto window = Open(kWindowSettings);

@@ -1,5 +1,6 @@
 #include "platform/cPXRegistryStore.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -133,7 +135,8 @@ TEST_F(RegistryStoreTest, RewritingAValueKeepsTheOthersAndMayChangeItsType)
     EXPECT_EQ(text, "two");
 }
 
-TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnored)
+// Lines of other forms are not read, and a write keeps them where they stood.
+TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnoredAndKept)
 {
     ASSERT_EQ(std::system(("mkdir -p '" + mFolder + "/settings'").c_str()), 0);
     {
@@ -144,7 +147,11 @@ TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnored)
                "\"Broken\"=dword:12\n"
                "\"Unterminated\"=\"text\n"
                "\"Good\"=\"yes\"\r\n"
-               "\"Count\"=dword:0000002A\n";
+               "\"Bytes\"=hex:01,02\n"
+               "; a note\n"
+               "\"Count\"=dword:0000002A\n"
+               "[]\n"
+               "\"Keyless\"=hex:03\n";
     }
     const cPXRegistryStore store(mPath);
     std::string text;
@@ -155,8 +162,22 @@ TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnored)
     EXPECT_EQ(text, "yes");
     ASSERT_TRUE(store.ReadNumber("HKEY_CURRENT_USER\\Game", "Count", number));
     EXPECT_EQ(number, 42u);
+    EXPECT_FALSE(store.ReadString("HKEY_CURRENT_USER\\Game", "Bytes", text));
     ASSERT_TRUE(store.WriteString("HKEY_CURRENT_USER\\Game", "New", "value"));
     ASSERT_TRUE(store.ReadNumber("HKEY_CURRENT_USER\\Game", "Count", number));
+    const std::string file = ReadFile();
+    std::vector<size_t> places;
+    for (const char* line : {"\"orphan\"=\"before any key\"\n", "[HKEY_CURRENT_USER\\Game]\n",
+                             "garbage line\n", "\"Broken\"=dword:12\n", "\"Unterminated\"=\"text\n",
+                             "\"Bytes\"=hex:01,02\n", "; a note\n", "[]\n", "\"Keyless\"=hex:03\n"})
+    {
+        places.push_back(file.find(line));
+        EXPECT_NE(places.back(), std::string::npos) << line << "\n" << file;
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << file;
+    ASSERT_TRUE(store.WriteNumber("HKEY_CURRENT_USER\\Game", "Count", 7));
+    EXPECT_EQ(ReadFile().find("hex:01,02"), file.find("hex:01,02"))
+        << "a second write keeps them too";
 }
 
 TEST_F(RegistryStoreTest, AFileWithANameOrPathTwiceHoldsOneEntryOfEach)

@@ -249,3 +249,43 @@ TEST_F(GridDraw, AScrollBarTheBuilderCannotMakeClearsItsFlag)
     g->GetDataRect(data);
     EXPECT_EQ(data.right, 95) << "the grid works on without the bars";
 }
+
+// A grid away from its parent's corner, as in the editors' windows made in code: the surface
+// draws through the context, whose origin is the grid's corner, and the rows must still show
+// where the pointer finds them.
+TEST_F(GridDraw, ARowIsDrawnWhereAClickOnItChoosesIt)
+{
+    KWWinGrid* g = Make(kOpaque);
+    constexpr Sint32 kLeft = 16;
+    constexpr Sint32 kTop = 12;
+    g->GetWin()->SetArea(kLeft, kTop, kLeft + 100, kTop + 45);
+    g->SetSelectionRule(1, 1);
+    for (Sint32 row = 0; row < 3; ++row)
+        g->SetCellText(0, row, "ab", 0, 1, false);
+    g->SelectOnly(0, 2);
+    Frame();
+    // The selected row's black band down the first column, in the screen's rows.
+    std::vector<Sint32> band;
+    for (Sint32 y = kTop; y < kTop + 45; ++y)
+        if (Pixel(kLeft + 10, Uint32(y)) == 0)
+            band.push_back(y);
+    ASSERT_FALSE(band.empty()) << "the selected row shows";
+    KWRect cell;
+    g->GetCellRect(0, 2, cell);
+    const Sint32 shift = band.front() - (kTop + cell.top);
+    EXPECT_EQ(shift, 0) << "the grid's own place counted once";
+    EXPECT_LT(band.back(), kTop + cell.bottom);
+    ASSERT_FALSE(font->drawn.empty());
+    EXPECT_EQ(font->drawn.back().rfind("ab at " + std::to_string(kLeft + cell.left + 1) + ",", 0),
+              0u)
+        << font->drawn.back();
+    // A click in the middle of the band where each row is drawn chooses that row.
+    g->ClearSelection();
+    for (Sint32 row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(row);
+        g->GetCellRect(0, row, cell);
+        grid->OnMouseDownL(10, cell.top + shift + (cell.bottom - cell.top) / 2, 0);
+        EXPECT_TRUE(g->IsSelected(0, row));
+    }
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -48,6 +49,35 @@ void _FillSurface(cIKWBitmap* surface, Uint32 color, const KWRect& r)
     surface->FillRect(color, &r, nullptr);
     surface->Unlock(kKWWinLockFill);
 }
+
+// Lifts the context's origin (the window's corner) while cells are drawn: cells, their fills,
+// pictures and text and the draw handler's drawing take the surface's coordinates, and a surface
+// that draws through the context would otherwise move them by the window's place a second time.
+class cSurfaceCoordinates
+{
+public:
+    explicit cSurfaceCoordinates(cIKW2DDrawContext* context) : mpContext(context)
+    {
+        if (!mpContext)
+            return;
+        mpContext->Flush();
+        mpContext->GetOrigin(mOrigin);
+        mpContext->SetOrigin({0, 0});
+    }
+    ~cSurfaceCoordinates()
+    {
+        if (!mpContext)
+            return;
+        mpContext->Flush();
+        mpContext->SetOrigin({float(mOrigin.x), float(mOrigin.y)});
+    }
+    cSurfaceCoordinates(const cSurfaceCoordinates&) = delete;
+    cSurfaceCoordinates& operator=(const cSurfaceCoordinates&) = delete;
+
+private:
+    cIKW2DDrawContext* mpContext;
+    KWPoint mOrigin{};
+};
 
 } // namespace
 
@@ -161,8 +191,6 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             // The highlight covers the extent of each wrapped line of the text.
             const char* at = text.ToChar();
             Uint32 left = text.Strlen();
-            const Sint64 dx = -Sint64(GetDrawRect().left);
-            const Sint64 dy = -Sint64(GetDrawRect().top);
             info.context->SetColor(KWWinVisibleFillARGB(info.surface, UnmapColor(backColor)));
             while (left > 0)
             {
@@ -170,8 +198,7 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
                 const Uint32 taken = std::max<Uint32>(
                     font->FitLine(at, left, Uint32(box.right - box.left), &width, 2), 1);
                 info.context->FillRect(
-                    _Offset({box.left, box.top, GridClamp32(Sint64(box.left) + width), box.bottom},
-                            dx, dy));
+                    {box.left, box.top, GridClamp32(Sint64(box.left) + width), box.bottom});
                 at += std::min(taken, left);
                 left -= std::min(taken, left);
             }
@@ -309,6 +336,7 @@ void KWWinGrid::_DrawHeaders(bool columns)
     const Sint32 last = columns ? range.right : range.bottom;
     auto& titles = columns ? mColTitles : mRowTitles;
     cIKW2DDrawContext* context = GetDrawContext();
+    const cSurfaceCoordinates coordinates(context);
     KWRect window;
     GetArea(window);
     const Sint64 far = columns ? GetWidth() : GetHeight();
@@ -431,6 +459,8 @@ bool KWWinGrid::OnDraw()
                 return;
         }
     };
+    // Cells take the surface's coordinates; the frames after them the window's own.
+    std::optional<cSurfaceCoordinates> coordinates(std::in_place, context);
     if (TestFlags(kKWWinGridFlagCellOverlap))
         walk(
             [&](Sint32 c, Sint32 r, const KWRect& rect)
@@ -461,6 +491,7 @@ bool KWWinGrid::OnDraw()
             if (_SendDraw(kKWWinGridDrawCell, info))
                 DrawCell(info);
         });
+    coordinates.reset();
     if (mVScroll && mHScroll && opaque && context)
     {
         const Sint64 outline = TestFlags(kKWWinGridFlagOutline) ? 1 : 0;
