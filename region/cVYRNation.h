@@ -83,7 +83,7 @@ public:
     // The value at a date of the simulation calendar (month 1 to 12). Without a curve for the id
     // or for id 0 the curve part is 0; a difficulty level without an offset adds nothing.
     Float32 GetTuningValueAt(Uint32 curveId, Sint32 year, Uint32 month) const;
-    // No Part gives the demand's curve or its table by city size: the type's own curve of the
+    // Nothing gives the demand's curve or its table by city size: the type's own curve of the
     // tuning, where it has one, at the months of the calendar, else 0.
     Float32 GetRegionalDemand(Uint32 type) override;
 

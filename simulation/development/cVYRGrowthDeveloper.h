@@ -93,7 +93,7 @@ public:
     cIVYRZurGridSint16* GetDesirabilityGrid() const override { return mpDesirability; }
     // The land value weighs the desirability of the last finished cycle, not the one at work.
     cIVYRZurGridSint16* GetSourceGrid() const override { return mpDesirability; }
-    // No Part gives a growth developer a lot size table of its own: the table stays unused.
+    // A growth developer has no lot size table of its own: the table stays unused.
     const std::vector<sVYRLotSizeEntry>* GetLotSizeTable() const override { return nullptr; }
     cIVYRZurGridUint16* GetExistingCapacityGrid() const override { return mpExistingCapacity; }
     cIVYRZurGridSint16* GetPopulationGrid() const override { return mpPopulation; }

@@ -1034,7 +1034,7 @@ Float32* cVYRResidentialSimulator::GetWorkforceShare(Float32& out, Sint32, Sint3
     return &out;
 }
 
-// No Part says how the ratio is made; it is the share of the residents that travel to work, the
+// The ratio is the share of the residents that travel to work, the
 // workforce share, which is the same in every cell, and a new record's 0.5 without residents.
 const Float32* cVYRResidentialSimulator::GetResidentialRatio() const
 {

@@ -107,7 +107,7 @@ TEST(MiniMapImage, TileScalersAverageOrRepeatTheBlock)
     EXPECT_EQ(out[5 * 16 + 6], marks[5 * 16 + 6]);
 }
 
-// The square turned into the surface: output (column c, row y) reads the source at the Part's
+// The square turned into the surface: output (column c, row y) reads the source at its
 // correspondence for each quarter turn, always opaque.
 TEST(MiniMapImage, CopyRotatedTurnsTheSquare)
 {
