@@ -7,6 +7,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cKWFrameWork.h"
+#include "platform/PXPlatformDisplay.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "util/cPXCommandLine.h"
 
@@ -32,11 +33,34 @@ private:
     std::string mProgramPath;
 };
 
+// A desktop that lists no mode at all: every driver opens, none can show the game.
+class cModelessDisplay : public cPXDisplaySource
+{
+public:
+    bool GetDesktopSettings(sPXDisplaySettings& out) override
+    {
+        out = {1024, 768, 32, 60};
+        return true;
+    }
+    bool GetSettings(std::uint32_t, sPXDisplaySettings&) override { return false; }
+    bool ChangeResolution(std::uint32_t, std::uint32_t) override { return false; }
+    void RestoreResolution() override {}
+};
+
 // An install folder "inst/" with the program in "inst/Apps/", a private home, settings and
-// runtime folder, and the framework started with the application on a command line.
+// runtime folder, and the framework started with the application on a command line. The
+// graphics open their window on the offscreen display unless a test runs without graphics.
 class cAppFixture : public cAppTestFolder
 {
 protected:
+    // The game's start-up as on a machine whose graphics cannot show it: it says so and quits,
+    // and the services that need a driver wait for one.
+    void WithoutGraphics()
+    {
+        PXSetDisplaySource(&mModelessDisplay);
+        mbDisplaySourceSet = true;
+    }
+
     void SetUp() override
     {
         cAppTestFolder::SetUp();
@@ -54,6 +78,8 @@ protected:
     void TearDown() override
     {
         Stop();
+        if (mbDisplaySourceSet)
+            PXSetDisplaySource(nullptr);
         cAppTestFolder::TearDown();
     }
 
@@ -125,6 +151,8 @@ protected:
 
     bool developer = false;
     cIKWFrameWorkHook* hook = nullptr;
+    cModelessDisplay mModelessDisplay;
+    bool mbDisplaySourceSet = false;
     std::unique_ptr<cPXCommandLine> commandLine;
     std::unique_ptr<cTestApp> app;
     std::unique_ptr<cKWFrameWork> frameWork;
