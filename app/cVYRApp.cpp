@@ -37,6 +37,7 @@
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
+#include "framework/cIKWLogService.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWSerializableObject.h"
@@ -69,6 +70,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
+#include "platform/PXPlatformDisplay.h"
 #include "platform/PXPlatformMessageBox.h"
 #include "platform/PXPlatformSoundOutput.h"
 #include "region/VYRCitySaveFiles.h"
@@ -148,6 +150,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -973,9 +976,40 @@ void cVYRApp::_ReportStartFailure(const char* failed, const char* advice)
 
 bool cVYRApp::PreFrameWorkShutdown()
 {
+    if (PXDisplayWasLost())
+        _EndOnLostDisplay();
     mAppState = kVYRAppStateStopping;
     _ReleaseScriptCommands();
     return true;
+}
+
+void cVYRApp::_EndOnLostDisplay()
+{
+    // The open city is saved as the quit's Save does, through its temporary file; a city that a
+    // disaster locks is not saved by a quit either.
+    bool saved = false;
+    if (mpCity && !mpCity->IsDisasterLocked())
+        saved = SaveCurrentCity(false);
+    cPXString path;
+    if (mpCity)
+        mpCity->GetSaveFilePath(path);
+    if (saved)
+        KWLogWarning("Warning: cVYRApp::_EndOnLostDisplay : The display went away; the city was "
+                     "saved to \"%s\" and the game ends\n",
+                     path.ToChar());
+    else if (mpCity)
+        KWLogError("Error: cVYRApp::_EndOnLostDisplay : The display went away; the city could "
+                   "not be saved and the game ends\n");
+    else
+        KWLogWarning("Warning: cVYRApp::_EndOnLostDisplay : The display went away; the game "
+                     "ends\n");
+    cKWRefPtr<cIKWLogService> log;
+    if (KWGetSystemService(kKWLogSysServiceID, kKWLogServiceIID, log))
+        log->Flush();
+    // The graphics drivers cannot let go of windows and contexts on a display that is gone
+    // (the OpenGL library faults in the attempt): the process ends here, its work saved.
+    std::fflush(nullptr);
+    _exit(kPXDisplayLostExitCode);
 }
 
 void cVYRApp::_CreateScriptCommands()

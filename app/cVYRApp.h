@@ -244,6 +244,8 @@ private:
     bool _CheckWindowOpened();
     // Tells the player once, on standard error and in a box where one can be shown.
     void _ReportStartFailure(const char* failed, const char* advice);
+    // The display went away: saves the open city and ends the process.
+    [[noreturn]] void _EndOnLostDisplay();
     void _WatchPlugInFolders();
     void _StartFileCopier();
     // The script command sets, registered before the command-line scripts run so that they can
