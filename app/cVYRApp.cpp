@@ -942,8 +942,13 @@ bool cVYRApp::_CheckWindowOpened()
     std::string failed;
     if (desktop.bitsPerPixel < 15)
     {
-        PXFormat(failed, "the display has %u bits per pixel, and its drivers draw with 16 or 32",
-                 desktop.bitsPerPixel);
+        if (desktop.bitsPerPixel == 0)
+            failed = "the display's colour depth is none that its drivers draw with (16 or 32 "
+                     "bits per pixel)";
+        else
+            PXFormat(failed,
+                     "the display has %u bits per pixel, and its drivers draw with 16 or 32",
+                     desktop.bitsPerPixel);
         _ReportStartFailure(failed.c_str(), "Set the display to 16 or 24 bits per pixel.");
     }
     else if (!host || host->GetDriverCount() == 0)
