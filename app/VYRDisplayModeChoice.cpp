@@ -14,10 +14,13 @@ bool _ModeIsListed(const std::vector<sPXDisplaySettings>& listed, Uint32 depth, 
                        });
 }
 
-// A window's frame comes on top of its size, so only a size below the desktop's both ways fits.
-bool _ModeFitsAsWindow(const sPXDisplaySettings& desktop, Uint32 width, Uint32 height)
+// A window asked for fits up to the desktop's size, as the graphics system takes one (a
+// desktop without window frames has room for it); one the game picks in its place leaves room
+// for the frame, below the desktop's size both ways.
+bool _ModeFitsAsWindow(const sPXDisplaySettings& desktop, Uint32 width, Uint32 height, bool asked)
 {
-    return width < desktop.width && height < desktop.height;
+    return asked ? width <= desktop.width && height <= desktop.height
+                 : width < desktop.width && height < desktop.height;
 }
 
 bool _ModeSizeIsSane(Uint32 width, Uint32 height)
@@ -41,17 +44,18 @@ sVYRDisplayModeChoice VYRChooseDisplayMode(const sVYRDisplayMode& wanted,
     if (!_ModeSizeIsSane(wanted.width, wanted.height))
         choice.outcome = eVYRDisplayModeOutcome::kInvalid;
     else if (_ModeIsListed(listed, depth, wanted.width, wanted.height) &&
-             (!wanted.windowed || _ModeFitsAsWindow(desktop, wanted.width, wanted.height)))
+             (!wanted.windowed || _ModeFitsAsWindow(desktop, wanted.width, wanted.height, true)))
         return choice;
     else if (choice.outcome == eVYRDisplayModeOutcome::kAsAsked)
         choice.outcome = eVYRDisplayModeOutcome::kUnavailable;
 
-    // The largest window that fits; of two of a size, the wider.
+    // The largest window that fits, of the desktop's size only when a window was asked for; of
+    // two of a size, the wider.
     const sPXDisplaySettings* best = nullptr;
     for (const sPXDisplaySettings& s : listed)
     {
         if (s.bitsPerPixel != depth || !_ModeSizeIsSane(s.width, s.height) ||
-            !_ModeFitsAsWindow(desktop, s.width, s.height))
+            !_ModeFitsAsWindow(desktop, s.width, s.height, wanted.windowed))
             continue;
         const Uint64 pixels = Uint64{s.width} * s.height;
         const Uint64 bestPixels = best ? Uint64{best->width} * best->height : 0;

@@ -38,11 +38,11 @@ struct sVYRDisplayModeChoice
 // The largest side a mode may have; 16384 is the largest viewport OpenGL drivers offer.
 constexpr Uint32 kVYRLargestDisplaySide = 16384;
 
-// Chooses the mode to start in from the one asked for and what the display offers, as the
-// graphics drivers list them: every size the display lists at the desktop's depth full screen,
-// and as a window when it is smaller than the desktop both ways. A mode that cannot be had gives
-// way to the largest window that fits, or to the desktop's own size full screen when no window
-// does; a depth other than the desktop's gives way to the desktop's.
+// Chooses the mode to start in from the one asked for and what the display offers: every size
+// the display lists at the desktop's depth full screen, and as a window up to the desktop's
+// size. A mode that cannot be had gives way to the largest window that fits (below the
+// desktop's size unless a window was asked for), or to the desktop's own size full screen when
+// no window does; a depth other than the desktop's gives way to the desktop's.
 sVYRDisplayModeChoice VYRChooseDisplayMode(const sVYRDisplayMode& wanted,
                                            const sPXDisplaySettings& desktop,
                                            const std::vector<sPXDisplaySettings>& listed);

@@ -140,7 +140,15 @@ TEST_F(DisplayModeStartUpTest, TheWindowOpensInTheModeAskedForOrOneThatFits)
          768,
          32,
          {"-Windowed"},
-         {800, 600, 32, true, true},
+         {1024, 768, 32, true, true},
+         false},
+        {"a window the display does not offer",
+         true,
+         1280,
+         1024,
+         32,
+         {"-Windowed"},
+         {1024, 768, 32, true, true},
          true},
     };
     for (const auto& c : cases)

@@ -36,6 +36,7 @@ sDesktopPlay RunOnDesktop(const std::string& screen)
     sGameRun run;
     run.folderName = "vh-play-desktop-" + screen;
     run.screen = screen;
+    run.windowed = false;
     run.lua = "vyrapp.GameDelay(\"time\", 6000)\n"
               "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
               "vyrapp.GameDelay(\"time\", 1000)\n";

@@ -320,6 +320,8 @@ sGameRunResult RunGame(const sGameRun& run)
     }
     if (arguments.find("-intro:") == std::string::npos)
         arguments += " -intro:off";
+    if (run.windowed)
+        arguments += " -Windowed";
     const fs::path script = result.folder / "play.sh";
     std::ofstream(script) << "#!/bin/bash\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"; port=" +

@@ -129,6 +129,9 @@ struct sGameRun
     // The virtual display's size and depth, "<width>x<height>x<depth>"; its one mode is the
     // size the game's window takes on a first start. The lines have its size in $W and $H.
     std::string screen = "640x480x24";
+    // Whether the game runs in a window of the display's size, as the runs were written
+    // against; a first start on its own takes the full screen.
+    bool windowed = true;
 };
 
 // The width and height of the run's screen.
