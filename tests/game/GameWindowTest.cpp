@@ -259,10 +259,7 @@ protected:
         return -1;
     }
 
-    std::string Report()
-    {
-        return ReadFile("stderr.txt") + "\n--- log ---\n" + ReadFile("log.txt");
-    }
+    std::string Report() { return ReadFile("stderr.txt") + "\n--- log ---\n" + ReadFile("log.txt"); }
 
     // A shown window of the size, the configured one unless given, and the exit code of a
     // terminate signal.
