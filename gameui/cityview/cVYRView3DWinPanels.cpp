@@ -428,12 +428,8 @@ void cVYRView3DWin::_CreateChildWindows()
         mTractController->Init();
     }
 
-    // The budget window loads its own windows under the main window, beside the tips and
-    // advice windows, so that it comes over them when it opens; the view covers the main window,
-    // so its places are the same.
-    cIKWWinMgr* manager = GetWinMgr();
-    cIKWWin* main = manager ? manager->GetMainWindow() : nullptr;
-    mFundingController = new cVYRBudgetPanelController(main ? main : this);
+    // The budget window loads its own windows under the view.
+    mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
     VYRInstallTerrainDialogs(true);

@@ -48,19 +48,13 @@ public:
 };
 
 // An install folder "inst/" with the program in "inst/Apps/", a private home, settings and
-// runtime folder, and the framework started with the application on a command line. The
-// graphics open their window on the offscreen display unless a test runs without graphics.
+// runtime folder, and the framework started with the application on a command line. The display
+// lists no mode, so the graphics open no window: the start-up says so and asks to quit, the
+// services that need a driver wait for one, and a city draws nothing (its save takes no
+// pictures). A test of the window gives the display layer a source of its own.
 class cAppFixture : public cAppTestFolder
 {
 protected:
-    // The game's start-up as on a machine whose graphics cannot show it: it says so and quits,
-    // and the services that need a driver wait for one.
-    void WithoutGraphics()
-    {
-        PXSetDisplaySource(&mModelessDisplay);
-        mbDisplaySourceSet = true;
-    }
-
     void SetUp() override
     {
         cAppTestFolder::SetUp();
@@ -74,12 +68,12 @@ protected:
         SetEnvironment("KWFRAMEWORK_DEBUG_LEVEL", nullptr);
         SetEnvironment("PXSTD_OUTPUT_FILE_PATH", nullptr);
         SetEnvironment("PXSTD_OUTPUT_PREFIX", nullptr);
+        PXSetDisplaySource(&mModelessDisplay);
     }
     void TearDown() override
     {
         Stop();
-        if (mbDisplaySourceSet)
-            PXSetDisplaySource(nullptr);
+        PXSetDisplaySource(nullptr);
         cAppTestFolder::TearDown();
     }
 
@@ -152,7 +146,6 @@ protected:
     bool developer = false;
     cIKWFrameWorkHook* hook = nullptr;
     cModelessDisplay mModelessDisplay;
-    bool mbDisplaySourceSet = false;
     std::unique_ptr<cPXCommandLine> commandLine;
     std::unique_ptr<cTestApp> app;
     std::unique_ptr<cKWFrameWork> frameWork;

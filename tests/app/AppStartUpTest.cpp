@@ -399,7 +399,6 @@ TEST_F(AppStartUpTest, TheExemplarRegistryRunsAmongTheServices)
 
 TEST_F(AppStartUpTest, TheMaterialServiceRunsAndTheTextureManagerWaitsForAGraphicsDriver)
 {
-    WithoutGraphics();
     ASSERT_TRUE(Start());
     cKWRefPtr<cIVYRMaterialService> materials;
     EXPECT_TRUE(KWGetSystemService(kVYRMaterialServiceID, kVYRMaterialServiceIID, materials));

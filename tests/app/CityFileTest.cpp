@@ -582,8 +582,6 @@ TEST_F(CityFileTest, TheTrafficMapComesBackWithTheCity)
     cKWRefPtr<cVYRTrafficNetworkMap> map = trafficMap();
     ASSERT_TRUE(map->InsertCellRecord(kX, kZ, piece));
     map->GetCellPieces(kX, kZ)->edgeWeight[2] = 321;
-    // The rectangle the view shows, as the view's frames keep it.
-    map->RecomputeVisibleRect();
     const Sint32 viewRect[4] = {map->GetViewRect()[0], map->GetViewRect()[1], map->GetViewRect()[2],
                                 map->GetViewRect()[3]};
     map.Reset();

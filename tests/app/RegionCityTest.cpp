@@ -136,8 +136,6 @@ protected:
             }
         WritePackedFile("inst/one.dat", records);
         cVYRNation::ForgetProgramFolders();
-        // Without a renderer the city has no pictures of its own.
-        WithoutGraphics();
         ASSERT_TRUE(Start());
     }
     static constexpr Uint32 kPictureRgb = 0x336699;

@@ -99,23 +99,21 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
 }
 
 // On a 640 x 480 screen the detailed budget panel, 320 by 418 at the top left, opens over the
-// tips window in the middle and the panel at the bottom left, which lay over its lower half:
-// the paper shows where they were, its lower buttons stand clear, and its Close button, clicked,
-// closes it.
-TEST(PlayTest, TheDetailedBudgetPanelComesOverTheOtherWindowsOnASmallScreen)
+// panel at the bottom left, which lay over its lower buttons: its paper shows where that panel
+// was, its Month button stands clear, and its Close button, clicked, closes it.
+TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
 {
-    constexpr std::pair<Uint32, Uint32> kUnderTips = {200, 300}, kUnderPanel = {60, 340},
+    constexpr std::pair<Uint32, Uint32> kPaper = {200, 300}, kUnderPanel = {60, 340},
                                         kMonthButton = {24, 370}, kClose = {283, 403};
     sGameRun run;
     run.folderName = "vh-play-budget-front";
     run.pointer = true;
-    run.tips = true;
     run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
               "vyrapp.GameDelay(\"time\", 1000)\n"
               "vyrapp.KWWinClickButton(65, 0)\n"
               "vyrapp.GameDelay(\"frames\", 10)\n"
               "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n";
-    run.body = "wait_for detailed " + ScreenPoint(kUnderTips) + " " + Hex(kPlayDialogFill) +
+    run.body = "wait_for detailed " + ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) +
                " !=\n"
                "sleep 1\n"
                "shoot detailed\n"
@@ -123,7 +121,7 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheOtherWindowsOnASmallScreen)
                ScreenPoint(kClose) +
                "; sleep 0.5; xdotool click 1\n"
                "wait_for closed " +
-               ScreenPoint(kUnderTips) + " " + Hex(kPlayDialogFill) + " =\n";
+               ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) + " =\n";
     const sGameRunResult ran = RunGame(run);
     if (!ran.skipped.empty())
         GTEST_SKIP() << ran.skipped;
@@ -131,12 +129,12 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheOtherWindowsOnASmallScreen)
     ASSERT_TRUE(detailed.Read(ran.folder / "detailed.ppm")) << ran.log;
     ASSERT_TRUE(closed.Read(ran.folder / "closed.ppm")) << ran.log;
     ASSERT_EQ(detailed.width, 640u);
-    for (const auto& [x, y] : {kUnderTips, kUnderPanel})
+    for (const auto& [x, y] : {kPaper, kUnderPanel})
         EXPECT_EQ(detailed.At(x, y), kPlayDialogFill)
             << x << "," << y << " " << std::hex << detailed.At(x, y);
     EXPECT_EQ(detailed.At(kMonthButton.first, kMonthButton.second), 0xc0c0c0u)
         << std::hex << detailed.At(kMonthButton.first, kMonthButton.second);
-    EXPECT_NE(closed.At(kUnderTips.first, kUnderTips.second), kPlayDialogFill) << "closed";
+    EXPECT_NE(closed.At(kPaper.first, kPaper.second), kPlayDialogFill) << "closed";
     ExpectCleanRun(ran.log, ran.errors);
 }
 
