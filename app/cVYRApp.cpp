@@ -1386,8 +1386,10 @@ void cVYRApp::_InitGraphicsConfiguration()
         // Done once: the player's later choices are kept from one start to the next. A settings
         // file that could not be read stays as it is until the player saves.
         GetRecommendedGraphicOptions(options);
-        // The size is the one the game opened in.
-        if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        // The size is the one the game opened in, or asked for when its graphics did not start.
+        cIKWGraphicSystem* system =
+            mpStartGraphicSystem ? mpStartGraphicSystem.get() : KWGetCachedGraphicSystem();
+        if (system)
         {
             KWDisplayMode mode;
             system->GetDefaultMode(mode);

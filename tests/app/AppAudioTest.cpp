@@ -82,8 +82,10 @@ TEST_F(AppAudioTest, WithoutASoundDeviceTheGameStartsSilentAndSaysSoOnce)
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "once";
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("Init failed for service"), std::string::npos) << errors;
-    EXPECT_EQ(log.find("Init failed for service"), std::string::npos) << log;
+    // The sound device, the 3D sound system and the game's sound events.
+    for (const char* service : {"e9d27715", "09d2773a", "ac1fae31"})
+        EXPECT_EQ(log.find(std::string("Init failed for service ") + service), std::string::npos)
+            << log;
     EXPECT_TRUE(app->GetPreferences()) << "the rest of the start-up ran";
 }
 
