@@ -37,6 +37,7 @@
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
+#include "framework/cIKWLogService.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWSerializableObject.h"
@@ -70,6 +71,9 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
+#include "platform/PXPlatformDisplay.h"
+#include "platform/PXPlatformMessageBox.h"
+#include "platform/PXPlatformSoundOutput.h"
 #include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
@@ -128,6 +132,7 @@
 #include "ui/winmgr/cKWScopedCursor.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
+#include "util/PXFormat.h"
 #include "util/PXKeyboard.h"
 #include "util/PXMemory.h"
 #include "util/PXNumbers.h"
@@ -143,8 +148,11 @@
 #include "web/dialogs/cVYRQuestionDialog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -154,6 +162,9 @@ constexpr Uint32 kRestartWaitSeconds = 30;
 constexpr Uint32 kRestartPollMicroseconds = 200000;
 constexpr Uint32 kMaxLogFields = 16;
 constexpr Uint32 kMinimumSegments = 3;
+// The size a first start asks for.
+constexpr Uint32 kDefaultScreenWidth = 1024;
+constexpr Uint32 kDefaultScreenHeight = 768;
 // The group of the interface's pictures.
 constexpr Uint32 kVYRInterfaceImageGroup = 0x46a006b0;
 // The application-level messages the application takes while it runs.
@@ -398,6 +409,16 @@ bool cVYRApp::PreFrameWorkInit()
 
     ReadSettingsFile();
     ReadOptions(commandLine);
+    // Without a display nothing can start: said before any service is made to fail.
+    sPXDisplaySettings desktop;
+    std::vector<sPXDisplaySettings> listed;
+    if (!VYRReadDisplayModes(desktop, listed))
+    {
+        _ReportStartFailure("there is no display to open its window on",
+                            "Start it from a desktop session, or set DISPLAY to a running X "
+                            "server.");
+        return false;
+    }
 
     if (!_TakeInstanceMutex(commandLine))
         return false;
@@ -478,6 +499,34 @@ void cVYRApp::ReadOptions(const cPXCommandLine& commandLine)
         SetDeveloperFlag(true);
     // Typing through the system's input method; the services are made with the others.
     mbIMEOption = commandLine.HasOption("IME");
+    _ReadDisplayOptions(commandLine);
+}
+
+void cVYRApp::_ReadDisplayOptions(const cPXCommandLine& commandLine)
+{
+    // The resolution is a switch named by its size and depth, as "-1280x1024x32".
+    for (Uint32 i = 0; i < commandLine.GetArgumentCount(); ++i)
+    {
+        const char* argument = commandLine.GetArgument(i).ToChar();
+        if (!argument || (argument[0] != '-' && argument[0] != '/' && argument[0] != '\\'))
+            continue;
+        unsigned width = 0, height = 0, depth = 0;
+        char rest = 0;
+        if (std::sscanf(argument + 1, "%ux%ux%u%c", &width, &height, &depth, &rest) == 3 &&
+            std::isdigit(static_cast<unsigned char>(argument[1])))
+            mCommandLineMode = {width, height, depth, false};
+    }
+    constexpr std::pair<const char*, Uint32> kDrivers[] = {{"opengl", kKWGDriverOpenGLID},
+                                                           {"soft", kKWGDriverSoftwareID},
+                                                           {"dx", kKWGDriverDirectXID},
+                                                           {"directx", kKWGDriverDirectXID}};
+    for (const auto& [name, id] : kDrivers)
+        if (commandLine.HasOption(name))
+            mCommandLineDriverID = id;
+    if (commandLine.HasOption("Windowed"))
+        mCommandLineWindowed = 1;
+    if (commandLine.HasOption("FullScreen"))
+        mCommandLineWindowed = 0;
 }
 
 bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)
@@ -516,7 +565,14 @@ void cVYRApp::AdoptModuleDirectors()
         KWLogError("Error: cVYRApp::AdoptModuleDirectors : The game class director did not "
                    "start (%08x)\n",
                    game->GetDirectorID());
-    if (IsAudioOn())
+    // Without a sound device the game plays silent, as with audio off, and says so once.
+    if (IsAudioOn() && !PXSoundOutputAvailable())
+    {
+        mbNoSoundDevice = true;
+        mStartUpNotes.push_back("Warning: cVYRApp::AdoptModuleDirectors : No sound device could "
+                                "be opened; the game plays silent\n");
+    }
+    if (IsAudioOn() && !mbNoSoundDevice)
     {
         cVYRAudioCOMDirector* audio = GetAudioModuleDirector();
         KWGetCOMDirector()->AddDirector(audio);
@@ -578,11 +634,13 @@ void cVYRApp::CreateServices()
         static_cast<cKWSystemService*>(mpCheatCodeManager.get()),
         fromRegistry(kVYRTextureManagerCID, [] { return new cVYRTextureManager(); }),
         fromRegistry(kVYRMaterialServiceCID, [] { return new cVYRMaterialService(); }),
-        static_cast<cIKWSystemService*>(new cVYRAudioRUDUEventSystem()),
+        mbNoSoundDevice ? nullptr : static_cast<cIKWSystemService*>(new cVYRAudioRUDUEventSystem()),
         static_cast<cKWSystemService*>(this),
     };
     for (const auto& service : services)
     {
+        if (!service)
+            continue;
         if (!frameWork->AddSystemService(service.get()))
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
@@ -774,15 +832,20 @@ void cVYRApp::_ApplyLanguageAndDisplay()
     Uint32 language = 0;
     Uint32 second = 0;
     cIKWLanguageManager* languages = KWGetCachedLanguageManager();
-    if (!languages || !VYRReadRegistryLanguage(language, second) || language == 0)
-        return;
+    if (languages && VYRReadRegistryLanguage(language, second) && language != 0)
+        _ApplyLanguage(*languages, language);
+    _ApplyDisplayMode();
+}
+
+void cVYRApp::_ApplyLanguage(cIKWLanguageManager& languages, Uint32 language)
+{
     // A language whose folder the data set lacks would leave the game without its data: it
     // runs in English, and says so.
     const Uint32 running = VYRLanguageWithFolder(language, mDataFolder);
     if (running != language && !mDataFolder.IsEmpty())
     {
         cPXString asked;
-        languages->GetLanguageName(asked, language);
+        languages.GetLanguageName(asked, language);
         cPXString text;
         text.Sprintf("The game's data has no %s folder, so Varnholt 4 runs in English. The "
                      "launcher offers the languages the game has.",
@@ -790,7 +853,79 @@ void cVYRApp::_ApplyLanguageAndDisplay()
         KWLogWarning("Warning: cVYRApp::PreFrameWorkInit : %s\n", text.ToChar());
         VYRMessageBox(text, cPXString("Varnholt 4"));
     }
-    languages->SetCurrentLanguage(running);
+    languages.SetCurrentLanguage(running);
+}
+
+void cVYRApp::_ApplyDisplayMode()
+{
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    if (!system)
+        return;
+    sPXDisplaySettings desktop;
+    std::vector<sPXDisplaySettings> listed;
+    if (!VYRReadDisplayModes(desktop, listed))
+        return;
+    // Kept until the start-up is through: one whose start fails leaves the framework, and its
+    // drivers tell what failed.
+    mpStartGraphicSystem = system;
+    if (mCommandLineDriverID != 0)
+    {
+        cKWRefPtr<cIKWGraphicDriverHost> host;
+        if (system->QueryInterface(kKWGraphicDriverHostIID, host.AsPPVoid()))
+            host->SetDriverID(mCommandLineDriverID);
+    }
+    // The first start takes 1024 x 768 at the desktop's depth; later ones the player's size.
+    cVYRGraphicOptions options = mPreferences.GetGraphicOptions();
+    sVYRDisplayMode wanted{kDefaultScreenWidth, kDefaultScreenHeight, 0, false};
+    const char* source = "default";
+    const bool fromCommandLine = mCommandLineMode.width != 0 || mCommandLineMode.height != 0;
+    const bool fromSettings = !fromCommandLine && !options.IsFirstTime();
+    if (fromCommandLine)
+    {
+        wanted = mCommandLineMode;
+        source = "command line's";
+    }
+    else if (fromSettings)
+    {
+        wanted = {options.GetScreenWidth(), options.GetScreenHeight(), options.GetColourDepth(),
+                  false};
+        source = "settings'";
+    }
+    wanted.windowed = mCommandLineWindowed == 1;
+    const sVYRDisplayModeChoice choice = VYRChooseDisplayMode(wanted, desktop, listed);
+    const sVYRDisplayMode& mode = choice.mode;
+    // Said once the log runs; a default that does not fit is no fault of the player's.
+    std::string note;
+    const char* how = mode.windowed ? "a window" : "the full screen";
+    if (choice.outcome == eVYRDisplayModeOutcome::kAsAsked)
+        PXFormat(note, "cVYRApp::_ApplyDisplayMode : The game opens %s of %u x %u x %u\n", how,
+                 mode.width, mode.height, mode.depth);
+    else
+        PXFormat(note,
+                 "%scVYRApp::_ApplyDisplayMode : The %s display mode %d x %d x %u (%s) %s on "
+                 "this display of %u x %u x %u; the game opens %s of %u x %u x %u\n",
+                 fromCommandLine || fromSettings ? "Warning: " : "", source,
+                 static_cast<Sint32>(wanted.width), static_cast<Sint32>(wanted.height),
+                 wanted.depth, wanted.windowed ? "windowed" : "full screen",
+                 choice.outcome == eVYRDisplayModeOutcome::kInvalid ? "is not a mode"
+                                                                    : "is not offered",
+                 desktop.width, desktop.height, desktop.bitsPerPixel, how, mode.width, mode.height,
+                 mode.depth);
+    mStartUpNotes.push_back(note);
+    // A mode no display offers is mended in the settings, which the next save writes.
+    if (fromSettings && choice.outcome == eVYRDisplayModeOutcome::kInvalid)
+    {
+        options.SetScreenWidth(mode.width);
+        options.SetScreenHeight(mode.height);
+        options.SetColourDepth(mode.depth);
+        mPreferences.SetGraphicOptions(options);
+    }
+    KWDisplayMode request;
+    request.width = mode.width;
+    request.height = mode.height;
+    request.bitsPerPixel = mode.depth;
+    system->SetDefaultMode(request);
+    system->SetStartWindowed(mode.windowed);
 }
 
 // After the services have started
@@ -798,6 +933,8 @@ void cVYRApp::_ApplyLanguageAndDisplay()
 bool cVYRApp::PostFrameWorkInit()
 {
     mAppState = kVYRAppStateRunning;
+    // The game never runs on without its window: the run ends before its first frame.
+    _CheckWindowOpened();
     if (!mpNetCommandGenerator)
     {
         cKWFrameWork* frameWork = KWFrameWork();
@@ -824,11 +961,99 @@ bool cVYRApp::PostFrameWorkInit()
     return true;
 }
 
+bool cVYRApp::_CheckWindowOpened()
+{
+    cKWRefPtr<cIKWGraphicSystem> started = std::move(mpStartGraphicSystem);
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    cIKWCanvas* canvas = system ? system->GetCanvas() : nullptr;
+    if (canvas && canvas->IsOpen())
+        return true;
+    sPXDisplaySettings desktop;
+    std::vector<sPXDisplaySettings> listed;
+    VYRReadDisplayModes(desktop, listed);
+    cKWRefPtr<cIKWGraphicDriverHost> host;
+    KWDisplayMode mode;
+    if (started)
+    {
+        started->QueryInterface(kKWGraphicDriverHostIID, host.AsPPVoid());
+        started->GetDefaultMode(mode);
+    }
+    std::string failed;
+    if (desktop.bitsPerPixel < 15)
+    {
+        if (desktop.bitsPerPixel == 0)
+            failed = "the display's colour depth is none that its drivers draw with (16 or 32 "
+                     "bits per pixel)";
+        else
+            PXFormat(failed,
+                     "the display has %u bits per pixel, and its drivers draw with 16 or 32",
+                     desktop.bitsPerPixel);
+        _ReportStartFailure(failed.c_str(), "Set the display to 16 or 24 bits per pixel.");
+    }
+    else if (!host || host->GetDriverCount() == 0)
+    {
+        PXFormat(failed, "no graphics driver could start on the display of %u x %u x %u",
+                 desktop.width, desktop.height, desktop.bitsPerPixel);
+        _ReportStartFailure(failed.c_str(), "Install the system's OpenGL drivers (Mesa).");
+    }
+    else
+    {
+        PXFormat(failed, "its window of %u x %u x %u could not be made on the display of %u x %u",
+                 mode.width, mode.height, mode.bitsPerPixel, desktop.width, desktop.height);
+        _ReportStartFailure(failed.c_str(), "Start it with another size (as -800x600x32) or "
+                                            "with -Windowed, or with another driver (-opengl or "
+                                            "-soft).");
+    }
+    if (cKWFrameWork* frameWork = KWFrameWork())
+        frameWork->Quit(kKWStartupFailedExitCode);
+    return false;
+}
+
+void cVYRApp::_ReportStartFailure(const char* failed, const char* advice)
+{
+    KWLogError("Error: cVYRApp::_ReportStartFailure : %s cannot start: %s. %s\n", kVYRProductName,
+               failed, advice);
+    std::string text;
+    PXFormat(text, "%s cannot start: %s.\n\n%s", kVYRProductName, failed, advice);
+    PXShowMessageBox(text.c_str(), kVYRProductName);
+}
+
 bool cVYRApp::PreFrameWorkShutdown()
 {
+    if (PXDisplayWasLost())
+        _EndOnLostDisplay();
     mAppState = kVYRAppStateStopping;
     _ReleaseScriptCommands();
     return true;
+}
+
+void cVYRApp::_EndOnLostDisplay()
+{
+    // The open city is saved as the quit's Save does, through its temporary file; a city that a
+    // disaster locks is not saved by a quit either.
+    bool saved = false;
+    if (mpCity && !mpCity->IsDisasterLocked())
+        saved = SaveCurrentCity(false);
+    cPXString path;
+    if (mpCity)
+        mpCity->GetSaveFilePath(path);
+    if (saved)
+        KWLogWarning("Warning: cVYRApp::_EndOnLostDisplay : The display went away; the city was "
+                     "saved to \"%s\" and the game ends\n",
+                     path.ToChar());
+    else if (mpCity)
+        KWLogError("Error: cVYRApp::_EndOnLostDisplay : The display went away; the city could "
+                   "not be saved and the game ends\n");
+    else
+        KWLogWarning("Warning: cVYRApp::_EndOnLostDisplay : The display went away; the game "
+                     "ends\n");
+    cKWRefPtr<cIKWLogService> log;
+    if (KWGetSystemService(kKWLogSysServiceID, kKWLogServiceIID, log))
+        log->Flush();
+    // The graphics drivers cannot let go of windows and contexts on a display that is gone
+    // (the OpenGL library faults in the attempt): the process ends here, its work saved.
+    std::fflush(nullptr);
+    _exit(kPXDisplayLostExitCode);
 }
 
 void cVYRApp::_CreateScriptCommands()
@@ -1174,6 +1399,15 @@ constexpr std::pair<const char*, Sint32> kAppCursorTypes[] = {
 
 void cVYRApp::_InitGraphicsConfiguration()
 {
+    // What the start-up found before the log ran.
+    for (const std::string& note : mStartUpNotes)
+    {
+        if (note.starts_with("Warning: "))
+            KWLogWarning("%s", note.c_str());
+        else
+            KWLogInfo("%s", note.c_str());
+    }
+    mStartUpNotes.clear();
     void* raw = nullptr;
     cIKWCOM* com = KWGetCOM();
     if (com && com->GetClassObject(kVYRConfigRuleManagerCID, kVYRConfigRuleManagerIID, &raw) && raw)
@@ -1191,6 +1425,17 @@ void cVYRApp::_InitGraphicsConfiguration()
         // Done once: the player's later choices are kept from one start to the next. A settings
         // file that could not be read stays as it is until the player saves.
         GetRecommendedGraphicOptions(options);
+        // The size is the one the game opened in, or asked for when its graphics did not start.
+        cIKWGraphicSystem* system =
+            mpStartGraphicSystem ? mpStartGraphicSystem.get() : KWGetCachedGraphicSystem();
+        if (system)
+        {
+            KWDisplayMode mode;
+            system->GetDefaultMode(mode);
+            options.SetScreenWidth(mode.width);
+            options.SetScreenHeight(mode.height);
+            options.SetColourDepth(mode.bitsPerPixel);
+        }
         options.SetFirstTime(false);
         mPreferences.SetGraphicOptions(options);
         const cPXString settings = _GetSettingsFilePath();

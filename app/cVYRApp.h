@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/VYRDisplayModeChoice.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRNewCitySettings.h"
@@ -18,10 +19,13 @@
 #include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 class cIKWCOMDirector;
+class cIKWGraphicSystem;
+class cIKWLanguageManager;
 class cIKWWinBuilder;
 class cIKWWin;
 struct KWWinMsg;
@@ -225,6 +229,7 @@ private:
     bool _SetUserFolder(const cPXCommandLine& commandLine);
     bool _TakeInstanceMutex(const cPXCommandLine& commandLine);
     void ReadOptions(const cPXCommandLine& commandLine);
+    void _ReadDisplayOptions(const cPXCommandLine& commandLine);
     void AdoptModuleDirectors();
     // Game audio, by the -audio or -sound switch ("off" or "disabled", "on" or "enabled"); on
     // without either.
@@ -236,6 +241,17 @@ private:
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);
     void _SetShutdownLog(const cPXCommandLine& commandLine);
     void _ApplyLanguageAndDisplay();
+    void _ApplyLanguage(cIKWLanguageManager& languages, Uint32 language);
+    // The mode the graphics system starts in: the command line's, else the settings' (the
+    // default on a first start), as the display can give it.
+    void _ApplyDisplayMode();
+    // When the graphics could not open the game's window: tells the player what failed and ends
+    // the run, false.
+    bool _CheckWindowOpened();
+    // Tells the player once, on standard error and in a box where one can be shown.
+    void _ReportStartFailure(const char* failed, const char* advice);
+    // The display went away: saves the open city and ends the process.
+    [[noreturn]] void _EndOnLostDisplay();
     void _WatchPlugInFolders();
     void _StartFileCopier();
     // The script command sets, registered before the command-line scripts run so that they can
@@ -325,6 +341,16 @@ private:
 
     bool mbDeveloperFlag = false;
     bool mbIMEOption = false;
+    // The display mode, driver and window choice of the command line; 0 and -1 when it names
+    // none.
+    sVYRDisplayMode mCommandLineMode;
+    Uint32 mCommandLineDriverID = 0;
+    Sint32 mCommandLineWindowed = -1;
+    // What the start-up finds before the log runs (the display mode taken, a missing sound
+    // device), logged once it runs.
+    std::vector<std::string> mStartUpNotes;
+    bool mbNoSoundDevice = false;
+    cKWRefPtr<cIKWGraphicSystem> mpStartGraphicSystem;
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
     cVYRWindowPositionStore mWindowPositions;

@@ -1,6 +1,7 @@
 #include "app/cVYRScreenKeepAlive.h"
 
 #include "app/VYRGameHelpers.h"
+#include "platform/PXPlatformDisplay.h"
 
 cVYRScreenKeepAlive::cVYRScreenKeepAlive(Uint32 intervalMs) : mInterval(intervalMs)
 {
@@ -9,7 +10,8 @@ cVYRScreenKeepAlive::cVYRScreenKeepAlive(Uint32 intervalMs) : mInterval(interval
 
 bool cVYRScreenKeepAlive::Poll()
 {
-    if (mTimer.GetElapsedTime() < mInterval)
+    // A display that went away is drawn no more: the last save before the end runs blind.
+    if (mTimer.GetElapsedTime() < mInterval || PXDisplayWasLost())
         return false;
     VYRWindowManagerUpdate();
     mTimer.Start();

@@ -81,6 +81,15 @@ private:
         }
         if (!hasDesktop)
             list.push_back(desktop);
+        // Smallest first, as the drivers' mode lists are read; the window system lists the
+        // largest first.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const sPXDisplaySettings& a, const sPXDisplaySettings& b)
+                         {
+                             return a.width != b.width     ? a.width < b.width
+                                    : a.height != b.height ? a.height < b.height
+                                                           : a.refreshRate < b.refreshRate;
+                         });
         return list;
     }
 };

@@ -35,6 +35,12 @@ bool PXChangeScreenResolution(std::uint32_t width, std::uint32_t height);
 // The desktop's own resolution again.
 void PXRestoreScreenResolution();
 
+// The exit code of a run whose display went away while it ran.
+constexpr int kPXDisplayLostExitCode = 1;
+// True once the display the game's windows are on has gone away; its windows then draw nowhere
+// and the run ends as a quit does.
+bool PXDisplayWasLost();
+
 // The graphics memory in bytes (at most 4 GiB less one) as the current OpenGL context's device
 // reports it; false when no context is current or its device does not say.
 bool PXQueryVideoMemory(std::uint32_t& freeBytes, std::uint32_t& totalBytes);

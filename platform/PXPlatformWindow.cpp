@@ -368,6 +368,7 @@ sPXWindow* PXCreateWindow(const sPXWindowDesc& desc)
                          static_cast<int>(desc.height), flags);
     if (!sdlWindow)
         return nullptr;
+    PXPlatformWatchDisplay(sdlWindow);
     if (desc.style & kPXWindowStyleFullScreen)
     {
         SDL_DisplayMode mode;

@@ -13,6 +13,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
+#include "platform/PXPlatformDisplay.h"
 #include "region/VYRCityImages.h"
 #include "region/screen/cVYRRegionBitmapImage.h"
 #include "render/cIVYR3DRender.h"
@@ -164,8 +165,9 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
         driver->QueryInterface(kKWGDriverScreenCaptureIID, capture.AsPPVoid());
     cIVYRApp* app = VYRGetCachedApp();
     cIKWImageIO* imageIO = app ? app->GetImageIO() : nullptr;
+    // The pictures are read back from the screen, which a display that went away no longer has.
     if (!segment || !render || !camera || !terrain || !capture || !imageIO ||
-        !mView.IsRendererReady())
+        !mView.IsRendererReady() || PXDisplayWasLost())
         return false;
 
     const cVYRSuspendScope suspend(true, true, true, true);

@@ -1,5 +1,6 @@
 #include "gfx/platform/cKWGraphicSystem.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
@@ -169,7 +170,17 @@ bool cKWGraphicSystem::Init()
     mDisplayRect = {0, 0, static_cast<Sint32>(requested.width),
                     static_cast<Sint32>(requested.height)};
     if (!_ChooseDisplayMode(requested, id))
-        return false;
+    {
+        // A driver that lists windows only below the desktop's size has the full screen of it.
+        if (mbFullScreen)
+            return false;
+        mbFullScreen = true;
+        if (!_ChooseDisplayMode(requested, id))
+            return false;
+        KWLogWarning("Warning: cKWGraphicSystem::Init : The driver offers no window of %u x %u; "
+                     "the game takes the full screen of that size\n",
+                     requested.width, requested.height);
+    }
 
     sPXDisplaySettings screen;
     mPacer.SetRefreshRate(PXGetDesktopDisplaySettings(screen) ? screen.refreshRate : 0);

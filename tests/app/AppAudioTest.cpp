@@ -65,6 +65,30 @@ TEST_F(AppAudioTest, WithoutTheSoundConfigurationTheGameRunsSilently)
     EXPECT_EQ(GetAudioDirectorMember(), nullptr);
 }
 
+// A machine without a sound device (an audio driver SDL does not have stands for one): the game
+// starts silent as with audio off and says so in one line, not as the services that failed.
+TEST_F(AppAudioTest, WithoutASoundDeviceTheGameStartsSilentAndSaysSoOnce)
+{
+    WritePackedFile("inst/base.dat", {{kAudioConfigKey, kAudioConfig}});
+    SetEnvironment("SDL_AUDIODRIVER", "no-such-driver");
+    ::testing::internal::CaptureStderr();
+    const bool started = Start();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(SoundEngineRuns());
+    EXPECT_EQ(GetAudioDirectorMember(), nullptr);
+    const std::string line = "No sound device could be opened; the game plays silent";
+    const std::string log = ReadFile("log.txt");
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "once";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    // The sound device, the 3D sound system and the game's sound events.
+    for (const char* service : {"e9d27715", "09d2773a", "ac1fae31"})
+        EXPECT_EQ(log.find(std::string("Init failed for service ") + service), std::string::npos)
+            << log;
+    EXPECT_TRUE(app->GetPreferences()) << "the rest of the start-up ran";
+}
+
 TEST_F(AppAudioTest, TheSoundManagerTakesItsMasterLevelFromThePreferences)
 {
     WritePackedFile("inst/base.dat", {{kAudioConfigKey, kAudioConfig}});

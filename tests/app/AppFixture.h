@@ -7,6 +7,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cKWFrameWork.h"
+#include "platform/PXPlatformDisplay.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "util/cPXCommandLine.h"
 
@@ -32,8 +33,25 @@ private:
     std::string mProgramPath;
 };
 
+// A desktop that lists no mode at all: every driver opens, none can show the game.
+class cModelessDisplay : public cPXDisplaySource
+{
+public:
+    bool GetDesktopSettings(sPXDisplaySettings& out) override
+    {
+        out = {1024, 768, 32, 60};
+        return true;
+    }
+    bool GetSettings(std::uint32_t, sPXDisplaySettings&) override { return false; }
+    bool ChangeResolution(std::uint32_t, std::uint32_t) override { return false; }
+    void RestoreResolution() override {}
+};
+
 // An install folder "inst/" with the program in "inst/Apps/", a private home, settings and
-// runtime folder, and the framework started with the application on a command line.
+// runtime folder, and the framework started with the application on a command line. The display
+// lists no mode, so the graphics open no window: the start-up says so and asks to quit, the
+// services that need a driver wait for one, and a city draws nothing (its save takes no
+// pictures). A test of the window gives the display layer a source of its own.
 class cAppFixture : public cAppTestFolder
 {
 protected:
@@ -50,10 +68,12 @@ protected:
         SetEnvironment("KWFRAMEWORK_DEBUG_LEVEL", nullptr);
         SetEnvironment("PXSTD_OUTPUT_FILE_PATH", nullptr);
         SetEnvironment("PXSTD_OUTPUT_PREFIX", nullptr);
+        PXSetDisplaySource(&mModelessDisplay);
     }
     void TearDown() override
     {
         Stop();
+        PXSetDisplaySource(nullptr);
         cAppTestFolder::TearDown();
     }
 
@@ -125,6 +145,7 @@ protected:
 
     bool developer = false;
     cIKWFrameWorkHook* hook = nullptr;
+    cModelessDisplay mModelessDisplay;
     std::unique_ptr<cPXCommandLine> commandLine;
     std::unique_ptr<cTestApp> app;
     std::unique_ptr<cKWFrameWork> frameWork;

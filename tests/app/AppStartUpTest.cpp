@@ -157,8 +157,9 @@ TEST_F(AppStartUpTest, TheGraphicsRulesAndThePlayersChoicesSetTheRenderPropertie
     EXPECT_EQ(options.GetOption(eVYRGraphicOption::kShadows), 0);
     EXPECT_EQ(options.GetOption(eVYRGraphicOption::kBuildingLoadSpeed), 2);
     EXPECT_EQ(options.GetOption(eVYRGraphicOption::kVisualEffects), 0);
-    EXPECT_EQ(options.GetScreenWidth(), 1280u);
-    EXPECT_EQ(options.GetScreenHeight(), 1024u);
+    // The screen size and depth are those the game opened in.
+    EXPECT_EQ(options.GetScreenWidth(), 1024u);
+    EXPECT_EQ(options.GetScreenHeight(), 768u);
     EXPECT_EQ(options.GetColourDepth(), 32u);
     EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kRenderShadows));
     EXPECT_EQ(settings->GetInt(cIVYRRenderSettings::kBuildingLoaderSpeed), 0);
@@ -603,7 +604,8 @@ std::string StoredPreferences(const cVYRPreferences& preferences)
 }
 
 // What a start without a settings file leaves: the defaults, whose graphic options took the
-// recommendation of a start without rules files, 0 for every group, once.
+// recommendation of a start without rules files, 0 for every group, once, and the mode the game
+// opened in on the offscreen display.
 std::string StartPreferences()
 {
     cVYRPreferences preferences;
@@ -615,9 +617,9 @@ std::string StartPreferences()
           kRenderer, kCursor, kTranslucentUI, kGraphicDetail, kVariableSpeedAutomata,
           kBuildingLoadSpeed})
         options.SetOption(option, 0);
-    options.SetScreenWidth(800);
-    options.SetScreenHeight(600);
-    options.SetColourDepth(16);
+    options.SetScreenWidth(1024);
+    options.SetScreenHeight(768);
+    options.SetColourDepth(32);
     preferences.SetGraphicOptions(options);
     return StoredPreferences(preferences);
 }
@@ -644,8 +646,9 @@ TEST_F(AppStartUpTest, TheRecommendedGraphicOptionsAreTakenOnlyWhenTheFirstTimeB
         Uint8 shadows, loadSpeed;
         Uint32 width;
     } cases[] = {
-        {"the player's choices stay", false, 3, 1, 1024},
-        {"a renderer change asked for new ones", true, 1, 2, 1600},
+        {"the player's choices stay", false, 3, 1, 800},
+        // The size is the one the game opened in, whatever the rules recommend.
+        {"a renderer change asked for new ones", true, 1, 2, 1024},
     };
     for (const auto& c : cases)
     {
@@ -657,7 +660,7 @@ TEST_F(AppStartUpTest, TheRecommendedGraphicOptionsAreTakenOnlyWhenTheFirstTimeB
         options.SetFirstTime(c.firstTime);
         options.SetOption(eVYRGraphicOption::kShadows, 3);
         options.SetOption(eVYRGraphicOption::kBuildingLoadSpeed, 1);
-        options.SetScreenWidth(1024);
+        options.SetScreenWidth(800);
         preferences->SetGraphicOptions(options);
         ASSERT_TRUE(app->SavePreferences());
         Stop();
@@ -685,7 +688,8 @@ TEST_F(AppStartUpTest, SavedPreferencesAreReadAtTheNextStart)
     preferences->SetEffectSoundsOn(true);
     cVYRGraphicOptions options = preferences->GetGraphicOptions();
     options.SetFirstTime(false);
-    options.SetColourDepth(16);
+    options.SetScreenWidth(640);
+    options.SetScreenHeight(480);
     preferences->SetGraphicOptions(options);
     ASSERT_TRUE(app->SavePreferences());
     EXPECT_TRUE(app->HasDefaultPreferences()) << "nothing was read yet";

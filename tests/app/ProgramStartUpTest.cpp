@@ -33,7 +33,8 @@ protected:
         SetEnvironment("XDG_RUNTIME_DIR", PathOf("run").c_str());
         SetEnvironment("DISPLAY", nullptr);
         SetEnvironment("WAYLAND_DISPLAY", nullptr);
-        SetEnvironment("SDL_VIDEODRIVER", "dummy");
+        // A display with OpenGL: without a window the game ends once it has started.
+        SetEnvironment("SDL_VIDEODRIVER", "offscreen");
     }
     void TearDown() override
     {

@@ -87,10 +87,10 @@ protected:
         ASSERT_TRUE(segment->Close());
     }
 
-    // Starts the game under a display of its own. The shell between the display's runner and the
-    // game writes down the display and its own process id, which the game takes over; the runner
-    // ends with the game's exit code.
-    void Launch()
+    // Starts the game under a display of its own, of the screen given. The shell between the
+    // display's runner and the game writes down the display and its own process id, which the
+    // game takes over; the runner ends with the game's exit code.
+    void Launch(const char* screen = kScreen)
     {
         const std::string script = "echo \"$DISPLAY $XAUTHORITY\" >'" + PathOf("display.txt") +
                                    "'; echo $$ >'" + PathOf("pid.txt") + "'; exec '" +
@@ -114,7 +114,7 @@ protected:
             unsetenv("DISPLAY");
             if (!leaks.empty())
                 setenv("LSAN_OPTIONS", leaks.c_str(), 1);
-            execl(VH_XVFB_RUN, VH_XVFB_RUN, "-s", kScreen, "/bin/sh", "-c", script.c_str(),
+            execl(VH_XVFB_RUN, VH_XVFB_RUN, "-s", screen, "/bin/sh", "-c", script.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -261,13 +261,13 @@ protected:
 
     std::string Report() { return ReadFile("stderr.txt") + "\n--- log ---\n" + ReadFile("log.txt"); }
 
-    // A shown window of the configured size, and the exit code of a terminate signal.
-    void ExpectWindowAndTerminate()
+    // A shown window of the size, the configured one unless given, and the exit code of a
+    // terminate signal.
+    void ExpectWindowAndTerminate(std::pair<int, int> size = {kConfiguredWidth, kConfiguredHeight})
     {
         const std::string window = WaitForWindow(60);
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
-        EXPECT_EQ(WindowSize(window), std::make_pair(kConfiguredWidth, kConfiguredHeight))
-            << Report();
+        EXPECT_EQ(WindowSize(window), size) << Report();
         ASSERT_EQ(kill(mGame, SIGTERM), 0);
         EXPECT_EQ(WaitForExit(60), 128 + SIGTERM) << Report();
         mGame = -1;
@@ -300,6 +300,91 @@ TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
     ASSERT_EQ(kill(mGame, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(60), 128 + SIGTERM) << Report();
     mGame = -1;
+}
+
+// On a first start the window covers the desktop at 1024 x 768 where the display offers that
+// size, and at the display's own size where it offers only that (a virtual screen offers one
+// size, its own), on 16- and 24-bit displays from 800 x 600 to 3840 x 2160.
+TEST_F(GameWindowTest, TheWindowOpensOnDisplaysOfEverySize)
+{
+    const struct
+    {
+        const char* screen;
+        int width, height;
+    } cases[] = {
+        {"-screen 0 800x600x16", 800, 600},
+        {"-screen 0 1024x768x24", 1024, 768},
+        {"-screen 0 1920x1080x24", 1920, 1080},
+        {"-screen 0 3840x2160x24", 3840, 2160},
+    };
+    WriteGameData();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.screen);
+        mDisplay.clear();
+        Launch(c.screen);
+        ExpectWindowAndTerminate({c.width, c.height});
+        WaitForExit(10);
+        EXPECT_EQ(ReadFile("stderr.txt").find("Init failed for service"), std::string::npos)
+            << Report();
+        // The next start is a first start too, on a display of its own.
+        std::filesystem::remove_all(PathOf("home"));
+        MakeFolder("home");
+        std::filesystem::remove(PathOf("display.txt"));
+        std::filesystem::remove(PathOf("pid.txt"));
+    }
+}
+
+// A display the drivers cannot draw on (8 bits per pixel) gets one clear word, on standard
+// error and in a box, and the game ends once the box is closed instead of running on unseen.
+TEST_F(GameWindowTest, AnUnusableDisplayIsSaidOnceAndTheGameEnds)
+{
+    WriteGameData();
+    Launch("-screen 0 1024x768x8");
+    const std::string box = WaitForWindow(60, "Varnholt 4");
+    ASSERT_FALSE(box.empty()) << "no message box appeared\n" << Report();
+    const std::string errors = ReadFile("stderr.txt");
+    const std::string said = "Varnholt 4 cannot start: the display's colour depth";
+    ASSERT_NE(errors.find(said), std::string::npos) << Report();
+    EXPECT_EQ(errors.find(said, errors.find(said) + 1), std::string::npos) << "once";
+    OnDisplay("xdotool key --window " + box + " Return");
+    EXPECT_EQ(WaitForExit(60), 255) << Report();
+    mGame = -1;
+}
+
+// Without any display the game says so on standard error and ends at once, before its services
+// start.
+TEST_F(GameWindowTest, WithoutADisplayTheGameSaysSoAndEnds)
+{
+    WriteGameData();
+    const std::string errors = PathOf("stderr.txt");
+    const std::string program = PathOf("inst/Apps/Varnholt 4");
+    const std::string home = PathOf("home"), config = PathOf("config"), run = PathOf("run");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 1);
+        dup2(file, 2);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("DISPLAY");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string said = ReadFile("stderr.txt");
+    EXPECT_NE(said.find("Varnholt 4 cannot start: there is no display to open its window on"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Init failed for service"), std::string::npos) << said;
 }
 
 // The software driver makes a framed window that its style leaves hidden; the game shows it,

@@ -163,7 +163,8 @@ std::string PlayScriptHead()
            "}\n"
            "wait_count() {\n"
            "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && ! [ \"$(convert \"$folder/$1.ppm\" -crop $4x$5+$2+$3 +repage"
+           "  while shoot $1 && [ $j -lt 120 ] && ! [ \"$(convert \"$folder/$1.ppm\" -crop "
+           "$4x$5+$2+$3 +repage"
            " -fx \"$6\" -format '%[fx:round(mean*w*h)]' info:)\" $7 $8 ]; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
@@ -178,7 +179,8 @@ std::string PlayScriptHead()
            "  timed_out $i 240 wait_started\n"
            "}\n"
            "ground() {\n"
-           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
+           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+$((W / 2))+$((H == 480 ? 150 : H * 2 / 5)) -format "
+           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
            "}\n"
            "wait_ground() {\n"
            "  j=0\n"
@@ -197,8 +199,9 @@ std::string PlayScriptHead()
            "}\n"
            "wait_city() {\n"
            "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && { ! ground $1 || [ \"$(pixel $1 100 440)\" = " +
-           Hex(kPlayPanelFill) + " ] || [ \"$(pixel $1 6 430)\" != " + Hex(kPlayBarFill) +
+           "  while shoot $1 && [ $j -lt 120 ] && { ! ground $1 || [ \"$(pixel $1 100 $((H - "
+           "40)))\" = " +
+           Hex(kPlayPanelFill) + " ] || [ \"$(pixel $1 6 $((H - 50)))\" != " + Hex(kPlayBarFill) +
            " ]; }; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
@@ -269,6 +272,14 @@ unsigned FreeLoopbackPort()
     return 0;
 }
 
+// The width and height of the run's screen.
+std::pair<Uint32, Uint32> PlayScreenSize(const sGameRun& run)
+{
+    unsigned width = 640, height = 480;
+    std::sscanf(run.screen.c_str(), "%ux%u", &width, &height);
+    return {width, height};
+}
+
 sGameRunResult RunGame(const sGameRun& run)
 {
     sGameRunResult result;
@@ -309,14 +320,22 @@ sGameRunResult RunGame(const sGameRun& run)
     }
     if (arguments.find("-intro:") == std::string::npos)
         arguments += " -intro:off";
+    if (run.windowed)
+        arguments += " -Windowed";
     const fs::path script = result.folder / "play.sh";
     std::ofstream(script) << "#!/bin/bash\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"; port=" +
-                                 std::to_string(port) + "\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\"" + arguments +
+                                 std::to_string(port) +
+                                 "\n"
+                                 "W=" +
+                                 std::to_string(PlayScreenSize(run).first) +
+                                 "; H=" + std::to_string(PlayScreenSize(run).second) +
+                                 "\n"
+                                 "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                                 "\"-KWLog:$folder/log.txt,all\"" +
+                                 arguments +
                                  " >\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
+                                 "pid=$!\n"
                           << PlayScriptHead() << run.body
                           << "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -326,11 +345,10 @@ sGameRunResult RunGame(const sGameRun& run)
     const std::string leakOptions = PlayLeakOptions(result.folder);
     const std::string command =
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
-        " LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 '" VH_XVFB_RUN "' -s '-screen 0 640x480x24' bash '" + script.string() +
-        "' '" + (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
-        result.user.string() + "' '" + result.folder.string() + "' " +
-        run.scriptArguments;
+        " LSAN_OPTIONS='" + leakOptions + "' timeout 300 '" VH_XVFB_RUN "' -s '-screen 0 " +
+        run.screen + "' bash '" + script.string() + "' '" +
+        (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
+        result.user.string() + "' '" + result.folder.string() + "' " + run.scriptArguments;
     const int status = std::system(command.c_str());
     // A run that ran out of its time, or whose game never wrote its exit, says which and what it
     // last saw, so that a hang or a lost display is found without reading the whole log.

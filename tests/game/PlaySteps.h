@@ -125,7 +125,16 @@ struct sGameRun
     bool tips = false;
     // The program started, when not the one the build wrote.
     std::string program;
+    // The virtual display's size and depth, "<width>x<height>x<depth>"; its one mode is the
+    // size the game's window takes on a first start. The lines have its size in $W and $H.
+    std::string screen = "640x480x24";
+    // Whether the game runs in a window of the display's size, as the runs were written
+    // against; a first start on its own takes the full screen.
+    bool windowed = true;
 };
+
+// The width and height of the run's screen.
+std::pair<Uint32, Uint32> PlayScreenSize(const sGameRun& run);
 
 struct sGameRunResult
 {
@@ -155,12 +164,13 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
 // (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
 // region to the player's folder; ground <shot> is whether the shot shows the city's ground in
-// the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
-// the city screen (the region screen's tiles are green too: its panel must be gone as well, and
-// the city's control bar there); wait_file <name> waits for a file the game writes into the
-// folder, such as a script's snapshot (the name may be a pattern); net_command <request> <file>
-// writes the net command port's reply to the request to the file, and ask <request> <file>
-// <tries> asks again every half second until it answers, as the port answers between frames.
+// the screen's middle (above it on a screen 480 high, where the city fills the view), and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
+// the city screen (the region screen's tiles are green too: its panel must be gone from the
+// bottom left as well, and the city's control bar there); wait_file <name> waits for a file the
+// game writes into the folder, such as a script's snapshot (the name may be a pattern); net_command
+// <request> <file> writes the net command port's reply to the request to the file, and ask
+// <request> <file> <tries> asks again every half second until it answers, as the port answers
+// between frames.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their

@@ -96,6 +96,46 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     ExpectCleanRun(play.log, play.errors);
 }
 
+// On a 640 x 480 screen the detailed budget panel, 320 by 418 at the top left, opens over the
+// panel at the bottom left, which lay over its lower buttons: its paper shows where that panel
+// was, its Month button stands clear, and its Close button, clicked, closes it.
+TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
+{
+    constexpr std::pair<Uint32, Uint32> kPaper = {200, 300}, kUnderPanel = {60, 340},
+                                        kMonthButton = {24, 370}, kClose = {283, 403};
+    sGameRun run;
+    run.folderName = "vh-play-budget-front";
+    run.pointer = true;
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+              "vyrapp.GameDelay(\"time\", 1000)\n"
+              "vyrapp.KWWinClickButton(65, 0)\n"
+              "vyrapp.GameDelay(\"frames\", 10)\n"
+              "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n";
+    run.body = "wait_for detailed " + ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) +
+               " !=\n"
+               "sleep 1\n"
+               "shoot detailed\n"
+               "xdotool mousemove " +
+               ScreenPoint(kClose) +
+               "; sleep 0.5; xdotool click 1\n"
+               "wait_for closed " +
+               ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) + " =\n";
+    const sGameRunResult ran = RunGame(run);
+    if (!ran.skipped.empty())
+        GTEST_SKIP() << ran.skipped;
+    sScreen detailed, closed;
+    ASSERT_TRUE(detailed.Read(ran.folder / "detailed.ppm")) << ran.log;
+    ASSERT_TRUE(closed.Read(ran.folder / "closed.ppm")) << ran.log;
+    ASSERT_EQ(detailed.width, 640u);
+    for (const auto& [x, y] : {kPaper, kUnderPanel})
+        EXPECT_EQ(detailed.At(x, y), kPlayDialogFill)
+            << x << "," << y << " " << std::hex << detailed.At(x, y);
+    EXPECT_EQ(detailed.At(kMonthButton.first, kMonthButton.second), 0xc0c0c0u)
+        << std::hex << detailed.At(kMonthButton.first, kMonthButton.second);
+    EXPECT_NE(closed.At(kPaper.first, kPaper.second), kPlayDialogFill) << "closed";
+    ExpectCleanRun(ran.log, ran.errors);
+}
+
 namespace
 {
 

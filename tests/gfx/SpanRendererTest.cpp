@@ -40,7 +40,7 @@ public:
 };
 
 // An object without a bitmap interface.
-class cNotABitmap : public cIKWUnknown
+class cSpanNotABitmap : public cIKWUnknown
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
@@ -149,7 +149,7 @@ TEST_F(SpanRenderer, SetTargetLocksAndPicksTheBlitterOfTheFormat)
 
 TEST_F(SpanRenderer, SetTargetRefusalsLeaveNoTargetAndNoLock)
 {
-    cNotABitmap notABitmap;
+    cSpanNotABitmap notABitmap;
     EXPECT_FALSE(renderer->SetTarget(&notABitmap));
     EXPECT_EQ(notABitmap.refs, 0u);
 
@@ -311,7 +311,7 @@ TEST_F(SpanRenderer, SourceRefusals)
     EXPECT_TRUE(drawsTheColour()) << "a null source clears it";
 
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 0, 0, 1, 1, out));
-    cNotABitmap notABitmap;
+    cSpanNotABitmap notABitmap;
     out = {1, 2, 3, 4};
     EXPECT_TRUE(renderer->SetSource(&notABitmap, 0, 0, 1, 1, out));
     EXPECT_TRUE(_SameRect(out, {1, 2, 3, 4}));

@@ -505,6 +505,48 @@ protected:
     cExemplarServices services{world.frameWork};
 };
 
+// Layouts drawn for a 1024 x 768 screen, as the script debugger's panels are, put their windows
+// inside a smaller parent where the player can reach them; a window that fits stays where its
+// layout puts it, one larger than its parent keeps its top-left corner there, and a parent of
+// no size yet moves nothing.
+TEST_F(LayoutResources, WindowsThatStickOutOfTheirParentMoveInside)
+{
+    constexpr cKWPersistResourceKey kWatch{kKWWinLayoutResourceType, 0x500, 7};
+    services.segment->Put(
+        kWatch, TextBytes("<LEGACY clsid=TestWin id=1 area=(730,310,1020,560)>\n<CHILDREN>\n"
+                          "<LEGACY clsid=TestWin id=2 area=(8,30,282,242)>\n</CHILDREN>"));
+    const struct
+    {
+        Sint32 width, height;
+        KWRect area;
+    } cases[] = {
+        {1024, 768, {730, 310, 1020, 560}}, {800, 600, {510, 310, 800, 560}},
+        {640, 480, {350, 230, 640, 480}},   {200, 100, {0, 0, 290, 250}},
+        {0, 0, {730, 310, 1020, 560}},
+    };
+    Uint32 id = 0x70;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        cKWRefPtr<cTestWindow> host = AddHost(id++);
+        host->SetArea(0, 0, c.width, c.height);
+        cKWRefPtr<cIKWWin> window;
+        window.Attach(world.service->CreateWindowFromLayout(kWatch, host.get(), 1));
+        ASSERT_TRUE(window);
+        KWRect area;
+        window->GetArea(area);
+        EXPECT_EQ(area.left, c.area.left);
+        EXPECT_EQ(area.top, c.area.top);
+        EXPECT_EQ(area.right, c.area.right);
+        EXPECT_EQ(area.bottom, c.area.bottom);
+        cIKWWin* grid = window->GetChildByID(2);
+        ASSERT_NE(grid, nullptr);
+        grid->GetArea(area);
+        EXPECT_EQ(area.left, 8) << "its children keep their places in it";
+        EXPECT_EQ(area.top, 30);
+    }
+}
+
 TEST_F(LayoutResources, WindowsComeFromScriptResources)
 {
     const std::string nested = "0x20 0x10(0x14 0x12(0x13) 0x11)";

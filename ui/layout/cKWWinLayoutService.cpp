@@ -11,6 +11,7 @@
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "ui/layout/cKWWinLegacyElement.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -166,8 +167,11 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
         if (window)
             window->AddRef();
     }
-    // Each window stays with its parent.
+    // Each window stays with its parent. Layouts are drawn for one screen: on a smaller one the
+    // window moves inside its parent, where the player can reach it.
     document->SetOwnsWindows(false);
+    if (window && parent && window->GetParent() == parent)
+        KWWinKeepInsideParent(window);
     return window;
 }
 

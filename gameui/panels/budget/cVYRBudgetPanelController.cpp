@@ -256,6 +256,10 @@ void cVYRBudgetPanelController::Show()
     if (cIKWWin* window = _Find(shown))
     {
         window->Show();
+        // Over the city's other panels, which a small screen puts under it, so that all its
+        // buttons can be reached; then kept where it is, as clicks do not reorder it.
+        window->SetFlag(kKWWinFlagSortable, true);
+        window->BringToFront();
         window->SetFlag(kKWWinFlagSortable, false);
     }
     Refresh();
