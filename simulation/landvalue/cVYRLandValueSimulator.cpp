@@ -5,6 +5,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -106,6 +108,7 @@ void cVYRLandValueSimulator::_OnInit()
     if (mpSlopeGrid &&
         (mpSlopeGrid->GetCellSize() != kSlopeCellSize || !VYRZurGridFitsCity(mpSlopeGrid, mpCity)))
         VYRReleaseZurGrid(mpSlopeGrid);
+    _ResetSavedCellsOutOfRange();
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpTerrainValueGrid, mCellSize, kTerrainValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpLandValueGrid, mCellSize, kLandValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpWorkGrid, mCellSize, kWorkGridID);
@@ -122,6 +125,27 @@ void cVYRLandValueSimulator::_OnInit()
         history->SetHistoryLength(kAverageSeries, 1);
     mRegistrations.AddZurEvents(kLandValueEvents, "cVYRLandValueSimulator", kVYRZurModeEstablished);
     mRegistrations.AddMessages(kLandValueMessages);
+}
+
+void cVYRLandValueSimulator::_ResetSavedCellsOutOfRange()
+{
+    if (!mbGridsRead)
+        return;
+    mbGridsRead = false;
+    // A slope is a measure of the ground, a number of 0 or more: one that is none would reach
+    // every developer's slope effect and the averages.
+    Uint32 reset = 0;
+    if (mpSlopeGrid)
+        for (auto& row : mpSlopeGrid->GetRows())
+            for (Float32& cell : row)
+                if (!std::isfinite(cell) || cell < 0.0f)
+                    cell = 0.0f, ++reset;
+    if (!std::isfinite(mAverageHeight))
+        mAverageHeight = 0.0f, ++reset;
+    if (reset)
+        KWLogError("Warning: cVYRLandValueSimulator::Init : Reset saved slope cells and figures "
+                   "that held no measure (%08x)\n",
+                   reset);
 }
 
 void cVYRLandValueSimulator::_OnShutdown()
@@ -297,5 +321,6 @@ bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
     mbDirty = pending != 0;
     mAverageLandValue = average;
     mAverageHeight = height;
+    mbGridsRead = true;
     return true;
 }

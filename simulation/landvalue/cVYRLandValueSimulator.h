@@ -93,6 +93,7 @@ private:
     void _OnInit() override;
     void _OnShutdown() override;
     void _ReadTuning();
+    void _ResetSavedCellsOutOfRange();
     void _ReadSources(const cIKWPropertyHolder* tuning);
     void _RewindCells();
     void _RewindSlopes();
@@ -123,6 +124,8 @@ private:
     cKWRefPtr<cIVYRZurGridUint8> mpWorkGrid;
     cKWRefPtr<cIVYRZurGridFloat32> mpSlopeGrid;
     bool mbDirty = false;
+    // The grids came from a save and have not been checked yet.
+    bool mbGridsRead = false;
     Sint32 mStage = 0;
     VYRCellArea mCellCursor;
     VYRCellArea mSlopeCursor;
