@@ -12,6 +12,8 @@
 #include "web/links/cVYRURLSchemeHandler.h"
 #include "web/www/cKWWWWSystem.h"
 
+#include <cstdlib>
+
 bool VYRCreateNetManager(cKWFrameWork* frameWork, cIKWCOM* com)
 {
     cKWRefPtr<cIKWSystemService> service;
@@ -38,6 +40,20 @@ cKWRefPtr<cIKWUnknown> VYRStartNetCommandGenerator(const cPXCommandLine* command
     if (!value.IsEqual("on") && !value.IsEqual("enabled"))
         return {};
     const cKWRefPtr<cPXNetCommandGenerator> generator(new cPXNetCommandGenerator());
+    // Another port when asked for, so that games started side by side (the play tests) do not
+    // answer for each other.
+    cPXString port;
+    if (commandLine->GetOptionValue("NetCommandPort", port, true))
+    {
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(port.c_str(), &end, 10);
+        if (!port.IsEmpty() && end && *end == '\0' && number >= 1 && number <= 65535)
+            generator->SetPort(static_cast<Uint16>(number));
+        else
+            KWLogError("Error: VYRStartNetCommandGenerator : \"%s\" is no port; the command port "
+                       "stays %u\n",
+                       port.c_str(), unsigned{kPXNetCommandPort});
+    }
     generator->Init();
     return cKWRefPtr<cIKWUnknown>(static_cast<cIKWMessageTarget*>(generator.get()));
 }

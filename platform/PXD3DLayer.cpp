@@ -1223,7 +1223,19 @@ private:
     }
 
     // Without lights of its own a lit vertex shows its ambient part and its diffuse alpha.
-    Uint32 _LitColor(Uint32 vertex, bool hasColor)
+    // What the fixed-function lighting of one draw takes from the render states and the
+    // material: read once a draw rather than once a vertex.
+    struct sD3DVertexLight
+    {
+        bool ambientFromVertex = false;
+        bool alphaFromVertex = false;
+        Uint32 light = 0;
+        float material[3] = {};
+        float emissive[3] = {};
+        float alpha = 1.0f;
+    };
+
+    sD3DVertexLight _VertexLight(bool hasColor) const
     {
         auto state = [this](Uint32 id, Uint32 none) -> Uint32
         {
@@ -1231,29 +1243,40 @@ private:
             return it == mStates.end() ? none : it->second;
         };
         const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
-        const bool ambientFromVertex =
+        sD3DVertexLight light;
+        light.ambientFromVertex =
             fromVertex &&
             state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
-        const bool alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
-                                                         kPXD3DColor1Source) == kPXD3DColor1Source;
-        const Uint32 light = state(kPXD3DRS_Ambient, 0);
-        const float material[3] = {mMaterial.ambient.r, mMaterial.ambient.g, mMaterial.ambient.b};
-        const float emissive[3] = {mMaterial.emissive.r, mMaterial.emissive.g,
-                                   mMaterial.emissive.b};
+        light.alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
+                                                    kPXD3DColor1Source) == kPXD3DColor1Source;
+        light.light = state(kPXD3DRS_Ambient, 0);
+        light.material[0] = mMaterial.ambient.r;
+        light.material[1] = mMaterial.ambient.g;
+        light.material[2] = mMaterial.ambient.b;
+        light.emissive[0] = mMaterial.emissive.r;
+        light.emissive[1] = mMaterial.emissive.g;
+        light.emissive[2] = mMaterial.emissive.b;
+        light.alpha = mMaterial.diffuse.a;
+        return light;
+    }
+
+    static Uint32 _LitColor(const sD3DVertexLight& light, Uint32 vertex)
+    {
         Uint32 out = 0;
         for (int c = 0; c < 3; ++c)
         {
             const int shift = 16 - 8 * c;
-            const float source = ambientFromVertex
+            const float source = light.ambientFromVertex
                                      ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f
-                                     : material[c];
+                                     : light.material[c];
             const float value =
-                source * static_cast<float>((light >> shift) & 0xff) / 255.0f + emissive[c];
+                source * static_cast<float>((light.light >> shift) & 0xff) / 255.0f +
+                light.emissive[c];
             out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
                    << shift;
         }
         const float alpha =
-            alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : mMaterial.diffuse.a;
+            light.alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : light.alpha;
         return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
                          << 24;
     }
@@ -1305,6 +1328,7 @@ private:
         const auto* base = static_cast<const Uint8*>(vertices);
         const auto lit = mStates.find(kPXD3DRS_Lighting);
         const bool lighting = lit != mStates.end() && lit->second;
+        const sD3DVertexLight light = lighting ? _VertexLight(hasColor) : sD3DVertexLight();
         const sD3DTexCoordSource coordinates = _GLTexCoordSource();
         glBegin(kD3DGLPrimitive[type]);
         const Uint32 count = indices ? indexCount : vertexCount;
@@ -1318,7 +1342,7 @@ private:
             if (hasColor)
                 std::memcpy(&color, p + colorOffset, 4);
             if (lighting)
-                color = _LitColor(color, hasColor);
+                color = _LitColor(light, color);
             glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
                        static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
             float xyz[3];

@@ -91,9 +91,11 @@ vh_headless_env() {
 # under CTest, and the start of a sanitised program (loading, relocating and mapping it, and the
 # leak check at its end) costs more than most tests, so CI runs the programs in shards instead.
 VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
-# Programs whose few tests run the game itself for minutes: each is one shard, started before all
-# others, so that the rest runs beside it rather than after it.
-VH_LONG_TEST_PROGRAMS=(test_game)
+# Programs whose few tests run the game itself for minutes (patterns): each is one shard, as its
+# tests share the game runs, and they start before all others, the most tests first, so that the
+# rest runs beside them rather than after them. The play tests are split by what they play, so
+# that several games run at once where the cores allow it.
+VH_LONG_TEST_PROGRAMS=('test_play_*' test_game)
 
 # vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
 # the build's when none are named) in shards of at most VH_TESTS_PER_SHARD tests, as many at once
@@ -108,7 +110,7 @@ vh_run_tests() {
     ((${#programs[@]})) ||
         mapfile -t programs < <(find "$dir/tests" -maxdepth 2 -name 'test_*' -type f -perm -u+x | sort)
     mkdir -p "$dir/test-logs"
-    rm -f "$dir/test-logs/"*.log
+    rm -f "$dir/test-logs/"*.log "$dir/test-logs/"*.cut
     local plan=()
     local list
     for program in "${programs[@]}"; do
@@ -121,9 +123,8 @@ vh_run_tests() {
         shards=$(((count + VH_TESTS_PER_SHARD - 1) / VH_TESTS_PER_SHARD))
         local order="$count" long
         for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
-            # One shard: its tests share the game runs, which the program runs side by side
-            # itself where the cores allow.
-            [[ "${program##*/}" == "$long" ]] && order=$((count + 1000000)) && shards=1
+            # shellcheck disable=SC2053
+            [[ "${program##*/}" == $long ]] && order=$((count + 1000000)) && shards=1
         done
         for ((index = 0; index < shards; ++index)); do
             plan+=("$order $program $shards $index")
@@ -142,23 +143,25 @@ vh_run_tests() {
         wait -n || failed=1
     done
     ((failed)) || echo "${#plan[@]} shards of ${#programs[@]} test programs passed."
-    # The shards' own counts, summed, close the run in the plain form.
-    local passed skipped failing
+    # The shards' own counts, summed, close the run in the plain form. A shard that ended without
+    # its summary (killed at its limit, or crashed) counts every test it did not pass as failed.
+    local passed skipped failing cut
     passed=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' |
         awk '{s += $1} END {print s + 0}')
     skipped=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' |
         awk '{s += $1} END {print s + 0}')
     failing=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?,.*/\1/p' |
         awk '{s += $1} END {print s + 0}')
-    echo "tests: $passed passed, $failing failed, $skipped skipped"
+    cut=$(cat "$dir/test-logs/"*.cut 2>/dev/null | awk '{s += $1} END {print s + 0}')
+    echo "tests: $((passed)) passed, $((failing + cut)) failed, $skipped skipped"
     return "$failed"
 }
 
-# Long enough for a shard, short enough to catch a hang well inside CI's limit. The long programs'
-# one shard runs the game some eighty times, about half an hour on two slow cores now, and has an
-# hour.
+# Long enough for a shard, short enough to catch a hang well inside CI's limit. A play program
+# runs the game up to some twenty times, each run under a limit of its own, and has a quarter of
+# an hour.
 VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-1800}"
-VH_LONG_TEST_SHARD_SECONDS="${VH_LONG_TEST_SHARD_SECONDS:-3600}"
+VH_LONG_TEST_SHARD_SECONDS="${VH_LONG_TEST_SHARD_SECONDS:-900}"
 
 # vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
 vh_run_test_shard() {
@@ -170,12 +173,26 @@ vh_run_test_shard() {
     rm -rf "$tmp" && mkdir -p "$tmp"
     local seconds="$VH_TEST_SHARD_SECONDS" long
     for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
-        [[ "${program##*/}" == "$long" ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
+        # shellcheck disable=SC2053
+        [[ "${program##*/}" == $long ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
     done
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
         TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
         timeout "$seconds" "$program" >"$log" 2>&1); then
         tail -n 150 "$log"
+        if ! grep -q '^\[==========\] .* ran\.' "$log"; then
+            # No summary: what the shard holds and did not pass is counted as failed.
+            local listed ok
+            # The shard's tests are every shards-th of the list, from its index on, as the test
+            # framework deals them out.
+            listed=$(cd "${program%/*}" && "$program" --gtest_list_tests 2>/dev/null |
+                awk -v n="$shards" -v i="$index" '/^  / { if (count++ % n == i) mine++ } END { print mine + 0 }')
+            ok=$(grep -c '^\[       OK \]' "$log") || true
+            echo "$((listed - ok))" >"${log%.log}.cut"
+            echo "Shard $index of $shards of ${program##*/} ended without its summary" \
+                "(killed after ${seconds} s, or crashed): $((listed - ok)) of its $listed tests" \
+                "count as failed" >&2
+        fi
         echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
         return 1
     fi

@@ -14,7 +14,7 @@ namespace
 
 // Whether something accepts connections on the net command port; the test's own start-up of
 // the socket layer keeps it usable while the application's service is stopped.
-bool _PortAnswers()
+bool _PortAnswers(Uint16 port = kPXNetCommandPort)
 {
     if (!PXSocketStartup(0x0002, nullptr))
         return false;
@@ -22,7 +22,7 @@ bool _PortAnswers()
     bool connected = false;
     const bool answered =
         client.Create() &&
-        client.ConnectTo(cPXSocketAddress(htons(kPXNetCommandPort), htonl(INADDR_LOOPBACK)),
+        client.ConnectTo(cPXSocketAddress(htons(port), htonl(INADDR_LOOPBACK)),
                          connected, 2000) &&
         connected;
     client.Close();
@@ -79,5 +79,31 @@ TEST_F(NetCommandPortStartUp, TheGeneratorListensOnlyWhenTheCommandLineAsksForIt
         EXPECT_EQ(_PortAnswers(), c.listens);
         Stop();
         EXPECT_FALSE(_PortAnswers()) << "the generator goes with the application";
+    }
+}
+
+// A port of the command line's moves the generator there; what is no port leaves the fixed one.
+TEST_F(NetCommandPortStartUp, TheCommandLineMayGiveTheGeneratorAnotherPort)
+{
+    const Uint16 other = kPXNetCommandPort + 7;
+    const cPortLock otherLock{other};
+    const struct
+    {
+        const char* option;
+        Uint16 listening;
+    } cases[] = {
+        {"-NetCommandPort:50027", other},
+        {"-NetCommandPort:0", kPXNetCommandPort},
+        {"-NetCommandPort:65536", kPXNetCommandPort},
+        {"-NetCommandPort:50027x", kPXNetCommandPort},
+        {"-NetCommandPort:", kPXNetCommandPort},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        ASSERT_TRUE(Start({"-NetCommandGenerator:on", c.option}));
+        EXPECT_TRUE(_PortAnswers(c.listening));
+        EXPECT_EQ(_PortAnswers(c.listening == other ? kPXNetCommandPort : other), false);
+        Stop();
     }
 }

@@ -136,7 +136,7 @@ bool cPXNetCommandGenerator::Init()
     // Bound to the loopback address only: any other would let the network run the game's
     // commands. A restarted game must get the port while old connections linger.
     if (mListenSocket.Create() && mListenSocket.SetReuseAddress(true) &&
-        mListenSocket.Bind(cPXSocketAddress(_NetworkOrder16(kPXNetCommandPort),
+        mListenSocket.Bind(cPXSocketAddress(_NetworkOrder16(mPort),
                                             _NetworkOrder32(kLoopbackAddress))))
         mListenSocket.Listen(5);
     if (!mMessageServer &&

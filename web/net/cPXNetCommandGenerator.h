@@ -40,6 +40,10 @@ public:
     Uint32 Release() override;
     bool DoMessage(cIKWMessage* message) override;
 
+    // The port Init listens on; the default one unless set before.
+    void SetPort(Uint16 port) { mPort = port; }
+    Uint16 GetPort() const { return mPort; }
+
     virtual bool Init();
     virtual bool Shutdown();
     virtual void Destroy();
@@ -63,6 +67,7 @@ public:
 private:
     void _PostPoll();
 
+    Uint16 mPort = kPXNetCommandPort;
     bool mbInitialised = false;
     Uint32 mRefCount = 0;
     cPXStreamSocket mListenSocket;

@@ -1,0 +1,550 @@
+// Plays the city view's camera: drags, the wheel, the keys and the minimap move and turn the view,
+// and the drawn cursor follows a drag.
+
+#include "city/cVYRLot.h"
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// An empty city with a road along the north, the view near on the city's south; the player clicks
+// the minimap near its top left corner, drags on it from its bottom right to near the road,
+// turns the view with the rotate button, and clicks the turned picture where the road's middle
+// lies. After each the script names a snapshot after the view's cell.
+const sGameRunResult& MinimapCameraRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-minimap-camera";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function cell(name)\n"
+            "  local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or -1)\n"
+            "    .. \"_\" .. math.floor(z or -1) .. \".bmp\", 0, 0, 64, 48)\n"
+            "end\n"
+            "local function await(name) while not io.open(name) do coroutine.yield() end end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 8, 48, 8)\n"
+            "for i = 1, 3 do vyrapp.ZoomIn() end\n"
+            "vyrapp.SetViewTarget(\"cell\", 32, 48)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "cell(\"ready\")\n"
+            "await(\"click.go\") cell(\"clicked\")\n"
+            "await(\"drag.go\") cell(\"dragged\")\n"
+            "await(\"turn.go\")\n"
+            "local turned = vyrapp.KWWinClickButton(\"0x2a4fbb08\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"turned_\" .. tostring(turned) .. \".bmp\", 0, 0, 64, 48)\n"
+            "await(\"turnclick.go\") cell(\"turnclicked\")\n";
+        // The minimap's top left corner on the screen is (497, 299).
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "xdotool mousemove 505 307; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "touch \"$folder/click.go\"\n"
+                   "wait_file 'clicked_*.bmp'\n"
+                   "sleep 1; shoot clicked\n"
+                   "xdotool mousemove 600 400; sleep 0.3; xdotool mousedown 1; sleep 0.2\n"
+                   "for p in '580 370' '560 340' '540 320'; do xdotool mousemove $p; sleep 0.2; done\n"
+                   "xdotool mouseup 1; sleep 0.5\n"
+                   "touch \"$folder/drag.go\"\n"
+                   "wait_file 'dragged_*.bmp'\n"
+                   "sleep 1; shoot dragged\n"
+                   "touch \"$folder/turn.go\"\n"
+                   "wait_file 'turned_*.bmp'\n"
+                   "sleep 2; shoot turned\n"
+                   "xdotool mousemove 513 363; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "touch \"$folder/turnclick.go\"\n"
+                   "wait_file 'turnclicked_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kMinimapCameraRunPrefetched = PrefetchPlay([] { MinimapCameraRun(); });
+
+} // namespace
+
+// A click on the minimap centres the view on the ground under it, and a drag on it takes the
+// view along; the outline of the ground in view follows. The rotate button turns the minimap's
+// picture with the view, the road along the city's north standing upright in it then, and a
+// click on the road in the turned picture centres the view on the road.
+TEST(PlayTest, AClickOrADragOnTheMinimapMovesTheViewAndTheMinimapTurnsWithIt)
+{
+    const sGameRunResult& result = MinimapCameraRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    // The view's cell after each step, from the snapshot's name.
+    const auto cellOf = [&folder](const std::string& step) -> std::optional<std::pair<int, int>>
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string name = entry.path().filename().string();
+            int x = 0, z = 0;
+            if (name.rfind(step + "_0_", 0) == 0 &&
+                std::sscanf(name.c_str() + step.size() + 3, "%d_%d.bmp", &x, &z) == 2)
+                return std::pair{x, z};
+        }
+        return std::nullopt;
+    };
+    const auto near = [](std::optional<std::pair<int, int>> cell, int x, int z)
+    { return cell && std::abs(cell->first - x) <= 1 && std::abs(cell->second - z) <= 1; };
+    EXPECT_TRUE(near(cellOf("ready"), 32, 48)) << log;
+    // Two pixels a cell: the click at (8, 8) in the minimap is cell (4, 4), the drag's end at
+    // (43, 21) is cell (21, 10).
+    EXPECT_TRUE(near(cellOf("clicked"), 4, 4)) << log;
+    EXPECT_TRUE(near(cellOf("dragged"), 21, 10)) << log;
+    const std::optional<std::pair<int, int>> turned = cellOf("turnclicked");
+    ASSERT_TRUE(turned) << log;
+    EXPECT_NEAR(turned->second, 8, 1) << "on the road, at " << turned->first;
+    EXPECT_TRUE(turned->first >= 16 && turned->first <= 48) << turned->first;
+
+    sScreen before, dragged, rotated;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(dragged.Read(folder / "dragged.ppm")) << log;
+    ASSERT_TRUE(rotated.Read(folder / "turned.ppm")) << log;
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    // The road's grey, and the outline's white, in the minimap.
+    struct sBox
+    {
+        Uint32 count = 0, left = 128, top = 128, right = 0, bottom = 0;
+        double sumX = 0, sumY = 0;
+    };
+    const auto box = [](const sScreen& screen, auto test)
+    {
+        sBox found;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+                if (test(screen.At(kLeft + x, kTop + y)))
+                {
+                    ++found.count, found.sumX += x, found.sumY += y;
+                    found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+                    found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+                }
+        return found;
+    };
+    const auto road = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::abs(r - 0xcf) < 16 && std::abs(g - 0xcf) < 16 && std::abs(b - 0xc5) < 16;
+    };
+    const auto outline = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+    // The road, cells 16 to 48 along x at z 8: across the picture near its top, then upright.
+    const sBox lying = box(before, road), standing = box(rotated, road);
+    ASSERT_GT(lying.count, 20u);
+    EXPECT_GT(lying.right - lying.left, 56u) << lying.left << ".." << lying.right;
+    EXPECT_LT(lying.bottom - lying.top, 8u) << lying.top << ".." << lying.bottom;
+    EXPECT_NEAR(lying.sumY / lying.count, 17, 3);
+    ASSERT_GT(standing.count, 20u);
+    EXPECT_LT(standing.right - standing.left, 8u) << standing.left << ".." << standing.right;
+    EXPECT_GT(standing.bottom - standing.top, 56u) << standing.top << ".." << standing.bottom;
+    // The outline round the ground in view: about the view's cell (32, 48) at first, then
+    // about the drag's end.
+    const sBox first = box(before, outline), moved = box(dragged, outline);
+    ASSERT_GT(first.count, 20u);
+    ASSERT_GT(moved.count, 20u);
+    EXPECT_NEAR(first.sumX / first.count, 64, 12);
+    EXPECT_NEAR(first.sumY / first.count, 96, 12);
+    EXPECT_NEAR(moved.sumX / moved.count, 43, 12);
+    EXPECT_NEAR(moved.sumY / moved.count, 21, 12);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// A script that opens an empty city, counts its network pieces, replays a drag with the road
+// tool from column 10 to 20 of row 10 and counts them again. The snapshot is named after the
+// drag's answer and the two counts.
+sCityPlay& ScriptedDragPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-scripted-drag",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
+        "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
+        "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
+        "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+
+const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
+
+// The first screen row from the top at which the city's ground lies in the column, or none.
+std::optional<Uint32> GroundTop(const sScreen& screen, Uint32 x)
+{
+    for (Uint32 y = 0; y < 420; ++y)
+        if (Grassy(screen.At(x, y)))
+            return y;
+    return std::nullopt;
+}
+
+// A city with a road along row 10 and the view on it; the player presses the right button in
+// the view's middle, moves the pointer 30 pixels up, just out of the dead zone, holds it there
+// a moment (the screen is taken while it is held) and lets go.
+struct sRightDragPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen held;
+    sScreen released;
+    sScreen later;
+    bool screensRead = false;
+};
+
+sRightDragPlay& RightDragPlay()
+{
+    static sRightDragPlay play = []
+    {
+        sRightDragPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-right-drag";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The road runs through the screen's middle, where the city's ground is looked for:
+        // the script's snapshot says the city is up.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 3\n"
+                   "shoot before\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool mousedown 3; sleep 0.3\n"
+                   "xdotool mousemove 320 185; sleep 0.1\n"
+                   "xdotool mousemove 320 170; sleep 0.3\n"
+                   "shoot held\n"
+                   "xdotool mouseup 3; sleep 1\n"
+                   "shoot released\n"
+                   "sleep 2\n"
+                   "shoot later\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.held.Read(result.folder / "held.ppm") &&
+                           play.released.Read(result.folder / "released.ppm") &&
+                           play.later.Read(result.folder / "later.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kRightDragPlayPrefetched = PrefetchPlay([] { RightDragPlay(); });
+
+} // namespace
+
+// A scripted drag goes through the road tool as the player's drag does: the road is laid
+// between the two cells, while the command itself answers that it placed nothing.
+TEST(PlayTest, AScriptedDragWithTheRoadToolLaysTheRoad)
+{
+    sCityPlay& play = ScriptedDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned drag = 0, before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots.front().c_str(), "drag_%u_%u_%u.bmp", &drag, &before,
+                          &after),
+              3)
+        << play.snapshots.front();
+    EXPECT_EQ(drag, 2u);
+    EXPECT_EQ(before, 0u) << "an empty city";
+    EXPECT_GE(after, 11u) << "a piece for each of the eleven cells";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// Dragging with the right button scrolls the city view: pulled up, the view goes north, so the
+// ground lies lower on the screen once the button is let go, and stays there, the scroll having
+// stopped with the release.
+TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
+{
+    sRightDragPlay& play = RightDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    // The ground's far edge, between the panels: it moves down the screen as the view goes
+    // north, and not at all once the button is up.
+    for (const Uint32 x : {260u, 320u, 380u, 440u})
+    {
+        const std::optional<Uint32> before = GroundTop(play.before, x);
+        const std::optional<Uint32> released = GroundTop(play.released, x);
+        const std::optional<Uint32> later = GroundTop(play.later, x);
+        ASSERT_TRUE(before && released && later) << x << "\n" << play.log;
+        EXPECT_GT(*released, *before + 20) << x << ": " << *before << " -> " << *released;
+        EXPECT_EQ(*later, *released) << x;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city with the view on its road, as for the right drag; the player turns the wheel a notch
+// away from himself and a notch back, clicks the right button on the ground below the view's
+// middle, and rests the pointer on the screen's top edge for a moment. The screen is taken after
+// each.
+struct sViewInputPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen out;
+    sScreen in;
+    sScreen edged;
+    sScreen centred;
+    bool screensRead = false;
+};
+
+const sViewInputPlay& ViewInputPlay()
+{
+    static const sViewInputPlay play = []
+    {
+        sViewInputPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-view-input";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "xdotool mousemove 320 200; sleep 2\n"
+                   "shoot before\n"
+                   "xdotool click 4; sleep 1.5\n"
+                   "shoot in\n"
+                   "xdotool click 5; sleep 1.5\n"
+                   "shoot out\n"
+                   "xdotool mousemove 320 330; sleep 0.5; xdotool click 3; sleep 1.5\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot centred\n"
+                   "xdotool mousemove 320 0; sleep 1\n"
+                   "xdotool mousemove 320 200; sleep 1\n"
+                   "shoot edged\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
+                           play.out.Read(result.folder / "out.ppm") &&
+                           play.in.Read(result.folder / "in.ppm") &&
+                           play.edged.Read(result.folder / "edged.ppm") &&
+                           play.centred.Read(result.folder / "centred.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kViewInputPlayPrefetched = PrefetchPlay([] { ViewInputPlay(); });
+
+} // namespace
+
+// The city's far edge on the screen follows the player's input: a notch of the wheel away from
+// him zooms in a step, taking the edge away from the middle, up the screen, and a notch back
+// zooms out to where the view was; a right click on the ground below the middle centres the view
+// there, so the ground moves up; the pointer on the top edge scrolls the view north, so the
+// ground lies lower again.
+TEST(PlayTest, TheWheelZoomsTheTopEdgeScrollsAndARightClickCentresTheView)
+{
+    const sViewInputPlay& play = ViewInputPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    for (const Uint32 x : {260u, 320u, 380u})
+    {
+        SCOPED_TRACE(x);
+        const std::optional<Uint32> before = GroundTop(play.before, x);
+        const std::optional<Uint32> out = GroundTop(play.out, x);
+        const std::optional<Uint32> in = GroundTop(play.in, x);
+        const std::optional<Uint32> edged = GroundTop(play.edged, x);
+        const std::optional<Uint32> centred = GroundTop(play.centred, x);
+        ASSERT_TRUE(before && out && in && edged && centred) << play.log;
+        EXPECT_LT(*in + 15, *before) << *before << " -> " << *in;
+        EXPECT_LE(std::max(*out, *before) - std::min(*out, *before), 3u) << *before << " " << *out;
+        EXPECT_LT(*centred + 50, *out) << *out << " -> " << *centred;
+        EXPECT_GT(*edged, *centred + 20) << *centred << " -> " << *edged;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// While the right button is held the four-way arrow stands centred on the point it went down
+// at, with its magenta seen through; it goes with the release.
+TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
+{
+    sRightDragPlay& play = RightDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    constexpr Uint32 kArrow = 0xffffff;
+    // The arrow's middle and a point on each of its four arms.
+    for (const auto& [x, y] : {std::pair{320u, 200u}, {320u, 190u}, {320u, 210u}, {310u, 200u},
+                               {330u, 200u}})
+    {
+        EXPECT_EQ(play.held.At(x, y), kArrow) << x << "," << y << ": " << Hex(play.held.At(x, y));
+        EXPECT_NE(play.released.At(x, y), kArrow) << x << "," << y;
+    }
+    // Between the arms the city shows through the key colour.
+    for (const auto& [x, y] : {std::pair{311u, 191u}, {329u, 209u}})
+    {
+        EXPECT_NE(play.held.At(x, y), kArrow) << x << "," << y;
+        EXPECT_NE(play.held.At(x, y), 0xff00ffu) << x << "," << y;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A script that opens an empty city and replays a long drag with the road tool along row 10,
+// with a small snapshot just before it and one just after. The screen is taken again and again
+// while the drag plays, between the two, every twentieth of a second or as fast as the machine
+// takes it: the drag lasts only a second or two.
+struct sDrawnDragPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> during;
+    sScreen after;
+    bool afterRead = false;
+};
+
+sDrawnDragPlay& DrawnDragPlay()
+{
+    static sDrawnDragPlay play = []
+    {
+        sDrawnDragPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-drawn-drag";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
+                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "i=0\n"
+                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.05; i=$((i + 1))\n"
+                   "done\n"
+                   "n=0\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
+                   "done\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        for (int i = 0; i < 400; ++i)
+            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
+                play.during.push_back(shot);
+            else
+                break;
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
+
+// Where the road tool's cross is drawn on the screen: the point its arms meet at, the arms
+// white with their black edges, or none.
+std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
+{
+    const auto matches = [&screen](Uint32 x, Uint32 y)
+    {
+        for (int t = -11; t <= 10; ++t)
+        {
+            if (t > -4 && t < 3)
+                continue;
+            for (int s : {-1, 0})
+                if (!NearColour(screen.At(x + t, y + s), 0xffffff) ||
+                    !NearColour(screen.At(x + s, y + t), 0xffffff))
+                    return false;
+            for (int s : {-2, 1})
+                if (!NearColour(screen.At(x + t, y + s), 0x000000) ||
+                    !NearColour(screen.At(x + s, y + t), 0x000000))
+                    return false;
+        }
+        return true;
+    };
+    for (Uint32 y = 12; y + 12 < screen.height; ++y)
+        for (Uint32 x = 12; x + 12 < screen.width; ++x)
+            if (matches(x, y))
+                return std::pair{x, y};
+    return std::nullopt;
+}
+
+} // namespace
+
+// While a script replays a drag, the game goes on drawing: the road tool's cross is seen to
+// travel with the replayed pointer along the row, on the straight way from the middle of the
+// view, which the drag centred on its first cell, to where the drag ended; it stays there until
+// the player's pointer moves. A loaded machine may take its first picture late in the drag, so
+// the pictures are checked against the way rather than against the moment they were taken.
+TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
+{
+    sDrawnDragPlay& play = DrawnDragPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.afterRead) << play.log;
+    const auto end = RoadCrossAt(play.after);
+    ASSERT_TRUE(end) << "the cross is where the drag ended\n" << play.log;
+    const double startX = 320.0, startY = 240.0;
+    const double wayX = end->first - startX, wayY = end->second - startY;
+    const double length = std::hypot(wayX, wayY);
+    ASSERT_GT(wayX, 40.0) << "the cross moved along the row: " << end->first << "," << end->second;
+    std::vector<double> along;
+    for (const sScreen& shot : play.during)
+        if (const auto at = RoadCrossAt(shot))
+        {
+            const double dx = at->first - startX, dy = at->second - startY;
+            EXPECT_LE(std::abs(dx * wayY - dy * wayX) / length, 6.0)
+                << "the cross at " << at->first << "," << at->second << " is off the way";
+            along.push_back((dx * wayX + dy * wayY) / length);
+        }
+    ASSERT_FALSE(along.empty()) << "no cross while the drag played, in " << play.during.size()
+                                << " screens\n"
+                                << play.log;
+    for (size_t i = 1; i < along.size(); ++i)
+        EXPECT_GE(along[i], along[i - 1] - 2.0) << "the cross goes one way along the row";
+    EXPECT_GE(along.front(), -6.0) << "the cross starts in the middle of the view";
+    EXPECT_LE(along.back(), length + 6.0) << "the cross goes no farther than the drag";
+    EXPECT_TRUE(std::any_of(along.begin(), along.end(),
+                            [length](double at) { return at > 8.0 && at < length - 8.0; }))
+        << "the cross was seen on its way, not only at its ends";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1,0 +1,775 @@
+// Plays the data maps and graphs: the minimap coloured by land value, growth, police and
+// traffic, their legends and buttons, and the money graph.
+
+#include "city/cVYRLot.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+const sGameRunResult& DatamapRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x500a\")\n"
+            "local legend = press(\"0x4a32ca92\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDatamapRunPrefetched = PrefetchPlay([] { DatamapRun(); });
+
+} // namespace
+
+// The Mayor panel's data maps button opens the data map panel over the control bar, and its land
+// value button colours the minimap by the land value simulator's grid, with the legend filled.
+// The screen is taken before and after the presses.
+TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
+{
+    const sGameRunResult& result = DatamapRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    std::vector<std::string> shown;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("shown_", 0) == 0)
+            shown.push_back(entry.path().filename().string());
+    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0_0.bmp"}) << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299): its land shade gives way to the view's colours,
+    // which lean to red, yellow or green, never to the grey-green of the plain land.
+    size_t changed = 0, tinted = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            changed += was != now;
+            tinted += std::max(r, g) > b + 40;
+        }
+    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The ground in the view above the panels takes the low value's red over its grass.
+    size_t redBefore = 0, redAfter = 0;
+    for (Uint32 y = 20; y < 200; y += 2)
+        for (Uint32 x = 40; x < 600; x += 2)
+        {
+            const auto red = [](Uint32 pixel)
+            { return static_cast<int>(pixel >> 16 & 0xff) > static_cast<int>(pixel >> 8 & 0xff) + 10; };
+            redBefore += red(before.At(x, y));
+            redAfter += red(after.At(x, y));
+        }
+    EXPECT_GT(redAfter, redBefore + 5000) << redBefore << " before, " << redAfter << " "
+                                          << std::hex << after.At(320, 100);
+    // The panel stands over the control bar's left end in its fill, which the plain view lacks.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    size_t fillBefore = 0, fillAfter = 0;
+    for (Uint32 y = 280; y < 420; y += 2)
+        for (Uint32 x = 20; x < 440; x += 2)
+        {
+            fillBefore += before.At(x, y) == kPanelFill;
+            fillAfter += after.At(x, y) == kPanelFill;
+        }
+    EXPECT_GT(fillAfter, fillBefore + 1000) << fillBefore << " before, " << fillAfter;
+    // The legend's title and its three rows: light text right of the buttons, and the low
+    // value's red swatch beside the first label.
+    size_t text = 0;
+    for (Uint32 y = 280; y < 340; ++y)
+        for (Uint32 x = 283; x < 370; ++x)
+            text += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(text, 60u);
+    ExpectCleanRun(log, errors);
+}
+
+namespace
+{
+
+const sGameRunResult& DatamapGrowthRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-growth";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x5005\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDatamapGrowthRunPrefetched = PrefetchPlay([] { DatamapGrowthRun(); });
+
+} // namespace
+
+// In a city that has grown for a while, the data maps' growth button shows where homes are
+// wanted: the residential developer's desirability colours the whole minimap from red through
+// yellow to green.
+TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
+{
+    const sGameRunResult& result = DatamapGrowthRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    std::vector<std::string> shown;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("shown_", 0) == 0)
+            shown.push_back(entry.path().filename().string());
+    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0.bmp"}) << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299): the plain land's grey-green gives way to the
+    // ramp's warm colours over every cell, the desirability being painted wherever the
+    // developer has a tract.
+    size_t changed = 0, tinted = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            changed += was != now;
+            tinted += std::max(r, g) > b + 40;
+        }
+    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The legend beside the growth buttons: its swatches at 376 from 301 down, a row of 18
+    // each, from the shunned red through yellow to the sought green.
+    for (const auto& [y, colour] : {std::pair{308u, 0xc02818u}, {326u, 0xe0d040u},
+                                    {344u, 0x28b030u}})
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(after.At(388, y) >> shift & 0xff),
+                        static_cast<int>(colour >> shift & 0xff), 24)
+                << std::hex << after.At(388, y) << " for " << colour;
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// A police station beside a road in an empty city, funded, and the simulation run a few
+// seconds so that its coverage is laid; then the data maps' police view.
+const sGameRunResult& DatamapPoliceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-police";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 5000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x5003\")\n"
+            "local legend = press(\"0x4a32ca92\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDatamapPoliceRunPrefetched = PrefetchPlay([] { DatamapPoliceRun(); });
+
+// The names of the files in the folder that start so.
+std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(start, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The data maps' police button colours the minimap blue where the station's coverage reaches
+// and draws a white ring round the station at its coverage radius, with the station's
+// footprint lighter; the ground in the view takes the blue too.
+TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
+{
+    const sGameRunResult& result = DatamapPoliceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "ready_"), std::vector<std::string>{"ready_0.bmp"})
+        << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0_0.bmp"})
+        << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the station's lot of two by
+    // two cells, its corner at cell (30, 34), has its centre at about (61, 69) in it.
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    constexpr double kStationX = 61, kStationY = 69;
+    const auto blue = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return b > r + 60 && b > g + 40;
+    };
+    const auto white = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return std::min({r, g, b}) > 200;
+    };
+    size_t blueNear = 0, lookedNear = 0, blueFar = 0, lookedFar = 0, blueBefore = 0;
+    std::vector<std::pair<double, double>> whites;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+        {
+            const Uint32 now = after.At(kLeft + x, kTop + y);
+            const double d = std::hypot(x + 0.5 - kStationX, y + 0.5 - kStationY);
+            blueBefore += blue(before.At(kLeft + x, kTop + y));
+            if (d < 8)
+                ++lookedNear, blueNear += blue(now);
+            else if (d > 60)
+                ++lookedFar, blueFar += blue(now);
+            if (white(now) && !white(before.At(kLeft + x, kTop + y)))
+                whites.emplace_back(x + 0.5, y + 0.5);
+        }
+    EXPECT_EQ(blueBefore, 0u);
+    // Covered round the station, bare in the corners far from it.
+    EXPECT_GT(blueNear, lookedNear / 2) << std::hex << after.At(kLeft + 62, kTop + 66);
+    EXPECT_LT(blueFar, lookedFar / 10) << std::hex << after.At(kLeft + 4, kTop + 4);
+    // The ring: white pixels round the station, all at about one distance from their middle.
+    ASSERT_GT(whites.size(), 40u);
+    double middleX = 0, middleY = 0;
+    for (const auto& [x, y] : whites)
+        middleX += x / whites.size(), middleY += y / whites.size();
+    EXPECT_NEAR(middleX, kStationX, 3);
+    EXPECT_NEAR(middleY, kStationY, 3);
+    std::vector<double> ring;
+    for (const auto& [x, y] : whites)
+        ring.push_back(std::hypot(x - middleX, y - middleY));
+    std::sort(ring.begin(), ring.end());
+    const double radius = ring[ring.size() / 2];
+    EXPECT_GT(radius, 6.0);
+    const size_t onRing = std::count_if(ring.begin(), ring.end(), [radius](double d)
+                                        { return std::abs(d - radius) < 3; });
+    EXPECT_GT(onRing, ring.size() * 9 / 10) << radius;
+    EXPECT_GT(ring.size(), static_cast<size_t>(2 * std::numbers::pi * radius))
+        << "all the way round, radius " << radius;
+    // The ground in the view above the panels takes the coverage's blue.
+    size_t groundBefore = 0, groundAfter = 0;
+    for (Uint32 y = 20; y < 200; y += 2)
+        for (Uint32 x = 40; x < 600; x += 2)
+        {
+            groundBefore += blue(before.At(x, y));
+            groundAfter += blue(after.At(x, y));
+        }
+    EXPECT_GT(groundAfter, groundBefore + 2000) << groundBefore << " before, " << groundAfter;
+    // The police view's own line under the main buttons, "Stations ringed", from (195, 377).
+    size_t extra = 0;
+    for (Uint32 y = 377; y < 395; ++y)
+        for (Uint32 x = 195; x < 275; ++x)
+            extra += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(extra, 20u);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// The street of homes, shops and works that the car run grows, the view close over it, until
+// the city counts a few cars; then the data maps' traffic button (the per-street traffic map
+// first) and the flow view of all trips, which the script's shell shoots eight times a quarter
+// of a second apart.
+const sGameRunResult& DatamapTrafficRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-traffic";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  GrownStreetLua("road") +
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "local opened = press(\"0x99887755\")\n"
+                  "local traffic = press(\"0x5008\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, "
+                  "64, 48)\n"
+                  "while not io.open(\"flow.go\") do coroutine.yield() end\n"
+                  "local flow = press(\"0x8002\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'grid_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot grid\n"
+                   "touch \"$folder/flow.go\"\n"
+                   "wait_file 'flow_*.bmp'\n"
+                   "sleep 1\n"
+                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.25; done\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun(); });
+
+} // namespace
+
+// The data maps' traffic button shows the per-street traffic map of the grown street, and its
+// trips button the flow of all trips, each with its legend filled beside the traffic buttons:
+// its title, and the swatches from light traffic's green through yellow to red. The street
+// map colours the busy street's cells on the minimap and on the ground in view; the flow's
+// white dots lie only on the street, a few cells at a time, and run on between shots a quarter
+// of a second apart. No window of the maps shows a title bar: not over the panel's heading, nor
+// at the screen's top left.
+TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
+{
+    const sGameRunResult& result = DatamapTrafficRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::vector<std::string> ready = PlayFilesStarting(folder, "ready_");
+    ASSERT_EQ(ready.size(), 1u) << log;
+    EXPECT_NE(ready[0], "ready_0.bmp") << "no car in the grown city";
+    EXPECT_EQ(PlayFilesStarting(folder, "grid_"), std::vector<std::string>{"grid_0_0.bmp"}) << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "flow_"), std::vector<std::string>{"flow_0.bmp"}) << log;
+    sScreen before, grid;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
+    std::vector<sScreen> flow(8);
+    for (size_t i = 0; i < flow.size(); ++i)
+        ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
+    const auto near = [](Uint32 pixel, Uint32 colour, int by = 24)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > by)
+                return false;
+        return true;
+    };
+    // The legend right of the main buttons: the title's light letters from (283, 281), and the
+    // swatches at 376 from 301 down, a row of 18 each.
+    for (const sScreen* screen : {&grid, &flow.back()})
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen->At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        EXPECT_GT(text, 20u) << (screen == &grid ? "the street map's" : "the flow's") << " title";
+        for (const auto& [y, colour] : {std::pair{308u, 0x40c040u}, {326u, 0xe0d040u},
+                                        {344u, 0xe02020u}})
+            EXPECT_TRUE(near(screen->At(388, y), colour))
+                << std::hex << screen->At(388, y) << " for " << colour;
+    }
+    // A generic window's title bar is the data set's light blue: none at the top left, none
+    // across the panel's top from (5, 277) with the heading "Data maps" on its fill.
+    constexpr Uint32 kTitleBarBlue = 0x8caadc;
+    const auto bar = [&](Uint32 x, Uint32 y)
+    { return near(grid.At(x, y), kTitleBarBlue, 12) && !near(before.At(x, y), kTitleBarBlue, 12); };
+    size_t bars = 0;
+    for (Uint32 y = 0; y < 40; ++y)
+        for (Uint32 x = 0; x < 160; ++x)
+            bars += bar(x, y);
+    for (Uint32 y = 277; y < 300; ++y)
+        for (Uint32 x = 5; x < 445; ++x)
+            bars += bar(x, y);
+    EXPECT_EQ(bars, 0u) << "a title bar's blue";
+    // Nor does the data map window draw a frame at the top left, or the panel's see-through
+    // containers one over the panel's dark edge.
+    // The frame is the edge of an 8-pixel square in white; the growing city may put a building
+    // behind it between the two shots.
+    size_t corner = 0;
+    for (Uint32 i = 0; i < 8; ++i)
+        for (const auto& [x, y] : {std::pair{i, 0u}, {0u, i}, {i, 7u}, {7u, i}})
+            corner += grid.At(x, y) == 0xffffffu && before.At(x, y) != 0xffffffu;
+    EXPECT_EQ(corner, 0u) << "a frame at the top left, " << std::hex << grid.At(0, 0);
+    for (const auto& [x, y] : {std::pair{100u, 277u}, {5u, 300u}})
+        EXPECT_NE(grid.At(x, y), 0xffffffu) << "a frame's white at " << x << "," << y;
+    size_t heading = 0;
+    for (Uint32 y = 281; y < 297; ++y)
+        for (Uint32 x = 13; x < 90; ++x)
+            heading += (grid.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(heading, 20u) << "the panel's heading";
+    EXPECT_EQ(grid.At(150, 285), 0x2e402cu) << std::hex << grid.At(150, 285);
+    // The ramp's colours, which neither the city's land nor its grey roads have.
+    const auto traffic = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        const bool green = g > r + 40 && g > b + 40;
+        const bool yellow = r > b + 60 && g > b + 60;
+        const bool red = r > g + 60 && r > b + 60 && r > 0xb0;
+        return green || yellow || red;
+    };
+    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
+    // row 20, pixel rows 40 and 41, from cell 4 to cell 28.
+    // A busy cell's ramp colour lies over the land's green and lightens it; the rows of the
+    // lots above the street lose their zones' colours, and the land away from both stays.
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    const auto tinted = [](Uint32 now, Uint32 was)
+    { return (now >> 8 & 0xff) >= (was >> 8 & 0xff) + 24 && (now & 0xf0f0f0) != 0xf0f0f0; };
+    size_t street = 0, elsewhere = 0;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+        {
+            const Uint32 now = grid.At(kLeft + x, kTop + y), was = before.At(kLeft + x, kTop + y);
+            if (y == 40 || y == 41)
+                street += tinted(now, was);
+            else if (y < 30 || y > 43)
+                elsewhere += !near(now, was, 8);
+        }
+    EXPECT_GT(street, 8u) << "the street's busy cells on the minimap";
+    EXPECT_LT(elsewhere, 8u) << "colour off the street";
+    // The ground in view above the panel: the street's asphalt takes the ramp's colours.
+    size_t ground = 0;
+    for (Uint32 y = 0; y < 270; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            ground += Asphalt(before.At(x, y)) && traffic(grid.At(x, y));
+    EXPECT_GT(ground, 300u) << "the street's cells on the ground";
+    // White dots lie only on the street, never all of its cells at once, and they run on.
+    const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+    std::vector<std::vector<Uint32>> dots;
+    for (const sScreen& shot : flow)
+    {
+        std::vector<Uint32> at;
+        for (Uint32 y = 0; y < 128; ++y)
+            for (Uint32 x = 0; x < 128; ++x)
+                if (white(shot.At(kLeft + x, kTop + y)) && !white(before.At(kLeft + x, kTop + y)))
+                {
+                    EXPECT_TRUE(y == 40 || y == 41) << "a dot off the street at " << x << "," << y;
+                    at.push_back(y * 128 + x);
+                }
+        dots.push_back(at);
+    }
+    // A street whose cells all light at once and go dark together would show in one shot every
+    // dot of the eight.
+    std::set<Uint32> all;
+    size_t most = 0, moved = 0;
+    for (size_t i = 0; i < dots.size(); ++i)
+    {
+        all.insert(dots[i].begin(), dots[i].end());
+        most = std::max(most, dots[i].size());
+        moved += i > 0 && dots[i] != dots[i - 1];
+    }
+    EXPECT_GT(most, 0u) << "no dot on the street";
+    EXPECT_GT(all.size(), most) << "the street's dots light all at once";
+    EXPECT_GT(moved, 0u) << "the dots stand still";
+    // A dot steps one cell a redraw: in some shot after a lit one it stands a cell to four
+    // further on, the shots being a redraw or two apart.
+    bool stepped = false;
+    for (size_t i = 1; i < dots.size(); ++i)
+        for (const Uint32 was : dots[i - 1])
+            for (const Uint32 now : dots[i])
+            {
+                const int cells = std::abs(static_cast<int>(now % 128 / 2) -
+                                           static_cast<int>(was % 128 / 2));
+                stepped = stepped || (cells >= 1 && cells <= 4);
+            }
+    EXPECT_TRUE(stepped) << "no dot stepped along the street";
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+// The data maps panel opened over an empty city with a road, then played by the mouse: land
+// value and the Legend button beside Close, then traffic and its trips, then Close.
+const sGameRunResult& DatamapMouseRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap-mouse";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto click = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.3; xdotool click 1\n";
+        };
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 1; shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 1; shoot opened\n" +
+                   click(55, 334) + "sleep 1\n" + click(143, 410) +
+                   "sleep 3; shoot landvalue\n" + click(143, 382) +
+                   "sleep 1\n" + click(403, 368) + "sleep 3; shoot trips\n" + click(55, 410) +
+                   "sleep 3; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDatamapMouseRunPrefetched = PrefetchPlay([] { DatamapMouseRun(); });
+
+} // namespace
+
+// The data maps' buttons answer the mouse: land value colours the minimap and titles the
+// legend, the traffic button and its trips button give the trips' legend beside the traffic
+// buttons, and Close takes the panel away and the minimap's land back.
+TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
+{
+    const sGameRunResult& result = DatamapMouseRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    EXPECT_EQ(PlayFilesStarting(folder, "opened_"), std::vector<std::string>{"opened_0.bmp"})
+        << log;
+    sScreen before, opened, landValue, trips, closed;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(opened.Read(folder / "opened.ppm")) << log;
+    ASSERT_TRUE(landValue.Read(folder / "landvalue.ppm")) << log;
+    ASSERT_TRUE(trips.Read(folder / "trips.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    // How much of the minimap differs from the city's plain minimap.
+    const auto changed = [&before](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 300; y < 426; y += 2)
+            for (Uint32 x = 498; x < 624; x += 2)
+                count += screen.At(x, y) != before.At(x, y);
+        return count;
+    };
+    constexpr size_t kLooked = 63 * 63;
+    EXPECT_LT(changed(opened), kLooked / 10);
+    EXPECT_GT(changed(landValue), kLooked * 3 / 4);
+    EXPECT_LT(changed(closed), kLooked / 10);
+    // The legend's title, light letters from (283, 281).
+    const auto title = [](const sScreen& screen)
+    {
+        size_t text = 0;
+        for (Uint32 y = 281; y < 297; ++y)
+            for (Uint32 x = 283; x < 440; ++x)
+                text += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        return text;
+    };
+    EXPECT_GT(title(landValue), 20u);
+    EXPECT_GT(title(trips), 20u);
+    // The first swatch: land value's low red, then the trips' light green.
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 24)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(landValue.At(388, 308), 0xc02818)) << std::hex << landValue.At(388, 308);
+    EXPECT_TRUE(near(trips.At(388, 308), 0x40c040)) << std::hex << trips.At(388, 308);
+    // The panel's fill over the control bar's left end, then gone.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    const auto fill = [](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 280; y < 420; y += 2)
+            for (Uint32 x = 20; x < 440; x += 2)
+                count += screen.At(x, y) == kPanelFill;
+        return count;
+    };
+    EXPECT_GT(fill(opened), fill(before) + 1000);
+    EXPECT_LT(fill(closed), fill(before) + 100);
+    ExpectCleanRun(log, result.errors);
+}
+
+namespace
+{
+
+const sGameRunResult& GraphsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-graphs";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 12000)\n"
+            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+        // The funds' check box is switched off, then the time span slider's thumb is dragged
+        // from its left end to its right end.
+        run.body = "wait_file 'graphs_*.bmp'\n"
+                   "sleep 3\n"
+                   "shoot money\n"
+                   "xdotool mousemove 526 40; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot unchecked\n"
+                   "xdotool mousemove 325 208; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 400 208; sleep 0.3\n"
+                   "xdotool mousemove 480 208; sleep 0.3\n"
+                   "xdotool mouseup 1; sleep 3\n"
+                   "shoot range\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
+
+// Pixels of the area near the colour, each channel within the tolerance.
+size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour, int tolerance)
+{
+    size_t found = 0;
+    for (Uint32 y = top; y < bottom && y < screen.height; ++y)
+        for (Uint32 x = left; x < right && x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                                        static_cast<int>(colour >> shift & 0xff)) <= tolerance;
+            found += near;
+        }
+    return found;
+}
+
+} // namespace
+
+// A founded city's Mayor panel opens the graph window with its Graphs button; the Money graph
+// draws the funds as a line on the chart's pale plot, at the view's top right; the funds' check
+// box takes their line off, and dragging the time span slider to its end relabels the span.
+TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
+{
+    const sGameRunResult& result = GraphsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    sScreen money, unchecked, range;
+    ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
+    ASSERT_TRUE(unchecked.Read(folder / "unchecked.ppm")) << log;
+    ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
+    // The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
+    // chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
+    const Uint32 left = money.width - 490;
+    constexpr Uint32 kTop = 8;
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xdae0e5, 2), 5000u)
+        << "the chart's background";
+    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xeff3f7, 2), 20000u)
+        << "the chart's plot";
+    // The funds' dark green line runs across the plot.
+    EXPECT_GT(GraphsNear(money, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 60u)
+        << "the funds' line";
+    EXPECT_LT(GraphsNear(unchecked, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40),
+              10u)
+        << "the funds' line after its check box was switched off";
+    // The span's label at the slider's right changed with it.
+    size_t changed = 0;
+    for (Uint32 y = kTop + 190; y < kTop + 210; ++y)
+        for (Uint32 x = left + 328; x < left + 476; ++x)
+            changed += money.At(x, y) != range.At(x, y);
+    EXPECT_GT(changed, 20u) << "the span's label";
+    ExpectCleanRun(log, result.errors);
+}

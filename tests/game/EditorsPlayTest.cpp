@@ -1,0 +1,1384 @@
+// Plays the developers' editors: the lot chooser and lot editor, the network lots, the resource
+// browser and the key table.
+
+#include "city/cVYRLot.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "tests/game/PlaySteps.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+const sCityPlay& LoteditPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+    return play;
+}
+
+const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
+
+} // namespace
+
+// A developer opens the lot configuration chooser in a city through its layout: it lists the
+// city's lots, and "Edit" on one from the game's packed data refuses it, since only lots of
+// folder files can be saved back.
+TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The list: white rows with the ids and names written in them.
+    size_t white = 0, written = 0;
+    for (Uint32 y = 72; y < 326; ++y)
+        for (Uint32 x = 32; x < 226; ++x)
+            ++(play.screen.At(x, y) == 0xffffffu ? white : written);
+    EXPECT_GT(white, 194u * 254u / 2) << "no list";
+    EXPECT_GT(written, 2000u) << "an empty list";
+    // The chooser's own fill beside the list and between its buttons, over the city.
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 350u}, {208u, 380u}})
+        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    // The buttons keep the sizes their layout gives them, each its face from end to end.
+    for (const auto& [x, y] : {std::pair{32u, 348u}, {288u, 348u}, {32u, 380u}, {288u, 380u}})
+        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    // The refusal, a message box over the middle of the screen.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
+        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The chooser takes its title bar and close box from the window builder: a blue bar along its top
+// with the caption written dark on it, and at the bar's right a light close box with its cross.
+TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
+    // The bar from end to end beyond the caption and the close box, never black.
+    for (const auto& [x, y] : {std::pair{26u, 46u}, {200u, 53u}, {270u, 60u}})
+        EXPECT_EQ(play.screen.At(x, y), kBar) << x << "," << y << " " << std::hex
+                                              << play.screen.At(x, y);
+    EXPECT_GT(PlayDarkPixels(play.screen, 26, 45, 160, 61), 60u) << "the caption";
+    size_t face = 0, cross = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 276; x < 296; ++x)
+        {
+            face += play.screen.At(x, y) == kCloseFace;
+            cross += (play.screen.At(x, y) & 0x808080) == 0;
+        }
+    EXPECT_GT(face, 60u) << "the close box's face";
+    EXPECT_GT(cross, 12u) << "its cross";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The data set's title style gives its text a dark blue (0, 40, 120): the caption's solid strokes
+// are in that colour, within the blend's rounding over the bar, not black.
+TEST(PlayTest, TheLotChoosersCaptionIsInItsStylesColour)
+{
+    const sCityPlay& play = LoteditPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const auto near = [](Uint32 pixel, Uint32 red, Uint32 green, Uint32 blue)
+    {
+        const auto off = [](Uint32 a, Uint32 b) { return a > b ? a - b : b - a; };
+        return off(pixel >> 16 & 0xff, red) <= 2 && off(pixel >> 8 & 0xff, green) <= 2 &&
+               off(pixel & 0xff, blue) <= 2;
+    };
+    size_t ink = 0, black = 0;
+    for (Uint32 y = 45; y < 61; ++y)
+        for (Uint32 x = 26; x < 160; ++x)
+        {
+            ink += near(play.screen.At(x, y), 0, 40, 120);
+            black += near(play.screen.At(x, y), 0, 0, 0);
+        }
+    EXPECT_GT(ink, 20u) << "the caption's strokes";
+    EXPECT_EQ(black, 0u);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+const sCityPlay& LoteditDevPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit-dev",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n",
+        0, "-Developer");
+    return play;
+}
+
+const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
+
+} // namespace
+
+// In developer mode the game reads the folder of lot configurations of the data set: the chooser
+// lists its lots first, and "Edit" opens the editor on one beside the list with the lot's plan.
+TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
+{
+    const sCityPlay& play = LoteditDevPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
+              std::string::npos)
+        << play.log;
+    // The editor's plan, fitted to the one-cell lot: its frame, the grey ground, the cottage's
+    // rectangle half-way between its blue and the ground, and its centre mark; no refusal.
+    const struct
+    {
+        Uint32 x, y, colour;
+    } plan[] = {{318, 200, 0x808080}, {400, 68, 0x808080}, {330, 90, 0xc0c0c0},
+                {460, 250, 0x6060a0}, {464, 214, 0x000080}};
+    for (const auto& p : plan)
+        EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
+            << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
+    EXPECT_NE(play.screen.At(250, 215), 0x7c90ffu);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The editor opened as above; a click in its plan gives it the keys, Control-F edits fences and
+// a click on the lot's left edge draws one.
+const sGameRunResult& LoteditFenceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-fence";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   // The game reads the modifiers as they are when it takes the key.
+                   "xdotool keydown ctrl; sleep 0.5\n"
+                   "xdotool key f; sleep 1\n"
+                   "xdotool keyup ctrl; sleep 0.5\n"
+                   "xdotool mousemove 321 150; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot fence\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditFenceRunPrefetched = PrefetchPlay([] { LoteditFenceRun(); });
+
+// The place run's steps in an install of its own, whose developer lots are copies: once the
+// building is placed, Control-S saves the lot into its file.
+struct sLoteditSavePlay
+{
+    sGameRunResult run;
+    std::string before;
+    std::string after;
+    sScreen saved;
+    bool savedRead = false;
+};
+
+const sLoteditSavePlay& LoteditSavePlay()
+{
+    static const sLoteditSavePlay play = []
+    {
+        sLoteditSavePlay play;
+        const fs::path install = PlayFolder("vh-play-lotedit-save-install");
+        const fs::path program = PrivateInstall(install, {"Lots"});
+        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        play.before = ReadAll(lot);
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-save";
+        run.program = program.string();
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   // The save, once the game has taken the key: the file gains a second object.
+                   "j=0\n"
+                   "while ! grep -q '^0x88edc901' '" +
+                   lot.string() +
+                   "' && [ $j -lt 60 ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 1\n"
+                   "shoot saved\n";
+        play.run = RunGame(run);
+        play.after = ReadAll(lot);
+        if (play.run.skipped.empty())
+            play.savedRead = play.saved.Read(play.run.folder / "saved.ppm");
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+
+const bool kLoteditSavePlayPrefetched = PrefetchPlay([] { LoteditSavePlay(); });
+
+} // namespace
+
+// The developer lot's file, read again after Control-S, is still the cottage lot of one cell
+// with its cottage, and holds one object more: the building placed in the plan. The editor says
+// so in a notice over the chooser, its OK a button of the window builder's picture.
+TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
+{
+    const sLoteditSavePlay& play = LoteditSavePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    // Each lot object's values, by the property's id.
+    const auto objects = [](const std::string& text)
+    {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("0x88edc9"))
+                found.push_back(line.substr(line.find('{', line.find('}') + 1)));
+        return found;
+    };
+    const std::vector<std::string> before = objects(play.before);
+    const std::vector<std::string> after = objects(play.after);
+    ASSERT_EQ(before.size(), 1u) << play.before;
+    ASSERT_EQ(after.size(), 2u) << "the placed building is saved\n" << play.after << play.run.log;
+    EXPECT_NE(std::find(after.begin(), after.end(), before[0]), after.end())
+        << "the cottage is kept\n"
+        << play.after;
+    EXPECT_NE(play.after.find("\"Developer cottage lot\""), std::string::npos) << play.after;
+    EXPECT_NE(play.after.find("=Uint8:2:{0x01,0x01}"), std::string::npos) << play.after;
+    ASSERT_TRUE(play.savedRead) << play.run.log;
+    // The notice's blue face, and the grey face of its OK beneath the message.
+    const Uint32 face = play.saved.At(240, 230);
+    EXPECT_GT(face & 0xff, 0xc0u) << Hex(face);
+    EXPECT_LT((face >> 16) & 0xff, 0xa0u) << Hex(face);
+    EXPECT_EQ(play.saved.At(290, 262), 0xc0c0c0u) << Hex(play.saved.At(290, 262));
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The editor opened as above; B lists the city's buildings, the first is chosen and a click on
+// the lot's free ground places it.
+const sGameRunResult& LoteditPlaceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-place";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditPlaceRunPrefetched = PrefetchPlay([] { LoteditPlaceRun(); });
+
+} // namespace
+
+// The chooser lists the buildings by id and name; the placed building's half-blue rectangle
+// covers the ground where the plan was grey.
+TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
+{
+    const sGameRunResult& result = LoteditPlaceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen chooser, placed;
+    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
+    ASSERT_TRUE(placed.Read(result.folder / "placed.ppm")) << result.log;
+    // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
+    const auto white = [](const sScreen& shot)
+    {
+        int count = 0;
+        for (Uint32 y = 90; y < 340; ++y)
+            for (Uint32 x = 300; x < 316; ++x)
+                count += shot.At(x, y) == 0xffffffu;
+        return count;
+    };
+    EXPECT_GT(white(chooser), 2000);
+    EXPECT_EQ(white(placed), 0);
+    const Uint32 ground = placed.At(330, 350);
+    EXPECT_NE(ground, 0xc0c0c0u) << std::hex << ground << "\n" << result.log;
+    EXPECT_GT(ground & 0xff, (ground >> 16) & 0xff) << std::hex << ground;
+}
+
+// The fence along the one-cell lot's left edge is drawn in red over the plan's border line.
+TEST(PlayTest, ControlFAndAClickOnACellBorderDrawARedFenceInTheLotEditor)
+{
+    const sGameRunResult& result = LoteditFenceRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen fence;
+    ASSERT_TRUE(fence.Read(result.folder / "fence.ppm")) << result.log;
+    const Uint32 edge = fence.At(320, 200);
+    EXPECT_GT(edge >> 16, 0xb0u) << std::hex << edge << "\n" << result.log;
+    EXPECT_LT((edge >> 8) & 0xff, 0x40u) << std::hex << edge;
+    EXPECT_EQ(fence.At(330, 90), 0xc0c0c0u) << std::hex << fence.At(330, 90);
+}
+
+namespace
+{
+
+const sCityPlay& BrowserPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-browser",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n",
+        0, "-Developer",
+        // The value dialog runs modally, so the script ends only when the game quits: the
+        // dialog's grey is waited for.
+        "wait_for screen 300 250 E0E0E0 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
+    return play;
+}
+
+const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
+
+} // namespace
+
+// A developer opens the resource browser in a city through its layout: the left column lists
+// the categories of "Sys/Ingred.ini" and the first category's exemplars, the right side the
+// chosen one's properties; "Edit Selected Property" opens the value dialog on the first row.
+TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialog)
+{
+    const sCityPlay& play = BrowserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    const auto dark = [&screen](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+    {
+        size_t count = 0;
+        for (Uint32 y = top; y < bottom; ++y)
+            for (Uint32 x = left; x < right; ++x)
+                count += (screen.At(x, y) & 0xff) < 0x60 && ((screen.At(x, y) >> 8) & 0xff) < 0x60;
+        return count;
+    };
+    // Beside the dialog: the first category's exemplar selected in navy, the property list's
+    // heading, its grey panel and its button pictures.
+    EXPECT_EQ(screen.At(100, 163), 0x000080u) << std::hex << screen.At(100, 163);
+    EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
+    EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
+    EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
+    // The property grid's selected first row in black and the pale fill of its rows past the
+    // last, both right of the dialog: no city shows through either.
+    EXPECT_EQ(screen.At(560, 107), 0x000000u) << std::hex << screen.At(560, 107);
+    EXPECT_EQ(screen.At(560, 220), 0xf0f0f0u) << std::hex << screen.At(560, 220);
+    // The value dialog over the middle on the first row, the sea level: its grey, the value's
+    // white field, the property's description and the "Okay" picture.
+    EXPECT_EQ(screen.At(300, 250), 0xe0e0e0u) << std::hex << screen.At(300, 250);
+    EXPECT_EQ(screen.At(300, 80), 0xffffffu) << std::hex << screen.At(300, 80);
+    EXPECT_GT(dark(127, 391, 260, 403), 60u) << "no description";
+    EXPECT_GT(dark(132, 74, 165, 86), 10u) << "no value in the field";
+    EXPECT_NE(screen.At(500, 399), 0xe0e0e0u) << "no \"Okay\" picture";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The resource browser on the terrain tuning; a key press in its instance list moves to the
+// exemplar beside it, "Editor Samples", whose key table's row is chosen (the rows are sorted by
+// name: the key table is the fifth) and "Edit Selected Property" pressed. Once the key table
+// shows, its "Add Key" picture is clicked.
+const sGameRunResult& KeyTableRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-key-table";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 5)\n"
+                  "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
+        run.body = "wait_started\n"
+                   "xdotool mousemove 630 10\n"
+                   "sleep 15\n"
+                   "wait_for table 125 100 CE7D18 !=\n"
+                   "sleep 1\n"
+                   "shoot table\n"
+                   "xdotool mousemove 466 374; sleep 0.5\n"
+                   "xdotool click 1; sleep 4\n"
+                   "shoot browser\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kKeyTableRunPrefetched = PrefetchPlay([] { KeyTableRun(); });
+
+} // namespace
+
+// The value dialog on the sample exemplar's key table: the table's black panel framed in
+// orange, its title and headings, "ResKey" over the second half; one row per key, each with the
+// table's name and the key's words, the second row selected. Its "Add Key" opens the key
+// browser, 575 by 475 in the middle, on the default key: the terrain tuning, not the exemplar
+// listed after it.
+TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultKey)
+{
+    const sGameRunResult& result = KeyTableRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen table, browser;
+    ASSERT_TRUE(table.Read(result.folder / "table.ppm")) << result.log;
+    ASSERT_TRUE(browser.Read(result.folder / "browser.ppm")) << result.log;
+    const auto orange = [](Uint32 pixel)
+    {
+        const Uint32 r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        return r > 0x90 && g > 0x40 && g < 0xb0 && b < 0x70;
+    };
+    const auto dark = [](Uint32 pixel) { return (pixel & 0x808080) == 0; };
+    const auto light = [](Uint32 pixel) { return (pixel & 0x808080) == 0x808080; };
+    EXPECT_EQ(table.At(125, 100), 0xce7d18u) << std::hex << table.At(125, 100);
+    EXPECT_EQ(table.At(200, 80), 0x000000u) << std::hex << table.At(200, 80);
+    EXPECT_GT(ViewPixels(table, 130, 71, 200, 84, orange), 60u) << "no \"ResKey Table\"";
+    EXPECT_GT(ViewPixels(table, 130, 88, 200, 100, orange), 60u) << "no \"Debug Name\"";
+    EXPECT_EQ(ViewPixels(table, 200, 88, 328, 100, orange), 0u) << "a heading before x 210";
+    EXPECT_GT(ViewPixels(table, 328, 88, 380, 100, orange), 30u) << "no \"ResKey\"";
+    // Row 0 dark on the pale grid, row 1 light on the selection's black.
+    EXPECT_EQ(table.At(140, 120), 0xf0f0f0u) << std::hex << table.At(140, 120);
+    EXPECT_GT(ViewPixels(table, 140, 143, 245, 161, dark), 100u) << "no name in row 0";
+    EXPECT_GT(ViewPixels(table, 335, 143, 505, 161, dark), 100u) << "no key in row 0";
+    EXPECT_EQ(table.At(200, 178), 0x000000u) << "row 1 not selected";
+    EXPECT_GT(ViewPixels(table, 142, 164, 245, 181, light), 100u) << "no name in row 1";
+    EXPECT_GT(ViewPixels(table, 337, 164, 505, 181, light), 100u) << "no key in row 1";
+
+    // The key browser's black frame, the terrain tuning's row in navy above the samples' row,
+    // and the exemplar's properties listed.
+    EXPECT_EQ(browser.At(32, 100), 0x000000u) << std::hex << browser.At(32, 100);
+    EXPECT_EQ(browser.At(606, 100), 0x000000u) << std::hex << browser.At(606, 100);
+    EXPECT_EQ(browser.At(33, 5), 0xf0f0f0u) << std::hex << browser.At(33, 5);
+    EXPECT_EQ(browser.At(220, 145), 0x000080u) << std::hex << browser.At(220, 145);
+    EXPECT_NE(browser.At(220, 160), 0x000080u) << "the samples' row selected";
+    EXPECT_GT(ViewPixels(browser, 248, 80, 340, 255, dark), 500u) << "no property rows";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot as above, its chooser then hidden; a right
+// click on the lot's ground shows the main menu, a click on its "Set Lot Compatibilities..." row
+// the lot's compatibilities.
+const sGameRunResult& LoteditMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-menu";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "shoot menu\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
+
+// The developer's network lot chooser, opened through its layout, lists the city's network lots;
+// "Edit" on the first opens the network lot editor on it. With the chooser hidden, the editor's
+// menu opens the network lot's compatibilities.
+const sGameRunResult& NetworkLotRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-netlots";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 20000)\n"
+                  "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "shoot editor\n"
+                   "wait_for hidden 240 90 E0E0E0 =\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "shoot menu\n"
+                   "xdotool mousemove 400 242; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kNetworkLotRunPrefetched = PrefetchPlay([] { NetworkLotRun(); });
+
+constexpr Uint32 kPlayMenuFill = 0xd6dbff;
+
+// A list's row as the dialogs show it: white, or in the dialog's grey while it is selected.
+bool RowSelected(const sScreen& shot, Uint32 x, Uint32 y)
+{
+    return shot.At(x, y) != 0xffffffu;
+}
+
+} // namespace
+
+// The main menu's 25 rows reach from the top of the screen to its foot; in the compatibilities
+// dialog the lot's zones 1 to 3, its wealth 1 and its purpose 1 are the selected rows.
+TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
+{
+    const sGameRunResult& result = LoteditMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen menu, compat;
+    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
+        EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
+    size_t written = 0;
+    for (Uint32 y = 4; y < 470; ++y)
+        for (Uint32 x = 340; x < 540; ++x)
+            written += menu.At(x, y) != kPlayMenuFill;
+    EXPECT_GT(written, 3000u) << "the menu's rows are written";
+    const struct
+    {
+        Uint32 x, y;
+        bool selected;
+    } rows[] = {
+        // Zones 1 to 4, wealths 1 and 2, purposes 1 and 2.
+        {100, 95, true},   {100, 115, true},  {100, 135, true}, {100, 158, false},
+        {380, 95, true},   {380, 115, false}, {380, 180, true}, {380, 200, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
+            << row.x << "," << row.y << " " << std::hex << compat.At(row.x, row.y);
+    // The dialog's grey between its lists, over the chooser's place.
+    EXPECT_EQ(compat.At(300, 360), 0xd4d4d4u) << std::hex << compat.At(300, 360);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The chooser lists the developer's network lot; "Edit" shows its prop in the editor's plan; the
+// network lot menu has 15 rows, and its compatibilities show the lot's zone 0 and wealth 0.
+TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
+{
+    const sGameRunResult& result = NetworkLotRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen editor, menu, compat;
+    ASSERT_TRUE(editor.Read(result.folder / "editor.ppm")) << result.log;
+    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    // One row written over the chooser's fill, nothing below it.
+    size_t written = 0, below = 0;
+    for (Uint32 x = 30; x < 270; ++x)
+    {
+        for (Uint32 y = 70; y < 90; ++y)
+            written += editor.At(x, y) != 0xe0e0e0u;
+        for (Uint32 y = 100; y < 280; ++y)
+            below += editor.At(x, y) != 0xe0e0e0u;
+    }
+    EXPECT_GT(written, 100u) << "the lot's row";
+    EXPECT_EQ(below, 0u);
+    // The prop's rectangle and centre in the plan.
+    EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);
+    EXPECT_EQ(editor.At(392, 214), 0x800080u) << std::hex << editor.At(392, 214);
+    for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
+                                     {400u, 440u, false}})
+        EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
+    size_t rowInk = 0;
+    for (Uint32 y = 100; y < 430; ++y)
+        for (Uint32 x = 340; x < 570; ++x)
+            rowInk += menu.At(x, y) != kPlayMenuFill;
+    EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
+    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
+                                         {300u, 320u, true}, {300u, 340u, false}})
+        EXPECT_EQ(RowSelected(compat, x, y), selected)
+            << x << "," << y << " " << std::hex << compat.At(x, y);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser then hidden; a click in its plan
+// gives it the keys and T opens the lot texture list, which stays open for the screenshot.
+const sGameRunResult& LoteditTextureRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-textures";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key t; sleep 2\n"
+                   "shoot textures\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun(); });
+
+// The editor opened as above, its chooser hidden; B lists the buildings with the family of small
+// homes first, which is chosen and placed by a click on the lot's free ground; with the editor
+// moved aside, R builds the lot in the city with a member of the family and N stands the next
+// member in its place.
+const sGameRunResult& LoteditVariantRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-variant";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 560 120; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key b; sleep 2\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 160 98; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot placed\n"
+                   // The editor's title bar dragged to the right uncovers the city's corner.
+                   "xdotool mousemove 450 52; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 520 52; sleep 0.3\n"
+                   "xdotool mousemove 620 52; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool key r; sleep 3\n"
+                   "shoot before\n"
+                   "xdotool key n; sleep 3\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun(); });
+
+} // namespace
+
+// The texture list shows the paving's own picture beside its id, brown with its noise, and a red
+// square for each texture of the data set that has no picture.
+TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
+{
+    const sGameRunResult& result = LoteditTextureRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen textures;
+    ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
+    Uint32 brown = 0, red = 0;
+    for (Uint32 y = 92; y < 122; ++y)
+        for (Uint32 x = 232; x < 260; ++x)
+        {
+            const Uint32 pixel = textures.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            brown += r > g && g > b && g > 0x40;
+            red += textures.At(x, y + 34) == 0xff0000u;
+        }
+    EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
+    EXPECT_GT(red, 600u) << "a texture without a picture";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The walls of the data set's two small homes, shaded as they may be: the cottage's sand, its
+// green and blue near its red, and the town house's brick, both well below it; the cottage's
+// tiles lie between them. The fx forms are the same tests for the script's waits.
+bool CottageSand(int r, int g, int b)
+{
+    return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6;
+}
+
+bool TownHouseBrick(int r, int g, int b)
+{
+    return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40;
+}
+
+constexpr const char* kCottageSandFx = "r>g && g>b && g*10>=r*8 && b*10>=r*6";
+
+constexpr const char* kTownHouseBrickFx = "r>g && g>b && r-b>60/255 && g*100<r*56 && b*100<r*40";
+
+// The asphalt of the road ring around the displayed lot, dark and nearly grey; the sky beyond
+// the city's edge is darker still.
+bool RingAsphalt(int r, int g, int b)
+{
+    return std::abs(r - g) < 8 && std::abs(b - g) < 12 && g > 0x20 && g < 0x50;
+}
+
+constexpr const char* kRingAsphaltFx = "abs(r-g)<8/255 && abs(b-g)<12/255 && g>32/255 && g<80/255";
+
+} // namespace
+
+// The family's first member, the cottage, stands on the lot at the city's corner with its pale
+// walls; N puts the town house in its place, of brick. Far out as the view is, each shows a few
+// pixels of its walls.
+TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
+{
+    const sGameRunResult& result = LoteditVariantRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    const auto count = [](const sScreen& shot, auto test)
+    { return CountPixels(shot, 280, 200, 350, 260, test); };
+    EXPECT_GT(count(before, CottageSand), 3u) << result.log;
+    EXPECT_EQ(count(before, TownHouseBrick), 0u);
+    EXPECT_EQ(count(after, CottageSand), 0u);
+    EXPECT_GT(count(after, TownHouseBrick), 3u);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser hidden and the city view
+// zoomed in on the lot at the city's corner, as opening the editor points the camera there.
+const std::string kLoteditCloseUpLua =
+    "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+    "vyrapp.GameDelay(\"time\", 1000)\n"
+    "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+    "vyrapp.GameDelay(\"frames\", 10)\n"
+    "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+    "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+    "vyrapp.GameDelay(\"frames\", 10)\n"
+    "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n"
+    "vyrapp.Zoom4()\n";
+
+// A click in the plan gives the editor the keys; its title bar dragged to the right uncovers the
+// view's middle, where the lot is looked at.
+const std::string kLoteditKeysBody = "xdotool mousemove 560 120; sleep 0.5\n"
+                                     "xdotool click 1; sleep 1\n";
+
+const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
+                                      "xdotool mousedown 1; sleep 0.5\n"
+                                      "xdotool mousemove 520 52; sleep 0.3\n"
+                                      "xdotool mousemove 620 52; sleep 0.5\n"
+                                      "xdotool mouseup 1; sleep 1\n";
+
+// Where the lot's house stands in the close view, and the lot with its ring of road.
+constexpr Uint32 kLoteditHouse[4] = {200, 110, 360, 240};
+
+constexpr Uint32 kLoteditRing[4] = {100, 40, 470, 300};
+
+// The rectangle as the script's wait_count takes it: left, top, width and height.
+std::string WaitRect(const Uint32 (&rect)[4])
+{
+    return std::to_string(rect[0]) + " " + std::to_string(rect[1]) + " " +
+           std::to_string(rect[2] - rect[0]) + " " + std::to_string(rect[3] - rect[1]);
+}
+
+// B lists the buildings and the town house, the list's fourth row, is placed by a click on the
+// lot's free ground; the city still shows the lot as it was opened, with the cottage, until R
+// builds it again from the edited lot. The script waits for what a player would look for.
+const sGameRunResult& LoteditRebuildRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-rebuild";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = kLoteditCloseUpLua + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const std::string house = WaitRect(kLoteditHouse);
+        run.body = "wait_file ready.bmp\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n" +
+                   kLoteditKeysBody +
+                   "xdotool key b\n"
+                   // The chooser's white list where the plan was.
+                   "wait_for chooser 325 200 FFFFFF !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 160 134; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 298 400; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 340 340; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n" +
+                   kLoteditAsideBody + "wait_count before " + house + " '" + kCottageSandFx +
+                   "' -gt 300\n"
+                   "xdotool key r\n"
+                   "wait_count after " +
+                   house + " '" + kTownHouseBrickFx + "' -gt 300\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditRebuildRunPrefetched = PrefetchPlay([] { LoteditRebuildRun(); });
+
+// The camera is sent to cell (30, 30), far from the lot; G brings it back. Where the camera
+// looks is read through the net command port before and after (a script that waits would run
+// a modal wait and take the keys).
+const sGameRunResult& LoteditGoToRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-goto";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -Developer -NetCommandGenerator:on";
+        run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
+                                       "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        const std::string ring = WaitRect(kLoteditRing);
+        run.body =
+            "target() {\n"
+            "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
+            "}\n"
+            "wait_file ready.bmp\n"
+            "wait_for plan 400 68 808080 !=\n"
+            "sleep 1\n" +
+            kLoteditKeysBody + kLoteditAsideBody +
+            // Grass all over the view's middle once the editor is out of it.
+            "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
+            std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
+                           (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
+            "\n"
+            "sleep 1\n"
+            "shoot away\n"
+            "target away\n"
+            "xdotool key g\n"
+            "wait_count back " +
+            ring + " '" + kRingAsphaltFx +
+            "' -gt 10000\n"
+            "sleep 1\n"
+            "target back\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditGoToRunPrefetched = PrefetchPlay([] { LoteditGoToRun(); });
+
+} // namespace
+
+// Before R the lot at the city's corner still carries the cottage, whose sand walls fill the
+// house's place; after it the town house placed in the plan stands there in brick, inside the
+// road ring drawn again around the rebuilt lot.
+TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
+{
+    const sGameRunResult& result = LoteditRebuildRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    const auto [x0, y0, x1, y1] = kLoteditHouse;
+    const Uint32 sandBefore = CountPixels(before, x0, y0, x1, y1, CottageSand);
+    const Uint32 brickBefore = CountPixels(before, x0, y0, x1, y1, TownHouseBrick);
+    const Uint32 sandAfter = CountPixels(after, x0, y0, x1, y1, CottageSand);
+    const Uint32 brickAfter = CountPixels(after, x0, y0, x1, y1, TownHouseBrick);
+    EXPECT_GT(sandBefore, 300u) << "the cottage as the lot was opened\n" << result.log;
+    EXPECT_LT(brickBefore * 10, sandBefore) << brickBefore;
+    EXPECT_GT(brickAfter, 300u) << "the placed town house";
+    EXPECT_LT(sandAfter * 10, brickAfter) << sandAfter;
+    const auto [rx0, ry0, rx1, ry1] = kLoteditRing;
+    EXPECT_GT(CountPixels(after, rx0, ry0, rx1, ry1, RingAsphalt), 10000u) << "the road ring";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// With the camera far off, the view's middle is bare grass; G brings the lot back into it, with
+// its road ring and the cottage. The camera looks at cell (2, 2), the middle of the one-cell lot
+// and its ring, on the ground there, which the editor raised 16 above the empty city's.
+TEST(PlayTest, GPointsTheCameraAtTheEditedLot)
+{
+    const sGameRunResult& result = LoteditGoToRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen away, back;
+    ASSERT_TRUE(away.Read(result.folder / "away.ppm")) << result.log;
+    ASSERT_TRUE(back.Read(result.folder / "back.ppm")) << result.log;
+    const auto [x0, y0, x1, y1] = kLoteditRing;
+    const auto grass = [](int r, int g, int b) { return g > r + 10 && g > b + 10; };
+    EXPECT_GT(CountPixels(away, x0, y0, x1, y1, grass), (x1 - x0) * (y1 - y0) * 9 / 10);
+    EXPECT_EQ(CountPixels(away, x0, y0, x1, y1, RingAsphalt), 0u);
+    EXPECT_EQ(CountPixels(away, x0, y0, x1, y1, CottageSand), 0u);
+    EXPECT_GT(CountPixels(back, x0, y0, x1, y1, RingAsphalt), 10000u) << result.log;
+    EXPECT_GT(CountPixels(back, x0, y0, x1, y1, CottageSand), 300u);
+
+    const std::optional<std::array<float, 3>> from =
+        ViewTarget(ReadAll(result.folder / "away.txt"));
+    const std::optional<std::array<float, 3>> to = ViewTarget(ReadAll(result.folder / "back.txt"));
+    ASSERT_TRUE(from && to) << ReadAll(result.folder / "away.txt") << "\n"
+                            << ReadAll(result.folder / "back.txt");
+    EXPECT_EQ((*from)[0], 488.0f);
+    EXPECT_EQ((*from)[2], 488.0f);
+    EXPECT_EQ((*to)[0], 32.0f);
+    EXPECT_EQ((*to)[2], 32.0f);
+    EXPECT_NEAR((*to)[1], (*from)[1] + 16.0f, 0.01f);
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot with its chooser left in place; a right
+// click on the lot's ground shows the main menu, and its "Set Lot Compatibilities..." row opens
+// the compatibilities dialog where the chooser is.
+const sGameRunResult& LoteditChooserShownRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-chooser-shown";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "shoot chooser\n"
+                   "xdotool mousemove 335 95; sleep 0.5\n"
+                   "xdotool click 3; sleep 2\n"
+                   "xdotool mousemove 400 191; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot compat\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditChooserShownRunPrefetched = PrefetchPlay([] { LoteditChooserShownRun(); });
+
+} // namespace
+
+// The compatibilities dialog comes up in front of the lot chooser: over the chooser's list and
+// fill stand the dialog's rows with the lot's zones 1 to 3 and wealth 1 selected, and its grey.
+TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
+{
+    const sGameRunResult& result = LoteditChooserShownRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen chooser, compat;
+    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
+    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    // Before: the chooser's fill beside its list and below it.
+    for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}})
+        EXPECT_EQ(chooser.At(x, y), 0xe0e0e0u) << x << "," << y << " " << Hex(chooser.At(x, y));
+    const struct
+    {
+        Uint32 x, y;
+        bool selected;
+    } rows[] = {
+        {100, 95, true}, {100, 115, true}, {100, 135, true}, {100, 158, false},
+        {380, 95, true}, {380, 115, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
+            << row.x << "," << row.y << " " << Hex(compat.At(row.x, row.y));
+    EXPECT_EQ(compat.At(300, 360), 0xd4d4d4u) << Hex(compat.At(300, 360));
+    EXPECT_NE(compat.At(240, 90), 0xe0e0e0u) << "the chooser's fill over the dialog";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. A press on the
+// cottage in the plan picks it; dragged to the right, it follows the pointer with the read-out
+// below the plan; Delete then asks before it takes the cottage away.
+const sGameRunResult& LoteditDragRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-drag";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 460 250; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 465 250; sleep 0.3\n"
+                   "xdotool mousemove 470 250; sleep 0.3\n"
+                   "xdotool mousemove 475 250; sleep 0.3\n"
+                   "xdotool mousemove 480 250; sleep 1\n"
+                   "shoot dragging\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "shoot dragged\n"
+                   "xdotool key Delete; sleep 2\n"
+                   "shoot asked\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditDragRunPrefetched = PrefetchPlay([] { LoteditDragRun(); });
+
+} // namespace
+
+// The cottage moves right under the pointer and the read-out shows where the pointer is; Delete
+// shows its question in front of the chooser.
+TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst)
+{
+    const sGameRunResult& result = LoteditDragRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, dragging, dragged, asked;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(dragging.Read(result.folder / "dragging.ppm")) << result.log;
+    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
+    ASSERT_TRUE(asked.Read(result.folder / "asked.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0;
+    // The cottage's left edge leaves the ground there and its right edge covers ground that was
+    // free, while the button is held and after it is let go.
+    const struct
+    {
+        const char* shot;
+        const sScreen& screen;
+        Uint32 left, right;
+    } shots[] = {{"before", before, kCottage, kGround},
+                 {"dragging", dragging, kGround, kCottage},
+                 {"dragged", dragged, kGround, kCottage}};
+    for (const auto& shot : shots)
+    {
+        EXPECT_EQ(shot.screen.At(365, 200), shot.left)
+            << shot.shot << " " << Hex(shot.screen.At(365, 200));
+        EXPECT_EQ(shot.screen.At(585, 200), shot.right)
+            << shot.shot << " " << Hex(shot.screen.At(585, 200));
+    }
+    // The read-out below the plan: empty before the pointer came, written while it drags.
+    EXPECT_EQ(PlayDarkPixels(before, 318, 376, 622, 390), 0u);
+    EXPECT_GT(PlayDarkPixels(dragging, 318, 376, 622, 390), 200u) << "no read-out";
+    EXPECT_EQ(dragging.At(600, 383), 0xe0e0e0u) << Hex(dragging.At(600, 383));
+    // Delete asks in a message box over the chooser, and the cottage stays while it asks.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {300u, 230u}})
+        EXPECT_EQ(asked.At(x, y), 0x7c90ffu) << x << "," << y << " " << Hex(asked.At(x, y));
+    EXPECT_EQ(asked.At(585, 200), kCottage) << Hex(asked.At(585, 200));
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is copied with Control-D; then a click just below the lot's lower edge, on
+// the slab, opens the foundation list.
+const sGameRunResult& LoteditCopyRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-copy";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool keydown ctrl; sleep 0.5\n"
+                   "xdotool key d; sleep 1\n"
+                   "xdotool keyup ctrl; sleep 1\n"
+                   "shoot copied\n"
+                   "xdotool mousemove 400 363; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot foundations\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditCopyRunPrefetched = PrefetchPlay([] { LoteditCopyRun(); });
+
+} // namespace
+
+// Control-D puts a copy of the picked cottage beside it, and the foundation list comes up in
+// front of the chooser.
+TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
+{
+    const sGameRunResult& result = LoteditCopyRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, copied, foundations;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(copied.Read(result.folder / "copied.ppm")) << result.log;
+    ASSERT_TRUE(foundations.Read(result.folder / "foundations.ppm")) << result.log;
+    // The copy lies down and right of the cottage: on free ground alone in the cottage's blue,
+    // over the cottage in both halves' blue.
+    const struct
+    {
+        Uint32 x, y, before, copied;
+    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0}, {500, 250, 0x6060a0, 0x303090},
+                  {400, 150, 0x6060a0, 0x6060a0}};
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(copied.At(p.x, p.y), p.copied)
+            << p.x << "," << p.y << " " << Hex(copied.At(p.x, p.y));
+    }
+    // The foundation list's grey stands over the chooser's white list, its OK button below.
+    for (const auto& [x, y] : {std::pair{200u, 250u}, {160u, 200u}})
+    {
+        EXPECT_EQ(copied.At(x, y), 0xffffffu) << x << "," << y << " " << Hex(copied.At(x, y));
+        EXPECT_EQ(foundations.At(x, y), 0xd4d4d4u)
+            << x << "," << y << " " << Hex(foundations.At(x, y));
+    }
+    EXPECT_GT(PlayDarkPixels(foundations, 260, 390, 336, 408), 10u) << "no OK button";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The lot editor opened on the developer's first lot, its chooser left in place. The cottage
+// picked in the plan is nudged right with four presses of the right arrow key, a quarter unit
+// each, and turned with Page Up.
+const sGameRunResult& LoteditNudgeRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-lotedit-nudge";
+        run.pointer = true;
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_for plan 400 68 808080 !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 470 250; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 470 420; sleep 0.5\n"
+                   "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
+                   "sleep 1\n"
+                   "shoot nudged\n"
+                   "xdotool key Prior; sleep 2\n"
+                   "shoot turned\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kLoteditNudgeRunPrefetched = PrefetchPlay([] { LoteditNudgeRun(); });
+
+} // namespace
+
+// The nudged cottage stands a unit further right; turned, its facing mark points right.
+TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
+{
+    const sGameRunResult& result = LoteditNudgeRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, nudged, turned;
+    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
+    ASSERT_TRUE(nudged.Read(result.folder / "nudged.ppm")) << result.log;
+    ASSERT_TRUE(turned.Read(result.folder / "turned.ppm")) << result.log;
+    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
+    // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
+    // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
+    const struct
+    {
+        Uint32 x, y, before, nudged, turned;
+    } points[] = {
+        {365, 200, kCottage, kGround, kGround},  {580, 200, kGround, kCottage, kCottage},
+        {464, 107, kMark, kCottage, kCottage},   {482, 107, kCottage, kMark, kCottage},
+        {588, 214, kGround, kCottage, kMark},    {482, 214, kCottage, kMark, kMark},
+    };
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(before.At(p.x, p.y), p.before)
+            << p.x << "," << p.y << " before " << Hex(before.At(p.x, p.y));
+        EXPECT_EQ(nudged.At(p.x, p.y), p.nudged)
+            << p.x << "," << p.y << " nudged " << Hex(nudged.At(p.x, p.y));
+        EXPECT_EQ(turned.At(p.x, p.y), p.turned)
+            << p.x << "," << p.y << " turned " << Hex(turned.At(p.x, p.y));
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The resource browser's property grid has its level scroll bar drawn from the scrollbar
+// picture: right of the value dialog, the picture's right arrow, a raised cell of 16 pixels
+// whose triangle narrows to its tip on the right, and the groove of the track left of it.
+TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
+{
+    const sCityPlay& play = BrowserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    constexpr Uint32 kArrowLeft = 589, kArrowTop = 328;
+    for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, kArrowTop + 8, 0xf8f8f8u},
+                                    {kArrowLeft + 15, kArrowTop + 8, 0x888888u},
+                                    {kArrowLeft + 8, kArrowTop + 15, 0x888888u},
+                                    {kArrowLeft + 3, kArrowTop + 8, 0xc0c0c0u},
+                                    {kArrowLeft - 20, kArrowTop + 8, 0x909090u},
+                                    {kArrowLeft - 60, kArrowTop + 8, 0x909090u}})
+        EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+    std::vector<Uint32> columns;
+    for (Uint32 x = kArrowLeft + 2; x < kArrowLeft + 14; ++x)
+    {
+        Uint32 dark = 0;
+        for (Uint32 y = kArrowTop + 2; y < kArrowTop + 14; ++y)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+        if (dark)
+            columns.push_back(dark);
+    }
+    EXPECT_EQ(columns, (std::vector<Uint32>{9, 7, 5, 3, 1})) << "the right arrow's triangle";
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -1,0 +1,903 @@
+// Plays growth and the simulation: homes, shops and works that grow, the cranes over their sites,
+// cars, walkers and buses between them, and a second city of a session.
+
+#include "city/cVYRLot.h"
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// A city run at full speed: a road, a residential block two cells deep beside it and the power
+// plant placed on its lot behind the block's east end. The snapshot is named after the days
+// that passed and the buildings that stand.
+sCityPlay& GrowthPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-growth",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 15000)\n"
+        "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
+        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+        "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. tostring(buildings)\n"
+        "  .. \".bmp\", 0, 0, 640, 480)\n",
+        20);
+    return play;
+}
+
+const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
+
+} // namespace
+
+// Homes grow in a scripted city: at full speed weeks pass within seconds, the plant stands on
+// its lot and powers the block, and homes stand beside the road besides the plant, drawn as
+// their boxes.
+TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
+{
+    sCityPlay& play = GrowthPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned days = 0;
+    unsigned buildings = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "grown_%u_%u.bmp", &days, &buildings), 2)
+        << play.snapshots[0];
+    EXPECT_GE(days, 20u) << "the simulation ran at full speed";
+    EXPECT_GE(buildings, 2u) << "the plant and at least one home";
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The view above the panels: a box of two cells is a few dozen pixels at this zoom.
+    size_t boxes = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < play.screen.width; ++x)
+            boxes += BoxTan(play.screen.At(x, y));
+    EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The data set's car: a dark red box, lit or shaded, far redder than the sandstone, the
+// roofs' brick and the shops' awnings are dark.
+bool CarRed(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && r <= 0xb0 && r > 2 * g + 0x10 && r > 2 * b;
+}
+
+// The run in which a scripted city grows homes, shops and works along a road, the view close
+// over the road between them. A second after the city counts a few cars the game takes the view
+// in three pairs, the pictures of a pair half a second apart, a second between pairs; each
+// snapshot is named after the day and the cars.
+const sCityPlay& TrafficPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-traffic",
+        GrownStreetLua("road") +
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Vehicle", "cars", 2) +
+            "for _, name in ipairs({\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"}) do\n"
+            "  vyrapp.GameDelay(\"time\", (name == \"b\" or name == \"d\" or name == \"f\") and "
+            "500 or "
+            "1000)\n"
+            "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "  _, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
+            "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
+            "end\n",
+        0, "", "wait_file 'cars_f_*.bmp'\nsleep 1\nshoot screen\n");
+    return play;
+}
+
+const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
+
+} // namespace
+
+// Cars drive the grown city's roads: the residents' trips to the shops' and works' jobs are
+// routed, and the vehicle manager makes cars on the road in view, which move between two
+// pictures taken half a second apart. A car that is made or let go fades, and now and then
+// every car in view is fading at once, too faint for the car's red: one of the three pairs
+// must show it.
+TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
+{
+    const sCityPlay& play = TrafficPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 6u) << play.log;
+    const fs::path folder = PlayFolder("vh-play-traffic");
+    std::string pairs;
+    bool moved = false;
+    for (size_t pair = 0; pair < 3; ++pair)
+    {
+        unsigned days = 0, cars = 0;
+        ASSERT_EQ(std::sscanf(names[2 * pair].c_str(), "cars_%*c_%u_%u.bmp", &days, &cars), 2)
+            << names[2 * pair];
+        EXPECT_GT(cars, 0u) << "no car in the city after " << days << " days";
+        sScreen shots[2];
+        for (size_t i = 0; i < 2; ++i)
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / names[2 * pair + i])) << names[2 * pair + i];
+        // The view above the panels: a car's red where the other picture has the road's
+        // asphalt, in both directions, so a car came and a car went.
+        size_t came = 0, went = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
+                came += Asphalt(before) && CarRed(after);
+                went += CarRed(before) && Asphalt(after);
+            }
+        moved = moved || (came > 20 && went > 20);
+        pairs += " " + names[2 * pair] + ": " + std::to_string(came) + " came, " +
+                 std::to_string(went) + " went;";
+    }
+    EXPECT_TRUE(moved) << "no car drove along the road's asphalt in any pair:" << pairs;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The data set's walker, a blue post: its sides, lit or shaded, a blue twice its green, far
+// bluer than the buildings' windows, the water or the asphalt.
+bool WalkerBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b >= 0x50 && 10 * b >= 17 * g && 2 * b >= 5 * r;
+}
+
+// A city along a street, with power and with water from a pump through a pipe under the homes,
+// the view close over the street: once it counts a few walkers the game takes the view in pairs,
+// half a second apart, each snapshot named after the pair, the day and the walkers. The view
+// holds only part of the street, and on a loaded machine the city may send fewer walkers, all
+// of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
+// its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
+// and the city empties before anyone walks: a city that sends no walkers in 75 seconds is left
+// and a new one founded, once.
+constexpr int kWalkerPairs = 4;
+
+const sCityPlay& WalkersPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-walkers",
+        "local walkers, first = 0, 0\n"
+        "for city = 1, 2 do\n"
+        "  if city > 1 then\n"
+        "    vyrapp.QuitCity(true)\n"
+        "    vyrapp.GameDelay(\"time\", 3000)\n"
+        "  end\n" +
+            GrownStreetLua("street") +
+            "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
+            "_, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "for i = 1, 75 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+            "  if walkers > 4 then break end\n"
+            "end\n"
+            "if walkers > 4 then break end\n"
+            "end\n"
+            "for pair = 1, " +
+            std::to_string(kWalkerPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+            "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
+            "tostring(day - first)\n"
+            "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 500)\n"
+            "  end\n"
+            "end\n",
+        0, "",
+        "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
+    return play;
+}
+
+const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
+
+} // namespace
+
+// People walk the street's pavements: the pedestrian manager sends the data set's walker out as
+// the city's trips on foot ask, the city counts walkers, and the view shows them in both
+// pictures of a pair, moved between the two.
+TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
+{
+    const sCityPlay& play = WalkersPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u * kWalkerPairs) << play.log;
+    const fs::path folder = PlayFolder("vh-play-walkers");
+    std::string looks;
+    bool moved = false;
+    for (int pair = 0; pair < kWalkerPairs && !moved; ++pair)
+    {
+        sScreen shots[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string& name = names[2 * pair + i];
+            unsigned days = 0, walkers = 0;
+            ASSERT_EQ(std::sscanf(name.c_str(), "walkers_%*d%*c_%u_%u.bmp", &days, &walkers), 2)
+                << name;
+            EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
+        }
+        // The view above the panels and the map.
+        size_t seen[2] = {}, came = 0;
+        for (Uint32 y = 0; y < 295; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const bool before = WalkerBlue(shots[0].At(x, y)),
+                           after = WalkerBlue(shots[1].At(x, y));
+                seen[0] += before;
+                seen[1] += after;
+                came += after && !before;
+            }
+        moved = seen[0] > 20 && seen[1] > 20 && came > 5;
+        looks += names[2 * pair] + ": " + std::to_string(seen[0]) + " walker pixels, then " +
+                 std::to_string(seen[1]) + ", " + std::to_string(came) + " newly covered\n";
+    }
+    EXPECT_TRUE(moved) << "no pair of pictures shows walkers in sight that moved:\n" << looks;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The player founds a city, leaves it for the region and founds another: the script founds and
+// leaves one, then lays the traffic runs' street city, counts its buildings for up to a minute
+// and names a snapshot after them; the view looks over the zones.
+const sCityPlay& SecondCityPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-second-city",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n"
+        "vyrapp.QuitCity(true)\n"
+        "vyrapp.GameDelay(\"time\", 3000)\n" +
+            GrownStreetLua("road") +
+            "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "local buildings = 0\n"
+            "for i = 1, 60 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if buildings > 6 then break end\n"
+            "end\n"
+            "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n");
+    return play;
+}
+
+const bool kSecondCityPlayPrefetched = PrefetchPlay([] { SecondCityPlay(); });
+
+} // namespace
+
+// The second city of a session grows as the first does: leaving a city had paused the
+// animation ticks for good, and the next city's terrain never made its edge connections ready,
+// so no power ran and nothing grew.
+TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
+{
+    const sCityPlay& play = SecondCityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    int buildings = -1;
+    for (const std::string& name : play.snapshots)
+        std::sscanf(name.c_str(), "second_%d.bmp", &buildings);
+    EXPECT_GT(buildings, 6) << "the plant and the homes, shops and works grown on the zones\n"
+                            << play.log;
+    ASSERT_TRUE(play.screenRead) << play.log;
+    size_t built = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            built += BoxTan(play.screen.At(x, y));
+    EXPECT_GT(built, 2000u) << "buildings in view over the zones";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The school bus, a yellow box: red and green well above its blue, lit or shaded.
+bool BusYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x60 && 10 * g >= 6 * r && g <= r && 3 * b < g;
+}
+
+// The player opens the Mayor panel's schools menu, shot with the school's button hovered, and
+// places the elementary school on open ground; a few days later the script lays a road beside it
+// and a crossing road, and the view zooms out over both. Once the city counts a bus, the game
+// takes the view in pairs a quarter of a second apart, each snapshot named after the pair, the
+// schools and the buses: up to eight pairs a second and a half apart, as the bus may be out of
+// sight, fading in or out, or waiting at the crossing for a while.
+constexpr int kBusPairs = 8;
+
+struct sSchoolBusPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path folder;
+    sScreen before, menu;
+    std::vector<std::string> snapshots;
+};
+
+const sSchoolBusPlay& SchoolBusPlay()
+{
+    static const sSchoolBusPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-school-bus";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"placed.go\") do coroutine.yield() end\n"
+                  "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  // A few days on the school is on the city's list of schools; the roads' cost
+                  // then changes the funds, on which the vehicle manager looks at the school's
+                  // bus line.
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
+                  "vyrapp.Zoom2()\n" +
+                  WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
+                  std::to_string(kBusPairs) +
+                  " do\n"
+                  "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
+                  "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+                  "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
+                  "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
+                  "\n"
+                  "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "    vyrapp.GameDelay(\"time\", 250)\n"
+                  "  end\n"
+                  "end\n";
+        // The Mayor tab, the Schools button in the panel's last row, the school's button in the
+        // menu that opens beside it, then a click on the open ground west of the view's middle;
+        // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404; sleep 1\n"
+                   "shoot menu\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
+                   "xdotool click 1; sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                   std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "touch \"$folder/placed.go\"\n"
+                   "wait_file 'bus_" +
+                   std::to_string(kBusPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n";
+        const sGameRunResult result = RunGame(run);
+        sSchoolBusPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.folder = result.folder;
+        play.before.Read(result.folder / "before.ppm");
+        play.menu.Read(result.folder / "menu.ppm");
+        for (const auto& entry : fs::directory_iterator(result.folder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("bus_", 0) == 0 && entry.path().extension() == ".bmp")
+                play.snapshots.push_back(name);
+        }
+        return play;
+    }();
+    return play;
+}
+
+const bool kSchoolBusPlayPrefetched = PrefetchPlay([] { SchoolBusPlay(); });
+
+} // namespace
+
+// A school the player places from the Mayor panel sends its bus out: the school's generator
+// makes the data set's bus on the road near it while the school's bus line is funded, the city
+// counts it, and the view shows it in both pictures of a pair, moved between the two.
+TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
+{
+    const sSchoolBusPlay& play = SchoolBusPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // The hovered button of the menu beside the Schools button shows the school's yellow icon,
+    // which was not there before.
+    const Uint32 button = play.menu.At(204, 404);
+    EXPECT_GT(int(button >> 8 & 0xff), int(button & 0xff) + 60) << Hex(button);
+    EXPECT_FALSE(NearColour(play.before.At(204, 404), button)) << Hex(play.before.At(204, 404));
+    std::vector<std::string> names = play.snapshots;
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;
+    const fs::path& folder = play.folder;
+    std::string looks;
+    bool moved = false;
+    unsigned most = 0;
+    for (int pair = 0; pair < kBusPairs && !moved; ++pair)
+    {
+        sScreen shots[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string& name = names[2 * pair + i];
+            unsigned schools = 0, buses = 0;
+            ASSERT_EQ(std::sscanf(name.c_str(), "bus_%*d%*c_%u_%u.bmp", &schools, &buses), 2)
+                << name;
+            EXPECT_EQ(schools, 1u) << "the school was not placed once";
+            most = std::max(most, buses);
+            ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
+        }
+        // The view above the panels and the map: the bus's yellow where the other picture has
+        // the road's asphalt, both ways, so the bus came and went; the road's middle line
+        // stays where it is.
+        size_t came = 0, went = 0;
+        for (Uint32 y = 0; y < 295; ++y)
+            for (Uint32 x = 0; x < 640; ++x)
+            {
+                const Uint32 before = shots[0].At(x, y), after = shots[1].At(x, y);
+                came += Asphalt(before) && BusYellow(after);
+                went += BusYellow(before) && Asphalt(after);
+            }
+        moved = came > 10 && went > 10;
+        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
+                 std::to_string(went) + " went\n";
+    }
+    // A bus that comes to a road's end leaves the city, and the next is on its way.
+    EXPECT_GT(most, 0u) << "no bus in the city";
+    EXPECT_LE(most, 2u) << "more buses than the school sends at a time";
+    EXPECT_TRUE(moved) << "no pair of pictures shows a bus in sight that moved:\n" << looks;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// An empty city from two zooms out; the player types "VXN" into the cheat-code dialog, which
+// Control+X opens, with the mouse on the control bar, and the view is shot at once and half a
+// second later. The script only opens the city: a script that waits would take the keys.
+const sGameRunResult& AutomatonRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-automaton";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5\n"
+                   "xdotool type --delay 80 VXN; sleep 0.5\n"
+                   "xdotool key Return; sleep 0.7\n"
+                   "shoot first\n"
+                   "sleep 0.5\n"
+                   "shoot second\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
+
+// The automaton's live cells: its bright green laid over the ground, with little red in it.
+bool AutomatonGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x90 && r < 0x40 && g > b + 0x50;
+}
+
+} // namespace
+
+// "VXN" typed into the cheat-code dialog puts the cell automaton over the city: its live cells
+// cover the ground in bright green patches, and half a second later the generations have moved
+// on, so other cells are live.
+TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
+{
+    const sGameRunResult& result = AutomatonRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    sScreen before, first, second;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
+    ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
+    // The view above the tool panel.
+    constexpr Uint32 kViewBottom = 300;
+    size_t bare = 0, live = 0, changed = 0, view = 0;
+    for (Uint32 y = 0; y < kViewBottom; ++y)
+        for (Uint32 x = 0; x < first.width; ++x)
+        {
+            bare += AutomatonGreen(before.At(x, y));
+            live += AutomatonGreen(first.At(x, y));
+            changed += AutomatonGreen(first.At(x, y)) != AutomatonGreen(second.At(x, y));
+            ++view;
+        }
+    EXPECT_EQ(bare, 0u) << "green cells before the code";
+    EXPECT_GT(live, view / 20) << "no live cells over the ground";
+    EXPECT_GT(changed, live / 10) << "the automaton stands still";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The crane's steel on its lit and shaded sides: a deep orange-yellow, unlike the sandstone of
+// the buildings' boxes, the green of the ground and the paler yellow of the roads' lines.
+bool CraneYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x50 && b * 3 < g && r - g >= 0x18 && r - g < 0x50;
+}
+
+// The run in which a block of homes grows at full speed beside a road and a power plant, the
+// view centred on it; the screen is taken every second while the homes are being built. Then the
+// game pauses and takes the view twice: as it was kept up, region by region, while the block grew,
+// and after a zoom out and back in has drawn it anew, and once more four seconds later.
+struct sCranePlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> shots;
+    std::string sites;
+    sScreen kept;
+    sScreen redrawn;
+    sScreen pausedLater;
+    bool snapshotsRead = false;
+};
+
+sCranePlay& CranePlay()
+{
+    static sCranePlay play = []
+    {
+        sCranePlay play;
+        sGameRun run;
+        run.folderName = "vh-play-cranes";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(1, 4, 21, 19, 22)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  // One zoom out, so the whole block is in view wherever its sites come up.
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local most = 0\n"
+                  "for i = 1, 40 do\n"
+                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
+                  "  if sites > most then most = sites end\n"
+                  "  if sites > 0 then\n"
+                  "    vyrapp.TakeSnapshot(\"building_\" .. i .. \".bmp\", 0, 0, 640, 480)\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"kept.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 4000)\n"
+                  "vyrapp.TakeSnapshot(\"paused_later.bmp\", 0, 0, 640, 480)\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_ground shot0 40\n"
+                   "for i in $(seq 1 40); do sleep 1; shoot shot$i; done\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i <= 40; ++i)
+        {
+            sScreen shot;
+            if (shot.Read(result.folder / ("shot" + std::to_string(i) + ".ppm")))
+                play.shots.push_back(std::move(shot));
+        }
+        // The game's own snapshots while sites stand: on a loaded machine the block may be
+        // built before the shell's first screenshot.
+        for (int i = 1; i <= 40; ++i)
+        {
+            const std::string name = "building_" + std::to_string(i);
+            const fs::path bmp = result.folder / (name + ".bmp");
+            const fs::path ppm = result.folder / (name + ".ppm");
+            if (!fs::exists(bmp))
+                continue;
+            const std::string convert =
+                "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+            sScreen shot;
+            if (std::system(convert.c_str()) == 0 && shot.Read(ppm))
+                play.shots.push_back(std::move(shot));
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+            if (entry.path().filename().string().starts_with("sites_"))
+                play.sites = entry.path().filename().string();
+        play.snapshotsRead = true;
+        for (const auto& [name, screen] :
+             {std::pair{"kept", &play.kept},
+              {"redrawn", &play.redrawn},
+              {"paused_later", &play.pausedLater}})
+        {
+            const fs::path bmp = result.folder / (std::string(name) + ".bmp");
+            const fs::path ppm = result.folder / (std::string(name) + ".ppm");
+            const std::string convert =
+                "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+            play.snapshotsRead = play.snapshotsRead && std::system(convert.c_str()) == 0 &&
+                                 screen->Read(ppm) && screen->width == 640;
+        }
+        return play;
+    }();
+    return play;
+}
+
+const bool kCranePlayPrefetched = PrefetchPlay([] { CranePlay(); });
+
+} // namespace
+
+// While the larger homes of a growing block are being built, their sites' tower cranes stand
+// over them in the view, yellow against the ground and the sandstone boxes.
+TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_GT(play.shots.size(), 10u) << play.log;
+    size_t most = 0;
+    for (const sScreen& shot : play.shots)
+    {
+        size_t yellow = 0;
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < shot.width; ++x)
+                yellow += CraneYellow(shot.At(x, y));
+        most = std::max(most, yellow);
+    }
+    EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The view kept up region by region while the block grew, its cranes swinging and its homes
+// finished, shows what a whole redraw shows: no ground or road left over a roof where a crane
+// stood, no roof cut where a crane swung, and none of a lot's zone paint, repainted in place as
+// its site's dirt, left around the finished home.
+TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
+    // The city above the panels; a crane still swinging on a site may stand elsewhere in the
+    // second picture. Its sunlit top, its counterweight and its hook are not of its yellow, so
+    // the few pixels around its yellow in either picture are left out too.
+    constexpr Uint32 kWidth = 640, kHeight = 290;
+    constexpr Sint32 kAroundCrane = 6;
+    std::vector<bool> nearCrane(kWidth * kHeight, false);
+    for (const sScreen* screen : {&play.kept, &play.redrawn})
+        for (Sint32 y = 0; y < Sint32(kHeight); ++y)
+            for (Sint32 x = 0; x < Sint32(kWidth); ++x)
+                if (CraneYellow(screen->At(Uint32(x), Uint32(y))))
+                    for (Sint32 v = std::max(y - kAroundCrane, 0);
+                         v <= std::min(y + kAroundCrane, Sint32(kHeight) - 1); ++v)
+                        for (Sint32 u = std::max(x - kAroundCrane, 0);
+                             u <= std::min(x + kAroundCrane, Sint32(kWidth) - 1); ++u)
+                            nearCrane[size_t(v) * kWidth + size_t(u)] = true;
+    // The zoom there and back recolours each site's scaffold in the light of the hour, which
+    // it otherwise does only when it is built: its see-through walls tint the dirt behind them
+    // a few steps apart. What a region not drawn again leaves is another surface altogether.
+    constexpr int kTint = 24;
+    size_t differing = 0;
+    for (Uint32 y = 0; y < kHeight; ++y)
+        for (Uint32 x = 0; x < kWidth; ++x)
+            differing += !NearColour(play.kept.At(x, y), play.redrawn.At(x, y), kTint) &&
+                         !nearCrane[y * kWidth + x];
+    EXPECT_LT(differing, 400u) << "pixels of the kept view unlike the view drawn anew";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// While the game is paused the cranes of the sites still standing stand still too: from the view
+// kept up just after the pause to the one drawn anew and four seconds later, longer than a swing
+// and the pause between two swings, their yellow covers the same pixels.
+TEST(PlayTest, TheCranesStandStillWhileTheGameIsPaused)
+{
+    sCranePlay& play = CranePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
+    size_t yellow = 0, moved = 0;
+    for (Uint32 y = 0; y < 290; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+        {
+            const bool before = CraneYellow(play.kept.At(x, y));
+            yellow += before;
+            moved += before != CraneYellow(play.pausedLater.At(x, y));
+        }
+    if (yellow < 50)
+        GTEST_SKIP() << "no crane stood when the game paused (" << yellow << " yellow pixels)";
+    EXPECT_LT(moved, 20u) << "of " << yellow << " yellow pixels of the cranes";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city of the grown homes, shops and works, set up as the scripted city that grows and
+// saves: after two months at full speed it is paused and the view is put close on each block in
+// turn, the homes', the shops' and the works', each snapshot telling the shell to take its
+// screenshot and waiting for it. The last snapshot is named after the buildings that stand.
+struct sBuiltPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The homes', the shops' and the works' blocks.
+    sScreen blocks[3];
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+const sBuiltPlay& BuiltPlay()
+{
+    static const sBuiltPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-built";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+            "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+            "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "for i = 1, 1200 do\n"
+            "  vyrapp.GameDelay(\"time\", 100)\n"
+            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if now - first >= 75 then break end\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.Zoom4()\n"
+            "for _, block in ipairs({{\"homes\", 9}, {\"shops\", 19}, {\"works\", 29}}) do\n"
+            "  vyrapp.SetViewTarget(\"cell\", block[2], 19)\n"
+            "  vyrapp.GameDelay(\"frames\", 20)\n"
+            "  vyrapp.TakeSnapshot(block[1] .. \".bmp\", 0, 0, 64, 48)\n"
+            "  while not io.open(block[1] .. \".go\") do coroutine.yield() end\n"
+            "end\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"built_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "for block in homes shops works; do\n"
+                   "  wait_file $block.bmp\n"
+                   "  sleep 3\n"
+                   "  shoot $block\n"
+                   "  touch \"$folder/$block.go\"\n"
+                   "done\n"
+                   "wait_file 'built_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sBuiltPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.read = true;
+        const char* names[] = {"homes.ppm", "shops.ppm", "works.ppm"};
+        for (size_t block = 0; block < 3; ++block)
+            result.read = result.blocks[block].Read(ran.folder / names[block]) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+
+const bool kBuiltPlayPrefetched = PrefetchPlay([] { BuiltPlay(); });
+
+} // namespace
+
+// The grown homes, shops and works stand as models of their own, seen close up on each block:
+// their doors and the blue of their windows show, and no building stands as the stand-in box,
+// whose sandstone faces the view would show in their plain colours.
+TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
+{
+    const sBuiltPlay& play = BuiltPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
+    unsigned buildings = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "built_%u.bmp", &buildings), 1)
+        << play.snapshots[0];
+    EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
+    const auto door = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return r > g && g > b && r < 0x50 && r - b >= 0x18;
+    };
+    const auto glass = [](Uint32 pixel)
+    {
+        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return b > r + 40 && b > g + 15;
+    };
+    // The stand-in's sandstone, c8b48c, on its roof and on each of its four walls.
+    const auto standIn = [](Uint32 pixel)
+    {
+        for (Uint32 face : {0xd5c6a8u, 0xa09070u, 0xc8b48cu, 0x82755bu, 0xb4a27eu})
+        {
+            bool near = true;
+            for (int shift = 0; shift <= 16; shift += 8)
+                near = near && std::abs(static_cast<int>(pixel >> shift & 0xff) -
+                                        static_cast<int>(face >> shift & 0xff)) <= 2;
+            if (near)
+                return true;
+        }
+        return false;
+    };
+    const char* names[] = {"homes", "shops", "works"};
+    for (size_t block = 0; block < 3; ++block)
+    {
+        SCOPED_TRACE(names[block]);
+        // The view above the panels, inside the game window's blue frame, six pixels wide.
+        const sScreen& view = play.blocks[block];
+        const Uint32 right = view.width - 6;
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, door), 40u) << "doors";
+        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, glass), 500u) << "windows";
+        EXPECT_LT(ViewPixels(view, 6, 6, right, 300, standIn), 20u) << "stand-in boxes";
+    }
+    ExpectCleanRun(play.log, play.errors);
+}

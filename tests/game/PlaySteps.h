@@ -1,0 +1,394 @@
+// The steps the play tests share: a run of the real game on a virtual display with a script of
+// its own, the waits and looks of the run's shell lines, screenshots and the colour tests, and
+// the prefetch that runs the games of a program side by side with its tests.
+
+#pragma once
+
+#include "city/cVYRLot.h"
+#include "region/VYRCityImages.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRPortDeveloper.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace play
+{
+
+bool OnPath(const char* program);
+
+std::string ReadAll(const fs::path& path);
+
+// A screenshot as 24-bit pixels, read from the portable pixmap the screenshot tool writes.
+struct sScreen
+{
+    Uint32 width = 0;
+    Uint32 height = 0;
+    std::vector<Uint32> pixels;
+
+    bool Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        Uint32 largest = 0;
+        in >> magic >> width >> height >> largest;
+        in.get();
+        if (magic != "P6" || largest != 255 || !width || !height)
+            return false;
+        std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!in)
+            return false;
+        for (size_t i = 0; i < bytes.size(); i += 3)
+            pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
+        return true;
+    }
+    // A game's snapshot, a bitmap, read through a copy beside it in the screenshots' form.
+    bool ReadSnapshot(const fs::path& bmp)
+    {
+        const fs::path ppm = bmp.string() + ".ppm";
+        const std::string convert =
+            "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
+        return std::system(convert.c_str()) == 0 && Read(ppm);
+    }
+    Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The colour as the screenshot tool writes a pixel's hexadecimal value.
+std::string Hex(Uint32 colour);
+
+// A screen point as the pointer and screenshot tools take it, "x y".
+std::string ScreenPoint(std::pair<Uint32, Uint32> point);
+
+// The scripted city of the traffic runs, founded: a road or street across the small city with
+// homes, shops and works zoned along it and a power plant behind the works.
+std::string GrownStreetLua(const std::string& network);
+
+// Script lines that wait, for at most 90 seconds, until the city counts more than `more`
+// occupants of the kind, the count kept in the variable named.
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more);
+
+// The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
+// the roofs and darker on the walls turned from the light; and the warm walls and roofs of the
+// buildings' own models.
+bool BoxTan(Uint32 pixel);
+
+// The region screen's panel, and the city's control bar at its left end.
+inline constexpr Uint32 kPlayPanelFill = 0x2e402c;
+
+inline constexpr Uint32 kPlayBarFill = 0xced4c4;
+
+// The leak check's options for a run in the folder: the desktop bus library that the window
+// system's layer loads keeps a buffer to the end of the process, which is let through on top of
+// the suppressions already given.
+std::string PlayLeakOptions(const fs::path& folder);
+
+// The folder of the run of that name, under the temporary folder.
+fs::path PlayFolder(const std::string& name);
+
+// An install of the game of its own under the temporary folder: the program's folder holds a
+// link to (or a copy of) the built program, every other entry of the built data folder is
+// linked, and the folders named are copied, so that what the game writes into them stays in
+// the install. Gives the program's path in the install.
+fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied = {});
+
+// One run of the game on a virtual display, in a folder of its own under the temporary folder.
+struct sGameRun
+{
+    // The folder's name under the temporary folder.
+    std::string folderName;
+    // The Lua lines run once the region screen is up; none runs no script.
+    std::string lua;
+    // More of the game's arguments, and of the environment it runs in.
+    std::string arguments;
+    std::string environment;
+    // The shell lines that play, once the game has started. They have $game, $user, $folder
+    // and $pid, the run's own arguments from $4 on, and the functions of the script's head.
+    std::string body;
+    std::string scriptArguments;
+    // Whether the lines use the pointer and the keys, or ask who answers the net command port.
+    bool pointer = false;
+    bool netPort = false;
+    // Whether the city opens the tips window at its start: a player's first start does, but
+    // what the runs look at in a city lies under it, so they start with the tips switched off.
+    bool tips = false;
+    // The program started, when not the one the build wrote.
+    std::string program;
+};
+
+struct sGameRunResult
+{
+    // Why the run did not take place, when it did not.
+    std::string skipped;
+    fs::path folder;
+    fs::path user;
+    std::string log;
+    std::string errors;
+};
+
+// Takes the run's outcome into the play: why it was skipped, its log and its errors; false when
+// the run did not take place.
+template <typename tPlay>
+bool TakeRun(tPlay& play, const sGameRunResult& ran)
+{
+    play.skipped = ran.skipped;
+    play.log = ran.log;
+    play.errors = ran.errors;
+    return play.skipped.empty();
+}
+
+// The head of every run's script: the game started in the background, and what the lines use.
+// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
+// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
+// the colour fails, for a minute at most; wait_count <shot> <x> <y> <width> <height> <fx test>
+// <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
+// (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
+// region to the player's folder; ground <shot> is whether the shot shows the city's ground in
+// the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
+// the city screen (the region screen's tiles are green too: its panel must be gone as well, and
+// the city's control bar there); wait_file <name> waits for a file the game writes into the
+// folder, such as a script's snapshot (the name may be a pattern); net_command <request> <file>
+// writes the net command port's reply to the request to the file, and ask <request> <file>
+// <tries> asks again every half second until it answers, as the port answers between frames.
+std::string PlayScriptHead();
+
+// Where the preferences record of the settings file keeps the graphic options' shadows, their
+// first-time byte and whether the clock is shown.
+inline const cKWPersistResourceKey kPlaySettingsKey{0xa9dd6e06, 0x49dd6e08, 1};
+
+inline constexpr Uint32 kPlaySettingsSize = 5940;
+
+std::vector<Uint8> ReadPlaySettings(const fs::path& file);
+
+bool WritePlaySettings(const fs::path& file, const std::vector<Uint8>& bytes);
+
+// A loopback port nothing holds, for a run's net command generator; 0 when none is found.
+unsigned FreeLoopbackPort();
+
+// Runs the game under the virtual display with the run's script, which the game's quit ends.
+// A run that asks for the net command port gets one of its own, $port in the script.
+sGameRunResult RunGame(const sGameRun& run);
+
+// The runs the whole program will look at, in the order their tests come. A run takes the best
+// part of a minute and mostly waits, so while the tests go through them one by one, helper
+// threads run them from the other end: each run is a function's static, which a test that
+// reaches it while it runs waits for. A filtered or sharded program runs only what its tests ask
+// for.
+std::vector<std::function<void()>>& PlayPrefetchJobs();
+
+bool PrefetchPlay(std::function<void()> job);
+
+// Where the pointer goes in the run that points: the middle of the region's first tile, which
+// lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
+// that the click opens over the tile, on its caption "Found a city".
+inline constexpr Uint32 kPlayTileX = 310;
+
+inline constexpr Uint32 kPlayTileY = 160;
+
+inline constexpr Uint32 kPlayButtonX = 220;
+
+inline constexpr Uint32 kPlayButtonY = 137;
+
+// In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
+// the mayor's field, the Found button and two points of the dialog's fill; the names typed.
+inline constexpr Uint32 kPlayMayorX = 101;
+
+inline constexpr Uint32 kPlayMayorY = 450;
+
+inline constexpr Uint32 kPlayDialogFill = 0xfaf6dc;
+
+inline constexpr std::pair<Uint32, Uint32> kPlayDialogPoints[] = {{180, 200}, {460, 265}};
+
+inline constexpr const char* kPlayCityName = "Ostwald";
+
+inline constexpr const char* kPlayMayorName = "Ann";
+
+inline constexpr Uint32 kPlayQuestionFill = 0xe8ecf4;
+
+inline constexpr std::pair<Uint32, Uint32> kPlayQuestionPoints[] = {{480, 180}, {200, 200}};
+
+// A pixel of the ground's grass: green well above red and blue.
+bool Grassy(Uint32 pixel);
+
+std::vector<std::string> ErrorLines(const std::string& log);
+
+// The run logged no error and its output holds no sanitizer report.
+void ExpectCleanRun(const std::string& log, const std::string& errors);
+
+// Colours within the few levels a display of 16 bits a pixel loses.
+bool NearColour(Uint32 pixel, Uint32 colour);
+
+// A second run of the game, which a script given on the command line takes into a new city on
+// an empty tile of the region.
+struct sCityPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool screenRead = false;
+    // The names of the snapshots the script wrote into its folder.
+    std::vector<std::string> snapshots;
+};
+
+// Runs the game with the Lua script in a folder of its own under the temporary folder, and
+// takes a screenshot once the city's ground is drawn; a script that runs the city for a while
+// is given that many more seconds. Shell lines given as until wait for what the test looks at
+// instead, and take the screenshot "screen" themselves.
+sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
+                        const std::string& arguments = "", const std::string& until = "");
+
+// Asphalt: a grey whose channels stay close together, between dark and light.
+bool Asphalt(Uint32 pixel);
+
+// The pixels of the area darker than mid-grey in every channel: text on a dialog's paper or face.
+size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
+
+// The query tool's balloon body, as the screenshot has it.
+inline constexpr Uint32 kQueryBalloonFill = 0xfff8dc;
+
+// Where the pointer finds the station's box with the view on the station's lot.
+inline constexpr Uint32 kStationX = 150, kStationY = 100;
+
+// Whether the two shots differ in more than a few pixels of the box.
+bool PlayBoxDiffers(const sScreen& a, const sScreen& b, const Uint32 (&box)[4]);
+
+// The question the road tool puts when a road reaches the city's edge, centred on the screen:
+// a point of its fill and its Yes button.
+inline constexpr Uint32 kQuestionFill = 0xe8ecf4;
+
+inline constexpr Uint32 kQuestionX = 170, kQuestionY = 180;
+
+inline constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
+
+std::vector<Sint16> AudioSamples(const fs::path& path);
+
+// The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
+// opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
+// Return sends it. Control is held down on its own: the key event reads the modifiers as they
+// are when it is handled, and a quick chord has let go of them by then.
+std::string PlayCheatFunction();
+
+// The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
+// dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's
+// first line, selected, and the beginning of its second.
+inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionButton = {287, 466};
+
+inline constexpr Uint32 kPlayRegionDialogFill = 0xecf0e2;
+
+inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260}, {460, 170}};
+
+// Dark text pixels of the rectangle.
+size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
+
+// The control bar's Options button and the Options panel's play options button.
+inline constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {221, 450};
+
+// The tool tip's balloon on a screen: the box of its cream body above the control bar, and the
+// dark pixels of its letters well inside that box, away from the frame's edge.
+struct sToolTipBalloon
+{
+    size_t fill = 0;
+    Uint32 left = ~0u, top = ~0u, right = 0, bottom = 0;
+    size_t letters = 0;
+
+    explicit sToolTipBalloon(const sScreen& screen)
+    {
+        for (Uint32 y = 0; y < 420; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+                if (screen.At(x, y) == kQueryBalloonFill)
+                {
+                    ++fill;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        for (Uint32 y = top + 4; fill && y + 4 <= bottom; ++y)
+            for (Uint32 x = left + 6; x + 6 <= right; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                letters += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
+                           (pixel & 0xff) < 0x80;
+            }
+    }
+};
+
+// Pixels of the city view above the panels that pass the test, in a band of rows.
+template <typename Test>
+size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Test test)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            count += test(screen.At(x, y));
+    return count;
+}
+
+// Where the God panel's Disasters button is, and the fire, the menu's first row, once it is open.
+inline constexpr Uint32 kPlayDisastersX = 119, kPlayDisastersY = 380;
+
+inline constexpr Uint32 kPlayFireX = 119, kPlayFireY = 282;
+
+size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
+                         Uint32 bottom);
+
+// The pixels of the shot's rectangle [x0, x1) x [y0, y1) that pass the test.
+template <typename tTest>
+Uint32 CountPixels(const sScreen& shot, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1, tTest test)
+{
+    Uint32 found = 0;
+    for (Uint32 y = y0; y < y1; ++y)
+        for (Uint32 x = x0; x < x1; ++x)
+        {
+            const Uint32 pixel = shot.At(x, y);
+            found += test(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
+        }
+    return found;
+}
+
+// The point the camera looks at, as the net command port's GetViewTarget gives it after its
+// result code; none when the reply is not that.
+std::optional<std::array<float, 3>> ViewTarget(const std::string& reply);
+
+bool NearColour(Uint32 a, Uint32 b, int tolerance);
+
+// The pixels of the area within a few steps of the colour.
+size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Uint32 colour);
+
+// The modal dialogs share the quit question's fill. The points of it that the message dialog,
+// centred across and a third down the screen at 320 by 140, shows beside its texts and its OK
+// button, whose middle lies at (424, 227).
+inline constexpr Uint32 kPlayMessageFill = kPlayQuestionFill;
+
+inline constexpr std::pair<Uint32, Uint32> kPlayMessagePoints[] = {{170, 245}, {470, 120}};
+
+// The middle of the region's first medium tile, which the script's city takes, at the right of
+// the large tile at the top of the view; the button of the balloon over it that places another
+// city on it; the question's Yes (Replace) and No buttons, and a point of the chooser's fill.
+inline constexpr std::pair<Uint32, Uint32> kPlayCityTile = {564, 174};
+
+// The pixels of the box in about the colour, and the lowest and highest column among them.
+size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,
+                  Uint32* left = nullptr, Uint32* right = nullptr);
+
+// How many pixels of the picture the test takes, with its width and height.
+size_t CountPixels(cIKWPixelSurface& image, const std::function<bool(Uint32)>& test, Uint32& width,
+                   Uint32& height);
+
+// The pole model's wood, lit or in shade: red above green above blue, far from the grass.
+bool ViewPoleWood(Uint32 pixel);
+
+} // namespace play

@@ -1,0 +1,1898 @@
+// Plays the region screen: the start-up, the intro and splash, the tiles and their balloons, the
+// region dialogs, the names and icons of the cities on it, and cities brought in or placed over.
+
+#include "app/cVYRPreferences.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
+#include "region/VYRCityImages.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "tests/game/PlaySteps.h"
+#include "tests/region/PortsStandIn.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// One run of the game, shared by the tests that look at it.
+struct sPlay
+{
+    std::string skipped;
+    fs::path folder;
+    fs::path user;
+    std::string log;
+    std::string errors;
+    int exitCode = -1;
+    bool regionInstalled = false;
+    sScreen screen;
+    bool screenRead = false;
+    // The run that points at a tile: the screen with the pointer over it, and once it is
+    // clicked, with its balloon.
+    sScreen hovered;
+    bool hoveredRead = false;
+    sScreen balloon;
+    bool balloonRead = false;
+    // The pointer resting on the region screen's Quit button: at once, after the tip's delay and
+    // after its time-out.
+    sScreen tipEarly;
+    sScreen tipShown;
+    sScreen tipGone;
+    bool tipsRead = false;
+    // And once the balloon's button is pressed.
+    sScreen opened;
+    bool openedRead = false;
+    // The city's naming dialog, opened by the Mayor button, with both names typed; and the
+    // screen once its Found button has closed it.
+    sScreen naming;
+    bool namingRead = false;
+    sScreen named;
+    bool namedRead = false;
+    // The quit question the city panel's Quit button asks, which its Quit button answers.
+    sScreen quitting;
+    bool quittingRead = false;
+    // The net command port: whether the plain run found it open, and the pointing run's replies
+    // to GetCityName as a plain line and as a POST form.
+    bool portAnswered = false;
+    std::string nameReply;
+    std::string postReply;
+    // The run with the intro: half a second into its first clip, and once Escape has skipped
+    // to the splash.
+    sScreen clip;
+    bool clipRead = false;
+    sScreen splash;
+    bool splashRead = false;
+};
+
+// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
+// it, looks at its balloon and presses the balloon's button. Both start without the intro, on
+// the splash; the intro run starts with it and skips it with Escape.
+enum class ePlayRun
+{
+    kPlain,
+    kPoint,
+    kIntro,
+};
+
+// The splash picture's fill and a point on it, and a point on the region screen's bottom panel
+// in its fill colour.
+constexpr Uint32 kPlaySplashFill = 0x24345c;
+
+constexpr Uint32 kPlaySplashX = 140;
+
+constexpr Uint32 kPlaySplashY = 160;
+
+// The region screen's Quit button, and the area above it where its tip shows in the tips' pale
+// yellow.
+constexpr Uint32 kPlayRegionQuitX = 376;
+
+constexpr Uint32 kPlayRegionQuitY = 439;
+
+constexpr Uint32 kPlayTipFill = 0xffffe0;
+
+constexpr Uint32 kPlayMayorFieldX = 365;
+
+constexpr Uint32 kPlayMayorFieldY = 179;
+
+constexpr Uint32 kPlayFoundX = 317;
+
+constexpr Uint32 kPlayFoundY = 242;
+
+// The city panel's Quit button, and in the quit question it opens in the middle of the screen,
+// the button that quits without saving and two points of the question's fill.
+constexpr Uint32 kPlayQuitX = 47;
+
+constexpr Uint32 kPlayQuitY = 410;
+
+constexpr Uint32 kPlayQuitAnswerX = 326;
+
+constexpr Uint32 kPlayQuitAnswerY = 220;
+
+sPlay RunPlay(ePlayRun run)
+{
+    const bool point = run == ePlayRun::kPoint;
+    sPlay play;
+    sGameRun game;
+    game.folderName =
+        run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro";
+    game.pointer = run != ePlayRun::kPlain;
+    // Every run asks who answers the net command port; the pointing run has it open and asks
+    // its city's name in both forms.
+    game.netPort = true;
+    game.arguments = point ? " -NetCommandGenerator:on"
+                     : run == ePlayRun::kIntro ? " -intro:on"
+                                               : "";
+    // The start-up is through once the nation has copied the region to the player's folder.
+    // The intro run looks at the screen half a second after its first clip appears, presses
+    // Escape and waits for the splash; every run then waits for the region screen's panel and
+    // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
+    game.body = "wait_started\n"
+                "if [ \"$4\" = intro ]; then\n"
+                "  j=0\n"
+                "  while [ $j -lt 150 ]; do\n"
+                "    shoot clip\n"
+                "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+                "    sleep 0.1; j=$((j + 1))\n"
+                "  done\n"
+                "  sleep 0.5\n"
+                "  shoot clip\n"
+                "  xdotool key Escape\n"
+                "  j=0\n"
+                "  while [ $j -lt 40 ]; do\n"
+                "    shoot splash\n"
+                "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+                "    sleep 0.25; j=$((j + 1))\n"
+                "  done\n"
+                "fi\n"
+                // A loaded machine takes a while to show the region screen after
+                // the splash, and to draw everything on it.
+                "j=0\n"
+                "while [ $j -lt 90 ]; do\n"
+                "  shoot screen\n"
+                "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                "  sleep 0.5; j=$((j + 1))\n"
+                "done\n"
+                "sleep 3\n"
+                "shoot screen\n"
+                "if [ \"$4\" != point ]; then\n"
+                "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
+                "fi\n"
+                "if [ \"$4\" = point ]; then\n"
+                // The tip shows about 0.75 s after the pointer comes to rest and
+                // goes 1.5 s later.
+                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
+                    std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
+                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
+                    std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
+                "  shoot tip-early; sleep 1.3\n"
+                "  shoot tip-shown; sleep 2.5\n"
+                "  shoot tip-gone\n"
+                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+                "  xdotool mousemove $5 $6; sleep 1.5\n"
+                "  shoot hovered\n"
+                "  xdotool click 1; sleep 1.5\n"
+                "  shoot balloon\n"
+                "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+                // The city takes longer to open on a loaded machine: its ground is
+                // waited for.
+                "  wait_ground opened 40\n"
+                // The Mayor button opens the naming dialog over the view: a click
+                // in the mayor's field and Tab select the city's name, which the
+                // city's new name replaces; Tab goes on to the mayor's field.
+                "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                    std::to_string(kPlayMayorY) + " click 1\n"
+                "  wait_for naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
+                    std::to_string(kPlayDialogPoints[0].second) + " " + Hex(kPlayDialogFill) + " !=\n"
+                "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
+                    std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
+                "  shoot naming\n"
+                "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
+                    std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
+                // A loaded machine takes a while to found the city and draw the
+                // view again where the dialog was.
+                "  wait_for named " + std::to_string(kPlayDialogPoints[1].first) + " " +
+                    std::to_string(kPlayDialogPoints[1].second) + " " + Hex(kPlayDialogFill) + " =\n"
+                "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
+                "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
+                "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+                "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+                "\"$folder/post.txt\"\n"
+                // The panel's Quit button asks first; the answer quits the game,
+                // which is waited for.
+                "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
+                    std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
+                "  wait_for quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                    std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) + " !=\n"
+                "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                    std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                "  j=0\n"
+                "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+                "    sleep 0.5; j=$((j + 1))\n"
+                "  done\n"
+                "fi\n";
+    game.scriptArguments =
+        point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
+                    std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
+        : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
+                                        std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
+                                  : "";
+    const sGameRunResult result = RunGame(game);
+    if (!TakeRun(play, result))
+        return play;
+    play.folder = result.folder;
+    play.user = result.user;
+    const std::string exit = ReadAll(play.folder / "exit.txt");
+    if (!exit.empty())
+        play.exitCode = std::atoi(exit.c_str());
+    const fs::path installed = play.user / "Regions/Varnholt/config.bmp";
+    play.regionInstalled =
+        fs::is_regular_file(installed) &&
+        ReadAll(installed) == ReadAll(fs::path(VH_DATA_FOLDER) / "Regions/Varnholt/config.bmp");
+    play.screenRead = play.screen.Read(play.folder / "screen.ppm");
+    play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
+    play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
+    play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.tipsRead = point && play.tipEarly.Read(play.folder / "tip-early.ppm") &&
+                    play.tipShown.Read(play.folder / "tip-shown.ppm") &&
+                    play.tipGone.Read(play.folder / "tip-gone.ppm");
+    play.namingRead = point && play.naming.Read(play.folder / "naming.ppm");
+    play.namedRead = point && play.named.Read(play.folder / "named.ppm");
+    play.quittingRead = point && play.quitting.Read(play.folder / "quitting.ppm");
+    play.portAnswered = fs::exists(play.folder / "port.txt");
+    play.nameReply = ReadAll(play.folder / "name.txt");
+    play.postReply = ReadAll(play.folder / "post.txt");
+    play.clipRead = run == ePlayRun::kIntro && play.clip.Read(play.folder / "clip.ppm");
+    play.splashRead = run == ePlayRun::kIntro && play.splash.Read(play.folder / "splash.ppm");
+    return play;
+}
+
+// Each run once: the tests of one run look at its screenshots and files.
+sPlay& Play(ePlayRun run = ePlayRun::kPlain)
+{
+    if (run == ePlayRun::kPoint)
+    {
+        static sPlay pointing = RunPlay(run);
+        return pointing;
+    }
+    if (run == ePlayRun::kIntro)
+    {
+        static sPlay intro = RunPlay(run);
+        return intro;
+    }
+    static sPlay plain = RunPlay(run);
+    return plain;
+}
+
+const bool kPlaysPrefetched = PrefetchPlay([] { Play(ePlayRun::kPlain); }) &&
+                               PrefetchPlay([] { Play(ePlayRun::kPoint); }) &&
+                               PrefetchPlay([] { Play(ePlayRun::kIntro); });
+
+} // namespace
+
+// The game finds the data set where it looks by default, installs its region for the player,
+// and ends through its quit when asked to.
+TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    for (const char* file : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"})
+        EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/" +
+                                file + "\""),
+                  std::string::npos)
+            << file << "\n" << play.log;
+    EXPECT_EQ(play.log.find("The game data was not found"), std::string::npos) << play.log;
+    EXPECT_EQ(play.log.find("is damaged"), std::string::npos) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    EXPECT_TRUE(play.regionInstalled) << "the region of the data set is in the player's folder";
+    EXPECT_EQ(play.exitCode, 128 + 15) << "the quit signal ends the run as a quit\n" << play.log;
+}
+
+// The game opens into the region screen, whose bottom panel shows the region's name in the data
+// set's font, and nothing the game logs is an error.
+TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot";
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    ASSERT_EQ(screen.height, 480u);
+    // The panel lies along the bottom edge from the left, in its fill colour, 58 pixels high and
+    // 2 of them below the edge.
+    for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        EXPECT_EQ(screen.At(x, y), 0x2e402cu) << x << "," << y;
+    EXPECT_NE(screen.At(100, 420), 0x2e402cu) << "above the panel";
+    EXPECT_NE(screen.At(430, 450), 0x2e402cu) << "right of the panel";
+    // The region's name, white on the panel.
+    size_t light = 0;
+    for (Uint32 y = 428; y < 448; ++y)
+        for (Uint32 x = 15; x < 255; ++x)
+            light += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// The data set's empty tile: its fill and its edge; the colour of a pointed tile.
+constexpr Uint32 kPlayTileFill = 0x5f9e4a;
+
+constexpr Uint32 kVYRRegionHighlight = 0xfeff00;
+
+constexpr Uint32 kPlayTileEdge = 0x3e6b30;
+
+// A pixel of the colour with the drifting sprites' translucent white laid over it, one sprite or
+// a few overlapping: every channel the same share of the way to 255, within a display's
+// rounding. The share is read from the channel with the most room below 255 (a channel near 255
+// moves a level or two for any share, so its own share says little); a channel at 255 already
+// tells nothing of the share and only has to stay there.
+bool UnderSprite(Uint32 pixel, Uint32 colour)
+{
+    double share = -1.0, room = 0.0;
+    for (int shift : {16, 8, 0})
+    {
+        const double below = (colour >> shift) & 0xff;
+        if (255.0 - below > room)
+        {
+            room = 255.0 - below;
+            share = (double((pixel >> shift) & 0xff) - below) / room;
+        }
+    }
+    if (room < 5.0 || share < 0.5 / 255.0 || share > 0.6)
+        return false;
+    for (int shift : {16, 8, 0})
+    {
+        const double have = (pixel >> shift) & 0xff;
+        const double below = (colour >> shift) & 0xff;
+        if (below > 250.0)
+        {
+            if (have < below - 4.0)
+                return false;
+            continue;
+        }
+        if (std::abs(have - (below + share * (255.0 - below))) > 4.0 + 0.03 * (255.0 - below))
+            return false;
+    }
+    return true;
+}
+
+bool Highlighted(Uint32 pixel)
+{
+    return (pixel >> 16) > 0xe0 && ((pixel >> 8) & 0xff) > 0xe0 && (pixel & 0xff) < 0x40;
+}
+
+// Lit, or lit with a sprite drifting over it.
+bool HighlightedUnderSprites(Uint32 pixel)
+{
+    return Highlighted(pixel) || UnderSprite(pixel, kVYRRegionHighlight);
+}
+
+bool NearUnderSprites(Uint32 pixel, Uint32 colour)
+{
+    return NearColour(pixel, colour) || UnderSprite(pixel, colour);
+}
+
+} // namespace
+
+// The region screen draws the region's tiles, each an empty tile's picture with its edge, from
+// the region's top corner near the top of the window down past the panel; nothing lies above
+// the corner.
+TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot";
+    const sScreen& screen = play.screen;
+    // The drifting sprites lie over the picture: where one does, white at its alpha.
+    for (auto [x, y] : {std::pair{5u, 5u}, {600u, 20u}, {150u, 30u}})
+        EXPECT_TRUE(screen.At(x, y) == 0 || UnderSprite(screen.At(x, y), 0))
+            << "above the region at " << x << "," << y << ": " << Hex(screen.At(x, y));
+    for (auto [x, y] : {std::pair{320u, 100u}, {320u, 200u}, {100u, 300u}, {600u, 400u}})
+        EXPECT_TRUE(NearUnderSprites(screen.At(x, y), kPlayTileFill))
+            << std::hex << screen.At(x, y) << std::dec << " at " << x << "," << y;
+    // The region's top corner: the highest pixel that is neither the background nor a sprite
+    // over it.
+    Uint32 topX = 0;
+    Uint32 topY = screen.height;
+    for (Uint32 y = 0; y < 400 && topY == screen.height; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            if (screen.At(x, y) != 0 && !UnderSprite(screen.At(x, y), 0))
+            {
+                topX = x;
+                topY = y;
+                break;
+            }
+    EXPECT_NEAR(topX, 151, 3);
+    EXPECT_NEAR(topY, 35, 3);
+    size_t edges = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            edges += NearColour(screen.At(x, y), kPlayTileEdge);
+    EXPECT_GT(edges, 1000u) << "the tiles' edges between their fills";
+}
+
+// The pointer over a tile lights the tile up in the highlight colour; a click on it opens the
+// balloon of an empty tile over it, whose button opens a new city there: the city's simulators
+// start.
+TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
+    // The drifting sprites may lie over any of the places looked at.
+    for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
+    {
+        EXPECT_TRUE(NearUnderSprites(play.screen.At(x, y), kPlayTileFill)) << x << "," << y;
+        EXPECT_TRUE(HighlightedUnderSprites(play.hovered.At(x, y)))
+            << std::hex << play.hovered.At(x, y) << std::dec << " at " << x << "," << y;
+    }
+    EXPECT_TRUE(NearUnderSprites(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
+    // The balloon's fill around its button (left of the rating gauge above it), over the tile
+    // that stays lit.
+    for (auto [x, y] :
+         {std::pair{kPlayButtonX - 33, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
+        EXPECT_TRUE(NearUnderSprites(play.balloon.At(x, y), 0xfaf6dc))
+            << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
+    EXPECT_TRUE(HighlightedUnderSprites(play.balloon.At(150, 80)));
+    // The mayor rating's gauge of an empty tile stands half way: the middle row of its picture,
+    // between the worst's red and the best's green.
+    const Uint32 gauge = play.balloon.At(kPlayButtonX + 30, kPlayButtonY - 9);
+    EXPECT_TRUE(((gauge >> 16) & 0xff) > 0x40 && ((gauge >> 8) & 0xff) > 0x30 &&
+                !NearColour(gauge, 0xfaf6dc))
+        << "the rating gauge: " << Hex(gauge);
+    EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
+                 NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
+        << "the button's caption";
+    // The button opens the new city: the city view's ground in place of the region screen.
+    ASSERT_TRUE(play.openedRead) << play.log;
+    EXPECT_NE(play.opened.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 150))) << std::hex << play.opened.At(320, 150);
+    ExpectCleanRun(play.log, play.errors);
+    // The run ends through the city panel's Quit button and its question.
+    EXPECT_EQ(play.exitCode, 0) << play.log;
+}
+
+namespace
+{
+
+// The run in which the player opens a new city from its tile's balloon and the screen is taken
+// every fifth of a second from the button's click until the city's control bar shows.
+struct sLoadingPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<sScreen> frames;
+};
+
+const sLoadingPlay& LoadingPlay()
+{
+    static const sLoadingPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-loading";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.body = "wait_started\n"
+                   "j=0\n"
+                   "while [ $j -lt 90 ]; do\n"
+                   "  shoot screen\n"
+                   "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY) + "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "i=0; shown=0\n"
+                   "while [ $i -lt 60 ]; do\n"
+                   "  shoot frame-$(printf %02d $i)\n"
+                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
+                   " ] && shown=1 && break\n"
+                   "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n"
+                   // On a loaded machine the city may take longer: one more frame, shot until
+                   // the city shows.
+                   "k=0\n"
+                   "while [ $shown = 0 ] && [ $k -lt 120 ]; do\n"
+                   "  sleep 0.5; shoot frame-60\n"
+                   "  [ \"$(pixel frame-60 6 430)\" = " + Hex(kPlayBarFill) + " ] && shown=1\n"
+                   "  k=$((k + 1))\n"
+                   "done\n";
+        const sGameRunResult result = RunGame(run);
+        sLoadingPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        for (int i = 0; i <= 60; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%02d.ppm", i);
+            sScreen frame;
+            if (!frame.Read(result.folder / name))
+                break;
+            play.frames.push_back(std::move(frame));
+        }
+        return play;
+    }();
+    return play;
+}
+
+const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
+
+} // namespace
+
+// Between the region screen and the city the loading screen fills the screen, from just after
+// the click: its background shaded from dark at the top to lighter at the bottom, the picture of
+// a new city's ground in the middle, and over it the loader's status line with a tip below it,
+// both light on the dark, the tip changing as the city is made. Then the city's view and its
+// control bar take its place.
+TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
+{
+    const sLoadingPlay& play = LoadingPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.frames.empty()) << play.log;
+    const auto light = [](const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1)
+    {
+        size_t n = 0;
+        for (Uint32 y = y0; y < y1; ++y)
+            for (Uint32 x = x0; x < x1; ++x)
+            {
+                const Uint32 rgb = screen.At(x, y);
+                n += (rgb >> 16 & 0xff) > 0x80 && (rgb >> 8 & 0xff) > 0x80 && (rgb & 0xff) > 0x80;
+            }
+        return n;
+    };
+    const auto loading = [](const sScreen& screen)
+    {
+        return NearColour(screen.At(4, 2), 0x1c2a1c) && NearColour(screen.At(4, 476), 0x4a6a50) &&
+               NearColour(screen.At(636, 2), 0x1c2a1c);
+    };
+    const auto first = std::find_if(play.frames.begin(), play.frames.end(), loading);
+    ASSERT_NE(first, play.frames.end()) << "no loading screen\n" << play.log;
+    // The loading screen comes at once: within a second of the click.
+    EXPECT_LE(first - play.frames.begin(), 4) << "the region screen stood still";
+    EXPECT_TRUE(Grassy(first->At(320, 150))) << std::hex << first->At(320, 150);
+    EXPECT_GT(light(*first, 200, 10, 440, 26), 100u) << "the status line";
+    // The status line comes with an empty tip line; the tips follow, a new one each second. The
+    // shots are a fifth of a second apart at least.
+    const auto tipped = [&](const sScreen& screen)
+    { return loading(screen) && light(screen, 150, 27, 490, 40) > 100; };
+    const auto sameTip = [](const sScreen& a, const sScreen& b)
+    {
+        for (Uint32 y = 27; y < 40; ++y)
+            for (Uint32 x = 150; x < 490; ++x)
+                if (a.At(x, y) != b.At(x, y))
+                    return false;
+        return true;
+    };
+    const auto firstTip = std::find_if(first, play.frames.end(), tipped);
+    ASSERT_NE(firstTip, play.frames.end()) << "no tip";
+    bool tipChanged = false;
+    for (auto later = firstTip + 1; later < play.frames.end() && !tipChanged; ++later)
+        tipChanged = later - firstTip >= 5 && tipped(*later) && !sameTip(*firstTip, *later);
+    EXPECT_TRUE(tipChanged) << "the tip stayed the same";
+    // The loading screen stays until the city shows, which comes last.
+    const sScreen& city = play.frames.back();
+    EXPECT_FALSE(loading(city));
+    EXPECT_EQ(city.At(6, 430), kPlayBarFill) << std::hex << city.At(6, 430);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// A button with a tip text shows it in a pale box above the button once the pointer has rested
+// on it for a moment, and takes it away a while later.
+TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.tipsRead) << "no screenshots";
+    const auto tipPixels = [](const sScreen& screen) {
+        Uint32 count = 0;
+        for (Uint32 y = kPlayRegionQuitY - 35; y < kPlayRegionQuitY - 10; ++y)
+            for (Uint32 x = kPlayRegionQuitX - 60; x < kPlayRegionQuitX + 60; ++x)
+                count += screen.At(x, y) == kPlayTipFill;
+        return count;
+    };
+    EXPECT_EQ(tipPixels(play.tipEarly), 0u) << "shown before the delay";
+    EXPECT_GT(tipPixels(play.tipShown), 300u) << "no tip above the button";
+    EXPECT_EQ(tipPixels(play.tipGone), 0u) << "still shown after the time-out";
+}
+
+// Started with its intro, the game shows the first clip's picture half a second in; Escape skips
+// to the splash, which goes on to the region screen.
+TEST(PlayTest, TheIntroShowsItsFirstClipAndEscapeGoesOnToTheSplash)
+{
+    sPlay& play = Play(ePlayRun::kIntro);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.clipRead) << "no screenshot of the clip";
+    size_t lit = 0;
+    for (const Uint32 pixel : play.clip.pixels)
+        lit += pixel != 0;
+    EXPECT_GT(lit, play.clip.pixels.size() / 2) << "the clip covers most of the screen";
+    EXPECT_NE(play.clip.At(kPlaySplashX, kPlaySplashY), kPlaySplashFill) << "not the splash yet";
+    ASSERT_TRUE(play.splashRead) << "no screenshot of the splash";
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(play.splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(play.splash.At(20, 20), 0u) << "black around the splash";
+    ASSERT_TRUE(play.screenRead);
+    EXPECT_EQ(play.screen.At(100, 440), kPlayPanelFill) << "the region screen's panel";
+    EXPECT_EQ(play.log.find("cannot be shown"), std::string::npos) << play.log;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+// Another program drives the game over the net command port once the command line opens it: the
+// open city answers its name to a plain line and to a POST form. Without the option nothing
+// listens.
+TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    EXPECT_FALSE(Play().portAnswered) << "the port opens only when asked for";
+    ASSERT_GE(play.nameReply.size(), 2u) << play.log;
+    EXPECT_EQ(play.nameReply.back(), '\n');
+    const std::string name = play.nameReply.substr(0, play.nameReply.size() - 1);
+    EXPECT_EQ(play.postReply.rfind("HTTP/1.1 200 OK\n", 0), 0u) << play.postReply;
+    EXPECT_NE(play.postReply.find("Command:\n   GetCityName\nResult:\n   " + name + "\n"),
+              std::string::npos)
+        << play.postReply;
+}
+
+// The Mayor button of a city not yet founded opens the naming dialog over the view; the names
+// typed into it and its Found button found the city under the new name, and the dialog leaves
+// nothing of its picture behind on the view.
+TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.namingRead && play.namedRead) << "no screenshots\n" << play.log;
+    for (const auto& [x, y] : kPlayDialogPoints)
+    {
+        EXPECT_TRUE(NearColour(play.naming.At(x, y), kPlayDialogFill))
+            << "the dialog at " << x << "," << y << " " << std::hex << play.naming.At(x, y);
+        EXPECT_FALSE(NearColour(play.named.At(x, y), kPlayDialogFill))
+            << "the closed dialog's picture at " << x << "," << y;
+    }
+    // The city's name, dark in its white field.
+    size_t dark = 0;
+    for (Uint32 y = 140; y < 158; ++y)
+        for (Uint32 x = 278; x < 340; ++x)
+            dark += (play.naming.At(x, y) & 0x808080) == 0;
+    EXPECT_GT(dark, 20u) << "the typed name in the city's field";
+    // The reply is the command's result and the name.
+    EXPECT_EQ(play.nameReply.substr(play.nameReply.find(' ') + 1), std::string(kPlayCityName) + "\n")
+        << play.nameReply;
+    EXPECT_TRUE(Grassy(play.named.At(320, 150))) << std::hex << play.named.At(320, 150);
+    // The panel's Quit button asks whether to save first; quitting without saving ends the
+    // game by itself, cleanly.
+    ASSERT_TRUE(play.quittingRead) << "no screenshot of the quit question\n" << play.log;
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_TRUE(NearColour(play.quitting.At(x, y), kPlayQuestionFill))
+            << "the question at " << x << "," << y << " " << std::hex << play.quitting.At(x, y);
+    EXPECT_EQ(play.exitCode, 0) << "the answer quits the game\n" << play.errors;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// A run on the region screen that makes a region through the panel's New button and its
+// dialog, then opens the region chooser with the panel's Open button.
+struct sRegionDialogPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    sScreen asking;
+    sScreen typed;
+    sScreen made;
+    sScreen choosing;
+    bool screensRead = false;
+};
+
+constexpr std::pair<Uint32, Uint32> kPlayOpenRegionButton = {335, 466};
+
+constexpr std::pair<Uint32, Uint32> kPlayMakeRegionButton = {317, 299};
+
+constexpr std::pair<Uint32, Uint32> kPlayChooserPoints[] = {{176, 340}, {462, 130}};
+
+constexpr Uint32 kPlayChooserSelected = 0x96b478;
+
+constexpr const char* kPlayRegionName = "Kestrel";
+
+sRegionDialogPlay& RegionDialogPlay()
+{
+    static sRegionDialogPlay play = [] {
+        sRegionDialogPlay play;
+        const auto at = ScreenPoint;
+        sGameRun run;
+        run.folderName = "vh-play-region-dialogs";
+        run.pointer = true;
+        // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
+        // dialog selects; the region screen comes back with the new region.
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 0.5\n"
+                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+                   "shoot typed\n"
+                   "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "sleep 2\n"
+                   "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
+                   "sleep 3\n"
+                   "shoot made\n"
+                   "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot choosing\n"
+                   "xdotool key Escape; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        const fs::path& folder = result.folder;
+        play.user = result.user;
+        play.screensRead = play.asking.Read(folder / "asking.ppm") &&
+                           play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
+                           play.choosing.Read(folder / "choosing.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kRegionDialogPlayPrefetched = PrefetchPlay([] { RegionDialogPlay(); });
+
+} // namespace
+
+// The region panel's New button asks for the new region's name over the region screen; the
+// typed name makes the region, which the screen then shows, and the panel's Open button lists
+// it in the region chooser beside the data set's region, selected as the current one.
+TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
+{
+    sRegionDialogPlay& play = RegionDialogPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const auto& [x, y] : kPlayNewRegionPoints)
+    {
+        EXPECT_TRUE(NearColour(play.asking.At(x, y), kPlayRegionDialogFill))
+            << "the new-region dialog at " << x << "," << y << " " << std::hex << play.asking.At(x, y);
+        EXPECT_FALSE(NearColour(play.made.At(x, y), kPlayRegionDialogFill))
+            << "the dialog is gone at " << x << "," << y;
+    }
+    EXPECT_GT(DarkPixels(play.typed, 258, 192, 330, 208), 20u) << "the typed name in its field";
+    std::ifstream settings(play.user / "Regions" / kPlayRegionName / "region.ini");
+    std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::string("Name = ") + kPlayRegionName), std::string::npos)
+        << "the region's settings:\n" << text;
+    for (const auto& [x, y] : kPlayChooserPoints)
+        EXPECT_TRUE(NearColour(play.choosing.At(x, y), kPlayRegionDialogFill))
+            << "the chooser at " << x << "," << y << " " << std::hex << play.choosing.At(x, y);
+    // "Kestrel" sorts first and is selected, being current; "Varnholt" follows.
+    EXPECT_TRUE(NearColour(play.choosing.At(300, 161), kPlayChooserSelected))
+        << std::hex << play.choosing.At(300, 161);
+    EXPECT_GT(DarkPixels(play.choosing, 184, 167, 240, 177), 20u) << "the second region's line";
+    EXPECT_EQ(DarkPixels(play.choosing, 184, 180, 240, 200), 0u) << "no third line";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// Two cities side by side on the data set's first two small tiles. The first, A, is founded
+// with a power plant and named; after a month the pointer drags a road off its east edge and
+// answers the question with Yes; A is saved and left. The second tile, B, is opened and founded
+// with a landfill zone, and the pointer drags a road off its west edge, towards A, and answers the
+// question with Yes. B's road leaves ten rows away from A's: B takes A's connection onto its edge
+// when it starts, and a road that meets it there joins it without a question.
+struct sNeighbourDealPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // A's question; B's question; B's road built.
+    sScreen eastQuestion, question, built;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+sNeighbourDealPlay& NeighbourDealPlay()
+{
+    static sNeighbourDealPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-neighbour-deal";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  // A month at full speed, so that A's funds and figures reach its record.
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waited = 0\n"
+                  "repeat\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  waited = waited + 1\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "until now - first >= 35 or waited > 240\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 60, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.RoadTool()\n"
+                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"east.go\") do coroutine.yield() end\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
+                  "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 3, 30)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  // No delay after the tool: the script's wait would take the view's focus.
+                  "vyrapp.RoadTool()\n"
+                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"joined.go\") do coroutine.yield() end\n"
+                  "vyrapp.QueryTool()\n";
+        // From the view's middle, whose cell is the view's target, along its row.
+        const auto drag = [](int direction)
+        {
+            const std::string d = std::to_string(direction);
+            return "xdotool mousemove 340 240; sleep 0.5; xdotool mousemove 320 240; sleep 1\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "for i in $(seq 4 4 300); do xdotool mousemove $((320 + " + d +
+                   " * i)) $((240 + " + d + " * i * 27 / 96)); sleep 0.02; done\n"
+                   "sleep 0.5; xdotool mouseup 1\n";
+        };
+        const auto yes = [](const char* shot)
+        {
+            return "wait_for " + std::string(shot) + " " + std::to_string(kQuestionX) + " " +
+                   std::to_string(kQuestionY) + " " + Hex(kQuestionFill) + " !=\nsleep 1\n" +
+                   "xdotool mousemove " + std::to_string(kQuestionYesX) + " " +
+                   std::to_string(kQuestionYesY) + "; sleep 0.3; xdotool click 1; sleep 2\n";
+        };
+        run.body = "wait_file east.bmp\nsleep 3\n" + drag(1) + yes("eastQuestion") +
+                   "shoot eastBuilt\ntouch \"$folder/east.go\"\n"
+                   "wait_file edge.bmp\nsleep 3\n" + drag(-1) + yes("question") +
+                   "shoot built\ntouch \"$folder/joined.go\"\nsleep 1\n";
+        const sGameRunResult ran = RunGame(run);
+        sNeighbourDealPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.read = true;
+        for (const auto& [shot, name] : {std::pair{&result.eastQuestion, "eastQuestion"},
+                                         {&result.question, "question"},
+                                         {&result.built, "built"}})
+            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+
+const bool kNeighbourDealPlayPrefetched = PrefetchPlay([] { NeighbourDealPlay(); });
+
+} // namespace
+
+// A road dragged by the pointer off a city's edge towards a founded neighbour asks whether to
+// join that city, named in the question ("Join this network to Ostwald, the neighbouring
+// city?"), and Yes builds the road.
+TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
+{
+    sNeighbourDealPlay& play = NeighbourDealPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    // Where the question's line names what lies beyond: A's edge has no city beyond it yet.
+    constexpr Uint32 kQuestionNameBox[4] = {270, 146, 335, 162};
+    EXPECT_EQ(play.eastQuestion.At(kQuestionX, kQuestionY), kQuestionFill)
+        << "A's question " << std::hex << play.eastQuestion.At(kQuestionX, kQuestionY);
+    EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
+        << "B's question " << std::hex << play.question.At(kQuestionX, kQuestionY);
+    EXPECT_GT(PlayDarkPixels(play.question, kQuestionNameBox[0], kQuestionNameBox[1],
+                             kQuestionNameBox[2], kQuestionNameBox[3]),
+              30u)
+        << "the neighbour's name";
+    EXPECT_TRUE(PlayBoxDiffers(play.eastQuestion, play.question, kQuestionNameBox))
+        << "the founded neighbour is named, not the empty tile";
+    EXPECT_NE(play.built.At(kQuestionX, kQuestionY), kQuestionFill) << "Yes answers it";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the region screen's "load from bitmap" command opens the image chooser over
+// the region: it is taken with the chooser up and again after Escape, which cancels it.
+struct sChooserPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen chooser;
+    sScreen after;
+    bool screensRead = false;
+};
+
+// The chooser's blue fill, and a point of its edge left of the browser, on a 640 x 480 screen.
+constexpr Uint32 kPlayChooserFill = 0x1903dc;
+
+constexpr Uint32 kPlayChooserEdgeX = 121;
+
+constexpr Uint32 kPlayChooserEdgeY = 200;
+
+const sChooserPlay& ChooserPlay()
+{
+    static const sChooserPlay play = [] {
+        sChooserPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-chooser";
+        run.pointer = true;
+        run.lua = "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.RegionBitmapLoad()\n";
+        const std::string edge =
+            std::to_string(kPlayChooserEdgeX) + " " + std::to_string(kPlayChooserEdgeY);
+        run.body = "wait_started\n"
+                   "wait_file region.bmp\n"
+                   "sleep 3\n"
+                   "shoot chooser\n"
+                   "xdotool key Escape; sleep 2\n"
+                   "shoot after\n"
+                   // Should the keys not reach it, its Cancel button ends the run.
+                   "[ \"$(pixel after " + edge + ")\" = " + Hex(kPlayChooserFill) + " ] &&"
+                   " { xdotool mousemove 479 333; sleep 0.3; xdotool click 1; sleep 2; }\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.chooser.Read(result.folder / "chooser.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kChooserPlayPrefetched = PrefetchPlay([] { ChooserPlay(); });
+
+} // namespace
+
+// The region screen's bitmap command opens the blue image chooser in the middle of the screen,
+// with the file browser inside it; Escape closes it and leaves the region as it was.
+TEST(PlayTest, TheRegionScreensBitmapCommandOpensTheImageChooser)
+{
+    const sChooserPlay& play = ChooserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_TRUE(NearColour(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
+        << Hex(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY));
+    EXPECT_TRUE(NearColour(play.chooser.At(300, 108), kPlayChooserFill))
+        << Hex(play.chooser.At(300, 108));
+    // The browser fills the inside with more than the chooser's blue.
+    size_t other = 0;
+    for (Uint32 y = 120; y < 360; y += 2)
+        for (Uint32 x = 130; x < 510; x += 2)
+            other += !NearColour(play.chooser.At(x, y), kPlayChooserFill);
+    EXPECT_GT(other, 2000u) << "the file browser";
+    EXPECT_FALSE(NearColour(play.after.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
+        << "Escape closes the chooser";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// Started without its intro: the splash as soon as it shows, and how many milliseconds later
+// the region screen's panel was seen; then the region screen twice, a few seconds apart.
+const sGameRunResult& DriftPlay()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-drift";
+        run.body = "j=0\n"
+                   "while [ $j -lt 480 ]; do\n"
+                   "  shoot splash\n"
+                   "  [ \"$(pixel splash " + std::to_string(kPlaySplashX) + " " +
+                   std::to_string(kPlaySplashY) + ")\" = " + Hex(kPlaySplashFill) +
+                   " ] && break\n"
+                   "  sleep 0.1; j=$((j + 1))\n"
+                   "done\n"
+                   "shown=$(date +%s%N)\n"
+                   "wait_for early 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
+                   "wait_started\n"
+                   "sleep 2\n"
+                   "shoot early\n"
+                   "sleep 5\n"
+                   "shoot later\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDriftPlayPrefetched = PrefetchPlay([] { DriftPlay(); });
+
+} // namespace
+
+// Translucent white puffs drift over the region picture: over the dark above the region they
+// show as greys, over the tiles as their green gone paler; a few seconds later they have moved,
+// while the panel in front of them keeps its colour.
+TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
+{
+    const sGameRunResult& run = DriftPlay();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen early;
+    sScreen later;
+    ASSERT_TRUE(early.Read(run.folder / "early.ppm")) << run.log;
+    ASSERT_TRUE(later.Read(run.folder / "later.ppm")) << run.log;
+    ASSERT_EQ(early.width, 640u);
+    ASSERT_EQ(early.height, 480u);
+    // Above the region's top corner nothing but the sprites is drawn.
+    size_t other = 0;
+    for (Uint32 y = 0; y < 25; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            other += early.At(x, y) != 0 && !UnderSprite(early.At(x, y), 0);
+    EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
+    // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
+    size_t grey = 0;
+    size_t paler = 0;
+    size_t moved = 0;
+    for (Uint32 y = 0; y < 420; y += 2)
+        for (Uint32 x = 0; x < 640; x += 2)
+        {
+            const Uint32 pixel = early.At(x, y);
+            grey += UnderSprite(pixel, 0);
+            paler += UnderSprite(pixel, kPlayTileFill);
+            moved += pixel != later.At(x, y);
+        }
+    EXPECT_GT(grey + paler, 1000u) << "no sprite over the picture: " << grey << " over the dark";
+    EXPECT_GT(moved, 200u) << "the sprites stood still";
+    for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}})
+    {
+        EXPECT_EQ(early.At(x, y), kPlayPanelFill) << "the panel lies over the sprites";
+        EXPECT_EQ(later.At(x, y), kPlayPanelFill);
+    }
+    ExpectCleanRun(run.log, run.errors);
+}
+
+// Without the intro the game opens on the splash, centred on black, which hands over to the
+// region screen by itself once it has shown for three seconds.
+TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen)
+{
+    const sGameRunResult& run = DriftPlay();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen splash;
+    ASSERT_TRUE(splash.Read(run.folder / "splash.ppm")) << run.log;
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(splash.At(20, 20), 0u) << "black around the splash";
+    const std::string handover = ReadAll(run.folder / "handover.txt");
+    ASSERT_FALSE(handover.empty()) << run.log;
+    const long milliseconds = std::atol(handover.c_str());
+    // Seen a moment after it was first drawn, and the panel a moment after the screen came.
+    EXPECT_GE(milliseconds, 2400) << "handed over before its three seconds";
+    EXPECT_LE(milliseconds, 30000) << "the splash stayed";
+}
+
+namespace
+{
+
+// The city open, the player presses the God panel's Region button and, asked whether to save,
+// leaves without saving.
+struct sBackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen city;
+    sScreen asked;
+    sScreen region;
+    bool screensRead = false;
+};
+
+constexpr Uint32 kPlayRegionButtonX = 165;
+
+constexpr Uint32 kPlayRegionButtonY = 409;
+
+sBackPlay& BackPlay()
+{
+    static sBackPlay play = []
+    {
+        sBackPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-back";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayRegionButtonX) + " " +
+                   std::to_string(kPlayRegionButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for asked " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                   std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                   std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 2\n"
+                   "shoot region\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.city.Read(result.folder / "city.ppm") &&
+                           play.asked.Read(result.folder / "asked.ppm") &&
+                           play.region.Read(result.folder / "region.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kBackPlayPrefetched = PrefetchPlay([] { BackPlay(); });
+
+} // namespace
+
+// Leaving the city by the God panel's Region button asks first; left without saving, the city
+// view goes and the region screen comes back with its panel along the bottom.
+TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
+{
+    sBackPlay& play = BackPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_EQ(play.city.At(6, 430), kPlayBarFill) << "the city's control bar";
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_EQ(play.asked.At(x, y), kPlayQuestionFill) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        EXPECT_EQ(play.region.At(x, y), kPlayPanelFill) << x << "," << y;
+    EXPECT_NE(play.region.At(6, 430), kPlayBarFill) << "the city's control bar is gone";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The run in which the player makes a region, switches back to the data set's region in the
+// chooser and deletes that one: the screen then stays on the region made.
+struct sRegionSwitchPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    std::map<std::string, sScreen> shots;
+};
+
+// The region panel's Delete button, the chooser's second line and its Open button, and the
+// delete question's Delete button.
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionButton = {389, 466};
+
+constexpr std::pair<Uint32, Uint32> kPlayChooserSecondLine = {212, 172};
+
+constexpr std::pair<Uint32, Uint32> kPlayChooserOpen = {317, 335};
+
+constexpr std::pair<Uint32, Uint32> kPlayDeleteQuestionPoint = {200, 200};
+
+constexpr std::pair<Uint32, Uint32> kPlayDeleteRegionConfirm = {330, 284};
+
+constexpr const char* kPlayRegionSwitchShots[] = {"switching", "deleting", "left"};
+
+sRegionSwitchPlay& RegionSwitchPlay()
+{
+    static sRegionSwitchPlay play = [] {
+        sRegionSwitchPlay play;
+        const auto at = ScreenPoint;
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        const std::string fill = " " + Hex(kPlayRegionDialogFill);
+        sGameRun run;
+        run.folderName = "vh-play-region-switch";
+        run.pointer = true;
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n" +
+                   click(kPlayNewRegionButton) +
+                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+                   "sleep 0.5\n"
+                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
+                   click(kPlayMakeRegionButton) +
+                   "sleep 2\n"
+                   "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for switching " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n" +
+                   click(kPlayChooserSecondLine) + "sleep 1\n" + click(kPlayChooserOpen) +
+                   "sleep 1\n"
+                   "wait_for opened " + at(kPlayChooserPoints[0]) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayDeleteRegionButton) +
+                   "wait_for deleting " + at(kPlayDeleteQuestionPoint) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot deleting\n" +
+                   click(kPlayDeleteRegionConfirm) +
+                   "sleep 2\n"
+                   "wait_for deleted " + at(kPlayDeleteQuestionPoint) + fill + " =\n"
+                   "sleep 3\n" +
+                   click(kPlayOpenRegionButton) +
+                   "wait_for left " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   "sleep 1\n"
+                   "shoot left\n"
+                   "xdotool key Escape; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.user = result.user;
+        for (const char* name : kPlayRegionSwitchShots)
+            if (sScreen shot; shot.Read(result.folder / (std::string(name) + ".ppm")))
+                play.shots[name] = shot;
+        return play;
+    }();
+    return play;
+}
+
+const bool kRegionSwitchPlayPrefetched = PrefetchPlay([] { RegionSwitchPlay(); });
+
+} // namespace
+
+// The chooser switches the region screen to the data set's region, which the panel's Delete
+// button then deletes after asking: its folder is gone, the region made stays, and the chooser
+// lists only that one, selected as the current region.
+TEST(PlayTest, TheRegionScreenSwitchesToARegionAndDeletesIt)
+{
+    sRegionSwitchPlay& play = RegionSwitchPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    for (const char* name : kPlayRegionSwitchShots)
+        ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
+    // Both regions were listed, the new one first and current.
+    EXPECT_TRUE(NearColour(play.shots["switching"].At(300, 161), kPlayChooserSelected));
+    EXPECT_GT(DarkPixels(play.shots["switching"], 184, 167, 240, 177), 20u) << "the second line";
+    EXPECT_TRUE(NearColour(play.shots["deleting"].At(kPlayDeleteQuestionPoint.first,
+                                                     kPlayDeleteQuestionPoint.second),
+                           kPlayRegionDialogFill))
+        << "the question";
+    EXPECT_GT(DarkPixels(play.shots["deleting"], 172, 206, 468, 262), 40u) << "its text";
+    EXPECT_FALSE(fs::exists(play.user / "Regions" / "Varnholt")) << "the region switched to";
+    EXPECT_TRUE(fs::exists(play.user / "Regions" / kPlayRegionName / "region.ini"));
+    EXPECT_TRUE(NearColour(play.shots["left"].At(300, 161), kPlayChooserSelected));
+    EXPECT_EQ(DarkPixels(play.shots["left"], 184, 167, 240, 177), 0u) << "no second line";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A city founded, saved and left stands on its tile of the region. The tile's balloon offers to
+// place another city there, which asks first: No keeps the city, Replace goes on to the chooser
+// of the city to bring in, which Escape closes.
+struct sPlaceOverPlay
+{
+    sGameRunResult run;
+    sScreen balloon;
+    sScreen asked;
+    sScreen kept;
+    sScreen choosing;
+    bool read = false;
+};
+
+constexpr std::pair<Uint32, Uint32> kPlayPlaceOverButton = {545, 136};
+
+constexpr std::pair<Uint32, Uint32> kPlayQuestionYes = {330, 227};
+
+constexpr std::pair<Uint32, Uint32> kPlayQuestionNo = {424, 227};
+
+constexpr std::pair<Uint32, Uint32> kPlayImportChooserPoint = {170, 370};
+
+const sPlaceOverPlay& PlaceOverPlay()
+{
+    static const sPlaceOverPlay play = []
+    {
+        const auto at = ScreenPoint;
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        sGameRun run;
+        run.folderName = "vh-play-place-over";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
+        run.body = "wait_started\n"
+                   "wait_file region.bmp\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+                   click(kPlayCityTile) + "sleep 1.5\n"
+                   "shoot balloon\n" +
+                   click(kPlayPlaceOverButton) +
+                   "wait_for asked " + question + " !=\n"
+                   "sleep 1\n"
+                   "shoot asked\n" +
+                   click(kPlayQuestionNo) + "sleep 2\n"
+                   "shoot kept\n" +
+                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+                   click(kPlayCityTile) + "sleep 1.5\n" + click(kPlayPlaceOverButton) +
+                   "wait_for again " + question + " !=\n"
+                   "sleep 1\n" +
+                   click(kPlayQuestionYes) +
+                   "wait_for choosing " + at(kPlayImportChooserPoint) + " " +
+                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot choosing\n"
+                   "xdotool key Escape; sleep 1\n";
+        sPlaceOverPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.balloon.Read(folder / "balloon.ppm") &&
+                    play.asked.Read(folder / "asked.ppm") && play.kept.Read(folder / "kept.ppm") &&
+                    play.choosing.Read(folder / "choosing.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kPlaceOverPlayPrefetched = PrefetchPlay([] { PlaceOverPlay(); });
+
+} // namespace
+
+// Placing a city where one stands asks first, naming the tile's size: No leaves the region
+// screen as it was, Replace opens the chooser of the city to bring in.
+TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
+{
+    const sPlaceOverPlay& play = PlaceOverPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+    {
+        EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayMessageFill))
+            << "the question at " << x << "," << y << " " << Hex(play.asked.At(x, y));
+        EXPECT_FALSE(NearColour(play.kept.At(x, y), kPlayMessageFill)) << "No closed it";
+    }
+    EXPECT_GT(DarkPixels(play.asked, 172, 121, 468, 205), 150u) << "its caption and question";
+    EXPECT_EQ(play.kept.At(100, 440), kPlayPanelFill) << "the region screen";
+    EXPECT_TRUE(NearColour(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                           kPlayRegionDialogFill))
+        << "Replace goes on to the chooser "
+        << Hex(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second));
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A medium city founded, named, saved and left, back on the region screen in the information
+// mode that names the cities, the pointer resting on another tile.
+struct sNamesPlay
+{
+    sGameRunResult run;
+    sScreen away;
+    bool read = false;
+};
+
+// The names' light colour, and the box over the city's tile (the script's medium tile) that its
+// name lies in, above the middle of its picture and above the picture's light front edge; the
+// same box over the large empty tile.
+constexpr Uint32 kPlayNameColour = 0xdee8e3;
+
+constexpr Uint32 kPlayNameBox[4] = {kPlayCityTile.first - 70, kPlayCityTile.second - 50,
+                                    kPlayCityTile.first + 70, kPlayCityTile.second + 5};
+
+constexpr Uint32 kPlayEmptyBox[4] = {180, 120, 320, 200};
+
+const sNamesPlay& NamesPlay()
+{
+    static const sNamesPlay play = []
+    {
+        sNamesPlay made;
+        const fs::path seed = PlayFolder("vh-play-names-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        preferences.SetRegionInfoMode(1);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-names";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetMayorName(\"" +
+                  std::string(kPlayMayorName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            // A drifting cloud may lie over the name for a while.
+            "wait_count away " +
+            std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
+            std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
+            std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
+            " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.read = made.away.Read(made.run.folder / "away.ppm");
+        return made;
+    }();
+    return play;
+}
+
+const bool kNamesPlayPrefetched = PrefetchPlay([] { NamesPlay(); });
+
+} // namespace
+
+// Back from a city the player founded and named, the region screen writes the city's name over
+// its tile in light letters, centred on the picture, and the empty tiles go unnamed.
+TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
+{
+    const sNamesPlay& play = NamesPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    Uint32 left = 0;
+    Uint32 right = 0;
+    EXPECT_GT(PixelsNear(play.away, kPlayNameBox, kPlayNameColour, &left, &right), 40u)
+        << play.run.log;
+    EXPECT_NEAR((left + right) / 2.0, kPlayCityTile.first, 12.0) << left << ".." << right;
+    EXPECT_GT(right - left, 30u) << "a name, not a speck";
+    EXPECT_EQ(PixelsNear(play.away, kPlayEmptyBox, kPlayNameColour), 0u) << "an empty tile";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A medium city founded, named, saved and left; its save is then given an airport and a seaport,
+// as the save of a city with working ports records them, and the region screen opens on it again
+// in the icon mode that marks the ports, the pointer resting on another tile.
+struct sPortIconsPlay
+{
+    sGameRunResult plain;
+    sGameRunResult marked;
+    sScreen before;
+    sScreen after;
+    std::string ported;
+    bool read = false;
+};
+
+// The medium city's tile on the region picture, to the screen's right edge.
+constexpr Uint32 kPlayPortBox[4] = {kPlayCityTile.first - 150, kPlayCityTile.second - 110, 640,
+                                    kPlayCityTile.second + 90};
+
+// The saved city as the game refreshes its record before a save, with ports of its own.
+class cPlayPortCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystemAirportDeveloper)
+            return const_cast<cPortsStandIn*>(&airports);
+        if (which == kVYRSubsystemSeaportDeveloper)
+            return const_cast<cPortsStandIn*>(&seaports);
+        return nullptr;
+    }
+    cPortsStandIn airports;
+    cPortsStandIn seaports;
+};
+
+// What went wrong, or empty once the save holds the ports.
+std::string GivePlayCityPorts(const fs::path& save)
+{
+    const cPXString path(save.string());
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(path, regional) || !regional)
+        return "the saved city cannot be read: " + save.string();
+    cKWRefPtr<cPlayPortCity> city(new cPlayPortCity());
+    cPXString text;
+    regional->GetCityName(text);
+    city->SetCityName(text);
+    regional->GetMayorName(text);
+    city->SetMayorName(text);
+    regional->GetFilePath(text);
+    city->SetSaveFilePath(text);
+    city->SetCityID(regional->GetCityID());
+    city->SetEstablished(true);
+    city->airports.Add(40, 70);
+    city->seaports.Add(90, 30);
+    regional->UpdateFromCity(city.get());
+    const bool written = VYRWriteRegionalCityToFile(path, regional);
+    regional->Shutdown();
+    return written ? "" : "the ports cannot be written to " + save.string();
+}
+
+const sPortIconsPlay& PortIconsPlay()
+{
+    static const sPortIconsPlay play = []
+    {
+        sPortIconsPlay made;
+        const auto seed = [](const char* name, Uint8 iconMode)
+        {
+            const fs::path folder = PlayFolder(name);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            cVYRPreferences preferences;
+            preferences.SetTipsCheckButton(false);
+            preferences.SetRegionIconMode(iconMode);
+            const Uint8* bytes = preferences.GetBytes();
+            WritePlaySettings(folder / "Varnholt 4.cfg",
+                              std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+            return folder;
+        };
+        const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
+        sGameRun run;
+        run.folderName = "vh-play-port-icons";
+        run.pointer = true;
+        run.environment =
+            "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
+        made.plain = RunGame(run);
+        if (!made.plain.skipped.empty())
+            return made;
+        const fs::path save = made.plain.user / "Regions" / "Varnholt" /
+                              ("City - " + std::string(kPlayCityName) + ".vyr");
+        made.ported = GivePlayCityPorts(save);
+        if (!made.ported.empty())
+            return made;
+        // The second start opens on the region the first one left, the ports in its save.
+        const fs::path user = seed("vh-play-port-icons-user-2", 2);
+        fs::copy(made.plain.user / "Regions", user / "Regions", fs::copy_options::recursive);
+        sGameRun again;
+        again.folderName = "vh-play-port-icons-2";
+        again.pointer = true;
+        again.environment = "VH_SEEDED=\"$(cp -a '" + user.string() + "/.' user/)\"";
+        again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
+                     " !=\nsleep 3\n" + away + "shoot after\n";
+        made.marked = RunGame(again);
+        if (!made.marked.skipped.empty())
+            return made;
+        made.read = made.before.Read(made.plain.folder / "before.ppm") &&
+                    made.after.Read(made.marked.folder / "after.ppm");
+        return made;
+    }();
+    return play;
+}
+
+const bool kPortIconsPlayPrefetched = PrefetchPlay([] { PortIconsPlay(); });
+
+} // namespace
+
+// A city whose save records an airport and a seaport shows their icons on its tile of the
+// region screen, an orange one and a sea blue one from the data set; before it had ports it
+// showed none, and an empty tile shows none. Clouds drift over the icons and pale them, so the
+// icons are told by their hues.
+TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
+{
+    const sPortIconsPlay& play = PortIconsPlay();
+    if (!play.plain.skipped.empty())
+        GTEST_SKIP() << play.plain.skipped;
+    if (!play.marked.skipped.empty())
+        GTEST_SKIP() << play.marked.skipped;
+    ASSERT_EQ(play.ported, "") << play.plain.log;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
+    const struct
+    {
+        const char* kind;
+        std::function<bool(Uint32)> hue;
+    } kinds[] = {
+        {"airport", [&](Uint32 p)
+         { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
+        {"seaport", [&](Uint32 p)
+         { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
+    };
+    const auto count = [](const sScreen& screen, const Uint32(&box)[4],
+                          const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
+    {
+        size_t found = 0;
+        for (Uint32 y = box[1]; y < box[3]; ++y)
+            for (Uint32 x = box[0]; x < box[2]; ++x)
+                if (hue(screen.At(x, y)))
+                {
+                    left = found == 0 ? x : std::min(left, x);
+                    right = found == 0 ? x : std::max(right, x);
+                    ++found;
+                }
+        return found;
+    };
+    for (const auto& k : kinds)
+    {
+        Uint32 left = 0;
+        Uint32 right = 0;
+        EXPECT_GT(count(play.after, kPlayPortBox, k.hue, left, right), 60u) << k.kind;
+        EXPECT_LT(right - left, 20u) << k.kind << ": one icon, at one place";
+        EXPECT_EQ(count(play.before, kPlayPortBox, k.hue, left, right), 0u)
+            << k.kind << ": no ports, no icons";
+        EXPECT_EQ(count(play.after, kPlayEmptyBox, k.hue, left, right), 0u)
+            << k.kind << ": an empty tile";
+    }
+    ExpectCleanRun(play.plain.log, play.plain.errors);
+    ExpectCleanRun(play.marked.log, play.marked.errors);
+}
+
+namespace
+{
+
+// A small and a medium city founded, named, saved and left in the data set's region; the player
+// makes a second region, whose tiles are the same, and brings a city into its medium tile at the
+// place of the medium city through the empty tile's balloon and the import browser. Bring in
+// with the data set's region's folder selected closes the browser and brings in nothing; in the
+// browser opened again, that folder, opened by a double click, holds the medium city, which the
+// player chooses.
+struct sImportPlay
+{
+    sGameRunResult run;
+    sScreen balloon;
+    sScreen choosing;
+    sScreen refused;
+    sScreen opened;
+    sScreen imported;
+    std::string refusedFiles;
+    bool read = false;
+};
+
+// The empty tile's balloon's button that brings in a city, above its "Found a city"; in the
+// browser, the first folder's title, the row below it and the "Bring in" button.
+constexpr std::pair<Uint32, Uint32> kPlayBringInButton = {545, 116};
+
+constexpr std::pair<Uint32, Uint32> kPlayImportFirstFolder = {215, 155};
+
+constexpr std::pair<Uint32, Uint32> kPlayImportFirstLeaf = {235, 173};
+
+constexpr std::pair<Uint32, Uint32> kPlayImportOK = {330, 365};
+
+// The browser's rows from the top, 18 pixels each, from the folders' left to the tree's right.
+constexpr Uint32 kPlayImportRowsTop = 146;
+
+constexpr Uint32 kPlayImportRowHeight = 18;
+
+constexpr const char* kPlaySmallCityName = "Brindle";
+
+const sImportPlay& ImportPlay()
+{
+    static const sImportPlay play = []
+    {
+        const auto at = ScreenPoint;
+        const auto click = [&at](std::pair<Uint32, Uint32> point)
+        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
+        const std::string fill = " " + Hex(kPlayRegionDialogFill);
+        sImportPlay made;
+        const fs::path seed = PlayFolder("vh-play-import-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        preferences.SetRegionInfoMode(1);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-import";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const auto found = [](const char* size, const char* name)
+        {
+            return std::string("vyrapp.LoadCity(\"\", \"") + size + "\", \"empty\")\n" +
+                   "vyrapp.GameDelay(\"time\", 2000)\n"
+                   "vyrapp.SetCityName(\"" + name + "\")\n"
+                   "vyrapp.SetCityEstablished(true)\n"
+                   "vyrapp.GameDelay(\"time\", 500)\n"
+                   "vyrapp.SaveCity(true)\n"
+                   "vyrapp.GameDelay(\"time\", 500)\n"
+                   "vyrapp.QuitCity(true)\n"
+                   "vyrapp.GameDelay(\"time\", 3000)\n";
+        };
+        run.lua = found("small", kPlaySmallCityName) + found("medium", kPlayCityName) +
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const std::string tile =
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
+        const std::string browse =
+            "xdotool mousemove " + tile + "; sleep 0.5\n" + click(kPlayCityTile) + "sleep 1.5\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+            "sleep 3\n" +
+            click(kPlayNewRegionButton) +
+            "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+            "sleep 0.5\n"
+            "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
+            click(kPlayMakeRegionButton) +
+            "sleep 2\n"
+            "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+            "sleep 3\n" + browse +
+            "shoot balloon\n" +
+            click(kPlayBringInButton) +
+            "wait_for choosing " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "sleep 1\n"
+            "shoot choosing\n" +
+            click(kPlayImportFirstFolder) + "sleep 0.5\n" + click(kPlayImportOK) +
+            "wait_for refused " + at(kPlayImportChooserPoint) + fill + " =\n"
+            "sleep 2\n"
+            "shoot refused\n"
+            "ls \"$user/Regions/" + kPlayRegionName + "\" > \"$folder/refused.txt\"\n" +
+            browse + click(kPlayBringInButton) +
+            "wait_for again " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "sleep 1\n"
+            "xdotool mousemove " + at(kPlayImportFirstFolder) + "; sleep 0.5; "
+            "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
+            "shoot opened\n" +
+            click(kPlayImportFirstLeaf) + "sleep 0.5\n" + click(kPlayImportOK) +
+            "wait_for closed " + at(kPlayImportChooserPoint) + fill + " =\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            // A drifting cloud may lie over the name for a while.
+            "wait_count imported " +
+            std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
+            std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
+            std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
+            " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        const fs::path& folder = made.run.folder;
+        std::ifstream refused(folder / "refused.txt");
+        made.refusedFiles.assign(std::istreambuf_iterator<char>(refused), {});
+        made.read = made.balloon.Read(folder / "balloon.ppm") &&
+                    made.choosing.Read(folder / "choosing.ppm") &&
+                    made.refused.Read(folder / "refused.ppm") &&
+                    made.opened.Read(folder / "opened.ppm") &&
+                    made.imported.Read(folder / "imported.ppm");
+        return made;
+    }();
+    return play;
+}
+
+const bool kImportPlayPrefetched = PrefetchPlay([] { ImportPlay(); });
+
+// The city save files of a region's folder.
+std::vector<std::string> RegionCityFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".vyr")
+                names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The dark pixels of the browser's row, from the given left to the tree's right.
+size_t ImportRowText(const sScreen& screen, Uint32 row, Uint32 left, Uint32 right = 460)
+{
+    const Uint32 top = kPlayImportRowsTop + row * kPlayImportRowHeight;
+    return DarkPixels(screen, left, top + 2, right, top + kPlayImportRowHeight - 2);
+}
+
+} // namespace
+
+// An empty tile's balloon brings in a city. The browser lists the two regions and the downloads
+// folder; opened, the data set's region holds its medium city alone, the small one not offered
+// for a medium tile. Bring in on a folder brings in nothing; the city chosen stands on the new
+// region's tile under its name, its file moved out of the region it came from.
+TEST(PlayTest, ACityBroughtInFromAnotherRegionStandsOnTheChosenTile)
+{
+    const sImportPlay& play = ImportPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    EXPECT_GT(DarkPixels(play.balloon, 500, 108, 600, 124), 40u) << "the balloon's new button";
+    // Three folders: Varnholt, Kestrel and Downloads, at the folders' left, and nothing below.
+    for (Uint32 row = 0; row < 3; ++row)
+        EXPECT_GT(ImportRowText(play.choosing, row, 200), 30u) << "folder " << row;
+    EXPECT_EQ(ImportRowText(play.choosing, 3, 180), 0u) << "a fourth row";
+
+    EXPECT_FALSE(
+        NearColour(play.refused.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                   kPlayRegionDialogFill))
+        << "Bring in on a folder closes the browser";
+    EXPECT_NE(play.refusedFiles.find("region.ini"), std::string::npos) << play.refusedFiles;
+    EXPECT_EQ(play.refusedFiles.find(".vyr"), std::string::npos) << play.refusedFiles;
+
+    // Opened, the first folder's only city stands indented below it, the second folder next.
+    EXPECT_GT(ImportRowText(play.opened, 1, 214), 30u) << "the medium city";
+    EXPECT_EQ(ImportRowText(play.opened, 1, 200, 214), 0u) << "the city's indent";
+    EXPECT_GT(ImportRowText(play.opened, 2, 200, 214), 5u) << "the second folder next";
+    EXPECT_GT(ImportRowText(play.opened, 3, 200), 30u) << "the downloads folder";
+    EXPECT_EQ(ImportRowText(play.opened, 4, 180), 0u) << "the small city offered";
+
+    EXPECT_GT(PixelsNear(play.imported, kPlayNameBox, kPlayNameColour), 40u) << play.run.log;
+    EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / "Varnholt"),
+              std::vector<std::string>{std::string("City - ") + kPlaySmallCityName + ".vyr"});
+    EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / kPlayRegionName).size(), 1u);
+    ExpectCleanRun(play.run.log, play.run.errors);
+}

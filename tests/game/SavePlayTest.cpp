@@ -1,0 +1,652 @@
+// Plays saving and reopening: a grown city saved and opened again, the poles of a saved line, a
+// failed save, a bankrupt city and the region picture a save takes.
+
+#include "app/cVYRPreferences.h"
+#include "city/cVYRLot.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
+#include "region/VYRCityImages.h"
+#include "region/VYRCitySaveFiles.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "tests/game/PlaySteps.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// The run's end: whether the game was gone by itself before the script's end killed it, and
+// the exit code it left.
+struct sPlayEnd
+{
+    bool gone = false;
+    int exitCode = -1;
+};
+
+sPlayEnd ReadPlayEnd(const fs::path& folder)
+{
+    sPlayEnd end;
+    end.gone = fs::exists(folder / "gone.txt");
+    const std::string exit = ReadAll(folder / "exit.txt");
+    if (!exit.empty())
+        end.exitCode = std::atoi(exit.c_str());
+    return end;
+}
+
+// Shell lines that wait half a minute at most for the game to end by itself.
+constexpr const char* kPlayWaitForEnd = "j=0\n"
+                                        "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+                                        "  sleep 0.5; j=$((j + 1))\n"
+                                        "done\n"
+                                        "kill -0 $pid 2>/dev/null || touch \"$folder/gone.txt\"\n";
+
+// The log's error lines but those that name the text, which the run caused on purpose.
+std::vector<std::string> OtherErrorLines(const std::string& log, const std::string& named)
+{
+    std::vector<std::string> lines = ErrorLines(log);
+    std::erase_if(lines, [&](const std::string& line)
+                  { return line.find(named) != std::string::npos; });
+    return lines;
+}
+
+// A founded city whose funds a cheat has taken far below what the bank lends goes bankrupt at
+// the month's end: the final message shows over the view, and its OK ends the game. The city is
+// saved once before the funds go; the region's city files are listed before and after the end,
+// to see that it saved none.
+struct sBankruptPlay
+{
+    sGameRunResult run;
+    sScreen told;
+    bool read = false;
+    sPlayEnd end;
+    std::string citiesBefore;
+    std::string citiesAfter;
+};
+
+// The final message, 360 by 150 where the other dialogs stand: two points of its fill beside
+// its texts and its OK button, and that button's middle.
+constexpr std::pair<Uint32, Uint32> kPlayFinalMessagePoints[] = {{150, 250}, {490, 118}};
+
+constexpr std::pair<Uint32, Uint32> kPlayFinalMessageOK = {432, 234};
+
+const sBankruptPlay& BankruptPlay()
+{
+    static const sBankruptPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bankrupt";
+        run.pointer = true;
+        // The cheat that sets the funds is a developer's.
+        run.arguments = " -Developer";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 120000)\n";
+        const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
+                               std::to_string(kPlayFinalMessagePoints[0].second);
+        run.body =
+            std::string(
+                "cities() { find \"$user/Regions\" -name '*.vyr' -printf '%P %s %T@\\n' | sort; }\n"
+                "wait_started\n"
+                "wait_file 'drained_*.bmp'\n"
+                "cities >\"$folder/cities-before.txt\"\n"
+                // The month may take a while to end on a loaded machine.
+                "j=0\n"
+                "while shoot told && [ $j -lt 240 ] && [ \"$(pixel told ") +
+            at + ")\" != " + Hex(kPlayMessageFill) +
+            " ]; do\n"
+            "  sleep 0.5; j=$((j + 1))\n"
+            "done\n"
+            "sleep 1\n"
+            "shoot told\n"
+            // A loaded machine's slow frames may miss a press: the pointer comes again
+            // and OK is pressed until the game has gone.
+            "for i in 1 2 3 4; do\n"
+            "  xdotool mousemove 320 440; sleep 0.3\n"
+            "  xdotool mousemove " +
+            std::to_string(kPlayFinalMessageOK.first) + " " +
+            std::to_string(kPlayFinalMessageOK.second) +
+            "; sleep 0.5; xdotool click 1\n"
+            "  j=0\n"
+            "  while kill -0 $pid 2>/dev/null && [ $j -lt 20 ]; do sleep 0.5; j=$((j + 1)); done\n"
+            "  kill -0 $pid 2>/dev/null || break\n"
+            "done\n" +
+            kPlayWaitForEnd + "cities >\"$folder/cities-after.txt\"\n";
+        sBankruptPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.told.Read(folder / "told.ppm");
+        play.end = ReadPlayEnd(folder);
+        play.citiesBefore = ReadAll(folder / "cities-before.txt");
+        play.citiesAfter = ReadAll(folder / "cities-after.txt");
+        return play;
+    }();
+    return play;
+}
+
+const bool kBankruptPlayPrefetched = PrefetchPlay([] { BankruptPlay(); });
+
+} // namespace
+
+// The bankrupt city's final message stands over the view with its title and text; its OK ends
+// the game by itself, without the quit question and without saving the city.
+TEST(PlayTest, ABankruptCityShowsTheFinalMessageAndItsOKEndsTheGameWithoutSaving)
+{
+    const sBankruptPlay& play = BankruptPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_TRUE(fs::exists(play.run.folder / "drained_0.bmp")) << "the cheat took the funds";
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    for (const auto& [x, y] : kPlayFinalMessagePoints)
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the final message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    EXPECT_GT(DarkPixels(play.told, 152, 118, 488, 206), 200u) << "its title and text";
+    EXPECT_TRUE(play.end.gone) << "the game went on after the final message\n" << play.run.errors;
+    EXPECT_EQ(play.end.exitCode, 0) << play.run.errors;
+    EXPECT_NE(play.citiesBefore.find("City - "), std::string::npos) << "the city saved first";
+    EXPECT_EQ(play.citiesAfter, play.citiesBefore) << "no city was saved on the way out";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A city whose region folder has given way to a plain file cannot be saved: Control+S says so
+// in the message dialog, whose OK leaves the player in the city. The folder is put back before
+// the game is quit.
+struct sSaveFailedPlay
+{
+    sGameRunResult run;
+    sScreen told;
+    sScreen after;
+    bool read = false;
+    bool alive = false;
+};
+
+const sSaveFailedPlay& SaveFailedPlay()
+{
+    static const sSaveFailedPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-save-failed";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        run.body = "region=\"$user/Regions/Varnholt\"\n"
+                   "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "wait_for told " + at + " " + Hex(kPlayMessageFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot after\n"
+                   "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
+                   "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
+        sSaveFailedPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.read = play.told.Read(folder / "told.ppm") && play.after.Read(folder / "after.ppm");
+        play.alive = fs::exists(folder / "alive.txt");
+        return play;
+    }();
+    return play;
+}
+
+const bool kSaveFailedPlayPrefetched = PrefetchPlay([] { SaveFailedPlay(); });
+
+} // namespace
+
+// Control+S with nowhere to write the city shows the message that it could not be saved; OK
+// closes it and the city view goes on.
+TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
+{
+    const sSaveFailedPlay& play = SaveFailedPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+    {
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+        EXPECT_FALSE(NearColour(play.after.At(x, y), kPlayMessageFill)) << "OK closed it";
+    }
+    EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
+    EXPECT_TRUE(play.alive) << "the failed save ended the game\n" << play.run.errors;
+    EXPECT_TRUE(Grassy(play.after.At(320, 150))) << "the city " << Hex(play.after.At(320, 150));
+    // The only errors are those of the city's file whose folder is gone: the save that could
+    // not be made, and the file that could not be opened again after it.
+    EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
+    EXPECT_EQ(OtherErrorLines(play.run.log, "/Regions/Varnholt/City - "),
+              std::vector<std::string>())
+        << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// A medium city founded with a lake dug into its flat ground, saved and left: the save holds the
+// pictures the city view took of it, the region screen shows them on its tile, and the loading
+// screen shows them as the city is opened again.
+// The balloon's Play button over the city's tile.
+constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {510, 108};
+
+struct sCityPicturePlay
+{
+    sGameRunResult run;
+    sScreen region;
+    bool read = false;
+    // The screen every fifth of a second as the city opens again.
+    std::vector<sScreen> loading;
+    // The save's colour and mask pictures, and whether it holds the second pair.
+    std::shared_ptr<cIKWPixelSurface> colour;
+    std::shared_ptr<cIKWPixelSurface> mask;
+    bool secondPair = false;
+    bool pictures = false;
+};
+
+const sCityPicturePlay& CityPicturePlay()
+{
+    static const sCityPicturePlay play = []
+    {
+        sCityPicturePlay made;
+        const fs::path seed = PlayFolder("vh-play-city-picture-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-city-picture";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetCityName(\"" +
+                  std::string(kPlayCityName) +
+                  "\")\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local read, sea = vyrapp.GetSeaLevel()\n"
+                  "vyrapp.SetCellAltitude(20, 20, 100, 100, sea - 20)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file region.bmp\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n"
+            "xdotool mousemove 320 300; sleep 1.5\n"
+            "shoot region\n"
+            // The city opened again from its tile's balloon, shot as it loads.
+            "xdotool mousemove " +
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10) +
+            "; sleep 0.5\n"
+            "xdotool mousemove " +
+            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second) +
+            "; sleep 1.5\n"
+            "xdotool click 1; sleep 1.5\n"
+            "xdotool mousemove " +
+            std::to_string(kPlayPlayButton.first) + " " + std::to_string(kPlayPlayButton.second) +
+            "; sleep 0.5; xdotool click 1\n"
+            "i=0\n"
+            "while [ $i -lt 40 ]; do\n"
+            "  shoot loading-$(printf %02d $i)\n"
+            "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
+            Hex(kPlayBarFill) +
+            " ] && break\n"
+            "  sleep 0.2; i=$((i + 1))\n"
+            "done\n";
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        made.read = made.region.Read(made.run.folder / "region.ppm");
+        for (int i = 0; i < 40; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof name, "loading-%02d.ppm", i);
+            sScreen frame;
+            if (!frame.Read(made.run.folder / name))
+                break;
+            made.loading.push_back(std::move(frame));
+        }
+        const fs::path save = made.run.user / "Regions" / "Varnholt" /
+                              ("City - " + std::string(kPlayCityName) + ".vyr");
+        // The pictures are read into bitmaps of the 2D module, as no graphics system runs here.
+        KWSetImageBitmapMaker(
+            [](cIKWBitmap** out)
+            {
+                const cKWRefPtr<cIKWUnknown> bitmap(cKWBitmap::Create());
+                return bitmap &&
+                       bitmap->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+            });
+        cKWRefPtr<cKWImageIO> io;
+        io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+        std::shared_ptr<cIKWPixelSurface> second[2];
+        made.pictures = ReadCityImagesFromFile(cPXString(save.string()), io.get(), made.colour,
+                                               made.mask, &second[0], &second[1]);
+        KWSetImageBitmapMaker(nullptr);
+        made.secondPair = second[0] && second[1];
+        return made;
+    }();
+    return play;
+}
+
+const bool kCityPicturePlayPrefetched = PrefetchPlay([] { CityPicturePlay(); });
+
+} // namespace
+
+// Saving a city the player founded takes its region picture from the city itself: the view
+// turns to the region's angle over the city's centre and renders it, so the saved picture, 258
+// pixels wide for a medium city, shows the lake dug into its ground in the water's blue, its
+// mask rings the city's edge in white and cyan, and the second pair of pictures is there too.
+// Back on the region screen the city's tile shows that lake, and so does the loading screen when
+// the city is opened again.
+TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
+{
+    const sCityPicturePlay& play = CityPicturePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.pictures) << "no pictures in the save\n" << play.run.log;
+    EXPECT_TRUE(play.secondPair) << "the built-in pictures have no second pair";
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
+    const auto water = [&](Uint32 p)
+    { return channel(p, 0) > channel(p, 16) + 40 && channel(p, 0) > channel(p, 8) + 10; };
+    Uint32 width = 0;
+    Uint32 height = 0;
+    EXPECT_GT(CountPixels(*play.colour, water, width, height), 500u) << "the lake";
+    EXPECT_EQ(width, 258u);
+    EXPECT_GT(height, 64u);
+    const auto white = [&](Uint32 p)
+    { return channel(p, 16) > 200 && channel(p, 8) > 200 && channel(p, 0) > 200; };
+    const auto cyan = [&](Uint32 p)
+    { return channel(p, 16) < 60 && channel(p, 8) > 200 && channel(p, 0) > 200; };
+    EXPECT_GT(CountPixels(*play.mask, white, width, height), 100u) << "ring 0";
+    EXPECT_GT(CountPixels(*play.mask, cyan, width, height), 100u) << "ring 1";
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    size_t shown = 0;
+    for (Uint32 y = 60; y < 300; ++y)
+        for (Uint32 x = 400; x < 640; ++x)
+            shown += water(play.region.At(x, y));
+    EXPECT_GT(shown, 300u) << "the lake on the city's tile";
+    // The loading screen of the city opened again shows the lake in its middle.
+    size_t loaded = 0;
+    for (const sScreen& frame : play.loading)
+    {
+        size_t lake = 0;
+        for (Uint32 y = 100; y < 380; ++y)
+            for (Uint32 x = 160; x < 480; ++x)
+                lake += water(frame.At(x, y));
+        loaded = std::max(loaded, lake);
+    }
+    EXPECT_GT(loaded, 1000u) << play.loading.size() << " frames of the loading screen";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// A new city of the default region built in by a script of the game's own commands: a road
+// along row 20, and beside it a block of homes, one of shops and one of works, two cells deep
+// and touching, so that power passes from each to the next; the power plant north of the works
+// and a power line from it to the works, which the plant's lot does not reach. The city runs at
+// full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
+// view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
+// opened again. The last snapshot is named after the days that passed, the residents, the shop
+// and the works jobs, the buildings, the save's answer, and the residents the opened city counts.
+struct sWorldPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen grown;
+    bool grownRead = false;
+    std::vector<std::string> snapshots;
+};
+
+const sWorldPlay& WorldPlay()
+{
+    static const sWorldPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-world";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function number(name) local v = game and game[name]\n"
+                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+                  "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
+                  "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
+                  "vyrapp.PlaceZone(8, 24, 18, 33, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "local days = 0\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local function day() return game and game.g_day or 0 end\n"
+                  "for i = 1, 1200 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  days = now - first\n"
+                  "  if days >= 75 and day() >= 25 and day() <= 27 then break end\n"
+                  "end\n"
+                  // The advisors count the city on the 28th: slowly into that day, and paused
+                  // there, the count read is the city's as it is saved.
+                  "vyrapp.ZurSpeedSlow()\n"
+                  "for i = 1, 1200 do\n"
+                  "  vyrapp.GameDelay(\"frames\", 1)\n"
+                  "  if day() == 28 then break end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "days = now - first\n"
+                  "vyrapp.SetViewTarget(\"cell\", 19, 19)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "local residents = number(\"g_city_r_population\")\n"
+                  "local shops = number(\"g_city_c_population\")\n"
+                  "local works = number(\"g_city_i_population\")\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 6000)\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  // What the city counted before is forgotten, so that only the opened city's count
+                  // is read.
+                  "if game then game.g_city_r_population = nil end\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "local again = -1\n"
+                  "for i = 1, 60 do\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  again = number(\"g_city_r_population\")\n"
+                  "  if again >= 0 then break end\n"
+                  "end\n"
+                  "local told = {days, residents, shops, works, buildings, saved, again}\n"
+                  "for k = 1, 7 do told[k] = tostring(told[k]) end\n"
+                  "vyrapp.TakeSnapshot(\"world_\" .. table.concat(told, \"_\") .. \".bmp\", 0, 0,\n"
+                  "  64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file grown.bmp\n"
+                   "sleep 3\n"
+                   "shoot grown\n"
+                   "wait_file 'world_*.bmp'\n";
+        const sGameRunResult ran = RunGame(run);
+        sWorldPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.grownRead = result.grown.Read(ran.folder / "grown.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+
+const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
+
+} // namespace
+
+// Homes, shops and works grow in a new city of the default region that a script zones, lays a
+// road along, powers from the plant by a power line and runs for two months at full speed:
+// there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
+// saved and opened again counts the residents it had.
+TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
+{
+    const sWorldPlay& play = WorldPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    unsigned days = 0, buildings = 0;
+    int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
+                          &residents, &shops, &works, &buildings, &saved, &again),
+              7)
+        << play.snapshots[1];
+    EXPECT_GE(days, 76u) << "over two months at full speed";
+    EXPECT_GT(residents, 0);
+    EXPECT_GT(shops, 0) << "shop jobs";
+    EXPECT_GT(works, 0) << "works jobs";
+    EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
+    EXPECT_EQ(saved, 0) << "the save's result";
+    EXPECT_EQ(again, residents) << "the opened city's residents";
+    ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
+    // The view on the shops' block: the homes' block lies to its left along the road, the works'
+    // to its right, and the plant beyond them at the right edge, which no band takes in.
+    const struct
+    {
+        const char* block;
+        Uint32 left, right;
+    } bands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
+    for (const auto& band : bands)
+        EXPECT_GT(ViewPixels(play.grown, band.left, 0, band.right, 300, BoxTan), 500u)
+            << "the warm walls and roofs of the " << band.block << "' buildings";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A power line laid by the game's own command across open ground, the view on it; then the
+// city is saved, left and opened again with the view on the same cells. The shell takes a shot
+// of each view.
+const sGameRunResult& SavedLineRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-saved-line";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 12, 20, 24, 20)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"save.go\") do coroutine.yield() end\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 18, 20)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, again = vyrapp.GetOccupantCount(\"PowerPole\")\n"
+                  "vyrapp.TakeSnapshot(\"opened_\" .. tostring(saved) .. \"_\" .. tostring(again) "
+                  ".. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'laid_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot laid\n"
+                   "touch \"$folder/save.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot opened\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
+
+} // namespace
+
+// A power line's poles stand in the view with their wood as it is laid, and stand there again,
+// each with its one model, when the city is saved and opened: a loaded pole is put back into
+// the view and takes its model on its first draw.
+TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
+{
+    const sGameRunResult& result = SavedLineRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    unsigned laidPoles = 0, saved = 1, openedPoles = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
+    {
+        const std::string name = entry.path().filename().string();
+        std::sscanf(name.c_str(), "laid_%u.bmp", &laidPoles);
+        std::sscanf(name.c_str(), "opened_%u_%u.bmp", &saved, &openedPoles);
+    }
+    EXPECT_GE(laidPoles, 2u) << result.log;
+    EXPECT_EQ(saved, 0u) << "the save's result";
+    EXPECT_EQ(openedPoles, laidPoles);
+    sScreen laid, opened;
+    ASSERT_TRUE(laid.Read(result.folder / "laid.ppm")) << result.log;
+    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    const size_t before = ViewPixels(laid, 0, 0, 640, 300, ViewPoleWood);
+    const size_t after = ViewPixels(opened, 0, 0, 640, 300, ViewPoleWood);
+    EXPECT_GT(before, 600u) << "the poles of the line";
+    // As many as before: neither fewer poles, nor a second model on each.
+    // The light of the opened city's hour may shade the wood a little differently.
+    EXPECT_GT(after * 5, before * 4) << "the same poles in the opened city";
+    EXPECT_LT(after * 25, before * 28) << "one model on each pole";
+    ExpectCleanRun(result.log, result.errors);
+}

@@ -1,0 +1,1006 @@
+// Plays what the city sounds like: clicks, music and stations, the ambience of buildings, birds and
+// cars, and the sounds placed in the view.
+
+#include "city/cVYRLot.h"
+#include "tests/game/PlaySteps.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
+// button, whose click sound the game's audio plays. The audio written before the press and the
+// whole of it are kept.
+struct sAudioPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<Sint16> before;
+    std::vector<Sint16> all;
+};
+
+sAudioPlay& AudioPlay()
+{
+    static sAudioPlay play = [] {
+        sAudioPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-audio";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        // The press waits for the start-up (the region copied to the player's folder) and a few
+        // seconds more for the region screen; the audio written until then is kept apart.
+        run.body = "wait_started\n"
+                   "sleep 8\n"
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
+                   "; sleep 1.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.before = AudioSamples(result.folder / "before.raw");
+        play.all = AudioSamples(result.folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+
+const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
+
+} // namespace
+
+// With audio on, the sound output opens as the game starts and holds at most the quieter region
+// music until a button is pressed: the button's click, from the data set's sounds, is then
+// written to the output.
+TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
+{
+    sAudioPlay& play = AudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
+    ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
+    const auto loudest = [](auto begin, auto end)
+    {
+        int peak = 0;
+        for (auto at = begin; at != end; ++at)
+            peak = std::max(peak, std::abs(int(*at)));
+        return peak;
+    };
+    // The region station's music may have begun meanwhile, at the music level, well below the
+    // click at its full level.
+    EXPECT_LT(loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
+    const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
+    // The click is a tone of 12000 at its peak, played at full level.
+    EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A run with SDL's disk audio driver in which the pointer chooses one tile and then another:
+// each choice plays the tile sound, a track program of the data set. How much audio had been
+// written as each click came is kept.
+struct sTrackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::size_t firstClick = 0;
+    std::size_t secondClick = 0;
+    std::vector<Sint16> all;
+};
+
+// The second tile lies below the first, clear of the balloon that the first choice opens.
+constexpr Uint32 kPlaySecondTileX = 320;
+
+constexpr Uint32 kPlaySecondTileY = 300;
+
+sTrackPlay& TrackPlay()
+{
+    static sTrackPlay play = [] {
+        sTrackPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-track";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        const auto choose = [](Uint32 x, Uint32 y, const char* mark)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
+                   "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 1.5\n"
+                   "cp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"; xdotool click 1; sleep 2\n";
+        };
+        // The choices wait for the region screen's panel, and a moment more for its drawing.
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n" +
+                   choose(kPlayTileX, kPlayTileY, "first") +
+                   choose(kPlaySecondTileX, kPlaySecondTileY, "second");
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.firstClick = AudioSamples(result.folder / "first.raw").size() / 2;
+        play.secondClick = AudioSamples(result.folder / "second.raw").size() / 2;
+        play.all = AudioSamples(result.folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+
+const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
+
+// The amplitude of one frequency in frames [first, last) of the disk output's left channel.
+double ToneAmplitude(const std::vector<Sint16>& stereo, std::size_t first, std::size_t last,
+                     double hertz)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * hertz / 44100);
+    double previous = 0;
+    double before = 0;
+    for (std::size_t i = first; i < last; ++i)
+    {
+        const double next = stereo[2 * i] + coefficient * previous - before;
+        before = previous;
+        previous = next;
+    }
+    const double power = previous * previous + before * before - coefficient * previous * before;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(last - first);
+}
+
+// What a stretch of the output holds of the three tones of the tile sound's hit list: the
+// loudest tone, its amplitude in each 50 ms window, and the most any other tone reaches.
+struct sHeardTone
+{
+    double hertz = 0;
+    std::vector<double> windows;
+    double others = 0;
+};
+
+sHeardTone HeardTone(const std::vector<Sint16>& stereo, std::size_t first, std::size_t last)
+{
+    constexpr std::size_t kWindow = 2205;
+    sHeardTone heard;
+    double loudest = 0;
+    for (double hertz : {520.0, 780.0, 1040.0})
+    {
+        std::vector<double> windows;
+        for (std::size_t at = first; at + kWindow <= last; at += kWindow)
+            windows.push_back(ToneAmplitude(stereo, at, at + kWindow, hertz));
+        const double peak = windows.empty() ? 0 : *std::max_element(windows.begin(), windows.end());
+        if (peak > loudest)
+        {
+            heard.others = std::max(heard.others, loudest);
+            loudest = peak;
+            heard.hertz = hertz;
+            heard.windows = windows;
+        }
+        else
+            heard.others = std::max(heard.others, peak);
+    }
+    return heard;
+}
+
+} // namespace
+
+// The tile sound is a track: its definition, its hit list and its program come from the data
+// set, which the audio configuration loads. Each choice of a tile fades in a tone that the hit
+// list chooses, and two choices in a row give two different tones.
+TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
+{
+    sTrackPlay& play = TrackPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const std::size_t frames = play.all.size() / 2;
+    ASSERT_LT(play.firstClick, play.secondClick) << "the output kept going\n" << play.errors;
+    ASSERT_LT(play.secondClick, frames) << play.errors;
+    const sHeardTone first = HeardTone(play.all, play.firstClick, play.secondClick);
+    const sHeardTone second = HeardTone(play.all, play.secondClick, frames);
+    for (const sHeardTone* heard : {&first, &second})
+    {
+        SCOPED_TRACE(heard == &first ? "the first choice" : "the second choice");
+        ASSERT_FALSE(heard->windows.empty());
+        const auto peak = std::max_element(heard->windows.begin(), heard->windows.end());
+        ASSERT_GT(*peak, 1000.0) << "a tone of the hit list is heard";
+        EXPECT_LT(heard->others * 4, *peak) << "one tone at a time";
+        // The tone itself starts at its loudest; the track's fade holds its first 50 ms well
+        // below the level it reaches a little later. A loaded machine mixes in longer steps
+        // and moves the fade's level by the time it took, so the loudest window may come as
+        // soon as the next one, and the first may already stand above half of it.
+        const auto onset = std::find_if(heard->windows.begin(), heard->windows.end(),
+                                        [&](double amplitude) { return amplitude > *peak / 10; });
+        EXPECT_LT(*onset * 4, *peak * 3) << "faded in";
+        EXPECT_GE(peak - onset, 1) << "the loudest after the start";
+    }
+    EXPECT_NE(first.hertz, second.hertz) << "the hit list gives no tone twice in a row";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
+// the right channel: the Goertzel filter's amplitude at that pitch.
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz)
+{
+    constexpr double kRate = 44100.0;
+    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
+    double side[2] = {};
+    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        double last = 0.0, before = 0.0;
+        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
+        {
+            const double next = stereo[2 * i + channel] + step * last - before;
+            before = last;
+            last = next;
+        }
+        const double power = last * last + before * before - step * last * before;
+        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
+    }
+    return {side[0], side[1]};
+}
+
+// The strongest the pitch comes out on either side in any half second of the output.
+double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
+{
+    constexpr std::size_t kHalfSecond = 44100;
+    double peak = 0.0;
+    for (std::size_t from = 0; from + kHalfSecond <= stereo.size(); from += kHalfSecond)
+    {
+        const auto [left, right] = PitchOnEachSide(stereo, from, from + kHalfSecond, hertz);
+        peak = std::max({peak, left, right});
+    }
+    return peak;
+}
+
+const sGameRunResult& AmbienceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-ambience";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
+        // Once the city is open, the camera, looking at the cottages, zooms all the way in:
+        // their own sounds are placed in 3D and heard only from near by.
+        run.body = "wait_city city\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
+                   "sleep 8\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
+
+} // namespace
+
+// Two cottages near where the camera looks, close up: the cottage's own looping sound (a 320 Hz
+// tone in the data set) starts as each is placed, and the buildings' ambience layer, which hears
+// the buildings around the listener, starts its loop (a 160 Hz tone) once its scan has found them.
+TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
+{
+    const sGameRunResult& play = AmbienceRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // The two loops sound at once: each is found by the strength of its pitch.
+    const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
+    EXPECT_GT(PitchPeak(output, 320.0), 1000.0) << "the cottages' own sound\n" << play.errors;
+    EXPECT_GT(PitchPeak(output, 160.0), 200.0) << "the buildings' ambience\n" << play.errors;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A cottage placed to the right of where the camera looks, heard close up (the camera zoomed
+// all the way in) and then again two zoom levels out. Its own looping sound, a 320 Hz tone in
+// the data set, is a 3D sound: the copies of the output mark the stretches heard at each zoom.
+const sGameRunResult& PlacedSoundRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-3d-sound";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
+        run.body = "wait_city city\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
+                   "sleep 6\n"
+                   "cp \"$folder/out.raw\" \"$folder/near-from.raw\"\n"
+                   "sleep 5\n"
+                   "cp \"$folder/out.raw\" \"$folder/near-to.raw\"\n"
+                   "xdotool key Next; sleep 0.5; xdotool key Next\n"
+                   "sleep 3\n"
+                   "shoot far\n"
+                   "cp \"$folder/out.raw\" \"$folder/far-from.raw\"\n"
+                   "sleep 5\n"
+                   "cp \"$folder/out.raw\" \"$folder/far-to.raw\"\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
+
+} // namespace
+
+// A building's own sound comes from where it stands: the cottage drawn right of the screen's
+// middle is heard louder on the right channel than on the left, and fainter once the camera has
+// zoomed out, its listener farther above the ground.
+TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
+{
+    const sGameRunResult& play = PlacedSoundRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // Zoomed out, the cottage is seen right of the screen's middle (close up it lies past the
+    // screen's right edge), low on the view: down to the control bar, beside the minimap (128
+    // by 128 from (497, 299)), which is left out, as it marks the cottage too.
+    sScreen far;
+    ASSERT_TRUE(far.Read(play.folder / "far.ppm")) << play.log;
+    size_t left = 0, right = 0;
+    for (Uint32 y = 0; y < 427 && y < far.height; ++y)
+        for (Uint32 x = 0; x < far.width; ++x)
+            if (!(x >= 497 && x < 625 && y >= 299) && BoxTan(far.At(x, y)))
+                ++(x < far.width / 2 ? left : right);
+    EXPECT_GT(right, 20u) << "the cottage on the screen's right, " << left << " on its left";
+    EXPECT_GT(right, left * 4);
+
+    const auto size = [&](const char* name)
+    { return std::size_t(fs::file_size(play.folder / name)) / 2; };
+    const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
+    const auto [nearLeft, nearRight] =
+        PitchOnEachSide(all, size("near-from.raw"), size("near-to.raw"), 320.0);
+    const auto [farLeft, farRight] =
+        PitchOnEachSide(all, size("far-from.raw"), size("far-to.raw"), 320.0);
+    EXPECT_GT(nearRight, 200.0) << "the cottage heard close up\n" << play.errors;
+    EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
+    EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A grove of fifteen trees around where the camera looks, planted a few seconds after the city
+// is up and looked at; the view stays there for ten seconds and then moves fourteen cells on,
+// beyond the area the ambience hears around the listener, for ten more. How much audio was
+// written by each mark is kept: the bare city, the grove standing, the view leaving and the
+// last look (each a little later than the game's snapshot). The leaving mark is taken two
+// seconds before the view moves: the shell sees a snapshot up to half a second late, and a
+// loaded machine's sound can fade out within that.
+struct sBirdsPlay
+{
+    sGameRunResult run;
+    std::string trees;
+    std::size_t bare = 0;
+    std::size_t grove = 0;
+    std::size_t leaving = 0;
+    std::size_t left = 0;
+    std::vector<Sint16> all;
+};
+
+const sBirdsPlay& BirdsPlay()
+{
+    static const sBirdsPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-birds";
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "for x = 0, 4 do\n"
+                  "  for z = 0, 2 do\n"
+                  "    vyrapp.PlaceFlora(0x7a4a0101, 312 + 8 * x, 192 + 8 * z)\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"frames\", 2)\n"
+                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.TakeSnapshot(\"leaving.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n"
+                   "for mark in bare 'grove_*' leaving left; do\n"
+                   "  wait_file \"$mark.bmp\"\n"
+                   "  stat -c %s \"$folder/out.raw\" > \"$folder/${mark%_*}.size\"\n"
+                   "done\n"
+                   "sleep 1\n";
+        sBirdsPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("grove_") && entry.path().extension() == ".bmp")
+                play.trees = name.substr(6, name.size() - 10);
+        }
+        // Stereo samples of 16 bits written by each mark.
+        const auto mark = [&folder](const std::string& name)
+        { return std::size_t(std::atoll(ReadAll(folder / (name + ".size")).c_str())) / 2; };
+        play.bare = mark("bare");
+        play.grove = mark("grove");
+        play.leaving = mark("leaving");
+        play.left = mark("left");
+        play.all = AudioSamples(folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+
+const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
+
+// The loudest moment of each tenth of a second of the output's left channel in the birds' band,
+// from 1800 to 6500 Hz, through a steep band filter: the game's music, of a few hundred hertz,
+// and the clicks of its notes hardly reach it.
+std::vector<double> BirdBandLevels(const std::vector<Sint16>& stereo)
+{
+    struct sSection
+    {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double Step(double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    const auto section = [](bool high, double hertz)
+    {
+        const double w = 2.0 * std::numbers::pi * hertz / 44100.0;
+        const double c = std::cos(w);
+        const double alpha = std::sin(w) / std::sqrt(2.0);
+        const double a0 = 1.0 + alpha;
+        const double b = (high ? 1.0 + c : 1.0 - c) / 2.0;
+        return sSection{b / a0, (high ? -2.0 * b : 2.0 * b) / a0, b / a0, -2.0 * c / a0,
+                        (1.0 - alpha) / a0};
+    };
+    std::vector<sSection> sections(4, section(true, 1800.0));
+    sections.resize(6, section(false, 6500.0));
+    std::vector<double> levels;
+    constexpr std::size_t kTenth = 4410;
+    for (std::size_t frame = 0; frame < stereo.size() / 2; ++frame)
+    {
+        double y = stereo[2 * frame];
+        for (sSection& s : sections)
+            y = s.Step(y);
+        if (frame % kTenth == 0)
+            levels.push_back(0.0);
+        levels.back() = std::max(levels.back(), std::abs(y));
+    }
+    return levels;
+}
+
+} // namespace
+
+// Birds sing over trees in full light: the birds' ambience layer finds the grove around the
+// listener and plays its score, the trills and calls of the data set's sound grid, through a
+// score player placed at the grove. When the view leaves the grove the score fades out over its
+// three seconds rather than stopping at once, and then nothing sings.
+TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeaves)
+{
+    const sBirdsPlay& play = BirdsPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.trees, "15") << "the grove is planted\n" << play.run.log;
+    const std::vector<double> levels = BirdBandLevels(play.all);
+    // The marks as tenths of a second of stereo output.
+    const auto tenth = [](std::size_t samples) { return samples / (2 * 4410); };
+    const std::size_t bare = tenth(play.bare);
+    const std::size_t grove = tenth(play.grove);
+    const std::size_t leaving = tenth(play.leaving);
+    const std::size_t left = std::min(tenth(play.left), levels.size());
+    // What a failure shows: the marks and every tenth's level.
+    std::string shown = "marks " + std::to_string(bare) + " " + std::to_string(grove) + " " +
+                        std::to_string(leaving) + " " + std::to_string(left) + ", levels";
+    for (double level : levels)
+        shown += " " + std::to_string(int(level));
+    ASSERT_LT(bare, grove) << play.run.errors;
+    ASSERT_LT(grove + 60, leaving) << play.run.errors;
+    ASSERT_LT(leaving + 60, left) << play.run.errors;
+    // Birds sing above the first, and the music's note onsets stay below the second.
+    constexpr double kSinging = 200.0;
+    constexpr double kQuiet = 150.0;
+    const auto loudest = [&levels](std::size_t from, std::size_t to)
+    {
+        return *std::max_element(levels.begin() + std::ptrdiff_t(from),
+                                 levels.begin() + std::ptrdiff_t(to));
+    };
+    const auto singing = [&levels](std::size_t from, std::size_t to)
+    {
+        return std::count_if(levels.begin() + std::ptrdiff_t(from),
+                             levels.begin() + std::ptrdiff_t(to),
+                             [](double level) { return level >= kSinging; });
+    };
+    EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood\n" << shown;
+    // Over the grove, once the layer's scan has found it, the birds sing most of the time.
+    const std::size_t heard = grove + 20;
+    EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
+        << "birds over the grove\n" << shown << "\n" << play.run.errors;
+    // After the view left, the birds fall quiet for good at some tenth, at least two seconds
+    // before the last look. The last two tenths they are heard in are well below their level
+    // of the second before, where a score cut at once would sing on as loud to its last tenth.
+    // How long the fade lasts in the written sound is not checked: the fade keeps the game's
+    // clock, and a loaded machine writes its sound unevenly against it, so that a fade of two
+    // seconds may come out as a few tenths; nor is the level over the whole grove the measure,
+    // as the birds sing louder and softer by the second.
+    std::size_t quiet = left;
+    while (quiet > leaving && levels[quiet - 1] < kQuiet)
+        --quiet;
+    EXPECT_LE(quiet + 20, left) << "birds away from the trees\n" << shown;
+    ASSERT_GT(quiet, leaving) << "the birds were silent as the view left\n" << shown;
+    EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began\n" << shown;
+    std::vector<double> before(levels.begin() + std::ptrdiff_t(quiet - 12),
+                               levels.begin() + std::ptrdiff_t(quiet - 2));
+    std::nth_element(before.begin(), before.begin() + 5, before.end());
+    const double last = (levels[quiet - 2] + levels[quiet - 1]) / 2;
+    EXPECT_LT(last, 0.6 * before[5]) << "the score stopped at once\n" << shown;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
+constexpr double kCarWhineHertz = 1210.0;
+
+// The grown city of the traffic run with audio on: once it counts a few cars, the view close
+// over the road, the script marks four moments with snapshots (near, nearend, far, farend), the
+// view zoomed out to the second zoom level between the second and the third; the shell keeps
+// the output written until each.
+const sGameRunResult& TrafficSoundRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-traffic-sound";
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = GrownStreetLua("road") +
+                  "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Vehicle", "cars", 2) +
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+                  "vyrapp.TakeSnapshot(\"near_\" .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.TakeSnapshot(\"nearend.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom1()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"far.bmp\", 0, 0, 640, 480)\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.TakeSnapshot(\"farend.bmp\", 0, 0, 64, 48)\n";
+        std::string body = "wait_started\n";
+        for (const char* mark : {"near", "nearend", "far", "farend"})
+            body += std::string("wait_file '") + mark + (mark == std::string("near") ? "_*" : "") +
+                    ".bmp'\ncp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"\n";
+        run.body = body + "shoot screen\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
+
+// The strongest a pitch comes out on either side in any half second of samples [from, to).
+double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
+                        double hertz)
+{
+    constexpr std::size_t kHalfSecond = 44100;
+    double peak = 0.0;
+    for (std::size_t at = from; at + kHalfSecond <= std::min(to, stereo.size()); at += kHalfSecond)
+    {
+        const auto [left, right] = PitchOnEachSide(stereo, at, at + kHalfSecond, hertz);
+        peak = std::max({peak, left, right});
+    }
+    return peak;
+}
+
+} // namespace
+
+// The grown city's cars are heard close up: with the view near over the road they drive, the
+// output holds their engines' whine; zoomed out to the second level it is far quieter or gone.
+TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
+{
+    const sGameRunResult& play = TrafficSoundRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::string nearName;
+    for (const fs::directory_entry& entry : fs::directory_iterator(play.folder))
+        if (entry.path().filename().string().rfind("near_", 0) == 0)
+            nearName = entry.path().filename().string();
+    unsigned cars = 0;
+    ASSERT_EQ(std::sscanf(nearName.c_str(), "near_%u.bmp", &cars), 1) << play.log;
+    EXPECT_GT(cars, 0u) << "cars drive the road";
+    const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
+    const std::size_t near = AudioSamples(play.folder / "near.raw").size();
+    const std::size_t nearEnd = AudioSamples(play.folder / "nearend.raw").size();
+    const std::size_t far = AudioSamples(play.folder / "far.raw").size();
+    const std::size_t farEnd = AudioSamples(play.folder / "farend.raw").size();
+    ASSERT_GT(near, 0u) << "the output opened\n" << play.errors;
+    ASSERT_LT(near, nearEnd) << play.log;
+    ASSERT_LE(nearEnd, far) << play.log;
+    ASSERT_LT(far, farEnd) << play.log;
+    const double heardNear = PitchPeakBetween(output, near, nearEnd, kCarWhineHertz);
+    const double heardFar = PitchPeakBetween(output, far, farEnd, kCarWhineHertz);
+    EXPECT_GT(heardNear, 300.0) << "the cars' whine close up\n" << play.errors;
+    EXPECT_LT(heardFar * 3, heardNear) << "zoomed out, " << heardFar;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The Options panel's audio options button, and points of the audio options: the fill beside
+// the track list, inside the track list, and Cancel.
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
+
+constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
+
+constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
+
+const sGameRunResult& AudioOptionsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-audio-options";
+        run.pointer = true;
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        const auto at = ScreenPoint;
+        const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+        // The city screen (the loading screen's green passes for ground), then the Options
+        // panel and its audio options button.
+        run.body = "wait_city city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                   "shoot panel\n"
+                   "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for audio " + fill + " !=\n"
+                   "sleep 1; shoot audio\n"
+                   "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for closed " + fill + " =\n"
+                   "sleep 1; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kAudioOptionsRunPrefetched = PrefetchPlay([] { AudioOptionsRun(); });
+
+} // namespace
+
+// The Options panel's second button opens the audio options over the screen, with the
+// stations' tracks listed; Cancel closes them again.
+TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
+{
+    const sGameRunResult& result = AudioOptionsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    sScreen audio, closed;
+    ASSERT_TRUE(audio.Read(folder / "audio.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    EXPECT_TRUE(NearColour(audio.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options' fill";
+    // The track list holds the two stations' tracks: its first rows are not bare.
+    size_t drawn = 0;
+    for (Uint32 y = 156; y < 200; ++y)
+        for (Uint32 x = 30; x < 300; ++x)
+            drawn += audio.At(x, y) != audio.At(30, 396);
+    EXPECT_GT(drawn, 100u) << "no track rows";
+    EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                            kPlayRegionDialogFill))
+        << "the audio options stayed open";
+    ExpectCleanRun(log, errors);
+}
+
+namespace
+{
+
+// A point of the region screen's sky, above the new-region dialog.
+constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
+
+} // namespace
+
+// With the new-region dialog open over the region screen, a click on its own fill is silent,
+// while a click outside it sounds the warning: a tone half a second long, far longer than a
+// button's click, and the dialog stays.
+TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
+{
+    sGameRun run;
+    run.folderName = "vh-play-modal-warning";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = ScreenPoint;
+    const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 3\n"
+               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for asking " + fill + " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
+               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
+               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
+               "shoot outside\n"
+               "xdotool key Escape; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> opened = AudioSamples(result.folder / "opened.raw");
+    const std::vector<Sint16> inside = AudioSamples(result.folder / "inside.raw");
+    const std::vector<Sint16> outside = AudioSamples(result.folder / "outside.raw");
+    ASSERT_FALSE(opened.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(inside.size(), opened.size()) << result.log;
+    ASSERT_GT(outside.size(), inside.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "outside.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayNewRegionPoints[0].first, kPlayNewRegionPoints[0].second),
+                           kPlayRegionDialogFill))
+        << "the dialog stayed open through the outside click";
+    // Samples above the music's level, which a full-level tone reaches.
+    const auto loud = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 4000;
+        return count;
+    };
+    EXPECT_EQ(loud(inside, opened.size(), inside.size()), 0u) << "a click on the fill is silent";
+    // A 60 ms click gives at most some 5000 stereo samples; the warning lasts half a second.
+    EXPECT_GT(loud(outside, inside.size(), outside.size()), 8000u) << "no warning";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// The region screen plays the region station: a few seconds after it shows, the station's
+// music comes out of the output at the music level, far longer than any click.
+TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
+{
+    sAudioPlay& play = AudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.all.empty()) << play.errors;
+    size_t loud = 0;
+    int peak = 0;
+    for (Sint16 sample : play.all)
+        if (std::abs(int(sample)) > 1000 && std::abs(int(sample)) < 6000)
+        {
+            ++loud;
+            peak = std::max(peak, std::abs(int(sample)));
+        }
+    // A second of stereo output is 44100 samples; the click lasts 60 ms.
+    EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
+}
+
+namespace
+{
+
+// A note of each station's theme in the data set that the other's lacks: the region's A and
+// the mayor's E above it.
+constexpr double kRegionThemeHertz = 440.0;
+
+constexpr double kMayorThemeHertz = 660.0;
+
+} // namespace
+
+// A city that becomes established fades the radio over from the region station to the mayor's:
+// a city still unestablished plays the region station, whose theme holds no note of the mayor's;
+// some seconds after the establishment the output holds the mayor's theme and no longer the
+// region's.
+TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
+{
+    sGameRun run;
+    run.folderName = "vh-play-mayor-station";
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    // The station's fade takes four seconds; each stretch spans more than a track and the
+    // pause after it.
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+              "vyrapp.GameDelay(\"time\", 1000)\n"
+              "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.GameDelay(\"time\", 12000)\n"
+              "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.SetCityEstablished(true)\n"
+              "vyrapp.GameDelay(\"time\", 6000)\n"
+              "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
+              "vyrapp.GameDelay(\"time\", 12000)\n"
+              "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
+    run.body = "wait_started\n";
+    for (const char* mark : {"open", "unestablished", "established", "end"})
+        run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
+                    mark + ".raw\"\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
+    const std::size_t open = AudioSamples(result.folder / "open.raw").size();
+    const std::size_t unestablished = AudioSamples(result.folder / "unestablished.raw").size();
+    const std::size_t established = AudioSamples(result.folder / "established.raw").size();
+    const std::size_t end = AudioSamples(result.folder / "end.raw").size();
+    ASSERT_GT(open, 0u) << "the output opened\n" << result.errors;
+    ASSERT_LT(open, unestablished) << result.log;
+    ASSERT_LT(unestablished, established) << result.log;
+    ASSERT_LT(established, end) << result.log;
+    const double regionBefore = PitchPeakBetween(output, open, unestablished, kRegionThemeHertz);
+    const double mayorBefore = PitchPeakBetween(output, open, unestablished, kMayorThemeHertz);
+    const double mayorAfter = PitchPeakBetween(output, established, end, kMayorThemeHertz);
+    const double regionAfter = PitchPeakBetween(output, established, end, kRegionThemeHertz);
+    EXPECT_GT(regionBefore, 300.0) << "the region's station in the new city\n" << result.errors;
+    EXPECT_LT(mayorBefore * 4, regionBefore) << "not the mayor's station before";
+    EXPECT_GT(mayorAfter, 300.0) << "the mayor's theme once established";
+    EXPECT_LT(regionAfter * 4, mayorAfter) << "the region's station faded out";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The region panel's Audio button; the music slider's thumb at the default music level and a
+// point left of the slider's start; the audio options' OK.
+constexpr std::pair<Uint32, Uint32> kPlayRegionAudioButton = {455, 464};
+
+constexpr std::pair<Uint32, Uint32> kPlayMusicThumb = {493, 102};
+
+constexpr std::pair<Uint32, Uint32> kPlayMusicSliderLeft = {200, 102};
+
+constexpr std::pair<Uint32, Uint32> kPlayAudioOK = {465, 435};
+
+constexpr Uint32 kPlayMusicLevelAt = 5804;
+
+} // namespace
+
+// The region panel's Audio button opens the audio options; the music slider dragged to its
+// bottom silences the station's music at once, and OK saves the silence in the settings file.
+TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
+{
+    sGameRun run;
+    run.folderName = "vh-play-region-audio";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    const auto at = ScreenPoint;
+    const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    // The station's music has begun well before the dialog opens.
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 14\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+               "xdotool mousemove " + at(kPlayRegionAudioButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for audio " + fill + " !=\n"
+               "sleep 1\n"
+               "xdotool mousemove " + at(kPlayMusicThumb) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " + at(kPlayMusicSliderLeft) +
+               "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
+               "shoot silenced\n"
+               "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
+               "sleep 10\n"
+               "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
+               "shoot later\n"
+               "xdotool mousemove " + at(kPlayAudioOK) + "; sleep 0.3; xdotool click 1\n"
+               "wait_for closed " + fill + " =\n"
+               "sleep 2\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> before = AudioSamples(result.folder / "before.raw");
+    const std::vector<Sint16> silenced = AudioSamples(result.folder / "silenced.raw");
+    const std::vector<Sint16> later = AudioSamples(result.folder / "later.raw");
+    ASSERT_FALSE(before.empty()) << "the output opened\n" << result.errors;
+    ASSERT_GT(later.size(), silenced.size()) << result.log;
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(result.folder / "silenced.ppm")) << result.log;
+    EXPECT_TRUE(NearColour(shot.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options over the region screen";
+    // The thumb, white above the slider's line, has gone from the default level to the bottom.
+    sScreen laterShot;
+    ASSERT_TRUE(laterShot.Read(result.folder / "later.ppm")) << result.log;
+    EXPECT_EQ(laterShot.At(250, 95), 0xffffffu) << "the thumb at the bottom";
+    EXPECT_EQ(laterShot.At(kPlayMusicThumb.first, 95), kPlayRegionDialogFill) << "the thumb moved";
+    // The music's samples, quieter than a click.
+    const auto music = [](const std::vector<Sint16>& samples, size_t from, size_t to)
+    {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += std::abs(int(samples[i])) > 1000;
+        return count;
+    };
+    EXPECT_GT(music(before, 0, before.size()), 20000u) << "the station's music before";
+    // Ten seconds span more than a track and the pause after it.
+    EXPECT_EQ(music(later, silenced.size(), later.size()), 0u) << "music after the slider";
+    const std::vector<Uint8> settings = ReadPlaySettings(result.user / "Varnholt 4.cfg");
+    ASSERT_EQ(settings.size(), kPlaySettingsSize) << result.log;
+    Uint32 level = 0;
+    std::memcpy(&level, &settings[kPlayMusicLevelAt], sizeof level);
+    EXPECT_EQ(level, 0u) << "the saved music level";
+    ExpectCleanRun(result.log, result.errors);
+
+    // A second start with the first run's player folder stays silent on the region screen.
+    const fs::path seed = PlayFolder("vh-play-region-audio-user");
+    fs::remove_all(seed);
+    fs::create_directories(seed);
+    fs::copy(result.user, seed, fs::copy_options::recursive);
+    sGameRun again;
+    again.folderName = "vh-play-region-audio-again";
+    again.arguments = " -audio:on";
+    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
+                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+    again.body = "wait_started\n"
+                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                 "sleep 20\n"
+                 "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
+    const sGameRunResult second = RunGame(again);
+    ASSERT_TRUE(second.skipped.empty()) << second.skipped;
+    const std::vector<Sint16> heard = AudioSamples(second.folder / "heard.raw");
+    ASSERT_FALSE(heard.empty()) << "the output opened\n" << second.errors;
+    EXPECT_EQ(music(heard, 0, heard.size()), 0u) << "music after the restart";
+    ExpectCleanRun(second.log, second.errors);
+}

@@ -1,0 +1,1616 @@
+// Plays the city's windows and panels: the budget and department tables, the options, the
+// ordinances and the other dialogs of the control bar.
+
+#include "app/cVYRPreferences.h"
+#include "city/cVYRLot.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+constexpr Uint32 kPlayGraphicsAt = 3852;
+
+constexpr Uint32 kPlayClockShownAt = 5884;
+
+// A script that opens an empty city, presses the Mayor panel's budget button and goes through
+// the budget window: the detailed panel, the tax dialog (accepted), the bond dialog (a bond
+// issued) and back to the summary. The snapshots it takes after the two dialogs, and the last
+// one, are named after what the presses answered. A click that opens a dialog returns when the
+// dialog's modal run ends, and the script goes on only then: the run's quit ends each run at
+// once, so the script goes through to its end as the game quits.
+sCityPlay& BudgetPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-budget",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local budget = press(65)\n"
+        "local more = press(\"0xaa3ac40e\")\n"
+        "local taxes = press(\"0xaa3ac500\")\n"
+        "vyrapp.TakeSnapshot(\"tax_\" .. budget .. \"_\" .. more .. \"_\" .. taxes .. \".bmp\", 0, 0,\n"
+        "  640, 480)\n"
+        "local accept = press(\"0xaa4c353b\")\n"
+        "local bonds = press(\"0xaa3ac50d\")\n"
+        "vyrapp.TakeSnapshot(\"bond_\" .. accept .. \"_\" .. bonds .. \".bmp\", 0, 0, 640, 480)\n"
+        "local issue = press(\"0xaa4c33e6\")\n"
+        "local less = press(\"0xaa3ac50f\")\n"
+        "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n",
+        0, "",
+        // The script's clicks stay in the dialogs' runs until the game quits, which finishes
+        // them: the budget window's paper is waited for, and the run ends a moment later.
+        "wait_for screen 12 12 FAF6DC !=\n"
+        "sleep 3\n"
+        "shoot screen\n");
+    return play;
+}
+
+const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
+
+} // namespace
+
+// The budget button of the Mayor panel opens the budget window over the city; its detailed panel,
+// tax and bond dialogs open and close, and at the end the summary panel stands at the view's top
+// left in its own fill, with its buttons. The script's last snapshot is read, as the screen's own
+// picture is not drawn again once the script's waits and the dialogs' runs have nested.
+TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
+{
+    sCityPlay& play = BudgetPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // The dialogs run modally; the script takes its snapshots as the quit ends their runs.
+    std::vector<std::string> snapshots = play.snapshots;
+    std::sort(snapshots.begin(), snapshots.end());
+    ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",
+                                                   "tax_0_0_0.bmp"}))
+        << play.log;
+    const fs::path folder = PlayFolder("vh-play-budget");
+    const std::string convert = "convert '" + (folder / "less_0_0.bmp").string() + "' -depth 8 '" +
+                                (folder / "less.ppm").string() + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    sScreen last;
+    ASSERT_TRUE(last.Read(folder / "less.ppm"));
+    ASSERT_EQ(last.width, 640u);
+    constexpr Uint32 kBudgetFill = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{283u, 20u}, {140u, 200u}, {12u, 12u}})
+        EXPECT_EQ(last.At(x, y), kBudgetFill) << x << "," << y << " " << std::hex << last.At(x, y);
+    // The summary panel's expand button, where the detailed panel has a row of text.
+    EXPECT_EQ(last.At(212, 146), 0xc0c0c0u) << std::hex << last.At(212, 146);
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+const sCityPlay& DetailPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-detail",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "press(\"0xaa3ac506\")\n",
+        0, "",
+        // The table runs modally, so the script ends only when the game quits: the dialog's
+        // paper is waited for.
+        "wait_for screen 450 160 F9F1D8 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
+    return play;
+}
+
+const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
+
+} // namespace
+
+// The detailed budget panel's police and fire button opens the group's table as a modal dialog
+// over the city, centred in the view; the screenshot is taken while it runs.
+TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
+{
+    const sCityPlay& play = DetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The dialog, 520 wide and centred, its background pictures in a paper like the budget
+    // window's over the panel and the ground; beside it the ground.
+    constexpr Uint32 kDialogFill = 0xf9f1d8;
+    for (const auto& [x, y] : {std::pair{70u, 150u}, {450u, 160u}, {570u, 330u}})
+        EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
+                                                << screen.At(x, y);
+    EXPECT_NE(screen.At(600, 200), kDialogFill);
+    // The texts in dark ink where the table puts them: the OK and Cancel captions in their
+    // buttons along the bottom, the right-aligned column caption and the amounts under it.
+    const struct
+    {
+        Uint32 left, top, right, bottom;
+        const char* what;
+    } texts[] = {{80, 305, 250, 330, "OK"},
+                 {390, 305, 560, 330, "Cancel"},
+                 {420, 190, 545, 206, "column caption"},
+                 {500, 208, 545, 280, "amounts"}};
+    for (const auto& t : texts)
+        EXPECT_GT(PlayDarkPixels(screen, t.left, t.top, t.right, t.bottom), 10u) << t.what;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A run that opens an empty city by a script, opens the control bar's Options panel and the
+// play options from its button twice: the first time the expanded tool tips' box is clicked off
+// and OK keeps it, the second time Cancel closes them.
+struct sOptionsPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen second;
+    bool screensRead = false;
+};
+
+// A point of the dialog's fill, the fourth and fifth boxes (advice pop-ups and expanded tool
+// tips, both on at first) on their left edges, light while a box is off and dark while it is
+// on, and the OK and Cancel buttons.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFillPoint = {300, 415};
+
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFourthBox = {40, 225};
+
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthBox = {40, 261};
+
+// The fifth box's middle, where it is clicked.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
+
+constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
+
+constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
+
+constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
+
+sOptionsPlay& OptionsPlay()
+{
+    static sOptionsPlay play = [] {
+        sOptionsPlay play;
+        const auto at = ScreenPoint;
+        const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
+        sGameRun run;
+        run.folderName = "vh-play-options";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The city screen (the loading screen's green passes for ground), then the panel and
+        // its button.
+        run.body = "wait_city city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for first " + fill + " !=\n"
+                   "sleep 1; shoot first\n"
+                   "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   // The view is drawn again where the options were before they open
+                   // again.
+                   "wait_for closed " + fill + " =\n"
+                   "sleep 1\n"
+                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for second " + fill + " !=\n"
+                   "sleep 1; shoot second\n"
+                   "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        const fs::path& folder = result.folder;
+        play.screensRead =
+            play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kOptionsPlayPrefetched = PrefetchPlay([] { OptionsPlay(); });
+
+} // namespace
+
+// The Options panel's button opens the play options over the whole screen with the switches as
+// they stand; the box clicked off stays off once OK has kept it, and the next
+// opening shows it so.
+TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
+{
+    sOptionsPlay& play = OptionsPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const sScreen* screen : {&play.first, &play.second})
+        EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
+                               kPlayRegionDialogFill))
+            << "the options' fill";
+    const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
+    { return screen.At(point.first, point.second); };
+    EXPECT_EQ(pixel(play.first, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFifthBox))
+        << "both boxes on at first";
+    EXPECT_NE(pixel(play.second, kPlayOptionsFourthBox), pixel(play.second, kPlayOptionsFifthBox))
+        << "the fifth box kept off";
+    EXPECT_EQ(pixel(play.second, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFourthBox))
+        << "the fourth box as it was";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+const sCityPlay& DemandPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-demand",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 3000)\n",
+        3);
+    return play;
+}
+
+const bool kDemandPlayPrefetched = PrefetchPlay([] { DemandPlay(); });
+
+} // namespace
+
+// A new city's control bar carries the three demand indicators between the buttons and the
+// texts; each draws its bar from its middle line in its own colour once the city has demand.
+TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
+{
+    const sCityPlay& play = DemandPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.screen.height, 480u);
+    // The control bar's top lies 53 pixels above the screen's bottom; the indicators, 7 wide and
+    // 44 high, stand 6 below it at 462, 472 and 482 on the bar, which starts 5 in. Their middle
+    // line is 22 down: a new city wants homes, shops and factories, so each bar rises from it.
+    constexpr Uint32 kBarsTop = 480 - 53 + 6;
+    constexpr Uint32 kMiddle = kBarsTop + 22;
+    const std::pair<Uint32, Uint32> bars[] = {{470, 0x00c800}, {480, 0x0000c8}, {490, 0xc8c800}};
+    for (const auto& [x, colour] : bars)
+    {
+        EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour) << x << " " << std::hex
+                                                         << play.screen.At(x, kMiddle - 1);
+        for (Uint32 y = kMiddle; y < kBarsTop + 44; ++y)
+            EXPECT_NE(play.screen.At(x, y), colour) << x << "," << y << ": no surplus drawn";
+    }
+    EXPECT_EQ(play.screen.At(465, kMiddle - 1), play.screen.At(465, kBarsTop - 2))
+        << "the panel beside the bars";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+const sCityPlay& DealsPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-deals",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "press(65)\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac502\")\n",
+        0, "",
+        // The notice's face in the view's middle, however long a loaded machine takes to get
+        // there (drawn within a few levels of its grey).
+        "wait_count screen 320 270 1 1 'abs(r-0.75)<0.03 && abs(g-0.75)<0.03 && abs(b-0.75)<0.03' -gt 0\n"
+        "sleep 1\n"
+        "shoot screen\n");
+    return play;
+}
+
+const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
+
+} // namespace
+
+// The detailed budget panel's neighbour deals button in a city without neighbours: the dialog
+// runs modally as a notice box in the middle of the view, over the budget window.
+TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
+{
+    const sCityPlay& play = DealsPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
+    // middle (the face is the picture of the whole-box button, drawn within a few levels), the
+    // budget window's paper just outside it.
+    constexpr Uint32 kNoticeFace = 0xc0c0c0;
+    constexpr Uint32 kBudgetPaper = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{175u, 195u}, {320u, 270u}, {465u, 285u}})
+        EXPECT_TRUE(NearColour(screen.At(x, y), kNoticeFace))
+            << x << "," << y << " " << std::hex << screen.At(x, y);
+    for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
+        EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
+                                                 << screen.At(x, y);
+    // The notice's message in dark ink on the face.
+    EXPECT_GT(PlayDarkPixels(screen, 180, 215, 430, 240), 20u) << "the message";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// Two months of the city's days at full speed, so that the data set's ordinances are offered and
+// their amounts reckoned, then the detailed budget's ordinances button. The player ticks the
+// ordinance that costs money and presses OK; the script, held while the dialog runs, then opens
+// it again.
+struct sOrdinancesPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen ticked;
+    sScreen again;
+    bool read = false;
+};
+
+// The check boxes of the income section's one row and of the expense section's one row below it,
+// and OK. The amounts stand right-aligned in a column ending at x 541, on each row and on each
+// section's total row.
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceIncomeBox = {86, 208};
+
+constexpr std::pair<Uint32, Uint32> kPlayOrdinanceExpenseBox = {86, 262};
+
+constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 325};
+
+constexpr Uint32 kPlayOrdinanceAmountsLeft = 440, kPlayOrdinanceAmountsRight = 560;
+
+constexpr Uint32 kPlayOrdinanceIncomeTotal = 225, kPlayOrdinanceExpenseTotal = 279;
+
+const sOrdinancesPlay& OrdinancesPlay()
+{
+    static const sOrdinancesPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-ordinances";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waited = 0\n"
+                  "repeat\n"
+                  "  vyrapp.GameDelay(\"time\", 500)\n"
+                  "  waited = waited + 1\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+                  "until now - first >= 65 or waited > 240\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "press(65)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"budget.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n"
+                  "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac501\")\n";
+        const auto click = [](std::pair<Uint32, Uint32> at)
+        {
+            return "xdotool mousemove " + std::to_string(at.first) + " " +
+                   std::to_string(at.second) + "; sleep 0.5; xdotool click 1; sleep 1\n";
+        };
+        run.body = "wait_file budget.bmp\n"
+                   "sleep 3\n"
+                   "shoot first\n" +
+                   click(kPlayOrdinanceExpenseBox) + "sleep 1\nshoot ticked\n" +
+                   click(kPlayOrdinancesOK) +
+                   "wait_file closed.bmp\n"
+                   "sleep 3\n"
+                   "shoot again\n";
+        const sGameRunResult result = RunGame(run);
+        sOrdinancesPlay out;
+        out.skipped = result.skipped;
+        out.log = result.log;
+        out.errors = result.errors;
+        out.read = out.first.Read(result.folder / "first.ppm") &&
+                   out.ticked.Read(result.folder / "ticked.ppm") &&
+                   out.again.Read(result.folder / "again.ppm");
+        return out;
+    }();
+    return play;
+}
+
+const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
+
+// The dark pixels of a check box's square, the tick's.
+size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
+{
+    return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
+}
+
+// The ink of the amounts' column on the row whose middle is y, in the expense colour (dark red)
+// or the income colour (dark green), as the number of such pixels and the leftmost one's x (0
+// for none): the paper is a light yellow, and even the glyphs' blended edges keep their hue.
+struct sPlayAmountInk
+{
+    size_t pixels = 0;
+    Uint32 left = 0;
+};
+
+sPlayAmountInk PlayAmountInk(const sScreen& screen, Uint32 y, bool red)
+{
+    sPlayAmountInk ink;
+    for (Uint32 x = kPlayOrdinanceAmountsRight; x-- > kPlayOrdinanceAmountsLeft;)
+        for (Uint32 row = y - 7; row <= y + 7; ++row)
+        {
+            const int pixel = static_cast<int>(screen.At(x, row));
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (red ? r - g > 50 && r - b > 50 : g - r > 40 && g - b > 40)
+            {
+                ++ink.pixels;
+                ink.left = x;
+            }
+        }
+    return ink;
+}
+
+} // namespace
+
+// The detailed budget's ordinances button once the data set's two ordinances are offered: the
+// dialog lists the one that brings money in under income and the one that costs under expenses,
+// both off, with empty amounts and totals of 0. Ticking the cost shows its amount in red on its
+// row under the expense header, and the expense total grows by it; OK enacts it, and the dialog
+// opened again shows it on with its amount.
+TEST(PlayTest, TheOrdinancesDialogListsTheDataSetsOrdinancesAndOKEnactsTheTickedOne)
+{
+    const sOrdinancesPlay& play = OrdinancesPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    const Uint32 incomeRow = kPlayOrdinanceIncomeBox.second;
+    const Uint32 expenseRow = kPlayOrdinanceExpenseBox.second;
+    for (Uint32 row : {incomeRow, expenseRow})
+        EXPECT_GT(PlayDarkPixels(play.first, 128, row - 7, 240, row + 7), 30u) << "a name " << row;
+    for (const auto& box : {kPlayOrdinanceIncomeBox, kPlayOrdinanceExpenseBox})
+        EXPECT_EQ(PlayBoxInk(play.first, box), 0u) << "ticked at " << box.second;
+    for (const sScreen* shot : {&play.first, &play.ticked})
+    {
+        EXPECT_EQ(PlayAmountInk(*shot, incomeRow, false).pixels, 0u) << "the income row is off";
+        EXPECT_GT(PlayAmountInk(*shot, kPlayOrdinanceIncomeTotal, false).pixels, 10u)
+            << "the income total";
+    }
+    EXPECT_EQ(PlayAmountInk(play.first, expenseRow, true).pixels, 0u) << "the cost is off";
+    const sPlayAmountInk total = PlayAmountInk(play.first, kPlayOrdinanceExpenseTotal, true);
+    ASSERT_GT(total.pixels, 10u) << "the expense total";
+
+    EXPECT_GT(PlayBoxInk(play.ticked, kPlayOrdinanceExpenseBox), 4u) << "the tick";
+    const sPlayAmountInk cost = PlayAmountInk(play.ticked, expenseRow, true);
+    EXPECT_GT(cost.pixels, 20u) << "the cost's amount on its row";
+    // Its two digits for the total's one.
+    const sPlayAmountInk grown = PlayAmountInk(play.ticked, kPlayOrdinanceExpenseTotal, true);
+    EXPECT_GT(grown.pixels, total.pixels);
+    EXPECT_LT(grown.left + 3, total.left) << "the total takes the cost in";
+
+    EXPECT_GT(PlayBoxInk(play.again, kPlayOrdinanceExpenseBox), 4u) << "OK did not enact it";
+    EXPECT_EQ(PlayBoxInk(play.again, kPlayOrdinanceIncomeBox), 0u) << "the income one was enacted";
+    EXPECT_EQ(PlayAmountInk(play.again, expenseRow, true).left, cost.left) << "its amount again";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The naming dialog's frame, outside its client area, dragged from its left edge by this much;
+// and where the mayor's field and the Cancel button lie in the dialog.
+struct sPlayBox
+{
+    Sint32 left, top, right, bottom;
+};
+
+constexpr Sint32 kDragDX = 100;
+
+constexpr Sint32 kDragDY = 40;
+
+constexpr sPlayBox kNamingMayorField{104, 68, 288, 90};
+
+constexpr std::pair<Sint32, Sint32> kNamingCancel{244, 140};
+
+// The box around the pixels of the colour; empty (right <= left) when there is none.
+sPlayBox FillBox(const sScreen& screen, Uint32 colour)
+{
+    sPlayBox box{Sint32(screen.width), Sint32(screen.height), 0, 0};
+    for (Uint32 y = 0; y < screen.height; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            if (screen.At(x, y) == colour)
+            {
+                box.left = std::min(box.left, Sint32(x));
+                box.top = std::min(box.top, Sint32(y));
+                box.right = std::max(box.right, Sint32(x) + 1);
+                box.bottom = std::max(box.bottom, Sint32(y) + 1);
+            }
+    return box;
+}
+
+// The naming dialog opened by the Mayor button, dragged by its frame, typed into where it now
+// lies and closed with its Cancel button, with screenshots after each step.
+const sGameRunResult& DraggedDialogRun()
+{
+    static const sGameRunResult result = []
+    {
+        const std::string fill = Hex(kPlayDialogFill);
+        const auto at = [](Sint32 x, Sint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        // The dialog's left edge lies at 170, its fill from 171; the frame is 4 pixels wide.
+        const Sint32 edgeX = 172, edgeY = 190;
+        const Sint32 left = 170 + kDragDX, top = 104 + kDragDY;
+        sGameRun run;
+        run.folderName = "vh-play-dialog-drag";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body =
+            "wait_city screen\n"
+            "sleep 1\n"
+            "xdotool mousemove " + at(kPlayMayorX, kPlayMayorY) + " click 1\n"
+            "wait_for naming " + at(kPlayDialogPoints[0].first, kPlayDialogPoints[0].second) +
+            " " + fill + " !=\n"
+            "sleep 1; shoot naming\n"
+            "xdotool mousemove " + at(edgeX, edgeY) + "; sleep 0.3\n"
+            "xdotool mousedown 1; sleep 0.3\n"
+            "xdotool mousemove " + at(edgeX + kDragDX / 2, edgeY + kDragDY / 2) + "; sleep 0.3\n"
+            "xdotool mousemove " + at(edgeX + kDragDX, edgeY + kDragDY) + "; sleep 0.3\n"
+            "xdotool mouseup 1; sleep 1.5\n"
+            "shoot dragged\n"
+            "xdotool mousemove " +
+            at(left + (kNamingMayorField.left + kNamingMayorField.right) / 2,
+               top + (kNamingMayorField.top + kNamingMayorField.bottom) / 2) +
+            " click 1; sleep 0.5\n"
+            "xdotool type --delay 50 " + kPlayMayorName + "; sleep 1.5\n"
+            "shoot typed\n"
+            "xdotool mousemove " + at(left + kNamingCancel.first, top + kNamingCancel.second) +
+            " click 1; sleep 1\n"
+            "wait_for closed " + at(left + 20, top + 100) + " " + fill + " =\n"
+            "sleep 1; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); });
+
+} // namespace
+
+// The player drags the naming dialog by its frame: the dialog is drawn again the drag's distance
+// away and the city shows again where it was; the mayor's name typed into its field where the dialog now lies is drawn there, and
+// Cancel closes the moved dialog.
+TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
+{
+    const sGameRunResult& result = DraggedDialogRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen naming, dragged, typed, closed;
+    ASSERT_TRUE(naming.Read(result.folder / "naming.ppm")) << result.log;
+    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
+    ASSERT_TRUE(typed.Read(result.folder / "typed.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    const sPlayBox before = FillBox(naming, kPlayDialogFill);
+    const sPlayBox after = FillBox(dragged, kPlayDialogFill);
+    ASSERT_LT(before.left, before.right) << "no dialog";
+    ASSERT_EQ(before.right - before.left, 298) << "the fill inside the dialog's one-pixel edge";
+    // The dialog's fill now reaches the drag's distance further right and down, its far corner
+    // included.
+    EXPECT_EQ(after.right - before.right, kDragDX) << before.right << " to " << after.right;
+    EXPECT_EQ(after.bottom - before.bottom, kDragDY) << before.bottom << " to " << after.bottom;
+    EXPECT_TRUE(NearColour(
+        dragged.At(Uint32(before.right + kDragDX - 10), Uint32(before.bottom + kDragDY - 10)),
+        kPlayDialogFill));
+
+    // The place the dialog left shows the city again while the game stays suspended: no copy of
+    // the dialog stays there, and it looks as it does once the dialog is closed.
+    EXPECT_EQ(after.left - before.left, kDragDX) << "the fill's left edge moved with it";
+    EXPECT_EQ(after.top - before.top, kDragDY);
+    size_t uncovered = 0, fill = 0, city = 0;
+    for (Sint32 y = before.top; y < before.bottom; ++y)
+        for (Sint32 x = before.left; x < before.right; ++x)
+        {
+            // Left out: the moved window with its frame.
+            if (x >= after.left - 6 && x < after.right + 6 && y >= after.top - 6 &&
+                y < after.bottom + 6)
+                continue;
+            ++uncovered;
+            const Uint32 pixel = dragged.At(Uint32(x), Uint32(y));
+            fill += pixel == kPlayDialogFill;
+            city += NearColour(pixel, closed.At(Uint32(x), Uint32(y)));
+        }
+    ASSERT_GT(uncovered, 5000u);
+    EXPECT_EQ(fill, 0u) << "a copy of the dialog where it was";
+    EXPECT_GT(city * 100, uncovered * 95) << city << " of " << uncovered << " show the city";
+
+    // The typed name: dark letters in the mayor's field of the moved dialog, none before.
+    const Sint32 left = before.left - 1 + kDragDX, top = before.top - 1 + kDragDY;
+    const auto dark = [&](const sScreen& screen)
+    {
+        size_t count = 0;
+        const sPlayBox field{left + kNamingMayorField.left + 2,
+                             top + kNamingMayorField.top + 2,
+                             left + kNamingMayorField.right - 2,
+                             top + kNamingMayorField.bottom - 2};
+        for (Sint32 y = field.top; y < field.bottom; ++y)
+            for (Sint32 x = field.left; x < field.right; ++x)
+                count += (screen.At(Uint32(x), Uint32(y)) & 0x808080) == 0;
+        return count;
+    };
+    EXPECT_LT(dark(dragged), 5u) << "the field starts empty";
+    EXPECT_GT(dark(typed), 15u) << "the typed name in the moved mayor's field";
+    EXPECT_FALSE(NearColour(closed.At(Uint32(left + 20), Uint32(top + 100)), kPlayDialogFill))
+        << "Cancel closed the moved dialog";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The run in which the developer's recorder code opens the animation recorder over an empty
+// city: Start begins a recording, a second press stops it and the question about the frames
+// comes up, which Escape answers with no. The screen is taken at each step.
+struct sRecorderPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen open;
+    sScreen recording;
+    sScreen question;
+    sScreen after;
+    bool screensRead = false;
+    bool folderMade = false;
+};
+
+// The recorder's blue-grey, its Start button's middle and its capture frame's left edge.
+constexpr Uint32 kPlayRecorderFill = 0x8c9aae;
+
+constexpr Uint32 kPlayRecorderStartX = 128;
+
+constexpr Uint32 kPlayRecorderStartY = 85;
+
+const sRecorderPlay& RecorderPlay()
+{
+    static const sRecorderPlay play = [] {
+        sRecorderPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-recorder";
+        run.pointer = true;
+        // The recorder keeps its folder in the program's settings file and takes a kept one
+        // again: the folder of an earlier run is forgotten, so that this run's player folder is
+        // the one used.
+        const fs::path settings = fs::path(VH_GAME_PROGRAM).parent_path() / "Varnholt 4.ini";
+        std::istringstream kept(ReadAll(settings));
+        std::string lines;
+        for (std::string line; std::getline(kept, line);)
+            if (line.rfind("Output Directory", 0) != 0)
+                lines += line + "\n";
+        if (fs::exists(settings))
+            std::ofstream(settings, std::ios::trunc) << lines;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ExecuteCheat(\"Capturer\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 8, 8)\n";
+        const std::string start = std::to_string(kPlayRecorderStartX) + " " +
+                                  std::to_string(kPlayRecorderStartY);
+        run.body = "wait_started\n"
+                   "wait_file opened.bmp\n"
+                   "sleep 2\n"
+                   "shoot open\n"
+                   "xdotool mousemove " + start + "; sleep 0.5; xdotool click 1; sleep 3\n"
+                   "shoot recording\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot question\n"
+                   "xdotool key Escape; sleep 2\n"
+                   "shoot after\n";
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.folderMade = fs::is_directory(result.user / "RecordedAnimations");
+        play.screensRead = play.open.Read(result.folder / "open.ppm") &&
+                           play.recording.Read(result.folder / "recording.ppm") &&
+                           play.question.Read(result.folder / "question.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+
+const bool kRecorderPlayPrefetched = PrefetchPlay([] { RecorderPlay(); });
+
+} // namespace
+
+// The recorder's code opens the small blue-grey recorder at the top left with its capture frame
+// over the city; Start records into the player's "RecordedAnimations" folder and turns into
+// Stop, and stopping asks whether the frames are to be written.
+TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
+{
+    const sRecorderPlay& play = RecorderPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    EXPECT_TRUE(NearColour(play.open.At(250, 15), kPlayRecorderFill))
+        << Hex(play.open.At(250, 15));
+    EXPECT_TRUE(NearColour(play.open.At(6, 60), kPlayRecorderFill)) << Hex(play.open.At(6, 60));
+    // The frame's left edge runs down the city below the dialog.
+    size_t edge = 0;
+    for (Uint32 y = 120; y < 220; ++y)
+        edge += NearColour(play.open.At(100, y), kPlayRecorderFill);
+    EXPECT_GT(edge, 90u) << "the capture frame's outline";
+    // The Start button reads Stop and the status text counts, while recording.
+    EXPECT_GT(PlayChangedPixels(play.open, play.recording, 100, 74, 156, 96), 10u);
+    EXPECT_GT(PlayChangedPixels(play.open, play.recording, 7, 71, 104, 102), 10u);
+    EXPECT_TRUE(play.folderMade) << play.log;
+    // The question box over the middle of the screen, and gone after Escape.
+    EXPECT_GT(PlayChangedPixels(play.recording, play.question, 200, 180, 440, 300), 1000u);
+    EXPECT_LT(PlayChangedPixels(play.open, play.after, 200, 180, 440, 300),
+              PlayChangedPixels(play.open, play.question, 200, 180, 440, 300));
+    EXPECT_TRUE(NearColour(play.after.At(250, 15), kPlayRecorderFill));
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The region screen's graphics button, clicked, opens the graphic options; a screenshot is taken
+// while the dialog runs, low shadows are chosen and accepted, and another shot taken once it has
+// closed.
+struct sGraphicsPlay
+{
+    sGameRunResult run;
+    std::vector<Uint8> settings;
+};
+
+sGraphicsPlay& GraphicsPlay()
+{
+    static sGraphicsPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-graphics";
+        run.pointer = true;
+        // The region screen's graphics button, the low shadows and the accept button.
+        run.body = "wait_started\n"
+                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 1\n"
+                   "xdotool mousemove 460 439; sleep 0.5; xdotool click 1; sleep 3\n"
+                   "shoot graphics\n"
+                   "xdotool mousemove 230 134; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 444 432; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot closed\n";
+        sGraphicsPlay made;
+        made.run = RunGame(run);
+        if (made.run.skipped.empty())
+            made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
+        return made;
+    }();
+    return play;
+}
+
+// A second start with the first run's settings, in which the clock was left shown, opens an
+// empty city.
+sGameRunResult& ClockPlay()
+{
+    static sGameRunResult result = []
+    {
+        sGraphicsPlay& graphics = GraphicsPlay();
+        if (!graphics.run.skipped.empty() || graphics.settings.size() != kPlaySettingsSize)
+        {
+            sGameRunResult skipped;
+            skipped.skipped = graphics.run.skipped.empty() ? "no settings from the first run"
+                                                           : graphics.run.skipped;
+            return skipped;
+        }
+        const fs::path seed = PlayFolder("vh-play-clock-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(graphics.run.user, seed, fs::copy_options::recursive);
+        std::vector<Uint8> settings = graphics.settings;
+        settings[kPlayClockShownAt] = 1;
+        WritePlaySettings(seed / "Varnholt 4.cfg", settings);
+        sGameRun run;
+        run.folderName = "vh-play-clock";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The player's folder is the first run's, laid in before the game starts.
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.body = "wait_started\nsleep 15\nwait_city screen\nsleep 2\nshoot screen\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kClockPlayPrefetched = PrefetchPlay([] { ClockPlay(); });
+
+} // namespace
+
+// The graphic options dialog covers the region screen with its panel; its accepted choice is
+// saved with the first-time byte cleared, and a start with the clock left shown opens the city
+// with the clock window over it, its time in white on its dark face.
+TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
+{
+    sGraphicsPlay& graphics = GraphicsPlay();
+    if (!graphics.run.skipped.empty())
+        GTEST_SKIP() << graphics.run.skipped;
+    const fs::path folder = PlayFolder("vh-play-graphics");
+    sScreen dialog;
+    ASSERT_TRUE(dialog.Read(folder / "graphics.ppm")) << graphics.run.log;
+    sScreen closed;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << graphics.run.log;
+    constexpr Uint32 kDialogFill = 0xecf0e2;
+    for (const auto& [x, y] : {std::pair{25u, 455u}, {610u, 30u}, {300u, 450u}})
+    {
+        EXPECT_EQ(dialog.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
+                                                << dialog.At(x, y);
+        EXPECT_NE(closed.At(x, y), kDialogFill) << "gone once accepted " << x << "," << y;
+    }
+    ASSERT_EQ(graphics.settings.size(), kPlaySettingsSize) << graphics.run.log;
+    EXPECT_EQ(graphics.settings[kPlayGraphicsAt], 0) << "the first-time byte";
+    EXPECT_EQ(graphics.settings[kPlayGraphicsAt + 3], 1) << "low shadows";
+    ExpectCleanRun(graphics.run.log, graphics.run.errors);
+
+    sGameRunResult& clock = ClockPlay();
+    if (!clock.skipped.empty())
+        GTEST_SKIP() << clock.skipped;
+    sScreen screen;
+    ASSERT_TRUE(screen.Read(clock.folder / "screen.ppm")) << clock.log;
+    constexpr Uint32 kClockFace = 0x2e402c;
+    EXPECT_EQ(screen.At(550, 39), kClockFace) << std::hex << screen.At(550, 39);
+    EXPECT_EQ(screen.At(500, 11), kClockFace) << std::hex << screen.At(500, 11);
+    Uint32 light = 0;
+    for (Uint32 y = 14; y < 36; ++y)
+        for (Uint32 x = 504; x < 600; ++x)
+            light += (screen.At(x, y) & 0xff) > 0xc0;
+    EXPECT_GT(light, 20u) << "the time's characters";
+    const std::vector<Uint8> after = ReadPlaySettings(clock.user / "Varnholt 4.cfg");
+    ASSERT_EQ(after.size(), kPlaySettingsSize);
+    EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
+    ExpectCleanRun(clock.log, clock.errors);
+}
+
+namespace
+{
+
+// The utilities table over a city with the power plant standing, and the plant's row in the power
+// department's detail, opened with a click on the department's detail button.
+struct sPlantDetailPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen table;
+    sScreen detail;
+    bool read = false;
+};
+
+const sPlantDetailPlay& PlantDetailPlay()
+{
+    static const sPlantDetailPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-plant-detail";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"plant_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+                  "0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac508\")\n";
+        run.body = "wait_file 'plant_*.bmp'\n"
+                   "sleep 4\n"
+                   "shoot table\n"
+                   "xdotool mousemove 88 234; sleep 0.5\n"
+                   "xdotool click 1; sleep 3\n"
+                   "shoot detail\n";
+        const sGameRunResult ran = RunGame(run);
+        sPlantDetailPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.read = result.table.Read(ran.folder / "table.ppm") &&
+                      result.detail.Read(ran.folder / "detail.ppm");
+        return result;
+    }();
+    return play;
+}
+
+const bool kPlantDetailPlayPrefetched = PrefetchPlay([] { PlantDetailPlay(); });
+
+} // namespace
+
+// The power department's detail, opened from the utilities table, lists the standing plant: in
+// the load column the figures the power simulator reports for it, where the table showed nothing,
+// and its cost beside them.
+TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.detail.width, 640u);
+    EXPECT_EQ(PlayDarkPixels(play.table, 205, 228, 260, 242), 0u);
+    // The detail is 620 wide, as its background pictures are, and centred.
+    EXPECT_GT(PlayDarkPixels(play.detail, 155, 228, 210, 242), 10u) << "the load figures";
+    EXPECT_GT(PlayDarkPixels(play.detail, 325, 228, 356, 242), 10u) << "the cost";
+    EXPECT_GT(PlayDarkPixels(play.detail, 155, 210, 190, 222), 10u) << "the load caption";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The utilities table names its group in the title and each department in its row, and the power
+// department's detail has the department's name for its title.
+TEST(PlayTest, TheUtilitiesTableAndThePowerDetailShowTheirNames)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.table.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.table, 80, 92, 140, 108), 10u) << "the group's title";
+    EXPECT_GT(PlayDarkPixels(play.table, 105, 228, 160, 242), 10u) << "the power department";
+    EXPECT_GT(PlayDarkPixels(play.detail, 30, 164, 80, 180), 10u) << "the detail's title";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// Started with the software renderer chosen, the player picks the hardware one in the region
+// screen's graphic options: OK shows the confirmation instead of the options, and Apply saves
+// the choice, marked for new recommended options at the next start.
+struct sRendererPlay
+{
+    sGameRunResult run;
+    std::vector<std::string> snapshots;
+    std::vector<Uint8> settings;
+    sScreen options;
+    sScreen confirming;
+    sScreen applied;
+    bool read = false;
+};
+
+sRendererPlay& RendererPlay()
+{
+    static sRendererPlay play = []
+    {
+        const fs::path seed = PlayFolder("vh-play-renderer-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        cVYRPreferences preferences;
+        preferences.SetTipsCheckButton(false);
+        cVYRGraphicOptions graphics = preferences.GetGraphicOptions();
+        graphics.SetFirstTime(false);
+        graphics.SetOption(eVYRGraphicOption::kRenderer, 0);
+        preferences.SetGraphicOptions(graphics);
+        const Uint8* bytes = preferences.GetBytes();
+        WritePlaySettings(seed / "Varnholt 4.cfg",
+                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+        sGameRun run;
+        run.folderName = "vh-play-renderer";
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        // As in the tips' run, each click's dialog runs from the frame's own loop.
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
+            "  return tostring(r) end\n"
+            "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", 0, 0, 64, 48)\n"
+            "  vyrapp.GameDelay(\"time\", 2500) end\n"
+            "local opened = press(\"0x098f4f6c\")\n"
+            "local hardware = press(\"0x6a57da57\")\n"
+            "look(\"options_\" .. opened .. \"_\" .. hardware)\n"
+            "local accepted = press(\"0xea57da59\")\n"
+            "look(\"confirming_\" .. accepted)\n"
+            "local applied = press(\"0xea57da6f\")\n"
+            "look(\"applied_\" .. applied)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'options_*.bmp'; sleep 1; shoot options\n"
+                   "wait_file 'confirming_*.bmp'; sleep 1; shoot confirming\n"
+                   "wait_file 'applied_*.bmp'; sleep 1; shoot applied\n";
+        sRendererPlay made;
+        made.run = RunGame(run);
+        if (!made.run.skipped.empty())
+            return made;
+        const fs::path& folder = made.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                made.snapshots.push_back(entry.path().filename().string());
+        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
+        made.read = made.options.Read(folder / "options.ppm") &&
+                    made.confirming.Read(folder / "confirming.ppm") &&
+                    made.applied.Read(folder / "applied.ppm");
+        return made;
+    }();
+    return play;
+}
+
+const bool kRendererPlayPrefetched = PrefetchPlay([] { RendererPlay(); });
+
+// The pixels of the area that are not the graphic options' fill.
+size_t NotOptionsFill(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t other = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            other += screen.At(x, y) != kPlayRegionDialogFill;
+    return other;
+}
+
+} // namespace
+
+// Another renderer chosen, OK shows the confirmation in the options' place; Apply closes the
+// dialog and saves the renderer with new recommended options due at the next start.
+TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved)
+{
+    sRendererPlay& play = RendererPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.snapshots, (std::vector<std::string>{"applied_0.bmp", "confirming_0.bmp",
+                                                         "options_0_0.bmp"}))
+        << play.run.log;
+    ASSERT_TRUE(play.read) << play.run.log;
+    // The renderer's two buttons, and where the confirmation's text stands.
+    EXPECT_GT(NotOptionsFill(play.options, 200, 250, 400, 274), 1000u) << "the renderer buttons";
+    EXPECT_EQ(NotOptionsFill(play.confirming, 200, 250, 400, 274), 0u) << "the options are gone";
+    EXPECT_GT(DarkPixels(play.confirming, 36, 80, 600, 170), 300u) << "the confirmation's text";
+    EXPECT_EQ(play.confirming.At(25, 455), kPlayRegionDialogFill) << "the dialog stays";
+    EXPECT_NE(play.applied.At(25, 455), kPlayRegionDialogFill) << "Apply closed it";
+    ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << play.run.log;
+    EXPECT_EQ(play.settings[kPlayGraphicsAt + Uint32(eVYRGraphicOption::kRenderer)], 1)
+        << "the hardware renderer";
+    EXPECT_EQ(play.settings[kPlayGraphicsAt], 1) << "new recommended options at the next start";
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// The power department's detail draws the standing plant's name in its row, under the column's
+// caption.
+TEST(PlayTest, ThePowerDetailDrawsThePlantsName)
+{
+    const sPlantDetailPlay& play = PlantDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.detail.width, 640u);
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 228, 110, 244), 20u) << "the plant's name";
+    EXPECT_GT(PlayDarkPixels(play.detail, 28, 210, 110, 222), 10u) << "the column's caption";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The power plant's row in the power department's detail as above, with the camera first sent
+// far from the plant; then a click on the plant's name, and Escape twice to close the detail and
+// the table. Where the camera looks is read through the net command port before the budget
+// opens and after the dialogs closed.
+const sGameRunResult& PlantCameraRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-plant-camera";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 50, 50)\n"
+                  "vyrapp.TakeSnapshot(\"away_\" .. lot .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"budget.go\") do coroutine.yield() end\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac508\")\n"
+                  "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n";
+        run.body = "target() {\n"
+                   "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
+                   "}\n"
+                   "wait_file 'away_*.bmp'\n"
+                   "sleep 2\n"
+                   "target away\n"
+                   "touch \"$folder/budget.go\"\n"
+                   "wait_file table.bmp\n"
+                   "sleep 4\n"
+                   "xdotool mousemove 88 234; sleep 0.5\n"
+                   "xdotool click 1; sleep 3\n"
+                   "shoot detail\n"
+                   "xdotool mousemove 60 236; sleep 0.5\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot moved\n"
+                   "xdotool key Escape; sleep 1\n"
+                   "xdotool key Escape\n"
+                   "wait_file closed.bmp\n"
+                   "sleep 2\n"
+                   "shoot closed\n"
+                   "target there\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kPlantCameraRunPrefetched = PrefetchPlay([] { PlantCameraRun(); });
+
+} // namespace
+
+// A click on the plant's name in the power department's detail sends the camera from far away
+// to the plant's lot (3 by 3 cells from cell 22, 16); the dialogs stay open until closed.
+TEST(PlayTest, AClickOnABuildingsNameInTheDepartmentDetailMovesTheCameraThere)
+{
+    const sGameRunResult& result = PlantCameraRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen detail, moved;
+    ASSERT_TRUE(detail.Read(result.folder / "detail.ppm")) << result.log;
+    ASSERT_TRUE(moved.Read(result.folder / "moved.ppm")) << result.log;
+    EXPECT_GT(PlayDarkPixels(detail, 28, 228, 110, 244), 20u) << "the plant's name";
+    EXPECT_GT(PlayDarkPixels(moved, 28, 228, 110, 244), 20u) << "the detail stays open";
+    const std::optional<std::array<float, 3>> from =
+        ViewTarget(ReadAll(result.folder / "away.txt"));
+    const std::optional<std::array<float, 3>> to =
+        ViewTarget(ReadAll(result.folder / "there.txt"));
+    ASSERT_TRUE(from && to) << ReadAll(result.folder / "away.txt") << "\n"
+                            << ReadAll(result.folder / "there.txt") << "\n"
+                            << result.log;
+    EXPECT_EQ((*from)[0], 808.0f);
+    EXPECT_EQ((*from)[2], 808.0f);
+    EXPECT_GE((*to)[0], 22 * 16.0f) << (*to)[0];
+    EXPECT_LE((*to)[0], 25 * 16.0f) << (*to)[0];
+    EXPECT_GE((*to)[2], 16 * 16.0f) << (*to)[2];
+    EXPECT_LE((*to)[2], 19 * 16.0f) << (*to)[2];
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The police and fire table of an empty city, one row and slider a department: as it opens,
+// once the police slider's thumb is dragged to the left, and opened again after Cancel.
+struct sCancelDetailPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<std::string> snapshots;
+    sScreen opened;
+    sScreen dragged;
+    sScreen again;
+    bool read = false;
+};
+
+// The table's sliders as the 640 by 480 screen has them: from x 320, 110 wide, a line through
+// the upper half of each of the rows of fire, police and jails, which the thumb's near-white face
+// crosses. Cancel's middle.
+constexpr Uint32 kPlayTableSliderLeft = 320, kPlayTableSliderRight = 430;
+
+constexpr Uint32 kPlayTableRowFire = 213, kPlayTableRowPolice = 231, kPlayTableRowJails = 249;
+
+constexpr std::pair<Uint32, Uint32> kPlayTableCancel = {475, 316};
+
+const sCancelDetailPlay& CancelDetailPlay()
+{
+    static const sCancelDetailPlay play = []
+    {
+        const auto at = [](Uint32 x, Uint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        sGameRun run;
+        run.folderName = "vh-play-detail-cancel";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The table's run holds the script until Cancel ends it; the script then opens the
+        // table again.
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
+                  "local cancelled = press(\"0xaa3ac506\")\n"
+                  "vyrapp.TakeSnapshot(\"closed_\" .. cancelled .. \".bmp\", 0, 0, 64, 48)\n"
+                  "press(\"0xaa3ac506\")\n";
+        const std::string thumb = at(406, kPlayTableRowPolice);
+        run.body = "wait_file opening.bmp\n"
+                   "sleep 4\n"
+                   "shoot opened\n"
+                   "xdotool mousemove " + thumb + "; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove " + at(390, kPlayTableRowPolice) + "; sleep 0.2\n"
+                   "xdotool mousemove " + at(365, kPlayTableRowPolice) + "; sleep 0.2\n"
+                   "xdotool mousemove " + at(345, kPlayTableRowPolice) + "; sleep 0.3\n"
+                   "xdotool mouseup 1; sleep 2\n"
+                   "shoot dragged\n"
+                   "xdotool mousemove " + at(kPlayTableCancel.first, kPlayTableCancel.second) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'closed_*.bmp'\n"
+                   "sleep 4\n"
+                   "shoot again\n";
+        const sGameRunResult ran = RunGame(run);
+        sCancelDetailPlay result;
+        result.skipped = ran.skipped;
+        if (!result.skipped.empty())
+            return result;
+        result.log = ran.log;
+        result.errors = ran.errors;
+        result.read = result.opened.Read(ran.folder / "opened.ppm") &&
+                      result.dragged.Read(ran.folder / "dragged.ppm") &&
+                      result.again.Read(ran.folder / "again.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+
+const bool kCancelDetailPlayPrefetched = PrefetchPlay([] { CancelDetailPlay(); });
+
+// The left edge of the slider's thumb on the row, or 0 when the row shows none: the first
+// pixel of its near-white face, light in every channel where the paper is yellower.
+Uint32 PlayThumbLeft(const sScreen& screen, Uint32 row)
+{
+    for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
+    {
+        const Uint32 rgb = screen.At(x, row);
+        if ((rgb >> 16 & 0xff) >= 0xec && (rgb >> 8 & 0xff) >= 0xec && (rgb & 0xff) >= 0xec)
+            return x;
+    }
+    return 0;
+}
+
+// The pixels of the slider picture's groove floor on the table's slider column between the rows.
+size_t PlayGroovePixels(const sScreen& screen, Uint32 top, Uint32 bottom)
+{
+    constexpr Uint32 kGrooveFloor = 0x8fb07a;
+    size_t groove = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
+            groove += NearColour(screen.At(x, y), kGrooveFloor);
+    return groove;
+}
+
+} // namespace
+
+// In the police and fire table a dragged slider funds its department at once; Cancel ends the
+// table's run and puts the funding back, so the table opened again shows the police slider where
+// it was.
+TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, (std::vector<std::string>{"closed_0.bmp", "opening.bmp"}));
+    const Uint32 before = PlayThumbLeft(play.opened, kPlayTableRowPolice);
+    ASSERT_GT(before, 380u) << "the police slider near its right end";
+    const Uint32 dragged = PlayThumbLeft(play.dragged, kPlayTableRowPolice);
+    EXPECT_GT(dragged, 0u);
+    EXPECT_LT(dragged + 30, before) << "the thumb follows the drag";
+    EXPECT_EQ(PlayThumbLeft(play.again, kPlayTableRowPolice), before) << "Cancel put it back";
+    for (Uint32 row : {kPlayTableRowFire, kPlayTableRowJails})
+        for (const sScreen* screen : {&play.dragged, &play.again})
+            EXPECT_EQ(PlayThumbLeft(*screen, row), PlayThumbLeft(play.opened, row)) << row;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The department table marks full funding on each slider with its 100 % tick, where the thumb of
+// a fully funded department stands: once the police thumb is dragged away the tick shows there,
+// a green post across the track, with the paper on both sides.
+TEST(PlayTest, TheDepartmentTableMarksFullFundingWithATick)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    const auto green = [](Uint32 rgb)
+    {
+        const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+        return g > r + 0x10 && g > b + 0x10;
+    };
+    // The thumb's face starts just right of its dark edge, which covers the tick.
+    const Uint32 full = PlayThumbLeft(play.opened, kPlayTableRowPolice);
+    ASSERT_GT(full, 380u);
+    const Uint32 tick = full - 2;
+    const Uint32 row = kPlayTableRowPolice;
+    for (Uint32 y = row - 3; y <= row + 10; ++y)
+        EXPECT_TRUE(green(play.dragged.At(tick, y)))
+            << tick << "," << y << " " << std::hex << play.dragged.At(tick, y);
+    // Above the track only the tick is drawn: not the thumb, which has gone.
+    for (Uint32 x : {tick - 3, tick + 3})
+        EXPECT_FALSE(green(play.dragged.At(x, row - 2)))
+            << x << " " << std::hex << play.dragged.At(x, row - 2);
+}
+
+namespace
+{
+
+// An established city at full speed opens the police and fire table, which the player leaves
+// open for a while before pressing Cancel; the snapshots are named after the days that passed
+// while it was open, and in as long a time at full speed once it is closed.
+struct sStillPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<std::string> snapshots;
+    // The screen while the table is open, and at the end once it is closed.
+    sScreen table;
+    sScreen closed;
+    bool read = false;
+};
+
+const sStillPlay& StillPlay()
+{
+    static const sStillPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-detail-still";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The table's run holds the script from the frame after the click until Cancel ends
+        // it, so that the date read before the click and after the run brackets the table's
+        // time, and a frame at most besides.
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                  "local function date() local _, d = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  return d end\n"
+                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "press(65)\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
+                  "local opened = date()\n"
+                  "vyrapp.KWWinClickButton(\"0xaa3ac506\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 1)\n"
+                  "local closed = date()\n"
+                  "vyrapp.TakeSnapshot(\"open_\" .. tostring(closed - opened) .. \".bmp\", 0, 0, 64, "
+                  "48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.TakeSnapshot(\"after_\" .. tostring(date() - closed) .. \".bmp\", 0, 0, "
+                  "64, 48)\n";
+        run.body = "wait_file opening.bmp\n"
+                   "sleep 8\n"
+                   "shoot table\n"
+                   "xdotool mousemove " + std::to_string(kPlayTableCancel.first) + " " +
+                   std::to_string(kPlayTableCancel.second) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'after_*.bmp'\n"
+                   "sleep 1\n"
+                   "shoot screen\n";
+        const sGameRunResult ran = RunGame(run);
+        sStillPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+            if (entry.path().extension() == ".bmp" && entry.path().filename() != "opening.bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        result.read = result.table.Read(ran.folder / "table.ppm") &&
+                      result.closed.Read(ran.folder / "screen.ppm");
+        std::sort(result.snapshots.begin(), result.snapshots.end());
+        return result;
+    }();
+    return play;
+}
+
+const bool kStillPlayPrefetched = PrefetchPlay([] { StillPlay(); });
+
+} // namespace
+
+// The simulation stands still while the department table is open, even at full speed: no day
+// passes in the seconds before Cancel, where as many seconds afterwards pass weeks.
+TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
+{
+    const sStillPlay& play = StillPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    int after = -1, open = -1;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "after_%d.bmp", &after), 1)
+        << play.snapshots[0];
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "open_%d.bmp", &open), 1) << play.snapshots[1];
+    // A day may turn in the frame before the table opens and in the one after Cancel, on a
+    // loaded machine in one more; the seconds the table stays open would pass a fortnight.
+    EXPECT_LE(open, 3) << "days passed while the table was open";
+    EXPECT_GE(after, 5) << "the clock runs again at full speed once it is closed";
+    ASSERT_TRUE(play.read) << play.log;
+    EXPECT_EQ(play.table.At(450, 160), 0xf9f1d8u) << "the table is open";
+    EXPECT_NE(play.closed.At(450, 160), 0xf9f1d8u) << "the table is closed";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The funding sliders draw the data set's slider picture, which the application gives the window
+// builder: each row's track is a sunken green groove the length of the slider.
+TEST(PlayTest, TheFundingSlidersDrawTheSliderPicture)
+{
+    const sCancelDetailPlay& play = CancelDetailPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    for (Uint32 row : {kPlayTableRowFire, kPlayTableRowPolice, kPlayTableRowJails})
+    {
+        // Two rows of the floor along the track, but under the thumb.
+        const size_t groove = PlayGroovePixels(play.opened, row - 8, row + 10);
+        EXPECT_GT(groove, 2 * 70u) << row;
+        EXPECT_LT(groove, 2 * 110u) << row;
+    }
+}
+
+namespace
+{
+
+// The transportation table of a city with a road: the roads' and the transit's departments with
+// their line items.
+const sCityPlay& TransportTablePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-transport-table",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
+        "press(\"0xaa3ac505\")\n",
+        0, "", "wait_file table.bmp\nsleep 4\nshoot screen\n");
+    return play;
+}
+
+const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(); });
+
+} // namespace
+
+// The transportation table: the trips counted on the roads are a cost of the roads, outside
+// their funding's rescaling, so the table lists costs only. The seaport's, the airport's and the
+// roads' rows carry their sliders; under the roads' row stand its line items, streets, roads,
+// highways, avenues, the road trips and the bus stops, without sliders.
+TEST(PlayTest, TheTransportationTableNamesItsLineItems)
+{
+    const sCityPlay& play = TransportTablePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.screen.width, 640u);
+    for (Uint32 top : {155u, 173u, 191u})
+    {
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "a row at " << top;
+        EXPECT_GT(PlayGroovePixels(play.screen, top, top + 14), 2 * 70u) << "a slider at " << top;
+    }
+    for (Uint32 row = 0; row < 6; ++row)
+    {
+        const Uint32 top = 209 + 18 * row;
+        EXPECT_GT(PlayDarkPixels(play.screen, 105, top, 200, top + 12), 10u) << "item " << row + 1;
+        EXPECT_EQ(PlayGroovePixels(play.screen, top, top + 14), 0u) << "item " << row + 1;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The budget window's tax dialog held open: the script presses the Mayor panel's budget button,
+// the detailed panel's More and its Taxes, and the dialog's modal run keeps the script there.
+const sCityPlay& TaxDialogPlay()
+{
+    static const sCityPlay play =
+        RunCityScript("vh-play-tax-dialog",
+                      "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+                      "  vyrapp.GameDelay(\"frames\", 10) end\n"
+                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                      "vyrapp.GameDelay(\"time\", 1000)\n"
+                      "press(65)\n"
+                      "press(\"0xaa3ac40e\")\n"
+                      "press(\"0xaa3ac500\")\n",
+                      0, "",
+                      // The dialog's paper over the city view, however long a loaded machine takes.
+                      "wait_for screen 500 240 FAF6DC !=\n"
+                      "sleep 2\n"
+                      "shoot screen\n");
+    return play;
+}
+
+const bool kTaxDialogPlayPrefetched = PrefetchPlay([] { TaxDialogPlay(); });
+
+} // namespace
+
+// The tax dialog's controls draw the window builder's pictures of the data set: each of the
+// twelve rates' spinners shows the picture's up arrow over its down arrow, a triangle on a face
+// of two bevel rings (the plain spinner draws bare boxes of one ring), and Accept is the button
+// picture's normal frame stretched: two rings round the plain button's face.
+TEST(PlayTest, TheTaxDialogsSpinnersAndButtonsDrawTheControlPictures)
+{
+    const sCityPlay& play = TaxDialogPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The dialog stands at (120, 20); the spinners' arrows, 16 by 8, at x 252 of it, the first
+    // rate's up arrow one pixel under its top at 52, the rows 24 apart.
+    constexpr Uint32 kArrowLeft = 372, kFirstArrowTop = 73, kRowStep = 24;
+    const auto darkInRow = [&](Uint32 y)
+    {
+        Uint32 dark = 0;
+        for (Uint32 x = kArrowLeft; x < kArrowLeft + 16; ++x)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+        return dark;
+    };
+    for (Uint32 rate = 0; rate < 12; ++rate)
+    {
+        SCOPED_TRACE(rate);
+        const Uint32 up = kFirstArrowTop + kRowStep * rate, down = up + 10;
+        for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, up, 0xf8f8f8u},
+                                        {kArrowLeft + 1, up + 1, 0xdcdcdcu},
+                                        {kArrowLeft, down, 0xf8f8f8u},
+                                        {kArrowLeft + 1, down + 1, 0xdcdcdcu}})
+            EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+        // The triangles: widening downwards for up, narrowing for down.
+        const std::vector<Uint32> widening{1, 3, 5, 7}, narrowing{7, 5, 3, 1};
+        std::vector<Uint32> upRows, downRows;
+        for (Uint32 row = 2; row < 6; ++row)
+        {
+            upRows.push_back(darkInRow(up + row));
+            downRows.push_back(darkInRow(down + row));
+        }
+        EXPECT_EQ(upRows, widening);
+        EXPECT_EQ(downRows, narrowing);
+    }
+    // Accept: (250, 416) to (330, 442) of the dialog.
+    for (const auto& [x, y, rgb] : {std::tuple{370u, 442u, 0xf8f8f8u},
+                                    {371u, 442u, 0xdcdcdcu},
+                                    {372u, 442u, 0xc0c0c0u},
+                                    {449u, 442u, 0x888888u},
+                                    {448u, 442u, 0xa4a4a4u},
+                                    {380u, 436u, 0xf8f8f8u},
+                                    {380u, 437u, 0xdcdcdcu},
+                                    {380u, 461u, 0x888888u},
+                                    {380u, 460u, 0xa4a4a4u}})
+        EXPECT_EQ(screen.At(x, y), rgb) << x << "," << y << " " << std::hex << screen.At(x, y);
+    EXPECT_GT(PlayDarkPixels(screen, 380, 440, 440, 458), 20u) << "Accept's caption";
+    ExpectCleanRun(play.log, play.errors);
+}
