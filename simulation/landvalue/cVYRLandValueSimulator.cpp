@@ -127,6 +127,18 @@ void cVYRLandValueSimulator::_OnInit()
     mRegistrations.AddMessages(kLandValueMessages);
 }
 
+bool cVYRLandValueSimulator::_SourcesChanged() const
+{
+    return std::any_of(mSources.begin(), mSources.end(),
+                       [this](const auto& entry)
+                       {
+                           const auto weighed = mWeighedDigests.find(entry.first);
+                           return weighed == mWeighedDigests.end() ||
+                                  weighed->second !=
+                                      _Digest(entry.second.developer->GetSourceGrid());
+                       });
+}
+
 void cVYRLandValueSimulator::_ResetSavedCellsOutOfRange()
 {
     if (!mbGridsRead)
@@ -263,7 +275,11 @@ bool cVYRLandValueSimulator::DoMessage(cIKWMessage* message)
             Step(message->GetData(3));
             break;
         case kVYRMessageZurNewMonth:
-            // A pass still running finishes first; the change waits for the next month.
+            // A pass still running finishes first; the change waits for the next month. The
+            // developers' grids change with every cycle of theirs, a park or a polluter placed a
+            // month ago only then: a pass starts when one differs from what the last weighed.
+            if (mStage == kStageIdle && !mbDirty && _SourcesChanged())
+                mbDirty = true;
             if (mbDirty && mStage == kStageIdle)
             {
                 mbDirty = false;

@@ -389,6 +389,30 @@ TEST_F(LandValueSimulator, KeysOfOneDeveloperGiveOneEntryWithTheLaterWeight)
     EXPECT_EQ(landValue->GetLandValue(0, 0), 95);
 }
 
+// A developer's grid changes with its own monthly cycle, a month after what changed it was
+// placed: a month start after a pass that weighed another grid starts a pass, one after a pass
+// that weighed the same does not.
+TEST_F(LandValueSimulator, AMonthStartAfterASourceGridChangedStartsAPass)
+{
+    cFakeGrowthDeveloper& developer = Source(1, 1, 10);
+    SetPropertyUint32Array(LandTuning(), kLandTestSourceKeys, {1});
+    SetPropertyFloat32Array(LandTuning(), kLandTestSourceWeights, {1.0f});
+    LandValue();
+    RunTo(cVYRLandValueSimulator::kStageIdle);
+    const Uint8 before = landValue->GetLandValue(0, 0);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), cVYRLandValueSimulator::kStageIdle) << "the same grid";
+
+    for (const auto& [x, z] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}})
+        developer.source->SetCellValue(x, z, 40);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), 0) << "the grid changed";
+    RunTo(cVYRLandValueSimulator::kStageIdle);
+    EXPECT_EQ(landValue->GetLandValue(0, 0), before + 30);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), cVYRLandValueSimulator::kStageIdle) << "weighed as it is";
+}
+
 TEST_F(LandValueSimulator, ASourceGridIsWeighedThroughItsCurveAtItsOwnCellSize)
 {
     cFakeGrowthDeveloper& developer = Source(1, 1, 0);
