@@ -102,8 +102,11 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   -- and back a month after it went. A figure not yet published reads as harmless.
   warning(0x7a19, 0x7a190010, 1, 'text@0x7a190011', 'text@0x7a190012',
     '(game.g_unpowered_building_count or 0) > 0'),
+  -- The air's pollution, as the zoned land averages it: a plant and works beside the homes and
+  -- the traffic of a small city give a few hundred to three thousand, a city thick with smoke
+  -- more.
   warning(0x7a19, 0x7a190020, 1, 'text@0x7a190021', 'text@0x7a190022',
-    '(game.ga_air_pollution or 0) > 60'),
+    '(game.ga_air_pollution or 0) > 3500'),
   warning(0x7a15, 0x7a150010, 1, 'text@0x7a150011', 'text@0x7a150012',
     '(game.g_population or 0) > 300 and (game.g_police_station_count or 0) == 0'),
   warning(0x7a15, 0x7a150020, 1, 'text@0x7a150021', 'text@0x7a150022',
