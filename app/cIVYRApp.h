@@ -158,6 +158,9 @@ public:
     virtual cVYRRenderSettings* GetRenderSettings() = 0;
     // Where the application's dialogs stood last, without a reference.
     virtual cVYRWindowPositionStore* GetWindowPositionStore() = 0;
+    // Set while a link dialog is up; the dialog clears it when it is dismissed.
+    virtual bool GetPendingLink() const = 0;
+    virtual void SetPendingLink(bool pending) = 0;
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

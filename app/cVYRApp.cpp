@@ -57,6 +57,7 @@
 #include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
+#include "gameui/common/cVYRStartupNotice.h"
 #include "gameui/panels/cVYRTokenExpander.h"
 #include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
@@ -69,6 +70,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
+#include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -403,8 +405,11 @@ bool cVYRApp::PreFrameWorkInit()
     AdoptModuleDirectors();
     CreateServices();
     _TakeFileSystemFolders();
-    _LoadPlugins();
+    // The log service takes what is said before the services start, and the -KWLog file opens
+    // before the plug-ins load, so that what their loading reports reaches the file too.
+    _StartLogEarly();
     _OpenCommandLineLog(commandLine);
+    _LoadPlugins();
     _SetShutdownLog(commandLine);
     _ApplyLanguageAndDisplay();
     return true;
@@ -702,6 +707,14 @@ void cVYRApp::_LoadPlugInFolder(const cPXString& folder)
     }
 }
 
+void cVYRApp::_StartLogEarly()
+{
+    // Its start only makes it the log's receiver; the services' start repeats it harmlessly.
+    cKWRefPtr<cIKWSystemService> log;
+    if (KWGetSystemService(kKWLogSysServiceID, kKWSystemServiceIID, log))
+        log->Init();
+}
+
 void cVYRApp::_OpenCommandLineLog(const cPXCommandLine& commandLine)
 {
     cPXString value;
@@ -786,6 +799,13 @@ bool cVYRApp::PostFrameWorkInit()
     VYRSetGameDialogs(&VYRRegionScreenDialogs());
     _ColorFontStyles();
     _CreateAppWindow();
+    // Over the application window, so that its balloon shows above every screen.
+    if (!mpStartupNotice)
+    {
+        const cKWRefPtr<cVYRStartupNotice> notice(new cVYRStartupNotice());
+        if (notice->Init())
+            mpStartupNotice = notice.get();
+    }
     return true;
 }
 
@@ -1219,6 +1239,8 @@ void cVYRApp::ApplyGraphicOptions(const cVYRGraphicOptions& options)
 
 void cVYRApp::_RemoveInterruptedSaves()
 {
+    // The city pictures of a save cut short stay in the system's temporary folder.
+    VYRDeleteLeftCityImageFiles();
     // A save cut short leaves its temporary file beside the city; the cities are the region
     // folders' files.
     cPXString regions;
@@ -1238,7 +1260,10 @@ bool cVYRApp::Shutdown()
     CloseCity();
     SendGameMessageNow(kVYRMessagePreAppShutdown);
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
-    // The screens use the nation and the services: the window goes first.
+    // The screens use the nation and the services: the windows go first.
+    if (mpStartupNotice)
+        mpStartupNotice->Shutdown();
+    mpStartupNotice.Reset();
     _ReleaseAppWindow();
     VYRSetGameDialogs(nullptr);
     mpTutorialRegistry->Clear();

@@ -12,6 +12,7 @@
 #include "platform/PXPlatformNamedMutex.h"
 #include "render/features/cIVYRFeatureRegistry.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "ui/winmgr/cIKWToolTipManager.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
@@ -141,6 +142,8 @@ public:
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
+    bool GetPendingLink() const override { return mbPendingLink; }
+    void SetPendingLink(bool pending) override { mbPendingLink = pending; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     cIVYRFeatureRegistry* GetFeatureSet() const override { return mpFeatureRegistry.get(); }
@@ -229,6 +232,7 @@ private:
     void CreateServices();
     void _LoadPlugins();
     void _LoadPlugInFolder(const cPXString& folder);
+    void _StartLogEarly();
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);
     void _SetShutdownLog(const cPXCommandLine& commandLine);
     void _ApplyLanguageAndDisplay();
@@ -371,9 +375,12 @@ private:
     bool mbPopupModalDialogs = true;
     cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
+    bool mbPendingLink = false;
     Sint32 mAppState = kVYRAppStateStarting;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
+    // The tip balloon that follows the pointer over every screen.
+    cKWRefPtr<cIKWToolTipManager> mpStartupNotice;
     cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;

@@ -1,6 +1,7 @@
 #include "util/KWRect.h"
 
 #include <algorithm>
+#include <limits>
 
 bool KWRectIsEmpty(const KWRect& rect)
 {
@@ -154,53 +155,64 @@ bool PXClipLine(Sint32* x0, Sint32* y0, Sint32* x1, Sint32* y1, Sint32 left, Sin
     return true;
 }
 
+namespace
+{
+
+Sint32 _ClampToSint32(Sint64 value)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
+                                                  std::numeric_limits<Sint32>::max()));
+}
+
+} // namespace
+
 bool PXClipBlitRect(const KWRect& bounds, KWRect& source, KWRect& destination, const KWRect* clip)
 {
-    if (destination.right > bounds.right)
+    // Edges far apart differ by more than 32 bits hold: the offsets are taken in 64 bits and the
+    // moved edges clamped, so a huge rectangle is clipped instead of wrapping round.
+    Sint64 sl = source.left, st = source.top, sr = source.right, sb = source.bottom;
+    Sint64 dl = destination.left, dt = destination.top, dr = destination.right,
+           db = destination.bottom;
+    auto trim = [&](Sint64 left, Sint64 top, Sint64 right, Sint64 bottom)
     {
-        source.right -= destination.right - bounds.right;
-        destination.right = bounds.right;
-    }
-    if (destination.left < 0)
+        if (dr > right)
+        {
+            sr -= dr - right;
+            dr = right;
+        }
+        if (dl < left)
+        {
+            sl += left - dl;
+            dl = left;
+        }
+        if (db > bottom)
+        {
+            sb -= db - bottom;
+            db = bottom;
+        }
+        if (dt < top)
+        {
+            st += top - dt;
+            dt = top;
+        }
+    };
+    auto store = [&]
     {
-        source.left -= destination.left;
-        destination.left = 0;
-    }
-    if (destination.bottom > bounds.bottom)
+        source =
+            KWRect{_ClampToSint32(sl), _ClampToSint32(st), _ClampToSint32(sr), _ClampToSint32(sb)};
+        destination =
+            KWRect{_ClampToSint32(dl), _ClampToSint32(dt), _ClampToSint32(dr), _ClampToSint32(db)};
+        return !KWRectIsEmpty(destination);
+    };
+    trim(0, 0, bounds.right, bounds.bottom);
+    if (dl >= dr || dt >= db)
     {
-        source.bottom -= destination.bottom - bounds.bottom;
-        destination.bottom = bounds.bottom;
-    }
-    if (destination.top < 0)
-    {
-        source.top -= destination.top;
-        destination.top = 0;
-    }
-    if (KWRectIsEmpty(destination))
+        store();
         return false;
-    if (!clip)
-        return true;
-    if (destination.left < clip->left)
-    {
-        source.left += clip->left - destination.left;
-        destination.left = clip->left;
     }
-    if (destination.top < clip->top)
-    {
-        source.top += clip->top - destination.top;
-        destination.top = clip->top;
-    }
-    if (destination.right > clip->right)
-    {
-        source.right -= destination.right - clip->right;
-        destination.right = clip->right;
-    }
-    if (destination.bottom > clip->bottom)
-    {
-        source.bottom -= destination.bottom - clip->bottom;
-        destination.bottom = clip->bottom;
-    }
-    return !KWRectIsEmpty(destination);
+    if (clip)
+        trim(clip->left, clip->top, clip->right, clip->bottom);
+    return store();
 }
 
 namespace

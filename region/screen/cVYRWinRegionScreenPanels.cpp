@@ -1,9 +1,10 @@
 #include "region/screen/cVYRWinRegionScreen.h"
 
-#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "app/VYRShellHelpers.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
+#include "audio/radio/cVYRAudioOptionsDialog.h"
+#include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
@@ -26,10 +27,13 @@
 #include "util/PXClock.h"
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
+#include "web/dialogs/VYRModalDialogs.h"
 #include "web/dialogs/VYRWindowPlacement.h"
 #include "web/dialogs/cVYRGraphicOptionsDialog.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -506,13 +510,39 @@ bool cVYRWinRegionScreen::PlaceCityFromFile(const sVYRTileRecord& tile, const cI
     return true;
 }
 
-void cVYRWinRegionScreen::DeleteTileCity(sVYRTileRecord& tile)
+bool cVYRWinRegionScreen::DeleteTileCity(sVYRTileRecord& tile)
 {
     cIVYRRegion* region = _GetRegion();
     if (!region)
-        return;
+        return false;
     if (sVYRRegionCityHolder* holder = region->GetCityAt(tile.x, tile.z))
+    {
+        // A city whose file cannot go stays, file and tile, rather than coming back on the
+        // region's next reading.
+        cPXString path;
+        if (holder->city)
+            holder->city->GetFilePath(path);
+        std::error_code error;
+        const std::filesystem::file_status status =
+            path.IsEmpty() ? std::filesystem::file_status()
+                           : std::filesystem::status(path.ToChar(), error);
+        const char* refusal = nullptr;
+        if (!path.IsEmpty() && !std::filesystem::is_regular_file(status))
+            refusal = "The city's file is gone, so the city was not deleted.";
+        else if (!path.IsEmpty() &&
+                 (status.permissions() &
+                  (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                   std::filesystem::perms::others_write)) == std::filesystem::perms::none)
+            refusal = "The city's file is read-only, so the city was not deleted.";
+        if (refusal)
+        {
+            KWLogError("Error: cVYRWinRegionScreen::DeleteTileCity : %s (\"%s\")\n", refusal,
+                       path.ToChar());
+            ShowMessageDialog(cPXString("Delete city"), cPXString(refusal));
+            return false;
+        }
         region->DeleteCity(holder);
+    }
     VYRSetDefaultTileImages(tile, mDefaults, region->GetTerrainType());
     VYRPrepareTileImages(tile, mMakeImage);
     if (mpRegionView)
@@ -522,6 +552,7 @@ void cVYRWinRegionScreen::DeleteTileCity(sVYRTileRecord& tile)
     }
     Deselect();
     UpdatePopulationText();
+    return true;
 }
 
 // ---- Population

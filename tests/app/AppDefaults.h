@@ -14,4 +14,8 @@ public:
     cVYRNewCitySettings* GetNewCitySettings() override { return nullptr; }
     Uint32 GetCurrentTutorialID() const override { return 0xFFFFFFFFu; }
     cVYRRenderSettings* GetRenderSettings() override { return nullptr; }
+    bool GetPendingLink() const override { return pendingLink; }
+    void SetPendingLink(bool pending) override { pendingLink = pending; }
+
+    bool pendingLink = false;
 };

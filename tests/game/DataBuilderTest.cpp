@@ -2674,6 +2674,27 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTit
     fs::remove_all(out);
 }
 
+// The dialog that lists the buildings whose models are missing is packed with the window, list
+// and OK button the city's check looks for, and the label of its lines is among the texts.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLabel)
+{
+    const fs::path out = Scratch("missing-models");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, 0xea89b6c3});
+    const std::string layout(packed.begin(), packed.end());
+    EXPECT_NE(layout.find("clsid=KWWinGen id=0x2a5cfb2c"), std::string::npos);
+    EXPECT_NE(layout.find("clsid=KWWinListBox id=0x6a89fb3a"), std::string::npos);
+    EXPECT_NE(layout.find("clsid=KWWinBtn id=0xaa89faf5"), std::string::npos);
+    const std::vector<Uint8> label = RecordBytes(*text, {0x2026960b, 0x6a231eaa, 0x6a89c0d9});
+    EXPECT_NE(std::string(label.begin(), label.end()).find("Missing model"), std::string::npos);
+    text->Close();
+    fs::remove_all(out);
+}
+
 // The drive mode's data: the drive keys work the control codes from 0 and the panel's fold
 // command; the vehicles' and aircraft's panel exemplars name a panel, the folded panel and the
 // aid that the text file holds, and their dials take strips of as many frames as they say, the

@@ -1,3 +1,4 @@
+#include "region/cIVYRRegion.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/region/PortsStandIn.h"
 
@@ -873,6 +874,42 @@ TEST_F(RegionScreenPanels, DeletingATilesCityLeavesThePlaceholder)
     EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr) << "deselected";
     EXPECT_EQ(screen->GetPopulation(), 0);
     EXPECT_STREQ(Window(kVYRRegionPopulationTextID)->GetCaption().ToChar(), "0");
+}
+
+// A city whose file went, or which the player made read-only, is not deleted: the tile keeps
+// the city and its picture, and the region still holds it.
+TEST_F(RegionScreenPanels, ACityWhoseFileCannotGoIsNotDeleted)
+{
+    ASSERT_TRUE(screen->Init());
+    const std::string kept = harborPath + ".kept";
+    for (const bool gone : {true, false})
+    {
+        SCOPED_TRACE(gone ? "file gone" : "file read-only");
+        Sint32 x = 0;
+        Sint32 y = 0;
+        sVYRTileRecord& tile = PaintedTile(0, x, y);
+        ASSERT_NE(Region()->GetCityAt(0, 0), nullptr);
+        if (gone)
+            std::filesystem::rename(harborPath, kept);
+        else
+            std::filesystem::permissions(harborPath, std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+        const auto picture = tile.colourImage;
+        EXPECT_FALSE(screen->DeleteTileCity(tile));
+        EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
+        EXPECT_EQ(tile.colourImage, picture) << "the city's picture stays";
+        EXPECT_EQ(PXFileExists(cPXString(harborPath)), !gone);
+        if (gone)
+            std::filesystem::rename(kept, harborPath);
+        else
+            std::filesystem::permissions(harborPath, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+    }
+    Sint32 x = 0;
+    Sint32 y = 0;
+    EXPECT_TRUE(screen->DeleteTileCity(PaintedTile(0, x, y))) << "a writable file goes";
+    EXPECT_EQ(Region()->GetCityAt(0, 0), nullptr);
 }
 
 TEST_F(RegionScreenPanels, RegionActionsMakeTheChosenRegionCurrentAndReturn)

@@ -1,20 +1,12 @@
+#include "tests/util/RectCompare.h"
 #include "util/KWRect.h"
 #include "util/PXScanConvert.h"
 #include "util/VYRSegments.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <vector>
-
-// Global, so argument-dependent lookup finds them for the global KWRect.
-static bool operator==(const KWRect& a, const KWRect& b)
-{
-    return KWRectEquals(a, b);
-}
-
-static std::ostream& operator<<(std::ostream& out, const KWRect& r)
-{
-    return out << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
-}
 
 TEST(Rect, EmptinessAndContainment)
 {
@@ -147,6 +139,66 @@ TEST(ClipBlit, SourceFollowsTheDestination)
         KWRect source = c.source, destination = c.destination;
         SCOPED_TRACE(testing::Message() << c.destination);
         ASSERT_EQ(PXClipBlitRect(bounds, source, destination, c.clip), c.result);
+        if (c.result)
+        {
+            EXPECT_EQ(source, c.clippedSource);
+            EXPECT_EQ(destination, c.clippedDestination);
+        }
+    }
+}
+
+TEST(ClipBlit, RectanglesNearTheIntegerLimitsClipWithoutWrapping)
+{
+    constexpr Sint32 kMin = std::numeric_limits<Sint32>::min();
+    constexpr Sint32 kMax = std::numeric_limits<Sint32>::max();
+    struct sCase
+    {
+        KWRect source, destination;
+        bool withClip;
+        bool result;
+        KWRect clippedSource, clippedDestination;
+    };
+    const KWRect clip{10, 10, 30, 30};
+    const sCase cases[] = {
+        // The whole integer range over a 100 by 100 target: the source's left edge would move
+        // past the limit and stops there.
+        {{0, 0, 10, 10},
+         {kMin, kMin, kMax, kMax},
+         false,
+         true,
+         {kMax, kMax, 110 - kMax, 110 - kMax},
+         {0, 0, 100, 100}},
+        // Sources at either end of the range, moved further out by the clipping.
+        {{kMax - 10, kMax - 10, kMax, kMax},
+         {-20, -20, 50, 50},
+         false,
+         true,
+         {kMax, kMax, kMax, kMax},
+         {0, 0, 50, 50}},
+        {{kMin, kMin, kMin + 10, kMin + 10},
+         {-10, -10, 200, 200},
+         false,
+         true,
+         {kMin + 10, kMin + 10, kMin, kMin},
+         {0, 0, 100, 100}},
+        // Far off either side stays refused.
+        {{0, 0, 10, 10}, {kMin, kMin, kMin + 10, kMin + 10}, false, false, {}, {}},
+        {{0, 0, 10, 10}, {kMax - 10, kMax - 10, kMax, kMax}, false, false, {}, {}},
+        // The clip rectangle moves the source on from beyond the limit before it is clamped.
+        {{0, 0, 10, 10},
+         {kMin, kMin, kMax, kMax},
+         true,
+         true,
+         {kMax, kMax, 40 - kMax, 40 - kMax},
+         {10, 10, 30, 30}},
+    };
+    const KWRect bounds{0, 0, 100, 100};
+    for (const sCase& c : cases)
+    {
+        KWRect source = c.source, destination = c.destination;
+        SCOPED_TRACE(testing::Message() << c.source << " " << c.destination);
+        ASSERT_EQ(PXClipBlitRect(bounds, source, destination, c.withClip ? &clip : nullptr),
+                  c.result);
         if (c.result)
         {
             EXPECT_EQ(source, c.clippedSource);
