@@ -47,6 +47,47 @@ end
 advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), head(0x1a),
   head(0x1b) }
 
+-- Whether the city's residents outnumber its jobs by half, or those of one wealth the jobs that
+-- hire them by more than twice: the residents of low wealth work in corner shops, farms and
+-- works, those of middle wealth in shops and factories, those of high wealth in boutiques and
+-- laboratories.
+function homes_lack_jobs()
+  local function figure(name) return game[name] or 0 end
+  local residents = figure('g_city_r_population')
+  if residents > 200 and
+      residents > 1.5 * (figure('g_city_c_population') + figure('g_city_i_population')) then
+    return true
+  end
+  local wealths = {
+    { figure('g_city_r1_population'), figure('g_city_cs1_population') +
+      figure('g_city_ir_population') + figure('g_city_id_population') },
+    { figure('g_city_r2_population'), figure('g_city_cs2_population') +
+      figure('g_city_im_population') },
+    { figure('g_city_r3_population'), figure('g_city_cs3_population') +
+      figure('g_city_iht_population') } }
+  for _, wealth in ipairs(wealths) do
+    if wealth[1] > 150 and wealth[1] > 2.5 * wealth[2] then return true end
+  end
+  return false
+end
+
+-- Whether the city's income has been below its expenses in each of the last three months the
+-- advisors counted.
+local months_short = { month = nil, count = 0 }
+function spending_more_than_earning()
+  local month = game.g_month
+  if month and month ~= months_short.month and game.g_income_monthly and
+      game.g_expense_monthly then
+    months_short.month = month
+    if game.g_income_monthly < game.g_expense_monthly then
+      months_short.count = months_short.count + 1
+    else
+      months_short.count = 0
+    end
+  end
+  return months_short.count >= 3
+end
+
 -- A panel advisor's warning, in the colour of bad news (mood 1) or blinking as an alarm
 -- (mood 0); its title and text are the two texts after its own number.
 local function warning(type, guid, mood, title, message, trigger)
@@ -61,8 +102,11 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   -- and back a month after it went. A figure not yet published reads as harmless.
   warning(0x7a19, 0x7a190010, 1, 'text@0x7a190011', 'text@0x7a190012',
     '(game.g_unpowered_building_count or 0) > 0'),
+  -- The air's pollution, as the zoned land averages it: a plant and works beside the homes and
+  -- the traffic of a small city give a few hundred to three thousand, a city thick with smoke
+  -- more.
   warning(0x7a19, 0x7a190020, 1, 'text@0x7a190021', 'text@0x7a190022',
-    '(game.ga_air_pollution or 0) > 60'),
+    '(game.ga_air_pollution or 0) > 3500'),
   warning(0x7a15, 0x7a150010, 1, 'text@0x7a150011', 'text@0x7a150012',
     '(game.g_population or 0) > 300 and (game.g_police_station_count or 0) == 0'),
   warning(0x7a15, 0x7a150020, 1, 'text@0x7a150021', 'text@0x7a150022',
@@ -73,6 +117,13 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     '(game.g_funds or 1e9) < 5000 and (game.g_funds or 1e9) >= 0'),
   warning(0x7a18, 0x7a180020, 0, 'text@0x7a180021', 'text@0x7a180022',
     '(game.g_funds or 0) < 0'),
+  warning(0x7a18, 0x7a180030, 1, 'text@0x7a180031', 'text@0x7a180032',
+    'spending_more_than_earning()'),
+  warning(0x7a0d, 0x7a0d0010, 1, 'text@0x7a0d0011', 'text@0x7a0d0012', 'homes_lack_jobs()'),
+  -- Homes whose residents find no way to a job show the no-road sign before they empty, and
+  -- keep it once they stand empty.
+  warning(0x7a1a, 0x7a1a0020, 1, 'text@0x7a1a0021', 'text@0x7a1a0022',
+    '(game.g_car_zot_count or 0) > 0'),
   warning(0x7a1a, 0x7a1a0010, 1, 'text@0x7a1a0011', 'text@0x7a1a0012',
     '(game.ga_road_congestion or 0) > 50'),
   warning(0x7a1b, 0x7a1b0010, 1, 'text@0x7a1b0011', 'text@0x7a1b0012',

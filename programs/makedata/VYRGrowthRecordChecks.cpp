@@ -3,10 +3,12 @@
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotObject.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/development/VYRBuildingTypes.h"
 #include "util/PXNumbers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -35,6 +37,35 @@ constexpr Uint32 kDeveloperWealth = 0x87cd6330;
 constexpr Uint32 kDeveloperPurpose = 0x87cd6332;
 constexpr Uint32 kDeveloperStageCount = 0x87cd6360;
 constexpr Uint32 kDeveloperFirstStageCurve = 0x87cd6361;
+constexpr Uint32 kDeveloperLevelFactors = 0x87cd6380;
+// The desirability effects' curves.
+constexpr Uint32 kDeveloperEffectCurves[] = {
+    0x87cd6340, 0x87cd6398, 0x87cd6343, 0x87cd6344, 0x87cd6345, 0x87cd6391, 0x87cd6392,
+    0x87cd6341, 0x87cd634b, 0x87cd634c, 0x87cd634d, 0x87cd634e, 0x87cd6348, 0x87cd6349,
+    0x87cd634a, 0x87cd6347, 0x87cd6346, 0x87cd6399, 0x87cd6397};
+constexpr Uint32 kResidentialPurpose = 1;
+constexpr Uint32 kLastJobPurpose = 8;
+// A job demand is its developer's id + 1; it wants workers of wealth w from 0x2000 + 16 w.
+constexpr Uint32 kJobDemandOffset = 1;
+constexpr Uint32 kWorkforceDemandBase = 0x2000;
+constexpr Uint32 kDemandSupplyToNeed = 0x47bb3f30;
+
+// The simulators' tuning exemplars whose curves and figures the growth turns on: the land
+// value's, the demand's, the budget's (the tax on land value) and the crime's.
+constexpr Uint32 kTuningGroup = 0xe7e2c2db;
+struct sTuningCurves
+{
+    Uint32 instance;
+    std::vector<Uint32> curves;
+};
+const sTuningCurves kTuningCurves[] = {
+    {0xe7e2c8d8, {0x47e2c320, 0x47e2c332}},
+    {0x4a1f3ce6, {0x4a1f38b5, 0x4a1f38b6}},
+    {0x0bff6824, {0x4ac519b8}},
+    {0xc8e8f6c5,
+     {0x49a34301, 0x8a0cbaa4, 0x8a0cbaa5, 0x8a0cbaa6, 0x8a0cbaa7, 0x8a0cbaa8, 0x8a0cbaa9,
+      0x8a0cbaaa, 0x8a0cbaab}},
+};
 
 // Buildings.
 constexpr Uint32 kBuildingContributions[] = {0x27812840, 0x27812841};
@@ -109,6 +140,41 @@ Uint32 _Uint32(const cIKWPropertyHolder* set, Uint32 id, Uint32 fallback)
     return value;
 }
 
+// Every number of every Float32 property of the record is a number the curves and weights can
+// take: a NaN or an infinity would spread through every tract it reaches.
+void _NeedFinite(const cIKWPropertyHolder* set, const std::vector<Uint32>& ids)
+{
+    for (Uint32 id : ids)
+    {
+        std::vector<Float32> values;
+        Float32 value = 0.0f;
+        if (GetPropertyFloat32Array(set, id, values) && !values.empty())
+        {
+            for (Float32 v : values)
+                if (!std::isfinite(v))
+                    _Refuse(id, "a value that is no finite number");
+        }
+        else if (GetPropertyFloat32(set, id, value) && !std::isfinite(value))
+            _Refuse(id, "a value that is no finite number");
+    }
+}
+
+// A curve is pairs of (x, y) with x rising from point to point; the reader drops a point that
+// goes back, so the curve would not be the one written.
+void _NeedCurve(const cIKWPropertyHolder* set, Uint32 id)
+{
+    if (!set->HasProperty(id))
+        return;
+    const std::vector<Float32> points = _Array(set, id, &GetPropertyFloat32Array, "Float32");
+    if (points.size() < 2 || points.size() % 2 != 0)
+        _Refuse(id, "a curve is pairs of x and y");
+    _NeedFinite(set, {id});
+    for (size_t i = 2; i < points.size(); i += 2)
+        if (!(points[i] > points[i - 2]))
+            _Refuse(id, "the curve's points are out of order: each x must be above the one "
+                        "before it");
+}
+
 class cGrowthChecks
 {
 public:
@@ -122,6 +188,12 @@ public:
         for (mAt = 0; mAt < mRecords.size(); ++mAt)
             if (!_Guard(out, [this] { _Check(mRecords[mAt]); }))
                 return false;
+        for (const auto& [wealth, at] : mHomeWealths)
+        {
+            mAt = at;
+            if (!_Guard(out, [this, wealth = wealth] { _NeedJobsFor(wealth); }))
+                return false;
+        }
         return true;
     }
 
@@ -160,10 +232,27 @@ private:
             case kDemandExemplar:
             {
                 const Uint32 id = _Uint32(set, kIdProperty, record.key.instance);
+                std::vector<Uint32> pairs;
+                GetPropertyUint32Array(set, kDemandSupplyToNeed, pairs);
+                for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+                    if (pairs[i + 1] > 0)
+                        mHires[id].insert(pairs[i]);
                 if (!mDemands.emplace(id, mAt).second)
                     _Refuse(kIdProperty, "the demand " + _Hex(id) +
                                              " is defined twice; the second reads its relations "
                                              "again");
+                break;
+            }
+            case kDeveloperExemplar:
+            {
+                Uint8 purpose = 0;
+                Uint8 wealth = 0;
+                GetPropertyUint8(set, kDeveloperPurpose, purpose);
+                GetPropertyUint8(set, kDeveloperWealth, wealth);
+                if (purpose == kResidentialPurpose)
+                    mHomeWealths.emplace(wealth, mAt);
+                else if (purpose > kResidentialPurpose && purpose <= kLastJobPurpose)
+                    mJobDemands.insert(_Uint32(set, kIdProperty, 0) + kJobDemandOffset);
                 break;
             }
             case kBuildingExemplar:
@@ -186,6 +275,10 @@ private:
             _CheckLot(record);
             return;
         }
+        if (record.key.group == kTuningGroup)
+            for (const sTuningCurves& tuning : kTuningCurves)
+                if (tuning.instance == record.key.instance)
+                    _CheckTuning(record.properties, tuning.curves);
         switch (_Type(record))
         {
             case kDemandExemplar:
@@ -235,6 +328,13 @@ private:
         const Uint32 id = _Uint32(set, kIdProperty, 0);
         if (id == 0)
             _Refuse(kIdProperty, "a growth developer without its id is never registered");
+        for (Uint32 curve : kDeveloperEffectCurves)
+            _NeedCurve(set, curve);
+        Uint8 stages = 0;
+        GetPropertyUint8(set, kDeveloperStageCount, stages);
+        for (Uint32 i = 0; i < stages; ++i)
+            _NeedCurve(set, kDeveloperFirstStageCurve + i);
+        _NeedFinite(set, {kDeveloperLevelFactors});
         Uint8 size = 64;
         if (set->HasProperty(kDeveloperTractSize) &&
             (!GetPropertyUint8(set, kDeveloperTractSize, size) || size == 0 ||
@@ -252,8 +352,6 @@ private:
         if (VYRDemandIdOf(purpose, wealth) != id)
             _Refuse(kIdProperty, "the developer's purpose and wealth serve the demand " +
                                      _Hex(VYRDemandIdOf(purpose, wealth)) + ", not its id");
-        Uint8 stages = 0;
-        GetPropertyUint8(set, kDeveloperStageCount, stages);
         if (stages == 0)
             _Refuse(kDeveloperStageCount, "without a growth stage no site is ever offered a lot");
         for (Uint32 i = 0; i < stages; ++i)
@@ -266,6 +364,32 @@ private:
                             : kDeveloperStageCount,
                         "each growth stage has a curve of points");
         }
+    }
+
+    static void _CheckTuning(const cIKWPropertyHolder* set, const std::vector<Uint32>& curves)
+    {
+        for (Uint32 curve : curves)
+            _NeedCurve(set, curve);
+        std::vector<Uint32> ids;
+        set->EnumProperties(
+            [](cIKWProperty* property, void* context)
+            { static_cast<std::vector<Uint32>*>(context)->push_back(property->GetPropertyID()); },
+            &ids);
+        _NeedFinite(set, ids);
+    }
+
+    // The homes of a wealth need a job kind that hires that wealth, or their residents' trips
+    // find no work and the homes are left for their commute.
+    void _NeedJobsFor(Uint8 wealth)
+    {
+        const Uint32 workforce = kWorkforceDemandBase + 0x10u * wealth;
+        for (Uint32 jobs : mJobDemands)
+            if (const auto hires = mHires.find(jobs);
+                hires != mHires.end() && hires->second.count(workforce))
+                return;
+        _Refuse(kDeveloperWealth, "no job kind hires the homes' wealth: no job demand gives the "
+                                  "workforce demand " +
+                                      _Hex(workforce) + " its need");
     }
 
     void _CheckBuilding(const cIKWPropertyHolder* set)
@@ -386,6 +510,11 @@ private:
     std::map<Uint32, const cIKWPropertyHolder*> mBuildings;
     std::map<Uint32, std::vector<Uint32>> mFamilies;
     std::set<Uint32> mLots;
+    // The wealths of the homes' developers, each with the first record that grows it.
+    std::map<Uint8, size_t> mHomeWealths;
+    std::set<Uint32> mJobDemands;
+    // Demand id -> the demands whose need its supply feeds.
+    std::map<Uint32, std::set<Uint32>> mHires;
 };
 
 } // namespace

@@ -176,6 +176,7 @@ bool cVYRGrowthDeveloper::Init(cIKWPropertyHolder* tuning)
     if (!mpTractScan)
         mpTractScan = std::make_unique<VYRCellArea>();
     _ReadTuning();
+    _ResetSavedCellsOutOfRange();
     cKWRefPtr<cIKWMessageServer> server;
     if (!GetMessageServer(server))
         return false;
@@ -217,14 +218,16 @@ void cVYRGrowthDeveloper::_DropGridsNotCoveringTheCity()
     bool dropped = false;
     const auto drop = [&](auto& grid)
     {
-        if (grid && !VYRZurGridFitsCity(grid, mpCity))
-        {
-            VYRReleaseZurGrid(grid);
-            dropped = true;
-        }
+        if (!grid || VYRZurGridFitsCity(grid, mpCity))
+            return false;
+        VYRReleaseZurGrid(grid);
+        dropped = true;
+        return true;
     };
     drop(mpZonedCells);
-    drop(mpDesirability);
+    // A fresh grid holds no saved cells to check.
+    if (drop(mpDesirability))
+        mbGridsRead = false;
     drop(mpPopulation);
     drop(mpExistingCapacity);
     drop(mpMaximumCapacity);
@@ -232,6 +235,58 @@ void cVYRGrowthDeveloper::_DropGridsNotCoveringTheCity()
         KWLogError("Warning: cVYRGrowthDeveloper::Init : A saved tract grid does not cover the "
                    "city and starts afresh (%08x)\n",
                    mDeveloperId);
+}
+
+void cVYRGrowthDeveloper::_ResetSavedCellsOutOfRange()
+{
+    if (!mbGridsRead)
+        return;
+    mbGridsRead = false;
+    // A cycle of this tuning writes the base desirability plus every effect's curve, which
+    // stays between its lowest and highest point, and a population of none up to the capacity
+    // that stands. A saved cell beyond that would steer growth for a whole cycle.
+    Sint32 lowest = mBaseDesirability;
+    Sint32 highest = mBaseDesirability;
+    for (const std::unique_ptr<cVYRPiecewiseLinearCurve>& curve : mEffectCurves)
+    {
+        std::vector<cVYRPiecewiseLinearCurve::cPoint> points;
+        if (curve)
+            curve->GetPoints(points);
+        Float32 low = 0.0f;
+        Float32 high = 0.0f;
+        for (const auto& [x, y] : points)
+            low = std::min(low, y), high = std::max(high, y);
+        lowest += static_cast<Sint32>(std::floor(low));
+        highest += static_cast<Sint32>(std::ceil(high));
+    }
+    const Sint16 base = static_cast<Sint16>(std::clamp<Sint32>(
+        mBaseDesirability, std::numeric_limits<Sint16>::min(), std::numeric_limits<Sint16>::max()));
+    Uint32 reset = 0;
+    if (mpDesirability)
+        for (auto& row : mpDesirability->GetRows())
+            for (Sint16& cell : row)
+                if (cell < lowest || cell > highest)
+                    cell = base, ++reset;
+    if (mpPopulation)
+        for (Sint32 x = 0; x < mpPopulation->GetWidth(); ++x)
+            for (Sint32 z = 0; z < mpPopulation->GetHeight(); ++z)
+            {
+                const Sint32 capacity = mpExistingCapacity && mpExistingCapacity->IsValidCell(x, z)
+                                            ? mpExistingCapacity->GetCellValue(x, z)
+                                            : 0;
+                const Sint16 cell = mpPopulation->GetCellValue(x, z);
+                if (cell < 0 || cell > capacity)
+                {
+                    mpPopulation->SetCellValue(x, z,
+                                               static_cast<Sint16>(std::clamp<Sint32>(
+                                                   cell, 0, std::min<Sint32>(capacity, 32767))));
+                    ++reset;
+                }
+            }
+    if (reset)
+        KWLogError("Warning: cVYRGrowthDeveloper::Init : Reset %u saved tract cells beyond what "
+                   "the tuning gives (%08x)\n",
+                   reset, mDeveloperId);
 }
 
 void cVYRGrowthDeveloper::_MakeGrids()
@@ -610,6 +665,7 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     mpPopulation = population;
     mpExistingCapacity = existing;
     mpMaximumCapacity = maximum;
+    mbGridsRead = true;
     return true;
 }
 

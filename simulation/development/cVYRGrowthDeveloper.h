@@ -171,6 +171,7 @@ private:
     void _ReadTuning();
     void _ReadEffectCurves();
     void _DropGridsNotCoveringTheCity();
+    void _ResetSavedCellsOutOfRange();
     void _MakeGrids();
     void _ReleaseGrids();
     void _ResetTractScan();
@@ -206,6 +207,8 @@ private:
     Uint32 mRefCount = 0;
     bool mbInitialised = false;
     bool mbGoing = false;
+    // The tract grids came from a save and have not been checked against the tuning yet.
+    bool mbGridsRead = false;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildings;
     cKWRefPtr<cIVYRLandValueSimulator> mpLandValue;

@@ -321,12 +321,33 @@ void cVYRLandValueSimulator::_CopyTerrainValues()
     mStage = 7;
 }
 
+Uint64 cVYRLandValueSimulator::_Digest(const cIVYRZurGridSint16* grid)
+{
+    if (!grid)
+        return 0;
+    // FNV-1a over the shape and every cell.
+    Uint64 digest = 0xcbf29ce484222325ull;
+    const auto mix = [&digest](Uint64 value)
+    {
+        digest ^= value;
+        digest *= 0x100000001b3ull;
+    };
+    mix(static_cast<Uint32>(grid->GetWidth()));
+    mix(static_cast<Uint32>(grid->GetHeight()));
+    for (const auto& row : grid->GetRows())
+        for (const Sint16 cell : row)
+            mix(static_cast<Uint16>(cell));
+    return digest;
+}
+
 void cVYRLandValueSimulator::_ApplyNextSource()
 {
     if (mEntryCursor != mSources.end())
     {
         const sSource& source = mEntryCursor->second;
-        if (cIVYRZurGridSint16* grid = source.developer->GetSourceGrid())
+        cIVYRZurGridSint16* grid = source.developer->GetSourceGrid();
+        mWeighedDigests[mEntryCursor->first] = _Digest(grid);
+        if (grid)
         {
             sLandValueWeighing weighing{source.weight, mSourceCurve ? &*mSourceCurve : nullptr};
             ApplySourceGrid(*mpWorkGrid, *grid, LandValueWeigh, &weighing);

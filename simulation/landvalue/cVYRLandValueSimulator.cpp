@@ -5,6 +5,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -106,6 +108,7 @@ void cVYRLandValueSimulator::_OnInit()
     if (mpSlopeGrid &&
         (mpSlopeGrid->GetCellSize() != kSlopeCellSize || !VYRZurGridFitsCity(mpSlopeGrid, mpCity)))
         VYRReleaseZurGrid(mpSlopeGrid);
+    _ResetSavedCellsOutOfRange();
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpTerrainValueGrid, mCellSize, kTerrainValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpLandValueGrid, mCellSize, kLandValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpWorkGrid, mCellSize, kWorkGridID);
@@ -122,6 +125,39 @@ void cVYRLandValueSimulator::_OnInit()
         history->SetHistoryLength(kAverageSeries, 1);
     mRegistrations.AddZurEvents(kLandValueEvents, "cVYRLandValueSimulator", kVYRZurModeEstablished);
     mRegistrations.AddMessages(kLandValueMessages);
+}
+
+bool cVYRLandValueSimulator::_SourcesChanged() const
+{
+    return std::any_of(mSources.begin(), mSources.end(),
+                       [this](const auto& entry)
+                       {
+                           const auto weighed = mWeighedDigests.find(entry.first);
+                           return weighed == mWeighedDigests.end() ||
+                                  weighed->second !=
+                                      _Digest(entry.second.developer->GetSourceGrid());
+                       });
+}
+
+void cVYRLandValueSimulator::_ResetSavedCellsOutOfRange()
+{
+    if (!mbGridsRead)
+        return;
+    mbGridsRead = false;
+    // A slope is a measure of the ground, a number of 0 or more: one that is none would reach
+    // every developer's slope effect and the averages.
+    Uint32 reset = 0;
+    if (mpSlopeGrid)
+        for (auto& row : mpSlopeGrid->GetRows())
+            for (Float32& cell : row)
+                if (!std::isfinite(cell) || cell < 0.0f)
+                    cell = 0.0f, ++reset;
+    if (!std::isfinite(mAverageHeight))
+        mAverageHeight = 0.0f, ++reset;
+    if (reset)
+        KWLogError("Warning: cVYRLandValueSimulator::Init : Reset saved slope cells and figures "
+                   "that held no measure (%08x)\n",
+                   reset);
 }
 
 void cVYRLandValueSimulator::_OnShutdown()
@@ -239,7 +275,11 @@ bool cVYRLandValueSimulator::DoMessage(cIKWMessage* message)
             Step(message->GetData(3));
             break;
         case kVYRMessageZurNewMonth:
-            // A pass still running finishes first; the change waits for the next month.
+            // A pass still running finishes first; the change waits for the next month. The
+            // developers' grids change with every cycle of theirs, a park or a polluter placed a
+            // month ago only then: a pass starts when one differs from what the last weighed.
+            if (mStage == kStageIdle && !mbDirty && _SourcesChanged())
+                mbDirty = true;
             if (mbDirty && mStage == kStageIdle)
             {
                 mbDirty = false;
@@ -298,5 +338,6 @@ bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
     mbDirty = pending != 0;
     mAverageLandValue = average;
     mAverageHeight = height;
+    mbGridsRead = true;
     return true;
 }

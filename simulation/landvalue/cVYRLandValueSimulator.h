@@ -93,6 +93,10 @@ private:
     void _OnInit() override;
     void _OnShutdown() override;
     void _ReadTuning();
+    void _ResetSavedCellsOutOfRange();
+    bool _SourcesChanged() const;
+    // A digest of a source grid's cells and shape; 0 for none.
+    static Uint64 _Digest(const cIVYRZurGridSint16* grid);
     void _ReadSources(const cIKWPropertyHolder* tuning);
     void _RewindCells();
     void _RewindSlopes();
@@ -123,6 +127,8 @@ private:
     cKWRefPtr<cIVYRZurGridUint8> mpWorkGrid;
     cKWRefPtr<cIVYRZurGridFloat32> mpSlopeGrid;
     bool mbDirty = false;
+    // The grids came from a save and have not been checked yet.
+    bool mbGridsRead = false;
     Sint32 mStage = 0;
     VYRCellArea mCellCursor;
     VYRCellArea mSlopeCursor;
@@ -148,6 +154,8 @@ private:
     cOptionalCurve mHeightCurve;
     cOptionalCurve mSourceCurve;
     cSourceMap mSources;
+    // Each source grid's digest as the last pass weighed it.
+    std::map<const cIVYRGrowthDeveloper*, Uint64> mWeighedDigests;
     cSourceMap::const_iterator mEntryCursor;
     Float32 mMinHeight = 0.0f;
     Float32 mMaxHeight = 0.0f;

@@ -31,6 +31,8 @@ constexpr Float32 kReviewCellSize = 16.0f;
 constexpr Uint32 kReviewFarm = 5;
 constexpr Uint32 kReviewResidential = 1;
 constexpr Uint32 kReviewCommercial = 3;
+// Homes travel as trips of their residents' wealth: kinds 0, 1 and 2 for the three wealths.
+constexpr Uint32 kReviewResidentTripKinds = 3;
 // Farms and industry reach their trade through a neighbour of their own purpose too.
 constexpr Uint32 kReviewFirstNeighbourPurpose = 5;
 constexpr Uint32 kReviewLastNeighbourPurpose = 8;
@@ -359,8 +361,12 @@ bool cVYRLotDeveloper::CheckTransport(cIVYRLot* lot, Uint32 purpose, Sint32 x, S
     {
         if (purpose == kReviewResidential)
         {
-            ok = lot->HasRoadAccess() && mpTraffic &&
-                 (mpTraffic->HasLotTrip(lot, 0) || mpTraffic->HasLotTrip(lot, 1));
+            // A trip of any of the residents' kinds counts: testing the low and middle wealths
+            // alone left every high-wealth home for its commute, however short.
+            bool trip = false;
+            for (Uint32 kind = 0; kind < kReviewResidentTripKinds && !trip && mpTraffic; ++kind)
+                trip = mpTraffic->HasLotTrip(lot, kind);
+            ok = lot->HasRoadAccess() && trip;
             reached = mpTraffic && mpTraffic->GetRoadAccessAt(x, z) != 0;
         }
         else if (purpose >= kReviewFirstNeighbourPurpose && purpose <= kReviewLastNeighbourPurpose)

@@ -165,7 +165,11 @@ Sint32 cVYRTractDeveloper::_CheckLot(cIVYRLot& lot, bool full)
                 return kVYRDevelopDifferentWealth;
             if (lot.GetFlag5())
                 return kVYRDevelopHistorical;
-            if (const cIVYRLotConfiguration* configuration = lot.GetLotConfiguration())
+            // Only a new building must outgrow the one it replaces: a vacant building taken
+            // over as it stands keeps its stage, so the test would leave every vacant building
+            // of the tract's highest stage empty for good.
+            const cIVYRLotConfiguration* configuration = full ? lot.GetLotConfiguration() : nullptr;
+            if (configuration)
             {
                 const Sint32 g = configuration->GetOptionByte();
                 if (w == site.wealth ? g >= mRequest.maximumStage : g > mRequest.maximumStage)

@@ -1228,6 +1228,7 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
         std::string text;
         const char* where;
         const char* group = "0xa8fbd372";
+        const char* instance = "0x2";
     } cases[] = {
         {"a lot configuration of version 1",
          ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x01}", lotSize,
@@ -1277,6 +1278,33 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
         {"a menu item whose lot is not in the data set",
          ExemplarText({type + "0x00000002}", "0xea260589:{\"ItemLot\"}=Uint32:0:{0x42}"}),
          "src/x.txt:5: ", "0x5a4e0009"},
+        {"a desirability curve whose points go back",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd6341:{\"Park\"}=Float32:6:{0,0,100,20,50,30}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a desirability curve with a point of the same x",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd634a:{\"Crime\"}=Float32:4:{10,0,10,-20}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a desirability curve holding no number",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd6340:{\"LandValue\"}=Float32:4:{0,nan,255,10}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a growth stage curve running to infinity",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd6360:{\"Stages\"}=Uint8:0:{0x01}",
+                       "0x87cd6361:{\"Stage\"}=Float32:4:{0,100,inf,100}"}),
+         "src/x.txt:7: ", "0x5a4e0009"},
+        {"a land value source weight holding no number",
+         ExemplarText({"0x47e2c330:{\"Sources\"}=Uint32:2:{0x1010,0x1020}",
+                       "0x47e2c331:{\"Weights\"}=Float32:2:{0.1,nan}"}),
+         "src/x.txt:5: ", "0xe7e2c2db", "0xe7e2c8d8"},
+        {"a land value height curve whose points go back",
+         ExemplarText({"0x47e2c320:{\"Height\"}=Float32:4:{50,10,0,0}"}),
+         "src/x.txt:4: ", "0xe7e2c2db", "0xe7e2c8d8"},
+        {"a demand tax curve of an x without its y",
+         ExemplarText({"0x4a1f38b6:{\"Tax\"}=Float32:3:{0,0.2,20}"}), "src/x.txt:4: ", "0xe7e2c2db",
+         "0x4a1f3ce6"},
     };
     for (const auto& c : cases)
     {
@@ -1284,12 +1312,71 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
         const fs::path root = Scratch("growth-broken");
         Write(root / "src/house.txt", house);
         Write(root / "src/x.txt", c.text);
-        Write(root / "src/manifest.txt",
-              std::string("exemplar 0x1 0x77 house.txt\nexemplar ") + c.group + " 0x2 x.txt\n");
+        Write(root / "src/manifest.txt", std::string("exemplar 0x1 0x77 house.txt\nexemplar ") +
+                                             c.group + " " + c.instance + " x.txt\n");
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// The homes of a wealth whose residents no job kind hires fail the build at the homes'
+// developer's wealth: their trips would find no work and the homes be left for their commute.
+TEST(DataBuilder, HomesOfAWealthThatNoJobKindHiresFailTheBuildAtTheirWealth)
+{
+    const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{";
+    const auto developer = [&](const char* id, const char* purpose, const char* wealth)
+    {
+        return ExemplarText({type + "0x00000004}",
+                             std::string("0x00000021:{\"Id\"}=Uint32:0:{") + id + "}",
+                             std::string("0x87cd6301:{\"Demand\"}=Uint32:0:{") + id + "}",
+                             std::string("0x87cd6330:{\"Wealth\"}=Uint8:0:{") + wealth + "}",
+                             std::string("0x87cd6332:{\"Purpose\"}=Uint8:0:{") + purpose + "}",
+                             "0x87cd6360:{\"Stages\"}=Uint8:0:{0x01}",
+                             "0x87cd6361:{\"Stage\"}=Float32:4:{0,100,1000,100}"});
+    };
+    const auto demand = [&](const char* id, const std::string& relation = "")
+    {
+        std::vector<std::string> lines = {type + "0x00000003}",
+                                          std::string("0x00000021:{\"Id\"}=Uint32:0:{") + id + "}"};
+        if (!relation.empty())
+            lines.push_back(relation);
+        return ExemplarText(lines);
+    };
+    const struct
+    {
+        const char* hired;
+        bool builds;
+    } cases[] = {{"0x00002020", false}, {"0x00002010", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hired);
+        const fs::path root = Scratch("growth-jobs");
+        Write(root / "src/homes.txt", developer("0x00001010", "0x01", "0x01"));
+        Write(root / "src/shops.txt", developer("0x00003110", "0x02", "0x01"));
+        std::string manifest = "exemplar 0x1 0x1 homes.txt\nexemplar 0x1 0x2 shops.txt\n";
+        const std::vector<std::pair<const char*, std::string>> demands = {
+            {"0x00001010", ""},
+            {"0x00021010", ""},
+            {"0x00002010", ""},
+            {"0x00002020", ""},
+            {"0x00003110", ""},
+            {"0x00023110", ""},
+            {"0x00003111",
+             std::string("0x47bb3f30:{\"SupplyToNeed\"}=Uint32:2:{") + c.hired + ",0x64}"}};
+        for (const auto& [id, relation] : demands)
+        {
+            Write(root / "src" / (std::string(id) + ".txt"), demand(id, relation));
+            manifest += std::string("exemplar 0xc7bb4816 ") + id + " " + id + ".txt\n";
+        }
+        Write(root / "src/manifest.txt", manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), c.builds) << failure;
+        if (!c.builds)
+            EXPECT_EQ(failure.rfind("src/homes.txt:7: ", 0), 0u) << failure;
         fs::remove_all(root);
     }
 }

@@ -609,12 +609,17 @@ sCranePlay& CranePlay()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.ZurSpeedFast()\n"
                   "local most = 0\n"
+                  "local seen = 0\n"
+                  // The homes without jobs beside them grow only so far: the game is paused
+                  // on the fourth second a site stands, while it still stands.
                   "for i = 1, 40 do\n"
                   "  vyrapp.GameDelay(\"time\", 1000)\n"
                   "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
                   "  if sites > most then most = sites end\n"
                   "  if sites > 0 then\n"
                   "    vyrapp.TakeSnapshot(\"building_\" .. i .. \".bmp\", 0, 0, 640, 480)\n"
+                  "    seen = seen + 1\n"
+                  "    if seen >= 4 then break end\n"
                   "  end\n"
                   "end\n"
                   "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"

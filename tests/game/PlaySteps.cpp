@@ -345,8 +345,8 @@ sGameRunResult RunGame(const sGameRun& run)
     const std::string leakOptions = PlayLeakOptions(result.folder);
     const std::string command =
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
-        " LSAN_OPTIONS='" + leakOptions + "' timeout 300 '" VH_XVFB_RUN "' -s '-screen 0 " +
-        run.screen + "' bash '" + script.string() + "' '" +
+        " LSAN_OPTIONS='" + leakOptions + "' timeout " + std::to_string(run.seconds) +
+        " '" VH_XVFB_RUN "' -s '-screen 0 " + run.screen + "' bash '" + script.string() + "' '" +
         (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
         result.user.string() + "' '" + result.folder.string() + "' " + run.scriptArguments;
     const int status = std::system(command.c_str());
@@ -464,6 +464,39 @@ bool NearColour(Uint32 pixel, Uint32 colour)
             return false;
     }
     return true;
+}
+
+std::string EconomyCityLua()
+{
+    return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "local placed = {}\n"
+           "local function put(what, answer) placed[#placed + 1] = what .. \"=\" .. "
+           "tostring(answer) end\n"
+           "put(\"roadA\", vyrapp.PlaceNetwork(\"road\", 2, 20, 50, 20))\n"
+           "put(\"roadB\", vyrapp.PlaceNetwork(\"road\", 26, 4, 26, 40))\n"
+           "put(\"homes1\", vyrapp.PlaceZone(1, 2, 18, 15, 19))\n"
+           "put(\"homes2\", vyrapp.PlaceZone(1, 2, 21, 15, 22))\n"
+           "put(\"homes3\", vyrapp.PlaceZone(1, 24, 6, 25, 17))\n"
+           "put(\"homes4\", vyrapp.PlaceZone(1, 27, 6, 28, 17))\n"
+           "put(\"shops1\", vyrapp.PlaceZone(4, 16, 18, 25, 19))\n"
+           "put(\"shops2\", vyrapp.PlaceZone(4, 16, 21, 25, 22))\n"
+           "put(\"works1\", vyrapp.PlaceZone(8, 27, 18, 40, 19))\n"
+           "put(\"works2\", vyrapp.PlaceZone(8, 27, 21, 40, 22))\n"
+           "put(\"plant1\", vyrapp.PlaceLot(0x6a4e5001, 43, 15, 0))\n"
+           "put(\"line\", vyrapp.PlaceNetwork(\"powerline\", 44, 18, 44, 19))\n"
+           "put(\"plant2\", vyrapp.PlaceLot(0x6a4e5001, 43, 23, 0))\n"
+           "put(\"plant3\", vyrapp.PlaceLot(0x6a4e5005, 47, 15, 0))\n"
+           "put(\"plant4\", vyrapp.PlaceLot(0x6a4e5005, 47, 23, 0))\n"
+           "put(\"pump1\", vyrapp.PlaceLot(0x6a4e5002, 1, 17, 0))\n"
+           "put(\"pump2\", vyrapp.PlaceLot(0x6a4e5002, 1, 23, 0))\n"
+           "put(\"pipe1\", vyrapp.PlaceNetwork(\"pipe\", 1, 17, 40, 17))\n"
+           "put(\"pipe2\", vyrapp.PlaceNetwork(\"pipe\", 1, 23, 40, 23))\n"
+           "put(\"fire\", vyrapp.PlaceLot(0x6a4e5004, 20, 23, 0))\n"
+           "put(\"police\", vyrapp.PlaceLot(0x6a4e5003, 22, 16, 0))\n"
+           "put(\"school\", vyrapp.PlaceLot(0x6a4e5006, 10, 16, 0))\n"
+           "local founded = table.concat(placed, \" \")\n";
 }
 
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds,

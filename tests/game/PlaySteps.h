@@ -131,6 +131,8 @@ struct sGameRun
     // Whether the game runs in a window of the display's size, as the runs were written
     // against; a first start on its own takes the full screen.
     bool windowed = true;
+    // The most seconds the run may take: a run that plays game years needs more.
+    unsigned seconds = 300;
 };
 
 // The width and height of the run's screen.
@@ -246,6 +248,12 @@ struct sCityPlay
     // The names of the snapshots the script wrote into its folder.
     std::vector<std::string> snapshots;
 };
+
+// Script lines that found the city of the economy's runs as a new player would: two linked
+// roads, strips of homes, shops and works beside them, four power plants with a line, two water
+// pumps with pipes, a fire station, a police station and a school. The local `founded` holds
+// what the placements answered, "name=answer" each, joined by blanks.
+std::string EconomyCityLua();
 
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
 // takes a screenshot once the city's ground is drawn; a script that runs the city for a while

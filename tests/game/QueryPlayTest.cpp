@@ -1948,13 +1948,14 @@ const sMeterPlay& MeterPlay()
             "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
             "vyrapp.ZurSpeedFast()\n"
-            // Until fifteen homes stand on both sides of the road, for a minute and a half
-            // at most, and then a week of the city's days while they draw their power: a
-            // few homes take too little of the plant for the meter to show.
+            // Until twelve homes stand on both sides of the road, for a minute and a half at
+            // most, and then a week of the city's days while they draw their power: a few
+            // homes take too little of the plant for the meter to show. Without jobs beside
+            // them the homes grow only so far.
             "for i = 1, 90 do\n"
             "  vyrapp.GameDelay(\"time\", 1000)\n"
             "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if (standing or 0) >= 16 then break end\n"
+            "  if (standing or 0) >= 13 then break end\n"
             "end\n"
             "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
             "for i = 1, 120 do\n"
@@ -2030,7 +2031,7 @@ TEST(PlayTest, TheQueryBalloonsMeterFillsWithThePowerThePlantGives)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
-    EXPECT_GE(play.buildings, 16u) << "the plant and fifteen homes";
+    EXPECT_GE(play.buildings, 13u) << "the plant and twelve homes";
     const sQueryBalloon balloon(play.screen);
     ASSERT_GT(balloon.fill, 400u) << "no balloon over the plant";
     // The meter's row: the lines of the balloon with empty discs in them.

@@ -523,6 +523,50 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     testCity->SetCitySize(64 * 16.0f, 64 * 16.0f);
 }
 
+// A saved developer's desirability lies between its base with every effect at its lowest and at
+// its highest, and a tract's population between none and the capacity standing there: cells
+// beyond, as a damaged save holds them, load reset to the base and into that span, logged.
+TEST_F(GrowthDeveloper, SavedTractCellsBeyondWhatTheTuningGivesLoadResetAndLogged)
+{
+    SetPropertySint32(tuning, 0x87cd6357, 100);
+    SetPropertyFloat32Array(tuning, 0x87cd6341, {0, 0, 100, 40});
+    SetPropertyFloat32Array(tuning, 0x87cd634a, {0, 0, 255, -120});
+    buildings.records[0x600] = _GrowthRecord(1, 1, 0x1010, 10);
+    cVYRGrowthDeveloper& d = Developer();
+    DeliverStateChange(Target(), Lot({4, 4, 5, 5}, 0x600), kVYRLotStateEmpty, kVYRLotStateOccupied,
+                       1);
+    const struct
+    {
+        Sint32 x, z;
+        Sint16 saved, loaded;
+    } desirabilities[] = {{0, 0, 140, 140}, {1, 0, -20, -20},    {2, 0, 141, 100},
+                          {3, 0, -21, 100}, {0, 2, -32768, 100}, {1, 2, 32767, 100}},
+      populations[] = {{1, 1, 10, 10}, {1, 2, -3, 0}, {2, 1, 50, 0}};
+    for (const auto& c : desirabilities)
+        d.GetDesirabilityGrid()->SetCellValue(c.x, c.z, c.saved);
+    for (const auto& c : populations)
+        d.GetPopulationGrid()->SetCellValue(c.x, c.z, c.saved);
+    d.GetExistingCapacityGrid()->SetCellValue(2, 1, 0);
+
+    cScratchSaveFile file;
+    cKWRefPtr<cVYRGrowthDeveloper> loaded = file.RoundTrip(d);
+    ASSERT_TRUE(loaded);
+    cKeptLog kept;
+    KWSetLogService(&kept);
+    ASSERT_TRUE(loaded->Init(tuning));
+    KWClearLogService(&kept);
+    for (const auto& c : desirabilities)
+        EXPECT_EQ(loaded->GetDesirabilityGrid()->GetCellValue(c.x, c.z), c.loaded)
+            << c.x << "," << c.z;
+    for (const auto& c : populations)
+        EXPECT_EQ(loaded->GetPopulationGrid()->GetCellValue(c.x, c.z), c.loaded)
+            << c.x << "," << c.z;
+    ASSERT_EQ(kept.texts.size(), 1u);
+    EXPECT_NE(kept.texts[0].find("Reset 6 saved tract cells"), std::string::npos) << kept.texts[0];
+    EXPECT_NE(kept.texts[0].find("00001010"), std::string::npos) << kept.texts[0];
+    loaded->Shutdown();
+}
+
 namespace
 {
 

@@ -1,9 +1,12 @@
+#include "framework/KWLog.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/simulation/LandFireFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -386,6 +389,30 @@ TEST_F(LandValueSimulator, KeysOfOneDeveloperGiveOneEntryWithTheLaterWeight)
     EXPECT_EQ(landValue->GetLandValue(0, 0), 95);
 }
 
+// A developer's grid changes with its own monthly cycle, a month after what changed it was
+// placed: a month start after a pass that weighed another grid starts a pass, one after a pass
+// that weighed the same does not.
+TEST_F(LandValueSimulator, AMonthStartAfterASourceGridChangedStartsAPass)
+{
+    cFakeGrowthDeveloper& developer = Source(1, 1, 10);
+    SetPropertyUint32Array(LandTuning(), kLandTestSourceKeys, {1});
+    SetPropertyFloat32Array(LandTuning(), kLandTestSourceWeights, {1.0f});
+    LandValue();
+    RunTo(cVYRLandValueSimulator::kStageIdle);
+    const Uint8 before = landValue->GetLandValue(0, 0);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), cVYRLandValueSimulator::kStageIdle) << "the same grid";
+
+    for (const auto& [x, z] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}})
+        developer.source->SetCellValue(x, z, 40);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), 0) << "the grid changed";
+    RunTo(cVYRLandValueSimulator::kStageIdle);
+    EXPECT_EQ(landValue->GetLandValue(0, 0), before + 30);
+    Send(Target(), kVYRMessageZurNewMonth);
+    EXPECT_EQ(landValue->GetStage(), cVYRLandValueSimulator::kStageIdle) << "weighed as it is";
+}
+
 TEST_F(LandValueSimulator, ASourceGridIsWeighedThroughItsCurveAtItsOwnCellSize)
 {
     cFakeGrowthDeveloper& developer = Source(1, 1, 0);
@@ -479,6 +506,41 @@ TEST_F(LandValueSimulator, AnotherVersionOrAShortRecordLeavesTheObjectAsItWas)
         EXPECT_EQ(landValue->GetLandValueGrid(), grid);
         EXPECT_FALSE(landValue->IsDirty());
     }
+}
+
+// A slope is a measure of 0 or more: a saved slope cell or average height that is no number, or
+// a slope below 0, loads as 0, logged once; the measures beside them stay.
+TEST_F(LandValueSimulator, SavedSlopesAndHeightsThatAreNoMeasureLoadAsNoneAndAreLogged)
+{
+    LandValue();
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 infinity = std::numeric_limits<Float32>::infinity();
+    const struct
+    {
+        Sint32 x, z;
+        Float32 saved, loaded;
+    } cells[] = {{0, 0, 0.5f, 0.5f},      {1, 0, nan, 0.0f},   {2, 0, infinity, 0.0f},
+                 {3, 0, -infinity, 0.0f}, {0, 1, -2.0f, 0.0f}, {1, 1, 3.0f, 3.0f}};
+    for (const auto& c : cells)
+        landValue->GetSlopeGrid()->SetCellValue(c.x, c.z, c.saved);
+    cScratchSaveFile file;
+    std::vector<Uint8> bytes = file.SaveRecord(*landValue);
+    // The average height is the record's last field.
+    ASSERT_GE(bytes.size(), 4u);
+    std::memcpy(bytes.data() + bytes.size() - 4, &nan, 4);
+    cKWRefPtr<cVYRLandValueSimulator> loaded(new cVYRLandValueSimulator());
+    ASSERT_TRUE(file.LoadRecord(*loaded, &bytes));
+    cKeptLog kept;
+    KWSetLogService(&kept);
+    ASSERT_TRUE(loaded->Init());
+    KWClearLogService(&kept);
+    for (const auto& c : cells)
+        EXPECT_EQ(loaded->GetSlopeGrid()->GetCellValue(c.x, c.z), c.loaded) << c.x << "," << c.z;
+    EXPECT_EQ(loaded->GetAverageHeight(), 0.0f);
+    ASSERT_EQ(kept.texts.size(), 1u);
+    EXPECT_NE(kept.texts[0].find("cVYRLandValueSimulator::Init"), std::string::npos);
+    EXPECT_NE(kept.texts[0].find("(00000005)"), std::string::npos) << kept.texts[0];
+    loaded->Shutdown();
 }
 
 TEST_F(LandValueSimulator, SavedGridsOfAnotherCityStartAfresh)

@@ -220,6 +220,35 @@ TEST_F(cLotReview, ACommuteThatDoesNotReachWarnsFromTheThirdReviewAndFailsFromTh
     EXPECT_EQ(Counter(fine, kVYRLotTransportCounterProperty), 0u) << "a working commute resets";
 }
 
+// A home's trips are of its residents' wealth: a routed trip of any of the three wealths is a
+// working commute, and a home without one is left for its commute after its two reviews of grace.
+TEST_F(cLotReview, AHomeOfEveryWealthWithARoutedTripKeepsItsCommute)
+{
+    const struct
+    {
+        Uint32 kind;
+        bool routed;
+        Uint8 state;
+    } homes[] = {{0, true, kVYRLotStateOccupied},
+                 {1, true, kVYRLotStateOccupied},
+                 {2, true, kVYRLotStateOccupied},
+                 {2, false, kVYRLotStateVacant}};
+    Uint8 x = 2;
+    for (const auto& home : homes)
+    {
+        cAccessLot& lot = House(x, 12);
+        traffic.trips.erase({&lot, 0});
+        if (home.routed)
+            traffic.trips.insert({&lot, home.kind});
+        for (Uint32 review = 0; review < 3; ++review)
+            developer->ReviewLot(&lot);
+        EXPECT_EQ(lot.GetState(), home.state) << "trip kind " << home.kind;
+        if (home.state == kVYRLotStateVacant)
+            EXPECT_EQ(lot.GetReason(), kVYRVacancyTerribleCommute);
+        x += 4;
+    }
+}
+
 TEST_F(cLotReview, VacantLotsHaveTheirPowerTestedOnAPatternOfAnchors)
 {
     struct sCase

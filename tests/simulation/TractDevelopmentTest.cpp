@@ -207,6 +207,28 @@ TEST_F(TractDevelopment, ABuildingIsRefurbishedForTheWealthierAfterItsResidentsA
     EXPECT_TRUE(builder.developed.empty());
 }
 
+// A vacant home is reoccupied as it stands, whatever the stage of its building against the
+// stages the tract may grow to; replacing it still needs a bigger building.
+TEST_F(TractDevelopment, AVacantBuildingOfTheTractsHighestStageIsReoccupied)
+{
+    for (const Uint8 stage : {1, 3, 4})
+    {
+        configuration.option = stage;
+        cAccessLot& lot = AddLot(1, 1, 1, 1, 0, 1);
+        lot.SetBuildingTypeId(kRequestSmallHome);
+        lot.SetLotConfiguration(&configuration);
+        lot.SetState(kVYRLotStateVacant, 1, 0);
+        standing.push_back(Stand(lot, kRequestSmallHome));
+        builder.calls.clear();
+        std::vector<Sint32> results;
+        EXPECT_EQ(Develop(10.0f, results), 4) << int(stage);
+        EXPECT_EQ(results, (std::vector<Sint32>{27})) << int(stage);
+        EXPECT_EQ(builder.calls, (std::vector<std::string>{"reoccupy 4112"})) << int(stage);
+        lot.SetLotConfiguration(nullptr);
+        lotMap.lots.clear();
+    }
+}
+
 TEST_F(TractDevelopment, TheLogKeepsTheLastGrowthAndTheLastFailureOfEachTract)
 {
     // The look-ups find the tract size through the simulator's developer of the type.
