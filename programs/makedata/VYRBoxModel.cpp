@@ -64,10 +64,12 @@ struct sModelFace
     Uint32 colour;
 };
 
-// A model file of one mesh in vertex colours, each face two triangles.
-std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const char* name)
+// A model file of one mesh in vertex colours, each face two triangles; each frame is a vertex
+// buffer of its own over the same faces, so that only the colours or places may differ.
+std::vector<Uint8> _WriteFramesModel(const std::vector<std::vector<sModelFace>>& frames,
+                                     const char* name)
 {
-    const Uint32 count = static_cast<Uint32>(faces.size());
+    const Uint32 count = static_cast<Uint32>(frames.front().size());
     const Uint32 elements[] = {kKWVertexElement_Position, kKWVertexElement_Normal,
                                kKWVertexElement_Color};
     const Uint32 format = KWBuildVertexFormat(3, elements);
@@ -78,19 +80,22 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U16(1);
     out.U16(5);
     out.Tag("VERT");
-    out.U32(1);
-    out.U16(0);
-    out.U16(static_cast<Uint16>(4 * count));
-    out.U32(format);
-    for (const sModelFace& face : faces)
-        for (const auto& corner : face.corners)
-        {
-            for (Float32 value : corner)
-                out.F32(value);
-            for (Float32 value : face.normal)
-                out.F32(value);
-            out.U32(0xff000000 | face.colour);
-        }
+    out.U32(static_cast<Uint32>(frames.size()));
+    for (const std::vector<sModelFace>& faces : frames)
+    {
+        out.U16(0);
+        out.U16(static_cast<Uint16>(4 * count));
+        out.U32(format);
+        for (const sModelFace& face : faces)
+            for (const auto& corner : face.corners)
+            {
+                for (Float32 value : corner)
+                    out.F32(value);
+                for (Float32 value : face.normal)
+                    out.F32(value);
+                out.U32(0xff000000 | face.colour);
+            }
+    }
     out.Tag("INDX");
     out.U32(1);
     out.U16(0);
@@ -119,7 +124,7 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U8(0);
     out.U8(0);
     out.Tag("ANIM");
-    out.U16(1);
+    out.U16(static_cast<Uint16>(frames.size()));
     out.U16(15);
     out.U16(0);
     out.U32(0);
@@ -129,13 +134,20 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U8(static_cast<Uint8>(length));
     out.U8(0);
     out.mBytes.insert(out.mBytes.end(), name, name + length);
-    for (Uint16 index : {0, 0, 0, 0})
-        out.U16(index);
+    // Each frame its vertex buffer, over the one index buffer, primitive list and material.
+    for (Uint16 frame = 0; frame < frames.size(); ++frame)
+        for (Uint16 index : {frame, Uint16(0), Uint16(0), Uint16(0)})
+            out.U16(index);
     out.Tag("PROP");
     out.U32(0);
     out.Tag("REGP");
     out.U32(0);
     return out.mBytes;
+}
+
+std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const char* name)
+{
+    return _WriteFramesModel({faces}, name);
 }
 
 // The faces of a box between two corners, shaded as the stand-in box is; the floor only when
@@ -608,6 +620,32 @@ std::vector<Uint8> VYRMakeBridgeModel(const sVYRBridgeModel& bridge)
                 *point = {(*point)[2], (*point)[1], -(*point)[0]};
     }
     return _WriteFacesModel(faces, "bridge");
+}
+
+std::vector<Uint8> VYRMakeSignalModel(const sVYRSignalModel& signal)
+{
+    constexpr Float32 kPost = 0.15f;
+    constexpr Float32 kHeadTop = 6.7f;
+    constexpr Float32 kLamp = 0.38f;
+    // Red on top, amber, then green at the foot of the head: a lamp's height by the state
+    // that lights it.
+    constexpr Float32 kLampHeights[3] = {4.3f, 5.2f, 6.1f};
+    constexpr Uint32 kLit[3] = {0x30e050, 0xf0b020, 0xf02818};
+    constexpr Uint32 kDark[3] = {0x143820, 0x3c3010, 0x3c1410};
+    std::vector<std::vector<sModelFace>> frames;
+    for (Uint32 state = 0; state < 3; ++state)
+    {
+        std::vector<sModelFace>& faces = frames.emplace_back();
+        _AddBoxFaces(faces, {-kPost, 0, -kPost}, {kPost, kHeadTop - 0.4f, kPost}, signal.colour,
+                     false);
+        _AddBoxFaces(faces, {-0.55f, 3.8f, -0.3f}, {0.55f, kHeadTop, 0.3f}, signal.colour, true);
+        // The lamps stand out of the head's front, which faces -z.
+        for (Uint32 lamp = 0; lamp < 3; ++lamp)
+            _AddBoxFaces(faces, {-kLamp, kLampHeights[lamp] - kLamp, -0.45f},
+                         {kLamp, kLampHeights[lamp] + kLamp, -0.3f},
+                         lamp == state ? kLit[lamp] : kDark[lamp], true);
+    }
+    return _WriteFramesModel(frames, "signal");
 }
 
 std::vector<Uint8> VYRMakeTreeModel(const sVYRTreeModel& tree)

@@ -89,6 +89,17 @@ constexpr Uint32 kVYRBridgeAsphalt = 0x3c3c3e;
 
 std::vector<Uint8> VYRMakeBridgeModel(const sVYRBridgeModel& bridge);
 
+// A traffic light: a post and a signal head whose lamps face -z, red over amber over green.
+// The model has a frame for each state the traffic map gives a light: 0 lights the green lamp,
+// 1 the amber one and 2 the red one.
+struct sVYRSignalModel
+{
+    // 0xRRGGBB of the post and the head.
+    Uint32 colour = 0x3a3e44;
+};
+
+std::vector<Uint8> VYRMakeSignalModel(const sVYRSignalModel& signal);
+
 // A tree: a trunk from its foot at the origin under a crown of leaves, stepped in to a round
 // top. Near zooms show the crown in four layers, far ones as one block.
 struct sVYRTreeModel

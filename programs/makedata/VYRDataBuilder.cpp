@@ -878,6 +878,18 @@ private:
                 bridge.colour = Colour(words[6], where);
                 _AddBridgePiece(where, Hex(words[1], where), Hex(words[2], where), bridge);
             }
+            else if (kind == "signal")
+            {
+                need(4, "signal <group> <instance> <RRGGBB>");
+                sVYRSignalModel signal;
+                signal.colour = Colour(words[3], where);
+                const std::vector<Uint8> model = VYRMakeSignalModel(signal);
+                const std::string bytes(model.begin(), model.end());
+                const cKWPersistResourceKey key{kModelType, Hex(words[1], where),
+                                                Hex(words[2], where)};
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
             else if (kind == "tree")
             {
                 need(7, "tree <group> <instance> <height> <crown across> <RRGGBB trunk> "

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,4 +159,79 @@ TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
         std::sscanf(entry.path().filename().c_str(), "pieces_%u.bmp", &pieces);
     EXPECT_GE(pieces, 20u) << run.log;
     ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
+// An established city with a crossing of two roads, the view close on it: the script takes the
+// screen three times, eight seconds apart, longer together than a road light's 15 seconds of
+// one colour, and counts the city's props.
+const sCityPlay& JunctionPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-junction-lights",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 20, 30, 20)\n"
+        "vyrapp.PlaceNetwork(\"road\", 20, 10, 20, 30)\n"
+        "vyrapp.SetViewTarget(\"cell\", 20, 20)\n"
+        "vyrapp.Zoom5()\n"
+        "vyrapp.GameDelay(\"frames\", 30)\n"
+        "vyrapp.TakeSnapshot(\"first.bmp\", 0, 0, 640, 480)\n"
+        "vyrapp.GameDelay(\"time\", 8000)\n"
+        "vyrapp.TakeSnapshot(\"second.bmp\", 0, 0, 640, 480)\n"
+        "vyrapp.GameDelay(\"time\", 8000)\n"
+        "vyrapp.TakeSnapshot(\"third.bmp\", 0, 0, 640, 480)\n"
+        "local _, props = vyrapp.GetOccupantCount(\"Prop\")\n"
+        "vyrapp.TakeSnapshot(\"props_\" .. tostring(props) .. \".bmp\", 0, 0, 64, 48)\n",
+        17);
+    return play;
+}
+
+const bool kJunctionPlayPrefetched = PrefetchPlay([] { JunctionPlay(); });
+
+// The pixels of the view above the panels in the lit red or the lit green of a lamp.
+size_t LampPixels(const sScreen& screen, bool red)
+{
+    size_t count = 0;
+    for (Uint32 y = 0; y < 296; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            count +=
+                red ? r > 120 && r > 2 * g && r > 2 * b : g > 120 && g > 2 * r && g > b + b / 2;
+        }
+    return count;
+}
+
+} // namespace
+
+// A crossing of two roads stands a traffic light at each of its four approaches; their lamps
+// show red and green, and they change as the signal turns.
+TEST(PlayTest, ACrossingOfTwoRoadsShowsItsTrafficLights)
+{
+    const sCityPlay& play = JunctionPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    Uint32 props = 0;
+    for (const std::string& name : play.snapshots)
+        std::sscanf(name.c_str(), "props_%u.bmp", &props);
+    EXPECT_EQ(props, 4u) << play.log;
+    std::vector<size_t> red, green;
+    for (const char* name : {"first.bmp", "second.bmp", "third.bmp"})
+    {
+        sScreen shot;
+        ASSERT_TRUE(shot.ReadSnapshot(PlayFolder("vh-play-junction-lights") / name)) << name << "\n"
+                                                                                     << play.log;
+        red.push_back(LampPixels(shot, true));
+        green.push_back(LampPixels(shot, false));
+    }
+    EXPECT_GT(*std::max_element(red.begin(), red.end()), 30u) << "no red lamp";
+    EXPECT_GT(*std::max_element(green.begin(), green.end()), 30u) << "no green lamp";
+    EXPECT_TRUE(red != std::vector<size_t>(3, red[0]) || green != std::vector<size_t>(3, green[0]))
+        << "the lights never changed";
+    ExpectCleanRun(play.log, play.errors);
 }
