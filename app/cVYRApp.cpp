@@ -28,6 +28,7 @@
 #include "audio/game/cVYRAudioRUDUEventSystem.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cIVYRCity.h"
+#include "city/cVYRMissingModelCheck.h"
 #include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
@@ -794,6 +795,12 @@ bool cVYRApp::PostFrameWorkInit()
         if (notice->Init())
             mpStartupNotice = notice.get();
     }
+    // Listens through every city for occupants whose models the loaded data lacks.
+    if (!mpMissingModelCheck)
+    {
+        mpMissingModelCheck = new cVYRMissingModelCheck();
+        mpMissingModelCheck->Init();
+    }
     return true;
 }
 
@@ -1250,6 +1257,9 @@ bool cVYRApp::Shutdown()
     if (mpStartupNotice)
         mpStartupNotice->Shutdown();
     mpStartupNotice.Reset();
+    if (mpMissingModelCheck)
+        mpMissingModelCheck->Shutdown();
+    mpMissingModelCheck.Reset();
     _ReleaseAppWindow();
     VYRSetGameDialogs(nullptr);
     mpTutorialRegistry->Clear();
