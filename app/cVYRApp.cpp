@@ -71,6 +71,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXModule.h"
+#include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -405,8 +406,11 @@ bool cVYRApp::PreFrameWorkInit()
     AdoptModuleDirectors();
     CreateServices();
     _TakeFileSystemFolders();
-    _LoadPlugins();
+    // The log service takes what is said before the services start, and the -KWLog file opens
+    // before the plug-ins load, so that what their loading reports reaches the file too.
+    _StartLogEarly();
     _OpenCommandLineLog(commandLine);
+    _LoadPlugins();
     _SetShutdownLog(commandLine);
     _ApplyLanguageAndDisplay();
     return true;
@@ -702,6 +706,14 @@ void cVYRApp::_LoadPlugInFolder(const cPXString& folder)
         }
         com->AddLibrary(cPXString(library.c_str()));
     }
+}
+
+void cVYRApp::_StartLogEarly()
+{
+    // Its start only makes it the log's receiver; the services' start repeats it harmlessly.
+    cKWRefPtr<cIKWSystemService> log;
+    if (KWGetSystemService(kKWLogSysServiceID, kKWSystemServiceIID, log))
+        log->Init();
 }
 
 void cVYRApp::_OpenCommandLineLog(const cPXCommandLine& commandLine)
@@ -1234,6 +1246,8 @@ void cVYRApp::ApplyGraphicOptions(const cVYRGraphicOptions& options)
 
 void cVYRApp::_RemoveInterruptedSaves()
 {
+    // The city pictures of a save cut short stay in the system's temporary folder.
+    VYRDeleteLeftCityImageFiles();
     // A save cut short leaves its temporary file beside the city; the cities are the region
     // folders' files.
     cPXString regions;

@@ -233,6 +233,7 @@ private:
     void CreateServices();
     void _LoadPlugins();
     void _LoadPlugInFolder(const cPXString& folder);
+    void _StartLogEarly();
     void _OpenCommandLineLog(const cPXCommandLine& commandLine);
     void _SetShutdownLog(const cPXCommandLine& commandLine);
     void _ApplyLanguageAndDisplay();

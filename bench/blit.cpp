@@ -1,17 +1,21 @@
 // The span blitters over a 1024 x 768 target, 768 full-width spans a call, against pixman doing
 // the same work on the same buffers: fills against pixman_fill, colour blends and blended copies
-// against OVER compositing, and the direct 8888 copy against pixman_blt and a memcpy of each row.
+// against OVER compositing, and the direct 8888 copy against pixman_blt and a memcpy of each row
+// between buffers laid out alike. Goal for the copy: within 1.25 times the memcpy.
 #include "bench/support/PairedTimes.h"
 #include "gfx/blit/cKWSpanBlitter1555.h"
 #include "gfx/blit/cKWSpanBlitter565.h"
 #include "gfx/blit/cKWSpanBlitter8888.h"
+#include "resdb/KWPixelMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace
@@ -53,25 +57,35 @@ std::unique_ptr<cKWSpanBlitter> _Blitter(Uint32 code)
     return std::make_unique<cKWSpanBlitter1555>();
 }
 
-// Pixels of one format with a pitch of whole 32-bit words, as pixman wants them.
+// Pixels of one format laid out as the game's bitmaps are (on a cache line, off the page step),
+// with a pitch of whole 32-bit words, as pixman wants them.
 struct sBuffer
 {
     explicit sBuffer(const sFormat& f)
-        : format(f), words(kWidth * f.bytes / 4 * kHeight),
+        : format(f), pitch(static_cast<Uint32>(KWPixelPitch(kWidth * f.bytes, f.bytes))),
+          block(static_cast<Uint8*>(KWAllocPixels(Uint64{pitch} * kHeight))),
+          words(reinterpret_cast<Uint32*>(block.get()), pitch / 4 * kHeight),
           image(pixman_image_create_bits(f.pixman, kWidth, kHeight, words.data(),
-                                         static_cast<int>(kWidth * f.bytes)))
+                                         static_cast<int>(pitch)))
     {
         for (std::size_t i = 0; i < words.size(); ++i)
             words[i] = static_cast<Uint32>(i * 2654435761u) | 0x80008000u;
-        desc = {words.data(), static_cast<Sint32>(kWidth * f.bytes), kWidth, kHeight, f.code,
-                f.bytes};
+        desc = {words.data(), static_cast<Sint32>(pitch), kWidth, kHeight, f.code, f.bytes};
     }
     sBuffer(const sBuffer&) = delete;
     ~sBuffer() { pixman_image_unref(image); }
-    int Stride() const { return static_cast<int>(kWidth * format.bytes / 4); }
+    int Stride() const { return static_cast<int>(pitch / 4); }
+    Uint32* Row(Uint32 y) const { return words.data() + std::size_t{y} * (pitch / 4); }
+    bool operator==(const sBuffer& other) const
+    {
+        return words.size() == other.words.size() &&
+               std::equal(words.begin(), words.end(), other.words.begin());
+    }
 
     const sFormat& format;
-    std::vector<Uint32> words;
+    Uint32 pitch;
+    KWPixelsPtr block;
+    std::span<Uint32> words;
     pixman_image_t* image;
     KWSurfaceDesc desc;
 };
@@ -94,7 +108,7 @@ pixman_image_t* _Solid(Uint32 argb)
 // Both sides must have written the same pixels; a benchmark that measures different work fails.
 void _CheckSame(benchmark::State& state, const sBuffer& ours, const sBuffer& reference)
 {
-    if (ours.words != reference.words)
+    if (!(ours == reference))
         state.SkipWithError("pixman wrote other pixels");
 }
 
@@ -207,7 +221,7 @@ void BM_Copy8888(benchmark::State& state)
     const auto runRows = [&]
     {
         for (Uint32 y = 0; y < kHeight; ++y)
-            std::memcpy(&rows.words[y * kWidth], &source.words[y * kWidth], kWidth * 4);
+            std::memcpy(rows.Row(y), source.Row(y), kWidth * 4);
     };
     runOurs();
     runPixman();

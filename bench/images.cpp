@@ -1,6 +1,7 @@
 // Decoding 24-bit BMP and TGA records of 1024 x 1024 pixels into 16- and 32-bit surfaces, and
 // the dither into format 7, against a plain per-pixel loop over the same bytes; and reading a
-// photo-like PNG and JPEG file through the image IO against the libraries' own plain loops.
+// photo-like PNG and JPEG file, and a corpus of small PNG and JPEG pictures, through the image IO
+// against the libraries' own plain loops on the same files.
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "image/pixmet/Pixmet.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -367,7 +369,273 @@ void BM_PictureReadVersusLibrary(benchmark::State& state)
     state.counters["read_ratio_to_library"] = codecRead / theirs;
 }
 
+// The small pictures of pages and panels: PNGs of each colour type and JPEGs in colour and grey,
+// from icons to a few hundred pixels a side.
+struct sSmallPicture
+{
+    std::string path;
+    Uint32 width;
+    Uint32 height;
+    // PNG: its colour type; JPEG: its components.
+    int kind;
+};
+
+std::vector<Uint8> _SmallPNG(Uint32 width, Uint32 height, int type, Uint32 seed)
+{
+    std::vector<Uint8> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, _AppendPNG, _NoFlush);
+    png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE)
+    {
+        png_color entries[256];
+        png_byte alphas[256];
+        for (int i = 0; i < 256; ++i)
+        {
+            entries[i] = {static_cast<png_byte>(i), static_cast<png_byte>(255 - i),
+                          static_cast<png_byte>(i * 7)};
+            alphas[i] = static_cast<png_byte>(i < 16 ? i * 16 : 255);
+        }
+        png_set_PLTE(png, info, entries, 256);
+        png_set_tRNS(png, info, alphas, 256, nullptr);
+    }
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    std::vector<Uint8> row(std::size_t(width) * channels);
+    for (Uint32 y = 0; y < height; ++y)
+    {
+        for (Uint32 x = 0; x < row.size(); ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            // Smooth areas with a little noise, as drawn pictures have.
+            row[x] = static_cast<Uint8>((x / channels + y) * 3 + (seed >> 30));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<Uint8> _SmallJPEG(Uint32 width, Uint32 height, int components)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = width;
+    c.image_height = height;
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<Uint8> row(std::size_t(width) * components);
+    for (Uint32 y = 0; y < height; ++y)
+    {
+        for (Uint32 x = 0; x < row.size(); ++x)
+            row[x] = static_cast<Uint8>((x * 5 + y * 3) ^ (x * y >> 4));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<Uint8> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<sSmallPicture> _SmallCorpus(bool png, const std::string& folder)
+{
+    const std::pair<Uint32, Uint32> sizes[] = {{16, 16},  {32, 32},   {48, 20},   {64, 64},
+                                               {100, 60}, {128, 128}, {200, 150}, {320, 240}};
+    const std::vector<int> kinds =
+        png ? std::vector<int>{PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_PALETTE,
+                               PNG_COLOR_TYPE_GRAY}
+            : std::vector<int>{3, 1};
+    std::vector<sSmallPicture> corpus;
+    Uint32 seed = 7;
+    for (const auto& [width, height] : sizes)
+        for (const int kind : kinds)
+        {
+            const std::vector<Uint8> bytes =
+                png ? _SmallPNG(width, height, kind, ++seed) : _SmallJPEG(width, height, kind);
+            sSmallPicture picture{folder + "/ok-" + std::to_string(corpus.size()) +
+                                      (png ? ".png" : ".jpg"),
+                                  width, height, kind};
+            std::ofstream(picture.path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            corpus.push_back(picture);
+        }
+    return corpus;
+}
+
+// libpng's simplest loop: rows read whole, with the transforms that make every picture 8-bit
+// BGRA, the layout the image IO's format 9 words have in memory.
+bool _LibrarySmallPNG(const sSmallPicture& picture, std::vector<Uint8>& pixels,
+                      std::vector<png_bytep>& rows)
+{
+    FILE* file = std::fopen(picture.path.c_str(), "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    pixels.resize(std::size_t(picture.width) * picture.height * 4);
+    rows.resize(picture.height);
+    for (Uint32 y = 0; y < picture.height; ++y)
+        rows[y] = pixels.data() + std::size_t(y) * picture.width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+// libjpeg's simplest loop: scanlines in the file's own components.
+bool _LibrarySmallJPEG(const sSmallPicture& picture, std::vector<Uint8>& pixels)
+{
+    FILE* file = std::fopen(picture.path.c_str(), "rb");
+    if (!file)
+        return false;
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr errors{};
+    d.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, file);
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    pixels.resize(std::size_t(d.output_width) * d.output_height * d.output_components);
+    while (d.output_scanline < d.output_height)
+    {
+        JSAMPROW row = pixels.data() + std::size_t(d.output_scanline) * d.output_width *
+                                           std::size_t(d.output_components);
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(file);
+    return true;
+}
+
+// The library's pixel as a 0xAARRGGBB word.
+Uint32 _LibraryWord(bool png, const sSmallPicture& picture, const std::vector<Uint8>& pixels,
+                    Uint32 x, Uint32 y)
+{
+    const std::size_t at = std::size_t(y) * picture.width + x;
+    if (png)
+    {
+        Uint32 word;
+        std::memcpy(&word, pixels.data() + at * 4, 4);
+        return word;
+    }
+    if (picture.kind == 1)
+        return 0xFF000000u | pixels[at] * 0x010101u;
+    return 0xFF000000u | Uint32(pixels[at * 3]) << 16 | Uint32(pixels[at * 3 + 1]) << 8 |
+           pixels[at * 3 + 2];
+}
+
+void BM_SmallPicturesVersusLibrary(benchmark::State& state)
+{
+    const bool png = state.range(0) != 0;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("vh_bench_small_" + std::to_string(getpid()) + (png ? "_png" : "_jpg"));
+    std::filesystem::create_directories(folder);
+    const std::vector<sSmallPicture> corpus = _SmallCorpus(png, folder.string());
+    KWSetImageBitmapMaker(&_MakeBitmap);
+    cKWRefPtr<cKWImageIO> io;
+    io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    std::vector<Uint8> reference;
+    std::vector<png_bytep> rows;
+    const auto library = [&](const sSmallPicture& picture)
+    {
+        return png ? _LibrarySmallPNG(picture, reference, rows)
+                   : _LibrarySmallJPEG(picture, reference);
+    };
+    // Every picture reads to the library's pixels, checked once outside the timing.
+    std::string failed;
+    for (const sSmallPicture& picture : corpus)
+    {
+        cKWRefPtr<cIKWBitmap> bitmap;
+        if (!library(picture) || !io->ReadFromPathNew(cPXString(picture.path.c_str()),
+                                                      bitmap.AsOutParam(), kKWPixelFormat_A8R8G8B8))
+            failed = "not read: " + picture.path;
+        for (Uint32 y = 0; failed.empty() && y < picture.height; ++y)
+            for (Uint32 x = 0; failed.empty() && x < picture.width; ++x)
+                if (bitmap->GetPixel(x, y) != _LibraryWord(png, picture, reference, x, y))
+                    failed = "the pixels differ from the library's: " + picture.path;
+        if (!failed.empty())
+            break;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state)
+    {
+        if (!failed.empty())
+        {
+            state.SkipWithError(failed.c_str());
+            break;
+        }
+        ours += _SecondsOf(
+            [&]
+            {
+                for (const sSmallPicture& picture : corpus)
+                {
+                    cKWRefPtr<cIKWBitmap> bitmap;
+                    benchmark::DoNotOptimize(io->ReadFromPathNew(cPXString(picture.path.c_str()),
+                                                                 bitmap.AsOutParam(),
+                                                                 kKWPixelFormat_A8R8G8B8));
+                    benchmark::ClobberMemory();
+                }
+            });
+        theirs += _SecondsOf(
+            [&]
+            {
+                for (const sSmallPicture& picture : corpus)
+                {
+                    benchmark::DoNotOptimize(library(picture));
+                    benchmark::ClobberMemory();
+                }
+            });
+    }
+    KWSetImageBitmapMaker(nullptr);
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(corpus.size()));
+    // Goals: PNG at most 1.3 times libpng's, JPEG at most 2.4 times libjpeg's.
+    state.counters["ratio_to_library"] = theirs > 0 ? ours / theirs : 0;
+}
+
 } // namespace
+
+// Thirty-two small PNGs of the four colour types and sixteen small JPEGs, colour and grey.
+BENCHMARK(BM_SmallPicturesVersusLibrary)
+    ->ArgNames({"png"})
+    ->Args({1})
+    ->Args({0})
+    ->Unit(benchmark::kMillisecond);
 
 // A 1024 x 768 photo as an 8-bit RGBA PNG and as a quality-85 JPEG.
 BENCHMARK(BM_PictureReadVersusLibrary)

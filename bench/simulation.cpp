@@ -45,6 +45,7 @@
 #include "simulation/driver/cVYRZurEventTable.h"
 #include "simulation/flora/cVYRFloraSimulator.h"
 #include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
@@ -75,6 +76,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -1288,6 +1290,14 @@ bool DayBenchDeveloped(const std::vector<cVYRGrowthDeveloper*>& developers,
 
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
+    // The simulators' time slices read the processor's own counter, not the injected clock: with
+    // a deadline they never reach, every repetition does the whole of each day's work, whatever
+    // the machine's load or the slice sizes an earlier repetition left behind. The random cell
+    // walks (the flora's blocks among them) shuffle with the C library's generator, which each
+    // repetition starts again.
+    const Float32 cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
+    VYRSetZurCyclesPerMillisecond(1e9f);
+    std::srand(19);
     cKWFrameWork frameWork;
     KWSetFrameWork(&frameWork);
     cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
@@ -1753,6 +1763,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     messages->Shutdown();
     frameWork.RemoveSystemService(messages);
     KWSetFrameWork(nullptr);
+    VYRSetZurCyclesPerMillisecond(cyclesPerMillisecond);
 }
 // The goal is a ratio within 10, averaged over the year's days; ours_ms and reference_ms are per
 // year of days.

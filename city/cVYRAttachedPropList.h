@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cIVYROccupant.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 

@@ -1080,7 +1080,8 @@ bool cVYRLot::Write(cIKWWriteStream& stream)
         return false;
     }
     stream.WriteUint16(kVersion);
-    stream.WriteUint32(mpConfiguration ? mpConfiguration->GetID() : 0);
+    // A lot read but not yet started has only the id of its configuration.
+    stream.WriteUint32(mpConfiguration ? mpConfiguration->GetID() : mPendingConfigurationId);
     stream.WriteUint8(mFlags);
     stream.WriteBytes(mRect, sizeof(mRect));
     stream.WriteBytes(mAnchor, sizeof(mAnchor));

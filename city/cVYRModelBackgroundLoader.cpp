@@ -133,7 +133,9 @@ struct cVYRModelBackgroundLoader::sShared
     cKWRefPtr<cIVYROccupantManager> occupants;
     cKWRefPtr<cVYRModelNeedsLoadingFilter> filter;
 
-    // The open city's simulation driver, paused while a fresh request loads; main thread only.
+    // The open city's simulation driver, held while a fresh request loads; main thread only.
+    // The hold is the hidden pause, which the player does not see and which leaves the sounds
+    // that follow the player's pause playing.
     cKWRefPtr<cIVYRSimulator> simulator;
     bool simulationPaused = false;
     cPXTimer passTimer{cPXTimer::kMicroseconds};
@@ -165,15 +167,15 @@ struct cVYRModelBackgroundLoader::sShared
     Float32 Curve(eLoaderCurve which, Float32 x) const { return curves[which].Evaluate(x); }
     // The first request's progress, or 0 without one.
     Float32 FirstProgress() const { return requests.empty() ? 0 : requests.front().progress; }
-    // Pauses or resumes the simulation once per change, so that its pause count stays even.
+    // Holds or releases the simulation once per change, so that its pause count stays even.
     void SetSimulationPaused(bool pause)
     {
         if (pause != simulationPaused && simulator)
         {
             if (pause)
-                simulator->Pause();
+                simulator->HiddenPause();
             else
-                simulator->Unpause();
+                simulator->HiddenUnpause();
         }
         simulationPaused = pause;
     }
@@ -460,7 +462,7 @@ bool cVYRModelBackgroundLoader::Stop()
         // The worker may hold the lock; the driver and the pause flag's writes are the main
         // thread's alone, so the simulation is resumed without it.
         if (shared->simulationPaused && shared->simulator)
-            shared->simulator->Unpause();
+            shared->simulator->HiddenUnpause();
         shared->simulator.Reset();
         // The worker still uses the state: it keeps its share and frees it when it ends.
         mShared = std::make_shared<sShared>();

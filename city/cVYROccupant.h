@@ -131,6 +131,14 @@ private:
     {
     public:
         explicit cProperties(cVYROccupant& owner) : mOwner(owner) {}
+        // The set is part of its occupant: asked for the occupant or its stored form, it gives
+        // the owner, so that a reference to the set is saved and read back as the occupant's.
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            if (iid == kVYROccupantIID || iid == kKWSerializableObjectIID)
+                return mOwner.QueryInterface(iid, out);
+            return cKWInheritingPropertyHolder::QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
         bool HasProperty(Uint32 id) const override

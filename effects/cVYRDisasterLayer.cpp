@@ -1,5 +1,6 @@
 #include "effects/cVYRDisasterLayer.h"
 
+#include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
@@ -7,10 +8,11 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRFireOccupant.h"
 #include "city/cVYRToxicOccupant.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
-#include "simulation/cIVYRFloraSimulator.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 
 #include <algorithm>
@@ -55,7 +57,8 @@ void cVYRDisasterTicker::Listen(cIKWMessageTarget* target, bool listen)
     if (listen == mbListening)
         return;
     mbListening = listen;
-    mSinceMs = 0.0f;
+    // The first tick is due at once; the next a period after it.
+    mSinceMs = mPeriodMs;
     if (listen)
         VYRAddAnimationTickTarget(target, kPriority);
     else
@@ -111,218 +114,6 @@ void cVYRDisaster::SetCause(Uint32 cause)
         mCause = cause;
 }
 
-// ---- Fires
-
-bool cVYRFireDisasterManager::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kVYRFireDisasterManagerIID)
-        *out = static_cast<cIVYRFireDisasterManager*>(this);
-    else if (iid == kKWUnknownIID)
-        *out = static_cast<cIVYRDisasterManager*>(this);
-    else
-        return false;
-    AddRef();
-    return true;
-}
-
-Uint32 cVYRFireDisasterManager::Release()
-{
-    if (--mRefCount > 0)
-        return mRefCount;
-    delete this;
-    return 0;
-}
-
-bool cVYRFireDisasterManager::StartDisasterAt(Sint32 cellX, Sint32 cellZ)
-{
-    return IgniteAt(cellX, cellZ, 0, kDefaultStrength);
-}
-
-bool cVYRFireDisasterManager::StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32, Uint32, Uint32)
-{
-    return IgniteAt(cellX, cellZ, 0, kDefaultStrength);
-}
-
-bool cVYRFireDisasterManager::StartFireAtBuilding(cIVYROccupant* building)
-{
-    const cIVYRCity* city = VYRGetCity();
-    if (!building || !city)
-        return false;
-    Float32 position[3];
-    building->GetPosition(position);
-    Sint32 cellX = 0;
-    Sint32 cellZ = 0;
-    city->WorldToCell(position[0], position[2], cellX, cellZ);
-    return _Burn(building, cellX, cellZ, kDefaultStrength);
-}
-
-bool cVYRFireDisasterManager::IgniteAt(Sint32 cellX, Sint32 cellZ, Uint32, Uint32 strength)
-{
-    if (sFire* fire = _FireAt(cellX, cellZ))
-    {
-        cVYRFireOccupant& occupant = *fire->occupant;
-        occupant.SetIntensity(occupant.GetIntensity() + std::max<Uint32>(strength, 1));
-        return true;
-    }
-    cIVYROccupantManager* occupants = DisasterOccupants();
-    if (!occupants || !DisasterCellInCity(cellX, cellZ))
-        return false;
-    // A building carries a fire; flora only burns, and an empty cell has nothing to catch.
-    cKWRefPtr<cIVYROccupant> building;
-    if (!occupants->GetOccupantInCellOfType(building.AsOutParam(), cellX, cellZ,
-                                            kVYROccupantTypeBuilding) ||
-        !building)
-        return mLayer.IsEnabled() && _BurnFlora(cellX, cellZ, cellX, cellZ);
-    return _Burn(building.get(), cellX, cellZ, strength);
-}
-
-bool cVYRFireDisasterManager::_BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1)
-{
-    cIVYROccupantManager* occupants = DisasterOccupants();
-    auto* flora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
-    if (!occupants || !flora)
-        return false;
-    const Sint32 minimum[2] = {x0, z0};
-    const Sint32 maximum[2] = {x1, z1};
-    cVYROccupantRefList plants;
-    occupants->GetOccupantsInCellRectOfType(plants, minimum, maximum, kVYROccupantTypeFlora,
-                                            0xffffffffu);
-    bool burnt = false;
-    for (const auto& plant : plants)
-        burnt = flora->BurnFlora(plant.get()) || burnt;
-    occupants->ReleaseOccupantList(plants);
-    return burnt;
-}
-
-void cVYRFireDisasterManager::Spread()
-{
-    constexpr Float32 kEdgeInset = 0.5f;
-    const cIVYRCity* city = VYRGetCity();
-    if (!city)
-        return;
-    // A copy: burning flora tells the city, and nothing it sets off may pull the list away.
-    const std::vector<sFire> fires = mFires;
-    for (const sFire& fire : fires)
-    {
-        cIVYROccupant* target = fire.occupant->GetTarget();
-        if (!target)
-            continue;
-        Float32 minimum[3], maximum[3];
-        target->GetBoundingBox(minimum, maximum);
-        Sint32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-        city->WorldToCell(minimum[0], minimum[2], x0, z0);
-        // The box's far sides lie on the borders of the next cells, which it does not cover.
-        city->WorldToCell(std::max(minimum[0], maximum[0] - kEdgeInset),
-                          std::max(minimum[2], maximum[2] - kEdgeInset), x1, z1);
-        _BurnFlora(std::min(x0, x1) - kSpreadCells, std::min(z0, z1) - kSpreadCells,
-                   std::max(x0, x1) + kSpreadCells, std::max(z0, z1) + kSpreadCells);
-    }
-}
-
-bool cVYRFireDisasterManager::DoMessage(cIKWMessage* message)
-{
-    if (!mTicker.IsTick(message))
-        return false;
-    if (mTicker.Advance(message))
-    {
-        const cKWRefPtr<cVYRFireDisasterManager> self(this);
-        Spread();
-    }
-    return true;
-}
-
-bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ,
-                                    Uint32 strength)
-{
-    for (sFire& fire : mFires)
-        if (fire.occupant->GetTarget() == building)
-        {
-            fire.occupant->SetIntensity(fire.occupant->GetIntensity() +
-                                        std::max<Uint32>(strength, 1));
-            return true;
-        }
-    cIVYROccupantManager* occupants = DisasterOccupants();
-    if (!mLayer.IsEnabled() || !occupants)
-        return false;
-    cKWRefPtr<cVYRFireOccupant> occupant(new cVYRFireOccupant());
-    occupant->Init();
-    occupant->SetTarget(building);
-    occupant->SetIntensity(std::max<Uint32>(strength, 1));
-    occupant->SetStage(0);
-    if (!occupants->InsertOccupant(occupant.get(), 0))
-    {
-        occupant->Shutdown();
-        return false;
-    }
-    if (mpDisaster)
-        occupant->SetOriginTag(mpDisaster->GetCause());
-    mFires.push_back({occupant, cellX, cellZ});
-    mTicker.Listen(this, true);
-    if (!mpDisaster)
-    {
-        mpDisaster = new cVYRDisaster(kVYRDisasterKindFire, cellX, cellZ);
-        mLayer.BeginDisaster(mpDisaster.get());
-    }
-    mLayer.CountDamagedBuilding();
-    return true;
-}
-
-cVYRFireDisasterManager::sFire* cVYRFireDisasterManager::_FireAt(Sint32 cellX, Sint32 cellZ)
-{
-    for (sFire& fire : mFires)
-        if (fire.cellX == cellX && fire.cellZ == cellZ)
-            return &fire;
-    return nullptr;
-}
-
-bool cVYRFireDisasterManager::ExtinguishAt(Sint32 cellX, Sint32 cellZ, Uint32 amount)
-{
-    sFire* fire = _FireAt(cellX, cellZ);
-    if (!fire || amount == 0)
-        return false;
-    cVYRFireOccupant& occupant = *fire->occupant;
-    if (occupant.GetIntensity() > amount)
-    {
-        occupant.SetIntensity(occupant.GetIntensity() - amount);
-        return true;
-    }
-    const cKWRefPtr<cVYRFireOccupant> out = fire->occupant;
-    mFires.erase(mFires.begin() + (fire - mFires.data()));
-    if (cIVYROccupantManager* occupants = DisasterOccupants())
-        occupants->RemoveOccupant(out.get(), false, 0);
-    out->Shutdown();
-    if (mFires.empty())
-        mTicker.Listen(this, false);
-    if (mFires.empty() && mpDisaster)
-    {
-        const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
-        mpDisaster.Reset();
-        mLayer.EndDisaster(ended.get());
-    }
-    return true;
-}
-
-void cVYRFireDisasterManager::SetFireCause(Uint32 cause)
-{
-    if (mpDisaster)
-        mpDisaster->SetCause(cause);
-}
-
-void cVYRFireDisasterManager::Clear()
-{
-    mTicker.Listen(this, false);
-    std::vector<sFire> fires;
-    fires.swap(mFires);
-    cIVYROccupantManager* occupants = DisasterOccupants();
-    for (sFire& fire : fires)
-    {
-        if (occupants)
-            occupants->RemoveOccupant(fire.occupant.get(), false, 0);
-        fire.occupant->Shutdown();
-    }
-    mpDisaster.Reset();
-}
-
 // ---- Toxic spills
 
 bool cVYRToxicDisasterManager::QueryInterface(Uint32 iid, void** out)
@@ -362,6 +153,7 @@ bool cVYRToxicDisasterManager::Spill(Sint32 cellX, Sint32 cellZ, Uint32 amount)
     spill->SetCell(cellX, cellZ);
     spill->Init();
     spill->SetAmount(amount);
+    SetPropertySint32Array(spill->GetPropertyHolder(), kCellProperty, {cellX, cellZ});
     if (!occupants->InsertOccupant(spill.get(), 0))
     {
         spill->Shutdown();
@@ -420,8 +212,70 @@ void cVYRToxicDisasterManager::_Remove(size_t index)
     }
 }
 
+void cVYRToxicDisasterManager::Init()
+{
+    _Listen(true);
+}
+
+void cVYRToxicDisasterManager::_Listen(bool listen)
+{
+    cKWRefPtr<cIKWMessageServer> server;
+    if (listen == mbListening || !GetMessageServer(server))
+        return;
+    mbListening = listen;
+    if (listen)
+        server->AddNotification(this, kVYRMessagePostCityInit);
+    else
+        server->RemoveNotification(this, kVYRMessagePostCityInit);
+}
+
+void cVYRToxicDisasterManager::AdoptSavedSpills()
+{
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    if (!occupants)
+        return;
+    cVYROccupantRefList saved;
+    occupants->GetOccupantsInSectorsOfType(saved, nullptr, nullptr, kVYROccupantTypeToxic,
+                                           0xffffffffu);
+    for (const cKWRefPtr<cIVYROccupant>& found : saved)
+    {
+        cKWRefPtr<cIVYRToxicOccupant> face;
+        if (!found || !found->QueryInterface(kVYRToxicOccupantIID, face.AsPPVoid()))
+            continue;
+        // The toxic interface is only ever the toxic occupant's.
+        const cKWRefPtr<cVYRToxicOccupant> spill(static_cast<cVYRToxicOccupant*>(face.get()));
+        if (std::find(mSpills.begin(), mSpills.end(), spill) != mSpills.end())
+            continue;
+        std::vector<Sint32> cell;
+        if (!GetPropertySint32Array(spill->GetPropertyHolder(), kCellProperty, cell) ||
+            cell.size() != 2 || !DisasterCellInCity(cell[0], cell[1]) || spill->GetAmount() == 0)
+        {
+            KWLogWarning("Warning: saved toxic spill cleaned up: its cell is not known\n");
+            occupants->RemoveOccupant(spill.get(), false, 0);
+            spill->Shutdown();
+            continue;
+        }
+        spill->SetCell(cell[0], cell[1]);
+        occupants->MoveOccupant(spill.get(), false);
+        spill->Init();
+        mSpills.push_back(spill);
+        if (!mpDisaster)
+        {
+            mpDisaster = new cVYRDisaster(kVYRDisasterKindToxic, cell[0], cell[1]);
+            mLayer.BeginDisaster(mpDisaster.get());
+        }
+        mTicker.Listen(this, true);
+    }
+    occupants->ReleaseOccupantList(saved);
+}
+
 bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
 {
+    if (message && message->GetType() == kVYRMessagePostCityInit)
+    {
+        AdoptSavedSpills();
+        return true;
+    }
     if (!mTicker.IsTick(message))
         return false;
     if (mTicker.Advance(message))
@@ -435,6 +289,7 @@ bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
 
 void cVYRToxicDisasterManager::Clear()
 {
+    _Listen(false);
     mTicker.Listen(this, false);
     std::vector<cKWRefPtr<cVYRToxicOccupant>> spills;
     spills.swap(mSpills);
@@ -484,6 +339,8 @@ bool cVYRDisasterLayer::Init()
     mbInitialized = true;
     mpFire = new cVYRFireDisasterManager(*this);
     mpToxic = new cVYRToxicDisasterManager(*this);
+    mpFire->Init();
+    mpToxic->Init();
     return true;
 }
 

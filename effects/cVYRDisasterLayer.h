@@ -3,6 +3,7 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXRandom.h"
 
 #include <vector>
 
@@ -10,7 +11,9 @@ constexpr Uint32 kVYRDisasterLayerCID = 0x61f6abf5;
 constexpr Uint32 kVYRDisasterLayerIID = 0x29b02a2c;
 
 class cIKWMessage;
+class cIKWPropertyHolder;
 class cVYRDisasterLayer;
+class cIVYRFireOccupant;
 class cVYRFireOccupant;
 class cVYRToxicOccupant;
 
@@ -23,7 +26,8 @@ public:
 
     explicit cVYRDisasterTicker(Float32 periodMs) : mPeriodMs(periodMs) {}
 
-    // Takes the target's ticks or gives them up, once; the sum starts over either way.
+    // Takes the target's ticks or gives them up, once; the first tick after taking them is due
+    // at once.
     void Listen(cIKWMessageTarget* target, bool listen);
     bool IsTick(const cIKWMessage* message) const;
     // Adds the tick's milliseconds; true once a period has passed, when the sum starts over.
@@ -66,9 +70,35 @@ private:
     Sint32 mCellZ;
 };
 
+// The fire disaster's tuning, read from the fire tuning exemplar over these built-in values.
+struct sVYRFireTuning
+{
+    static constexpr Uint32 kStageCount = 5;
+    // The intensity from which each stage burns, rising.
+    Uint32 stageIntensity[kStageCount] = {0, 100, 200, 300, 400};
+    // Stopwatch milliseconds from one step of a fire to its next, before the random 0 to 3999.
+    Float32 stepMilliseconds = 1000.0f;
+    // What a step adds to a fire nobody fights, up to the maximum.
+    Uint32 growth = 25;
+    Uint32 maximumIntensity = 1000;
+    // What a step takes off a fire for each unit of its responders' weight.
+    Uint32 responderFactor = 40;
+    // From this stage on a fire may set its neighbours on fire: per step, this percentage of the
+    // chance at full flammability, with the strength given.
+    Uint32 spreadStage = 2;
+    Float32 spreadChance = 50.0f;
+    Uint32 spreadStrength = 100;
+    // Steps unfought at its highest stage after which a building has burnt down.
+    Uint32 burnOutSteps = 10;
+    // Game days after which any fire has burnt out.
+    Uint32 maximumDays = 30;
+};
+
 // The fires: each a fire occupant on the building it burns, all of them one fire disaster until
-// the last is out. While fires burn it takes the animation ticks: every so often the flora on
-// and around each burning building catches and burns.
+// the last is out. While fires burn it takes the animation ticks, which run its stopwatch at the
+// simulation's pace: at each fire's deadline the fire steps, growing through its stages or
+// giving way to its responders, setting the flora around it and, from its spreading stage on,
+// the buildings beside it on fire, until it is out or its building has burnt down.
 class cVYRFireDisasterManager final : public cIVYRDisasterManager,
                                       public cIVYRFireDisasterManager,
                                       public cIKWMessageTarget
@@ -76,16 +106,40 @@ class cVYRFireDisasterManager final : public cIVYRDisasterManager,
 public:
     // The strength of a fire that a caller starts without naming one.
     static constexpr Uint32 kDefaultStrength = 100;
-    static constexpr Float32 kSpreadMs = 1500.0f;
-    // How far around a burning building's cells the flora catches.
+    // How far around a burning building's cells the flora and the buildings catch.
     static constexpr Sint32 kSpreadCells = 1;
     static constexpr Uint32 kTickPriority = cVYRDisasterTicker::kPriority;
+    // The random part of a deadline, in stopwatch milliseconds.
+    static constexpr Uint32 kDeadlineSpread = 4000;
+    // The demolition that wrecks a burnt building's lot into a burnt ruin.
+    static constexpr Uint32 kBurnOutDemolition = 0x300;
+    // The fire tuning exemplar and what the fire disaster reads of it.
+    static constexpr Uint32 kTuningType = 0x6534284a;
+    static constexpr Uint32 kTuningGroup = 0xe7e2c2db;
+    static constexpr Uint32 kTuningInstance = 0x68f5524a;
+    static constexpr Uint32 kRoofFlameCurveProperty = 0x69d25d00;
+    static constexpr Uint32 kWallFlameCurveProperty = 0x69d25d01;
+    static constexpr Uint32 kStageIntensityProperty = 0x69d25d02;
+    static constexpr Uint32 kStepTimeProperty = 0x69d25d03;
+    static constexpr Uint32 kGrowthProperty = 0x69d25d04;
+    static constexpr Uint32 kResponderFactorProperty = 0x69d25d05;
+    static constexpr Uint32 kMaximumIntensityProperty = 0x69d25d06;
+    static constexpr Uint32 kSpreadStageProperty = 0x69d25d07;
+    static constexpr Uint32 kSpreadChanceProperty = 0x69d25d08;
+    static constexpr Uint32 kSpreadStrengthProperty = 0x69d25d09;
+    static constexpr Uint32 kBurnOutStepsProperty = 0x69d25d0a;
+    static constexpr Uint32 kMaximumDaysProperty = 0x69d25d0b;
 
-    explicit cVYRFireDisasterManager(cVYRDisasterLayer& layer) : mLayer(layer) {}
+    explicit cVYRFireDisasterManager(cVYRDisasterLayer& layer);
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
+
+    // Reads the tuning and the flame curves and listens to the city's messages.
+    void Init();
+    // Puts every fire out, the disaster with them, and stops listening.
+    void Clear();
 
     bool StartDisasterAt(Sint32 cellX, Sint32 cellZ) override;
     bool StartFireAtBuilding(cIVYROccupant* building) override;
@@ -101,8 +155,21 @@ public:
     void SetFireCause(Uint32 cause) override;
     Uint32 GetBurningFireCount() override { return static_cast<Uint32>(mFires.size()); }
 
-    // Puts every fire out, the disaster with them.
-    void Clear();
+    // The tuning from the exemplar's properties over the built-in values; values and curves
+    // that do not make sense are refused, each with a line in the log. The flame curves go to
+    // the fire occupants; a refused or missing one is left empty.
+    static sVYRFireTuning ReadTuning(const cIKWPropertyHolder* set);
+    const sVYRFireTuning& GetTuning() const { return mTuning; }
+    void SetTuning(const sVYRFireTuning& tuning) { mTuning = tuning; }
+    // The stage a fire of the intensity burns in on a target of that highest stage.
+    Sint32 GetStageFor(Uint32 intensity, Uint32 maximumStage) const;
+    // The stopwatch: milliseconds of the animation ticks at the simulation's time scale.
+    Uint32 GetStopwatch() const { return mStopwatch; }
+    // Takes in the fires the city was saved with: each to a stage of its own, or gone when it
+    // cannot burn on.
+    void AdoptSavedFires();
+    // Every fire whose deadline has passed steps once.
+    void StepFires();
     // The flora on and around every burning building burns now.
     void Spread();
     bool DoMessage(cIKWMessage* message) override;
@@ -113,19 +180,43 @@ private:
         cKWRefPtr<cVYRFireOccupant> occupant;
         Sint32 cellX;
         Sint32 cellZ;
+        // Steps unfought at its highest stage, and game days burnt.
+        Uint32 stepsAtTop = 0;
+        Uint32 days = 0;
+    };
+    enum class eEnd
+    {
+        kOut,
+        kBurntDown,
     };
 
-    ~cVYRFireDisasterManager() = default;
-    bool _Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ, Uint32 strength);
+    ~cVYRFireDisasterManager() override = default;
+    bool _Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ, Uint32 strength,
+               const Uint32* originTag);
     sFire* _FireAt(Sint32 cellX, Sint32 cellZ);
+    sFire* _FireOf(const cIVYRFireOccupant* occupant);
+    sFire* _FireOn(const cIVYROccupant* target);
+    void _Step(cVYRFireOccupant* occupant);
+    void _SpreadFrom(const sFire& fire);
+    // Ends the fire of the occupant: out, or with its building burnt down.
+    void _End(cVYRFireOccupant* occupant, eEnd how);
+    void _Arm(cVYRFireOccupant& occupant);
+    void _Listen(bool listen);
     // The flora of the inclusive cell rectangle burns; true when there was any.
     static bool _BurnFlora(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // The target's cells, inclusive.
+    static bool _TargetCells(cIVYROccupant* target, Sint32& x0, Sint32& z0, Sint32& x1, Sint32& z1);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
+    sVYRFireTuning mTuning;
     std::vector<sFire> mFires;
     cKWRefPtr<cVYRDisaster> mpDisaster;
-    cVYRDisasterTicker mTicker{kSpreadMs};
+    cVYRDisasterTicker mTicker{0.0f};
+    bool mbListening = false;
+    Uint32 mStopwatch = 1;
+    Float64 mStopwatchFraction = 0.0;
+    cPXRandom mRandom;
 };
 
 // The toxic spills: a toxic occupant per contaminated cell, one disaster while any is left. While
@@ -157,20 +248,30 @@ public:
     // Lowers every spill, by 1 without responders and by 4 for each unit of their weight, and
     // cleans up those left without any.
     void Decay();
-    // Animation ticks.
+    // Animation ticks, and the city's start, which takes in the spills it was saved with.
     bool DoMessage(cIKWMessage* message) override;
+    // Listens for the city's start.
+    void Init();
+    // Takes in the spills the city was saved with, each on the cell it was spilt on; one whose
+    // cell is not known or not in the city is cleaned up at once, said in the log.
+    void AdoptSavedSpills();
 
     void Clear();
+
+    // A spill's cell, kept in its own properties as the spill's record keeps no cell.
+    static constexpr Uint32 kCellProperty = 0xebfb0405;
 
 private:
     ~cVYRToxicDisasterManager() = default;
     void _Remove(size_t index);
+    void _Listen(bool listen);
 
     Uint32 mRefCount = 0;
     cVYRDisasterLayer& mLayer;
     std::vector<cKWRefPtr<cVYRToxicOccupant>> mSpills;
     cKWRefPtr<cVYRDisaster> mpDisaster;
     cVYRDisasterTicker mTicker{kDecayMs};
+    bool mbListening = false;
 };
 
 // The city's disasters: the managers of the kinds it starts, the disasters under way and the

@@ -586,6 +586,7 @@ Sint32 cKWFrameWork::RunMessageLoop()
 
 void cKWFrameWork::Quit(Sint32 exitCode)
 {
+    mbQuitting = true;
     cPXCriticalSectionLock lock(mLock);
     // Through the pump when it runs, so that a loop waiting for a message wakes up.
     if (mbPumpStarted && PXPostQuitMessage(exitCode))

@@ -78,6 +78,9 @@ public:
     virtual Uint32 GetDebugLevel() const;
     // Ends the message loop with exitCode; safe from any thread.
     virtual void Quit(Sint32 exitCode);
+    // From the first Quit on; safe from any thread. Work that would hold the loop up (a script
+    // running) stops when it sees it.
+    bool IsQuitting() const { return mbQuitting.load(std::memory_order_relaxed); }
     // One pass: the per-frame run with the pass count before it is raised, then on every
     // tick-period-th pass the tick run with the raised tick count.
     virtual void Tick();
@@ -205,6 +208,7 @@ private:
     Uint32 mDebugLevel = kKWDebugLevelNone;
     bool mbIdleTicking = true;
     bool mbQuitRequested = false;
+    std::atomic<bool> mbQuitting{false};
     Sint32 mExitCode = 0;
     void* mpMainWindow = nullptr;
     cW32 mW32;

@@ -1,13 +1,18 @@
 // Detects and opens arbitrary bytes as a font (sfnt or Type 1), maps codes and reads every
 // glyph's outline, over a memory stream and through a read function; over the memory stream every
 // code of the plane is mapped and every glyph is also rendered, monochrome from embedded strikes
-// or its outline, and gray under a slanted transform. Every error must come back through the entry points; the read
-// function is never asked for bytes outside the file.
+// or its outline, and gray under a slanted transform. Every error must come back through the entry
+// points; the read function is never asked for bytes outside the file. The file is also registered
+// with the font manager and asked for as a bold face with decorations, whose glyphs go through the
+// glyph cache and the font's renderer onto opaque and colour-keyed bitmaps in every render mode.
+#include "gfx/2d/cKWBitmap.h"
+#include "resdb/cKWPixelFormat.h"
+#include "ui/fonts/cKWFont.h"
+#include "ui/fonts/cKWFontFace.h"
+#include "ui/fonts/cKWFontManager.h"
 #include "ui/fonts/scaler/GlyphData.h"
 #include "ui/fonts/scaler/GlyphOutline.h"
 #include "ui/fonts/scaler/Scaler.h"
-#include "ui/fonts/cKWFont.h"
-#include "ui/fonts/cKWFontFace.h"
 #include "util/cPXString.h"
 
 #include <cstdlib>
@@ -127,6 +132,48 @@ void _FuzzFont(std::vector<Uint8>& bytes, bool callback)
         ScalerMemoryDestroy(memory);
 }
 
+// The file as a style asks for it: a bold face with underline and strike-out at a size the input
+// picks, drawn with a text of every kind of glyph (missing ones too) onto 32-bit and 16-bit
+// bitmaps, opaque and keyed, monochrome, from a ramp and blended.
+void _FuzzFontDrawing(const std::string& path, Uint8 pick)
+{
+    cKWFontManager* fonts = new cKWFontManager;
+    fonts->AddRef();
+    fonts->Init();
+    if (fonts->AddFontFile(cPXString(path.c_str())))
+    {
+        const Uint32 size = 4 + pick % 64;
+        cIKWFont* font = fonts->CreateFont(cPXString("fuzz"), 0, size, 0x0d, false);
+        if (font)
+        {
+            font->SetEncoding(8);
+            const char text[] = "Ab0\xc2\xa7w\xe2\x80\x8b\xe4\xb8\x80 ";
+            for (const Uint32 format : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_R5G6B5})
+                for (const bool keyed : {false, true})
+                    for (const Uint32 mode : {1u, 2u, 3u})
+                    {
+                        cKWBitmap* surface = new cKWBitmap;
+                        surface->AddRef();
+                        if (surface->Create(96, 48, cKWPixelFormat(format)))
+                        {
+                            if (keyed)
+                                surface->SetColorKey(0);
+                            font->SetRenderMode(mode);
+                            const KWRect area{-3, 2, 90, 60};
+                            font->BeginDraw(surface);
+                            font->DrawTextInRect(surface, &area, text, Uint32(sizeof text - 1), 1,
+                                                 0x445566, 0x08000000, nullptr, nullptr);
+                            font->EndDraw(surface);
+                        }
+                        surface->Release();
+                    }
+            font->Release();
+        }
+    }
+    fonts->Shutdown();
+    fonts->Release();
+}
+
 // The face reader over a file of the bytes, plain and in the scrambled wrapper.
 void _FuzzFontFace(const std::vector<Uint8>& bytes, bool wrapped)
 {
@@ -164,6 +211,7 @@ void _FuzzFontFace(const std::vector<Uint8>& bytes, bool wrapped)
         font->GetGlyph('A');
     }
     font->Release();
+    _FuzzFontDrawing(path, bytes.empty() ? 0 : bytes[bytes.size() / 2]);
     unlink(path.c_str());
 }
 

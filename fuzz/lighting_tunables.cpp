@@ -1,15 +1,19 @@
 // Reads arbitrary entries as the lighting tunables exemplar, which a plug-in may override, and
 // lights a view with them through the day. Whatever the values (huge, negative, not numbers),
 // every colour the lighting hands the renderer is a byte or a float it can draw with, and the sun
-// has a direction.
+// has a direction. The colour tables it hands out, and one of the input's own texels, give every
+// place asked a colour of byte shares.
 #include "fuzz/TrafficFuzzing.h"
 #include "render/lighting/cVYRLightingManager.h"
 #include "resdb/cKWPropertyHolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -31,6 +35,13 @@ void _CheckFloats(const Float32 (&rgb)[3])
 {
     for (Float32 channel : rgb)
         _LightingCheck(!std::isnan(channel));
+}
+
+// A colour from a table: each channel a byte's share.
+void _CheckShare(const Float32 (&rgb)[3])
+{
+    for (Float32 channel : rgb)
+        _LightingCheck(channel >= 0.0f && channel <= 1.0f);
 }
 
 } // namespace
@@ -74,6 +85,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Uint8 colours[3 * 4];
         const Float32 matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         lighting->ShadeModelVertices(3, &normals[0][0], 12, colours, 4, matrix);
+    }
+    // The colour tables as the lighting hands them out, sampled anywhere, and a table of the
+    // input's own texels: every colour is a byte's share, whatever the place asked.
+    Float32 places[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    std::vector<Uint32> texels(size / 4);
+    if (size > 0)
+        std::memcpy(places, data, std::min(size, sizeof places));
+    if (!texels.empty())
+        std::memcpy(texels.data(), data, texels.size() * 4);
+    cVYRColourTable own;
+    const Uint32 width = size > 0 ? data[0] % 9 : 0;
+    own.Assign(texels, width, width == 0 ? 0 : static_cast<Uint32>(texels.size()) / width);
+    for (Uint32 which = 0; which <= 4; ++which)
+    {
+        const cVYRColourTable* table = which < 4 ? lighting->GetTable(which) : &own;
+        _LightingCheck(which < 4 || table);
+        if (!table || table->IsEmpty())
+            continue;
+        Float32 rgb[3];
+        for (int i = 0; i < 4; i += 2)
+        {
+            table->Sample(places[i], places[i + 1], rgb);
+            _CheckShare(rgb);
+        }
+        for (const Sint64 at : {Sint64{-1}, Sint64{0}, Sint64{1} << 40})
+        {
+            table->Lookup(at, -at, rgb);
+            _CheckShare(rgb);
+        }
+        const Float32 red = table->MinRed();
+        _LightingCheck(red >= 0.0f && red <= 1.0f);
     }
     Float32 alpha = 0.0f;
     Float32 fraction = 0.0f;

@@ -1,5 +1,18 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
+#include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/cVYRMyStreetPell.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/avatars/import/VYRFamilyFiles.h"
+#include "advisors/cVYRAdvisor.h"
+#include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAirplane.h"
@@ -30,7 +43,11 @@
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCity.h"
 #include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYROccupantTypeFilter.h"
@@ -39,34 +56,30 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
-#include "city/VYRCityGlobals.h"
-#include "city/cVYRBuildingOccupant.h"
-#include "city/cVYRCity.h"
-#include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYREffectsResource.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
-#include "fuzz/LuaTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
-#include "fuzz/PixmetStreamSeeds.h"
-#include "fuzz/ShapeSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
+#include "fuzz/ModelFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
+#include "fuzz/PixmetStreamSeeds.h"
 #include "fuzz/RecordFuzzing.h"
-#include "resdb/cKWWriteRecordRef.h"
 #include "fuzz/SaveFileFuzzing.h"
-#include "fuzz/ModelFuzzing.h"
+#include "fuzz/ShapeSeeds.h"
 #include "fuzz/TextureImageFuzzing.h"
 #include "fuzz/TrafficFuzzing.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -93,6 +106,7 @@
 #include "resdb/cKWInheritingPropertyHolder.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWRecordCompressor.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "simulation/VYRTripRequest.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -128,18 +142,6 @@
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
-#include "advisors/advice/cVYRAdvice.h"
-#include "advisors/advice/cVYRAdviceNeghborDeal.h"
-#include "advisors/advice/cVYRAdviceSubject.h"
-#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
-#include "advisors/avatars/cVYRMyPell.h"
-#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
-#include "advisors/avatars/cVYRMyStreetPell.h"
-#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
-#include "advisors/avatars/import/VYRFamilyFiles.h"
-#include "advisors/cVYRAdvisor.h"
-#include "advisors/cVYRAdvisorSystem.h"
-#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -152,7 +154,8 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
-#include "audio/engine/mpeg/cSndMP3DataSource.h"
+#include "terrain/water/cTRNSurfaceWater.h"
+#include "tests/audio/SoundBankInputs.h"
 #include "tests/audio/SpeechStreams.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/audio/XAImages.h"
@@ -1518,6 +1521,15 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    // The limousine's configuration as entries: a cost past the field, an aura of no number.
+    {
+        const Float32 values[3] = {3.0e9f, std::nanf(""), 12.5f};
+        cBytes limo = {0, kFuzzTrafficFloats, 3, 0};
+        const Uint8* raw = reinterpret_cast<const Uint8*>(values);
+        limo.insert(limo.end(), raw, raw + sizeof values);
+        if (error || !_Write(folder, "limo_config", limo))
+            return false;
+    }
     const Float32 event[3] = {120.0f, 4.0f, 88.0f};
     cKWRefPtr<cVYRFuzzEmergencyKind> emergency(new cVYRFuzzEmergencyKind());
     emergency->SetTarget(event, nullptr);
@@ -2520,6 +2532,15 @@ bool _TerrainViewSeeds(const std::filesystem::path& root)
         bytes.insert(bytes.end(), out.bytes.begin(), out.bytes.end());
         written = written && _Write(folder, shown ? "view_grid" : "view_plain", bytes);
     }
+    // The surface water's own record behind case byte 10, in either byte order.
+    for (const bool leastFirst : {true, false})
+    {
+        cKWRefPtr<cTRNSurfaceWater> water(new cTRNSurfaceWater());
+        cBytes bytes = {10, Uint8(leastFirst ? 1 : 0)};
+        const cBytes record = VYRFuzzWriteRecord(*water, leastFirst);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        written = written && _Write(folder, leastFirst ? "water_low" : "water_high", bytes);
+    }
     return written;
 }
 
@@ -2607,6 +2628,157 @@ bool _LuaChunkSeeds(const std::filesystem::path& root)
          std::string("\x1bLuaQ\0\x01\x04\x08\x04\x08\0", 12)});
 }
 
+// Script files as -LuaScript runs them, each after its line of arguments: one that yields and
+// reads its arguments, one that never ends, one that fails, one that does not compile and one
+// that fills its memory.
+bool _ScriptFileSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "script_files", "script",
+        {"-level:3 /fast name: --\nlevel = arg.level\nfor i = 1, arg.count do coroutine.yield() "
+         "end\nreturn arg[0]\n",
+         "\nwhile true do end\n",
+         "-x\nlocal t = setmetatable({}, {__index = function(t, k) return k * 2 end})\n"
+         "error(t[21])\n",
+         "--a\nif x then return end end (", "\nlocal t = {} for i = 1, 1e7 do t[i] = {i} end\n",
+         std::string("\nx = 1\0y = 2\n", 13)});
+}
+
+// Values for the Lua readers: an "advices" list of two balloon entries with numbers, texts and
+// a huge value, and a list under "list" with a field n; the second seed then calls settag and
+// settagmethod on what it built.
+bool _LuaReaderSeeds(const std::filesystem::path& root)
+{
+    static constexpr const char* words[] = {"advices",
+                                            "list",
+                                            "value",
+                                            "balloon_message",
+                                            "balloon_icon1",
+                                            "balloon_icon2",
+                                            "balloon_icon9",
+                                            "balloon_sound",
+                                            "balloon_sound_m",
+                                            "balloon_sound_f",
+                                            "balloon_sound_chance",
+                                            "guid",
+                                            "priority",
+                                            "mood",
+                                            "frequency",
+                                            "timeout",
+                                            "trigger",
+                                            "n",
+                                            "index",
+                                            "gettable",
+                                            "newindex",
+                                            "settable",
+                                            "add",
+                                            "concat",
+                                            "function",
+                                            "gc",
+                                            "unm",
+                                            "le",
+                                            "0x1234",
+                                            "1",
+                                            "a"};
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name) {
+        seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(words, name)});
+    };
+    auto number = [&](int quarters) {
+        seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)});
+    };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    seed.push_back(kFuzzTableNewTable);
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        seed.push_back(kFuzzTableNewTable);
+        word("balloon_message");
+        word("0x1234");
+        field();
+        word("balloon_icon1");
+        number(68);
+        field();
+        word("balloon_sound");
+        word("1");
+        field();
+        word("priority");
+        seed.insert(seed.end(), {kFuzzTableFloat, 0x7f, 0x7f, 0xff, 0xff});
+        field();
+        seed.push_back(kFuzzTableAppend);
+    }
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
+    seed.push_back(kFuzzTableNewTable);
+    word("n");
+    number(12);
+    field();
+    number(4);
+    seed.push_back(kFuzzTableAppend);
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 1});
+    std::vector<Uint8> tagged = seed;
+    // A table, the numbers 3 and 5 and the event "add": settag and settagmethod with them.
+    tagged.push_back(kFuzzTableNewTable);
+    tagged.insert(tagged.end(), {kFuzzTableSmallNumber, 12, kFuzzTableWord,
+                                 FuzzTableWord(words, "add"), kFuzzTableSmallNumber, 20});
+    tagged.insert(tagged.end(), {0xff, 2, 1 + 2 * 7 + 3 * 49, 1, 0 + 1 * 7, 0, 0});
+    // What the target found: a tag method that indexes a number, read from outside a call,
+    // which ended the program.
+    const cBytes indexed = {
+        0x04, 0x04, 0x07, 0x09, 0x01, 0x04, 0x00, 0x0c, 0x02, 0x16, 0x00, 0x75, 0x6e, 0x6d, 0xa2,
+        0x0c, 0x02, 0x16, 0x91, 0x14, 0xff, 0x02, 0xa2, 0x01, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8,
+        0xf8, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8, 0x00, 0xf8, 0x60, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8,
+        0xf8, 0xf8, 0xf8, 0xf8, 0xf8, 0x07, 0x00, 0x00, 0x00, 0x2b, 0x6f, 0x2b, 0x2b, 0x2b, 0x2b,
+        0x00, 0x00, 0x00, 0x06, 0x00, 0x04, 0x07, 0x14, 0xff, 0x02, 0xa2, 0x01, 0x07, 0x00, 0x00};
+    std::error_code error;
+    std::filesystem::create_directories(root / "lua_readers", error);
+    return !error && _Write(root / "lua_readers", "advices", seed) &&
+           _Write(root / "lua_readers", "tagged", tagged) &&
+           _Write(root / "lua_readers", "indexed_number", indexed);
+}
+
+// The JPEG 2000 codec reads the bitmap its converter leaves: the bitmap codec's seeds. The Intel
+// JPEG row's inputs are the stand-in library's script (size, channels, quality, density, results,
+// pixel, comment length) and a file behind its marker: three, four and one channels, one with a
+// comment, one whose read fails and one of a size past what its buffer may hold.
+bool _MoreCodecSeeds(const std::filesystem::path& root)
+{
+    std::error_code error;
+    std::filesystem::create_directories(root / "codec_jpeg2000", error);
+    for (const auto& entry : std::filesystem::directory_iterator(root / "codec_bmp", error))
+        if (!error)
+            std::filesystem::copy_file(entry.path(),
+                                       root / "codec_jpeg2000" / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+    const auto script =
+        [](Sint32 width, Sint32 height, Uint8 channels, Uint8 results, Uint16 comment)
+    {
+        cBytes bytes(24, 0);
+        std::memcpy(bytes.data(), &width, 4);
+        std::memcpy(bytes.data() + 4, &height, 4);
+        bytes[8] = channels;
+        bytes[9] = 75;
+        bytes[10] = 3;
+        bytes[11] = 72;
+        bytes[16] = results;
+        bytes[18] = 0x20;
+        bytes[19] = 0x40;
+        bytes[20] = 0x60;
+        bytes[21] = 0x80;
+        bytes[22] = static_cast<Uint8>(comment);
+        bytes[23] = static_cast<Uint8>(comment >> 8);
+        const cBytes file = {0xFF, 0xD8, 0xFF, 0xE0, 'A', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'};
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        bytes.resize(bytes.size() + 32, 0);
+        return bytes;
+    };
+    const std::filesystem::path intel = root / "codec_intel_jpeg";
+    std::filesystem::create_directories(intel, error);
+    return !error && _Write(intel, "rgb", script(3, 2, 3, 0, 0)) &&
+           _Write(intel, "rgba", script(2, 2, 4, 0, 0)) &&
+           _Write(intel, "grey_comment", script(4, 1, 1, 0, 13)) &&
+           _Write(intel, "read_fails", script(2, 2, 3, 7, 0)) &&
+           _Write(intel, "huge", script(4095, 4095, 3, 0, 0));
+}
+
 // Each occupant filter fresh, and the filters with settings of their own set.
 bool _OccupantFilterSeeds(const std::filesystem::path& folder)
 {
@@ -2624,7 +2796,8 @@ bool _OccupantFilterSeeds(const std::filesystem::path& folder)
                                   cVYROccupantTypeFilter, cVYROccupantTypesFilter,
                                   cVYROccupantTypesFilterHashed, cVYRNetworkOccupantFilter,
                                   cVYRViewLevelOccupantFilter,
-                                  cVYRStringSpecificationOccupantFilter>(folder, "fresh") &&
+                                  cVYRStringSpecificationOccupantFilter, cVYRMapViewOccupantFilter>(
+               folder, "fresh") &&
            _WriteRecordSeeds(folder, "type", *type) && _WriteRecordSeeds(folder, "types", *types) &&
            _WriteRecordSeeds(folder, "hashed", *hashed) &&
            _WriteRecordSeeds(folder, "network", *network) &&
@@ -2816,7 +2989,8 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
         speech.End();
     }
     return !error && _Write(folder, "bank", writer.Finish()) &&
-           _Write(folder, "bank_speech", speech.Finish());
+           _Write(folder, "bank_speech", speech.Finish()) &&
+           _Write(folder, "bank_overlong_speech", SoundBankOverlongSpeech());
 }
 
 // A bank and a block of each version: a player with its sound list and sample bank, holders,
@@ -2937,19 +3111,22 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteShapeSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
-        !WriteBillboardSeeds(root) ||
-        !_PersistSeeds(persistRecords, keyFiles) ||
+        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteShapeSeeds(root) ||
+        !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteBillboardSeeds(root) || !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
         !_PropertySetSeeds(propertySets) || !_ResourcesIniSeeds(resourcesIni) || !_LotSeeds(lots) ||
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
-        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
-        !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
-        !_PlaylistSeeds(root) ||
-        !_ScriptCommandWordSeeds(root) || !_ViewRecordSeeds(root))
+        !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) ||
+        !_AlphaBitmapSeeds(root) || !_LayoutSeeds(root) || !_SituationSeeds(root) ||
+        !_LuaChunkSeeds(root) || !_ScriptFileSeeds(root) || !_MoreCodecSeeds(root) ||
+        !_LuaReaderSeeds(root) || !_LotConfigurationSeeds(root) ||
+        !_OccupantFilterSeeds(root / "occupant_filter_records") || !_KeyAcceleratorSeeds(root) ||
+        !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_SignTextSeeds(root) ||
+        !_WaveSeeds(root) || !_XASeeds(root) || !_MP3Seeds(root) || !_SpeechSeeds(root) ||
+        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_TrackDataSeeds(root) || !_PlaylistSeeds(root) || !_ScriptCommandWordSeeds(root) ||
+        !_ViewRecordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as an MP3 file through the MP3 source, and hands them to the decoder
-// directly as one buffer of frames. No read may deliver more than it was asked for, nor a decode
-// more samples than the count.
+// directly as one buffer of frames, once with each synthesis. No read may deliver more than it was
+// asked for, nor a decode more samples than the count.
 #include "audio/engine/mpeg/CMpegBase.h"
 #include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "util/cKWRefPtr.h"
@@ -59,18 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::remove(_MP3Path().c_str());
     }
 
-    auto decoder = std::make_unique<CMpegBase>();
-    decoder->Reset();
-    Sint16 left[1152];
-    Sint16 right[1152];
-    Sint16* out[2] = {left, right};
-    if (decoder->SetInput(data, static_cast<Sint32>(size), -1) == 0)
-        for (int calls = 0; calls < 64; ++calls)
-        {
-            const Sint32 got = decoder->DecodeSamples(out, 1152);
-            _CheckMP3(got >= 0 && got <= 1152);
-            if (got == 0)
-                break;
-        }
+    // Both syntheses: the fixed-point one the program picks on every x86_64 processor, and the
+    // floating-point one of the others.
+    const Uint32 fixedPoint = gMpegUseMMX;
+    for (const Uint32 synthesis : {fixedPoint, fixedPoint ? 0u : 1u})
+    {
+        gMpegUseMMX = synthesis;
+        auto decoder = std::make_unique<CMpegBase>();
+        decoder->Reset();
+        Sint16 left[1152];
+        Sint16 right[1152];
+        Sint16* out[2] = {left, right};
+        if (decoder->SetInput(data, static_cast<Sint32>(size), -1) == 0)
+            for (int calls = 0; calls < 64; ++calls)
+            {
+                const Sint32 got = decoder->DecodeSamples(out, 1152);
+                _CheckMP3(got >= 0 && got <= 1152);
+                if (got == 0)
+                    break;
+            }
+    }
+    gMpegUseMMX = fixedPoint;
     return 0;
 }

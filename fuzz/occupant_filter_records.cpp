@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the record of each occupant filter the city saves: the default, the
-// realistic, the type, the types (listed and hashed), the network, the view level and the text
-// query filter.
+// realistic, the type, the types (listed and hashed), the network, the view level, the data map
+// view's and the text query filter.
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantTypeFilter.h"
@@ -10,6 +10,7 @@
 #include "city/cVYRTextQueryOccupantFilter.h"
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "fuzz/RecordFuzzing.h"
+#include "gameui/datamap/cVYRMapViewOccupantFilter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     _HashedRoundTrip(data, size);
     VYRFuzzRecordRoundTrip<cVYRNetworkOccupantFilter>(data, size);
     VYRFuzzRecordRoundTrip<cVYRViewLevelOccupantFilter>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRMapViewOccupantFilter>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRStringSpecificationOccupantFilter>(data, size);
 }

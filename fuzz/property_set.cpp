@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a property set stored in a save file, both as a plain set and as one
 // with a parent. Whatever the set took must write, read back as the same properties, and write
-// again as the same bytes.
+// again as the same bytes. An exemplar's or a cohort's set refuses it.
 #include "fuzz/PropertySetFuzzing.h"
+#include "resdb/cKWCohort.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWInheritingPropertyHolder.h"
 #include "resdb/cKWPropertyHolder.h"
 
@@ -54,6 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             cFuzzSetBytes again;
             _Check(FuzzWriteSet(*file, *second, again));
             _Check(again == written);
+        }
+        // An exemplar's and a cohort's property sets are stored only through their factories:
+        // a record read into one is refused, and leaves the set as it was.
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        cKWRefPtr<cKWCohort> cohort(new cKWCohort());
+        for (cIKWPropertyHolder* set : {exemplar->GetPropertySet(), cohort->GetPropertySet()})
+        {
+            const std::string before = FuzzDescribe(set);
+            _Check(!FuzzReadSet(*file, cFuzzSetBytes(data, data + size), *set));
+            _Check(FuzzDescribe(set) == before);
         }
         file->Close();
     }

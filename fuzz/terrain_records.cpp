@@ -4,16 +4,18 @@
 // whose brush is then applied with a square and a shaped footprint, and a grey heightmap (a
 // width byte, a height byte, the pixels). The last two read a shore-wave and a lava tunables
 // exemplar: the waves are built along a small coast at every zoom level and the lava flows and
-// cools over it, without a vertex or an amount that is not a number.
+// cools over it, without a vertex or an amount that is not a number. The eleventh reads the
+// surface water's own save record, whose reference and water record it reads in turn.
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/RecordFuzzing.h"
+#include "render/context/cVYRDrawContext.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNBrushTable.h"
 #include "terrain/engine/TRNTerrainRecords.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
-#include "render/context/cVYRDrawContext.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNLavaFlow.h"
@@ -279,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     _City();
     cBytes bytes(data + 1, data + size);
-    switch (data[0] % 10)
+    switch (data[0] % 11)
     {
         case 0:
             _TerrainCase({kTRNHeaderRecordType, kTRNTerrainCID, kTRNHeaderRecordInstance}, bytes);
@@ -308,6 +310,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 9:
             _LavaCase(bytes);
+            break;
+        case 10:
+            // The surface water as the city saves it: its version, the terrain's reference and
+            // then its record.
+            VYRFuzzRecordRoundTrip<cTRNSurfaceWater>(bytes.data(), bytes.size());
             break;
         default:
             _WaterCase(bytes);

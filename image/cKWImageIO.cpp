@@ -251,6 +251,10 @@ bool cKWImageIO::_ConvertIndices(const PixmetImageInfo& info, cIKWBitmap& bitmap
     // Each index is converted once.
     Uint32 cache[256];
     bool cached[256] = {};
+    // The entries the file gave; an index past them reads as transparent, never as a stale or
+    // unset entry of the table.
+    const Sint32 origin = std::clamp(info.paletteOrigin, 0, 256);
+    const Sint32 end = std::min(256, origin + std::clamp(info.paletteCount, 0, 256));
     for (Sint64 y = 0; y < height; ++y)
     {
         const Uint8* source = mWork.data() + y * width;
@@ -265,14 +269,16 @@ bool cKWImageIO::_ConvertIndices(const PixmetImageInfo& info, cIKWBitmap& bitmap
             const Uint8 index = source[x];
             if (!cached[index])
             {
-                const Uint32 entry = info.palette[index];
+                const Uint32 entry = index < end ? info.palette[index] : 0;
                 const Uint32 red = entry >> 16 & 0xFF, green = entry >> 8 & 0xFF,
                              blue = entry & 0xFF;
                 Uint32 v = 0;
-                if (bitsPerPixel == 32)
-                    // Palette pictures in 32-bit bitmaps take the entry's colour as it is laid out.
-                    v = code == kKWPixelFormat_X8R8G8B8 ? (red << 16 | green << 8 | blue) << 8
-                                                        : red << 16 | green << 8 | blue;
+                if (index >= end)
+                    v = 0;
+                else if (bitsPerPixel == 32)
+                    // The entry's 0xAARRGGBB word, as 32-bit pictures are laid out in both
+                    // 32-bit formats.
+                    v = entry;
                 else if (code == kKWPixelFormat_X1R5G5B5 || code == kKWPixelFormat_A1R5G5B5)
                     v = (red & 0xF8) << 7 | (green & 0xF8) << 2 | blue >> 3;
                 else if (code == kKWPixelFormat_R5G6B5)

@@ -45,6 +45,8 @@ bool gD3DHasProfile = false;
 bool gD3DDisplayLost = false;
 std::set<cD3DLayerSurface*> gD3DSurfaces;
 std::set<cD3DLayerBuffer*> gD3DBuffers;
+// Draws are copied only while a test asks for them: a running game draws thousands a second.
+bool gD3DKeepDraws = false;
 std::vector<sPXD3DDrawRecord> gD3DDraws;
 Uint32 gD3DPresents = 0;
 Uint32 gD3DLastClear = 0;
@@ -1372,6 +1374,8 @@ private:
             return kPXD3DSurfaceLost;
         if (type < kPXD3DPointList || type > kPXD3DTriangleFan)
             return kPXD3DFail;
+        if (!gD3DKeepDraws)
+            return kPXD3DOk;
         sPXD3DDrawRecord record;
         record.type = type;
         record.start = start;
@@ -1646,6 +1650,13 @@ void PXD3DSetDisplayLost(bool lost)
         surface->MarkLost();
     for (cD3DLayerBuffer* buffer : gD3DBuffers)
         buffer->MarkLost();
+}
+
+void PXD3DKeepDrawRecords(bool keep)
+{
+    gD3DKeepDraws = keep;
+    if (!keep)
+        std::vector<sPXD3DDrawRecord>().swap(gD3DDraws);
 }
 
 std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords()

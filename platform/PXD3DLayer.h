@@ -564,7 +564,9 @@ struct sPXD3DTestProfile
 void PXD3DSetTestProfile(const sPXD3DTestProfile* profile);
 // Every surface and vertex buffer is lost, and the cooperative level fails, until given back.
 void PXD3DSetDisplayLost(bool lost);
-// The draws since the last call, oldest first.
+// Draws are recorded only from a call with true on; a call with false drops those kept.
+void PXD3DKeepDrawRecords(bool keep);
+// The draws recorded since the last call, oldest first.
 std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords();
 // The number of Flip and primary Blt presentations so far.
 Uint32 PXD3DGetPresentCount();

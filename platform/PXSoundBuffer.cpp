@@ -10,6 +10,11 @@
 #include <mutex>
 #include <vector>
 
+// The interpolator: a Kaiser-windowed sinc of kPXSoundTaps taps, in kPXSoundPhases steps
+// between two input frames. It keeps the mirror images of a resampled tone out of the output.
+constexpr int kPXSoundTaps = 12;
+constexpr int kPXSoundPhases = 512;
+
 struct sPXSound3DParams
 {
     cPXSoundVector position;
@@ -55,6 +60,14 @@ public:
     std::list<Locked> locked;
     // Frames into the data, fractional so that any rate resamples.
     double position = 0.0;
+    // The input frames around the position as the mixer read them, the newest last, each kept
+    // twice so that any run of kPXSoundTaps lies side by side: the frames it has passed come
+    // from here, so a refill behind the cursor never changes what is still being interpolated.
+    float window[2][2 * kPXSoundTaps] = {};
+    Uint32 windowAt = 0;
+    // The frame after the newest in the window, counted like the position.
+    Sint64 windowNext = 0;
+    bool windowValid = false;
     bool playing = false;
     bool looping = false;
     bool lost = false;
@@ -115,6 +128,104 @@ Sint32 PXSoundSample(const cPXSoundBufferData& data, Uint32 frame, Uint32 channe
     Sint16 value;
     std::memcpy(&value, at, sizeof(value));
     return value;
+}
+
+double PXSoundBesselI0(double x)
+{
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 30; ++k)
+    {
+        term *= x / 2.0 / k;
+        sum += term * term;
+    }
+    return sum;
+}
+
+// Row p weighs the frames at -5 .. +6 around a position p / kPXSoundPhases past a frame; each
+// row sums to 1, so a constant stays constant. The cut-off lies below the input's half rate,
+// and the window is long enough that a tone's images fall far below -60 dB. The rows are plain
+// static data, never destroyed, as the output thread may still mix while the program exits.
+const float* PXSoundKernel()
+{
+    static float rows[(kPXSoundPhases + 1) * kPXSoundTaps];
+    static const bool built = []
+    {
+        constexpr double kCutOff = 0.85;
+        constexpr double kBeta = 9.0;
+        constexpr int kHalf = kPXSoundTaps / 2;
+        for (int p = 0; p <= kPXSoundPhases; ++p)
+        {
+            const double fraction = double(p) / kPXSoundPhases;
+            double weights[kPXSoundTaps];
+            double sum = 0.0;
+            for (int k = 0; k < kPXSoundTaps; ++k)
+            {
+                const double t = k - (kHalf - 1) - fraction;
+                const double x = M_PI * t * kCutOff;
+                const double sinc = std::fabs(x) < 1e-12 ? 1.0 : std::sin(x) / x;
+                const double r = t / kHalf;
+                const double window =
+                    std::fabs(r) < 1.0
+                        ? PXSoundBesselI0(kBeta * std::sqrt(1.0 - r * r)) / PXSoundBesselI0(kBeta)
+                        : 0.0;
+                weights[k] = sinc * window;
+                sum += weights[k];
+            }
+            for (int k = 0; k < kPXSoundTaps; ++k)
+                rows[p * kPXSoundTaps + k] = float(weights[k] / sum);
+        }
+        return true;
+    }();
+    static_cast<void>(built);
+    return rows;
+}
+
+// The input frame n of the buffer, counted like its position: a looping buffer repeats, and a
+// one-shot one is silent outside its data.
+void PXSoundFrameAt(const cPXSoundBufferData& data, Sint64 n, Uint32 count, float& left,
+                    float& right)
+{
+    if (data.looping)
+        n = ((n % count) + count) % count;
+    else if (n < 0 || n >= Sint64(count))
+    {
+        left = right = 0.0f;
+        return;
+    }
+    left = float(PXSoundSample(data, Uint32(n), 0));
+    right = data.format.channels == 2 ? float(PXSoundSample(data, Uint32(n), 1)) : left;
+}
+
+void PXSoundPush(cPXSoundBufferData& data, float left, float right)
+{
+    data.window[0][data.windowAt] = data.window[0][data.windowAt + kPXSoundTaps] = left;
+    data.window[1][data.windowAt] = data.window[1][data.windowAt + kPXSoundTaps] = right;
+    data.windowAt = (data.windowAt + 1) % kPXSoundTaps;
+}
+
+// Brings the window to the frames around frame at: read on from where it ended, or afresh after
+// a jump of the position, with silence before the frame a play starts at.
+void PXSoundFillWindow(cPXSoundBufferData& data, Sint64 at, Uint32 count)
+{
+    constexpr Sint64 kHalf = kPXSoundTaps / 2;
+    const Sint64 wanted = at + kHalf + 1;
+    if (!data.windowValid || data.windowNext > wanted || wanted - data.windowNext > kPXSoundTaps)
+    {
+        data.windowValid = true;
+        data.windowNext = at - kHalf + 1;
+        while (data.windowNext < at)
+        {
+            PXSoundPush(data, 0.0f, 0.0f);
+            ++data.windowNext;
+        }
+    }
+    for (; data.windowNext < wanted; ++data.windowNext)
+    {
+        float left = 0.0f, right = 0.0f;
+        PXSoundFrameAt(data, data.windowNext, count, left, right);
+        PXSoundPush(data, left, right);
+    }
 }
 
 bool PXSoundFinite(float value)
@@ -314,22 +425,52 @@ void PXSoundMix(Sint16* out, Uint32 frames)
         const double gain = PXSoundGain(data.volume);
         const double left = gain * (data.pan > 0 ? PXSoundGain(-data.pan) : 1.0) * placed.left;
         const double right = gain * (data.pan < 0 ? PXSoundGain(data.pan) : 1.0) * placed.right;
+        const float* kernel = PXSoundKernel();
         double position = data.position;
         for (Uint32 frame = 0; frame < frames; ++frame)
         {
-            const Uint32 at = Uint32(position);
-            sum[frame * 2] += Sint32(std::lround(PXSoundSample(data, at, 0) * left));
-            sum[frame * 2 + 1] += Sint32(std::lround(PXSoundSample(data, at, 1) * right));
+            const Sint64 at = Sint64(position);
+            PXSoundFillWindow(data, at, count);
+            // The window's newest frame is at + 6, so at - 5 .. at + 6 start at windowAt.
+            const float* history[2] = {data.window[0] + data.windowAt,
+                                       data.window[1] + data.windowAt};
+            double value[2];
+            const int phase = int(std::lround((position - double(at)) * kPXSoundPhases));
+            if (step == 1.0 && phase == 0)
+            {
+                // Frames at the mix rate pass as they are.
+                value[0] = history[0][kPXSoundTaps / 2 - 1];
+                value[1] = history[1][kPXSoundTaps / 2 - 1];
+            }
+            else
+            {
+                const float* row = kernel + std::size_t(phase) * kPXSoundTaps;
+                const int channels = data.format.channels == 2 ? 2 : 1;
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    double acc = 0.0;
+                    for (int k = 0; k < kPXSoundTaps; ++k)
+                        acc += double(history[channel][k]) * row[k];
+                    value[channel] = acc;
+                }
+                if (channels == 1)
+                    value[1] = value[0];
+            }
+            sum[frame * 2] += Sint32(std::lround(value[0] * left));
+            sum[frame * 2 + 1] += Sint32(std::lround(value[1] * right));
             position += step;
             if (position >= count)
             {
                 if (!data.looping)
                 {
                     data.playing = false;
+                    data.windowValid = false;
                     position = 0.0;
                     break;
                 }
-                position = std::fmod(position, double(count));
+                const double wraps = std::floor(position / count);
+                position -= wraps * count;
+                data.windowNext -= Sint64(wraps) * count;
             }
         }
         if (!mixer.testSwitch.freezeCursors)
@@ -714,6 +855,8 @@ Uint32 cPXSoundBuffer::SetCurrentPosition(Uint32 offset)
         return kPXSoundErrInvalidParam;
     std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
     mpData->position = double(offset / PXSoundFrameBytes(*mpData));
+    // A play from a new place starts after silence, not after the frames left behind.
+    mpData->windowValid = false;
     return kPXSoundOk;
 }
 

@@ -2,17 +2,20 @@
 
 #include "gfx/2d/cIKWBitmap.h"
 #include "image/cIKWImageIO.h"
-#include "platform/PXPlatformFileReplace.h"
+#include "platform/PlatformFile.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
+#include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
+#include "util/cPXDirectoryIterator.h"
 #include "util/cPXString.h"
 
 #include <fstream>
@@ -74,13 +77,71 @@ bool CopyPixels(cIKWPixelSurface& from, cIKWPixelSurface& to)
     return ok;
 }
 
-bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
+// The temporary file a city's pictures pass through. It is held while in use, so that another
+// run's start, which deletes the ones a killed run left, passes it by; it goes with the object.
+class cCityImageTempFile
 {
-    cPXString name(kCityImageTempPrefix);
-    if (!PXMakeTempFileName(cPXString(), name, extension.c_str()))
+public:
+    cCityImageTempFile() = default;
+    cCityImageTempFile(const cCityImageTempFile&) = delete;
+    cCityImageTempFile& operator=(const cCityImageTempFile&) = delete;
+    ~cCityImageTempFile()
+    {
+        // A holder deletes its file only while it holds it.
+        if (mHold >= 0)
+            PXDeleteFile(mPath);
+        PXLetGoOfFile(mHold);
+    }
+
+    bool Make(const cPXString& extension)
+    {
+        cPXString name(kCityImageTempPrefix);
+        mHold = PXMakeHeldTempFileName(cPXString(), name, extension.c_str());
+        if (mHold < 0)
+            return false;
+        mPath = name;
+        return true;
+    }
+
+    // The bytes become the whole file, written through the held file itself: a file put in its
+    // place would not be held.
+    bool Write(const std::vector<Uint8>& bytes) const
+    {
+        size_t done = 0;
+        return PlatformSetFileLength(mHold, 0) &&
+               PlatformWriteFileAt(mHold, bytes.data(), bytes.size(), 0, done) &&
+               done == bytes.size();
+    }
+
+    const cPXString& Path() const { return mPath; }
+
+private:
+    cPXString mPath;
+    Sint32 mHold = -1;
+};
+
+// The record of the first segment of the resource manager that holds the key.
+bool ReadResourceRecord(const cKWPersistResourceKey& key, std::vector<Uint8>& bytes)
+{
+    cKWPersistResourceManagerPtr manager;
+    cIKWDBSegment* raw = nullptr;
+    if (!manager || !manager->FindSegmentForKey(key, &raw) || !raw)
         return false;
-    path = name;
-    return true;
+    cKWRefPtr<cIKWDBSegment> segment;
+    segment.Attach(raw);
+    return VYRReadRecordToBuffer(segment, key, bytes, 0x7fffffff);
+}
+
+// "VYRCityImage", the decimal number and any extension: the names the temporary files are made
+// with.
+bool IsCityImageTempName(std::string_view name)
+{
+    const std::string_view prefix(kCityImageTempPrefix);
+    if (!name.starts_with(prefix))
+        return false;
+    name.remove_prefix(prefix.size());
+    const size_t digits = name.find_first_not_of("0123456789");
+    return digits != 0 && (digits == std::string_view::npos || name[digits] == '.');
 }
 } // namespace
 
@@ -89,8 +150,8 @@ bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32
     const Uint32 size = cellsWide == 64 ? 0 : (cellsWide == 128 ? 1 : 2);
     // The built-in pictures keep the resources' own format: the temporary file has no
     // extension, so that the reader goes by its contents.
-    cPXString tempPath;
-    if (!segment || !MakeCityImageTempFile(cPXString(), tempPath))
+    cCityImageTempFile temporary;
+    if (!segment || !temporary.Make(cPXString()))
         return false;
     std::shared_ptr<cIKWPixelSurface> images[2];
     bool loaded = true;
@@ -98,10 +159,10 @@ bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32
     {
         const cKWPersistResourceKey key{kDefaultCityImageType, kDefaultCityImageGroup,
                                         kDefaultCityImageInstances[size][k]};
-        loaded = VYRExportResourceToFile(key, tempPath) >= 0 &&
-                 VYRLoadImageFile(imageIO, tempPath, images[k]);
+        std::vector<Uint8> bytes;
+        loaded = ReadResourceRecord(key, bytes) && temporary.Write(bytes) &&
+                 VYRLoadImageFile(imageIO, temporary.Path(), images[k]);
     }
-    PXDeleteFile(tempPath);
     return loaded &&
            StoreCityImages(segment, imageIO, images[0].get(), images[1].get(), nullptr, nullptr);
 }
@@ -131,10 +192,9 @@ bool ReadCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO,
     image2.reset();
     if (!segment || !segment->DoesRecordExist(CityImageKey(0)))
         return false;
-    cPXString tempPath;
-    if (!MakeCityImageTempFile(CityImageExtension(segment), tempPath))
+    cCityImageTempFile temporary;
+    if (!temporary.Make(CityImageExtension(segment)))
         return false;
-    const std::string systemPath = PXToSystemPath(tempPath.view());
     std::shared_ptr<cIKWPixelSurface> loaded[4];
     const bool wanted[4] = {true, true, image4 != nullptr, image6 != nullptr};
     bool ok = true;
@@ -150,10 +210,8 @@ bool ReadCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO,
             ok = k != 0;
             continue;
         }
-        ok = PXPlatformReplaceFileContents(systemPath.c_str(), bytes.data(), bytes.size()) &&
-             VYRLoadImageFile(imageIO, tempPath, loaded[k]);
+        ok = temporary.Write(bytes) && VYRLoadImageFile(imageIO, temporary.Path(), loaded[k]);
     }
-    PXDeleteFile(tempPath);
     if (!ok)
         return false;
     image0 = loaded[0];
@@ -249,9 +307,10 @@ bool VYRStoreFileAsImageRecord(cIKWDBSegment* segment, const cPXString& path, Ui
 bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurface* image0,
                      cIKWPixelSurface* image2, cIKWPixelSurface* image4, cIKWPixelSurface* image6)
 {
-    cPXString tempPath;
-    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+    cCityImageTempFile temporary;
+    if (!segment || !temporary.Make(cPXString(kCityImageExtension)))
         return false;
+    const cPXString& tempPath = temporary.Path();
     cPXString nameText("Temp");
     nameText.Append(kCityImageExtension);
     cIKWPixelSurface* const images[4] = {image0, image2, image4, image6};
@@ -280,6 +339,18 @@ bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurf
         ok = VYRStoreFileAsImageRecord(segment, tempPath, instance) &&
              VYRWriteStringRecord(segment, kVYRCityImageGroup, instance + 1, nameText);
     }
-    PXDeleteFile(tempPath);
     return ok;
+}
+
+Uint32 VYRDeleteLeftCityImageFiles()
+{
+    cPXString folder;
+    PXGetTempFolder(folder);
+    std::vector<cPXString> names;
+    cPXDirectoryIterator(folder, cPXString(kCityImageTempPrefix) + cPXString("*")).ListFiles(names);
+    Uint32 deleted = 0;
+    for (const cPXString& name : names)
+        if (IsCityImageTempName(name.view()))
+            deleted += PXDeleteFileUnlessHeld(folder + name);
+    return deleted;
 }

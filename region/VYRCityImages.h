@@ -54,6 +54,10 @@ bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurf
 // stored, when either cannot be loaded.
 bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide);
 
+// Deletes the pictures' temporary files that runs killed while using them left in the system's
+// temporary folder; those another run holds stay. Answers the count deleted.
+Uint32 VYRDeleteLeftCityImageFiles();
+
 // The file's bytes as image record k; false for a missing file or one at the size limit.
 bool VYRStoreFileAsImageRecord(cIKWDBSegment* segment, const cPXString& path, Uint32 instance);
 bool VYRLoadImageFile(cIKWImageIO* imageIO, const cPXString& path,

@@ -1,6 +1,7 @@
 #include "region/VYRCityRegionImages.h"
 
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -195,9 +196,15 @@ bool GenerateCityImages(cIKWDBSegment* segment, cIVYRCityImageCapture& capture)
         server->AddTarget(watcher.get(), kMessageTypeAppGainLoseFocus);
     bool result = capture.CaptureAndStorePictures(segment);
     if (!result)
+    {
+        KWLogError("Error: GenerateCityImages : The city's pictures could not be taken; the "
+                   "default pictures are saved instead\n");
         capture.StoreDefaultPictures(segment);
+    }
     watcher->SetHasFocus(capture.IsAppForeground());
-    if (hadFocus && watcher->FocusLost())
+    // A capture that failed (no window, a driver that cannot read its frame back) is not waited
+    // for: the default pictures are already stored, and a save on quitting must not hang on them.
+    if (result && hadFocus && watcher->FocusLost())
     {
         const Uint64 start = capture.GetMilliseconds();
         bool focus = capture.IsAppForeground();

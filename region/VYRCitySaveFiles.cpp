@@ -137,12 +137,36 @@ bool VYRWriteRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cIVYRRegionalCit
 
 bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out)
 {
-    cKWRefPtr<cIKWDBSegmentSaveFile> segment = VYROpenSaveSegment(path, false, true);
+    eVYRCityFileFault fault = eVYRCityFileFault::kNone;
+    return VYRReadRegionalCityFromFile(path, out, fault);
+}
+
+bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out,
+                                 eVYRCityFileFault& fault)
+{
+    fault = eVYRCityFileFault::kDamaged;
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment = VYROpenSaveSegment(path, false, false);
     if (!segment)
         return false;
-    const bool read = VYRReadRegionalCityRecord(segment, out);
+    const Uint32 version = ReadSaveVersion(segment->GetDBSegment());
+    bool read = false;
+    if (version > kVYRSaveVersion)
+        fault = eVYRCityFileFault::kNewerVersion;
+    else if (VYRIsSaveVersionAccepted(version))
+        read = VYRReadRegionalCityRecord(segment, out);
     VYRCloseSegment(segment);
+    if (read)
+        fault = eVYRCityFileFault::kNone;
     return read;
+}
+
+eVYRCityFileFault VYRCheckCityFile(const cPXString& path)
+{
+    cKWRefPtr<cIVYRRegionalCity> city;
+    eVYRCityFileFault fault = eVYRCityFileFault::kNone;
+    if (VYRReadRegionalCityFromFile(path, city, fault))
+        city->Shutdown();
+    return fault;
 }
 
 bool VYRWriteRegionalCityToFile(const cPXString& path, cIVYRRegionalCity* city)

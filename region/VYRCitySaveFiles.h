@@ -5,6 +5,7 @@
 // record into memory or into a file, the file's name and the city's identifier. No state is kept
 // between calls, and no failure is shown or logged: every one is a false, null or -1 result.
 
+#include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
@@ -37,6 +38,11 @@ bool VYRReadRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cKWRefPtr<cIVYRRe
 bool VYRWriteRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cIVYRRegionalCity* city);
 // Both want a save version in the accepted range; writing makes a missing file.
 bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out);
+// The same, saying on failure why.
+bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out,
+                                 eVYRCityFileFault& fault);
+// Whether, and if not why not, the file's regional city can be read.
+eVYRCityFileFault VYRCheckCityFile(const cPXString& path);
 bool VYRWriteRegionalCityToFile(const cPXString& path, cIVYRRegionalCity* city);
 // The regional city of every readable ".vyr" file of the folder, each with its file path, added
 // to out; they belong to no region and are shut down by whoever holds them.

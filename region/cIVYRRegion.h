@@ -2,6 +2,7 @@
 
 #include "region/cIVYRRegionalCity.h"
 #include "util/cIKWUnknown.h"
+#include "util/cPXString.h"
 
 #include <vector>
 
@@ -16,6 +17,22 @@ struct sVYRRegionTile
     Sint32 x;
     Sint32 z;
     Sint32 sizeCode;
+};
+
+// Why a city's save file could not be read: it cannot be opened as a save file, has no save
+// version the game reads or no readable regional-city record (damaged), or a later game saved it.
+enum class eVYRCityFileFault
+{
+    kNone,
+    kDamaged,
+    kNewerVersion,
+};
+
+// A city file of the region's folder that could not be read; it is kept as it is.
+struct sVYRUnreadableCityFile
+{
+    cPXString path;
+    eVYRCityFileFault fault = eVYRCityFileFault::kDamaged;
 };
 
 // One region of the nation: a folder of city saves laid out on a grid of region tiles, with
@@ -60,6 +77,9 @@ public:
     // the empty bounds (the largest minimum, the smallest maximum) without tiles.
     virtual void GetTileBounds(Sint32 (&rect)[4]) const = 0;
     virtual bool IsOpen() const = 0;
+    // The city files the opening could not read that no one has taken yet: each is handed out
+    // once while the file stays as it was, so that the player is told of it once.
+    virtual void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) { out.clear(); }
 };
 
 // One highlight value per terrain type, program-wide: the region screen's tuning fills them;

@@ -3,6 +3,7 @@
 #include "advisors/cIVYRTutorialRegistry.h"
 #include "app/VYRTextHelpers.h"
 #include "app/cIVYRApp.h"
+#include "framework/KWLog.h"
 #include "framework/cKWFrameWork.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
@@ -23,7 +24,9 @@
 #include "util/cPXTime.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace
 {
@@ -296,6 +299,7 @@ void cVYRRegion::_LoadTiles()
 
 void cVYRRegion::_LoadCities()
 {
+    mUnreadable.clear();
     const cPXString folder = GetFolderPath();
     if (folder.IsEmpty())
         return;
@@ -310,8 +314,17 @@ void cVYRRegion::_LoadCities()
             continue;
         const cPXString path = _Joined(folder, name);
         cKWRefPtr<cIVYRRegionalCity> city;
-        if (!VYRReadRegionalCityFromFile(path, city))
+        eVYRCityFileFault fault = eVYRCityFileFault::kNone;
+        if (!VYRReadRegionalCityFromFile(path, city, fault))
+        {
+            KWLogWarning("Warning: cVYRRegion::_LoadCities : The city file \"%s\" %s\n",
+                         path.ToChar(),
+                         fault == eVYRCityFileFault::kNewerVersion
+                             ? "was saved by a newer version of the game"
+                             : "is damaged or cannot be read");
+            mUnreadable.push_back({path, fault});
             continue;
+        }
         if (!PXFileHasAccess(path, kPXAccessWrite))
             PXSetFileAccess(path, kPXAccessWrite, true);
         city->SetFilePath(path);
@@ -328,6 +341,20 @@ void cVYRRegion::_LoadCities()
             ++it;
     }
     mUnplaced.splice(mUnplaced.end(), read);
+}
+
+void cVYRRegion::TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out)
+{
+    out.clear();
+    for (const sVYRUnreadableCityFile& file : mUnreadable)
+    {
+        // A file replaced since, by another that cannot be read either, is handed out again.
+        std::error_code error;
+        const Uint64 size = std::filesystem::file_size(PXToSystemPath(file.path.view()), error);
+        const Uint32 written = PXGetFileTime(file.path, kPXFileTimeLastWrite);
+        if (mUnreadableTaken.emplace(file.path.str(), file.fault, size, written).second)
+            out.push_back(file);
+    }
 }
 
 bool cVYRRegion::_FitsTile(cIVYRRegionalCity* city) const

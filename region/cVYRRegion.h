@@ -6,6 +6,9 @@
 
 #include <list>
 #include <memory>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 class cPXIniFile;
@@ -67,6 +70,7 @@ public:
     bool ResetTutorialCity(Uint32 tutorialId) override;
     void GetTiles(std::vector<sVYRRegionTile>& out) const override { out = mTiles; }
     void GetTileBounds(Sint32 (&rect)[4]) const override;
+    void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) override;
 
     // regions folder + folder name + "/".
     cPXString GetFolderPath() const;
@@ -92,6 +96,10 @@ private:
     Uint32 mWaterMinimum = kDefaultWaterMinimum;
     Uint32 mWaterMaximum = kDefaultWaterMaximum;
     std::list<cKWRefPtr<cIVYRRegionalCity>> mUnplaced;
+    // The files the last opening could not read, and those already handed out: a file's path,
+    // fault, size and time of writing.
+    std::vector<sVYRUnreadableCityFile> mUnreadable;
+    std::set<std::tuple<std::string, eVYRCityFileFault, Uint64, Uint32>> mUnreadableTaken;
     std::vector<sVYRRegionTile> mTiles;
     cVYRRegionCellMap mCellMap;
     // Every handle of a placed city, each once, in the order of placing.

@@ -1,5 +1,7 @@
 #include "resdb/cKWMemoryPixelSurface.h"
 
+#include "resdb/KWPixelMemory.h"
+
 #include <limits>
 #include <new>
 
@@ -10,11 +12,12 @@ bool cKWMemoryPixelSurface::Create(Uint32 width, Uint32 height, const cKWPixelFo
     const bool placeholder =
         format.code == kKWPixelFormat_Display || format.code == kKWPixelFormat_Default16;
     const cKWPixelFormat resolved = placeholder ? cKWPixelFormat(mPlaceholderCode) : format;
-    const Uint64 pitch = (static_cast<Uint64>(width) * resolved.GetBytesPerPixel() + 3) & ~3ull;
+    const Uint64 pitch = KWPixelPitch(static_cast<Uint64>(width) * resolved.GetBytesPerPixel(),
+                                      resolved.GetBytesPerPixel());
     const Uint64 size = pitch * height;
     if (pitch == 0 || size > std::numeric_limits<Sint32>::max())
         return false;
-    mpPixels.reset(new (std::nothrow) Uint8[size]);
+    mpPixels.reset(static_cast<Uint8*>(KWAllocPixels(size)));
     if (!mpPixels)
         return false;
     mArea.pixels = mpPixels.get();

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "resdb/KWPixelMemory.h"
 #include "resdb/cIKWPixelSurface.h"
 
 #include <memory>
 #include <optional>
 
 // A surface whose pixels live in memory, laid out as the bitmaps of the graphics module: rows
-// from the top, each padded to a multiple of 4 bytes, their contents not cleared. Placeholder codes
-// become the code given at construction; a surface whose pixels would exceed 32-bit sizes is not
-// made.
+// from the top, each padded to a multiple of 4 bytes (KWPixelPitch), their contents not cleared.
+// Placeholder codes become the code given at construction; a surface whose pixels would exceed
+// 32-bit sizes is not made.
 class cKWMemoryPixelSurface final : public cIKWPixelSurface
 {
 public:
@@ -34,7 +35,7 @@ public:
 private:
     Uint32 mPlaceholderCode;
     bool mbCreated = false;
-    std::unique_ptr<Uint8[]> mpPixels;
+    KWPixelsPtr mpPixels;
     cKWPixelArea mArea;
     Uint32 mLockCount = 0;
     Uint32 mLastLockFlags = 0;

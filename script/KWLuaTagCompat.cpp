@@ -7,6 +7,8 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 // The Lua 4 names scripts of that time call. Names of processes and of the file system are
@@ -156,6 +158,15 @@ void _PushTagMetatable(lua_State* L, lua_Number tag)
     lua_remove(L, -2);
 }
 
+// A tag is a whole number an int holds, as in Lua 4; any other is the script's error.
+lua_Number _CheckTag(lua_State* L, int argument)
+{
+    const lua_Number tag = luaL_checknumber(L, argument);
+    if (!(tag >= INT_MIN && tag <= INT_MAX))
+        luaL_argerror(L, argument, "tag out of range");
+    return std::trunc(tag);
+}
+
 int _Tag(lua_State* L)
 {
     lua_pushnumber(L, KWLuaTagOf(L, 1));
@@ -165,7 +176,7 @@ int _Tag(lua_State* L)
 int _SetTag(lua_State* L)
 {
     const cKWLuaPrecisionGuard guard;
-    const lua_Number tag = luaL_checknumber(L, 2);
+    const lua_Number tag = _CheckTag(L, 2);
     lua_settop(L, 1);
     const int type = lua_type(L, 1);
     if (type == LUA_TTABLE || type == LUA_TUSERDATA)
@@ -179,7 +190,7 @@ int _SetTag(lua_State* L)
 int _SetTagMethod(lua_State* L)
 {
     const cKWLuaPrecisionGuard guard;
-    const lua_Number tag = luaL_checknumber(L, 1);
+    const lua_Number tag = _CheckTag(L, 1);
     const char* method = _MethodOf(lua_tostring(L, 2));
     lua_settop(L, 3);
     _PushTagMetatable(L, tag);
@@ -224,8 +235,8 @@ int _NewTag(lua_State* L)
 int _CopyTagMethods(lua_State* L)
 {
     const cKWLuaPrecisionGuard guard;
-    const lua_Number to = luaL_checknumber(L, 1);
-    const lua_Number from = luaL_checknumber(L, 2);
+    const lua_Number to = _CheckTag(L, 1);
+    const lua_Number from = _CheckTag(L, 2);
     lua_settop(L, 2);
     _PushTagMetatable(L, to);
     _PushTagMetatable(L, from);
@@ -262,7 +273,8 @@ int KWLuaTagOf(lua_State* L, int index)
     {
         lua_pushnumber(L, kTagKey);
         lua_rawget(L, -2);
-        if (lua_isnumber(L, -1))
+        // The metatable may have been made by the script itself, with any number under the key.
+        if (lua_isnumber(L, -1) && lua_tonumber(L, -1) >= INT_MIN && lua_tonumber(L, -1) <= INT_MAX)
             tag = lua_tonumber(L, -1);
     }
     lua_settop(L, top);

@@ -1,5 +1,6 @@
 #include "script/cKWLua5State.h"
 
+#include "framework/KWLog.h"
 #include "script/KWLuaBinding.h"
 #include "script/KWScriptNumbers.h"
 #include "script/cIKWLua5.h"
@@ -21,6 +22,64 @@ int _CallGlobal(cIKWLua5State& state, const char* name, int nargs, int nresults)
     state.GetGlobal(name);
     state.Insert(-nargs - 1);
     return state.PCall(nargs, nresults, 0, true);
+}
+
+// Whether reading or writing the value at the index can run a metamethod, which may raise an
+// error: outside a protected call that would end the program.
+bool _MayRunMetamethod(lua_State* L, int index)
+{
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return lua_type(L, index) != LUA_TTABLE;
+    lua_pop(L, 1);
+    return true;
+}
+
+int _ProtectedGetTable(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int _ProtectedSetTable(lua_State* L)
+{
+    lua_settable(L, 1);
+    return 0;
+}
+
+// Index made absolute, so that it survives the values pushed for the protected call.
+int _AbsoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+// Runs the table operation of the function in a protected call over the table at the index and
+// the count values on top, which it takes; answers whether it went through. A failure is logged
+// with the script's message, and leaves nothing.
+bool _ProtectedTableCall(lua_State* L, lua_CFunction function, int index, int count, int results)
+{
+    index = _AbsoluteIndex(L, index);
+    if (!lua_checkstack(L, count + 2))
+    {
+        lua_pop(L, count);
+        return false;
+    }
+    lua_pushcfunction(L, function);
+    lua_pushvalue(L, index);
+    for (int i = 0; i < count; ++i)
+        lua_pushvalue(L, -2 - count);
+    const int status = lua_pcall(L, count + 1, results, 0);
+    if (status != 0)
+    {
+        const char* message = lua_tostring(L, -1);
+        KWLogError("Error: cKWLua5State : A table's metamethod failed (%s)\n",
+                   message ? message : "no message");
+        lua_pop(L, 1 + count);
+        return false;
+    }
+    // The operands under the results go.
+    for (int i = 0; i < count; ++i)
+        lua_remove(L, -1 - results);
+    return true;
 }
 
 } // namespace
@@ -387,7 +446,14 @@ void cKWLua5State::NewTable()
 void cKWLua5State::GetTable(int index)
 {
     const cKWLuaPrecisionGuard guard;
-    lua_gettable(mpThread, index);
+    if (!_MayRunMetamethod(mpThread, index))
+    {
+        lua_gettable(mpThread, index);
+        return;
+    }
+    // A failed read gives nil.
+    if (!_ProtectedTableCall(mpThread, _ProtectedGetTable, index, 1, 1))
+        lua_pushnil(mpThread);
 }
 
 void cKWLua5State::RawGet(int index)
@@ -427,7 +493,10 @@ void cKWLua5State::PushGlobals()
 void cKWLua5State::SetTable(int index)
 {
     const cKWLuaPrecisionGuard guard;
-    lua_settable(mpThread, index);
+    if (!_MayRunMetamethod(mpThread, index))
+        lua_settable(mpThread, index);
+    else
+        _ProtectedTableCall(mpThread, _ProtectedSetTable, index, 2, 0);
 }
 
 void cKWLua5State::RawSet(int index)
@@ -606,14 +675,16 @@ void cKWLua5State::Unref(int ref)
 
 void cKWLua5State::SetGlobal(const char* name)
 {
-    const cKWLuaPrecisionGuard guard;
-    lua_setfield(mpThread, LUA_GLOBALSINDEX, name);
+    // A script may give the globals a metatable of its own (a strict mode).
+    PushString(name);
+    Insert(-2);
+    SetTable(LUA_GLOBALSINDEX);
 }
 
 void cKWLua5State::GetGlobal(const char* name)
 {
-    const cKWLuaPrecisionGuard guard;
-    lua_getfield(mpThread, LUA_GLOBALSINDEX, name);
+    PushString(name);
+    GetTable(LUA_GLOBALSINDEX);
 }
 
 // Lua 4 tags, through the global functions of the compatibility layer

@@ -3,11 +3,13 @@
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
 #include "script/KWLuaBinding.h"
 #include "script/cIKWLua5.h"
 #include "script/cIKWLua5State.h"
 #include "script/cIKWLuaCommandBinder.h"
 #include "script/cKWLuaPrecisionGuard.h"
+#include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
 #include "util/cPXCommandLine.h"
@@ -19,6 +21,15 @@
 
 namespace
 {
+// Lines, and milliseconds, a script may still run once the game quits before it is stopped: its
+// calls may each take a frame then.
+constexpr Uint32 kLinesAfterQuit = 10000;
+constexpr Uint32 kMillisecondsAfterQuit = 2500;
+Uint32 gLinesSinceQuit = 0;
+bool gQuitSeen = false;
+Uint32 gQuitSeenAt = 0;
+// Set while a script that waited for a frame is resumed after the quit.
+bool gResumedWhileQuitting = false;
 
 constexpr Uint32 kReadLimit = 1000000;
 constexpr Uint32 kAllScripts = 0xFFFFFFFF;
@@ -245,7 +256,10 @@ bool cKWLuaScriptServer::OnIdle(Uint32)
         {
             mpCurrent = &record;
             record.yieldedInHook = false;
+            const cKWFrameWork* frameWork = KWFrameWork();
+            gResumedWhileQuitting = frameWork && frameWork->IsQuitting();
             mpMainState->ResumeThread(id, 0, nullptr);
+            gResumedWhileQuitting = false;
             mpCurrent = nullptr;
         }
         // A script may have stopped itself through a command.
@@ -305,8 +319,34 @@ bool cKWLuaScriptServer::_IsAtBreakpoint(cScriptRecord& record)
 
 void cKWLuaScriptServer::_StepHook(lua_State* L, lua_Debug* debug)
 {
+    // Once the game quits a script may finish what it does (the rest of a click that a closing
+    // dialog returns from, a last snapshot) but not wait for frames: one resumed after the quit,
+    // and a coroutine of its own, end at their next line, and one that runs on ends after a
+    // bounded number of lines, also when it loops for ever or its calls return at once while the
+    // game quits. The hook comes on every jump back too, so a loop on one line or around a
+    // protected call is left as well.
     cIKWLua5State* state = KWLuaFindState(L);
     auto* record = state ? reinterpret_cast<cScriptRecord*>(state->GetUserValue()) : nullptr;
+    const cKWFrameWork* frameWork = KWFrameWork();
+    const bool quitting = frameWork && frameWork->IsQuitting();
+    if (quitting && !gQuitSeen)
+        gQuitSeenAt = PXTickCount();
+    gQuitSeen = quitting;
+    if (!quitting)
+        gLinesSinceQuit = 0;
+    else if (gResumedWhileQuitting || !record || ++gLinesSinceQuit > kLinesAfterQuit ||
+             PXTickCount() - gQuitSeenAt > kMillisecondsAfterQuit)
+    {
+        lua_getinfo(L, "Sl", debug);
+        lua_pushfstring(L, "%s:%d: stopped, as the game quits", debug->short_src,
+                        debug->currentline);
+        // A coroutine gives its error back to its caller as a value, which the script may drop:
+        // its stop is reported here.
+        if (!record && state && state->GetOwner())
+            if (const KWLuaErrorReporter reporter = state->GetOwner()->GetErrorReporter())
+                reporter(state, kKWLuaErrRun, lua_tostring(L, -1));
+        lua_error(L);
+    }
     if (!record || !record->autoYield || _InCCall(L))
         return;
     lua_getinfo(L, "l", debug);

@@ -10,8 +10,14 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
+
+// The longest list a getn is taken at its word for.
+constexpr int kTrustedLength = 1 << 16;
 
 const char* const kMirrorName = "vyrgame";
 const char* const kNodeField = "_e";
@@ -220,6 +226,25 @@ int cKWLuaState::GetN(int index)
             n = static_cast<Sint32>(KWTruncateToLow32(ToNumber(-1)));
     }
     SetTop(top);
+    // Callers size lists and loops by the answer: a field n far past what the table holds (two
+    // billion) would have them allocate or count for nothing, so it is cut to the table's last
+    // element, and never past its count of entries. A small n keeps its Lua 4 meaning of
+    // trailing nils.
+    if (n > kTrustedLength)
+    {
+        lua_State* L = GetLuaState();
+        lua_Number last = static_cast<lua_Number>(lua_objlen(L, table));
+        lua_Number entries = 0;
+        for (lua_pushnil(L); lua_next(L, table) != 0; lua_pop(L, 1))
+        {
+            ++entries;
+            if (lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) > last &&
+                lua_tonumber(L, -2) <= n)
+                last = lua_tonumber(L, -2);
+        }
+        SetTop(top);
+        n = static_cast<int>(std::floor(std::min(last, entries)));
+    }
     return n;
 }
 

@@ -51,6 +51,19 @@ vh_install_missing() {
     fi
 }
 
+# vh_require_space <folder> <gigabytes> <what>: fails, naming the folder, when its file system has
+# less room than the work needs. A disk that fills in the middle of a build or a test run ends in
+# errors that name something else.
+vh_require_space() {
+    local dir="$1" need="$2" what="$3" free
+    mkdir -p "$dir" || return 1
+    free=$(df -Pk "$dir" | awk 'NR == 2 { print int($4 / 1048576) }')
+    if ((free < need)); then
+        echo "Not enough room in $dir for $what: $free GB free, about $need GB needed" >&2
+        return 1
+    fi
+}
+
 # vh_configure <build dir> <cmake options...>
 vh_configure() {
     local dir="$1"
@@ -131,13 +144,36 @@ vh_run_tests() {
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
-    local entry
+    # A play program's game spends most of its run waiting on the script's sleeps and looks, so
+    # four of them share even two cores well (on two cores four at once took half the time of
+    # two); where there are more, half the slots run them and the other shards fill the rest.
+    local long_at_once="${VH_LONG_AT_ONCE:-$((parallel / 2 > 4 ? parallel / 2 : 4))}"
+    ((parallel >= long_at_once)) || parallel="$long_at_once"
+    local long_queue=() short_queue=() long_pids=() entry pid alive running
     for entry in "${plan[@]}"; do
-        while (($(jobs -rp | wc -l) >= parallel)); do
+        if ((${entry%% *} >= 1000000)); then long_queue+=("$entry"); else short_queue+=("$entry"); fi
+    done
+    while ((${#long_queue[@]} + ${#short_queue[@]} > 0)); do
+        alive=()
+        running=" $(jobs -rp | tr '\n' ' ') "
+        for pid in "${long_pids[@]}"; do [[ "$running" == *" $pid "* ]] && alive+=("$pid"); done
+        long_pids=("${alive[@]}")
+        if (($(jobs -rp | wc -l) >= parallel)); then
             wait -n || failed=1
-        done
-        read -r count program shards index <<<"$entry"
-        vh_run_test_shard "$dir" "$program" "$shards" "$index" &
+            continue
+        fi
+        if ((${#long_queue[@]} && ${#long_pids[@]} < long_at_once)); then
+            read -r count program shards index <<<"${long_queue[0]}"
+            long_queue=("${long_queue[@]:1}")
+            vh_run_test_shard "$dir" "$program" "$shards" "$index" &
+            long_pids+=("$!")
+        elif ((${#short_queue[@]})); then
+            read -r count program shards index <<<"${short_queue[0]}"
+            short_queue=("${short_queue[@]:1}")
+            vh_run_test_shard "$dir" "$program" "$shards" "$index" &
+        else
+            wait -n || failed=1
+        fi
     done
     while (($(jobs -rp | wc -l) > 0)); do
         wait -n || failed=1
@@ -196,6 +232,9 @@ vh_run_test_shard() {
         echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
         return 1
     fi
+    # A shard that passed leaves nothing to look at: the play runs' screenshots and user folders
+    # would fill a gigabyte.
+    rm -rf "$tmp"
 }
 
 # vh_run_fuzzers <fuzz build dir> <seconds> [<at once>]: runs every fuzz target for that long on

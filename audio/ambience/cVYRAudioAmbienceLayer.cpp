@@ -8,6 +8,7 @@
 #include "audio/cISndEventService.h"
 #include "audio/cISndGridPlayer.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cIVYRSoundVisitor.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioListener.h"
 #include "city/VYRCityGlobals.h"
@@ -26,6 +27,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "util/cKWRefCount.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -729,10 +731,68 @@ void cVYRAudioAmbienceLayer::ApplyLevels()
     }
 }
 
+namespace
+{
+// Started sounds reach the sound manager at the sound event service's next update, so a loop is
+// looked for only this long after its start.
+constexpr Uint32 kLoopCheckMs = 1000;
+
+// The handles of every sound the sound manager plays.
+class cLayerSoundFinder : public cKWRefCountOf<cIVYRSoundVisitor>
+{
+public:
+    cLayerSoundFinder() { mbHeap = true; }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRSoundVisitorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRSoundVisitor*>(this);
+        AddRef();
+        return true;
+    }
+    bool Visit(Uint32, Uint32 handle) override
+    {
+        handles.push_back(handle);
+        return true;
+    }
+    std::vector<Uint32> handles;
+};
+} // namespace
+
+void cVYRAudioAmbienceLayer::_ForgetEndedLoops(Uint32 elapsedMs)
+{
+    bool due = false;
+    for (sLoop& loop : mLoops)
+    {
+        if (loop.handle == 0)
+            continue;
+        loop.sinceStart = std::min<Uint64>(Uint64(loop.sinceStart) + elapsedMs, kLoopCheckMs);
+        due = due || loop.sinceStart >= kLoopCheckMs;
+    }
+    cISndEventService* events = LayerStatics().events;
+    if (!due || !events)
+        return;
+    cKWRefPtr<cLayerSoundFinder> finder(new cLayerSoundFinder());
+    // Without a listener that walks the sounds nothing is known, and nothing is forgotten.
+    if (!events->SendEventWithObject(kSndEventEnumSounds, finder.get()))
+        return;
+    for (sLoop& loop : mLoops)
+    {
+        if (loop.handle == 0 || loop.sinceStart < kLoopCheckMs)
+            continue;
+        loop.sinceStart = 0;
+        if (std::find(finder->handles.begin(), finder->handles.end(), loop.handle) ==
+            finder->handles.end())
+            loop.handle = 0;
+    }
+}
+
 void cVYRAudioAmbienceLayer::StepLoopSounds(Uint32 elapsedMs)
 {
     mLoopLevel =
         mbActive && mLevelInput != 0.0f ? CurveLevel(mLoopLevelCurve.Evaluate(mLevelInput)) : 0;
+    if (mLoopLevel != 0)
+        _ForgetEndedLoops(elapsedMs);
     for (sLoop& loop : mLoops)
     {
         if (mLoopLevel == 0)
@@ -750,6 +810,7 @@ void cVYRAudioAmbienceLayer::StepLoopSounds(Uint32 elapsedMs)
             mSmoothed.SetLevel(static_cast<Sint32>(mLoopLevel), true);
             std::fill(loop.lastPosition, loop.lastPosition + 3, 0.0f);
             loop.lastLevel = 0;
+            loop.sinceStart = 0;
             loop.handle = NewAudioHandle();
             _Post(kSndEventStartSound, loop.soundId, loop.handle, kLayerFollowsPause, mLoopLevel);
         }

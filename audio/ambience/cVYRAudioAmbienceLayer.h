@@ -135,7 +135,12 @@ private:
         Uint32 handle = 0;
         Float32 lastPosition[3] = {};
         Uint32 lastLevel = 0;
+        // Milliseconds since its start was sent, counted up to the check below.
+        Uint32 sinceStart = 0;
     };
+    // Loops whose sound has ended (a sound that does not loop, or one the sound manager stopped)
+    // lose their handle, so that the next step starts them again.
+    void _ForgetEndedLoops(Uint32 elapsedMs);
     enum eList
     {
         kAllOf,

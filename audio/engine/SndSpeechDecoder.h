@@ -11,6 +11,8 @@ constexpr Uint32 kSndSpeechFrameSamples = 432;
 constexpr Uint32 kSndSpeechSubframeSamples = 108;
 constexpr Uint32 kSndSpeechHistory = 324;
 constexpr Uint32 kSndSpeechOrder = 12;
+// The stream header's bits: the bandwidth flag, the threshold, the gain and its ratio.
+constexpr Uint32 kSndSpeechHeaderBits = 15;
 // The fewest bits a frame can take: its indexes and its subframe headers.
 constexpr Uint32 kSndSpeechLeastFrameBits = 136;
 

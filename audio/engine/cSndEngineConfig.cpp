@@ -148,8 +148,8 @@ Uint32 cSndEngineConfig::Release()
     return 0;
 }
 
-bool cSndEngineConfig::EnumerateSection(const cIKWString& section, tEntryCallback callback,
-                                        void* context)
+bool cSndEngineConfig::EnumerateSection(const cIKWString& section,
+                                        cISndEngineConfig::tEntryCallback callback, void* context)
 {
     return ForEachEntry(cPXString(section), callback, context);
 }

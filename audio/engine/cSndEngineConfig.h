@@ -28,7 +28,7 @@ public:
 
     bool Apply() override;
     bool ReadDatabaseSegments() override;
-    bool EnumerateSection(const cIKWString& section, tEntryCallback callback,
+    bool EnumerateSection(const cIKWString& section, cISndEngineConfig::tEntryCallback callback,
                           void* context) override;
     bool SetPath(const cIKWString& path) override;
     bool GetValue(const cIKWString& section, const cIKWString& key, cIKWString& out) override;

@@ -4,6 +4,7 @@
 
 #include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndRegisterSetCodecs.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/cIKWDBTypedRecord.h"
@@ -56,6 +57,39 @@ std::string SndNextToken(std::string& text)
     std::string token = text.substr(0, comma);
     text.erase(0, comma + 1);
     return token;
+}
+
+// Registers that hold a switch or a level: a definition whose value lies past the largest is
+// kept, without that value and without its loop, so that a mistake plays once rather than
+// looping for ever or at a level no sound has.
+struct sSndRange
+{
+    Uint32 id;
+    Uint32 number;
+    Uint32 largest;
+};
+constexpr Uint32 kSndLoopRegister = 0xfff7b8df;
+constexpr sSndRange kSndRanges[] = {{kSndLoopRegister, 51, 1}, {0xff90aac8, 21, 1024},
+                                    {0xff53dbf3, 20, 1024},    {0xff3ec880, 22, 1024},
+                                    {0xffcc156f, 28, 1},       {0xffcaa344, 29, 1},
+                                    {0xff303b1b, 49, 1}};
+
+void SndHoldToRanges(cSndSoundDefinition& definition, Uint32 instance)
+{
+    bool once = false;
+    for (const sSndRange& range : kSndRanges)
+    {
+        AnyUint32 value;
+        if (!definition.GetValue(range.id, value) || value.GetBits() <= range.largest)
+            continue;
+        KWLogError("Error: cSndSoundDefinition::Read : register %u of sound definition %08x "
+                   "holds %u, past its largest %u; the sound plays once\n",
+                   range.number, instance, value.GetBits(), range.largest);
+        definition.RemoveValue(range.id);
+        once = true;
+    }
+    if (once)
+        definition.SetValue(kSndLoopRegister, AnyUint32(0));
 }
 
 bool SndWriteForType(cIKWWriteStream* stream, cISndRegisterSet* set, Uint32 type)
@@ -150,9 +184,11 @@ bool cSndSoundDefinition::WriteTextForm(cIKWWriteStream* stream)
 bool cSndSoundDefinition::Read(cIKWReadStream* stream, Uint32, Uint32)
 {
     SetValue(kSndOwnInstanceRegister, AnyUint32(mKey.instance));
-    if (mKey.type == kSndSoundDefinitionType)
-        return ReadTextForm(stream);
-    return ReadRegisterSet(stream, this);
+    const bool read =
+        mKey.type == kSndSoundDefinitionType ? ReadTextForm(stream) : ReadRegisterSet(stream, this);
+    if (read)
+        SndHoldToRanges(*this, mKey.instance);
+    return read;
 }
 
 bool cSndSoundDefinition::Write(cIKWWriteStream* stream, Uint32, Uint32)

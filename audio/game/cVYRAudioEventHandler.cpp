@@ -7,6 +7,8 @@
 #include "audio/cISndEngine.h"
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndEventService.h"
+#include "audio/cISndRegisters.h"
+#include "audio/cISndUpdatable.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/radio/cIPXRadio.h"
 #include "audio/radio/cVYRAudioOptionsDialog.h"
@@ -66,6 +68,8 @@ constexpr Uint32 kHandlerCityMessages[] = {
 constexpr Uint32 kModalRecords[] = {kKWWinMsgModalBegin, kKWWinMsgModalEnd};
 
 constexpr Uint32 kSpeedRegister = 0x7f;
+// The register a refresh writes back to every sound: its position's x.
+constexpr Uint32 kRefreshedRegister = 0x20;
 constexpr Uint32 kDefaultFadeMs = 4000;
 
 // The torch handles: burst, idle hiss, and the two flame loops.
@@ -619,6 +623,11 @@ bool cVYRAudioEventHandler::HandleEvent(cISndEventMessage* event)
                 engine->SetGlobalRegister(kSpeedRegister, message->GetData(1));
             break;
         }
+        case kSndEventRefreshSounds:
+            // Each sound takes its position register again, which runs its mapper as a change
+            // would: the tuning just read reaches every sound that plays.
+            mpEvents->VisitUpdateClients(&cVYRAudioEventHandler::_RefreshSound, 0, 0);
+            break;
         case kSndEventTorchSelected:
         case kSndEventTorchDeselected:
         case kSndEventTorchActive:
@@ -632,6 +641,15 @@ bool cVYRAudioEventHandler::HandleEvent(cISndEventMessage* event)
             break;
     }
     return false;
+}
+
+bool cVYRAudioEventHandler::_RefreshSound(cISndUpdatable* client, std::uintptr_t, std::uintptr_t)
+{
+    cKWRefPtr<cISndRegisters> registers;
+    if (client && client->QueryInterface(kSndRegistersIID, registers.AsPPVoid()))
+        registers->SetRegister(kRefreshedRegister,
+                               Uint32(registers->GetRegister(kRefreshedRegister)), false);
+    return true;
 }
 
 void cVYRAudioEventHandler::_StartSound(Uint32 sound, Uint32 handle, Uint32 level)

@@ -8,12 +8,14 @@
 #include "util/cPXTimer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 
 class cIKWMessageServer;
 class cIKWWin;
 class cIPXRadio;
 class cISndEventService;
+class cISndUpdatable;
 
 constexpr Uint32 kVYRAudioEventHandlerClassID = 0xbdb6171e;
 
@@ -82,6 +84,8 @@ private:
     void _Focus(cIKWMessage* message);
     void _ModalClick(cIKWMessage* message);
     void _Torch(Uint32 eventId, cIKWMessage* message);
+    // A visit of the sound event service's clients for kSndEventRefreshSounds.
+    static bool _RefreshSound(cISndUpdatable* client, std::uintptr_t, std::uintptr_t);
     void _StartSound(Uint32 sound, Uint32 handle, Uint32 level);
     void _StopSound(Uint32 handle);
     void _PostStation(Uint32 which);

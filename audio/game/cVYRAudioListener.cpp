@@ -3,6 +3,7 @@
 #include "app/VYRAppMessages.h"
 #include "audio/cISndEventService.h"
 #include "audio/cISndListener.h"
+#include "audio/cISndListenerProps.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -193,7 +194,10 @@ void cVYRAudioListener::_ReadTuningValues()
     GetPropertyFloat32(set, kHeightScaleProperty, mHeightScale);
     ListenerReadArray(set, kThirdProperty, kDefaultThird, mThird);
     ListenerReadArray(set, kThresholdsProperty, kDefaultThresholds, mThresholds);
-    // Waits for audio/engine/: the engine setting handed to the sound engine's settings.
+    // The engine setting is how fast the engine's 3D sounds fall off with distance.
+    if (mpEvents)
+        if (cISndListenerProps* settings = mpEvents->GetListenerProps())
+            settings->SetRolloffFactor(mEngineSetting);
     for (Float32& threshold : mThresholds)
         threshold = threshold * threshold * 256.0f;
 }

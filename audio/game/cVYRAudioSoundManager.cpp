@@ -8,6 +8,7 @@
 #include "audio/cISndRegisters.h"
 #include "audio/cISndTrack.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cIVYRSoundVisitor.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioListener.h"
 #include "city/VYRCityGlobals.h"
@@ -368,6 +369,16 @@ bool cVYRAudioSoundManager::HandleEvent(cISndEventMessage* event)
         case kSndEventRestartSound:
             _Restart(word(1));
             return true;
+        case kSndEventEnumSounds:
+        {
+            cKWRefPtr<cIVYRSoundVisitor> visitor;
+            if (!message || !message->GetObject(1, kVYRSoundVisitorIID, visitor.AsPPVoid()))
+                return false;
+            for (const sRecord& record : mSounds)
+                if (!visitor->Visit(record.soundId, record.handle))
+                    break;
+            return true;
+        }
         default:
             return false;
     }

@@ -1,8 +1,10 @@
 #include "audio/soundengine/SoundEngineBank.h"
 
+#include "audio/engine/SndSpeechDecoder.h"
 #include "audio/soundengine/SoundEngine.h"
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cISndVoiceOutput.h"
+#include "framework/KWLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,12 +59,19 @@ Sint32 SndTagValue(const Uint8* data, Uint32 length)
     return static_cast<Sint32>(value << shift) >> shift;
 }
 
-// Bytes of sample data that length samples of the codec take; 0 where only the start can be
-// checked.
+// The fewest bytes of sample data that length samples of the codec take; 0 for a codec without
+// a decoder, whose data only has to start inside the bank.
 Uint64 SndCodecBytes(Uint8 codec, Uint32 length)
 {
     switch (codec)
     {
+        case 4:
+        {
+            // The stream header, then frames of 432 samples of at least their indexes each.
+            const Uint64 frames =
+                (Uint64(length) + kSndSpeechFrameSamples - 1) / kSndSpeechFrameSamples;
+            return (kSndSpeechHeaderBits + frames * kSndSpeechLeastFrameBits + 7) / 8;
+        }
         case 7:
         case 8:
             return Uint64(length) * 2;
@@ -537,13 +546,26 @@ Uint32 SoundEngineBankSize(const Uint8* bank)
     return static_cast<Uint32>(std::min<Uint64>(size, 0xFFFFFFFFu));
 }
 
-Sint32 SoundEngineLoadBank(Sint32* slotOut, const Uint8* bank)
+Sint32 SoundEngineLoadBank(Sint32* slotOut, const Uint8* bank, const char* name)
 {
     SoundEngineState& engine = gSoundEngine;
     if (!engine.initialised)
         return kSoundEngineNotInitialised;
     if (!bank || SoundEngineBankSize(bank) < kSndBankHeaderSize)
         return kSoundEngineBadArgument;
+    // Every region's samples are decoded whole into buffers of their own at registration, so a
+    // length past what any sound of the game holds is refused before anything is made for it.
+    Uint64 longest = 0;
+    SndForEachRegion(bank, [&longest](const SndPatchRegion& region)
+                     { longest = std::max<Uint64>(longest, region.length); });
+    if (longest > kSndRegionMaxSamples)
+    {
+        KWLogError("Error: SoundEngineLoadBank : sound bank %s refused, a region of %llu samples "
+                   "is longer than %u\n",
+                   name && *name ? name : "(unnamed)", static_cast<unsigned long long>(longest),
+                   kSndRegionMaxSamples);
+        return kSoundEngineBadArgument;
+    }
     engine.bankHook = SoundEngineUnloadBank;
     Sint32 slot = -1;
     {

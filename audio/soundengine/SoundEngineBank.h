@@ -97,8 +97,12 @@ Uint16 SoundEngineMatchClass(const SndPatchRegion& region, Uint8& cursor);
 // The bank's size: its first part plus its second.
 Uint32 SoundEngineBankSize(const Uint8* bank);
 
-// Registers the bank in the first free slot, written to slotOut; answers 8, or -9 / -10.
-Sint32 SoundEngineLoadBank(Sint32* slotOut, const Uint8* bank);
+// The longest region a bank may hold, in samples: over six minutes at 44,100 Hz.
+constexpr Uint32 kSndRegionMaxSamples = 1u << 24;
+
+// Registers the bank in the first free slot, written to slotOut; answers 8, or -9 / -10, or -8
+// (logged with the bank's name) for a bank with a region longer than kSndRegionMaxSamples.
+Sint32 SoundEngineLoadBank(Sint32* slotOut, const Uint8* bank, const char* name = nullptr);
 // -1 unloads every slot.
 Sint32 SoundEngineUnloadBank(Sint32 slot);
 // Copies the slot's bank to to, which then takes its place.

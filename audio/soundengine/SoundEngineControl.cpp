@@ -1007,7 +1007,7 @@ Sint32 SoundEngineLoadControlBlock(void* block, Uint32 byteCount, const char* na
         const Uint32 offset = SndRead32(data + 28 + 8 * b);
         if (offset == 0)
             continue;
-        const Sint32 loaded = SoundEngineLoadBank(&banks[b], data + offset);
+        const Sint32 loaded = SoundEngineLoadBank(&banks[b], data + offset, name);
         if (loaded < 0)
         {
             if (b == 1 && banks[0] >= 0)

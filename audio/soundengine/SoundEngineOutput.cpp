@@ -412,15 +412,17 @@ Uint32 SoundEngineCreateHardwareSampleBuffer(Uint32 index)
     if (index == 0 || index >= kSndHardwareSampleCount || !output.device)
         return 0;
     SndHardwareSample& sample = engine.hardwareSamples[index];
-    const Uint32 frames =
-        sample.loopEnd > 0 ? static_cast<Uint32>(sample.loopEnd - std::max(sample.loopStart, 0) + 1)
-                           : sample.length;
-    if (frames == 0)
+    // Sized in 64 bits: the lengths come from the bank, and a buffer past the layer's largest
+    // is not made at all rather than made short.
+    const Uint64 frames = sample.loopEnd > 0
+                              ? Uint64(Sint64(sample.loopEnd) - std::max(sample.loopStart, 0) + 1)
+                              : sample.length;
+    if (frames == 0 || frames * 2 > kPXSoundBufferMaxBytes)
         return 0;
     const cPXSoundFormat format = SndPCMFormat(1, sample.sampleRate);
     cPXSoundBufferDesc desc;
     desc.flags = kPXSoundBufferCtrlVolume | kPXSoundBufferCtrlFrequency | kPXSoundBufferCtrl3D;
-    desc.bytes = frames * 2;
+    desc.bytes = Uint32(frames * 2);
     desc.format = &format;
     cPXSoundBuffer* buffer = nullptr;
     if (output.device->CreateBuffer(desc, &buffer) != kPXSoundOk || !buffer)

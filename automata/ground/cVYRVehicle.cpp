@@ -9,6 +9,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 

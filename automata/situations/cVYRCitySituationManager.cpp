@@ -33,6 +33,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "simulation/props/VYRPropProperties.h"
+#include "ui/window/cIKWWinGen.h"
 
 #include <algorithm>
 #include <cstdlib>

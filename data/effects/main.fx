@@ -32,3 +32,42 @@ end
 effect disaster_toxic_trigger
   gameEffect -single -toxic 1
 end
+
+# A burning building's flames, by the fire's stage, on its roof and on its walls; their
+# particles are not drawn.
+effect fire_1
+end
+effect fire_2
+end
+effect fire_3
+end
+effect fire_4
+end
+effect fire_5
+end
+effect wfire_1
+end
+effect wfire_2
+end
+effect wfire_3
+end
+effect wfire_4
+end
+effect wfire_5
+end
+# A toxic spill's poison on its cell.
+effect toxic_disaster_fx
+end
+# A fire crew's water or foam, in a full or a sputtering stream, and its splash where it lands.
+effect water_stream
+end
+effect water_sputter
+end
+effect water_splash
+end
+effect foam_stream
+end
+effect foam_sputter
+end
+effect foam_splash
+end

@@ -67,6 +67,7 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "util/cPXCommandLine.h"
 #include "web/dialogs/VYRModalDialogs.h"
 #include "web/dialogs/cVYRClockPanel.h"
 #include "web/dialogs/cVYRTipsPanel.h"

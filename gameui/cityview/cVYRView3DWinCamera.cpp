@@ -5,6 +5,7 @@
 #include "render/cIVYRRenderLayer.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewTransform.h"
+#include "ui/window/KWWinMsg.h"
 
 #include <cmath>
 

@@ -5,6 +5,7 @@
 #include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
+#include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
@@ -623,7 +624,7 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
     return true;
 }
 
-bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters*)
+bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out)
 {
     if (_DoOtherCommand(id, in))
         return false;
@@ -660,8 +661,16 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
         // Alt makes a plain save quick.
         cKWKeyboardState* keys = GetWinMgrContext();
         const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
-        if (cIVYRApp* app = VYRGetCachedApp())
-            app->SaveCityWithMessages(!View3DArgumentBool(in, 0), quick);
+        cIVYRApp* app = VYRGetCachedApp();
+        const bool saved = app && app->SaveCityWithMessages(!View3DArgumentBool(in, 0), quick);
+        // A script learns whether the city was saved: a failed save fails the command, and its
+        // first value says so.
+        if (out)
+        {
+            out->SetValue(0, cKWVariant(saved));
+            if (!saved)
+                out->SetResult(kKWCommandStatusFailed);
+        }
         return false;
     }
     if (id == kView3DToggleUIVisibility)

@@ -60,18 +60,23 @@ inline Uint32 _LoadingBlendChannel(Uint32 destination, Uint32 inverse, Uint32 pi
 void _LoadingBlendRow(Uint32* __restrict destination, const Uint32* __restrict picture,
                       const Uint32* __restrict mask, Sint64 count, Uint32 alphaBits)
 {
+    // Each colour byte on its own: (d x (255 - a) + 0x80) >> 8 plus the picture's byte, modulo
+    // 256. Every product fits 16 bits, so the loop runs on 16-bit lanes, eight pixels' bytes a
+    // multiply, where the packed two-channel form needed 32-bit ones.
     for (Sint64 x = 0; x < count; ++x)
     {
         const Uint32 a = mask[x] & 0xff;
-        const Uint32 inverse = 255 - a;
+        const auto inverse = static_cast<Uint16>(255 - a);
         const Uint32 dst = destination[x];
         const Uint32 src = picture[x];
-        const Uint32 redBlue =
-            (((((dst & 0xff00ff) * inverse + 0x800080) >> 8) & 0xff00ff) + (src & 0xff00ff)) &
-            0xff00ff;
-        const Uint32 green =
-            (((((dst & 0xff00) * inverse + 0x8000) >> 8) & 0xff00) + (src & 0xff00)) & 0xff00;
-        destination[x] = a == 0 ? dst : alphaBits | redBlue | green;
+        Uint32 out = alphaBits;
+        for (Uint32 shift = 0; shift < 24; shift += 8)
+        {
+            const auto scaled =
+                static_cast<Uint16>(static_cast<Uint16>((dst >> shift) & 0xff) * inverse + 0x80);
+            out |= ((static_cast<Uint32>(scaled >> 8) + ((src >> shift) & 0xff)) & 0xff) << shift;
+        }
+        destination[x] = a == 0 ? dst : out;
     }
 }
 

@@ -6,8 +6,8 @@
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "gfx/platform/cIKWTiledTexture.h"
+#include "resdb/KWPixelMemory.h"
 #include "util/PXMemFill.h"
-#include "util/PXMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,7 +98,7 @@ bool cKWBitmap::Create(Uint32 width, Uint32 height, cKWPixelFormat format)
     ResolvePixelFormat();
     // The bounds are signed, and copies walk rows by a signed pitch.
     const Uint64 bytes = mFormat.bits / 8;
-    const Uint64 pitch = _BitmapRowPadded(width * bytes);
+    const Uint64 pitch = KWPixelPitch(width * bytes, static_cast<Uint32>(bytes));
     const Uint64 imageSize = _BitmapRowPadded(width) * bytes * height;
     if (width > kBitmapMaxSigned || height > kBitmapMaxSigned || pitch > kBitmapMaxSigned ||
         imageSize > kBitmapMaxUnsigned)
@@ -423,12 +423,12 @@ bool cKWBitmap::DoAllocatePixels()
 {
     ResolvePixelFormat();
     const Uint32 bytes = mFormat.bits / 8;
-    const auto pitch = static_cast<Uint32>(_BitmapRowPadded(Uint64{GetWidth()} * bytes));
+    const auto pitch = static_cast<Uint32>(KWPixelPitch(Uint64{GetWidth()} * bytes, bytes));
     const Uint64 size = Uint64{pitch} * GetHeight();
     // A format without whole bytes per pixel has no pixels to hold.
     if (size == 0)
         return false;
-    void* pixels = PXAlloc(size);
+    void* pixels = KWAllocPixels(size);
     if (!pixels)
         return false;
     // New pixels start black and clear: a window's picture drawn with less than full cover
@@ -443,7 +443,7 @@ bool cKWBitmap::DoAllocatePixels()
 
 bool cKWBitmap::FreePixels()
 {
-    PXFree(mpPixels);
+    KWFreePixels(mpPixels);
     mpPixels = nullptr;
     return true;
 }

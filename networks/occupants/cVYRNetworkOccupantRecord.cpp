@@ -88,7 +88,8 @@ bool cVYRNetworkOccupant::Write(cIKWWriteStream& stream)
         stream.WriteFloat32(mBoundsMin[axis]);
         stream.WriteFloat32(mBoundsMax[axis]);
     }
-    stream.WriteUint32(mNetworkFlags);
+    // The transient flags are the running game's: a read drops them, so none is written.
+    stream.WriteUint32(mNetworkFlags & ~kVYRNetworkFlagsTransient);
     stream.WriteUint32(mCustomPathId);
     VYRWriteObjectRef(stream, mpPathInfo.get());
     stream.WriteSint64(mOwnerValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "networks/cIVYRNetworkOccupant.h"
 #include "networks/underground/cVYRUndergroundCustomView.h"
 
 constexpr Uint32 kVYRPipeCustomViewCID = 0x6a19bdd8;

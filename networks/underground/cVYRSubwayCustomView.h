@@ -1,5 +1,6 @@
 #pragma once
 
+#include "networks/cIVYRNetworkOccupant.h"
 #include "networks/underground/cVYRUndergroundCustomView.h"
 
 constexpr Uint32 kVYRSubwayCustomViewCID = 0x4a19bde3;

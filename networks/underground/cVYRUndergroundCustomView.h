@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cIVYRCustomView.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>

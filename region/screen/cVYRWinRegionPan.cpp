@@ -3,6 +3,7 @@
 #include "app/VYRSystemHelpers.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
+#include "framework/cKWFrameWork.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"

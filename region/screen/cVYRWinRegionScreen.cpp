@@ -25,6 +25,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
 #include "image/cIKWImageReader.h"
+#include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -33,6 +34,7 @@
 #include "region/screen/VYRRegionBitmapTerrain.h"
 #include "region/screen/VYRRegionCommands.h"
 #include "region/screen/VYRRegionWorld.h"
+#include "region/screen/VYRUnreadableCities.h"
 #include "region/screen/cVYRRegionBitmapImage.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRRegionOverlay.h"
@@ -47,20 +49,22 @@
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
-#include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/PXFileSystem.h"
+#include "util/PXPath.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
+#include "web/dialogs/VYRModalDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +95,11 @@ const KWCommandRecord kRegionScreenCommands[kVYRRegionScreenCommandCount] = {
 constexpr Uint32 kRegionScreenTextGroup = 0x6a231eaa;
 constexpr Uint32 kRegionScreenNewCityText = 0xaa738c4e;
 constexpr Uint32 kRegionScreenKeysInstance = 0x6a9362f0;
+// The screen's word on city files it could not read, once it is up.
+constexpr Uint32 kRegionScreenSayUnreadableMsg = 0x6a2690af;
+constexpr Uint32 kRegionScreenDamagedCityCaption = 0x6a2690a4;
+constexpr Uint32 kRegionScreenDamagedCityText = 0x6a2690a5;
+constexpr Uint32 kRegionScreenNewerCityText = 0x6a2690a6;
 constexpr Uint32 kRegionScreenImageType = 0x856ddbac;
 constexpr Uint32 kRegionScreenImageGroup = 0x6a1eed2c;
 constexpr Uint32 kRegionScreenTuningGroup = 0x690f693f;
@@ -324,6 +333,7 @@ bool cVYRWinRegionScreen::Init()
     }
 
     BuildTileRecords();
+    _NoteUnreadableCities();
     _ReadTuning();
     // A region without tiles has bounds at both ends of the range: the sum is taken in 64 bits.
     mViewCentre[0] =
@@ -454,6 +464,31 @@ void cVYRWinRegionScreen::_LoadDefaultImages()
                         area.SetPixel(x, y, read ? bitmap->GetPixel(x, y) : 0);
                 slot->Unlock(kKWPixelLockWrite);
             }
+}
+
+void cVYRWinRegionScreen::_NoteUnreadableCities()
+{
+    cIVYRRegion* region = _GetRegion();
+    if (!region)
+        return;
+    std::vector<sVYRUnreadableCityFile> files;
+    region->TakeUnreadableCityFiles(files);
+    if (files.empty())
+        return;
+    mUnreadableCities.insert(mUnreadableCities.end(), files.begin(), files.end());
+    // A modal dialog cannot run inside the screen's start: it is shown from the queue.
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->PostWinMsg(this, kRegionScreenSayUnreadableMsg, 0, 0, 0);
+}
+
+void cVYRWinRegionScreen::_SayUnreadableCities()
+{
+    if (mUnreadableCities.empty())
+        return;
+    cPXString caption, text;
+    VYRDescribeUnreadableCityFiles(mUnreadableCities, caption, text);
+    mUnreadableCities.clear();
+    ShowMessageDialog(caption, text);
 }
 
 void cVYRWinRegionScreen::_ReadTuning()
@@ -703,6 +738,9 @@ bool cVYRWinRegionScreen::DoWinMsg(const KWWinMsg& msg)
             if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
                 return _HandleKey(msg);
             break;
+        case kRegionScreenSayUnreadableMsg:
+            _SayUnreadableCities();
+            return true;
         default:
             break;
     }
@@ -949,7 +987,30 @@ bool cVYRWinRegionScreen::OpenCity(cIVYRRegionalCity* city)
     }
     if (cVYRNewCitySettings* settings = app->GetNewCitySettings())
         settings->ClearPendingTerrain();
-    return app->NewCity(city);
+    const bool started = app->NewCity(city);
+    // The player hears that the city's file could not be read before building over its tile.
+    if (started && !path.IsEmpty())
+    {
+        cPXString name;
+        PXGetPathFileName(path, name, true);
+        const bool newer = VYRCheckCityFile(path) == eVYRCityFileFault::kNewerVersion;
+        cPXString text(
+            newer ? cVYRLocalizedString(kRegionScreenTextGroup, kRegionScreenNewerCityText,
+                                        "The city file \"%s\" was saved by a newer "
+                                        "version of the game and could not be opened. "
+                                        "A new city starts on its tile.")
+                  : cVYRLocalizedString(kRegionScreenTextGroup, kRegionScreenDamagedCityText,
+                                        "The city file \"%s\" is damaged and could not "
+                                        "be opened. A new city starts on its tile; if "
+                                        "you save it, the damaged file is moved to the "
+                                        "Downloads folder of your regions."));
+        VYRReplaceFileNameToken(text, name);
+        ShowMessageDialog(cVYRLocalizedString(kRegionScreenTextGroup,
+                                              kRegionScreenDamagedCityCaption,
+                                              "The city could not be opened"),
+                          text);
+    }
+    return started;
 }
 
 cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRecord& record,

@@ -6,8 +6,8 @@
 // the picture come in as their subsystems do; the tile picture is drawn by the region view.
 
 #include "audio/radio/cIPXRadio.h"
-#include "audio/radio/cIPXRadio.h"
 #include "framework/cIKWMessageTarget.h"
+#include "region/cIVYRRegion.h"
 #include "region/screen/VYRRegionPanning.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/cVYRRegionView.h"
@@ -252,6 +252,10 @@ private:
     bool _HandleKey(const KWWinMsg& msg);
     void _LoadKeyAccelerator();
     void _LoadDefaultImages();
+    // Takes the region's city files that could not be read and, when there are any the player
+    // has not been told of, tells once the screen is up.
+    void _NoteUnreadableCities();
+    void _SayUnreadableCities();
     void _ReadTuning();
     void _ComputeScrollBounds();
     void _PrepareSubtree(cIKWWin* window);
@@ -294,6 +298,7 @@ private:
     Uint32 mBorderColour = kVYRRegionViewBorderColour;
     Uint32 mHighlightColour = kVYRRegionViewHighlightColour;
     Sint32 mMouseCountdown = 0;
+    std::vector<sVYRUnreadableCityFile> mUnreadableCities;
     bool mbRestoreViewPosition = false;
     bool mbTileSelected = false;
     Sint32 mInfoMode = 1;

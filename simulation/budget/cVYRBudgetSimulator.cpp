@@ -25,6 +25,7 @@
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWProperty.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -219,6 +220,19 @@ const T* BudgetArray(const cIKWPropertyHolder* set, Uint32 id, Uint16 elementTyp
     return static_cast<const T*>(value->GetArrayData());
 }
 
+// Puts a new property of the id holding the array into the set, in place of the set's own: a
+// set that inherits the array from its exemplar must not change the exemplar, which all the
+// occupants of its kind share and which is not saved with the occupant.
+template <typename T>
+void BudgetRewriteArray(cIKWPropertyHolder* set, Uint32 id, Uint16 elementType,
+                        const std::vector<T>& values)
+{
+    cKWRefPtr<cIKWProperty> property(new cKWProperty(id));
+    if (property->GetPropertyValue()->SetArray(cKWVariant::kTypeArray | elementType, values.data(),
+                                               static_cast<Uint32>(values.size())))
+        set->AddProperty(property, false);
+}
+
 // An occupant's five budget item arrays; shorter arrays give 0 and 100 percent beyond their end.
 struct sBudgetItemArrays
 {
@@ -314,6 +328,14 @@ void cVYRBudgetSimulator::_OnInit()
     }
     if (mbFixResourceRate)
         mTaxGroups[8].rate = _DefaultTaxRate();
+    // The occupants are in the city by now: a department keeps only those that are.
+    if (mbLoaded)
+    {
+        auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+        for (const auto& [id, department] : mDepartments)
+            department->ForgetGoneOccupants(occupants);
+    }
     _PublishLuaTable();
 }
 
@@ -1094,7 +1116,12 @@ bool cVYRBudgetSimulator::Read(cIKWReadStream& stream)
             !VYRReadObjectRef(stream, kVYRDepartmentBudgetCID, &raw, false))
             return false;
         if (!raw)
+        {
+            KWLogWarning("Warning: cVYRBudgetSimulator::Read : The department %08x is not in the "
+                         "file and is dropped\n",
+                         id);
             continue;
+        }
         cKWRefPtr<cVYRDepartmentBudget> department;
         department.Attach(static_cast<cVYRDepartmentBudget*>(raw));
         department->SetBudgetSimulator(this);
@@ -1343,7 +1370,7 @@ void cVYRBudgetSimulator::SetOccupantBudgetLineItem(cIKWPropertyHolder* holder, 
         index < values.size())
     {
         values[index] = lineItemId;
-        SetPropertyUint32Array(holder, kVYRBudgetItemLineItems, values);
+        BudgetRewriteArray(holder, kVYRBudgetItemLineItems, cKWVariant::kTypeUint32, values);
     }
 }
 
@@ -1355,7 +1382,7 @@ void cVYRBudgetSimulator::SetOccupantBudgetCost(cIKWPropertyHolder* holder, Uint
         index < values.size())
     {
         values[index] = cost;
-        SetPropertySint64Array(holder, kVYRBudgetItemCosts, values);
+        BudgetRewriteArray(holder, kVYRBudgetItemCosts, cKWVariant::kTypeSint64, values);
     }
 }
 
@@ -1370,7 +1397,7 @@ void cVYRBudgetSimulator::SetOccupantBudgetPercent(cIKWPropertyHolder* holder, U
     if (values.size() <= index)
         values.resize(index + 1, 0.0f);
     values[index] = *fraction * 100.0f;
-    SetPropertyFloat32Array(holder, kVYRBudgetItemPercentages, values);
+    BudgetRewriteArray(holder, kVYRBudgetItemPercentages, cKWVariant::kTypeFloat32, values);
 }
 
 void cVYRBudgetSimulator::_ShiftOccupantBudgetCost(cIKWPropertyHolder* holder, Uint32 index,
@@ -1409,11 +1436,12 @@ void cVYRBudgetSimulator::CopyOccupantBudgetProperties(const cIKWPropertyHolder*
     std::vector<Uint32> words;
     for (Uint32 id : {kVYRBudgetItemDepartments, kVYRBudgetItemLineItems, kVYRBudgetItemPurposes})
         if (GetPropertyUint32Array(source, id, words))
-            SetPropertyUint32Array(destination, id, words);
+            BudgetRewriteArray(destination, id, cKWVariant::kTypeUint32, words);
     std::vector<Sint64> costs;
     if (GetPropertySint64Array(source, kVYRBudgetItemCosts, costs))
-        SetPropertySint64Array(destination, kVYRBudgetItemCosts, costs);
+        BudgetRewriteArray(destination, kVYRBudgetItemCosts, cKWVariant::kTypeSint64, costs);
     std::vector<Float32> percentages;
     if (GetPropertyFloat32Array(source, kVYRBudgetItemPercentages, percentages))
-        SetPropertyFloat32Array(destination, kVYRBudgetItemPercentages, percentages);
+        BudgetRewriteArray(destination, kVYRBudgetItemPercentages, cKWVariant::kTypeFloat32,
+                           percentages);
 }

@@ -1,6 +1,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
@@ -108,6 +109,45 @@ bool cVYRDepartmentBudget::Shutdown()
     mbActive = false;
     _ReleaseAll();
     return true;
+}
+
+void cVYRDepartmentBudget::ForgetGoneOccupants(cIVYROccupantManager* occupants)
+{
+    for (auto it = mOccupants.begin(); it != mOccupants.end();)
+    {
+        cKWRefPtr<cIVYROccupant> occupant;
+        if (occupants && it->first->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) &&
+            occupant && occupants->ContainsOccupant(occupant, false, nullptr, nullptr))
+        {
+            ++it;
+            continue;
+        }
+        KWLogWarning("Warning: cVYRDepartmentBudget::ForgetGoneOccupants : An occupant (%08x) of "
+                     "department %08x is not in the city; its item of purpose %08x is dropped\n",
+                     occupant ? occupant->GetOccupantType() : 0, mID, it->second);
+        it->first->Release();
+        it = mOccupants.erase(it);
+        mbOccupantsDropped = true;
+    }
+    if (!mbOccupantsDropped)
+        return;
+    mbOccupantsDropped = false;
+    // Each occupant left brings its own cost to its line item, as when it was added.
+    std::map<Uint32, Sint64> ideal;
+    for (const auto& [id, item] : mLineItems)
+        if (item->IsPerOccupant())
+            ideal[id] = 0;
+    for (const cOccupant& occupant : mOccupants)
+    {
+        sVYRBudgetItem item;
+        if (_FindItem(occupant.first, occupant.second, item) && ideal.count(item.lineItemId))
+            ideal[item.lineItemId] = VYRBudgetAdd(ideal[item.lineItemId], item.cost);
+    }
+    for (const auto& [id, cost] : ideal)
+        if (mLineItems[id]->GetIdealCost() != cost)
+            mLineItems[id]->SetIdealCost(cost);
+    for (const auto& [id, cost] : ideal)
+        _RecomputeLineItem(id);
 }
 
 // ---- Plain fields
@@ -647,7 +687,8 @@ bool cVYRDepartmentBudget::Read(cIKWReadStream& stream)
     for (Uint32 i = 0; i < count; ++i)
     {
         void* raw = nullptr;
-        if (!VYRReadObjectRef(stream, kVYRLineItemCID, &raw, false))
+        // Read at once: the item is kept under its own id.
+        if (!VYRReadObjectRef(stream, kVYRLineItemCID, &raw, true))
             return false;
         if (!raw)
             continue;
@@ -665,8 +706,16 @@ bool cVYRDepartmentBudget::Read(cIKWReadStream& stream)
             !stream.ReadUint32(&purpose))
             return false;
         auto* holder = static_cast<cIKWPropertyHolder*>(raw);
+        if (!holder)
+        {
+            KWLogWarning("Warning: cVYRDepartmentBudget::Read : An occupant of department %08x "
+                         "is not in the file; its item of purpose %08x is dropped\n",
+                         mID, purpose);
+            mbOccupantsDropped = true;
+            continue;
+        }
         // The set holds the one reference the read gave.
-        if (holder && !mOccupants.insert({holder, purpose}).second)
+        if (!mOccupants.insert({holder, purpose}).second)
             holder->Release();
     }
     stream.ReadUint32(&mNameKeyInstance);

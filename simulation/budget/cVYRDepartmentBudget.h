@@ -15,6 +15,7 @@
 class cIKWPropertyHolder;
 class cIKWString;
 class cIVYRBudgetSimulator;
+class cIVYROccupantManager;
 struct sVYRBudgetItem;
 
 constexpr Uint32 kVYRDepartmentBudgetCID = 0xe990bffc;
@@ -88,6 +89,10 @@ public:
     // Releases the line items and the occupants; the budget simulator calls it before it lets
     // the department go.
     bool Shutdown();
+    // In a city read from its file: lets go, each logged, of the occupants that the file named
+    // but the city does not hold; when any went, here or in Read, the ideal costs of the
+    // per-occupant line items become those of the occupants left.
+    void ForgetGoneOccupants(cIVYROccupantManager* occupants);
 
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
@@ -127,4 +132,6 @@ private:
     std::set<cOccupant> mOccupants;
     cIVYRBudgetSimulator* mpBudgetSimulator = nullptr;
     bool mbDestroying = false;
+    // Read found occupants that the file does not hold; not saved.
+    bool mbOccupantsDropped = false;
 };

@@ -620,7 +620,12 @@ bool cVYRSimulator::Read(cIKWReadStream& stream)
     stream.ReadUint8(&busy);
     stream.ReadUint8(&established);
     mbCityEstablished = established != 0;
-    stream.ReadSint32(&mPauseCount);
+    // The count holds the pauses of whatever paused the city when it was saved, the save's own
+    // among them; none of them is there to lift its pause again. A paused city opens paused
+    // once, so that one press starts it, and a negative count from a damaged file runs.
+    Sint32 pauses = 0;
+    stream.ReadSint32(&pauses);
+    mPauseCount = std::clamp(pauses, 0, 1);
     stream.ReadSint32(&mSpeed);
     stream.ReadSint32(&mCityValue);
     stream.ReadUint32(&mFrameBudget);

@@ -290,7 +290,8 @@ bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
     stream.ReadFloat32(&height);
     if (stream.IsFailed())
         return false;
-    // The stage is not stored: Init starts a pass again.
+    // The stage is not stored: Init starts a pass again, and until then none runs.
+    mStage = kStageIdle;
     mpTerrainValueGrid = terrainValues;
     mpLandValueGrid = landValues;
     mpSlopeGrid = slopes;

@@ -245,9 +245,7 @@ bool cVYRLotDeveloper::Shutdown()
     _ReleaseSubsystems();
     mBaseTextures.clear();
     // The lots walked belong to the city just left: the next start sweeps anew.
-    _DiscardLotIterator();
-    mSweepState = 3;
-    mLotsReviewedToday = 0;
+    RestartReviewSweep();
     return true;
 }
 

@@ -232,6 +232,9 @@ public:
     // The daily review: a day's share of the lots; false when the share did not fit in the
     // time slice or the sweep ran out of lots first, so that the day is delivered again.
     bool ReviewStep();
+    // The next day's review starts a new sweep at the first lot, as in a city read from its
+    // file: the record keeps no place in the sweep.
+    void RestartReviewSweep();
     void ReviewLot(cIVYRLot* lot);
     // (lot, anchor x, anchor z): 2 powered, 1 unpowered within grace, 0 unpowered too long.
     Uint32 CheckPower(cIVYRLot* lot, Sint32 x, Sint32 z);

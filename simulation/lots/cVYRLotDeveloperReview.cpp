@@ -92,6 +92,13 @@ void cVYRLotDeveloper::_DiscardLotIterator()
     mpLotIterator = nullptr;
 }
 
+void cVYRLotDeveloper::RestartReviewSweep()
+{
+    _DiscardLotIterator();
+    mSweepState = 3;
+    mLotsReviewedToday = 0;
+}
+
 bool cVYRLotDeveloper::ReviewStep()
 {
     if (!mpLotManager)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cVYRLinearCurve.h"
+#include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "util/cKWRefPtr.h"

@@ -47,6 +47,8 @@
 #include <limits>
 #include <new>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -122,6 +124,26 @@ bool _TrafficMapAnswers(cIKWUnknown* object, Uint32 iid)
 {
     cKWRefPtr<cIKWUnknown> answer;
     return object && object->QueryInterface(iid, answer.AsPPVoid());
+}
+
+// The entries of a table kept by piece, in the order of the pieces' cells, row by row: kept by
+// address, a city written again after a load would list them in another order.
+template <typename tTable>
+std::vector<typename tTable::const_pointer> _TrafficMapByCell(const tTable& table)
+{
+    const auto cell = [](cIVYRNetworkOccupant* piece)
+    {
+        Sint32 rect[4] = {};
+        if (cIVYROccupant* occupant = piece ? piece->AsOccupant() : nullptr)
+            occupant->GetCellRect(rect);
+        return std::pair{rect[1], rect[0]};
+    };
+    std::vector<typename tTable::const_pointer> entries;
+    for (const auto& entry : table)
+        entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&cell](auto a, auto b) { return cell(a->first) < cell(b->first); });
+    return entries;
 }
 
 template <typename T>
@@ -2035,8 +2057,9 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
             }
         });
     stream.WriteUint32(static_cast<Uint32>(mSignals.size()));
-    for (const auto& [piece, entry] : mSignals)
+    for (const auto* signal : _TrafficMapByCell(mSignals))
     {
+        const auto& [piece, entry] = *signal;
         VYRWriteObjectRef(stream, piece);
         VYRWriteBool(stream, entry.enabled != 0);
         _WriteRefs(stream, entry.queue);
@@ -2062,8 +2085,9 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
         VYRWriteBool(stream, clock->axis != 0);
     }
     stream.WriteUint32(static_cast<Uint32>(mDirectionLists.size()));
-    for (const auto& [piece, lists] : mDirectionLists)
+    for (const auto* entry : _TrafficMapByCell(mDirectionLists))
     {
+        const auto& [piece, lists] = *entry;
         VYRWriteObjectRef(stream, piece);
         for (const sDirectionList& list : lists.lists)
         {

@@ -161,13 +161,16 @@ bool cVYRWeatherSimulator::Start()
     if (mbStarted)
         return true;
     DoMonthStep(1);
-    // Without a cell per step no weekly step can end a pass: one step then does.
+    // Without a cell per step no weekly step can end a pass: one step then does. The moisture
+    // reads no temperature and no day passes between the steps, so the last step's moisture map,
+    // made once, is every step's.
     if (mState.cellsPerStep < 1)
-        DoWeeklyStep();
+        _StepTemperatures();
     else
-        while (!DoWeeklyStep())
+        while (!_StepTemperatures())
         {
         }
+    ComputeMoisture(0, 0, mState.width, mState.depth);
     mbStarted = true;
     return true;
 }
@@ -397,6 +400,13 @@ void cVYRWeatherSimulator::DoDailyWind(Uint32 dayNumber)
 
 bool cVYRWeatherSimulator::DoWeeklyStep()
 {
+    const bool ended = _StepTemperatures();
+    ComputeMoisture(0, 0, mState.width, mState.depth);
+    return ended;
+}
+
+bool cVYRWeatherSimulator::_StepTemperatures()
+{
     sState& s = mState;
     bool ended = false;
     for (Sint32 left = s.cellsPerStep; left > 0;)
@@ -417,7 +427,6 @@ bool cVYRWeatherSimulator::DoWeeklyStep()
             ComputeCellTemperature(x, z);
         --left;
     }
-    ComputeMoisture(0, 0, s.width, s.depth);
     return ended;
 }
 

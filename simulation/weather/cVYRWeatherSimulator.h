@@ -148,6 +148,8 @@ public:
     bool IsStarted() const { return mbStarted; }
 
 private:
+    // The temperatures of one weekly step; true when a pass over the grid ended.
+    bool _StepTemperatures();
     void _OnInit() override;
     void _OnShutdown() override;
     void _ReadTuning();

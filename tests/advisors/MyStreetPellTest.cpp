@@ -1,3 +1,4 @@
+#include "app/cIVYRAnimationTickManager.h"
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/avatars/cVYRMyStreetPell.h"

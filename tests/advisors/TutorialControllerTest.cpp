@@ -848,7 +848,8 @@ TEST_F(TutorialController, NoMoreTasksAreMadeThanTheTableHasEntries)
     } cases[] = {
         {"", 3},
         {"tutorialtasks.n = 2", 2},
-        {"tutorialtasks.n = 2000000000", 4},
+        // The getn of an n far past the table is its last element: the three tasks it holds.
+        {"tutorialtasks.n = 2000000000", 3},
         {"tutorialtasks.n = -5", 0},
         {"tutorialtasks[9] = kept[1]", 3},
     };

@@ -482,7 +482,7 @@ TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
     WriteFile("inst/Plugins/broken.so", "not a library");
     WriteFile("inst/Plugins/off.so", "not a library either");
     WriteFile("inst/Plugins/off.ini", "[Plugin]\nEnabled = False\n");
-    // Plug-ins load before the log file opens: their errors go to standard error.
+    // What the plug-ins' loading reports goes to standard error and to the -KWLog file.
     ::testing::internal::CaptureStderr();
     const bool started = Start();
     const std::string errors = ::testing::internal::GetCapturedStderr();
@@ -497,6 +497,11 @@ TEST_F(AppStartUpTest, PlugInFoldersTakePackedFilesOfAnyNameAndSkipJunk)
     EXPECT_FALSE(app->IsGameDataMissing());
     EXPECT_NE(errors.find("broken.so"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("off.so"), std::string::npos) << "a switched-off plug-in is not loaded";
+    const std::string log = ReadFile("log.txt");
+    EXPECT_NE(log.find("cKWCOM::AddLibrary : Failed to load \"" + PathOf("inst/Plugins/broken.so")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("off.so\" is switched off"), std::string::npos) << log;
 }
 
 TEST_F(AppStartUpTest, ResourceConfigurationAddsTheSegmentsItsGroupsAllow)

@@ -295,8 +295,10 @@ TEST_F(ProgramStartUpTest, PlugInsCallWhatTheProgramNeverUsesAndAThrowingOneIsSk
 
     const std::string log = ReadFile("log.txt") + ReadFile("stderr.txt");
     EXPECT_NE(log.find("UtilityPlugIn started: 3499211612 1 1"), std::string::npos) << log;
-    EXPECT_NE(log.find("ThrowingPlugIn.so\" threw (the plug-in gave up)"), std::string::npos)
-        << log;
+    // The plug-in's failure reaches the -KWLog file, not only standard error.
+    const std::string logFile = ReadFile("log.txt");
+    EXPECT_NE(logFile.find("ThrowingPlugIn.so\" threw (the plug-in gave up)"), std::string::npos)
+        << logFile;
 }
 
 TEST_F(ProgramStartUpTest, QuitSignalsEndTheRunThroughItsQuitPath)

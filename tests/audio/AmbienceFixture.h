@@ -8,6 +8,7 @@
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndGridPlayer.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cIVYRSoundVisitor.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,18 @@ public:
             case kSndEventSetPosition:
                 lines.push_back("at " + word(2) + "," + word(3) + "," + word(4));
                 return true;
+            case kSndEventEnumSounds:
+            {
+                // As the sound manager shows its sounds, once the test lets it: those started
+                // and not ended.
+                cKWRefPtr<cIVYRSoundVisitor> visitor;
+                if (!listsSounds || !m->GetObject(1, kVYRSoundVisitorIID, visitor.AsPPVoid()))
+                    return false;
+                for (const auto& [handle, sound] : sounds)
+                    if (!ended.count(handle) && !visitor->Visit(sound, handle))
+                        break;
+                return true;
+            }
             default:
                 return false;
         }
@@ -171,6 +185,8 @@ public:
         return text;
     }
     std::map<Uint32, Uint32> sounds;
+    std::set<Uint32> ended;
+    bool listsSounds = false;
     std::vector<std::string> lines;
 };
 

@@ -167,6 +167,35 @@ TEST_F(AmbienceLayerTest, AScanOfMatchingOccupantsStartsTheScoreAtTheirClustersA
     EXPECT_EQ(Told(), std::vector<std::string>{});
 }
 
+// A loop sound that ended by itself (a sound that does not loop) is started again under a new
+// handle, a second after its start; one that still plays is left alone.
+TEST_F(AmbienceLayerTest, ALoopWhoseSoundEndedIsStartedAgain)
+{
+    PutLayer(kHumLayer, 5);
+    cVYRAudioAmbienceLayer& layer = Layer();
+    mpLog->listsSounds = true;
+    cTestOccupant& near = Occupant(100.0f, 100.0f, true);
+    Scan(layer, {&near});
+    std::vector<std::string> loops = Loops();
+    ASSERT_FALSE(loops.empty());
+    EXPECT_EQ(loops[0], "start 5a000042 at level 1024");
+    ASSERT_EQ(mpLog->sounds.size(), 1u);
+    const Uint32 first = mpLog->sounds.begin()->first;
+    for (int frame = 0; frame < 100; ++frame)
+        Scan(layer, {&near});
+    for (const std::string& line : Loops())
+        EXPECT_EQ(line.find("start"), std::string::npos) << "still playing: " << line;
+
+    mpLog->ended.insert(first);
+    for (int frame = 0; frame < 70; ++frame)
+        Scan(layer, {&near});
+    loops = Loops();
+    ASSERT_EQ(std::count(loops.begin(), loops.end(), "start 5a000042 at level 1024"), 1)
+        << "once, after a second of 16 ms frames";
+    ASSERT_EQ(mpLog->sounds.size(), 2u);
+    EXPECT_NE(mpLog->sounds.rbegin()->first, first);
+}
+
 TEST_F(AmbienceLayerTest, FocusLossFadesTheScoresOutAndItsReturnStartsThemAgain)
 {
     PutLayer(kHumLayer, 5);

@@ -5,6 +5,8 @@
 
 #include "advisors/avatars/cVYRMyPell.h"
 #include "app/VYRAppMessages.h"
+#include "audio/cISndRegisters.h"
+#include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/game/cVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioScapeManager.h"
@@ -527,4 +529,70 @@ TEST_F(AudioEventHandlerTest, TheTorchHissesFlamesAndFollowsTheDragSpeed)
               (tLines{"stop a10ad41", "stop 2aa73c50", "start 6a10ac51", "level 6a10ac51 1024"}));
     torch(kSndEventTorchDeselected, 0, 0, 5000);
     EXPECT_EQ(Posted(), (tLines{"stop 6a10ac51", "stop a10ad41", "stop 2aa73c50"}));
+}
+
+namespace
+{
+// A playing sound as the sound event service keeps it, an update client with registers: it
+// writes down every register written to it.
+class cRefreshedSound final : public cISndUpdatable, public cISndRegisters
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == kSndRegistersIID)
+            *out = static_cast<cISndRegisters*>(this);
+        else if (iid == kSndUpdatableIID || iid == kKWUnknownIID)
+            *out = static_cast<cISndUpdatable*>(this);
+        else
+            return false;
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override
+    {
+        if (--mRefCount > 0)
+            return mRefCount;
+        delete this;
+        return 0;
+    }
+    bool Update(Uint32) override { return true; }
+    bool SetRegister(Uint32 id, Uint32 value, bool quiet) override
+    {
+        values[id] = Sint32(value);
+        writes.push_back(std::to_string(id) + "=" + std::to_string(Sint32(value)) +
+                         (quiet ? " quiet" : ""));
+        return true;
+    }
+    Sint32 GetRegister(Uint32 id) override { return values.count(id) ? values[id] : 0; }
+    void ClearRegister(Uint32 id, bool) override { values.erase(id); }
+    bool HasRegister(Uint32 id) override { return values.count(id) != 0; }
+    bool SetRegisterFloat(Uint32, Float32, bool) override { return false; }
+    Float32 GetRegisterFloat(Uint32) override { return 0.0f; }
+
+    std::map<Uint32, Sint32> values;
+    std::vector<std::string> writes;
+
+private:
+    Uint32 mRefCount = 0;
+};
+} // namespace
+
+// After a change of the audio tuning the listener posts a refresh: every sound that plays takes
+// its position register again, written as a change, so that it applies the new tuning.
+TEST_F(AudioEventHandlerTest, ARefreshMakesEverySoundApplyItsRegistersAgain)
+{
+    ASSERT_TRUE(mpHandler->Init());
+    cKWRefPtr<cRefreshedSound> first(new cRefreshedSound());
+    cKWRefPtr<cRefreshedSound> second(new cRefreshedSound());
+    first->values[0x20] = -120;
+    ASSERT_TRUE(mpService->AddUpdateClient(first.get(), 20));
+    ASSERT_TRUE(mpService->AddUpdateClient(second.get(), 20));
+    mpService->PostEventData(kSndEventRefreshSounds, 0, 0, 0, 0);
+    Posted();
+    EXPECT_EQ(first->writes, std::vector<std::string>{"32=-120"});
+    EXPECT_EQ(second->writes, std::vector<std::string>{"32=0"});
+    mpService->RemoveUpdateClient(first.get());
+    mpService->RemoveUpdateClient(second.get());
 }

@@ -221,9 +221,10 @@ TEST_F(AudioListenerTest, AChangedTuningExemplarRebuildsTheHeightsAndRefreshesTh
     mpResources->segment->Put(
         {kKWExemplarType, 0xca25875d, 0x6a359c5c},
         TextBytes("EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
-                  "PropCount=0x00000002\r\n"
+                  "PropCount=0x00000003\r\n"
                   "0xca359f17:{\"Heights\"}=Float32:3:{1000,500,250}\r\n"
-                  "0x2a35a25f:{\"HeightScale\"}=Float32:0:{2}\r\n"));
+                  "0x2a35a25f:{\"HeightScale\"}=Float32:0:{2}\r\n"
+                  "0x2a36e3cb:{\"EngineSetting\"}=Float32:0:{2.5}\r\n"));
     tSndJournal refreshed;
     cKWRefPtr<cSndHandlerStandIn> handler(new cSndHandlerStandIn(refreshed, "refresh", true));
     mpService->AddEventHandler(handler.get());
@@ -235,6 +236,10 @@ TEST_F(AudioListenerTest, AChangedTuningExemplarRebuildsTheHeightsAndRefreshesTh
     EXPECT_EQ(refreshed, tSndJournal{"refresh:" + std::to_string(kSndEventRefreshSounds) + "/0"});
     for (auto [zoom, height] : {std::pair{0, 2000.0f}, {2, 500.0f}, {3, 290.0f}, {4, 146.0f}})
         EXPECT_FLOAT_EQ(VYRGetAudioListenerHeight(zoom), height) << zoom;
+    // The engine setting reaches the engine's 3D listening as its roll-off.
+    float rolloff = 0.0f;
+    mpService->GetListenerProps()->GetRolloffFactor(rolloff);
+    EXPECT_FLOAT_EQ(rolloff, 2.5f);
     mpService->RemoveEventHandler(handler.get());
     mpService->RemoveOutput(output.get());
     // The table is the process's: a listener of the defaults puts it back.

@@ -7,6 +7,7 @@
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
 #include "audio/game/cVYRAudioScapeManager.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cIVYRFireOccupant.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"

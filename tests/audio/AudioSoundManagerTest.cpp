@@ -6,6 +6,7 @@
 #include "audio/cISndRegisters.h"
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cIVYRSoundVisitor.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioSoundManager.h"
 #include "city/VYRCityGlobals.h"
@@ -304,6 +305,59 @@ TEST_F(AudioSoundManagerTest, AFinishedSoundIsForgottenWhetherOrNotItTellsOfItsE
     Pass(20);
     EXPECT_EQ(mpSounds->GetRecordCount(), 0u);
     EXPECT_NE(Start(kHum), 0u);
+}
+
+namespace
+{
+// Writes down the sounds it is shown, and ends the walk after a given number.
+class cSoundListVisitor : public cKWRefCountOf<cIVYRSoundVisitor>
+{
+public:
+    explicit cSoundListVisitor(std::size_t most) : mMost(most) { mbHeap = true; }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRSoundVisitorIID)
+            return false;
+        *out = static_cast<cIVYRSoundVisitor*>(this);
+        AddRef();
+        return true;
+    }
+    bool Visit(Uint32 soundId, Uint32 handle) override
+    {
+        seen.push_back({soundId, handle});
+        return seen.size() < mMost;
+    }
+    std::vector<std::pair<Uint32, Uint32>> seen;
+
+private:
+    std::size_t mMost;
+};
+} // namespace
+
+// A visitor sees the playing sounds in the order they started, and no longer one that ended; an
+// event without a visitor is left to the listeners after the manager.
+TEST_F(AudioSoundManagerTest, AVisitorWalksThePlayingSoundsUntilItStops)
+{
+    StartManager();
+    const Uint32 click = Start(kClick);
+    Pass(60);
+    const Uint32 hum = Start(kHum);
+    Pass(60);
+    const Uint32 second = Start(kClick);
+    ASSERT_NE(click * hum * second, 0u);
+    cKWRefPtr<cSoundListVisitor> all(new cSoundListVisitor(10));
+    EXPECT_TRUE(mpService->SendEventWithObject(kSndEventEnumSounds, all.get()));
+    EXPECT_EQ(all->seen, (std::vector<std::pair<Uint32, Uint32>>{
+                             {kClick, click}, {kHum, hum}, {kClick, second}}));
+    cKWRefPtr<cSoundListVisitor> first(new cSoundListVisitor(1));
+    EXPECT_TRUE(mpService->SendEventWithObject(kSndEventEnumSounds, first.get()));
+    EXPECT_EQ(first->seen.size(), 1u);
+    VoiceOf(hum).End();
+    cKWRefPtr<cSoundListVisitor> after(new cSoundListVisitor(10));
+    EXPECT_TRUE(mpService->SendEventWithObject(kSndEventEnumSounds, after.get()));
+    EXPECT_EQ(after->seen,
+              (std::vector<std::pair<Uint32, Uint32>>{{kClick, click}, {kClick, second}}));
+    EXPECT_FALSE(mpService->SendEventWithObject(kSndEventEnumSounds, nullptr));
 }
 
 TEST_F(AudioSoundManagerTest, WithoutItsServicesTheManagerStaysDeafAndItsOperationsFail)

@@ -7,6 +7,7 @@
 #include "audio/radio/cPXRadio.h"
 #include "audio/radio/cPXRadioStation.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cPXLanguageManager.h"
 #include "tests/audio/RadioStandIn.h"
 #include "tests/audio/SndEventFixture.h"

@@ -103,8 +103,9 @@ TEST_F(SndOutputTest, PlayModesAndVoices)
     EXPECT_EQ(CursorOf(sound->GetVoice(1)), 0u);
     EXPECT_EQ(CursorOf(sound->GetVoice(0)), cursor);
     EXPECT_EQ(source->reads, 44100u);
-    std::vector<Sint16> out = Mix(1);
-    EXPECT_EQ(out[0], 2000);
+    // Once the new voice's interpolation has left the silence before its start, both play.
+    std::vector<Sint16> out = Mix(16);
+    EXPECT_EQ(out[15 * 2], 2000);
     for (Uint32 voice = 2; voice < kSndVoiceSlots; ++voice)
         EXPECT_TRUE(sound->Play(1024, false, kSndPlayAddVoice));
     EXPECT_FALSE(sound->Play(1024, false, kSndPlayAddVoice));

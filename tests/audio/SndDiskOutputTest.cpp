@@ -3,6 +3,7 @@
 #include "audio/engine/cSndWaveFileDataSource.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "tests/audio/SndOutputFixture.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/util/TestFolder.h"

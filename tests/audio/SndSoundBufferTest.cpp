@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -250,4 +251,67 @@ TEST(SoundDeviceListTest, OneSDLDeviceServesEveryDeviceObjectAndClosesWithTheLas
     EXPECT_TRUE(PXSoundIsOutputOpen());
     second->Release();
     EXPECT_FALSE(PXSoundIsOutputOpen());
+}
+
+namespace
+{
+// The level of one frequency in the left channel of a stretch of mixed output, under a Hann
+// window so that a strong tone elsewhere does not leak into it.
+double LevelAt(const std::vector<Sint16>& out, double hertz)
+{
+    const std::size_t frames = out.size() / 2;
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(frames));
+        const double angle = 2.0 * M_PI * hertz * double(i) / kPXSoundMixRate;
+        re += out[i * 2] * window * std::cos(angle);
+        im += out[i * 2] * window * std::sin(angle);
+    }
+    return std::sqrt(re * re + im * im) / (double(frames) / 4.0);
+}
+} // namespace
+
+// A tone at a lower rate is resampled to the mixing rate: its mirror images about each multiple
+// of its rate (a nearest-sample mix leaves them 23 dB down) stay below -60 dB, and the tone keeps
+// its level. The tones are the data set's click and hum, a high one and the mayor's theme.
+TEST_F(SoundBufferTest, ResampledTonesLeaveNoMirrorImages)
+{
+    const struct
+    {
+        Uint32 rate;
+        double tone;
+    } cases[] = {{22050, 1400}, {22050, 160}, {22050, 5000}, {11025, 520}, {11025, 780}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tone << " Hz at " << c.rate << " Hz");
+        const double amplitude = 16000.0;
+        cPXSoundBuffer* buffer = Make(c.rate * 2 * 2, Pcm(16, 1, c.rate));
+        void* part = nullptr;
+        Uint32 bytes = 0;
+        ASSERT_EQ(buffer->Lock(0, 0, &part, &bytes, nullptr, nullptr, kPXSoundLockWhole),
+                  kPXSoundOk);
+        for (Uint32 i = 0; i < bytes / 2; ++i)
+        {
+            const Sint16 value =
+                Sint16(std::lround(amplitude * std::sin(2.0 * M_PI * c.tone * i / c.rate)));
+            std::memcpy(static_cast<Uint8*>(part) + i * 2, &value, 2);
+        }
+        ASSERT_EQ(buffer->Unlock(part, bytes, nullptr, 0), kPXSoundOk);
+        ASSERT_EQ(buffer->Play(0, 0, 0), kPXSoundOk);
+        Mix(4410);
+        const std::vector<Sint16> out = Mix(kPXSoundMixRate);
+        ASSERT_EQ(buffer->Stop(), kPXSoundOk);
+        const double level = LevelAt(out, c.tone);
+        EXPECT_NEAR(20.0 * std::log10(level / amplitude), 0.0, 0.5);
+        for (Uint32 multiple = c.rate; multiple < kPXSoundMixRate; multiple += c.rate)
+        {
+            for (const double image : {multiple - c.tone, multiple + c.tone})
+            {
+                if (image >= kPXSoundMixRate / 2.0)
+                    continue;
+                EXPECT_LT(20.0 * std::log10(LevelAt(out, image) / level), -60.0) << image << " Hz";
+            }
+        }
+    }
 }

@@ -690,3 +690,60 @@ TEST_F(SndStoredFormsTest, PropertyElementsFillRegistersNamedByTheirCRC)
         EXPECT_EQ(FormsValues(*set), test.values);
     }
 }
+
+namespace
+{
+// A version 2 definition with the given fields (1 to 27) set and the others empty.
+cBytes FormsDefinition(const std::map<int, std::string>& fields)
+{
+    std::string text = "TKDT,2,,";
+    for (int field = 1; field <= 27; ++field)
+        text += (fields.count(field) ? fields.at(field) : std::string()) + ",";
+    return FormsBytes(text + "ETKD");
+}
+} // namespace
+
+// A definition read from the game's data whose loop register holds more than a switch (a loop
+// count, say) or whose level or switch registers lie past their largest value still plays, once:
+// the value is dropped, the loop cleared, and the fault logged once per register.
+TEST_F(SndStoredFormsTest, ARegisterPastItsRangePlaysTheSoundOnceAndIsLogged)
+{
+    constexpr Uint32 kLoop = 0xfff7b8df;
+    constexpr Uint32 kVolume = 0xff90aac8;
+    constexpr Uint32 kPan = 0xff3ec880;
+    const struct
+    {
+        const char* what;
+        std::map<int, std::string> fields;
+        Uint32 dropped;     // 0: nothing is
+        const char* logged; // register number in the message, or null
+        Uint32 loop;
+    } cases[] = {
+        {"a loop count", {{11, "3"}}, kLoop, "register 51 ", 0},
+        {"a volume past 1024, looping", {{11, "1"}, {12, "5000"}}, kVolume, "register 21 ", 0},
+        {"a pan of -1", {{11, "1"}, {24, "-1"}}, kPan, "register 22 ", 0},
+        {"in range, looping", {{11, "1"}, {12, "1024"}, {24, "0"}}, 0, nullptr, 1},
+        {"in range, once", {{11, "0"}, {12, "0"}}, 0, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        sFormsRecord record(FormsDefinition(c.fields));
+        cKWRefPtr<cSndSoundDefinition> definition = Definition();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(definition->Read(record.Reader(), 0, 0));
+        const std::string log = testing::internal::GetCapturedStderr();
+        AnyUint32 loop(7);
+        EXPECT_TRUE(definition->GetValue(kLoop, loop));
+        EXPECT_EQ(loop.GetBits(), c.loop);
+        if (c.dropped != 0 && c.dropped != kLoop)
+            EXPECT_FALSE(definition->HasValue(c.dropped));
+        if (c.logged)
+        {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+            EXPECT_NE(log.find("00000099"), std::string::npos) << log;
+        }
+        else
+            EXPECT_EQ(log, "");
+    }
+}

@@ -198,3 +198,83 @@ TEST_F(SndOutputTest, AStreamThatEndsInARefillPlaysItsLastDataThenSilenceAndStop
     EXPECT_GE(stream->bytesPlayed, total);
     EXPECT_LT(stream->bytesPlayed, total + 2 * stream->chunkSize);
 }
+
+namespace
+{
+// Stereo 16-bit frames whose every sample differs from its neighbours, so that a lost, repeated
+// or shifted stretch shows in the comparison.
+std::vector<Uint8> Distinct16(Uint32 frames)
+{
+    std::vector<Uint8> data(std::size_t(frames) * 4);
+    for (Uint32 i = 0; i < frames * 2; ++i)
+    {
+        const Sint16 value = Sint16(Uint32(i) * 7919u % 60001u) - 30000;
+        std::memcpy(&data[std::size_t(i) * 2], &value, 2);
+    }
+    return data;
+}
+
+// Mixes a one-shot stream through the output layer, an update after every step of mixed frames,
+// until it stopped and a little after: what was heard.
+std::vector<Sint16> PlayedWhole(cSndDSSound& sound, cSndEventService& service, Uint32 step)
+{
+    std::vector<Sint16> heard;
+    Uint32 after = 0;
+    for (Uint32 updates = 0; updates < 100000 && after < 4; ++updates)
+    {
+        std::vector<Sint16> out(std::size_t(step) * 2);
+        PXSoundMix(out.data(), step);
+        heard.insert(heard.end(), out.begin(), out.end());
+        service.Update(20);
+        if (!sound.IsStreamRunning())
+            ++after;
+    }
+    return heard;
+}
+} // namespace
+
+// Files several rings long, ending inside a chunk, at an update rate as the game's (a few
+// hundred frames) and one slower than a tenth of a chunk: every sample comes out as the file
+// holds it, then only silence.
+TEST_F(SndOutputTest, AStreamLongerThanItsRingPlaysEverySampleOfItsData)
+{
+    InitDevice();
+    // At 44,100 Hz the mix takes each frame as it is, so the output is the data itself.
+    const struct
+    {
+        Uint32 frames;
+        Uint32 step;
+        Uint32 partial; // bytes of a last, cut-off frame
+    } cases[] = {
+        {44100 * 10 + 12345, 256, 0},
+        {44100 * 9 + 22050, 3000, 0},
+        {44100 * 9 + 1001, 735, 3},
+        {44100 * 12 + 7, 256, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, steps of " << c.step);
+        std::vector<Uint8> data = Distinct16(c.frames);
+        for (Uint32 i = 0; i < c.partial; ++i)
+            data.push_back(0x7f);
+        auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(data, 16, 2, 44100));
+        cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+        ASSERT_TRUE(sound->Play(1024, false, 0));
+        ASSERT_GT(c.frames * 4, 3 * sound->GetStreamState()->ringSize);
+        const std::vector<Sint16> heard = PlayedWhole(*sound, *mpService, c.step);
+        EXPECT_FALSE(sound->IsStreamRunning());
+        ASSERT_GE(heard.size(), std::size_t(c.frames) * 2);
+        Uint32 wrong = 0;
+        Uint32 firstWrong = 0;
+        for (Uint32 i = 0; i < c.frames * 2; ++i)
+        {
+            Sint16 value = 0;
+            std::memcpy(&value, &data[std::size_t(i) * 2], 2);
+            if (heard[i] != value && wrong++ == 0)
+                firstWrong = i / 2;
+        }
+        EXPECT_EQ(wrong, 0u) << "first wrong frame " << firstWrong << " of " << c.frames;
+        const auto tail = heard.begin() + std::ptrdiff_t(c.frames) * 2;
+        EXPECT_EQ(std::count(tail, heard.end(), Sint16(0)), heard.end() - tail);
+    }
+}

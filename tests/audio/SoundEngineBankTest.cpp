@@ -1,8 +1,11 @@
 #include "audio/soundengine/SoundEngineBank.h"
+#include "audio/soundengine/SoundBankWriter.h"
 #include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineOutput.h"
 #include "audio/soundengine/SoundEngineTick.h"
 #include "audio/soundengine/SoundEngineVoice.h"
-#include "audio/soundengine/SoundBankWriter.h"
+#include "audio/soundengine/cSndVoiceOutput.h"
+#include "tests/audio/SoundBankInputs.h"
 #include "tests/audio/SoundEngineRunning.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +361,25 @@ TEST(SoundBankTags, RegionsThatReachPastTheBankAreSkipped)
         {"loop start missing", [](cSoundBankWriter& w) { w.Tag(135, 50); }, false},
         {"loop end 0 does not loop", [](cSoundBankWriter& w) { w.Tag(134, 500), w.Tag(135, 0); },
          true},
+        // Each codec's length against the 200 bytes of data it points at.
+        {"8-bit samples filling the data",
+         [](cSoundBankWriter& w) { w.Tag(160, 9, 1), w.Tag(133, 200); }, true},
+        {"8-bit samples past the data",
+         [](cSoundBankWriter& w) { w.Tag(160, 9, 1), w.Tag(133, 201); }, false},
+        {"ADPCM frames filling the data",
+         [](cSoundBankWriter& w) { w.Tag(160, 10, 1), w.Tag(133, 13 * 28); }, true},
+        {"ADPCM frames past the data",
+         [](cSoundBankWriter& w) { w.Tag(160, 10, 1), w.Tag(133, 13 * 28 + 1); }, false},
+        {"speech frames the data can hold",
+         [](cSoundBankWriter& w) { w.Tag(160, 4, 1), w.Tag(133, 11 * 432); }, true},
+        {"speech frames past the data",
+         [](cSoundBankWriter& w) { w.Tag(160, 4, 1), w.Tag(133, 11 * 432 + 1); }, false},
+        {"speech of billions of samples",
+         [](cSoundBankWriter& w) { w.Tag(160, 4, 1), w.Tag(133, Sint32(2231505800u)); }, false},
+        {"16-bit samples of a length that wraps in 32 bits",
+         [](cSoundBankWriter& w) { w.Tag(133, Sint32(0x80000064u)); }, false},
+        {"a codec without a decoder only starts inside the bank",
+         [](cSoundBankWriter& w) { w.Tag(160, 14, 1), w.Tag(133, 100000); }, true},
     };
     for (const sCase& c : cases)
     {
@@ -868,4 +890,63 @@ TEST_F(SoundEngineBankTest, AMovedBanksHardwareSamplesAreStillReleasedAtUnload)
     EXPECT_EQ(SoundEngineUnloadBank(slot), kSoundEngineOK);
     EXPECT_EQ(mOutput.calls, "h1");
     EXPECT_EQ(gSoundEngine.hardwareSamples[1].data, nullptr);
+}
+
+TEST_F(SoundEngineBankTest, ABankWithARegionLongerThanAnySoundIsRefusedByName)
+{
+    StartSoftware();
+    for (const Uint32 length : {kSndRegionMaxSamples, kSndRegionMaxSamples + 1, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(length);
+        // A codec without a decoder: nothing but the cap bounds its length.
+        const std::vector<Uint8>& bank = Keep(OneSoundBank(
+            {[length](cSoundBankWriter& w) { w.Tag(160, 14, 1), w.Tag(133, Sint32(length)); }}));
+        Sint32 slot = -1;
+        testing::internal::CaptureStderr();
+        const Sint32 loaded = SoundEngineLoadBank(&slot, bank.data(), "traffic horns");
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (length <= kSndRegionMaxSamples)
+        {
+            EXPECT_EQ(loaded, 8);
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(SoundEngineUnloadBank(slot), kSoundEngineOK);
+            continue;
+        }
+        EXPECT_EQ(loaded, kSoundEngineBadArgument);
+        EXPECT_EQ(slot, -1);
+        EXPECT_NE(log.find("sound bank traffic horns refused"), std::string::npos) << log;
+        for (Sint32 i = 0; i < 16; ++i)
+            EXPECT_EQ(gSoundEngine.bankSlots[i].bank, nullptr);
+    }
+}
+
+// The bank the fuzzer found, loaded into an engine with static hardware classes and the game's
+// own output, which decodes static regions whole: its speech region of billions of samples cannot
+// be held by its data, so nothing is made for it, and its short regions still load and play.
+TEST_F(SoundEngineBankTest, AnOverlongSpeechRegionIsHeldToItsData)
+{
+    gSoundEngine.voiceOutput = &cSndVoiceOutput::Get();
+    ASSERT_EQ(Start(8, 4, {145, 36}), kSoundEngineOK);
+    SoundEngineStopMixerThread();
+    // As the fuzz target hands it on: the control block that carries a bank holds its two sizes
+    // to what it read.
+    std::vector<Uint8>& bank = Keep(SoundBankOverlongSpeech());
+    const Uint32 sizes[2] = {Uint32(bank.size()), 0};
+    std::memcpy(bank.data() + 8, sizes, sizeof(sizes));
+    Sint32 slot = -1;
+    ASSERT_GE(SoundEngineLoadBank(&slot, bank.data(), "found"), 0);
+    for (Uint32 i = 1; i < kSndHardwareSampleCount; ++i)
+    {
+        const SndHardwareSample& sample = gSoundEngine.hardwareSamples[i];
+        if (sample.data)
+            EXPECT_LE(sample.length, 5000u) << i;
+    }
+    Uint16 sounds = 0;
+    std::memcpy(&sounds, bank.data() + 6, 2);
+    for (Sint32 sound = 0; sound < sounds; ++sound)
+    {
+        const SndPlayRequest request;
+        SoundEnginePlaySound(slot, sound, &request);
+    }
+    EXPECT_EQ(SoundEngineUnloadBank(slot), kSoundEngineOK);
 }

@@ -668,14 +668,18 @@ TEST_F(SoundEngineOutputTest, TheLayerPlaysExactlyWhatThePassMixed)
     SoundEngineLock();
     SoundEngineOutputPass();
     SoundEngineUnlock();
-    // The layer mixes at twice the output's rate: each sample twice, on the right only.
+    // The layer mixes at twice the output's rate, on the right only: each sample, then the
+    // point halfway to the next, which is what interpolation makes of a ramp once it is past
+    // the silence before the start.
     std::vector<Sint16> heard(432 * 2 * 2);
     PXSoundMix(heard.data(), 432 * 2);
     for (Sint32 frame = 0; frame < 432 * 2; ++frame)
     {
-        const Sint32 sample = frame / 2;
         ASSERT_EQ(heard[frame * 2], 0) << frame;
-        ASSERT_EQ(heard[frame * 2 + 1], std::lround(sample * 8 * 32766.0 / 32768.0)) << frame;
+        if (frame < 12 || frame >= 432 * 2 - 12)
+            continue;
+        const double sample = frame / 2.0;
+        ASSERT_NEAR(heard[frame * 2 + 1], sample * 8 * 32766.0 / 32768.0, 1.0) << frame;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "automata/script/cVYROccupantGroup.h"
 #include "automata/vehicles/cVYRAmbulance.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "render/cIVYRModelResource.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"

@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRViewCamera.h"

@@ -1,6 +1,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/cVYRAutomatonLocation.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"

@@ -3,6 +3,12 @@
 #include "automata/vehicles/cVYRFireTruck.h"
 #include "city/cVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYRToxicOccupant.h"
+#include "effects/cVYRDisasterLayer.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/cKWMessage.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "tests/automata/AirplaneStandIns.h"
 #include "tests/automata/EmergencyStandIns.h"
@@ -16,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -343,6 +350,65 @@ TEST_F(cFireTruckTest, OnSceneItFightsTheFireNearItIsDoneAndGoesHomeWhenTheCityH
     EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateReturningHome);
     EXPECT_EQ(truck.StateIds(), std::vector<Uint32>{kVYREmergencyStateReturn});
     EXPECT_EQ(TruckDispatchStates(events), (std::vector<Uint32>{3, 5, 2, 5, 2, 6}));
+}
+
+// The truck at a fire of the city's own disaster layer: its crew lends the fire its weight, the
+// fire gives way step by step until it is out, the house still standing, and with no fire left
+// in the city the truck goes home.
+TEST_F(cFireTruckTest, ItsCrewPutsOutTheCitysOwnFireAndTheTruckGoesHome)
+{
+    cKWRefPtr<cVYRDisasterLayer> layer(static_cast<cVYRDisasterLayer*>(
+        static_cast<cIVYRDisasterLayer*>(cVYRDisasterLayer::Create())));
+    ASSERT_TRUE(layer->Init());
+    truckCity->disasters = layer.get();
+    CacheCitySubsystems();
+    cKWRefPtr<cTestOccupant> house(new cTestOccupant(kTruckEvent[0] - 6, kTruckEvent[2] - 6,
+                                                     kTruckEvent[0] + 6, kTruckEvent[2] + 6));
+    house->SetType(kVYROccupantTypeBuilding);
+    house->SetPosition(kTruckEvent[0], 0.0f, kTruckEvent[2]);
+    ASSERT_TRUE(occupants->InsertOccupant(house.get(), 0));
+    cKWRefPtr<cIVYRDisasterManager> held;
+    held.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));
+    auto& fires = *static_cast<cVYRFireDisasterManager*>(held.get());
+    sVYRFireTuning tuning;
+    tuning.stepMilliseconds = 0.0f;
+    fires.SetTuning(tuning);
+    ASSERT_TRUE(fires.StartFireAtBuilding(house.get()));
+    cVYROccupantRefList burning;
+    occupants->GetOccupantsInSectorsOfType(burning, nullptr, nullptr, kVYROccupantTypeFire,
+                                           0xffffffffu);
+    ASSERT_EQ(burning.size(), 1u);
+    cKWRefPtr<cIVYRFireOccupant> fire;
+    ASSERT_TRUE(burning.front()->QueryInterface(kVYRFireOccupantIID, fire.AsPPVoid()));
+    occupants->ReleaseOccupantList(burning);
+
+    // Sent to the house, it arrives beside it.
+    cTestFireTruck& truck = Send();
+    truck.SetDestination(kTruckEvent);
+    truck.Place(kTruckEvent[0] - 4.0f, kTruckEvent[2]);
+    truck.EndTrip();
+    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateHandlingEvent);
+    cKWRefPtr<cVYRZurFireCrew> crew(truck.GetCrew());
+    ASSERT_TRUE(crew);
+    crew->Update(0, 10.0f);
+    EXPECT_EQ(fire->GetResponderWeight(), 2u) << "the crew found the fire by itself";
+    cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
+    tick->SetData(3, std::bit_cast<Uint32>(5000.0f));
+    Uint32 steps = 0;
+    for (; fires.GetBurningFireCount() > 0 && steps < 10; ++steps)
+        fires.DoMessage(tick.get());
+    EXPECT_EQ(steps, 2u) << "100 less 80 a step";
+    EXPECT_EQ(fires.GetBurningFireCount(), 0u);
+    EXPECT_TRUE(occupants->ContainsOccupant(house.get(), true, nullptr, nullptr)) << "saved";
+
+    crew->Update(0, 10.0f);
+    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateDone);
+    truck.Update(0, 100.0f);
+    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateReturningHome);
+    occupants->RemoveOccupant(house.get(), false, 0);
+    layer->Shutdown();
+    truckCity->disasters = &disasters;
+    CacheCitySubsystems();
 }
 
 TEST_F(cFireTruckTest, SpillsAroundItsCellAreWorkAndItsStationSetsRadiusAndStrength)

@@ -462,6 +462,8 @@ TEST_F(cPlayerDrive, CallbackTargetsHearTheEndOnce)
     EXPECT_EQ(target.received[0][0], kVYRMessagePlayerDriveControlCallback);
     EXPECT_EQ(target.received[0][2], 1u);
     EXPECT_EQ(target.received[0][3], 0u);
+    // The control keeps its targets until it shuts down, which must come before this one goes.
+    control->Shutdown();
 }
 
 TEST_F(cPlayerDrive, AWreckEndsTheDriveNineSecondsLaterAndARemovalAtOnce)

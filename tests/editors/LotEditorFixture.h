@@ -30,6 +30,7 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinMsgBox.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/KWWinGrid.h"

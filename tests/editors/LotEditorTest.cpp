@@ -8,6 +8,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "ui/controls/cIKWWinBMP.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"

@@ -10,6 +10,7 @@
 #include "editors/lots/cVYRWinNetworkLotEditor.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"

@@ -94,7 +94,6 @@ const sGameRunResult& TutorialRun()
     }();
     return result;
 }
-
 const bool kTutorialRunPrefetched = PrefetchPlay([] { TutorialRun(); });
 
 } // namespace
@@ -194,7 +193,6 @@ const sCityPlay& AdvicePlay()
         12);
     return play;
 }
-
 const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
 
 } // namespace
@@ -316,7 +314,6 @@ namespace
 
 // Where the preferences record keeps the tips window's check button and the tip it showed last.
 constexpr Uint32 kPlayTipsCheckAt = 5879;
-
 constexpr Uint32 kPlayLastTipAt = 5880;
 
 // A first start with the tips left on. The script clicks the region screen's graphic options
@@ -391,7 +388,6 @@ sTipsPlay& TipsPlay()
     }();
     return play;
 }
-
 const bool kTipsPlayPrefetched = PrefetchPlay([] { TipsPlay(); });
 
 // The pixels of the tips window's page, between its title and its buttons, that differ between
@@ -480,7 +476,6 @@ const sCityPlay& AdvisorPanelPlay()
         14);
     return play;
 }
-
 const bool kAdvisorPanelPlayPrefetched = PrefetchPlay([] { AdvisorPanelPlay(); });
 
 // The green title pixels of good news in the area.
@@ -551,7 +546,6 @@ struct sPanelHead
     const char* post;
     Uint32 coat;
 };
-
 constexpr sPanelHead kPanelHeads[] = {
     {"utilities", 0xe0a020}, {"safety", 0xc02828},  {"health", 0x30a0a0},   {"planning", 0x3a8a3a},
     {"finance", 0x283c78},   {"traffic", 0x7040a0}, {"education", 0xc06a90}};
@@ -667,7 +661,6 @@ const sCityPlay& UnpoweredAdvicePlay()
         28);
     return play;
 }
-
 const bool kUnpoweredAdvicePlayPrefetched = PrefetchPlay([] { UnpoweredAdvicePlay(); });
 
 // The pixels of the area near the red of bad news's titles.

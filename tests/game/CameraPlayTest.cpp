@@ -77,7 +77,6 @@ const sGameRunResult& MinimapCameraRun()
     }();
     return result;
 }
-
 const bool kMinimapCameraRunPrefetched = PrefetchPlay([] { MinimapCameraRun(); });
 
 } // namespace
@@ -189,7 +188,6 @@ sCityPlay& ScriptedDragPlay()
         "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
-
 const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
 
 // The first screen row from the top at which the city's ground lies in the column, or none.
@@ -255,7 +253,6 @@ sRightDragPlay& RightDragPlay()
     }();
     return play;
 }
-
 const bool kRightDragPlayPrefetched = PrefetchPlay([] { RightDragPlay(); });
 
 } // namespace
@@ -362,7 +359,6 @@ const sViewInputPlay& ViewInputPlay()
     }();
     return play;
 }
-
 const bool kViewInputPlayPrefetched = PrefetchPlay([] { ViewInputPlay(); });
 
 } // namespace
@@ -477,7 +473,6 @@ sDrawnDragPlay& DrawnDragPlay()
     }();
     return play;
 }
-
 const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
 
 // Where the road tool's cross is drawn on the screen: the point its arms meet at, the arms

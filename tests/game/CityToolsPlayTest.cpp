@@ -43,7 +43,6 @@ sCityPlay& BuildPlay()
         "  .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
-
 const bool kBuildPlayPrefetched = PrefetchPlay([] { BuildPlay(); });
 
 } // namespace
@@ -116,7 +115,6 @@ const sGameRunResult& DezoneRun()
     }();
     return result;
 }
-
 const bool kDezoneRunPrefetched = PrefetchPlay([] { DezoneRun(); });
 
 } // namespace
@@ -194,7 +192,6 @@ const sGameRunResult& HomesMenuRun()
     }();
     return result;
 }
-
 const bool kHomesMenuRunPrefetched = PrefetchPlay([] { HomesMenuRun(); });
 
 } // namespace
@@ -322,7 +319,6 @@ const sGameRunResult& PlopTipRun()
     }();
     return result;
 }
-
 const bool kPlopTipRunPrefetched = PrefetchPlay([] { PlopTipRun(); });
 
 } // namespace
@@ -422,7 +418,6 @@ const sGameRunResult& ZoneBulldozeRun()
     }();
     return result;
 }
-
 const bool kZoneBulldozeRunPrefetched = PrefetchPlay([] { ZoneBulldozeRun(); });
 
 } // namespace
@@ -506,7 +501,6 @@ const sGameRunResult& PowerMenuRun()
     }();
     return result;
 }
-
 const bool kPowerMenuRunPrefetched = PrefetchPlay([] { PowerMenuRun(); });
 
 } // namespace
@@ -628,7 +622,6 @@ const sGameRunResult& PlantsMenuAgainRun()
     }();
     return result;
 }
-
 const bool kPlantsMenuAgainRunPrefetched = PrefetchPlay([] { PlantsMenuAgainRun(); });
 
 } // namespace
@@ -1133,7 +1126,6 @@ sSignPlay& SignPlay()
     }();
     return play;
 }
-
 const bool kSignPlayPrefetched = PrefetchPlay([] { SignPlay(); });
 
 } // namespace
@@ -1298,7 +1290,6 @@ const sCostLabelPlay& CostLabelPlay()
     }();
     return play;
 }
-
 const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
 
 // The cost label's yellow over the city, above the control bar and right of the God panel.
@@ -1402,7 +1393,6 @@ const sGameRunResult& StreetDragRun()
     }();
     return result;
 }
-
 const bool kStreetDragRunPrefetched = PrefetchPlay([] { StreetDragRun(); });
 
 // The yellow of a road's centre line, which a street has none of.
@@ -1551,7 +1541,6 @@ const sGameRunResult& PipeDragRun()
     }();
     return result;
 }
-
 const bool kPipeDragRunPrefetched = PrefetchPlay([] { PipeDragRun(); });
 
 // The dug-out ground and the steel of a pipe: greys with little colour, neither the ground's
@@ -1672,7 +1661,6 @@ sGroundLabelPlay& GroundLabelPlay()
     }();
     return play;
 }
-
 const bool kGroundLabelPlayPrefetched = PrefetchPlay([] { GroundLabelPlay(); });
 
 } // namespace
@@ -1805,7 +1793,6 @@ const sGameRunResult& LabelToolRun()
     }();
     return result;
 }
-
 const bool kLabelToolRunPrefetched = PrefetchPlay([] { LabelToolRun(); });
 
 // A label's yellow on a road and its green on the grass, as the view draws them over the
@@ -1815,7 +1802,6 @@ bool LabelYellow(Uint32 pixel)
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
     return r >= 0x50 && g >= 0x50 && b < r / 2 && std::abs(r - g) < 0x20;
 }
-
 bool LabelGreen(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
@@ -1919,7 +1905,6 @@ const sGameRunResult& DemolishLabelRun()
     }();
     return result;
 }
-
 const bool kDemolishLabelRunPrefetched = PrefetchPlay([] { DemolishLabelRun(); });
 
 } // namespace

@@ -33,7 +33,6 @@ sCityPlay& CityPlay()
         RunCityScript("vh-play-city", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n");
     return play;
 }
-
 const bool kCityPlayPrefetched = PrefetchPlay([] { CityPlay(); });
 
 } // namespace
@@ -84,7 +83,6 @@ const sCityPlay& DrawnPlay()
                                        "vyrapp.GameDelay(\"frames\", 20)\n");
     return play;
 }
-
 const bool kDrawnPlayPrefetched = PrefetchPlay([] { DrawnPlay(); });
 
 } // namespace
@@ -190,22 +188,15 @@ struct sBarClockPlay
 // On the screen: the control bar's clock dial (37 x 37 from (255, 434)), the time beside it and
 // the mayor-rating meter under the time.
 constexpr Uint32 kClockDialX = 255;
-
 constexpr Uint32 kClockDialY = 434;
-
 constexpr Uint32 kClockTimeX = 297;
-
 constexpr Uint32 kClockTimeY = 431;
-
 constexpr Uint32 kClockMeterX = 297;
-
 constexpr Uint32 kClockMeterY = 447;
 
 // The hour tip under the time, in its pale yellow.
 constexpr Uint32 kClockTipX = 297;
-
 constexpr Uint32 kClockTipY = 465;
-
 constexpr Uint32 kClockTipFill = 0xffffe0;
 
 const sBarClockPlay& BarClockPlay()
@@ -249,7 +240,6 @@ const sBarClockPlay& BarClockPlay()
     }();
     return play;
 }
-
 const bool kBarClockPlayPrefetched = PrefetchPlay([] { BarClockPlay(); });
 
 // The clock dial's pixels in the day's yellow, the rest of it in the night's blue.
@@ -420,7 +410,6 @@ sCheatPlay& CheatPlay()
     }();
     return play;
 }
-
 const bool kCheatPlayPrefetched = PrefetchPlay([] { CheatPlay(); });
 
 } // namespace
@@ -513,7 +502,6 @@ sPhotoPlay& PhotoPlay()
     }();
     return play;
 }
-
 const bool kPhotoPlayPrefetched = PrefetchPlay([] { PhotoPlay(); });
 
 } // namespace
@@ -560,17 +548,13 @@ namespace
 
 // Where the view's middle is drawn, and the data set's event bank's hum: its fundamental at rest.
 constexpr Uint32 kDriveCarX = 320;
-
 constexpr Uint32 kDriveCarY = 240;
-
 constexpr double kDriveHumHertz = 110.0;
 
 // The driving panel's fill, at a point of the panel (320 by 76 at the bottom centre) between its
 // dials; the drive's hint at the top centre (300 by 22) in the same fill.
 constexpr Uint32 kDrivePanelFill = 0x283048;
-
 constexpr std::pair<Uint32, Uint32> kDrivePanelPoint{248, 434};
-
 constexpr std::pair<Uint32, Uint32> kDriveAidPoint{172, 2};
 
 // The strength of a pitch in each hundredth of a second of the disk output's left channel
@@ -677,7 +661,6 @@ const sGameRunResult& DriveRun()
     }();
     return result;
 }
-
 const bool kDriveRunPrefetched = PrefetchPlay([] { DriveRun(); });
 
 } // namespace
@@ -831,9 +814,7 @@ constexpr Uint32 kMissionMarkerColour = 0x60b0f0;
 
 // The briefing, centred on the screen: its page and its "Take the job" button.
 constexpr Uint32 kMissionBriefingPageFill = 0xe8ecf6;
-
 constexpr Uint32 kMissionBriefingPage[4] = {132, 122, 508, 322};
-
 constexpr Uint32 kMissionTakeJobX = 192, kMissionTakeJobY = 346;
 
 const sMissionPlay& MissionPlay()
@@ -892,7 +873,6 @@ const sMissionPlay& MissionPlay()
     }();
     return play;
 }
-
 const bool kMissionPlayPrefetched = PrefetchPlay([] { MissionPlay(); });
 
 } // namespace
@@ -1012,7 +992,6 @@ const sCityPlay& LakePlay()
         "vyrapp.TakeSnapshot(\"lake_\" .. read .. \"_\" .. lake .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
-
 const bool kLakePlayPrefetched = PrefetchPlay([] { LakePlay(); });
 
 } // namespace
@@ -1047,13 +1026,9 @@ namespace
 // (the notice is centred across the screen and a third of the way down), and the control
 // bar's rotate button and rotation indicator.
 constexpr Uint32 kPlayWholeRaiseX = 35, kPlayWholeLowerX = 83, kPlayEdgesX = 178;
-
 constexpr Uint32 kPlayGodRowY = 380;
-
 constexpr Uint32 kPlayEdgesOkX = 424, kPlayEdgesOkY = 216;
-
 constexpr Uint32 kPlayRotateX = 454, kPlayRotateY = 459;
-
 constexpr Uint32 kPlayIndicatorX = 599, kPlayIndicatorY = 449;
 
 const sGameRunResult& WholeLandRun()
@@ -1097,7 +1072,6 @@ const sGameRunResult& WholeLandRun()
     }();
     return result;
 }
-
 const bool kWholeLandRunPrefetched = PrefetchPlay([] { WholeLandRun(); });
 
 // A cell's altitude from its net reply (the result word, then the height); -1 without one.
@@ -1229,7 +1203,6 @@ sDoorPlay& DoorPlay()
     }();
     return play;
 }
-
 const bool kDoorPlayPrefetched = PrefetchPlay([] { DoorPlay(); });
 
 } // namespace
@@ -1317,7 +1290,6 @@ const sKeyQuitPlay& KeyQuitPlay()
     }();
     return play;
 }
-
 const bool kKeyQuitPlayPrefetched = PrefetchPlay([] { KeyQuitPlay(); });
 
 } // namespace
@@ -1422,7 +1394,6 @@ const sBackdropPlay& BackdropPlay()
     }();
     return play;
 }
-
 const bool kBackdropPlayPrefetched = PrefetchPlay([] { BackdropPlay(); });
 
 } // namespace
@@ -1469,23 +1440,16 @@ constexpr Uint32 kPlaySpeedPausedShots = 10;
 // Inside the corners of the control bar's pause button and of its three speed buttons, away from
 // their captions.
 constexpr std::pair<Uint32, Uint32> kPlayPauseCorner = {388, 436};
-
 constexpr std::pair<Uint32, Uint32> kPlaySpeedCorners[] = {{408, 436}, {428, 436}, {448, 436}};
 
 // The data set's button pictures: a speed button's frames while the game runs and while it is
 // paused, off and on; the pause button's off, on and lit frames.
 constexpr Uint32 kPlaySpeedRunningOff = 0xc8dcbe;
-
 constexpr Uint32 kPlaySpeedRunningOn = 0x3c8c3c;
-
 constexpr Uint32 kPlaySpeedPausedOff = 0xbebed7;
-
 constexpr Uint32 kPlaySpeedPausedOn = 0x464696;
-
 constexpr Uint32 kPlayPauseOff = 0xc8dcbe;
-
 constexpr Uint32 kPlayPauseOn = 0xaa7828;
-
 constexpr Uint32 kPlayPauseLit = 0xffdc3c;
 
 const sSpeedPlay& SpeedPlay()
@@ -1535,7 +1499,6 @@ const sSpeedPlay& SpeedPlay()
     }();
     return play;
 }
-
 const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
 
 Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
@@ -1652,15 +1615,12 @@ const sDayNightPlay& DayNightPlay()
     }();
     return play;
 }
-
 const bool kDayNightPlayPrefetched = PrefetchPlay([] { DayNightPlay(); });
 
 // Inside the corners of the day and night panel's buttons, both, day and night, in the middle of
 // the screen; their picture's off and on looks.
 constexpr std::pair<Uint32, Uint32> kPlayDayNightCorners[] = {{223, 242}, {291, 242}, {359, 242}};
-
 constexpr Uint32 kPlayDayNightOff = 0xc8dcbe;
-
 constexpr Uint32 kPlayDayNightOn = 0xaa7828;
 
 } // namespace
@@ -1720,7 +1680,6 @@ const sCityPlay& ShorePlay()
         "for i in 1 2 3 4 5 6; do sleep 0.5; shoot surf$i; done\n");
     return play;
 }
-
 const bool kShorePlayPrefetched = PrefetchPlay([] { ShorePlay(); });
 
 } // namespace
@@ -1848,7 +1807,6 @@ sLightingKeptPlay& LightingKeptPlay()
     }();
     return play;
 }
-
 const bool kLightingKeptPlayPrefetched = PrefetchPlay([] { LightingKeptPlay(); });
 
 } // namespace
@@ -1926,7 +1884,6 @@ const sNightPlay& NightPlay()
     }();
     return play;
 }
-
 const bool kNightPlayPrefetched = PrefetchPlay([] { NightPlay(); });
 
 Uint32 PlayLuminance(Uint32 pixel)

@@ -55,7 +55,6 @@ const sGameRunResult& DatamapRun()
     }();
     return result;
 }
-
 const bool kDatamapRunPrefetched = PrefetchPlay([] { DatamapRun(); });
 
 } // namespace
@@ -162,7 +161,6 @@ const sGameRunResult& DatamapGrowthRun()
     }();
     return result;
 }
-
 const bool kDatamapGrowthRunPrefetched = PrefetchPlay([] { DatamapGrowthRun(); });
 
 } // namespace
@@ -252,7 +250,6 @@ const sGameRunResult& DatamapPoliceRun()
     }();
     return result;
 }
-
 const bool kDatamapPoliceRunPrefetched = PrefetchPlay([] { DatamapPoliceRun(); });
 
 // The names of the files in the folder that start so.
@@ -401,7 +398,6 @@ const sGameRunResult& DatamapTrafficRun()
     }();
     return result;
 }
-
 const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun(); });
 
 } // namespace
@@ -601,7 +597,6 @@ const sGameRunResult& DatamapMouseRun()
     }();
     return result;
 }
-
 const bool kDatamapMouseRunPrefetched = PrefetchPlay([] { DatamapMouseRun(); });
 
 } // namespace
@@ -714,7 +709,6 @@ const sGameRunResult& GraphsRun()
     }();
     return result;
 }
-
 const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
 
 // Pixels of the area near the colour, each channel within the tolerance.

@@ -36,7 +36,6 @@ const sCityPlay& LoteditPlay()
         "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
     return play;
 }
-
 const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
 
 } // namespace
@@ -141,7 +140,6 @@ const sCityPlay& LoteditDevPlay()
         0, "-Developer");
     return play;
 }
-
 const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
 
 } // namespace
@@ -206,7 +204,6 @@ const sGameRunResult& LoteditFenceRun()
     }();
     return result;
 }
-
 const bool kLoteditFenceRunPrefetched = PrefetchPlay([] { LoteditFenceRun(); });
 
 // The place run's steps in an install of its own, whose developer lots are copies: once the
@@ -273,7 +270,6 @@ const sLoteditSavePlay& LoteditSavePlay()
     }();
     return play;
 }
-
 const bool kLoteditSavePlayPrefetched = PrefetchPlay([] { LoteditSavePlay(); });
 
 } // namespace
@@ -351,7 +347,6 @@ const sGameRunResult& LoteditPlaceRun()
     }();
     return result;
 }
-
 const bool kLoteditPlaceRunPrefetched = PrefetchPlay([] { LoteditPlaceRun(); });
 
 } // namespace
@@ -417,7 +412,6 @@ const sCityPlay& BrowserPlay()
         "shoot screen\n");
     return play;
 }
-
 const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
 
 } // namespace
@@ -496,7 +490,6 @@ const sGameRunResult& KeyTableRun()
     }();
     return result;
 }
-
 const bool kKeyTableRunPrefetched = PrefetchPlay([] { KeyTableRun(); });
 
 } // namespace
@@ -581,7 +574,6 @@ const sGameRunResult& LoteditMenuRun()
     }();
     return result;
 }
-
 const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
 
 // The developer's network lot chooser, opened through its layout, lists the city's network lots;
@@ -618,7 +610,6 @@ const sGameRunResult& NetworkLotRun()
     }();
     return result;
 }
-
 const bool kNetworkLotRunPrefetched = PrefetchPlay([] { NetworkLotRun(); });
 
 constexpr Uint32 kPlayMenuFill = 0xd6dbff;
@@ -738,7 +729,6 @@ const sGameRunResult& LoteditTextureRun()
     }();
     return result;
 }
-
 const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun(); });
 
 // The editor opened as above, its chooser hidden; B lists the buildings with the family of small
@@ -790,7 +780,6 @@ const sGameRunResult& LoteditVariantRun()
     }();
     return result;
 }
-
 const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun(); });
 
 } // namespace
@@ -828,14 +817,11 @@ bool CottageSand(int r, int g, int b)
 {
     return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6;
 }
-
 bool TownHouseBrick(int r, int g, int b)
 {
     return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40;
 }
-
 constexpr const char* kCottageSandFx = "r>g && g>b && g*10>=r*8 && b*10>=r*6";
-
 constexpr const char* kTownHouseBrickFx = "r>g && g>b && r-b>60/255 && g*100<r*56 && b*100<r*40";
 
 // The asphalt of the road ring around the displayed lot, dark and nearly grey; the sky beyond
@@ -844,7 +830,6 @@ bool RingAsphalt(int r, int g, int b)
 {
     return std::abs(r - g) < 8 && std::abs(b - g) < 12 && g > 0x20 && g < 0x50;
 }
-
 constexpr const char* kRingAsphaltFx = "abs(r-g)<8/255 && abs(b-g)<12/255 && g>32/255 && g<80/255";
 
 } // namespace
@@ -889,7 +874,6 @@ const std::string kLoteditCloseUpLua =
 // view's middle, where the lot is looked at.
 const std::string kLoteditKeysBody = "xdotool mousemove 560 120; sleep 0.5\n"
                                      "xdotool click 1; sleep 1\n";
-
 const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
                                       "xdotool mousedown 1; sleep 0.5\n"
                                       "xdotool mousemove 520 52; sleep 0.3\n"
@@ -898,7 +882,6 @@ const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
 
 // Where the lot's house stands in the close view, and the lot with its ring of road.
 constexpr Uint32 kLoteditHouse[4] = {200, 110, 360, 240};
-
 constexpr Uint32 kLoteditRing[4] = {100, 40, 470, 300};
 
 // The rectangle as the script's wait_count takes it: left, top, width and height.
@@ -944,7 +927,6 @@ const sGameRunResult& LoteditRebuildRun()
     }();
     return result;
 }
-
 const bool kLoteditRebuildRunPrefetched = PrefetchPlay([] { LoteditRebuildRun(); });
 
 // The camera is sent to cell (30, 30), far from the lot; G brings it back. Where the camera
@@ -988,7 +970,6 @@ const sGameRunResult& LoteditGoToRun()
     }();
     return result;
 }
-
 const bool kLoteditGoToRunPrefetched = PrefetchPlay([] { LoteditGoToRun(); });
 
 } // namespace
@@ -1083,7 +1064,6 @@ const sGameRunResult& LoteditChooserShownRun()
     }();
     return result;
 }
-
 const bool kLoteditChooserShownRunPrefetched = PrefetchPlay([] { LoteditChooserShownRun(); });
 
 } // namespace
@@ -1155,7 +1135,6 @@ const sGameRunResult& LoteditDragRun()
     }();
     return result;
 }
-
 const bool kLoteditDragRunPrefetched = PrefetchPlay([] { LoteditDragRun(); });
 
 } // namespace
@@ -1237,7 +1216,6 @@ const sGameRunResult& LoteditCopyRun()
     }();
     return result;
 }
-
 const bool kLoteditCopyRunPrefetched = PrefetchPlay([] { LoteditCopyRun(); });
 
 } // namespace
@@ -1313,7 +1291,6 @@ const sGameRunResult& LoteditNudgeRun()
     }();
     return result;
 }
-
 const bool kLoteditNudgeRunPrefetched = PrefetchPlay([] { LoteditNudgeRun(); });
 
 } // namespace

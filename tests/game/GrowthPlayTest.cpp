@@ -43,7 +43,6 @@ sCityPlay& GrowthPlay()
         20);
     return play;
 }
-
 const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
 
 } // namespace
@@ -110,7 +109,6 @@ const sCityPlay& TrafficPlay()
         0, "", "wait_file 'cars_f_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
-
 const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
 
 } // namespace
@@ -220,7 +218,6 @@ const sCityPlay& WalkersPlay()
         "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
     return play;
 }
-
 const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
 
 } // namespace
@@ -300,7 +297,6 @@ const sCityPlay& SecondCityPlay()
             "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n");
     return play;
 }
-
 const bool kSecondCityPlayPrefetched = PrefetchPlay([] { SecondCityPlay(); });
 
 } // namespace
@@ -431,7 +427,6 @@ const sSchoolBusPlay& SchoolBusPlay()
     }();
     return play;
 }
-
 const bool kSchoolBusPlayPrefetched = PrefetchPlay([] { SchoolBusPlay(); });
 
 } // namespace
@@ -526,7 +521,6 @@ const sGameRunResult& AutomatonRun()
     }();
     return result;
 }
-
 const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
 
 // The automaton's live cells: its bright green laid over the ground, with little red in it.
@@ -682,7 +676,6 @@ sCranePlay& CranePlay()
     }();
     return play;
 }
-
 const bool kCranePlayPrefetched = PrefetchPlay([] { CranePlay(); });
 
 } // namespace
@@ -845,7 +838,6 @@ const sBuiltPlay& BuiltPlay()
     }();
     return play;
 }
-
 const bool kBuiltPlayPrefetched = PrefetchPlay([] { BuiltPlay(); });
 
 } // namespace

@@ -522,6 +522,41 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
     return samples;
 }
 
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz)
+{
+    constexpr double kRate = 44100.0;
+    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
+    double side[2] = {};
+    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        double last = 0.0, before = 0.0;
+        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
+        {
+            const double next = stereo[2 * i + channel] + step * last - before;
+            before = last;
+            last = next;
+        }
+        const double power = last * last + before * before - step * last * before;
+        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
+    }
+    return {side[0], side[1]};
+}
+
+double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
+                        double hertz)
+{
+    constexpr std::size_t kHalfSecond = 44100;
+    double peak = 0.0;
+    for (std::size_t at = from; at + kHalfSecond <= std::min(to, stereo.size()); at += kHalfSecond)
+    {
+        const auto [left, right] = PitchOnEachSide(stereo, at, at + kHalfSecond, hertz);
+        peak = std::max({peak, left, right});
+    }
+    return peak;
+}
+
 std::string PlayCheatFunction()
 {
     return "cheat() {\n"

@@ -87,7 +87,6 @@ bool BoxTan(Uint32 pixel);
 
 // The region screen's panel, and the city's control bar at its left end.
 inline constexpr Uint32 kPlayPanelFill = 0x2e402c;
-
 inline constexpr Uint32 kPlayBarFill = 0xced4c4;
 
 // The leak check's options for a run in the folder: the desktop bus library that the window
@@ -190,33 +189,28 @@ std::vector<std::function<void()>>& PlayPrefetchJobs();
 
 bool PrefetchPlay(std::function<void()> job);
 
+// The region screen's Quit button.
+inline constexpr Uint32 kPlayRegionQuitX = 376;
+inline constexpr Uint32 kPlayRegionQuitY = 439;
+
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
 // lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
 // that the click opens over the tile, on its caption "Found a city".
 inline constexpr Uint32 kPlayTileX = 310;
-
 inline constexpr Uint32 kPlayTileY = 160;
-
 inline constexpr Uint32 kPlayButtonX = 220;
-
 inline constexpr Uint32 kPlayButtonY = 137;
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.
 inline constexpr Uint32 kPlayMayorX = 101;
-
 inline constexpr Uint32 kPlayMayorY = 450;
-
 inline constexpr Uint32 kPlayDialogFill = 0xfaf6dc;
-
 inline constexpr std::pair<Uint32, Uint32> kPlayDialogPoints[] = {{180, 200}, {460, 265}};
-
 inline constexpr const char* kPlayCityName = "Ostwald";
-
 inline constexpr const char* kPlayMayorName = "Ann";
-
+// The fill of the question the Quit buttons ask, and two points of it.
 inline constexpr Uint32 kPlayQuestionFill = 0xe8ecf4;
-
 inline constexpr std::pair<Uint32, Uint32> kPlayQuestionPoints[] = {{480, 180}, {200, 200}};
 
 // A pixel of the ground's grass: green well above red and blue.
@@ -268,12 +262,21 @@ bool PlayBoxDiffers(const sScreen& a, const sScreen& b, const Uint32 (&box)[4]);
 // The question the road tool puts when a road reaches the city's edge, centred on the screen:
 // a point of its fill and its Yes button.
 inline constexpr Uint32 kQuestionFill = 0xe8ecf4;
-
 inline constexpr Uint32 kQuestionX = 170, kQuestionY = 180;
-
 inline constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
 
 std::vector<Sint16> AudioSamples(const fs::path& path);
+
+// The strength of one pitch in a stretch [from, to) of the disk output's stereo samples, on the
+// left and on the right channel: the Goertzel filter's amplitude at that pitch.
+std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
+                                          std::size_t to, double hertz);
+// The strongest a pitch comes out on either side in any half second of samples [from, to).
+double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
+                        double hertz);
+
+// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
+inline constexpr double kCarWhineHertz = 1210.0;
 
 // The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
 // opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
@@ -285,9 +288,7 @@ std::string PlayCheatFunction();
 // dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's
 // first line, selected, and the beginning of its second.
 inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionButton = {287, 466};
-
 inline constexpr Uint32 kPlayRegionDialogFill = 0xecf0e2;
-
 inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260}, {460, 170}};
 
 // Dark text pixels of the rectangle.
@@ -338,7 +339,6 @@ size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 
 // Where the God panel's Disasters button is, and the fire, the menu's first row, once it is open.
 inline constexpr Uint32 kPlayDisastersX = 119, kPlayDisastersY = 380;
-
 inline constexpr Uint32 kPlayFireX = 119, kPlayFireY = 282;
 
 size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
@@ -372,7 +372,6 @@ size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 // centred across and a third down the screen at 320 by 140, shows beside its texts and its OK
 // button, whose middle lies at (424, 227).
 inline constexpr Uint32 kPlayMessageFill = kPlayQuestionFill;
-
 inline constexpr std::pair<Uint32, Uint32> kPlayMessagePoints[] = {{170, 245}, {470, 120}};
 
 // The middle of the region's first medium tile, which the script's city takes, at the right of

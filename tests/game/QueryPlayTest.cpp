@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,15 +25,10 @@ namespace
 // The plant's query window as its layout places it: its fill, a point of it, its funding
 // slider a little right of the thumb, and the slider's cost label.
 constexpr Uint32 kQueryWindowFill = 0xfaf6dc;
-
 constexpr Uint32 kQueryWindowX = 200;
-
 constexpr Uint32 kQueryWindowY = 240;
-
 constexpr Uint32 kQuerySliderX = 330;
-
 constexpr Uint32 kQuerySliderY = 192;
-
 constexpr Uint32 kQueryCostLeft = 384, kQueryCostTop = 182, kQueryCostRight = 440,
                  kQueryCostBottom = 198;
 
@@ -109,7 +105,6 @@ sQueryPlay& QueryPlay()
     }();
     return play;
 }
-
 const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
 
 // The balloon's body on a screen: its box and the dark pixels within it, the letters of its
@@ -205,11 +200,8 @@ namespace
 // right part of that field where typed words go after the name.
 constexpr Uint32 kStationNameLeft = 276, kStationNameTop = 148, kStationNameRight = 456,
                  kStationNameBottom = 166;
-
 constexpr Uint32 kStationNameTailLeft = 352;
-
 constexpr Uint32 kStationOkX = 317, kStationOkY = 274;
-
 constexpr Uint32 kStationCancelX = 414, kStationCancelY = 274;
 
 // A point of the funding slider left of its thumb at full funding, which lowers the funding.
@@ -295,7 +287,6 @@ sStationQueryPlay& StationQueryPlay()
     }();
     return play;
 }
-
 const bool kStationQueryPlayPrefetched = PrefetchPlay([] { StationQueryPlay(); });
 
 } // namespace
@@ -367,10 +358,8 @@ namespace
 // The landfill zone's dialog as its layout places it: a point of its fill beside the title, its
 // monthly cost's row and its OK button.
 constexpr Uint32 kZoneDialogX = 180, kZoneDialogY = 100;
-
 constexpr Uint32 kZoneDialogCostLeft = 366, kZoneDialogCostTop = 80, kZoneDialogCostRight = 478,
                  kZoneDialogCostBottom = 98;
-
 constexpr Uint32 kZoneDialogOkX = 342, kZoneDialogOkY = 128;
 
 struct sZoneQueryPlay
@@ -437,7 +426,6 @@ sZoneQueryPlay& ZoneQueryPlay()
     }();
     return play;
 }
-
 const bool kZoneQueryPlayPrefetched = PrefetchPlay([] { ZoneQueryPlay(); });
 
 } // namespace
@@ -518,7 +506,6 @@ const sQueryReportPlay& QueryReportPlay()
     }();
     return play;
 }
-
 const bool kQueryReportPlayPrefetched = PrefetchPlay([] { QueryReportPlay(); });
 
 } // namespace
@@ -561,14 +548,11 @@ namespace
 // The port zones' dialogs as their layouts place them: the label of the first figure's row
 // ("Passengers" or "Freight"), and the OK and Cancel buttons.
 constexpr Uint32 kPortDialogLabel[4] = {182, 80, 360, 98};
-
 constexpr Uint32 kPortDialogOkX = 342, kPortDialogOkY = 176;
-
 constexpr Uint32 kPortDialogCancelX = 434, kPortDialogCancelY = 176;
 
 // Where the pointer clicks the two zones, either side of the road between them.
 constexpr Uint32 kAirportZoneX = 180, kAirportZoneY = 150;
-
 constexpr Uint32 kSeaportZoneX = 460, kSeaportZoneY = 300;
 
 struct sPortQueryPlay
@@ -648,7 +632,6 @@ sPortQueryPlay& PortQueryPlay()
     }();
     return play;
 }
-
 const bool kPortQueryPlayPrefetched = PrefetchPlay([] { PortQueryPlay(); });
 
 } // namespace
@@ -687,13 +670,11 @@ namespace
 
 // The road connection's dialog as its layout places it: the neighbour's name and the OK button.
 constexpr Uint32 kConnectionNameBox[4] = {366, 80, 478, 98};
-
 constexpr Uint32 kConnectionOkX = 434, kConnectionOkY = 248;
 
 // Where the pointer drags the road from, and off the city's west edge to; and where it then
 // finds the road's piece on the edge.
 constexpr Uint32 kEdgeDragX = 420, kEdgeDragY = 240, kEdgeOffX = 8;
-
 constexpr Uint32 kEdgeRoadX = 165, kEdgeRoadY = 168;
 
 // A stretch of the drag's line, halfway along it.
@@ -788,7 +769,6 @@ sEdgeQueryPlay& EdgeQueryPlay()
     }();
     return play;
 }
-
 const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
 
 } // namespace
@@ -878,7 +858,6 @@ const sGameRunResult& ToolTipRun()
     }();
     return result;
 }
-
 const bool kToolTipRunPrefetched = PrefetchPlay([] { ToolTipRun(); });
 
 } // namespace
@@ -943,18 +922,14 @@ struct sPlayDispatchKind
 // red.
 constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
                                                 "DispatchPoliceTool", 80, 190, 0};
-
 constexpr sPlayDispatchKind kPlayFireDispatch{
     "vh-play-fire-dispatch", 0x6a4e5004, nullptr, 170, 240, 16};
 
 // The control bar's God tab, the founded God panel's Emergency button, and the emergency
 // panel's Fire button, with a point of that panel's fill below its buttons.
 constexpr std::pair<Uint32, Uint32> kPlayGodTab = {53, 450};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyButton = {165, 322};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyFireButton = {355, 406};
-
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyPanelPoint = {248, 422};
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
@@ -1040,21 +1015,17 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                "shoot following\n";
     return RunGame(run);
 }
-
 const sGameRunResult& PoliceDispatchRun()
 {
     static const sGameRunResult result = StationDispatchRun(kPlayPoliceDispatch);
     return result;
 }
-
 const bool kPoliceDispatchRunPrefetched = PrefetchPlay([] { PoliceDispatchRun(); });
-
 const sGameRunResult& FireDispatchRun()
 {
     static const sGameRunResult result = StationDispatchRun(kPlayFireDispatch);
     return result;
 }
-
 const bool kFireDispatchRunPrefetched = PrefetchPlay([] { FireDispatchRun(); });
 
 // With the kind's dispatch tool picked over a station with two units (the fire department's
@@ -1281,9 +1252,7 @@ namespace
 // view's top right corner, with its fold button at its top right; the button it folds to keeps
 // the legend's right edge and top.
 constexpr Uint32 kRouteLegendLeft = 640 - 176 - 2, kRouteLegendTop = 2;
-
 constexpr Uint32 kRouteLegendFoldX = kRouteLegendLeft + 157, kRouteLegendFoldY = 17;
-
 constexpr Uint32 kRouteLegendUnfoldX = 640 - 2 - 45, kRouteLegendUnfoldY = 15;
 
 // The legend's second toggle, the cars'.
@@ -1409,7 +1378,6 @@ const sGameRunResult& TrafficQueryRun()
     }();
     return result;
 }
-
 const bool kTrafficQueryRunPrefetched = PrefetchPlay([] { TrafficQueryRun(); });
 
 } // namespace
@@ -1603,7 +1571,6 @@ const sGameRunResult& FireEngineRun()
     }();
     return result;
 }
-
 const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
 
 // The middle of the pixels the test picks in the view, away from the disaster's red frame at the
@@ -1613,7 +1580,6 @@ struct sPlayFound
     size_t count = 0;
     double x = 0, y = 0;
 };
-
 template <typename tPick>
 sPlayFound PlayFindInView(const sScreen& screen, tPick pick)
 {
@@ -1722,6 +1688,237 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
 namespace
 {
 
+// A grown street of homes, shops and works with a fire station across the road, grown for a
+// season at the fastest speed and run on at the middle one, the view close over its homes. The
+// player sets a home on fire from the God panel's disaster menu; the script follows the fires
+// through their counts until one has spread and a building has burnt down, then gives the
+// player the fire dispatch tool, whose click on the home sends an engine, and counts the days
+// until the last fire is out. Each finding is a snapshot whose name carries its numbers.
+const sGameRunResult& GrownFireRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-grown-fire";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            GrownStreetLua("road") +
+            // The station stands down the road, its engines' pylons out of the view.
+            "vyrapp.PlaceLot(0x6a4e5004, 14, 22, 0)\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "buildings", 8) +
+            // A season, so that the weather sets how readily the city burns, and the
+            // flammability's sweep over every cell.
+            "vyrapp.GameDelay(\"time\", 16000)\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "local function count(kind)\n"
+            "  local _, n = vyrapp.GetOccupantCount(kind)\n"
+            "  return n\n"
+            "end\n"
+            "vyrapp.SetViewTarget(\"cell\", 7, 18)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local props = count(\"Prop\")\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. props .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"lit.go\") do coroutine.yield() end\n"
+            "local _, lit = vyrapp.GetSimulationDate(\"number\")\n"
+            "local fires, most = count(\"Fire\"), 0\n"
+            "for i = 1, 240 do\n"
+            "  fires = count(\"Fire\")\n"
+            "  if fires > most then most = fires end\n"
+            "  if most > 1 then break end\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "end\n"
+            "vyrapp.TakeSnapshot(\"spread_\" .. most .. \".bmp\", 0, 0, 64, 48)\n"
+            // A building burnt down leaves its ruin among the props.
+            "for i = 1, 240 do\n"
+            "  fires = count(\"Fire\")\n"
+            "  if fires > most then most = fires end\n"
+            "  if fires == 0 or count(\"Prop\") > props then break end\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "end\n"
+            "vyrapp.DispatchFireTool()\n"
+            "local ruins = count(\"Prop\") - props\n"
+            "vyrapp.TakeSnapshot(\"burnt_\" .. fires .. \"_\" .. ruins .. \".bmp\", 0, 0, 64, 48)\n"
+            // A script that waits holds the view's clicks: the player's comes first.
+            "while not io.open(\"sent.go\") do coroutine.yield() end\n"
+            "local out = -1\n"
+            "for i = 1, 480 do\n"
+            "  fires = count(\"Fire\")\n"
+            "  if fires > most then most = fires end\n"
+            "  if fires == 0 then\n"
+            "    local _, now = vyrapp.GetSimulationDate(\"number\")\n"
+            "    out = now - lit\n"
+            "    break\n"
+            "  end\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.TakeSnapshot(\"out_\" .. out .. \"_\" .. most .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
+        };
+        // A home's sunlit roof near the middle of the view, right of the news, a red brown; the
+        // first found, at (300, 215) when none is.
+        run.body =
+            "roof() {\n"
+            "  for y in 200 215 230 245 260; do for x in 280 300 320 340 360 380 400; do\n"
+            "    c=$(pixel $1 $x $y); r=$((16#${c:0:2})); g=$((16#${c:2:2})); "
+            "b=$((16#${c:4:2}))\n"
+            "    if [ $r -gt 130 ] && [ $g -lt 110 ] && [ $b -lt 100 ] && "
+            "[ $((r - g)) -gt 50 ]; then\n"
+            "      echo $x $y; return\n"
+            "    fi\n"
+            "  done; done\n"
+            "  echo 300 215\n"
+            "}\n"
+            "click_at() { xdotool mousemove $1 $2; sleep 0.5; xdotool click 1; sleep 1.5; }\n"
+            "wait_file 'ready_*.bmp'\n"
+            "sleep 2\n" +
+            at(53, 450) +
+            "xdotool mousemove 400 455; sleep 1\n"
+            "shoot before\n"
+            "set -- $(roof before)\n" +
+            at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
+            // The fire starts on the cell under the click: from the roof down the
+            // wall until a click finds the home's own.
+            "for dy in 40 25 55 10; do\n"
+            "  click_at $1 $(($2 + dy))\n"
+            "  ask 'GetOccupantCount Fire\\n' \"$folder/lit.txt\" 20\n"
+            "  [ \"$(awk '{print $2}' \"$folder/lit.txt\")\" = 0 ] || break\n"
+            "done\n"
+            "y=$(($2 + dy))\n"
+            "echo $1 $y >\"$folder/home.txt\"\n"
+            "touch \"$folder/lit.go\"\n"
+            "xdotool mousemove 400 455; sleep 1\n"
+            "shoot lit\n"
+            "wait_file 'burnt_*.bmp'\n"
+            "sleep 1\n"
+            "shoot burnt\n"
+            "click_at $1 $y\n"
+            "touch \"$folder/sent.go\"\n"
+            "xdotool mousemove 400 455\n"
+            "shoot sent\n"
+            "sleep 8\n"
+            "shoot working\n"
+            "wait_file 'out_*.bmp'\n"
+            "sleep 1\n"
+            "shoot ruin\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kGrownFireRunPrefetched = PrefetchPlay([] { GrownFireRun(); });
+
+} // namespace
+
+// In a grown city the player sets a home on fire from the God panel's disaster menu: the fire
+// spreads to a home beside it, and once a home has burnt down the fire dispatch tool's click
+// where the fire began sends an engine from the station down the road; the last fire is out
+// within a game year, and where a home burnt down its charred ruin stands.
+TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
+{
+    const sGameRunResult& result = GrownFireRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    // The numbers the script's snapshots carry in their names.
+    const auto numbers = [&folder](const std::string& prefix)
+    {
+        std::vector<int> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".bmp")
+                continue;
+            name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            for (size_t at = 0; at <= name.size();)
+            {
+                const size_t end = std::min(name.find('_', at), name.size());
+                found.push_back(std::atoi(name.substr(at, end - at).c_str()));
+                at = end + 1;
+            }
+        }
+        return found;
+    };
+    const std::vector<int> spread = numbers("spread_"), burnt = numbers("burnt_"),
+                           out = numbers("out_");
+    ASSERT_EQ(spread.size(), 1u) << result.log;
+    ASSERT_EQ(burnt.size(), 2u) << result.log;
+    ASSERT_EQ(out.size(), 2u) << result.log;
+    EXPECT_EQ(ReadAll(folder / "lit.txt").rfind("0 1", 0), 0u) << "the click lit one home";
+    EXPECT_GE(spread[0], 2) << "the fire spread to a home beside it";
+    EXPECT_GE(burnt[1], 1) << "a building burnt down and left its ruin";
+    EXPECT_GE(out[1], 2);
+    EXPECT_GE(out[0], 0) << "a fire still burns";
+    EXPECT_LE(out[0], 365) << "days from the first fire to the last one out";
+    int homeX = 0, homeY = 0;
+    std::istringstream(ReadAll(folder / "home.txt")) >> homeX >> homeY;
+    sScreen before, lit, working, ruin;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
+    ASSERT_TRUE(lit.Read(folder / "lit.ppm")) << result.log;
+    ASSERT_TRUE(working.Read(folder / "working.ppm")) << result.log;
+    ASSERT_TRUE(ruin.Read(folder / "ruin.ppm")) << result.log;
+    // The disaster's red frame lines the view while a fire burns and goes with the last.
+    const auto frame = [](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 10; y < 420; ++y)
+            for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
+            {
+                const Uint32 pixel = screen.At(x, y);
+                count +=
+                    (pixel >> 16 & 0xff) > 180 && (pixel >> 8 & 0xff) < 70 && (pixel & 0xff) < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(frame(before), 0u);
+    EXPECT_GT(frame(lit), 1500u) << "no disaster frame";
+    EXPECT_EQ(frame(ruin), 0u) << "the frame stays after the last fire";
+    // What the view shows of the city, out of the God panel, its disaster menu and the red frame.
+    const auto inView = [](const sScreen& screen, Uint32 x, Uint32 y)
+    {
+        return x >= 10 && x + 10 < screen.width && y >= 10 && y < 420 && !(x < 205 && y > 300) &&
+               !(x >= 88 && x < 150 && y >= 250);
+    };
+    // The engine, a red box, at work by the homes.
+    size_t engine = 0;
+    double engineX = 0;
+    for (Uint32 y = 0; y < working.height; ++y)
+        for (Uint32 x = 0; x < working.width; ++x)
+        {
+            const Uint32 pixel = working.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (inView(working, x, y) && r > 170 && g < 70 && b < 70)
+                ++engine, engineX += x;
+        }
+    ASSERT_GT(engine, 20u) << "no engine by the homes";
+    EXPECT_NEAR(engineX / engine, homeX, 250);
+    // Where a home stood, its charred ruin: dark ground, warmer than the road's asphalt.
+    const auto charred = [&inView](const sScreen& screen)
+    {
+        size_t count = 0;
+        for (Uint32 y = 0; y < screen.height; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += inView(screen, x, y) && r < 70 && g < 62 && b < 58 && r > b;
+            }
+        return count;
+    };
+    EXPECT_GT(charred(ruin), charred(before) + 1500) << "no ruin where a home burnt down";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 // The power plant with homes grown beside it, paused with the plant in the middle of the view
 // and the query tool picked; the mouse then rests on the plant's box.
 struct sMeterPlay
@@ -1792,7 +1989,6 @@ const sMeterPlay& MeterPlay()
     }();
     return play;
 }
-
 const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
 
 // The power meter's pixels on the screen: the full disc's yellow and the empty disc's grey, each
@@ -1804,7 +2000,6 @@ enum class eMeterPixel
     kEmpty,
     kRim
 };
-
 eMeterPixel MeterPixel(Uint32 pixel)
 {
     const auto near = [pixel](Uint32 colour)

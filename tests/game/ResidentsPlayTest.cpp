@@ -111,17 +111,11 @@ std::string PlayOfferedHomeLines(const std::string& points, const std::string& b
 // The control bar's Mayor and MyPell buttons, the first slot's "Move in" button, and points of
 // the first slot's picture, the move-in grid's three residents and the chosen one's portrait.
 constexpr std::pair<Uint32, Uint32> kPlayMyPellMayorButton = {101, 450};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellButton = {161, 450};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellMoveIn = {52, 405};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellSlotPicture = {52, 341};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellGrid[3] = {{96, 96}, {148, 96}, {200, 96}};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellChosen = {508, 96};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
 
 sMyPellPlay& MyPellPlay()
@@ -154,7 +148,6 @@ sMyPellPlay& MyPellPlay()
     }();
     return play;
 }
-
 const bool kMyPellPlayPrefetched = PrefetchPlay([] { MyPellPlay(); });
 
 // Each channel within the tolerance of a picture shaded from top to bottom, read at its middle.
@@ -199,13 +192,9 @@ namespace
 // resident's page, the page's Guide button, and the ground the guided resident is sent to,
 // above the panel, once the view looks at bare ground (the view may have moved to the home).
 constexpr std::pair<Uint32, Uint32> kPlayMyPellMoveInOk = {434, 413};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellHome = {125, 205};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellSelect = {34, 405};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellGuide = {286, 361};
-
 constexpr std::pair<Uint32, Uint32> kPlayMyPellGround = {320, 150};
 
 // A point of the minimap far from the road and the zones, which turns the view to bare ground.
@@ -265,7 +254,6 @@ const sGameRunResult& MyPellSignRun()
     }();
     return result;
 }
-
 const bool kMyPellSignRunPrefetched = PrefetchPlay([] { MyPellSignRun(); });
 
 } // namespace
@@ -393,7 +381,6 @@ sMyPellVoicePlay& MyPellVoicePlay()
     }();
     return play;
 }
-
 const bool kMyPellVoicePlayPrefetched = PrefetchPlay([] { MyPellVoicePlay(); });
 
 } // namespace
@@ -465,37 +452,24 @@ constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {434, 413};
 
 // The move-in grid's first and fourth residents' buttons.
 constexpr std::pair<Uint32, Uint32> kPlayMoveInFirst = {96, 125};
-
 constexpr std::pair<Uint32, Uint32> kPlayMoveInStranger = {252, 125};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellAbout = {362, 392};
 
 // The control bar's pause and slowest speed buttons.
 constexpr std::pair<Uint32, Uint32> kPlaySpeedPause = {393, 440};
-
 constexpr std::pair<Uint32, Uint32> kPlaySpeedSlow = {413, 440};
 
 // The advice page's Card button, which opens the resident's card with her name.
 constexpr std::pair<Uint32, Uint32> kPlayPellCard = {283, 404};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellAdvice = {362, 395};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellCar = {336, 316};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellFigure = {388, 316};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellCarPicture = {336, 357};
-
 constexpr std::pair<Uint32, Uint32> kPlayPellFigurePicture = {388, 357};
-
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCar = {104, 152};
-
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCarPicture = {104, 121};
-
 constexpr std::pair<Uint32, Uint32> kPlayChoiceCarOK = {436, 411};
-
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {104, 204};
-
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
 
 sMoveInPlay& MoveInPlay()

@@ -2,12 +2,16 @@
 // failed save, a bankrupt city, the region picture a save takes, and a city opened again whose
 // building's model the data lacks.
 
+#include "app/VYRSaveVersion.h"
 #include "app/cVYRPreferences.h"
 #include "city/cVYRLot.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/VYRCityImages.h"
 #include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
@@ -21,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,7 +88,6 @@ struct sBankruptPlay
 // The final message, 360 by 150 where the other dialogs stand: two points of its fill beside
 // its texts and its OK button, and that button's middle.
 constexpr std::pair<Uint32, Uint32> kPlayFinalMessagePoints[] = {{150, 250}, {490, 118}};
-
 constexpr std::pair<Uint32, Uint32> kPlayFinalMessageOK = {432, 234};
 
 const sBankruptPlay& BankruptPlay()
@@ -146,7 +151,6 @@ const sBankruptPlay& BankruptPlay()
     }();
     return play;
 }
-
 const bool kBankruptPlayPrefetched = PrefetchPlay([] { BankruptPlay(); });
 
 } // namespace
@@ -222,7 +226,6 @@ const sSaveFailedPlay& SaveFailedPlay()
     }();
     return play;
 }
-
 const bool kSaveFailedPlayPrefetched = PrefetchPlay([] { SaveFailedPlay(); });
 
 } // namespace
@@ -257,12 +260,281 @@ TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
 namespace
 {
 
+// A script saves a new city once, then, with the player's folder turned read-only under the
+// running game, saves it again: the game says that the city could not be saved, and the
+// script's save answers the failure. The superuser writes through a folder's modes, so the
+// game runs in a mount namespace of its own, where the folder is mounted read-only over itself
+// when the shell asks; the city's file is summed after each save.
+struct sReadOnlySavePlay
+{
+    sGameRunResult run;
+    sScreen told;
+    bool read = false;
+    std::string firstSave;
+    std::string secondSave;
+    std::string fileBefore;
+    std::string fileAfter;
+};
+
+// The game started in its own mount namespace, with a helper there that mounts the user folder
+// ($1) read-only once "read-only.go" stands in the run's folder ($2).
+constexpr const char* kPlayReadOnlyProgram =
+    "#!/bin/bash\n"
+    "exec unshare -m bash -c '\n"
+    "  mount --bind \"$1\" \"$1\" || exit 97\n"
+    "  ( while kill -0 $$ 2>/dev/null && [ ! -f \"$2/read-only.go\" ]; do sleep 0.2; done\n"
+    "    mount -o remount,bind,ro \"$1\" && touch \"$2/read-only.done\" ) &\n"
+    "  shift 2; exec \"$0\" \"$@\"' \"$VH_PLAY_GAME\" \"$VH_PLAY_USER\" \"$VH_PLAY_FOLDER\" "
+    "\"$@\"\n";
+
+const sReadOnlySavePlay& ReadOnlySavePlay()
+{
+    static const sReadOnlySavePlay play = []
+    {
+        sReadOnlySavePlay play;
+        const fs::path tools = PlayFolder("vh-play-save-read-only-program");
+        fs::remove_all(tools);
+        fs::create_directories(tools);
+        if (std::system(("unshare -m mount --bind '" + tools.string() + "' '" + tools.string() +
+                         "' 2>/dev/null")
+                            .c_str()) != 0)
+        {
+            play.run.skipped = "no mount namespace can be made here";
+            return play;
+        }
+        std::ofstream(tools / "game.sh") << kPlayReadOnlyProgram;
+        fs::permissions(tools / "game.sh", fs::perms::owner_all);
+        sGameRun run;
+        run.folderName = "vh-play-save-read-only";
+        run.pointer = true;
+        run.program = (tools / "game.sh").string();
+        const fs::path folder = PlayFolder(run.folderName);
+        run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
+                          (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
+                  ".. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"read-only.done\") do coroutine.yield() end\n"
+                  "status, saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
+                  "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
+                   "wait_file 'first_*.bmp'\n"
+                   "sum >\"$folder/before.txt\"\n"
+                   "touch \"$folder/read-only.go\"\n"
+                   "wait_for told " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'second_*.bmp'\n"
+                   "sum >\"$folder/after.txt\"\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& ran = play.run.folder;
+        play.read = play.told.Read(ran / "told.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("first_"))
+                play.firstSave = name;
+            else if (name.starts_with("second_"))
+                play.secondSave = name;
+        }
+        play.fileBefore = ReadAll(ran / "before.txt");
+        play.fileAfter = ReadAll(ran / "after.txt");
+        return play;
+    }();
+    return play;
+}
+
+const bool kReadOnlySavePlayPrefetched = PrefetchPlay([] { ReadOnlySavePlay(); });
+
+} // namespace
+
+// A script's save answers whether it worked: a save into the player's folder succeeds and says
+// so; with the folder read-only the game shows that the city could not be saved, the script's
+// save answers the failure, and the city's file is as the first save left it.
+TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
+{
+    const sReadOnlySavePlay& play = ReadOnlySavePlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
+    EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
+            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
+    EXPECT_NE(play.fileBefore.find("City - "), std::string::npos) << "the first save's file";
+    EXPECT_EQ(play.fileAfter, play.fileBefore) << "the failed save left the city's file whole";
+    // The only errors are those of the read-only folder.
+    EXPECT_NE(play.run.log.find("cVYRApp::SaveCity"), std::string::npos) << play.run.log;
+    EXPECT_EQ(OtherErrorLines(play.run.log, play.run.user.string()), std::vector<std::string>())
+        << play.run.log;
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
+// The region of the read-only play, as its first save left it, with city files the game
+// cannot read put beside the city: one cut short, one of junk and one a later game saved. The
+// city's own file keeps its regional record but loses its city. The region screen names the
+// three unreadable files when it comes up; the script then opens the city by name, which starts
+// a new city on its tile and says that its file is damaged.
+struct sUnreadableCitiesPlay
+{
+    sGameRunResult run;
+    std::string prepared;
+    sScreen listed;
+    sScreen opened;
+    bool read = false;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;
+};
+
+// What went wrong, or empty once the region folder holds the files.
+std::string PrepareUnreadableCities(const fs::path& region,
+                                    std::map<std::string, std::string>& written)
+{
+    const fs::path city = region / "City - New City.vyr";
+    const std::string whole = ReadAll(city);
+    if (whole.size() < 64)
+        return "no saved city in " + region.string();
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    if (!VYRReadRegionalCityFromFile(cPXString(city.string()), regional) || !regional)
+        return "the saved city cannot be read: " + city.string();
+    const auto put = [&](const char* name, const std::string& bytes)
+    { std::ofstream(region / name, std::ios::binary) << bytes; };
+    put("City - Cut.vyr", whole.substr(0, whole.size() / 2));
+    put("City - Junk.vyr", "not a city");
+    // The regional record alone: the city's records are gone.
+    fs::remove(city);
+    bool made = VYRWriteRegionalCityToFile(cPXString(city.string()), regional);
+    // A city saved by a later game: a save version past the game's own.
+    const fs::path later = region / "City - Later.vyr";
+    made = made && VYRWriteRegionalCityToFile(cPXString(later.string()), regional);
+    regional->Shutdown();
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+        VYROpenSaveSegment(cPXString(later.string()), true, false);
+    const Uint8 version[4] = {static_cast<Uint8>(kVYRSaveVersion + 1), 0, 0, 0};
+    made = made && segment &&
+           segment->GetDBSegment()->WriteRecord({0xea3ff4f5, 0xea3ff506, 0xea3ff4f5}, version, 4) &&
+           VYRCloseSegment(segment);
+    if (!made)
+        return "the city files cannot be written in " + region.string();
+    for (const char* name :
+         {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr", "City - New City.vyr"})
+        written[name] = ReadAll(region / name);
+    return "";
+}
+
+const sUnreadableCitiesPlay& UnreadableCitiesPlay()
+{
+    static const sUnreadableCitiesPlay play = []
+    {
+        sUnreadableCitiesPlay play;
+        const sReadOnlySavePlay& saved = ReadOnlySavePlay();
+        if (!saved.run.skipped.empty())
+        {
+            play.run.skipped = saved.run.skipped;
+            return play;
+        }
+        const fs::path seed = PlayFolder("vh-play-unreadable-cities-user");
+        fs::remove_all(seed);
+        fs::create_directories(seed);
+        fs::copy(saved.run.user, seed, fs::copy_options::recursive);
+        play.prepared = PrepareUnreadableCities(seed / "Regions" / "Varnholt", play.before);
+        if (!play.prepared.empty())
+            return play;
+        sGameRun run;
+        run.folderName = "vh-play-unreadable-cities";
+        run.pointer = true;
+        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.LoadCity(\"New City\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
+        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
+                               std::to_string(kPlayMessagePoints[0].second);
+        const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
+        run.body = "wait_started\n"
+                   "wait_for listed " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot listed\n" +
+                   ok +
+                   "touch \"$folder/open.go\"\n"
+                   "wait_for opened " +
+                   at + " " + Hex(kPlayMessageFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot opened\n" +
+                   ok + "wait_file opened.bmp\n";
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        play.read = play.listed.Read(play.run.folder / "listed.ppm") &&
+                    play.opened.Read(play.run.folder / "opened.ppm");
+        for (const auto& [name, bytes] : play.before)
+            play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
+        return play;
+    }();
+    return play;
+}
+
+const bool kUnreadableCitiesPlayPrefetched = PrefetchPlay([] { UnreadableCitiesPlay(); });
+
+} // namespace
+
+// The region screen says which city files it could not read and why, and keeps them; a city
+// whose file has lost its city says so as a new city starts on its tile, before the player
+// builds over it, and its file is kept until the player saves.
+TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEmpty)
+{
+    const sUnreadableCitiesPlay& play = UnreadableCitiesPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_EQ(play.prepared, "");
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
+    for (const sScreen* shot : {&play.listed, &play.opened})
+        for (const auto& [x, y] : kPlayMessagePoints)
+            EXPECT_TRUE(NearColour(shot->At(x, y), kPlayMessageFill))
+                << "a message at " << x << "," << y << " " << Hex(shot->At(x, y));
+    EXPECT_GT(DarkPixels(play.listed, 172, 121, 468, 205), 300u) << "the list of files";
+    EXPECT_GT(DarkPixels(play.opened, 172, 121, 468, 205), 200u) << "the damaged city's word";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 60))) << "the new city behind the message";
+    for (const char* name : {"City - Cut.vyr", "City - Junk.vyr", "City - Later.vyr"})
+        EXPECT_NE(play.run.log.find(std::string("/") + name + "\""), std::string::npos)
+            << name << " is named\n"
+            << play.run.log;
+    EXPECT_NE(play.run.log.find("City - Later.vyr\" was saved by a newer version"),
+              std::string::npos)
+        << play.run.log;
+    EXPECT_EQ(play.after, play.before) << "every file is kept as it was";
+    EXPECT_EQ(play.run.errors.find("Sanitizer"), std::string::npos) << play.run.errors;
+    EXPECT_EQ(play.run.errors.find("runtime error:"), std::string::npos) << play.run.errors;
+}
+
+namespace
+{
+
 // A medium city founded with a lake dug into its flat ground, saved and left: the save holds the
 // pictures the city view took of it, the region screen shows them on its tile, and the loading
 // screen shows them as the city is opened again.
 // The balloon's Play button over the city's tile.
 constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {510, 108};
-
 struct sCityPicturePlay
 {
     sGameRunResult run;
@@ -370,7 +642,6 @@ const sCityPicturePlay& CityPicturePlay()
     }();
     return play;
 }
-
 const bool kCityPicturePlayPrefetched = PrefetchPlay([] { CityPicturePlay(); });
 
 } // namespace
@@ -432,8 +703,16 @@ namespace
 // and a power line from it to the works, which the plant's lot does not reach. The city runs at
 // full speed for over two months (a few minutes at most) into a month's 28th, is paused with the
 // view on the blocks and shows itself ("grown.bmp" tells the shell), then is saved, left and
-// opened again. The last snapshot is named after the days that passed, the residents, the shop
-// and the works jobs, the buildings, the save's answer, and the residents the opened city counts.
+// opened again. A snapshot is named after the days that passed, the residents, the shop and the
+// works jobs, the buildings, the save's answer, and the residents the opened city counts. The
+// opened city stands still until the player presses the speed button "3", and runs on into the
+// next month: the last snapshot is named after the days it moved while it stood, the days it
+// moved once pressed, the funds before and after the month's books, the month's taxes and the
+// month's expenses.
+// The control bar's speed button "3".
+constexpr Uint32 kPlayFastX = 454;
+constexpr Uint32 kPlayFastY = 440;
+
 struct sWorldPlay
 {
     std::string skipped;
@@ -450,6 +729,7 @@ const sWorldPlay& WorldPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-world";
+        run.pointer = true;
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
         run.lua = "local function number(name) local v = game and game[name]\n"
                   "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
@@ -508,12 +788,46 @@ const sWorldPlay& WorldPlay()
                   "local told = {days, residents, shops, works, buildings, saved, again}\n"
                   "for k = 1, 7 do told[k] = tostring(told[k]) end\n"
                   "vyrapp.TakeSnapshot(\"world_\" .. table.concat(told, \"_\") .. \".bmp\", 0, 0,\n"
-                  "  64, 48)\n";
+                  "  64, 48)\n"
+                  // The opened city stands still until the player presses "3"; then a month's
+                  // books are kept: the funds before, and after the next month began.
+                  "local function date()\n"
+                  "  local _, n = vyrapp.GetSimulationDate(\"number\") return n end\n"
+                  "local opened = date()\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "local still = date() - opened\n"
+                  // The finance advisor counts the funds as the city opens.
+                  "local before = number(\"g_funds\")\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n"
+                  // The game takes the player's input between the script's frames.
+                  "while not io.open(\"pressed.go\") do coroutine.yield() end\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "local moved = date() - opened\n"
+                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
+                  "for i = 1, 300 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
+                  "  if now ~= month then break end\n"
+                  "end\n"
+                  // The booking is posted, and the finance advisor counts it.
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "local books = {still, moved, before, number(\"g_funds\"),\n"
+                  "  number(\"g_tax_income\"), number(\"g_expense_monthly\")}\n"
+                  "for k = 1, 6 do books[k] = tostring(books[k]) end\n"
+                  "vyrapp.TakeSnapshot(\"month_\" .. table.concat(books, \"_\") .. \".bmp\",\n"
+                  "  0, 0, 64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file grown.bmp\n"
                    "sleep 3\n"
                    "shoot grown\n"
-                   "wait_file 'world_*.bmp'\n";
+                   "wait_file 'world_*.bmp'\n"
+                   "wait_file opened.bmp\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayFastX) + " " + std::to_string(kPlayFastY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "touch \"$folder/pressed.go\"\n"
+                   "wait_file 'month_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
         sWorldPlay result;
         if (!TakeRun(result, ran))
@@ -527,7 +841,6 @@ const sWorldPlay& WorldPlay()
     }();
     return play;
 }
-
 const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 
 } // namespace
@@ -535,19 +848,31 @@ const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 // Homes, shops and works grow in a new city of the default region that a script zones, lays a
 // road along, powers from the plant by a power line and runs for two months at full speed:
 // there are residents and jobs of both kinds, the buildings stand on the blocks, and the city
-// saved and opened again counts the residents it had.
+// saved and opened again counts the residents it had; it opens paused as it was saved, "3"
+// starts it, and its next month's books change the funds by that month's balance.
 TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
 {
     const sWorldPlay& play = WorldPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
+    ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
     unsigned days = 0, buildings = 0;
     int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
-    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
+    ASSERT_EQ(std::sscanf(play.snapshots[3].c_str(), "world_%u_%d_%d_%d_%u_%d_%d.bmp", &days,
                           &residents, &shops, &works, &buildings, &saved, &again),
               7)
+        << play.snapshots[3];
+    int still = -1, moved = 0;
+    long long before = 0, after = 0, tax = 0, expense = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "month_%d_%d_%lld_%lld_%lld_%lld.bmp", &still,
+                          &moved, &before, &after, &tax, &expense),
+              6)
         << play.snapshots[1];
+    EXPECT_EQ(still, 0) << "the city saved paused opens paused";
+    EXPECT_GT(moved, 0) << "\"3\" moves the date";
+    EXPECT_GT(expense, 0) << "expenses this month";
+    EXPECT_NE(after, before) << "the month's books moved the funds";
+    EXPECT_EQ(after - before, tax - expense) << "the funds change by the month's balance";
     EXPECT_GE(days, 76u) << "over two months at full speed";
     EXPECT_GT(residents, 0);
     EXPECT_GT(shops, 0) << "shop jobs";
@@ -617,7 +942,6 @@ const sGameRunResult& SavedLineRun()
     }();
     return result;
 }
-
 const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
 
 } // namespace

@@ -65,7 +65,6 @@ sAudioPlay& AudioPlay()
     }();
     return play;
 }
-
 const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
 
 } // namespace
@@ -115,7 +114,6 @@ struct sTrackPlay
 
 // The second tile lies below the first, clear of the balloon that the first choice opens.
 constexpr Uint32 kPlaySecondTileX = 320;
-
 constexpr Uint32 kPlaySecondTileY = 300;
 
 sTrackPlay& TrackPlay()
@@ -152,7 +150,6 @@ sTrackPlay& TrackPlay()
     }();
     return play;
 }
-
 const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
 
 // The amplitude of one frequency in frames [first, last) of the disk output's left channel.
@@ -243,30 +240,6 @@ TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
 namespace
 {
 
-// The strength of one pitch in a stretch of the disk output's stereo samples, on the left and on
-// the right channel: the Goertzel filter's amplitude at that pitch.
-std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
-                                          std::size_t to, double hertz)
-{
-    constexpr double kRate = 44100.0;
-    const double step = 2.0 * std::cos(2.0 * M_PI * hertz / kRate);
-    double side[2] = {};
-    const std::size_t frames = (std::min(to, stereo.size()) - std::min(from, to)) / 2;
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        double last = 0.0, before = 0.0;
-        for (std::size_t i = from / 2; i < from / 2 + frames; ++i)
-        {
-            const double next = stereo[2 * i + channel] + step * last - before;
-            before = last;
-            last = next;
-        }
-        const double power = last * last + before * before - step * last * before;
-        side[channel] = frames ? 2.0 * std::sqrt(std::max(0.0, power)) / double(frames) : 0.0;
-    }
-    return {side[0], side[1]};
-}
-
 // The strongest the pitch comes out on either side in any half second of the output.
 double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
 {
@@ -296,16 +269,17 @@ const sGameRunResult& AmbienceRun()
                   "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
                   "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
-        // their own sounds are placed in 3D and heard only from near by.
+        // their own sounds are placed in 3D and heard only from near by. The output as it
+        // stood when the city came up marks the start of the listening.
         run.body = "wait_city city\n"
+                   "cp \"$folder/out.raw\" \"$folder/open.raw\"\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
-                   "sleep 8\n";
+                   "sleep 28\n";
         return RunGame(run);
     }();
     return result;
 }
-
 const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
 
 } // namespace
@@ -318,10 +292,20 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     const sGameRunResult& play = AmbienceRun();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The two loops sound at once: each is found by the strength of its pitch.
+    // The two loops sound at once: each is found by the strength of its pitch. Both loop: the
+    // hum is still heard twenty seconds after the city came up, as long as the buildings are.
     const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
     EXPECT_GT(PitchPeak(output, 320.0), 1000.0) << "the cottages' own sound\n" << play.errors;
     EXPECT_GT(PitchPeak(output, 160.0), 200.0) << "the buildings' ambience\n" << play.errors;
+    const std::size_t open = AudioSamples(play.folder / "open.raw").size();
+    constexpr std::size_t kSecond = 44100 * 2;
+    ASSERT_GT(output.size(), open + 25 * kSecond) << play.log;
+    EXPECT_GT(PitchPeakBetween(output, open + 20 * kSecond, open + 25 * kSecond, 160.0), 200.0)
+        << "the buildings' ambience twenty seconds in\n"
+        << play.errors;
+    EXPECT_GT(PitchPeakBetween(output, open + 20 * kSecond, open + 25 * kSecond, 320.0), 1000.0)
+        << "the cottages' own sound twenty seconds in\n"
+        << play.errors;
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -363,7 +347,6 @@ const sGameRunResult& PlacedSoundRun()
     }();
     return result;
 }
-
 const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
 
 } // namespace
@@ -480,7 +463,6 @@ const sBirdsPlay& BirdsPlay()
     }();
     return play;
 }
-
 const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
 
 // The loudest moment of each tenth of a second of the output's left channel in the birds' band,
@@ -598,9 +580,6 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
 namespace
 {
 
-// The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
-constexpr double kCarWhineHertz = 1210.0;
-
 // The grown city of the traffic run with audio on: once it counts a few cars, the view close
 // over the road, the script marks four moments with snapshots (near, nearend, far, farend), the
 // view zoomed out to the second zoom level between the second and the third; the shell keeps
@@ -637,22 +616,7 @@ const sGameRunResult& TrafficSoundRun()
     }();
     return result;
 }
-
 const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
-
-// The strongest a pitch comes out on either side in any half second of samples [from, to).
-double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std::size_t to,
-                        double hertz)
-{
-    constexpr std::size_t kHalfSecond = 44100;
-    double peak = 0.0;
-    for (std::size_t at = from; at + kHalfSecond <= std::min(to, stereo.size()); at += kHalfSecond)
-    {
-        const auto [left, right] = PitchOnEachSide(stereo, at, at + kHalfSecond, hertz);
-        peak = std::max({peak, left, right});
-    }
-    return peak;
-}
 
 } // namespace
 
@@ -692,9 +656,7 @@ namespace
 // The Options panel's audio options button, and points of the audio options: the fill beside
 // the track list, inside the track list, and Cancel.
 constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
 
 const sGameRunResult& AudioOptionsRun()
@@ -723,7 +685,6 @@ const sGameRunResult& AudioOptionsRun()
     }();
     return result;
 }
-
 const bool kAudioOptionsRunPrefetched = PrefetchPlay([] { AudioOptionsRun(); });
 
 } // namespace
@@ -843,7 +804,6 @@ namespace
 // A note of each station's theme in the data set that the other's lacks: the region's A and
 // the mayor's E above it.
 constexpr double kRegionThemeHertz = 440.0;
-
 constexpr double kMayorThemeHertz = 660.0;
 
 } // namespace
@@ -904,13 +864,9 @@ namespace
 // The region panel's Audio button; the music slider's thumb at the default music level and a
 // point left of the slider's start; the audio options' OK.
 constexpr std::pair<Uint32, Uint32> kPlayRegionAudioButton = {455, 464};
-
 constexpr std::pair<Uint32, Uint32> kPlayMusicThumb = {493, 102};
-
 constexpr std::pair<Uint32, Uint32> kPlayMusicSliderLeft = {200, 102};
-
 constexpr std::pair<Uint32, Uint32> kPlayAudioOK = {465, 435};
-
 constexpr Uint32 kPlayMusicLevelAt = 5804;
 
 } // namespace

@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr Uint32 kPlayGraphicsAt = 3852;
-
 constexpr Uint32 kPlayClockShownAt = 5884;
 
 // A script that opens an empty city, presses the Mayor panel's budget button and goes through
@@ -63,7 +62,6 @@ sCityPlay& BudgetPlay()
         "shoot screen\n");
     return play;
 }
-
 const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
 
 } // namespace
@@ -120,7 +118,6 @@ const sCityPlay& DetailPlay()
         "shoot screen\n");
     return play;
 }
-
 const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
 
 } // namespace
@@ -177,16 +174,12 @@ struct sOptionsPlay
 // tips, both on at first) on their left edges, light while a box is off and dark while it is
 // on, and the OK and Cancel buttons.
 constexpr std::pair<Uint32, Uint32> kPlayOptionsFillPoint = {300, 415};
-
 constexpr std::pair<Uint32, Uint32> kPlayOptionsFourthBox = {40, 225};
-
 constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthBox = {40, 261};
 
 // The fifth box's middle, where it is clicked.
 constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
-
 constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
-
 constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
 
 constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
@@ -229,7 +222,6 @@ sOptionsPlay& OptionsPlay()
     }();
     return play;
 }
-
 const bool kOptionsPlayPrefetched = PrefetchPlay([] { OptionsPlay(); });
 
 } // namespace
@@ -271,7 +263,6 @@ const sCityPlay& DemandPlay()
         3);
     return play;
 }
-
 const bool kDemandPlayPrefetched = PrefetchPlay([] { DemandPlay(); });
 
 } // namespace
@@ -327,7 +318,6 @@ const sCityPlay& DealsPlay()
         "shoot screen\n");
     return play;
 }
-
 const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
 
 } // namespace
@@ -380,13 +370,9 @@ struct sOrdinancesPlay
 // and OK. The amounts stand right-aligned in a column ending at x 541, on each row and on each
 // section's total row.
 constexpr std::pair<Uint32, Uint32> kPlayOrdinanceIncomeBox = {86, 208};
-
 constexpr std::pair<Uint32, Uint32> kPlayOrdinanceExpenseBox = {86, 262};
-
 constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 325};
-
 constexpr Uint32 kPlayOrdinanceAmountsLeft = 440, kPlayOrdinanceAmountsRight = 560;
-
 constexpr Uint32 kPlayOrdinanceIncomeTotal = 225, kPlayOrdinanceExpenseTotal = 279;
 
 const sOrdinancesPlay& OrdinancesPlay()
@@ -444,7 +430,6 @@ const sOrdinancesPlay& OrdinancesPlay()
     }();
     return play;
 }
-
 const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
 
 // The dark pixels of a check box's square, the tick's.
@@ -461,7 +446,6 @@ struct sPlayAmountInk
     size_t pixels = 0;
     Uint32 left = 0;
 };
-
 sPlayAmountInk PlayAmountInk(const sScreen& screen, Uint32 y, bool red)
 {
     sPlayAmountInk ink;
@@ -531,13 +515,9 @@ struct sPlayBox
 {
     Sint32 left, top, right, bottom;
 };
-
 constexpr Sint32 kDragDX = 100;
-
 constexpr Sint32 kDragDY = 40;
-
 constexpr sPlayBox kNamingMayorField{104, 68, 288, 90};
-
 constexpr std::pair<Sint32, Sint32> kNamingCancel{244, 140};
 
 // The box around the pixels of the colour; empty (right <= left) when there is none.
@@ -599,7 +579,6 @@ const sGameRunResult& DraggedDialogRun()
     }();
     return result;
 }
-
 const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); });
 
 } // namespace
@@ -692,9 +671,7 @@ struct sRecorderPlay
 
 // The recorder's blue-grey, its Start button's middle and its capture frame's left edge.
 constexpr Uint32 kPlayRecorderFill = 0x8c9aae;
-
 constexpr Uint32 kPlayRecorderStartX = 128;
-
 constexpr Uint32 kPlayRecorderStartY = 85;
 
 const sRecorderPlay& RecorderPlay()
@@ -744,7 +721,6 @@ const sRecorderPlay& RecorderPlay()
     }();
     return play;
 }
-
 const bool kRecorderPlayPrefetched = PrefetchPlay([] { RecorderPlay(); });
 
 } // namespace
@@ -846,7 +822,6 @@ sGameRunResult& ClockPlay()
     }();
     return result;
 }
-
 const bool kClockPlayPrefetched = PrefetchPlay([] { ClockPlay(); });
 
 } // namespace
@@ -949,7 +924,6 @@ const sPlantDetailPlay& PlantDetailPlay()
     }();
     return play;
 }
-
 const bool kPlantDetailPlayPrefetched = PrefetchPlay([] { PlantDetailPlay(); });
 
 } // namespace
@@ -1058,7 +1032,6 @@ sRendererPlay& RendererPlay()
     }();
     return play;
 }
-
 const bool kRendererPlayPrefetched = PrefetchPlay([] { RendererPlay(); });
 
 // The pixels of the area that are not the graphic options' fill.
@@ -1170,7 +1143,6 @@ const sGameRunResult& PlantCameraRun()
     }();
     return result;
 }
-
 const bool kPlantCameraRunPrefetched = PrefetchPlay([] { PlantCameraRun(); });
 
 } // namespace
@@ -1224,9 +1196,7 @@ struct sCancelDetailPlay
 // the upper half of each of the rows of fire, police and jails, which the thumb's near-white face
 // crosses. Cancel's middle.
 constexpr Uint32 kPlayTableSliderLeft = 320, kPlayTableSliderRight = 430;
-
 constexpr Uint32 kPlayTableRowFire = 213, kPlayTableRowPolice = 231, kPlayTableRowJails = 249;
-
 constexpr std::pair<Uint32, Uint32> kPlayTableCancel = {475, 316};
 
 const sCancelDetailPlay& CancelDetailPlay()
@@ -1285,7 +1255,6 @@ const sCancelDetailPlay& CancelDetailPlay()
     }();
     return play;
 }
-
 const bool kCancelDetailPlayPrefetched = PrefetchPlay([] { CancelDetailPlay(); });
 
 // The left edge of the slider's thumb on the row, or 0 when the row shows none: the first
@@ -1435,7 +1404,6 @@ const sStillPlay& StillPlay()
     }();
     return play;
 }
-
 const bool kStillPlayPrefetched = PrefetchPlay([] { StillPlay(); });
 
 } // namespace
@@ -1500,7 +1468,6 @@ const sCityPlay& TransportTablePlay()
         0, "", "wait_file table.bmp\nsleep 4\nshoot screen\n");
     return play;
 }
-
 const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(); });
 
 } // namespace
@@ -1553,7 +1520,6 @@ const sCityPlay& TaxDialogPlay()
                       "shoot screen\n");
     return play;
 }
-
 const bool kTaxDialogPlayPrefetched = PrefetchPlay([] { TaxDialogPlay(); });
 
 } // namespace

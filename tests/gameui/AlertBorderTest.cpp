@@ -5,6 +5,7 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/ui/ControlDrawWorld.h"
+#include "tests/util/RectCompare.h"
 
 #include <gtest/gtest.h>
 

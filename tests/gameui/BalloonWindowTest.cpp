@@ -5,6 +5,7 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/util/RectCompare.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>

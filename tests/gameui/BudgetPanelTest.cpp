@@ -1625,8 +1625,9 @@ public:
     cKWRefPtr<cVYRCameraControl> camera = cVYRCameraControl::New();
 };
 
-// A click on a building's name in the nested detail moves the city's camera to the building; a
-// row whose building its simulator does not list has no place to go to, and the camera stays.
+// A click on a building's name in the nested detail moves the city's camera to the building,
+// whether its simulator lists it or the row holds only the building's property set, which answers
+// for its occupant.
 TEST_F(BudgetDetail, AClickOnABuildingsNameMovesTheCameraThere)
 {
     cLoadPolice police;
@@ -1661,7 +1662,7 @@ TEST_F(BudgetDetail, AClickOnABuildingsNameMovesTheCameraThere)
         cVYRBudgetDetailDialog::RunDialog(view.get(), 0, 0, kPolice);
         EXPECT_EQ(runs.size(), 1u);
         const Vec3& target = renderer.camera->GetTarget();
-        const Vec3 expected = listed ? Vec3{120.0f, 8.0f, 340.0f} : start;
+        const Vec3 expected{120.0f, 8.0f, 340.0f};
         EXPECT_FLOAT_EQ(target.x, expected.x) << listed;
         EXPECT_FLOAT_EQ(target.y, expected.y) << listed;
         EXPECT_FLOAT_EQ(target.z, expected.z) << listed;

@@ -6,6 +6,7 @@
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "tests/util/RectCompare.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <gtest/gtest.h>

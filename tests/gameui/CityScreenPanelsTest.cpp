@@ -73,6 +73,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRAuraSimulator.h"
@@ -238,7 +239,7 @@ public:
     bool SaveCityWithMessages(bool confirm, bool quick) override
     {
         saves.push_back({confirm, quick});
-        return true;
+        return saveWorks;
     }
     bool QuitGame(bool ask, bool save) override
     {
@@ -258,6 +259,7 @@ public:
     cVYRPreferences preferences;
     Uint32 preferenceSaves = 0;
     bool popups = false;
+    bool saveWorks = true;
     std::vector<std::pair<bool, bool>> saves;
     std::vector<std::string> leaves;
 };
@@ -749,6 +751,28 @@ TEST_F(CityScreenPanels, AGameMenuPressInAPanelRunsItsCommandWhileTheViewExists)
                  {0xca1da670, 0x6a935e45}, {0x8a1da655, 0x6a935e4b}, {0x6a935e36, 0}};
     for (const auto& entry : table)
         EXPECT_EQ(cVYRGameMenuController::CommandOfButton(entry.button), entry.command);
+}
+
+// A script that saves the city through the command server learns whether the save worked: the
+// command's status and its first value.
+TEST_F(CityScreenPanels, TheSaveCommandAnswersWhetherTheCityWasSaved)
+{
+    StartCity();
+    for (const Uint32 command : {kPanelsSaveCity, 0x6a935e37u})
+        for (const bool works : {true, false})
+        {
+            app.saveWorks = works;
+            cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+            cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+            in->SetValue(0, cKWVariant(true));
+            const Sint32 status = commands->ExecuteCommand(command, in.get(), out.get());
+            EXPECT_EQ(status, works ? 0 : kKWCommandStatusFailed) << std::hex << command;
+            const cKWVariant* value = out->FindValue(0);
+            bool saved = !works;
+            ASSERT_TRUE(value && value->GetBool(saved)) << std::hex << command;
+            EXPECT_EQ(saved, works) << std::hex << command;
+        }
+    EXPECT_EQ(app.saves.size(), 4u) << "each command saved once";
 }
 
 // The panel's Quit and Region buttons, and the keys of both commands, ask before the game ends

@@ -10,6 +10,7 @@
 #include "tests/render/CityStartStandIns.h"
 #include "tests/simulation/DemandSimulatorStandIn.h"
 #include "tests/ui/ControlDrawWorld.h"
+#include "tests/util/RectCompare.h"
 
 #include <gtest/gtest.h>
 

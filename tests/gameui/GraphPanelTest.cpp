@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"

@@ -2,6 +2,7 @@
 // manager: what it offers, how its modal run ends, and the folder it leaves behind.
 
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "gameui/common/cVYRWinImageFileChooser.h"
 #include "gameui/panels/VYRGameDirectors.h"
 #include "tests/ui/FontStandIn.h"

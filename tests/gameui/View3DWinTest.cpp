@@ -20,6 +20,7 @@
 #include "city/cVYRTextDecalOccupant.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cKWCOM.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -92,12 +93,17 @@ TEST(Bitmap, CreatePadsRowsToFourBytes)
         {3, 2, kKWPixelFormat_R5G6B5, 8, 16},
         {5, 3, kKWPixelFormat_A8, 8, 24},
         {1, 1, kKWPixelFormat_A4R4G4B4, 4, 8},
+        // A row of whole pages gets a line step more per pixel byte, off the cache's page sets.
+        {1024, 2, kKWPixelFormat_A8R8G8B8, 4352, 8192},
+        {2048, 1, kKWPixelFormat_R5G6B5, 4224, 4096},
     };
     for (const sCase& c : cases)
     {
         cKWRefPtr<cKWBitmap> bitmap = _MakeTestBitmap(c.width, c.height, c.code);
         EXPECT_TRUE(bitmap->IsCreated());
         EXPECT_NE(bitmap->GetBits(), nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bitmap->GetBits()) % 64, 0u)
+            << "pixels start on a cache line";
         EXPECT_EQ(bitmap->GetPitch(), c.pitch) << c.width << "x" << c.height;
         EXPECT_EQ(bitmap->GetImageSize(), c.imageSize) << c.width << "x" << c.height;
         const KWRect bounds = *bitmap->GetBoundsRef();

@@ -41,10 +41,11 @@ protected:
     {
         PXSetDisplaySource(&display);
         UseProfile();
-        PXD3DTakeDrawRecords();
+        PXD3DKeepDrawRecords(true);
     }
     void TearDown() override
     {
+        PXD3DKeepDrawRecords(false);
         PXD3DSetTestProfile(nullptr);
         PXSetDisplaySource(nullptr);
     }

@@ -71,7 +71,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         PXSetDisplaySource(&display);
         PXD3DSetTestProfile(&profile);
-        PXD3DTakeDrawRecords();
+        PXD3DKeepDrawRecords(true);
         gDXBoxes.clear();
         gDXClientMessages = 0;
         cKWGDriverDirectX::SetMessageBoxHook(_DXRecordBox);
@@ -89,6 +89,7 @@ protected:
         messages->RemoveTarget(&recorder, 0);
         frameWork.RemoveSystemService(messages);
         cKWGDriverDirectX::SetMessageBoxHook(nullptr);
+        PXD3DKeepDrawRecords(false);
         PXD3DSetTestProfile(nullptr);
         PXSetDisplaySource(nullptr);
         cGraphicSystemTest::TearDown();
@@ -732,6 +733,35 @@ TEST_F(DirectXDriver, EndsPresentsAndReopensTheScene)
     EXPECT_EQ(driver->GetError(), 0u);
     // A scene is open: a second begin from the device reports it.
     EXPECT_EQ(dx->GetDevice()->BeginScene(), kPXD3DSceneOpen);
+}
+
+// The game never asks for draw records: an evening of frames leaves none behind, and a test's
+// records go when it stops asking.
+TEST_F(DirectXDriver, KeepsNoDrawsOfFramesNobodyAsksFor)
+{
+    PXD3DKeepDrawRecords(false);
+    Enter(1);
+    const Uint16 indices[] = {0, 2, 1};
+    const Uint32 presents = PXD3DGetPresentCount();
+    for (int frame = 0; frame < 2000; ++frame)
+    {
+        DrawTriangle();
+        driver->DrawElements(kKWGDriverPrimitive_Triangles, 3, kKWGDriverType_UnsignedShort,
+                             indices);
+        driver->SwapBuffers();
+    }
+    EXPECT_EQ(driver->GetError(), 0u);
+    EXPECT_EQ(PXD3DGetPresentCount(), presents + 2000);
+    EXPECT_TRUE(Draws().empty());
+
+    PXD3DKeepDrawRecords(true);
+    DrawTriangle();
+    driver->SwapBuffers();
+    EXPECT_EQ(Draws().size(), 1u);
+    DrawTriangle();
+    driver->SwapBuffers();
+    PXD3DKeepDrawRecords(false);
+    EXPECT_TRUE(Draws().empty());
 }
 
 TEST_F(DirectXDriver, SurvivesALostDisplay)

@@ -190,7 +190,51 @@ TEST_F(ImageIO, PicturesAreConvertedIntoEveryBitmapFormat)
               (std::vector<Uint32>{0xFFFF, (0x48u << 8) | (0x8C << 3) | 0x17 >> 3}));
     cKWRefPtr<cIKWBitmap> words = NewBitmap();
     ASSERT_TRUE(io->ReadFromPath(Path("indexed.bmp"), words.get(), kKWPixelFormat_A8R8G8B8));
-    EXPECT_EQ(PixelsOf(*words), (std::vector<Uint32>{0xFFFFFF, 0x4A8F17}));
+    EXPECT_EQ(PixelsOf(*words), (std::vector<Uint32>{0xFFFFFFFF, 0xFF4A8F17}));
+}
+
+// Palette pictures of every kind keep their colours, and their alpha, in both 32-bit formats,
+// laid out as 32-bit pictures are; an index past the file's palette reads as transparent.
+TEST_F(ImageIO, PalettePicturesKeepTheirColoursInBothThirtyTwoBitFormats)
+{
+    const Uint32 sea = 0xFF1E5A8C, sand = 0xFFD2B48C, glass = 0x80C02010;
+    std::vector<Uint32> grey(256);
+    for (Uint32 i = 0; i < 256; ++i)
+        grey[i] = 0xFF000000 | i * 0x010101;
+    const struct
+    {
+        const char* name;
+        int codec;
+        Sint32 depth;
+        Sint32 alphaBits;
+        std::vector<Uint32> palette;
+        std::vector<Uint32> indices;
+        std::vector<Uint32> expected;
+    } cases[] = {
+        {"four.bmp", 5, 4, 0, {sea, sand}, {1, 0, 5}, {sand, sea, 0}},
+        {"eight.bmp", 5, 8, 0, {sea, sand, glass}, {2, 0, 1}, {glass | 0xFF000000, sea, sand}},
+        {"palette.png", 4, 8, 8, {sea, sand, glass}, {2, 1, 0}, {glass, sand, sea}},
+        {"grey.png", 4, 8, 0, grey, {0, 128, 255}, {0xFF000000, 0xFF808080, 0xFFFFFFFF}},
+        {"picture.gif", 7, 2, 8, {sea, sand, 0x00FFFFFF, sea}, {0, 1, 2}, {sea, sand, 0x00FFFFFF}},
+    };
+    for (const auto& c : cases)
+    {
+        PixmetImageInfo info =
+            TestInfo(static_cast<Sint32>(c.indices.size()), 1, 8, c.alphaBits, 8, 8, 8);
+        info.sourceDepth = c.depth;
+        info.paletteCount = static_cast<Sint32>(c.palette.size());
+        std::copy(c.palette.begin(), c.palette.end(), info.palette);
+        const std::vector<Uint8> bytes = TestWritePicture(c.codec, info, c.indices);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        Write(c.name, bytes);
+        for (Uint32 format : {kKWPixelFormat_X8R8G8B8, kKWPixelFormat_A8R8G8B8})
+        {
+            cKWRefPtr<cIKWBitmap> read;
+            ASSERT_TRUE(io->ReadFromPathNew(Path(c.name), read.AsOutParam(), format))
+                << c.name << " " << format;
+            EXPECT_EQ(PixelsOf(*read), c.expected) << c.name << " " << format;
+        }
+    }
 }
 
 // The error diffusion into A4R4G4B4, written plainly: one error per channel, two rows of them
@@ -348,7 +392,7 @@ TEST_F(ImageIO, PicturesTravelAsPNGAndJPEGByTheirExtension)
     Write("picture.gif", gif);
     cKWRefPtr<cIKWBitmap> read;
     ASSERT_TRUE(io->ReadFromPathNew(Path("picture.gif"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
-    EXPECT_EQ(PixelsOf(*read), (std::vector<Uint32>{0x00A0B0C0, 0x00102030}));
+    EXPECT_EQ(PixelsOf(*read), (std::vector<Uint32>{0xFFA0B0C0, 0xFF102030}));
 }
 
 TEST(ImageDirector, MakesTheImageClasses)

@@ -1,6 +1,7 @@
 // The network manager's services that build through its placement tools, over the small city of
 // the placement build tests with real pieces and a Road tool that builds.
 
+#include "app/VYRAppMessages.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"

@@ -8,10 +8,13 @@
 #include "region/screen/VYRRegionTileImages.h"
 #include "util/PXFileSystem.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -322,4 +325,69 @@ TEST_F(CityImages, TileRecordsShowEachCitysOwnPicturesOrThePlaceholder)
     EXPECT_TRUE(defaults.mask[1][0]->IsCreated()) << "the placeholders stay as they were";
     for (auto& city : kept)
         city->Shutdown();
+}
+
+// A run killed while its pictures passed through the temporary folder leaves the file there:
+// the next start deletes those, and only those, that no running game holds.
+TEST_F(CityImages, TheTemporaryFilesOfAKilledRunGoAndThoseInUseStay)
+{
+    const std::string temp = RegionTestRoot() + "Temp/";
+    ASSERT_TRUE(PXCreateDirectoryTree(cPXString(temp)));
+    const char* const saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    const struct
+    {
+        const char* name;
+        bool left;
+    } cases[] = {
+        {"VYRCityImage1767225600.png", true},
+        {"VYRCityImage1767225600", true},
+        {"VYRCityImage1767225599.bmp", true},
+        // What a replacing write of a killed run leaves beside its file.
+        {"VYRCityImage1767225598.tmp4242-0", true},
+        {"VYRCityImage.png", false},
+        {"VYRCityImageX1.png", false},
+        {"VYRCityImages.txt", false},
+        {"PX_1767225600.tmp", false},
+        {"picture.png", false},
+    };
+    for (const auto& c : cases)
+        std::ofstream(temp + c.name) << "";
+    cPXString held("VYRCityImage");
+    const Sint32 hold = PXMakeHeldTempFileName(cPXString(), held, ".png");
+    ASSERT_GE(hold, 0);
+
+    EXPECT_EQ(VYRDeleteLeftCityImageFiles(), 4u);
+    for (const auto& c : cases)
+        EXPECT_EQ(PXFileExists(cPXString(temp + c.name)), !c.left) << c.name;
+    EXPECT_TRUE(PXFileExists(held)) << "another run's file in use stays";
+    PXLetGoOfFile(hold);
+    PXDeleteFile(held);
+
+    // Reading and storing pictures leave none behind, and hold theirs while they use them.
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment = OpenSave();
+    ASSERT_TRUE(
+        StoreCityImages(segment->GetDBSegment(), &io, colour.get(), mask.get(), nullptr, nullptr));
+    io.readPaths.clear();
+    std::shared_ptr<cIKWPixelSurface> read[2];
+    EXPECT_TRUE(ReadCityImages(segment->GetDBSegment(), &io, read[0], read[1], nullptr, nullptr));
+    EXPECT_TRUE(VYRCloseSegment(segment));
+    ASSERT_FALSE(io.readPaths.empty());
+    EXPECT_EQ(io.heldWhileRead, io.readPaths.size()) << "a cleanup could have taken it";
+    for (const std::string& path : io.readPaths)
+        EXPECT_EQ(path.rfind(temp, 0), 0u) << path;
+    std::vector<std::string> remaining, others;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        remaining.push_back(entry.path().filename().string());
+    for (const auto& c : cases)
+        if (!c.left)
+            others.push_back(c.name);
+    std::sort(remaining.begin(), remaining.end());
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(remaining, others) << "only the files of other names stay";
+    if (saved)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }

@@ -1,8 +1,10 @@
-#include "region/VYRCityRegionImages.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWLog.h"
 #include "framework/cKWMessage.h"
+#include "region/VYRCityRegionImages.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
+#include "tests/simulation/KeptLog.h"
 
 #include <gtest/gtest.h>
 
@@ -143,10 +145,21 @@ TEST(CityRegionImages, FocusLossAllowsThreeAttempts)
     const Case cases[] = {
         {"focus kept", {true}, true, 1, 0, 0},
         {"capture failed", {true}, false, 1, 1, 0},
+        {"capture failed with the window gone", {true, false}, false, 1, 1, 0},
         {"lost and regained once", {true, false, true, true}, true, 2, 0, 0},
-        {"lost in every attempt", {true, false, true, true, false, true, true, false, true}, true, 3, 1, 0},
+        {"lost in every attempt",
+         {true, false, true, true, false, true, true, false, true},
+         true,
+         3,
+         1,
+         0},
         {"never regained", {true, false}, true, 1, 1, 10000},
-        {"regained after 2 s", {true, false, false, false, false, false, true, true}, true, 2, 0, 2000},
+        {"regained after 2 s",
+         {true, false, false, false, false, false, true, true},
+         true,
+         2,
+         0,
+         2000},
         {"in the background throughout", {false, false}, true, 1, 0, 0},
         {"brought to the front during the capture", {false, true}, true, 1, 0, 0},
     };
@@ -154,11 +167,18 @@ TEST(CityRegionImages, FocusLossAllowsThreeAttempts)
     {
         cScriptedCapture capture(c.foreground);
         capture.captureWorks = c.captureWorks;
+        cKeptLog log;
+        KWSetLogService(&log);
         const bool stored = GenerateCityImages(nullptr, capture);
+        KWClearLogService(&log);
         EXPECT_EQ(capture.captures, c.captures) << c.name;
         EXPECT_EQ(capture.defaults, c.defaults) << c.name;
         EXPECT_EQ(capture.now, c.waited) << c.name;
         EXPECT_EQ(stored, c.captureWorks) << c.name;
+        // Only a capture that failed is logged: a focus loss is the player's doing.
+        ASSERT_EQ(log.texts.size(), c.captureWorks ? 0u : 1u) << c.name;
+        if (!c.captureWorks)
+            EXPECT_NE(log.texts[0].find("default pictures"), std::string::npos) << log.texts[0];
     }
 }
 

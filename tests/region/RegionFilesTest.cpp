@@ -2,11 +2,14 @@
 
 #include "region/cVYRNation.h"
 #include "region/cVYRRegion.h"
+#include "region/screen/VYRUnreadableCities.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/resdb/ImageSamples.h"
 #include "util/cPXIniFile.h"
 
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace
@@ -117,6 +120,11 @@ TEST(RegionLayout, SettingsKeepWhatIsOutOfRange)
 class RegionFiles : public RegionFolderTest
 {
 protected:
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     void SetUp() override
     {
         RegionFolderTest::SetUp();
@@ -287,3 +295,126 @@ TEST_F(RegionFiles, NewRegionsTakeAFreeFolderAndDeleteStaysInside)
 }
 
 } // namespace
+
+// City files the region cannot read stay where they are, unshown, and are handed to whoever tells
+// the player: each once, with why, until the file changes; a readable file is never among them.
+TEST_F(RegionFiles, UnreadableCityFilesAreKeptAndHandedOutOnceWithWhy)
+{
+    City("City - A.vyr", "A", 0, 1, 11);
+    const std::string good = ReadAll(Folder() + "City - A.vyr");
+    ASSERT_GT(good.size(), 16u);
+    const auto write = [&](const char* name, const std::string& bytes)
+    { std::ofstream(Folder() + name, std::ios::binary) << bytes; };
+    write("City - Cut.vyr", good.substr(0, good.size() / 2));
+    std::string flipped = good;
+    flipped[0] = static_cast<char>(flipped[0] ^ 0x10);
+    write("City - Flipped.vyr", flipped);
+    write("City - Junk.vyr", "not a save");
+    // Saved by a later game, and by one older than any the game reads.
+    const auto versioned = [&](const char* name, Uint8 version)
+    {
+        City(name, name, 1, 1, 20 + version);
+        cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+            VYROpenSaveSegment(cPXString(Folder() + name), true, false);
+        ASSERT_TRUE(segment);
+        const Uint8 bytes[4] = {version, 0, 0, 0};
+        ASSERT_TRUE(
+            segment->GetDBSegment()->WriteRecord({0xea3ff4f5, 0xea3ff506, 0xea3ff4f5}, bytes, 4));
+        ASSERT_TRUE(VYRCloseSegment(segment));
+    };
+    versioned("City - Later.vyr", 66);
+    versioned("City - Older.vyr", 61);
+    const std::vector<std::string> names = {"City - Cut.vyr", "City - Flipped.vyr",
+                                            "City - Junk.vyr", "City - Later.vyr",
+                                            "City - Older.vyr"};
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names)
+        before[name] = ReadAll(Folder() + name);
+
+    const auto taken = [&]
+    {
+        std::vector<sVYRUnreadableCityFile> files;
+        region->TakeUnreadableCityFiles(files);
+        std::map<std::string, eVYRCityFileFault> out;
+        for (const sVYRUnreadableCityFile& file : files)
+            out[file.path.str().substr(Folder().size())] = file.fault;
+        return out;
+    };
+    EXPECT_TRUE(region->Open());
+    cVYRRegionalCityList cities;
+    region->GetCities(cities);
+    EXPECT_EQ(Names(cities), std::vector<std::string>{"A"});
+    cities.clear();
+    const std::map<std::string, eVYRCityFileFault> expected = {
+        {"City - Cut.vyr", eVYRCityFileFault::kDamaged},
+        {"City - Flipped.vyr", eVYRCityFileFault::kDamaged},
+        {"City - Junk.vyr", eVYRCityFileFault::kDamaged},
+        {"City - Later.vyr", eVYRCityFileFault::kNewerVersion},
+        {"City - Older.vyr", eVYRCityFileFault::kDamaged}};
+    EXPECT_EQ(taken(), expected);
+    EXPECT_TRUE(taken().empty()) << "handed out once";
+    region->Close();
+    EXPECT_TRUE(region->Open());
+    EXPECT_TRUE(taken().empty()) << "nor again when the region opens again";
+    for (const std::string& name : names)
+    {
+        EXPECT_EQ(ReadAll(Folder() + name), before[name]) << name << " is kept as it was";
+        EXPECT_FALSE(PXFileExists(cPXString(Downloads() + name))) << name;
+    }
+    // Another unreadable file in a file's place is news.
+    region->Close();
+    write("City - Junk.vyr", "still not a save, and longer");
+    EXPECT_TRUE(region->Open());
+    EXPECT_EQ(taken(), (std::map<std::string, eVYRCityFileFault>{
+                           {"City - Junk.vyr", eVYRCityFileFault::kDamaged}}));
+    region->Close();
+    EXPECT_EQ(VYRCheckCityFile(cPXString(Folder() + "City - A.vyr")), eVYRCityFileFault::kNone);
+    EXPECT_EQ(VYRCheckCityFile(cPXString(Folder() + "City - Later.vyr")),
+              eVYRCityFileFault::kNewerVersion);
+    EXPECT_EQ(VYRCheckCityFile(cPXString(Folder() + "missing.vyr")), eVYRCityFileFault::kDamaged);
+}
+
+// The region screen's list names each file without its folder, with why, after the lead; a
+// file name is put in as it stands, never read as a format.
+TEST(UnreadableCities, TheListNamesEachFileAndWhy)
+{
+    cPXString caption, text;
+    VYRDescribeUnreadableCityFiles(
+        {{cPXString("/r/Test/City - Cut.vyr"), eVYRCityFileFault::kDamaged},
+         {cPXString("/r/Test/City - %s%n.vyr"), eVYRCityFileFault::kNewerVersion}},
+        caption, text);
+    EXPECT_EQ(caption.str(), "City files that could not be read");
+    EXPECT_EQ(text.str(), "These city files of the region could not be read. They are kept as they "
+                          "are, and their cities are not shown:\n"
+                          "City - Cut.vyr is damaged or cannot be read.\n"
+                          "City - %s%n.vyr was saved by a newer version of the game.");
+    // Past four files the rest are counted, so that the message stays within its dialog.
+    std::vector<sVYRUnreadableCityFile> many;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        many.push_back(
+            {cPXString(std::string("/r/") + name + ".vyr"), eVYRCityFileFault::kDamaged});
+    VYRDescribeUnreadableCityFiles(many, caption, text);
+    EXPECT_EQ(text.str().substr(text.str().find('\n') + 1),
+              "a.vyr is damaged or cannot be read.\n"
+              "b.vyr is damaged or cannot be read.\n"
+              "c.vyr is damaged or cannot be read.\n"
+              "d.vyr is damaged or cannot be read.\n"
+              "2 more city files could not be read either.");
+    const struct
+    {
+        const char* text;
+        const char* name;
+        const char* result;
+    } cases[] = {
+        {"The file \"%s\" is damaged.", "a.vyr", "The file \"a.vyr\" is damaged."},
+        {"%s and %s", "%s", "%s and %s"},
+        {"No name here.", "a.vyr", "No name here."},
+        {"%s", "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        cPXString line(c.text);
+        VYRReplaceFileNameToken(line, cPXString(c.name));
+        EXPECT_EQ(line.str(), c.result) << c.text;
+    }
+}

@@ -1,3 +1,4 @@
+#include "region/cIVYRRegion.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/region/PortsStandIn.h"
 

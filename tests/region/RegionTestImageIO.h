@@ -6,6 +6,7 @@
 
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
+#include "platform/PlatformFile.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/image/ImageIOStandIn.h"
@@ -39,6 +40,14 @@ public:
     {
         readPaths.push_back(path.str());
         lastReadOptions = format;
+        // A file another holds cannot be locked here.
+        if (const int file =
+                PlatformOpenFile(PXToSystemPath(path.view()).c_str(), kPlatformOpenRead);
+            file >= 0)
+        {
+            heldWhileRead += !PlatformLockFile(file, false);
+            PlatformCloseFile(file);
+        }
         *out = nullptr;
         std::ifstream in(PXToSystemPath(path.view()), std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -122,6 +131,7 @@ public:
     }
 
     std::vector<std::string> readPaths;
+    size_t heldWhileRead = 0;
     Uint32 lastReadOptions = 0;
     Uint32 lastWriteQuality = 0;
     bool failWrites = false;

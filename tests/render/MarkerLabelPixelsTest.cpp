@@ -132,6 +132,37 @@ std::vector<Uint8> RedOverBlueBmp()
     return file;
 }
 
+// The same picture as 8-bit indices into a palette of blue and red.
+std::vector<Uint8> RedOverBluePaletteBmp()
+{
+    const Uint32 side = 64;
+    const Uint32 offset = 54 + 2 * 4;
+    std::vector<Uint8> file(offset + side * side, 0);
+    auto put32 = [&](size_t at, Uint32 value)
+    {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<Uint8>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<Uint32>(file.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    file[26] = 1;
+    file[28] = 8;
+    put32(34, side * side);
+    put32(46, 2);
+    // entries in blue, green, red, reserved order: 0 blue, 1 red
+    file[54] = 0xff;
+    file[58 + 2] = 0xff;
+    for (Uint32 row = 0; row < side; ++row)
+        for (Uint32 x = 0; x < side; ++x)
+            file[offset + row * side + x] = row < side / 2 ? 0 : 1;
+    return file;
+}
+
 struct sBounds
 {
     size_t pixels = 0;
@@ -340,11 +371,14 @@ TEST_F(MarkerLabelPixels, APictureNamedByAScriptIsReadOnlyFromBelowTheGamesFolde
         fs::temp_directory_path() / ("marker-pictures-" + std::to_string(getpid()));
     fs::create_directories(root / "game");
     const std::vector<Uint8> bmp = RedOverBlueBmp();
-    for (const fs::path& at : {root / "outside.bmp", root / "game" / "resident.bmp"})
+    const std::vector<Uint8> palette = RedOverBluePaletteBmp();
+    for (const auto& [at, bytes] :
+         {std::pair{root / "outside.bmp", &bmp}, std::pair{root / "game" / "resident.bmp", &bmp},
+          std::pair{root / "game" / "palette.bmp", &palette}})
     {
         std::FILE* file = std::fopen(at.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        std::fwrite(bmp.data(), 1, bmp.size(), file);
+        std::fwrite(bytes->data(), 1, bytes->size(), file);
         std::fclose(file);
     }
     const fs::path before = fs::current_path();
@@ -357,6 +391,8 @@ TEST_F(MarkerLabelPixels, APictureNamedByAScriptIsReadOnlyFromBelowTheGamesFolde
     } const cases[] = {
         {"resident.bmp", true},
         {"./resident.bmp", true},
+        // A palette picture shows in its palette's colours.
+        {"palette.bmp", true},
         {"../outside.bmp", false},
         {"..\\outside.bmp", false},
         {outside, false},
@@ -368,8 +404,9 @@ TEST_F(MarkerLabelPixels, APictureNamedByAScriptIsReadOnlyFromBelowTheGamesFolde
     {
         const Uint32 handle = markers->AddMarker(object, 3, 0, c.name.c_str());
         ASSERT_NE(handle, 0u) << c.name;
-        const sBounds red = Find(Frame(), kRed);
-        EXPECT_EQ(red.pixels > 200, c.shown) << c.name;
+        const std::vector<Uint32> frame = Frame();
+        EXPECT_EQ(Find(frame, kRed).pixels > 200, c.shown) << c.name;
+        EXPECT_EQ(Find(frame, kBlue).pixels > 200, c.shown) << c.name;
         EXPECT_EQ(markers->FindRecord(handle)->labelTexture != 0, c.shown) << c.name;
         markers->RemoveMarker(handle, true);
     }

@@ -192,3 +192,88 @@ TEST_F(LuaScriptServer, RunsFilesUpToTheirLimit)
     lua->Pop(1);
     std::filesystem::remove_all(folder);
 }
+
+namespace
+{
+
+std::vector<std::string> gReported;
+
+void _Report(cIKWLua5State*, int, const char* message)
+{
+    gReported.emplace_back(message ? message : "");
+}
+
+} // namespace
+
+// A quit that comes while a script runs (a signal, the player's quit) ends the script soon,
+// however it loops, and says where it stopped; the frame it was in returns.
+TEST(LuaScriptServerQuit, AQuitSoonEndsEveryScriptHoweverItLoops)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"a loop on one line", "vyrapp.Echo(1)\nwhile true do end"},
+        {"a loop around protected calls",
+         "vyrapp.Echo(1)\nwhile true do pcall(function() while true do end end) end"},
+        {"calls that return at once", "x = 0\nwhile true do vyrapp.Echo(1) end"},
+        {"a coroutine of its own",
+         "vyrapp.Echo(1)\nlocal c = coroutine.wrap(function() while true do end end) c()"},
+        {"a yield every frame", "x = 0\nwhile true do vyrapp.Echo(1) coroutine.yield() end"},
+    };
+    for (const auto& c : cases)
+    {
+        cScriptServices fresh;
+        cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
+        ASSERT_TRUE(scripts->Init());
+        ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+        scripts->GetMainState()->SetErrorReporter(_Report, false);
+        fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
+        gReported.clear();
+        ASSERT_GT(scripts->RunScriptText(cPXString(c.text), cPXString("quit"), cPXString("")), 0);
+        scripts->OnIdle(0);
+        scripts->OnIdle(1);
+        std::vector<Uint32> ids;
+        scripts->GetScriptIDs(ids);
+        EXPECT_TRUE(ids.empty()) << c.what;
+        ASSERT_EQ(gReported.size(), 1u) << c.what;
+        EXPECT_NE(gReported[0].find("\"quit\"]:2: stopped, as the game quits"), std::string::npos)
+            << c.what << ": " << gReported[0];
+        scripts->Shutdown();
+    }
+}
+
+// What a script does in the moment the quit comes stays whole: the lines after the call that
+// quit run on, as the rest of a click that a closing dialog returns from does, but a frame it
+// waits for after the quit never comes.
+TEST(LuaScriptServerQuit, AScriptFinishesItsLastLinesButWaitsForNoFrame)
+{
+    cScriptServices fresh;
+    cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
+    ASSERT_TRUE(scripts->Init());
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    scripts->GetMainState()->SetErrorReporter(_Report, false);
+    fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
+    gReported.clear();
+    ASSERT_GT(scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nfor i = 1, 100 do finished = i end\n"
+                                               "coroutine.yield()\nafter = true\n"),
+                                     cPXString("last"), cPXString("")),
+              0);
+    scripts->OnIdle(0);
+    cIKWLua5State* main = scripts->GetMainState()->GetState();
+    main->GetGlobal("finished");
+    EXPECT_EQ(main->ToNumber(-1), 100.0) << "the lines after the quit ran";
+    main->Pop(1);
+    scripts->OnIdle(1);
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+    main->GetGlobal("after");
+    EXPECT_TRUE(main->IsNil(-1)) << "a frame waited for after the quit never comes";
+    main->Pop(1);
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_NE(gReported[0].find("\"last\"]:4: stopped, as the game quits"), std::string::npos)
+        << gReported[0];
+    scripts->Shutdown();
+}

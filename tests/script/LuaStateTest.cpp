@@ -2,6 +2,7 @@
 
 #include "script/KWLuaBinding.h"
 #include "script/cKWLua5State.h"
+#include "script/cKWLuaListReader.h"
 
 #include <lauxlib.h>
 
@@ -210,6 +211,34 @@ TEST(LuaState, GetNUsesTheGlobalGetn)
     EXPECT_EQ(2, lua->GetTop());
 }
 
+// Lists and loops are sized by getn: a field n far past what a table holds is cut to its last
+// element, while a plausible n keeps the trailing nils it stands for.
+TEST(LuaState, GetNOfAFieldNPastTheTablesEntriesIsCutToWhatItHolds)
+{
+    cLuaUniverse lua;
+    const struct
+    {
+        const char* table;
+        int n;
+    } cases[] = {
+        {"{n = 5, 1, 2}", 5},
+        {"{n = 65536}", 65536},
+        {"{n = 2000000000, 1, 2}", 2},
+        {"{n = 65537}", 0},
+        {"{n = 1e300, 7}", 0},
+        {"{n = 2000000000, [1999999999] = 1}", 2},
+        {"{n = 70000, [69999] = 1, 2, 3}", 4},
+    };
+    for (const auto& c : cases)
+    {
+        lua.Run((std::string("t = ") + c.table).c_str());
+        lua->GetGlobal("t");
+        EXPECT_EQ(c.n, lua->GetN(-1)) << c.table;
+        EXPECT_EQ(1, lua->GetTop()) << c.table;
+        lua->SetTop(0);
+    }
+}
+
 TEST(LuaState, CollectorThreshold)
 {
     cLuaUniverse lua;
@@ -279,4 +308,55 @@ TEST(LuaState, ChunksLoadAsTextAndNeverAsByteCode)
     EXPECT_EQ(kKWLuaErrFile, all->LoadFile((textFile + ".missing").c_str()));
     EXPECT_EQ(1u, ReportedErrors().size());
     all->SetTop(0);
+}
+
+// A script's metamethods may raise errors, and the game reads and writes its tables from outside
+// any call: such a read gives nil and such a write is dropped, with the stack as it was, instead
+// of ending the program. The list reader, as the advice and advisor lists are read, and a strict
+// globals table, where an unknown global is an error, go the same way.
+TEST(LuaState, AMetamethodsErrorOutsideACallGivesNilAndEndsNothing)
+{
+    cLuaUniverse lua;
+    lua.Run("failing = setmetatable({}, {__index = function(t, k) error('no ' .. k) end,\n"
+            "  __newindex = function() error('read only') end})\n"
+            "numbered = setmetatable({}, {__index = 5})\n"
+            "kept = setmetatable({}, {__index = function(t, k) return k .. '!' end})\n"
+            "advices = {failing, n = 1}");
+    for (const char* table : {"failing", "numbered"})
+    {
+        lua->GetGlobal(table);
+        lua->PushString("missing");
+        lua->GetTable(1);
+        EXPECT_TRUE(lua->IsNil(-1)) << table;
+        EXPECT_EQ(2, lua->GetTop()) << table;
+        lua->SetTop(1);
+        lua->PushString("key");
+        lua->PushNumber(1);
+        lua->SetTable(1);
+        EXPECT_EQ(1, lua->GetTop()) << table;
+        lua->SetTop(0);
+    }
+    lua->GetGlobal("kept");
+    lua->PushString("x");
+    lua->GetTable(-2);
+    EXPECT_STREQ("x!", lua->ToString(-1)) << "a metamethod that works still answers";
+    lua->SetTop(0);
+    {
+        cKWLuaListReader entry(&*lua);
+        ASSERT_TRUE(entry.Open("advices", 1));
+        EXPECT_EQ(0u, entry.GetUint("guid"));
+        EXPECT_STREQ("", entry.GetString("balloon_message").c_str());
+    }
+    EXPECT_EQ(0, lua->GetTop());
+    lua.Run("setmetatable(_G, {__index = function(t, k) error('undefined ' .. k) end,\n"
+            "  __newindex = function(t, k) error('no new global ' .. k) end})");
+    lua->GetGlobal("undefined_global");
+    EXPECT_TRUE(lua->IsNil(-1));
+    lua->PushNumber(3);
+    lua->SetGlobal("another_global");
+    EXPECT_EQ(1, lua->GetTop());
+    lua->SetTop(0);
+    lua->GetGlobal("kept");
+    EXPECT_TRUE(lua->IsTable(-1)) << "a global that is there";
+    lua->SetTop(0);
 }

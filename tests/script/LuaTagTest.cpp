@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(LuaTags, TagsCarryTagMethods)
 {
     cLuaUniverse lua;
@@ -26,6 +28,27 @@ TEST(LuaTags, TagsCarryTagMethods)
     EXPECT_NE(
         std::string::npos,
         lua.Eval("select(2, pcall(settagmethod, t1, 'nosuch', f))").find("table index is nil"));
+}
+
+// A tag is a whole number an int holds: a script that gives another gets an error, and a
+// metatable it made with any number under the tag key has no tag.
+TEST(LuaTags, TagsOutOfRangeAreTheScriptsError)
+{
+    cLuaUniverse lua;
+    for (const char* call : {"settag({}, 1e38)", "settag({}, -1e10)", "settag({}, 0/0)",
+                             "settagmethod(1e38, 'add', print)", "copytagmethods(1, 2^31)",
+                             "copytagmethods(-2^40, 1)"})
+        EXPECT_NE(
+            lua.Eval((std::string("select(2, pcall(function() return ") + call + " end))").c_str())
+                .find("tag out of range"),
+            std::string::npos)
+            << call;
+    EXPECT_EQ("7", lua.Eval("tag(settag({}, 7.5))"));
+    for (const char* value : {"1e38", "-1e38", "0/0", "2^31"})
+        EXPECT_EQ(
+            "-1",
+            lua.Eval((std::string("tag(setmetatable({}, {[187693250] = ") + value + "}))").c_str()))
+            << value;
 }
 
 TEST(LuaTags, TheCounterIsSharedByUniverses)

@@ -5,6 +5,7 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
@@ -12,10 +13,13 @@
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/BudgetFixture.h"
+#include "tests/simulation/KeptLog.h"
+#include "framework/KWLog.h"
 #include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -876,6 +880,216 @@ TEST_F(BudgetSimulator, RecordsKeepTheBooks)
     EXPECT_EQ(groups[0].expense, 400);
     read->Init();
     EXPECT_EQ(read->GetTotalFunds(), b.GetTotalFunds()) << "a loaded city keeps its funds";
+    read->Shutdown();
+}
+
+// ---- Occupant budget items and the departments' occupants in a city's file
+
+// A building whose budget items come from its exemplar, as a placed building's do.
+cKWRefPtr<cVYRBuildingOccupant> BuildingOf(cKWExemplar* exemplar)
+{
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    cKWRefPtr<cIKWInheritingPropertyHolder> holder;
+    building->GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID,
+                                                  holder.AsPPVoid());
+    holder->SetParent(exemplar);
+    return building;
+}
+
+TEST_F(BudgetSimulator, RewrittenItemsAreTheOccupantsOwnAndLeaveItsExemplar)
+{
+    cVYRBudgetSimulator& b = Budget();
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    Items(exemplar->GetPropertySet(), {0x77}, {0}, {0x5}, {100}, {100.0f});
+    cKWRefPtr<cVYRBuildingOccupant> first = BuildingOf(exemplar);
+    cKWRefPtr<cVYRBuildingOccupant> second = BuildingOf(exemplar);
+    cIKWPropertyHolder* holder = first->GetPropertyHolder();
+    b.SetOccupantBudgetLineItem(holder, 0, 0x9);
+    b.SetOccupantBudgetCost(holder, 0, 60);
+    const Float32 half = 0.5f;
+    b.SetOccupantBudgetPercent(holder, 0, &half);
+    cKWRefPtr<cVYRBuildingOccupant> copy(new cVYRBuildingOccupant());
+    cKWRefPtr<cIKWInheritingPropertyHolder> copied;
+    copy->GetPropertyHolder()->QueryInterface(kKWInheritingPropertyHolderIID, copied.AsPPVoid());
+    copied->SetParent(exemplar);
+    b.CopyOccupantBudgetProperties(holder, copy->GetPropertyHolder());
+    const struct
+    {
+        const char* name;
+        const cIKWPropertyHolder* set;
+        Uint32 lineItem;
+        Sint64 cost;
+        Float32 fraction;
+    } cases[] = {
+        {"the occupant rewritten", holder, 0x9, 60, 0.5f},
+        {"the copy of its items", copy->GetPropertyHolder(), 0x9, 60, 0.5f},
+        {"another of its kind", second->GetPropertyHolder(), 0, 100, 1.0f},
+        {"the exemplar", exemplar->GetPropertySet(), 0, 100, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<sVYRBudgetItem> items;
+        ASSERT_TRUE(b.GetOccupantBudgetItems(c.set, items)) << c.name;
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].lineItemId, c.lineItem) << c.name;
+        EXPECT_EQ(items[0].cost, c.cost) << c.name;
+        EXPECT_FLOAT_EQ(items[0].fraction, c.fraction) << c.name;
+    }
+}
+
+// Answers for the occupants it holds as a city's occupant manager does.
+class cHeldOccupants : public cVYROccupantManager
+{
+public:
+    bool ContainsOccupant(cIVYROccupant* occupant, bool, Sint32*, Sint32*) override
+    {
+        return held.count(occupant) > 0;
+    }
+    std::set<cIVYROccupant*> held;
+};
+
+class BudgetOccupantRecords : public BudgetSimulator
+{
+protected:
+    void SetUp() override
+    {
+        BudgetSimulator::SetUp();
+        city->subsystems[kVYRSubsystemOccupantManager] = &occupants;
+        CacheCitySubsystems();
+        KWSetLogService(&log);
+    }
+    void TearDown() override
+    {
+        KWSetLogService(nullptr);
+        occupants.held.clear();
+        BudgetSimulator::TearDown();
+    }
+    // A building charged to the department's per-occupant line item.
+    cKWRefPtr<cVYRBuildingOccupant> Charged(cVYRDepartmentBudget& department, Sint64 cost)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        Items(building->GetPropertyHolder(), {0x77}, {0x9}, {0x5}, {cost}, {100.0f});
+        EXPECT_TRUE(department.AddOccupant(building->GetPropertyHolder(), 0x5));
+        return building;
+    }
+    // The budget read back from its saved record with the buildings saved beside it, started
+    // in a city that holds the buildings read back where keep says so.
+    cKWRefPtr<cVYRBudgetSimulator> ReadBack(std::initializer_list<cIKWUnknown*> saved,
+                                            const std::vector<bool>& keep)
+    {
+        const cKWPersistResourceKey root{0x1234, 0x5678, 1};
+        file.SaveRoot(root, saved);
+        std::vector<void*> loaded = file.LoadRoot(root, kKWSerializableObjectIID, saved.size());
+        cKWRefPtr<cVYRBudgetSimulator> read;
+        for (size_t i = 0; i < loaded.size(); ++i)
+        {
+            cKWRefPtr<cIKWSerializableObject> object;
+            object.Attach(static_cast<cIKWSerializableObject*>(loaded[i]));
+            if (i == 0)
+            {
+                cKWRefPtr<cIVYRBudgetSimulator> found;
+                if (object && object->QueryInterface(kVYRBudgetSimulatorIID, found.AsPPVoid()))
+                    read = static_cast<cVYRBudgetSimulator*>(found.get());
+                continue;
+            }
+            cKWRefPtr<cIVYROccupant> occupant;
+            if (object && object->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) &&
+                keep[i - 1])
+            {
+                occupants.held.insert(occupant);
+                readOccupants.push_back(occupant);
+            }
+        }
+        return read;
+    }
+    bool Logged(const std::string& text) const
+    {
+        return std::any_of(log.texts.begin(), log.texts.end(), [&](const std::string& t)
+                           { return t.find(text) != std::string::npos; });
+    }
+
+    cHeldOccupants occupants;
+    cKeptLog log;
+    cScratchSaveFile file;
+    std::vector<cKWRefPtr<cIVYROccupant>> readOccupants;
+};
+
+TEST_F(BudgetOccupantRecords, TheDepartmentsOccupantsComeBackAndCharge)
+{
+    cVYRBudgetSimulator& b = Budget();
+    cVYRDepartmentBudget* department = b.GetOrCreateDepartmentBudget(0x77, 0x5);
+    department->CreateLineItem(0x9, true);
+    cKWRefPtr<cVYRBuildingOccupant> first = Charged(*department, 30);
+    cKWRefPtr<cVYRBuildingOccupant> second = Charged(*department, 70);
+    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack(
+        {static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(first.get()),
+         static_cast<cIVYROccupant*>(second.get())},
+        {true, true});
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(readOccupants.size(), 2u);
+    read->Init();
+    cVYRDepartmentBudget* again = read->GetDepartmentBudget(0x77);
+    ASSERT_NE(again, nullptr);
+    for (const cKWRefPtr<cIVYROccupant>& occupant : readOccupants)
+        EXPECT_TRUE(again->HasOccupant(occupant->GetPropertyHolder(), 0x5));
+    again->ReconcileFunding();
+    EXPECT_EQ(again->GetMonthlyExpense(), 100) << "both charge in full";
+    EXPECT_FLOAT_EQ(*again->GetFundingFraction(), 1.0f);
+    EXPECT_TRUE(log.texts.empty());
+    read->Shutdown();
+}
+
+TEST_F(BudgetOccupantRecords, OccupantsGoneFromTheFileOrTheCityAreDroppedAndLogged)
+{
+    cVYRBudgetSimulator& b = Budget();
+    cVYRDepartmentBudget* department = b.GetOrCreateDepartmentBudget(0x77, 0x5);
+    department->CreateLineItem(0x9, true);
+    department->CreateLineItem(0x3, false)->SetIdealCost(40);
+    cKWRefPtr<cVYRBuildingOccupant> kept = Charged(*department, 30);
+    cKWRefPtr<cVYRBuildingOccupant> gone = Charged(*department, 50);
+    // A property set of no occupant is saved as no object at all.
+    cTestHolder loose;
+    Items(&loose, {0x77}, {0x9}, {0x5}, {20}, {100.0f});
+    ASSERT_TRUE(department->AddOccupant(&loose, 0x5));
+    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack(
+        {static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(kept.get()),
+         static_cast<cIVYROccupant*>(gone.get())},
+        {true, false});
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(Logged("An occupant of department 00000077 is not in the file"));
+    read->Init();
+    EXPECT_TRUE(Logged("An occupant (278128a0) of department 00000077 is not in the city"));
+    cVYRDepartmentBudget* again = read->GetDepartmentBudget(0x77);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->HasOccupant(readOccupants.at(0)->GetPropertyHolder(), 0x5));
+    // The rest charges as it did: the one left and the item of its own.
+    EXPECT_EQ(again->GetLineItem(0x9)->GetIdealCost(), 30);
+    again->ReconcileFunding();
+    EXPECT_FLOAT_EQ(*again->GetFundingFraction(), 1.0f);
+    EXPECT_EQ(again->GetMonthlyExpense(), 70);
+    read->Shutdown();
+    department->RemoveOccupant(&loose, 0x5);
+}
+
+TEST_F(BudgetOccupantRecords, ADepartmentNotInTheFileIsDroppedAndLogged)
+{
+    cVYRBudgetSimulator& b = Budget();
+    b.GetOrCreateDepartmentBudget(0x66, 0x5)->CreateLineItem(0x1, false)->SetIdealCost(25);
+    b.GetOrCreateDepartmentBudget(0x77, 0x5)->CreateLineItem(0x9, false)->SetIdealCost(40);
+    std::vector<Uint8> bytes = file.SaveRecord(b);
+    // The first department's entry: its id after the version, four sums and the count, then a
+    // reference of an object id and a class id. A reference to no object is a zero id alone.
+    constexpr size_t kReference = 2 + 4 * 8 + 4 + 4;
+    ASSERT_GT(bytes.size(), kReference + 8);
+    std::fill(bytes.begin() + kReference, bytes.begin() + kReference + 4, 0);
+    bytes.erase(bytes.begin() + kReference + 4, bytes.begin() + kReference + 8);
+    cKWRefPtr<cVYRBudgetSimulator> read(new cVYRBudgetSimulator());
+    ASSERT_TRUE(file.LoadRecord(*read, &bytes, true));
+    EXPECT_TRUE(Logged("The department 00000066 is not in the file"));
+    EXPECT_EQ(read->GetDepartmentBudget(0x66), nullptr);
+    ASSERT_NE(read->GetDepartmentBudget(0x77), nullptr);
+    read->Init();
+    EXPECT_EQ(read->GetEstimatedMonthlyExpense(), 40) << "the other keeps charging";
     read->Shutdown();
 }
 

@@ -218,10 +218,12 @@ TEST_F(FloraLife, TheFireBurnsTheFloraBesideABurningBuildingAndWhereItIsSet)
     }
     EXPECT_FALSE(fire->IgniteAt(20, 20, 0, 100)) << "nothing to catch on an empty cell";
     ASSERT_TRUE(fire->IgniteAt(10, 10, 0, 100));
-    tick(1000.0f);
+    // The fire's first step comes a step's time and up to four seconds more after it started.
+    const Float32 step = spreading.GetTuning().stepMilliseconds;
+    tick(step - 1.0f);
     for (cIVYRFloraOccupant* plant : plants)
         EXPECT_FALSE(burnt(plant)) << "burnt as the fire started";
-    tick(600.0f);
+    tick(cVYRFireDisasterManager::kDeadlineSpread + 1.0f);
     messages->ProcessQueue(1000000);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(burnt(plants[i]), cases[i].burns) << cases[i].cellX << "," << cases[i].cellZ;
@@ -235,7 +237,7 @@ TEST_F(FloraLife, TheFireBurnsTheFloraBesideABurningBuildingAndWhereItIsSet)
     ASSERT_TRUE(fire->ExtinguishAt(10, 10, 1000));
     cIVYRFloraOccupant* late = Planted(kOak, 16.0f * 9 + 4.0f, 16.0f * 11 + 8.0f);
     ASSERT_NE(late, nullptr);
-    tick(3000.0f);
+    tick(step + cVYRFireDisasterManager::kDeadlineSpread + 1.0f);
     EXPECT_FALSE(burnt(late));
     // The disaster layer goes before the flora it burnt.
     layer->Shutdown();

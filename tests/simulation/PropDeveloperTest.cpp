@@ -1,5 +1,6 @@
 // The prop developer: the prop properties it reads, its own wealth requester, its life and
 // requesters, the block pass that shares a block's props among the requesters, and its record.
+#include "app/VYRAppMessages.h"
 #include "tests/advisors/24HourClockDefaults.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/cIVYR24HourClock.h"

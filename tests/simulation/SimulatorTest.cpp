@@ -307,6 +307,34 @@ TEST_F(cSimulatorTest, RecordsReadBackAndOldOrBadOnesAreHandled)
     EXPECT_EQ(driver->GetDayNumber(), day + 1);
 }
 
+// The saved count holds the pauses that held the city when it was saved, the save's own among
+// them, and nothing opened with the city lifts them again: a loaded city is paused once at
+// most, so that one press starts it and one stops it.
+TEST_F(cSimulatorTest, ALoadedCityIsPausedOnceWhateverCountItsRecordHolds)
+{
+    const Uint32 day = cPXDateValue(6, 15, 2003).GetDayNumber();
+    for (const Sint32 count : {-3, 0, 1, 2, 3, 1000000})
+    {
+        SCOPED_TRACE(count);
+        cKWRefPtr<cVYRSimulator> loaded(new cVYRSimulator());
+        driver = loaded;
+        ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, count, 2, day)));
+        Start();
+        Frame(100);
+        EXPECT_EQ(driver->IsPaused(), count > 0);
+        EXPECT_EQ(driver->GetDayNumber(), count > 0 ? day : day + 1);
+        if (driver->IsPaused())
+            driver->Unpause();
+        EXPECT_FALSE(driver->IsPaused()) << "one press starts it";
+        const Uint32 started = driver->GetDayNumber();
+        Frame(100);
+        EXPECT_EQ(driver->GetDayNumber(), started + 1);
+        driver->Pause();
+        EXPECT_TRUE(driver->IsPaused()) << "one press stops it";
+        driver->Shutdown();
+    }
+}
+
 TEST_F(cSimulatorTest, TheDateCommandAnswersTheNamedFieldsUntilAnUnknownOne)
 {
     ASSERT_TRUE(ReadRecord(*driver, SimulatorRecord(4, 0, 0, 0, kNewYearsEve2000)));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -224,9 +225,32 @@ TEST_F(WeatherSimulator, StartRunsTheFirstMonthAndStepsUntilAPassEndsOnce)
     EXPECT_TRUE(static_cast<cIKWMessageTarget&>(simulator).DoMessage(message));
     EXPECT_TRUE(simulator.IsStarted());
     EXPECT_EQ(Taken(kVYRMessageWeatherCycleCompleted), 1u);
-    EXPECT_EQ(Taken(kVYRMessageMoistureMapChanged), 9u);
+    EXPECT_EQ(Taken(kVYRMessageMoistureMapChanged), 1u) << "the moisture is made once";
     EXPECT_TRUE(simulator.Start());
     EXPECT_EQ(Taken(kVYRMessageMoistureMapChanged), 0u);
+}
+
+// The start's maps are those of the plain weekly steps it stands for, each making the moisture.
+TEST_F(WeatherSimulator, StartMakesTheMapsOfItsWeeklySteps)
+{
+    cVYRWeatherSimulator& simulator = Weather(8);
+    const cVYRWeatherSimulator::sState before = simulator.State();
+    const cPXRandom random = simulator.GetRandom();
+    // The walk over the cells shuffles with the C library's generator.
+    std::srand(3);
+    ASSERT_TRUE(simulator.Start());
+    const cVYRWeatherSimulator::sState started = simulator.State();
+    simulator.State() = before;
+    simulator.GetRandom() = random;
+    std::srand(3);
+    simulator.DoMonthStep(1);
+    int steps = 1;
+    for (; !simulator.DoWeeklyStep(); ++steps)
+        ASSERT_LT(steps, 100);
+    EXPECT_EQ(steps, 9);
+    EXPECT_EQ(simulator.State().moisture, started.moisture);
+    EXPECT_EQ(simulator.State().temperature, started.temperature);
+    EXPECT_NE(started.moisture, before.moisture) << "the start made a moisture map";
 }
 
 TEST_F(WeatherSimulator, StartEndsInACityTooSmallForACellPerStep)

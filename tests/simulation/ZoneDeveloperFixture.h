@@ -20,6 +20,7 @@
 #include "simulation/development/cVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/util/RectCompare.h"
 #include "util/cPXRectBitGrid.h"
 #include "tests/simulation/GrowthDeveloperStandIn.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
@@ -364,8 +365,3 @@ protected:
     cKWRefPtr<cVYRZoneDeveloper> developer;
     std::vector<cKWRefPtr<cVYRNetworkOccupant>> placed;
 };
-
-inline bool operator==(const KWRect& a, const KWRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}

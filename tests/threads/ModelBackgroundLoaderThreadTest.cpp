@@ -1,7 +1,9 @@
 #include "city/cVYRModelBackgroundLoader.h"
 #include "city/cVYROccupantManager.h"
+#include "framework/cKWFrameWork.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "util/KWRect.h"
@@ -287,4 +289,25 @@ TEST_F(ModelBackgroundLoaderThreads, StopLeavesARunningWorkerWhatItUses)
     while (owner.refs.load() > 0 && std::chrono::steady_clock::now() < deadline)
         PXSleepMicroseconds(1000, false);
     EXPECT_EQ(owner.refs.load(), 0u) << "the worker lets go of everything when it ends";
+}
+
+// A fresh request holds the open city's simulation while it loads, with the hidden pause: the
+// player's pause stays off, so the sounds that follow it (the ambience, the buildings' loops)
+// play on through every zoom; the hold ends with the request.
+TEST_F(ModelBackgroundLoaderThreads, AFreshRequestHoldsTheSimulationWithTheHiddenPause)
+{
+    cKWRefPtr<cVYRSimulator> simulator(new cVYRSimulator());
+    ASSERT_TRUE(KWFrameWork()->AddSystemService(simulator.get()));
+    Fill({0, 0, 5, 5}, false);
+    owner.block = true;
+    StartLoader();
+    loader->NewRequest(2, 0, {0, 0, 5, 5}, 2, 2);
+    ASSERT_TRUE(PumpUntil([&] { return simulator->IsHiddenPaused(); }));
+    EXPECT_FALSE(simulator->IsPaused());
+    owner.Unblock();
+    ASSERT_TRUE(PumpUntil([&] { return owner.completions >= 1 && !simulator->IsHiddenPaused(); }));
+    EXPECT_FALSE(simulator->IsPaused());
+    EXPECT_TRUE(loader->Stop());
+    EXPECT_FALSE(simulator->IsHiddenPaused());
+    KWFrameWork()->RemoveSystemService(simulator.get());
 }

@@ -541,6 +541,14 @@ cBytes SmallFont()
     return Sfnt(SmallFontTables());
 }
 
+cBytes SmallFontOf(const std::vector<cBytes>& glyphs)
+{
+    cTables tables = _FontTables(glyphs, 0);
+    SetTable(tables, Tag("maxp"),
+             Maxp10(Uint16(glyphs.size()), {64, 8, 64, 8, 2, 0, 0, 1, 0, 16, 64, 2, 1}));
+    return Sfnt(tables);
+}
+
 cBytes CompressedFont()
 {
     std::vector<cBytes> glyphs = SmallGlyphs();

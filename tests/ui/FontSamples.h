@@ -122,6 +122,9 @@ std::vector<cBytes> SmallGlyphs();
 // format 4 and (1, 0) format 0; names, post and OS/2.
 cTables SmallFontTables();
 cBytes SmallFont();
+// The small font with other glyphs in its place ('A' to 'D' are glyphs 1 to 4), with room in
+// its maximum profile for up to 64 points in 8 contours.
+cBytes SmallFontOf(const std::vector<cBytes>& glyphs);
 // The small font's glyphs in the compressed format, head's glyphDataFormat 2000.
 cBytes CompressedFont();
 

@@ -134,6 +134,86 @@ TEST(GlyphRenderer, ClipsToTheClipAndTheSurfaceAndSkipsControlCharacters)
     }
 }
 
+// On a surface with a colour key, a keyed pixel shows what lies beneath: blended text would mix
+// the key into its edges and leave pixels that are neither key nor text, filling the holes of
+// the glyphs. Keyed pixels take the text where 96 of 255 or more are covered; pixels of other
+// colours blend as ever; and no text pixel comes out as the key, or its stroke would be a hole.
+TEST(GlyphRenderer, KeyedPixelsTakeTheTextOnlyWhereMuchIsCovered)
+{
+    cKWRefPtr<cKWGlyphRenderer> renderer(new cKWGlyphRenderer);
+    const std::vector<Uint8> coverage = {40, 95, 96, 255};
+    const struct
+    {
+        const char* what;
+        Uint32 format;
+        Uint32 mode;
+        Uint32 key;
+        Uint32 background;
+        Uint32 color;
+        std::vector<Uint32> pixels;
+    } cases[] = {
+        {"dark text on a magenta key",
+         kKWPixelFormat_A8R8G8B8,
+         3,
+         0x00ff00ff,
+         0xffff00ff,
+         0xff445566,
+         {0xffff00ff, 0xffff00ff, 0xff445566, 0xff445566}},
+        // The key's alpha is not compared.
+        {"white text on a black key",
+         kKWPixelFormat_A8R8G8B8,
+         3,
+         0,
+         0xff000000,
+         0xffffffff,
+         {0xff000000, 0xff000000, 0xffffffff, 0xffffffff}},
+        {"black text on a black key",
+         kKWPixelFormat_A8R8G8B8,
+         3,
+         0,
+         0xff000000,
+         0xff000000,
+         {0xff000000, 0xff000000, 0xff000001, 0xff000001}},
+        {"black text on white beside a black key",
+         kKWPixelFormat_A8R8G8B8,
+         3,
+         0,
+         0xffffffff,
+         0xff000000,
+         {0xffd7d7d7, 0xffa0a0a0, 0xff9f9f9f, 0xff010101}},
+        {"dark text on a dark fill beside a black key",
+         kKWPixelFormat_X8R8G8B8,
+         3,
+         0,
+         0x00101010,
+         0,
+         {0x000e0e0e, 0x000a0a0a, 0x000a0a0a, 0x00000001}},
+        {"16 bits on a magenta key",
+         kKWPixelFormat_R5G6B5,
+         3,
+         0xf81f,
+         0xf81f,
+         0x0000,
+         {0xf81f, 0xf81f, 0x0000, 0x0000}},
+        {"a ramp on a black key", kKWPixelFormat_X8R8G8B8, 2, 0, 0, 0, {0, 0, 48, 0x7f}},
+        {"monochrome black on a black key", kKWPixelFormat_X8R8G8B8, 1, 0, 0, 0, {0, 0, 0, 1}},
+    };
+    std::vector<Uint32> ramp(128);
+    for (Uint32 i = 0; i < 128; ++i)
+        ramp[i] = i;
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cKWBitmap> surface = RendererSurface(c.format, c.background);
+        surface->SetColorKey(c.key);
+        const GlyphQuad quad = RendererQuad(coverage);
+        const Uint32* colors = c.mode == 2 ? ramp.data() : &c.color;
+        renderer->DrawGlyphs(nullptr, surface.get(), &quad, 1, c.mode, colors, nullptr);
+        for (Uint32 x = 0; x < 4; ++x)
+            EXPECT_EQ(surface->GetPixel(x, 0), c.pixels[x])
+                << c.what << ", x " << x << std::hex << ": " << surface->GetPixel(x, 0);
+    }
+}
+
 TEST(GlyphRenderer, FontsDrawOntoBitmapsThroughTheirOwnRenderer)
 {
     void* made = nullptr;

@@ -1,3 +1,4 @@
+#include "tests/util/RectCompare.h"
 #include "util/KWRect.h"
 #include "util/PXScanConvert.h"
 #include "util/VYRSegments.h"
@@ -6,17 +7,6 @@
 
 #include <limits>
 #include <vector>
-
-// Global, so argument-dependent lookup finds them for the global KWRect.
-static bool operator==(const KWRect& a, const KWRect& b)
-{
-    return KWRectEquals(a, b);
-}
-
-static std::ostream& operator<<(std::ostream& out, const KWRect& r)
-{
-    return out << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
-}
 
 TEST(Rect, EmptinessAndContainment)
 {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace
@@ -134,6 +135,66 @@ TEST_F(DiskCache, SweepsOnTheFortyFirstCountedOperation)
     ASSERT_TRUE(_AddText(cache, "http://h/new", "y", -1));
     EXPECT_FALSE(cache.GetEntry("http://h/old", nullptr)) << "the forty-first sweeps";
     EXPECT_TRUE(cache.GetEntry("http://h/new", nullptr));
+}
+
+// A file handed out stays while its reader holds it, whichever way its entry goes meanwhile, and
+// goes at the last release; a file an entry names again is kept.
+TEST_F(DiskCache, AHeldFileOutlastsItsEntry)
+{
+    cKWDiskCache cache;
+    _Start(cache);
+    const auto spooled = [&](const char* name, const char* text)
+    {
+        const std::string path = mFolder + name;
+        cWebScratchFolder::Write(path, text);
+        return cPXString(path);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const cPXString& url)> drop;
+    } cases[] = {
+        {"a newer response of its address", [&](const cPXString& url)
+         { EXPECT_TRUE(cache.AddFile(url, spooled("2.cache", "new"), false, 1, 60)); }},
+        {"an expiry seen on lookup",
+         [&](const cPXString& url)
+         {
+             mClock.SetCalendarSeconds(kCacheNow + 1000);
+             EXPECT_FALSE(cache.IsCached(url));
+         }},
+        {"a removal", [&](const cPXString& url) { EXPECT_TRUE(cache.Remove(url)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mClock.SetCalendarSeconds(kCacheNow);
+        const cPXString url("http://h/pic2.png");
+        const cPXString first = spooled("1.cache", "old");
+        ASSERT_TRUE(cache.AddFile(url, first, false, 1, 60));
+        cPXString handed;
+        ASSERT_TRUE(cache.GetFilePath(url, &handed));
+        EXPECT_EQ(handed, first);
+        ASSERT_TRUE(cache.HoldFile(handed));
+        ASSERT_TRUE(cache.HoldFile(handed));
+        c.drop(url);
+        EXPECT_EQ(cWebScratchFolder::Read(first.str()), "old") << "kept for its reader";
+        cache.ReleaseFile(handed);
+        EXPECT_TRUE(std::filesystem::exists(first.str())) << "a second reader still holds it";
+        cache.ReleaseFile(handed);
+        EXPECT_FALSE(std::filesystem::exists(first.str())) << "gone with the last release";
+        cache.Remove(url);
+    }
+
+    // Holding a file that no entry drops deletes nothing; paths outside the folder are not held.
+    const cPXString kept = spooled("3.cache", "kept");
+    ASSERT_TRUE(cache.AddFile(cPXString("http://h/kept"), kept, false, 1, 60));
+    ASSERT_TRUE(cache.HoldFile(kept));
+    cache.ReleaseFile(kept);
+    EXPECT_TRUE(std::filesystem::exists(kept.str()));
+    EXPECT_FALSE(cache.HoldFile(cPXString(mScratch.Path("outside.cache"))));
+    // The entry's own file added again under its address stays.
+    EXPECT_TRUE(cache.AddFile(cPXString("http://h/kept"), kept, false, 1, 60));
+    EXPECT_EQ(cWebScratchFolder::Read(kept.str()), "kept");
 }
 
 TEST_F(DiskCache, FileNamesCarryTheCleanedExtension)

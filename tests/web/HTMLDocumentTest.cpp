@@ -5,7 +5,9 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +39,34 @@ protected:
 
     cWebScratchFolder scratch{"html_document"};
 };
+
+// A text of the data set with markup in it is shown as a page, never as its source: each such
+// text parses to a tree without a preformatted run.
+TEST_F(HTMLDocument, EveryHTMLTextOfTheDataSetIsReadAsAPage)
+{
+    const std::regex tag("<[A-Za-z/!]");
+    int pages = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(VH_SOURCE_DIR) + "/data/texts"))
+    {
+        std::ifstream in(file.path());
+        std::string line;
+        while (std::getline(in, line))
+        {
+            // group, instance, then the text
+            const std::size_t text = line.find(' ', line.find(' ') + 1);
+            if (line.empty() || line[0] == '#' || text == std::string::npos ||
+                !std::regex_search(line.substr(text + 1), tag))
+                continue;
+            SCOPED_TRACE(file.path().filename().string() + ": " + line.substr(0, text));
+            ++pages;
+            ASSERT_TRUE(document->Parse(line.substr(text + 1)));
+            for (const cKWHTMLTextElement* run : Runs())
+                EXPECT_FALSE(run->IsPreformatted()) << run->GetText().substr(0, 40);
+        }
+    }
+    EXPECT_GT(pages, 0) << "the data set's texts were found";
+}
 
 TEST_F(HTMLDocument, FontSizesKeepTheEntriesNotGiven)
 {

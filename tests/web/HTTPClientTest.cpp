@@ -1,6 +1,7 @@
 #include "LoopbackHTTPServer.h"
 #include "NetTestSupport.h"
 #include "WWWDocumentTarget.h"
+#include "WebLog.h"
 #include "WebScratch.h"
 
 #include "platform/PXSocketLayer.h"
@@ -272,6 +273,123 @@ TEST_F(HTTPClient, FollowsRedirectsAndJudgesStatuses)
     EXPECT_EQ(loops, 6u) << "five redirects followed, the sixth refused";
 }
 
+// A redirect out of HTTP, into a loop, between this machine and the network either way, or past
+// the fifth is refused and said in the log; nothing is fetched from where it pointed.
+TEST_F(HTTPClient, RedirectsThatLeaveLoopOrCrossAreRefusedWithAMessage)
+{
+    cWebKeptLog log;
+    // A name of the network that leads to the test's server.
+    const auto far = [](const char* name, std::uint32_t* address, void*)
+    {
+        if (std::string(name) != "far.example")
+            return false;
+        *address = htonl(INADDR_LOOPBACK);
+        return true;
+    };
+    PXSocketSetHostLookup(far, nullptr);
+    Uint16 port = 0;
+    cLoopbackHTTPServer server(
+        [&](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            const auto to = [](const std::string& location) -> cLoopbackHTTPServer::sAnswer {
+                return {"HTTP/1.1 302 Found\r\nLocation: " + location +
+                        "\r\nContent-Length: 0\r\n\r\n"};
+            };
+            const std::string here = "http://127.0.0.1:" + std::to_string(port);
+            if (path == "/file")
+                return to("file:///etc/passwd");
+            if (path == "/secure")
+                return to("https://127.0.0.1/x");
+            if (path == "/self")
+                return to("/self");
+            if (path == "/back")
+                return to("/forth");
+            if (path == "/forth")
+                return to("/back");
+            if (path == "/out")
+                return to("http://far.example:" + std::to_string(port) + "/x");
+            if (path == "/in")
+                return to(here + "/x");
+            if (path.rfind("/grow", 0) == 0)
+                return to(path + "x");
+            return _Ok("fetched");
+        });
+    port = server.port;
+    const std::string far1 = "http://far.example:" + std::to_string(server.port);
+    const struct
+    {
+        std::string url;
+        const char* why;
+    } cases[] = {
+        {server.Url("/file"), "it leaves HTTP"},
+        {server.Url("/secure"), "it leaves HTTP"},
+        {server.Url("/self"), "it loops"},
+        {server.Url("/back"), "it loops"},
+        {server.Url("/out"), "it crosses between this machine and the network"},
+        {far1 + "/in", "it crosses between this machine and the network"},
+        {server.Url("/grow"), "it is one too many"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        const auto report = reports->WaitFor(Get(c.url));
+        EXPECT_EQ(report.status, kPXHTTPStatusFailed);
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(log.Count({"cPXHTTPClient", "Refused the redirect of", c.why}), 1u);
+        log.Clear();
+    }
+    PXSocketSetHostLookup(nullptr, nullptr);
+    for (const std::string& request : server.Requests())
+        EXPECT_NE(_PathOf(request), "/x");
+}
+
+// A body longer than the client's limit is refused with a message, whether its length is given
+// or it only grows, and no spooled part of it stays.
+TEST_F(HTTPClient, ABodyPastTheLimitIsRefusedAndLeavesNoFile)
+{
+    cWebKeptLog log;
+    client->SetBodyLimit(20000);
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            const std::string body(path == "/fits.gif" ? 20000 : 30000, 'b');
+            if (path == "/chunked.gif")
+            {
+                std::ostringstream size;
+                size << std::hex << body.size();
+                return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + size.str() +
+                        "\r\n" + body + "\r\n0\r\n\r\n"};
+            }
+            if (path == "/unsized.gif")
+                return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, true};
+            return _Ok(body);
+        });
+    const struct
+    {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {"/long.gif", "its Content-Length of 30000 bytes is above the limit of 20000"},
+        {"/chunked.gif", "its body grew past the limit of 20000 bytes"},
+        {"/unsized.gif", "its body grew past the limit of 20000 bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const auto report = reports->WaitFor(Get(server.Url(c.path)));
+        EXPECT_EQ(report.status, kPXHTTPStatusFailed);
+        EXPECT_EQ(log.Count({"cPXHTTPClient", c.message}), 1u);
+        log.Clear();
+        for (const auto& left : std::filesystem::directory_iterator(scratch.Folder("spool")))
+            ADD_FAILURE() << "left behind: " << left.path();
+    }
+    const auto fits = reports->WaitFor(Get(server.Url("/fits.gif")));
+    EXPECT_EQ(fits.status, kPXHTTPStatusSuccess);
+    EXPECT_EQ(reports->spooled, std::string(20000, 'b'));
+}
+
 TEST_F(HTTPClient, HostsThatCannotBeReachedAndCancelling)
 {
     const auto noName = [](const char*, std::uint32_t*, void*) { return false; };
@@ -355,6 +473,50 @@ TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
     std::ostringstream text;
     text << cookies.rdbuf();
     EXPECT_NE(text.str().find("visit"), std::string::npos) << text.str();
+}
+
+// A picture behind a permanent redirect comes from the cache on the next visit; behind a
+// temporary one the redirect and its target are asked again.
+TEST(WWWOverHTTP, OnlyAPermanentRedirectIsAnsweredFromTheCacheNextTime)
+{
+    cNetStarted net;
+    cWebScratchFolder scratch("wwwredirect");
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            if (path == "/permanent.png" || path == "/temporary.png")
+                return {std::string("HTTP/1.1 ") +
+                        (path == "/permanent.png" ? "301 Moved Permanently" : "302 Found") +
+                        "\r\nLocation: /picture.png\r\nContent-Length: 0\r\n\r\n"};
+            return _Ok("picture");
+        });
+    {
+        const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
+        www->Init();
+        ASSERT_TRUE(www->SetDirectory(cPXString(scratch.Folder("HTTPCache"))));
+        www->EnableCache(true);
+        www->Start();
+        const struct
+        {
+            const char* path;
+            std::size_t requests;
+        } cases[] = {{"/permanent.png", 2}, {"/temporary.png", 4}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            const std::size_t before = server.Requests().size();
+            for (int visit = 0; visit < 2; ++visit)
+            {
+                const cKWRefPtr<cWWWDocumentTarget> target(new cWWWDocumentTarget());
+                ASSERT_NE(www->Load(cPXString(server.Url(c.path)), target.get(), 0, 0, true), 0u);
+                EXPECT_EQ(target->Wait(), "picture");
+            }
+            EXPECT_EQ(server.Requests().size() - before, c.requests);
+        }
+        www->Shutdown();
+    }
+    ShutdownResolverPool(0xFFFFFFFFu);
 }
 
 TEST(HTTPChunkedBody, DecodesFromAByteSourceAndRefusesBadSizes)

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -100,6 +102,14 @@ protected:
                                                   static_cast<Uint32>(bytes.size()), true, 1, 600));
     }
     std::string _FileURL(const std::string& path) const { return "file://" + path; }
+    // A spooled body in the cache's folder, as the HTTP client leaves it.
+    cPXString spooledBody(const std::string& url)
+    {
+        const std::string path = mFolder + std::to_string(++mSpooled) + ".png.cache";
+        cWebScratchFolder::Write(path, "picture of " + url);
+        return cPXString(path);
+    }
+    Uint32 mSpooled = 0;
     // Requesters outlive the service's shutdown, which drops what pending requests hold.
     cRecordingTarget& _NewTarget() { return mTargets.emplace_back(); }
 
@@ -337,6 +347,132 @@ TEST_F(WWWSystem, TwoLoadsOfOneAddressShareOneTransfer)
     EXPECT_TRUE(transaction.response->body.IsEmpty());
 }
 
+// When the first requester of an address goes, the ones joined to it keep the transfer and are
+// answered by it.
+TEST_F(WWWSystem, ACancelledRequestLeavesItsTransferToTheRequestsJoinedToIt)
+{
+    cRecordingTarget& gone = _NewTarget();
+    cRecordingTarget& second = _NewTarget();
+    cRecordingTarget& third = _NewTarget();
+    const std::string url = "http://host/pic.png";
+    const Uint32 a = _Load(url, gone, 3, 1);
+    const Uint32 b = _Load(url, second, 3, 2);
+    const Uint32 c = _Load(url, third, 3, 3);
+    EXPECT_TRUE(mWWW->Cancel(a));
+    EXPECT_TRUE(mHttp->cancelled.empty()) << "the transfer runs on";
+    EXPECT_EQ(mWWW->GetRequestState(a), 0u);
+    EXPECT_EQ(gone.refCount, 0u);
+
+    sStandInTransaction transaction(1, url);
+    transaction.response->body = "picture";
+    _Report(kPXHTTPMessageRequestDone, 1, &transaction.entry);
+    EXPECT_TRUE(gone.Received().empty());
+    for (const auto& [target, id] : {std::pair{&second, b}, std::pair{&third, c}})
+    {
+        const auto got = target->Received();
+        ASSERT_EQ(got.size(), 1u) << id;
+        EXPECT_EQ(got[0].request.id, id);
+        EXPECT_EQ(got[0].request.callerData, id - a + 1);
+        EXPECT_EQ(cWebScratchFolder::Read(got[0].request.data.str()), "picture");
+        EXPECT_EQ(target->refCount, 0u);
+    }
+    EXPECT_EQ(mWWW->GetRequestState(b), 0u);
+    EXPECT_EQ(mWWW->GetRequestState(c), 0u);
+}
+
+// Reads the file of a file result at the end of its delivery, after something else happened.
+class cLateReader : public cRecordingTarget
+{
+public:
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const auto* request = message->GetDataAs<const cKWWWWRequest>(3);
+        if (message->GetType() == kKWWWWMessageRequestDone && request && request->isFile)
+        {
+            if (auto run = std::exchange(meanwhile, nullptr))
+                run();
+            read = cWebScratchFolder::Read(request->data.str());
+        }
+        return cRecordingTarget::DoMessage(message);
+    }
+    std::function<void()> meanwhile;
+    std::string read;
+};
+
+// A page with moved.png, redirected to pic2.png, and pic2.png itself: the redirect's response
+// is kept under pic2.png too, and takes the place of the entry whose file pic2's requester is
+// still reading.
+TEST_F(WWWSystem, AFileResultOutlastsANewerResponseOfItsAddressWhileItIsRead)
+{
+    const std::string pic2 = "http://host/pic2.png";
+    const std::string moved = "http://host/moved.png";
+    static cLateReader reader;
+    cRecordingTarget& other = _NewTarget();
+    ASSERT_NE(mWWW->Load(cPXString(pic2), &reader, 3, 1, true), 0u);
+    ASSERT_NE(_Load(moved, other, 3), 0u);
+    const auto spooled = [&](const char* name, const char* bytes)
+    {
+        cWebScratchFolder::Write(mFolder + name, bytes);
+        return cPXString(mFolder + name);
+    };
+    sStandInTransaction direct(1, pic2);
+    direct.response->body = spooled("1.png.cache", "first");
+    direct.response->bodyInFile = true;
+    sStandInTransaction redirected(2, moved);
+    redirected.request->firstUrl = moved;
+    redirected.request->url = pic2;
+    redirected.response->body = spooled("2.png.cache", "second");
+    redirected.response->bodyInFile = true;
+    reader.meanwhile = [&] { _Report(kPXHTTPMessageRequestDone, 1, &redirected.entry); };
+    _Report(kPXHTTPMessageRequestDone, 1, &direct.entry);
+
+    EXPECT_EQ(reader.read, "first");
+    EXPECT_FALSE(std::filesystem::exists(mFolder + "1.png.cache")) << "gone once read";
+    cPXString path;
+    ASSERT_TRUE(mWWW->GetDiskCache()->GetFilePath(cPXString(pic2), &path));
+    EXPECT_EQ(cWebScratchFolder::Read(path.str()), "second");
+    ASSERT_EQ(other.Received().size(), 1u);
+    EXPECT_EQ(cWebScratchFolder::Read(other.Received()[0].request.data.str()), "second");
+}
+
+// A permanent redirect's document is kept under the address asked for too, in a file of its
+// own; a temporary one is asked again on the next visit.
+TEST_F(WWWSystem, OnlyAPermanentRedirectIsCachedUnderTheAddressAskedFor)
+{
+    Uint32 handle = 0;
+    for (const bool permanent : {true, false})
+    {
+        SCOPED_TRACE(permanent ? "301" : "302");
+        const std::string asked = std::string("http://host/moved") + (permanent ? "1" : "2");
+        const std::string target = asked + "-target.png";
+        cRecordingTarget& first = _NewTarget();
+        ASSERT_NE(_Load(asked, first, 0), 0u);
+        sStandInTransaction transaction(++handle, asked);
+        transaction.request->firstUrl = asked;
+        transaction.request->url = target;
+        transaction.request->movedPermanently = permanent;
+        transaction.response->body = spooledBody(target);
+        transaction.response->bodyInFile = true;
+        _Report(kPXHTTPMessageRequestDone, 1, &transaction.entry);
+        EXPECT_TRUE(mWWW->IsCached(cPXString(target)));
+        EXPECT_EQ(mWWW->IsCached(cPXString(asked)), permanent);
+        cRecordingTarget& again = _NewTarget();
+        _Load(asked, again, 0);
+        EXPECT_EQ(mHttp->asked.size(), handle + (permanent ? 0 : 1));
+        if (permanent)
+        {
+            ASSERT_EQ(again.Received().size(), 1u);
+            EXPECT_EQ(again.Received()[0].request.data.str(), "picture of " + target);
+            cPXString a, b;
+            ASSERT_TRUE(mWWW->GetDiskCache()->GetFilePath(cPXString(asked), &a));
+            ASSERT_TRUE(mWWW->GetDiskCache()->GetFilePath(cPXString(target), &b));
+            EXPECT_NE(a, b) << "each entry has its own file";
+        }
+        else
+            ++handle;
+    }
+}
+
 TEST_F(WWWSystem, TheClientIsHeldWhileARequestStartsAndARefusalDropsTheTarget)
 {
     cRecordingTarget& target = _NewTarget();
@@ -428,6 +564,8 @@ TEST_F(WWWSystem, DoneResultsChangeFormByModeAndSize)
                                           ? cWebScratchFolder::Read(got[0].request.data.str())
                                           : got[0].request.data.str();
         EXPECT_EQ(delivered, bytes) << c.name;
+        EXPECT_EQ(std::filesystem::exists(spooled), c.bodyInFile && c.deliveredAsFile)
+            << c.name << ": a spool file read into memory is deleted";
         if (c.deliveredAsFile && !c.bodyInFile)
             EXPECT_EQ(std::filesystem::path(got[0].request.data.str()).parent_path().string() + "/",
                       mFolder)
@@ -478,10 +616,14 @@ TEST_F(WWWSystem, StaleAndCancelledReportsChangeNothing)
     EXPECT_TRUE(target.Received().empty());
     EXPECT_EQ(mWWW->GetRequestState(http), 2u) << "an FTP report never ends an HTTP request";
 
+    // The request joined to the cancelled one takes its transfer over; cancelled in turn, the
+    // transfer stops.
     EXPECT_TRUE(mWWW->Cancel(http));
+    EXPECT_TRUE(mHttp->cancelled.empty());
+    EXPECT_EQ(mWWW->GetHttpTransfer(waiting), 1u);
+    EXPECT_TRUE(mWWW->Cancel(waiting));
     ASSERT_EQ(mHttp->cancelled.size(), 1u);
     EXPECT_EQ(mHttp->cancelled[0], 1u);
-    EXPECT_TRUE(mWWW->Cancel(waiting));
     EXPECT_FALSE(mWWW->Cancel(waiting));
     sStandInTransaction late(1, "http://host/a.html");
     _Report(kPXHTTPMessageRequestDone, 1, &late.entry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/cIKWWinFolderRow.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWin.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"

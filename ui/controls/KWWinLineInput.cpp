@@ -8,6 +8,7 @@
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinKeys.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
 #include "ui/window/KWWinDrawing.h"
@@ -769,7 +770,7 @@ bool KWWinLineInput::OnDraw()
             const Sint64 xhi = Sint64(_RunWidth(0, high)) - shift;
             if (mHiliteFillAlpha == 1.0f && context)
             {
-                context->SetColor(mHiliteFillColor);
+                context->SetColor(KWWinVisibleFillARGB(GetDrawSurface(), mHiliteFillColor));
                 context->FillRect({InputClamp(left + xlo - r.left), InputClamp(top - r.top),
                                    InputClamp(left + xhi - r.left), InputClamp(bottom - r.top)});
             }

@@ -6,6 +6,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/fonts/cIKWFont.h"
@@ -946,7 +947,7 @@ bool KWWinListBox::OnDraw()
     {
         const Sint32 top =
             ListClamp32((Sint64(mSelection) - mTopLine) * mLineHeight + r.top + mGutterV);
-        context->SetColor(mHighlightColor);
+        context->SetColor(KWWinVisibleFillARGB(GetDrawSurface(), mHighlightColor));
         context->FillRect({r.left + 1, top, r.right - 1,
                            std::min(ListClamp32(Sint64(top) + mLineHeight), r.bottom)});
     }

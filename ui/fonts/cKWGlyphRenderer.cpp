@@ -1,5 +1,6 @@
 #include "ui/fonts/cKWGlyphRenderer.h"
 
+#include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/cKWPixelFormat.h"
 
@@ -151,6 +152,21 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
     cKWPixelFormat format;
     surface->GetPixelFormat(&format);
     const Uint32 color = colors[0];
+    // A pixel of the surface's colour key is a hole through to whatever lies below, which a
+    // blend cannot know: blending with the key would make a pixel of part key, part text that
+    // no longer reads as transparent, and the holes of the glyphs would fill with it. Such a
+    // pixel takes the text whole where the glyph covers much of it: from three eighths, so that
+    // thin strokes that blending would show in half tones stay whole. And no pixel of the text
+    // may come out as the key itself, or the stroke would have a hole.
+    Uint32 key = 0;
+    constexpr Uint8 kKeyedInk = 96;
+    const bool keyed = surface->GetColorKey(key);
+    const Uint32 keyMask = KWPixelFormatColorMask(format.code);
+    key &= keyMask;
+    const bool blends = mode == 2 || (mode == 3 && (depth != 16 || GlyphBlends16(format.code)));
+    const auto isKey = [&](Uint32 pixel) { return keyed && (pixel & keyMask) == key; };
+    // Bit 0 is the lowest bit of blue in every pixel form with a key.
+    const auto visible = [&](Uint32 pixel) { return isKey(pixel) ? pixel ^ 1 : pixel; };
     for (Sint32 row = target.top; row < target.bottom; ++row)
     {
         const Uint8* source = quad.bits + std::size_t(sourceTop + (row - target.top)) * quad.pitch +
@@ -164,21 +180,32 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
             if (depth == 16)
             {
                 Uint16* pixel = reinterpret_cast<Uint16*>(line) + column;
-                if (mode == 1 && c > 127)
-                    *pixel = Uint16(color);
+                if (blends && isKey(*pixel))
+                {
+                    if (c >= kKeyedInk)
+                        *pixel = Uint16(visible(mode == 2 ? colors[c >> 1] : color));
+                }
+                else if (mode == 1 && c > 127)
+                    *pixel = Uint16(visible(color));
                 else if (mode == 2)
                     // The ramp has 128 entries for coverage up to 255.
-                    *pixel = Uint16(colors[c >> 1]);
+                    *pixel = Uint16(visible(colors[c >> 1]));
                 else if (mode == 3 && GlyphBlends16(format.code))
-                    *pixel = GlyphBlend16(format.code, Uint16(color), *pixel, c / 8);
+                    *pixel =
+                        Uint16(visible(GlyphBlend16(format.code, Uint16(color), *pixel, c / 8)));
             }
             else if (depth == 32 || depth == 24)
             {
                 Uint32* pixel = reinterpret_cast<Uint32*>(line) + column;
-                if (mode == 1 && c > 127)
-                    *pixel = color;
+                if (blends && isKey(*pixel))
+                {
+                    if (c >= kKeyedInk)
+                        *pixel = visible(mode == 2 ? colors[c >> 1] : color);
+                }
+                else if (mode == 1 && c > 127)
+                    *pixel = visible(color);
                 else if (mode == 2)
-                    *pixel = colors[c >> 1];
+                    *pixel = visible(colors[c >> 1]);
                 else if (mode == 3)
                 {
                     Uint32 blended = 0;
@@ -188,7 +215,7 @@ void cKWGlyphRenderer::_BlitGlyph(cIKWBitmap* surface, const GlyphQuad& quad, Ui
                         const Uint32 s = (color >> shift) & 0xff;
                         blended |= ((d * (256 - c) + s * c + 128) / 256) << shift;
                     }
-                    *pixel = blended;
+                    *pixel = visible(blended);
                 }
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/ime/cIKWWinIMECandidates.h"
 #include "ui/window/KWWinGen.h"
 #include "util/cKWRefPtr.h"

@@ -2,6 +2,7 @@
 
 #include "framework/cIKWWinMsgTarget.h"
 #include "framework/cKWSystemService.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/ime/cIKWIMEProxy.h"
 #include "ui/ime/cIKWIMEServer.h"
 #include "util/cKWRefPtr.h"

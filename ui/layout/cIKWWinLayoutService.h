@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWLayoutResolver;

@@ -3,6 +3,7 @@
 #include "ui/layout/cIKWWinLayoutArea.h"
 #include "ui/layout/cIKWWinLayoutElement.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
+#include "ui/window/cIKWWin.h"
 
 class cIKWWin;
 class cIKWWinGenHandler;

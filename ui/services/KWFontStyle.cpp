@@ -1,10 +1,11 @@
 #include "ui/services/KWFontStyle.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
-#include "ui/cIKWFontManager.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/cIKWFontManager.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "util/PXFields.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -153,6 +156,74 @@ bool _HasOwnSettings(const sKWFontStyle& style)
            style.charSpacing != 0 || style.lineSpacing != 0 || style.xAdvanceScale != 1.0f;
 }
 
+// The sizes a style is drawn at: below them text cannot be read, above them every glyph is a
+// bitmap of megabytes and no window holds a line.
+constexpr Uint32 kFontStyleSmallestSize = 6;
+constexpr Uint32 kFontStyleLargestSize = 72;
+// A style without a size takes the default style's, or this one before there is a default.
+constexpr Uint32 kFontStyleDefaultSize = 12;
+// The font manager's default proportional face, for a style whose faces are missing while
+// there is no default style yet; the data set's aliases name the family it ships for it.
+constexpr const char* kFontStyleDefaultFace = "arial";
+constexpr Uint32 kFontStyleMaxNames = 32;
+
+// Whether the style text has been warned about for the reason: each is warned about once.
+bool _WarnedBefore(const cPXString& text, const char* reason)
+{
+    static std::set<std::string> warned;
+    return !warned.insert(std::string(reason) + ":" + text.ToChar()).second;
+}
+
+// Whether the font is of a family that the face list names, or that stands for one of its
+// names: the manager gives some face for any request, named or not.
+bool _FontOfTheList(cIKWFontManager& fonts, cIKWFont& font, const cPXString& faceList)
+{
+    cPXString names[kFontStyleMaxNames];
+    Uint32 count = kFontStyleMaxNames;
+    PXSplitQuotedFields(faceList.ToChar(), faceList.Strlen(), ',', names, count);
+    cPXString family;
+    font.GetFamilyName(family);
+    cPXString aliases[kFontStyleMaxNames];
+    cIKWString* out[kFontStyleMaxNames];
+    for (Uint32 i = 0; i < kFontStyleMaxNames; ++i)
+        out[i] = &aliases[i];
+    const Uint32 aliasCount = fonts.GetAliases(family, out, kFontStyleMaxNames);
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        if (names[i].IsEmpty())
+            continue;
+        if (names[i].IsEqual(family, false))
+            return true;
+        for (Uint32 a = 0; a < aliasCount; ++a)
+            if (names[i].IsEqual(aliases[a], false))
+                return true;
+    }
+    return false;
+}
+
+// The default style's font, once the builder has it.
+cIKWFont* _DefaultStyleFont()
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    return builder ? builder->GetFontStyle(kKWFontStyleDefault) : nullptr;
+}
+
+// The style's size held to the sizes text is drawn at.
+Uint32 _StyleSize(const cPXString& text, Uint32 size)
+{
+    Uint32 bounded = std::clamp(size, kFontStyleSmallestSize, kFontStyleLargestSize);
+    if (size == 0)
+    {
+        cIKWFont* fallback = _DefaultStyleFont();
+        bounded = fallback ? fallback->GetSize() : kFontStyleDefaultSize;
+    }
+    if (bounded != size && !_WarnedBefore(text, "size"))
+        KWLogWarning("Warning: CreateFontFromStyle : The font style \"%s\" asks for size %u; it "
+                     "is drawn at %u\n",
+                     text.ToChar(), size, bounded);
+    return bounded;
+}
+
 } // namespace
 
 cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
@@ -165,8 +236,22 @@ cIKWFont* CreateFontFromStyle(const cIKWString& style, Uint32* fontId)
     KWParseFontStyle(text.ToChar(), text.Strlen(), parsed);
     if (fontId)
         *fontId = parsed.fontId;
-    cIKWFont* font = fonts->CreateFont(parsed.face, 0, parsed.size, parsed.styleFlags,
-                                       !_HasOwnSettings(parsed));
+    const Uint32 size = _StyleSize(text, parsed.size);
+    const bool share = !_HasOwnSettings(parsed);
+    cIKWFont* font = fonts->CreateFont(parsed.face, 0, size, parsed.styleFlags, share);
+    if (font && !_FontOfTheList(*fonts, *font, parsed.face))
+    {
+        // Another face than the default style's would be whichever comes first.
+        cPXString fallback(kFontStyleDefaultFace);
+        if (cIKWFont* standard = _DefaultStyleFont())
+            standard->GetFamilyName(fallback);
+        if (!_WarnedBefore(text, "face"))
+            KWLogWarning("Warning: CreateFontFromStyle : The font style \"%s\" names no face "
+                         "there is; it is drawn in %s\n",
+                         text.ToChar(), fallback.ToChar());
+        font->Release();
+        font = fonts->CreateFont(fallback, 0, size, parsed.styleFlags, share);
+    }
     if (!font || !KWGetCachedWindowBuilder())
         return font;
     if (parsed.antialiasMode != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/KWTickMessage.h"
+#include "framework/cIKWTickMessageServer.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cKWRefPtr.h"
 

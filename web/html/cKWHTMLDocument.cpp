@@ -10,8 +10,10 @@
 #include "ui/cIKWFontManager.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
+#include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "util/PXFileSystem.h"
+#include "util/cPXFile.h"
 #include "util/cPXString.h"
 #include "web/html/cIKWHTMLImageConsumer.h"
 #include "web/window/cIKWHTMLWindow.h"
@@ -43,6 +45,17 @@ std::vector<HTMLBullet>& BulletCache()
 {
     static std::vector<HTMLBullet> cache;
     return cache;
+}
+
+// The whole file; false when it cannot be read to its end.
+bool HTMLReadWholeFile(const std::string& path, std::string& out)
+{
+    cPXFile file(cPXString(path.c_str()));
+    if (!file.Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
+        return false;
+    const Uint32 size = file.GetSize();
+    out.resize(size);
+    return size == 0 || file.ReadExact(out.data(), size);
 }
 
 cKWRefPtr<cIKWGraphicSystem> FindGraphicSystem()
@@ -377,17 +390,32 @@ bool cKWHTMLDocument::DoMessage(cIKWMessage* message)
 {
     if (!message || message->GetType() != kKWWWWMessageRequestDone)
         return false;
-    if (message->GetData(2) != 0)
-        if (const auto* request = static_cast<const cKWWWWRequest*>(message->GetDataPointer(3)))
-            QueueImageArrival(request->url.str(), request->isFile, request->data.str());
+    const auto* request = static_cast<const cKWWWWRequest*>(message->GetDataPointer(3));
+    if (message->GetData(2) == 0 || !request)
+        return true;
+    // A fetched file is the WWW system's and lives only during this call: its bytes are taken
+    // now. A local file stays where it is.
+    if (request->isFile && request->kind != kKWWWWRequestLocal)
+    {
+        std::string bytes;
+        if (HTMLReadWholeFile(request->data.str(), bytes))
+            QueueImageArrival(request->url.str(), false, bytes);
+    }
+    else
+        QueueImageArrival(request->url.str(), request->isFile, request->data.str());
     return true;
 }
 
 void cKWHTMLDocument::QueueImageArrival(const std::string& url, bool isFile,
                                         const std::string& data)
 {
-    cPXCriticalSectionLock lock(mLock);
-    mArrivals.push_back(ImageArrival{url, isFile, data});
+    {
+        cPXCriticalSectionLock lock(mLock);
+        mArrivals.push_back(ImageArrival{url, isFile, data});
+    }
+    // Nothing else may draw the window again: the arrival asks for the turn that decodes it.
+    if (mOwner)
+        mOwner->PostWinMsg(mOwner.get(), KWWinMsg{kKWHTMLWindowArrivalMsg, 0, 0, 0});
 }
 
 void cKWHTMLDocument::TakeImageArrivals()
@@ -435,12 +463,12 @@ void cKWHTMLDocument::DeliverImage(const ImageArrival& arrival)
     bool resized = false;
     for (cIKWHTMLImageConsumer* consumer : request.waiting)
         resized = consumer->SetImage(bitmap.get()) || resized;
-    request.waiting.clear();
     if (resized)
-    {
         mbLaidOut = false;
+    // A picture of an element whose size was given changes no layout, but it must be drawn.
+    if (!request.waiting.empty())
         RequestRedraw();
-    }
+    request.waiting.clear();
 }
 
 cKWHTMLImageElement* cKWHTMLDocument::MakeBullet(bool hollow)

@@ -1,5 +1,6 @@
 #include "web/http/cPXHTTPClient.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessage.h"
 #include "util/PXClock.h"
@@ -238,10 +239,18 @@ struct sHTTPBodySink
     Uint64 received = 0;
     Uint64 expected = 0;
     Uint32 lastPercent = 0;
+    // The body grew past the client's limit.
+    bool tooLong = false;
 
     bool Append(const char* data, std::size_t size)
     {
         received += size;
+        const Uint32 limit = worker.client->GetBodyLimit();
+        if (limit != 0 && received > limit)
+        {
+            tooLong = true;
+            return false;
+        }
         if (response.bodyInFile)
             return file.WriteExact(data, static_cast<Uint32>(size));
         response.body.Append(data, static_cast<Uint32>(size));
@@ -366,6 +375,29 @@ eHTTPLength _HTTPContentLength(const cPXHTTPMessage& response, Uint64& length)
             return kHTTPLengthBad;
     }
     return kHTTPLengthGiven;
+}
+
+bool _HTTPIsLoopback(const cPXString& host)
+{
+    if (host.IsEqual("localhost", false))
+        return true;
+    return PXIsDottedAddress(host.c_str()) && host.str().rfind("127.", 0) == 0;
+}
+
+// Why a redirect of the request to the target is refused; null when it may be followed.
+const char* _HTTPRefusedRedirect(const cPXHTTPMessage& request, const cPXURL& target)
+{
+    cPXURL asked(request.firstUrl.IsEmpty() ? request.url : request.firstUrl);
+    // Parsed afresh from its text: a resolved address keeps the parts of its resolution only.
+    cPXURL to(target.GetText());
+    if (to.GetSchemeCode() != kPXURLSchemeHTTP)
+        return "it leaves HTTP";
+    if (target.GetText() == request.url || target.GetText() == request.firstUrl)
+        return "it loops";
+    // A page served on this machine never sends the game out, nor a page from outside in.
+    if (_HTTPIsLoopback(asked.GetHost()) != _HTTPIsLoopback(to.GetHost()))
+        return "it crosses between this machine and the network";
+    return nullptr;
 }
 
 } // namespace
@@ -720,7 +752,17 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                 const bool noBody = method == 3 || code < 200 || code == 204 || code == 304;
                 if (given == kHTTPLengthBad)
                     result = kHTTPReadStopped;
-                if (noBody || (hasLength && length == 0) || given == kHTTPLengthBad)
+                const Uint32 limit = client->GetBodyLimit();
+                const bool tooLong = !noBody && hasLength && limit != 0 && length > limit;
+                if (tooLong)
+                {
+                    KWLogWarning("Warning: cPXHTTPClient::_RunWorker : Refused \"%s\": its "
+                                 "Content-Length of %llu bytes is above the limit of %u\n",
+                                 request.url.c_str(), static_cast<unsigned long long>(length),
+                                 limit);
+                    result = kHTTPReadStopped;
+                }
+                if (noBody || (hasLength && length == 0) || given == kHTTPLengthBad || tooLong)
                     length = 0;
                 else if (chunked)
                     length = kHTTPUntilClose - 1;
@@ -741,6 +783,13 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                     result = _HTTPReadLength(sink, length);
                 else
                     response->body.Clear();
+                if (sink.tooLong)
+                {
+                    KWLogWarning("Warning: cPXHTTPClient::_RunWorker : Refused \"%s\": its body "
+                                 "grew past the limit of %u bytes\n",
+                                 request.url.c_str(), limit);
+                    result = kHTTPReadStopped;
+                }
                 sink.Finish(result == kHTTPReadDone);
                 worker->pending.clear();
                 if (length == kHTTPUntilClose && result == kHTTPReadDone)
@@ -761,20 +810,34 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                 else if (follows)
                 {
                     cPXString location;
-                    if (request.redirectCount >= kHTTPMaxRedirects ||
-                        !FindHeader(*response, 26, &location, 0))
+                    if (!FindHeader(*response, 26, &location, 0))
                         entry.status = kPXHTTPStatusFailed;
                     else
                     {
                         cPXURL target;
                         target.SetRelative(location, &request.url);
-                        if (request.firstUrl.IsEmpty())
-                            request.firstUrl = request.url;
-                        request.url = target.GetText();
-                        ++request.redirectCount;
-                        request.rawText.Clear();
-                        RemoveHeader(request, 14, 0);
-                        requeue = true;
+                        const char* refused = request.redirectCount >= kHTTPMaxRedirects
+                                                  ? "it is one too many"
+                                                  : _HTTPRefusedRedirect(request, target);
+                        if (refused)
+                        {
+                            KWLogWarning("Warning: cPXHTTPClient::_RunWorker : Refused the "
+                                         "redirect of \"%s\" to \"%s\": %s\n",
+                                         request.url.c_str(), target.GetText().c_str(), refused);
+                            entry.status = kPXHTTPStatusFailed;
+                        }
+                        else
+                        {
+                            request.movedPermanently = code == 301 && (request.redirectCount == 0 ||
+                                                                       request.movedPermanently);
+                            if (request.firstUrl.IsEmpty())
+                                request.firstUrl = request.url;
+                            request.url = target.GetText();
+                            ++request.redirectCount;
+                            request.rawText.Clear();
+                            RemoveHeader(request, 14, 0);
+                            requeue = true;
+                        }
                     }
                 }
                 else
@@ -825,6 +888,7 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                 entry.response->url = request.url;
                 entry.response->firstUrl = request.firstUrl;
                 entry.response->redirectCount = request.redirectCount;
+                entry.response->movedPermanently = request.movedPermanently;
             }
             entry.progress = 100;
             cKWRefPtr<cIKWMessageTarget> target;

@@ -6,6 +6,7 @@
 #include "util/cPXString.h"
 #include "web/http/cPXHTTPMessage.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -92,6 +93,10 @@ public:
     Uint32 Enqueue(cPXHTTPMessage* message, Uint32 tag);
     bool AbortCurrent();
     bool CancelAll();
+    // Bodies longer than this many bytes are refused, and nothing of them is kept; 0 sets no
+    // limit.
+    void SetBodyLimit(Uint32 bytes) { mBodyLimit = bytes; }
+    Uint32 GetBodyLimit() const { return mBodyLimit; }
     // The whole-request time limit.
     void SetTimeout(Uint32 seconds) { mTimeoutSeconds = seconds; }
     Uint32 GetTimeout() const { return mTimeoutSeconds; }
@@ -116,6 +121,7 @@ private:
     static void _RunWorker(std::shared_ptr<sWorker> worker);
 
     Uint32 mLastId = 0;
+    std::atomic<Uint32> mBodyLimit{0};
     std::deque<cPXHTTPRequestEntry> mQueue;
     std::shared_ptr<sWorker> mWorker;
     cPXHostResolver* mResolver = nullptr;

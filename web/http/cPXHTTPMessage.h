@@ -44,6 +44,8 @@ public:
     bool bodyInFile = false;
     cPXString body;
     Uint32 redirectCount = 0;
+    // Every redirect followed to reach it was a permanent one (301).
+    bool movedPermanently = false;
     // The response's protocol version; -1 until GetVersion first reads it.
     Sint32 versionMajor = -1;
     Sint32 versionMinor = -1;

@@ -3,6 +3,7 @@
 #include "platform/PXPlatformShell.h"
 #include "platform/cPXRegistryStore.h"
 #include "util/PXMemory.h"
+#include "util/cKWRefPtr.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/cIKWMessageServer.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"

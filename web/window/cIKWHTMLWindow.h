@@ -22,6 +22,8 @@ constexpr Uint32 kKWHTMLWindowStateMsg = 0xe4a85d8f;
 // A link is followed (word 2 the address as a cIKWString, valid during the call); true: the
 // window may load it.
 constexpr Uint32 kKWHTMLWindowLinkMsg = 0xe4a85d91;
+// Posted to the window itself: a page or a picture arrived that its own thread takes in.
+constexpr Uint32 kKWHTMLWindowArrivalMsg = 0xe4a85d93;
 
 // States of the window.
 constexpr Uint32 kKWHTMLStateEmpty = 0;

@@ -117,6 +117,9 @@ bool cKWHTMLWindow::DoWinMsg(const KWWinMsg& msg)
     if (msg.type == kKWHTMLWindowArrivalMsg)
     {
         TakeArrival();
+        // A picture arrived: decoding it asks for the draw that shows it.
+        if (mDocument)
+            mDocument->TakeImageArrivals();
         return true;
     }
     return KWWin::DoWinMsg(msg);

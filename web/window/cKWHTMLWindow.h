@@ -17,9 +17,6 @@ class cIKWWinScrollbar;
 class cKWHTMLDocument;
 class cKWHTMLElement;
 
-// Asks the window to install a page that arrived on another thread.
-constexpr Uint32 kKWHTMLWindowArrivalMsg = 0xe4a85d93;
-
 // The HTML window: it fetches a page through the WWW system, hands the bytes to a new document,
 // lays the page out into its area less the margins, draws it, scrolls it by keys, the wheel and
 // optional scroll bars, shows a hand over links and asks its host before it follows one.

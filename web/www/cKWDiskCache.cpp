@@ -187,10 +187,55 @@ void cKWDiskCache::_Purge(tEntries::iterator entry)
 {
     if (entry->second.data != nullptr)
         entry->second.data->Release();
-    // Names come from the index too: only a bare name is deleted, never a path beside the folder.
-    if (KWIsBareFileName(entry->second.fileName))
-        PXDeleteFile(mFolder + entry->second.fileName);
+    _DeleteFile(entry->second.fileName);
     mEntries.erase(entry);
+}
+
+void cKWDiskCache::_DeleteFile(const cPXString& name)
+{
+    // Names come from the index too: only a bare name is deleted, never a path beside the folder.
+    if (!KWIsBareFileName(name))
+        return;
+    const auto held = mHeld.find(name.str());
+    if (held != mHeld.end())
+        held->second.doomed = true;
+    else
+        PXDeleteFile(mFolder + name);
+}
+
+bool cKWDiskCache::_HeldName(const cPXString& path, cPXString& name) const
+{
+    cPXString directory;
+    PXGetPathDirectory(path, directory);
+    return !mFolder.IsEmpty() && _FolderKey(directory) == _FolderKey(mFolder) &&
+           PXGetPathFileName(path, name, true) && KWIsBareFileName(name);
+}
+
+bool cKWDiskCache::HoldFile(const cPXString& path)
+{
+    cPXString name;
+    if (!_HeldName(path, name))
+        return false;
+    ++mHeld[name.str()].count;
+    return true;
+}
+
+void cKWDiskCache::ReleaseFile(const cPXString& path)
+{
+    cPXString name;
+    if (!_HeldName(path, name))
+        return;
+    const auto held = mHeld.find(name.str());
+    if (held == mHeld.end() || --held->second.count != 0)
+        return;
+    const bool doomed = held->second.doomed;
+    mHeld.erase(held);
+    // An entry that took the file up again while it was held keeps it.
+    const bool named =
+        std::any_of(mEntries.begin(), mEntries.end(),
+                    [&](const auto& entry) { return entry.second.fileName == name; });
+    if (doomed && !named)
+        PXDeleteFile(mFolder + name);
 }
 
 bool cKWDiskCache::_Check(const cPXString& url, tEntries::iterator& found)
@@ -424,21 +469,25 @@ bool cKWDiskCache::AddFile(const cPXString& url, const cPXString& path, bool cop
     if (url.IsEmpty())
         return false;
     _CountOperation();
-    const auto existing = mEntries.find(url.str());
-    if (existing != mEntries.end())
-        _Purge(existing);
-
     cKWDiskCacheEntry entry;
     PXGetPathFileName(path, entry.fileName, true);
-    entry.flag = flag;
-    entry.lifetime = lifetime == kKWDiskCacheDefaultLifetime ? mDefaultLifetime : lifetime;
-    entry.created = entry.lastAccess = Now();
-    entry.expiry = _Expiry(entry.lifetime, entry.created);
-
     cPXString directory;
     PXGetPathDirectory(path, directory);
     if (!copy && _FolderKey(directory) != _FolderKey(mFolder))
         copy = true;
+    const auto existing = mEntries.find(url.str());
+    if (existing != mEntries.end())
+    {
+        // The entry's own file added again stays.
+        if (!copy && existing->second.fileName == entry.fileName)
+            existing->second.fileName.Clear();
+        _Purge(existing);
+    }
+
+    entry.flag = flag;
+    entry.lifetime = lifetime == kKWDiskCacheDefaultLifetime ? mDefaultLifetime : lifetime;
+    entry.created = entry.lastAccess = Now();
+    entry.expiry = _Expiry(entry.lifetime, entry.created);
     if (copy)
     {
         cPXString name;

@@ -81,6 +81,11 @@ public:
     virtual bool MakeFileName(const cPXString& url, cIKWString& outName);
     virtual bool CreateFile(const cPXString& url, cPXFile& file, const cPXString* folder);
 
+    // A file handed to a reader stays while it is held, even when its entry goes meanwhile: it
+    // is deleted at the last release instead. Paths outside the folder are not held.
+    bool HoldFile(const cPXString& path);
+    void ReleaseFile(const cPXString& path);
+
     Uint32 GetSizeLimit() const { return mSizeLimit; }
     Uint32 GetItemSizeLimit() const { return mItemSizeLimit; }
 
@@ -91,7 +96,16 @@ private:
     };
     using tEntries = std::unordered_map<std::string, cKWDiskCacheEntry, sURLHash>;
 
+    struct sHold
+    {
+        Uint32 count = 0;
+        // Its entry went while it was held.
+        bool doomed = false;
+    };
+
     void _Purge(tEntries::iterator entry);
+    void _DeleteFile(const cPXString& name);
+    bool _HeldName(const cPXString& path, cPXString& name) const;
     bool _Check(const cPXString& url, tEntries::iterator& found);
     void _CountOperation();
     void _Sweep();
@@ -109,6 +123,7 @@ private:
     cPXString mFolder;
     cPXString mIndexName = "FileCache.ini";
     tEntries mEntries;
+    std::unordered_map<std::string, sHold> mHeld;
     Uint32 mSizeLimit = 3000000;
     Uint32 mItemSizeLimit = 500000;
     Sint32 mDefaultLifetime = 432000;

@@ -307,7 +307,20 @@ bool cKWWWWSystem::Cancel(Uint32 id)
         if (it->id != id)
             continue;
         if (it->kind == kKWWWWRequestHttp)
+        {
+            // A request joined to this one takes its transfer over and is answered by it.
+            const auto joined =
+                std::find_if(mWaitingRequests.begin(), mWaitingRequests.end(),
+                             [&](const cKWWWWRequest& waiting) { return waiting.url == it->url; });
+            if (joined != mWaitingRequests.end())
+            {
+                joined->transferHandle = it->transferHandle;
+                *it = std::move(*joined);
+                mWaitingRequests.erase(joined);
+                return true;
+            }
             mHttpClient->Cancel(it->transferHandle);
+        }
         else if (it->kind != kKWWWWRequestFtp)
             continue;
         // An FTP job runs on; its done report then names no request and is ignored.
@@ -513,6 +526,9 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
                     record.data = path;
                     record.isFile = true;
                     answered = true;
+                    // Kept for the requester while it is told, whatever a transfer's report
+                    // does to the entry meanwhile.
+                    mDiskCache->HoldFile(path);
                 }
             }
             if (answered)
@@ -526,6 +542,11 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
     if (record.status == 1)
     {
         NotifyDone(target, record);
+        if (record.isFile)
+        {
+            cPXCriticalSectionLock lock(mLock);
+            mDiskCache->ReleaseFile(record.data);
+        }
         return record.id;
     }
 
@@ -548,6 +569,8 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
         mWaitingRequests.push_back(record);
         return record.id;
     }
+    // Every body is spooled into the cache's folder: none may be larger than the cache.
+    mHttpClient->SetBodyLimit(mDiskCache->GetSizeLimit());
     mHttpClient->Hold(true);
     record.transferHandle = mHttpClient->Request(kPXHTTPMethodGet, text, nullptr, false, &header,
                                                  cookie.IsEmpty() ? 0 : 1, 0);
@@ -640,10 +663,21 @@ bool cKWWWWSystem::CacheResponse(const cKWWWWRequest&, const cPXHTTPRequestEntry
         lifetime > INT_MAX ? kKWDiskCacheNoExpiry : static_cast<Sint32>(lifetime);
     const cPXString& url = transaction->request->url;
     cPXCriticalSectionLock lock(mLock);
-    if (response.bodyInFile)
-        return mDiskCache->AddFile(url, response.body, false, 1, seconds);
-    return mDiskCache->AddData(url, const_cast<char*>(response.body.data()), response.body.size(),
-                               true, 1, seconds);
+    const auto add = [&](const cPXString& under, bool copy)
+    {
+        if (response.bodyInFile)
+            return mDiskCache->AddFile(under, response.body, copy, 1, seconds);
+        return mDiskCache->AddData(under, const_cast<char*>(response.body.data()),
+                                   response.body.size(), true, 1, seconds);
+    };
+    const bool added = add(url, false);
+    // Only a permanent redirect is kept under the address asked for: a temporary one may lead
+    // elsewhere next time. Its entry has a file of its own, so neither entry's going takes the
+    // other's.
+    const cPXString& asked = transaction->request->firstUrl;
+    if (added && transaction->request->movedPermanently && !asked.IsEmpty() && asked != url)
+        add(asked, true);
+    return added;
 }
 
 bool cKWWWWSystem::GetDocumentType(cPXURL& url, Sint32& type)
@@ -745,18 +779,28 @@ bool cKWWWWSystem::OnHttpDone(cIKWMessage* message)
                 cPXCriticalSectionLock lock(mLock);
                 reserved = mDiskCache->CreateFile(response->url, file, nullptr);
             }
+            cPXString path;
+            file.GetPath(path);
             if (reserved && file.Open(kPXFileAccessWrite, kPXFileCreateAlways, kPXFileShareRead) &&
                 file.WriteExact(response->body.data(), response->body.size()) && file.Close())
             {
-                cPXString path;
-                file.GetPath(path);
                 response->body = path;
                 response->bodyInFile = true;
+            }
+            else if (reserved)
+            {
+                // No half-written file stays in the cache's folder.
+                file.Close();
+                PXDeleteFile(path);
             }
         }
         else if (result.mode != kKWWWWModeFile && response->bodyInFile)
         {
+            const cPXString spooled = response->body;
             WWWFileToMemory(result.mode, response->body, response->bodyInFile);
+            // Read into memory, the spool file is no one's: it would stay in the cache's folder.
+            if (!response->bodyInFile)
+                PXDeleteFile(spooled);
         }
         result.status = 1;
         result.percent = 100;
@@ -769,6 +813,14 @@ bool cKWWWWSystem::OnHttpDone(cIKWMessage* message)
     {
         result.status = 0;
         result.percent = 0;
+    }
+    // A file result stays on disk while every requester is told, whatever the cache does with
+    // its entry meanwhile.
+    bool held = false;
+    if (result.isFile)
+    {
+        cPXCriticalSectionLock lock(mLock);
+        held = mDiskCache->HoldFile(result.data);
     }
     NotifyDone(result.target.get(), result);
 
@@ -791,6 +843,11 @@ bool cKWWWWSystem::OnHttpDone(cIKWMessage* message)
         answer.callerData = waiting.callerData;
         if (answer.target)
             NotifyDone(answer.target.get(), answer);
+    }
+    if (held)
+    {
+        cPXCriticalSectionLock lock(mLock);
+        mDiskCache->ReleaseFile(result.data);
     }
     if (response != nullptr)
     {

@@ -168,6 +168,8 @@ protected:
     static void RegistryBarrier();
     // Reads into a locked part; a looping sound starts its data again until the part is full.
     Uint32 FillPart(Uint8* part, Uint32 bytes, bool& shortRead);
+    // One read of whole samples.
+    Uint32 ReadWhole(Uint8* part, Uint32 bytes, bool& shortRead);
 
     cKWRefPtr<cISndDataSource> mpSource;
     cPXString mName;

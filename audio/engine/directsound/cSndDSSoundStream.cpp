@@ -89,25 +89,36 @@ Uint32 cSndDSSound::StreamRingFlags()
     return kSndSoundBufferFlags | (mPriority < 64 ? kPXSoundBufferLocSoftware : 0);
 }
 
-Uint32 cSndDSSound::FillPart(Uint8* part, Uint32 bytes, bool& shortRead)
+// A short read is the data's end: a sample cut off there is left out, so that the silence after
+// it, or the data read again from the start, keeps to whole samples.
+Uint32 cSndDSSound::ReadWhole(Uint8* part, Uint32 bytes, bool& shortRead)
 {
     cSndStreamState& stream = *mpStream;
     Uint32 filled = stream.reader->Read(part, bytes);
-    stream.bytesRead += filled;
     shortRead = filled < bytes;
+    if (shortRead && mFormat.blockAlign > 1)
+        filled -= filled % mFormat.blockAlign;
+    stream.bytesRead += filled;
+    return filled;
+}
+
+Uint32 cSndDSSound::FillPart(Uint8* part, Uint32 bytes, bool& shortRead)
+{
+    cSndStreamState& stream = *mpStream;
+    Uint32 filled = ReadWhole(part, bytes, shortRead);
     if (!shortRead || !mbLoopingStream)
         return filled;
     while (filled < bytes)
     {
         stream.reader->Rewind();
-        const Uint32 more = stream.reader->Read(part + filled, bytes - filled);
+        bool again = false;
+        const Uint32 more = ReadWhole(part + filled, bytes - filled, again);
         if (more == 0)
         {
             // A source that gives nothing after a rewind would loop here for ever.
             SndFillSilence(part + filled, bytes - filled, mFormat);
             break;
         }
-        stream.bytesRead += more;
         filled += more;
     }
     return filled;
@@ -267,7 +278,9 @@ void cSndDSSound::Refill()
         else
             stream.bytesPlayed += stream.ringSize - stream.lastPlayCursor + play;
         stream.lastPlayCursor = play;
-        bool stopped = false;
+        // One step per refill: the chunk that ends the data is written, and silence follows only
+        // at later refills, into chunks the cursor has left, so that nothing still to be heard is
+        // overwritten.
         if (!stream.endWritten && stream.reader)
         {
             void* part1 = nullptr;
@@ -285,20 +298,17 @@ void cSndDSSound::Refill()
                 if (ring->Unlock(part1, bytes1, part2, bytes2) != kPXSoundOk)
                     stream.reader.Reset();
                 if (ended)
-                {
                     StopStream();
-                    stopped = true;
-                }
                 else
                     AdvanceWriteOffset();
             }
         }
-        if (!stopped && stream.endWritten && stream.drainCount == 0)
+        else if (stream.endWritten && stream.drainCount == 0)
         {
             if (!mbLoopingStream && stream.bytesRead < stream.bytesPlayed)
                 StopStream();
         }
-        else if (!stopped && stream.endWritten)
+        else if (stream.endWritten)
         {
             --stream.drainCount;
             if (stream.drainCount > 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/cISndGridPlayer.h"
+#include "audio/cISndSound.h"
 #include "resdb/cKWFileNameKeyParser.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"

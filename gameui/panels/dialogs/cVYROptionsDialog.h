@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinGenHandlerBase.h"
 #include "util/cKWRefPtr.h"
 

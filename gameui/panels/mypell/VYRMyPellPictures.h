@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/2d/cIKWBitmap.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWBitmap;

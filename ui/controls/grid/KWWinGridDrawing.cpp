@@ -2,6 +2,7 @@
 
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/grid/KWWinGridMath.h"
 #include "ui/fonts/cIKWFont.h"
@@ -81,6 +82,8 @@ void KWWinGrid::PaintCellBackground(const KWWinGridDrawInfo& info)
         if (TestFlags(kKWWinGridFlagHighlightData))
             return;
         color = info.style->colors[5];
+        if (_Set(color))
+            color = KWWinVisibleFillNative(info.surface, color);
     }
     if (_Set(color))
         _FillSurface(info.surface, color, r);
@@ -129,7 +132,8 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
     {
         const Uint32 color = info.selected ? info.style->colors[5] : info.style->colors[1];
         if (_Set(color))
-            _FillSurface(info.surface, color, c);
+            _FillSurface(info.surface,
+                         info.selected ? KWWinVisibleFillNative(info.surface, color) : color, c);
     }
     KWRect box{GridClamp32(Sint64(r.left) + mCellInset.left),
                GridClamp32(Sint64(r.top) + mCellInset.top),
@@ -159,7 +163,7 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             Uint32 left = text.Strlen();
             const Sint64 dx = -Sint64(GetDrawRect().left);
             const Sint64 dy = -Sint64(GetDrawRect().top);
-            info.context->SetColor(UnmapColor(backColor));
+            info.context->SetColor(KWWinVisibleFillARGB(info.surface, UnmapColor(backColor)));
             while (left > 0)
             {
                 Uint32 width = 0;

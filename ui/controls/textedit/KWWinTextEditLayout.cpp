@@ -4,6 +4,7 @@
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinSelectionFill.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
@@ -731,7 +732,7 @@ void KWWinTextEdit::_DrawPart(Sint32 x, Sint32 y, Uint32 partStart, Uint32 partE
     {
         if (!context)
             return;
-        context->SetColor(mColors[kKWWinTextEditColorHighlight]);
+        context->SetColor(KWWinVisibleFillARGB(surface, mColors[kKWWinTextEditColorHighlight]));
         context->FillRect({EditClamp(left - r.left), EditClamp(Sint64(y) - r.top),
                            EditClamp(right - r.left), EditClamp(Sint64(y) + mLineHeight - r.top)});
     };

@@ -1,0 +1,646 @@
+// A city of the game grown by the application with the repository's data set, saved, closed and
+// opened again: it goes on as the same running city, figure for figure, as a copy never closed,
+// and every record of its file reads back as it was written.
+
+#include "AppFixture.h"
+#include "app/VYRAppMessages.h"
+#include "app/VYRGameHelpers.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cKWCommandParameters.h"
+#include "programs/makedata/VYRDataBuilder.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
+#include "region/cVYRNation.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWPersistObjectTable.h"
+#include "resdb/cIKWWriteRecord.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWDBSegmentSaveFile.h"
+#include "resdb/cKWReadRecordRef.h"
+#include "resdb/cKWResourceKeyList.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRDemand.h"
+#include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/cIVYRLotDeveloper.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/lots/cVYRLotDeveloper.h"
+#include "simulation/plumbing/cVYRPlumbingSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
+#include "simulation/traffic/cVYRTrafficSimulator.h"
+#include "terrain/cITRNTerrain.h"
+#include "terrain/engine/TRNEdgeDialogs.h"
+#include "tests/resdb/ImageSamples.h"
+#include "tests/util/FakeClock.h"
+#include "util/cPXRandom.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <typeinfo>
+#include <vector>
+
+namespace
+{
+
+// What the city's simulators publish, by name: a figure that differs names what lost state.
+using tFigures = std::map<std::string, double>;
+
+std::string Hex(Uint32 value)
+{
+    std::ostringstream out;
+    out << std::hex << value;
+    return out.str();
+}
+
+// The figures whose names differ between the two, or which differ by more than the share of
+// the named ones allowed to drift.
+std::string Differences(const tFigures& never, const tFigures& reopened,
+                        const std::map<std::string, double>& drift = {})
+{
+    std::set<std::string> names;
+    for (const tFigures* figures : {&never, &reopened})
+        for (const auto& [name, value] : *figures)
+            names.insert(name);
+    std::ostringstream out;
+    for (const std::string& name : names)
+    {
+        const auto a = never.find(name);
+        const auto b = reopened.find(name);
+        const auto allowed = drift.find(name);
+        if (a != never.end() && b != reopened.end() &&
+            (a->second == b->second ||
+             (allowed != drift.end() &&
+              std::fabs(a->second - b->second) <= allowed->second * std::fabs(a->second))))
+            continue;
+        out << name << ": never closed "
+            << (a == never.end() ? std::string("none") : std::to_string(a->second)) << ", reopened "
+            << (b == reopened.end() ? std::string("none") : std::to_string(b->second)) << "\n";
+    }
+    return out.str();
+}
+
+using tRecords = std::map<std::tuple<Uint32, Uint32, Uint32>, std::vector<Uint8>>;
+
+// The records of a save file by key, as the file stores them.
+tRecords RecordsOf(const std::string& path)
+{
+    tRecords records;
+    cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile());
+    file->InitDefault();
+    file->SetPath(cPXString(path.c_str()));
+    if (!file->Open(true, false))
+        return records;
+    cKWRefPtr<cKWResourceKeyList> keys(new cKWResourceKeyList());
+    file->GetResourceKeyList(keys, nullptr);
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
+    {
+        const cKWPersistResourceKey key = *keys->GetKey(i);
+        const Sint32 size = file->GetRecordSize(key);
+        std::vector<Uint8> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+        Uint32 length = static_cast<Uint32>(bytes.size());
+        if (size > 0)
+            file->ReadRecord(key, bytes.data(), length);
+        records[{key.type, key.group, key.instance}] = std::move(bytes);
+    }
+    file->Close();
+    return records;
+}
+
+bool IsClassRecord(const std::tuple<Uint32, Uint32, Uint32>& key)
+{
+    return std::get<1>(key) == kSaveObjectGroup && std::get<0>(key) != kSaveObjectTableType;
+}
+
+Uint32 Le32(const std::vector<Uint8>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<Uint32>(bytes[at + 3]) << 24;
+}
+
+// The entries of a class record by object id: each is its size, a checksum, the id and the
+// object's own bytes.
+std::map<Uint32, std::vector<Uint8>> EntriesOf(const std::vector<Uint8>& bytes)
+{
+    std::map<Uint32, std::vector<Uint8>> entries;
+    for (size_t at = 0; at + 12 <= bytes.size();)
+    {
+        const Uint32 size = Le32(bytes, at);
+        if (size < 12 || at + size > bytes.size())
+            break;
+        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        entries[Le32(bytes, at + 8)].assign(begin + 12, begin + size);
+        at += size;
+    }
+    return entries;
+}
+
+// The name of the class of the id, from an object the class registry makes of it.
+std::string ClassName(Uint32 classId)
+{
+    void* raw = nullptr;
+    if (!KWGetCOM()->GetClassObject(classId, kKWSerializableObjectIID, &raw) || !raw)
+        return Hex(classId);
+    cKWRefPtr<cIKWSerializableObject> object;
+    object.Attach(static_cast<cIKWSerializableObject*>(raw));
+    int status = 0;
+    const cIKWSerializableObject& made = *object;
+    char* name = abi::__cxa_demangle(typeid(made).name(), nullptr, nullptr, &status);
+    const std::string found = status == 0 && name ? name : Hex(classId);
+    std::free(name);
+    return found;
+}
+
+// The objects of the first file whose entries the second does not hold byte for byte, by the
+// name of their class, each with the first byte that differs; classes named in skip are left
+// out.
+std::string ObjectDifferences(const std::string& first, const std::string& second,
+                              const std::set<Uint32>& skip)
+{
+    const tRecords a = RecordsOf(first);
+    const tRecords b = RecordsOf(second);
+    std::ostringstream out;
+    for (const auto& [key, bytes] : a)
+    {
+        const Uint32 classId = std::get<0>(key);
+        if (!IsClassRecord(key) || skip.count(classId))
+            continue;
+        const auto other = b.find(key);
+        const auto theirs =
+            other == b.end() ? std::map<Uint32, std::vector<Uint8>>() : EntriesOf(other->second);
+        for (const auto& [id, entry] : EntriesOf(bytes))
+        {
+            const auto found = theirs.find(id);
+            if (found != theirs.end() && found->second == entry)
+                continue;
+            out << ClassName(classId) << " object " << id;
+            if (found == theirs.end())
+            {
+                out << " is not read back\n";
+                continue;
+            }
+            size_t at = 0;
+            while (at < entry.size() && at < found->second.size() && entry[at] == found->second[at])
+                ++at;
+            out << " differs from byte " << at << " of " << entry.size() << " ("
+                << found->second.size() << " read back)\n";
+        }
+    }
+    return out.str();
+}
+
+// Writes every object of a city file again as the load has just read it, before the city
+// starts. The file's object ids are given first, one per object in ascending order, so that the
+// second file gives each object the id it had.
+class cReadBack : public cIKWMessageTarget
+{
+public:
+    static constexpr Uint32 kType = 0x7e259001;
+    static constexpr Uint32 kGroup = 0x7e259002;
+    static constexpr Uint32 kInstance = 1;
+
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        if (message->GetType() != kVYRMessagePostLoad)
+            return true;
+        std::vector<cKWRefPtr<cIKWSerializableObject>> objects;
+        {
+            cKWReadRecordRef ids(message->GetDataAs<cIKWUnknown>(1), kType, kGroup, kInstance);
+            for (size_t i = 0; ids.IsValid() && i < count; ++i)
+            {
+                void* raw = nullptr;
+                if (!VYRReadObjectRef(*ids.mpRecord, kKWSerializableObjectIID, &raw, false) || !raw)
+                    break;
+                objects.emplace_back().Attach(static_cast<cIKWSerializableObject*>(raw));
+            }
+        }
+        cKWRefPtr<cKWDBSegmentSaveFile> file(new cKWDBSegmentSaveFile());
+        file->InitDefault();
+        file->SetPath(cPXString(path.c_str()));
+        const cKWPersistResourceKey key(kType, kGroup, kInstance);
+        cKWRefPtr<cIKWWriteRecord> root;
+        bool ok = objects.size() == count && file->Open(false, true) &&
+                  file->OpenWriteRecord(&key, root.AsOutParam(), true);
+        for (const cKWRefPtr<cIKWSerializableObject>& object : objects)
+            ok = ok && VYRWriteObjectRef(*root, object);
+        ok = ok && file->CloseWriteRecord(root) && file->SaveObjects();
+        written = file->Close() && ok;
+        return true;
+    }
+
+    std::string path;
+    size_t count = 0;
+    bool written = false;
+};
+
+class ReopenedCity : public cAppFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAppFixture::SetUp();
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", PathOf("inst"), ""};
+        std::string failure;
+        ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+        cVYRNation::ForgetProgramFolders();
+        ASSERT_TRUE(Start());
+        // The start-up times the processor on the clock; the game's time runs on this one.
+        const Uint64 now = PXGetClockSource().GetMonotonicNanoseconds();
+        clock = std::make_unique<cFakeClock>();
+        clock->SetNanoseconds(now);
+        clock->SetStep(1000);
+    }
+    void TearDown() override
+    {
+        Stop();
+        clock.reset();
+        cAppFixture::TearDown();
+    }
+
+    // A new city on a small tile of the current region, founded.
+    cIVYRCity* NewCity()
+    {
+        cIVYRRegion* region = app->GetCurrentRegion();
+        if (!region)
+            return nullptr;
+        cPXString folder;
+        app->GetNation()->GetRegionsFolder(folder);
+        folder.Append(region->GetFolderName());
+        folder.Append("/");
+        ImageSamples::sBMP bmp;
+        bmp.width = 1;
+        bmp.height = 1;
+        bmp.data = ImageSamples::Rows24({{0xff0000}});
+        const ImageSamples::cBytes bytes = ImageSamples::MakeBMP(bmp);
+        std::ofstream(folder.str() + "config.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        region->Close();
+        region->Open();
+        cKWRefPtr<cIVYRRegionalCity> tile;
+        if (!KWGetCOM()->GetClassObject(kVYRRegionalCityCID, kVYRRegionalCityIID, tile.AsPPVoid()))
+            return nullptr;
+        tile->SetLocation(0, 0, false);
+        tile->SetCityName(cPXString("Reopened"));
+        tile->SetMayorName(cPXString("Ada"));
+        tile->Init();
+        // The switch scripts turn on; only with it does the terrain check its edges.
+        SetPopupModalDialogsFlag(true);
+        if (!app->NewCity(tile))
+            return nullptr;
+        app->GetCity()->SetEstablished(true);
+        Reconcile();
+        return app->GetCity();
+    }
+    // The check of the edges against the region that the city view makes when a city opens:
+    // the edge connections it lays start the utility simulators, in a new city as in a loaded
+    // one.
+    void Reconcile()
+    {
+        if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+        {
+            // Nobody answers the city view's modal notice that the edges match here.
+            TRNEdgeDialogs() = {};
+            terrain->Reconcile(true, false, false);
+        }
+    }
+    // A city read from the file at the path as the game opens it.
+    bool Open(const cPXString& path)
+    {
+        // The clock seeds the generators of the city's parts as they are made.
+        clock->SetNanoseconds(2000000000000ull);
+        if (!app->LoadCity(path, nullptr))
+            return false;
+        Reconcile();
+        return true;
+    }
+
+    // A command of the game's own, as a script gives it; false when it reports a failure.
+    bool Command(const std::string& line)
+    {
+        cIKWCommandServer* commands = KWGetCachedCommandServer();
+        cKWRefPtr<cKWCommandParameters> output;
+        if (!commands || !commands->CreateParameters(output.AsOutParam()))
+            return false;
+        commands->ExecuteCommandLine(line.c_str(), -1, output.get());
+        Sint32 result = 0;
+        return !output->GetResult(result) || result == 0;
+    }
+
+    cIVYRSimulator* Driver()
+    {
+        return VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    }
+    // One frame of the game: time passes and the framework runs its services once.
+    void Frame()
+    {
+        clock->AdvanceMilliseconds(200);
+        frameWork->Tick();
+    }
+    bool RunDays(Uint32 days)
+    {
+        cIVYRSimulator* driver = Driver();
+        if (!driver)
+            return false;
+        const Uint32 end = driver->GetDayNumber() + days;
+        for (Uint32 frame = 0; frame < 20 * days && driver->GetDayNumber() < end; ++frame)
+            Frame();
+        return driver->GetDayNumber() == end;
+    }
+
+    // The random steps from here on draw alike: the program's generators, the developers',
+    // and those of the city's parts that let them be seeded.
+    void Reseed()
+    {
+        clock->SetNanoseconds(1000000000000ull);
+        PXGetRandom().Seed(259);
+        cVYRBuildingCatalogue::GetRandom().Seed(260);
+        cVYRGrowthDeveloper::GetRandom().Seed(261);
+        cVYRLotDeveloper::GetRandom().Seed(262);
+        cVYRTractDeveloper::GetRandom().Seed(263);
+        std::srand(259);
+        if (auto* traffic = dynamic_cast<cVYRTrafficSimulator*>(
+                VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator)))
+            traffic->GetRandom().Seed(264);
+        if (auto* police = dynamic_cast<cVYRPoliceSimulator*>(
+                VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator)))
+            police->GetRandom().Seed(265);
+        if (auto* water = dynamic_cast<cVYRPlumbingSimulator*>(
+                VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(
+                    kVYRSubsystemPlumbingSimulator)))
+            water->SeedRandom(266);
+    }
+
+    // A new city laid out and run at full speed: homes, shops and works along a road, every lot
+    // of them on it; a power plant with its line, a water pump with a pipe under the blocks, a
+    // police and a fire station and a school across the road.
+    void GrowCity(Uint32 days)
+    {
+        ASSERT_NE(NewCity(), nullptr);
+        Reseed();
+        for (const std::string& line :
+             {std::string("PlaceNetwork road 4 20 36 20"), std::string("PlaceZone 1 4 18 13 19"),
+              std::string("PlaceZone 4 14 18 23 19"), std::string("PlaceZone 8 24 19 33 19"),
+              "PlaceLot " + std::to_string(0x6a4e5001) + " 30 12 0",
+              std::string("PlaceNetwork powerline 31 15 31 17"),
+              "PlaceLot " + std::to_string(0x6a4e5002) + " 26 22 0",
+              std::string("PlaceNetwork pipe 4 18 28 18"),
+              "PlaceLot " + std::to_string(0x6a4e5003) + " 10 22 0",
+              "PlaceLot " + std::to_string(0x6a4e5004) + " 14 22 0",
+              "PlaceLot " + std::to_string(0x6a4e5006) + " 18 22 0", std::string("ZurSpeedFast")})
+            ASSERT_TRUE(Command(line)) << line;
+        ASSERT_TRUE(RunDays(days));
+    }
+
+    // What each simulator publishes.
+    tFigures Figures()
+    {
+        tFigures f;
+        f["date"] = Driver()->GetDayNumber();
+        auto* budget =
+            VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+        f["funds"] = static_cast<double>(budget->GetTotalFunds());
+        f["expenses this month"] = static_cast<double>(budget->GetEstimatedMonthlyExpense());
+        f["income this month"] = static_cast<double>(budget->GetEstimatedMonthlyIncome());
+        f["tax last month"] = static_cast<double>(budget->GetLastMonthTaxIncome());
+        std::vector<sVYRBudgetGroupInfo> groups;
+        budget->GetBudgetGroups(groups);
+        for (const sVYRBudgetGroupInfo& group : groups)
+        {
+            const std::string g = "budget group " + Hex(group.groupId);
+            f[g + " expense"] = static_cast<double>(group.expense);
+            f[g + " income"] = static_cast<double>(group.income);
+            std::vector<cVYRDepartmentBudget*> departments;
+            budget->GetDepartmentsOfGroup(group.groupId, departments);
+            for (cVYRDepartmentBudget* department : departments)
+            {
+                const std::string d = "department " + Hex(department->GetID());
+                f[d + " expense"] = static_cast<double>(department->GetMonthlyExpense());
+                f[d + " income"] = static_cast<double>(department->GetMonthlyIncome());
+                f[d + " funding"] = *department->GetFundingFraction();
+                std::vector<cVYRLineItem*> items;
+                department->GetLineItems(items);
+                for (cVYRLineItem* item : items)
+                {
+                    const std::string l = d + " line item " + Hex(item->GetID());
+                    f[l + " ideal cost"] = static_cast<double>(item->GetIdealCost());
+                    f[l + " actual cost"] = static_cast<double>(item->GetActualCost());
+                    f[l + " income"] = static_cast<double>(item->GetIncome());
+                    item->Release();
+                }
+                department->Release();
+            }
+        }
+        // The residents by wealth and the jobs are the supply of their demands.
+        auto* demands =
+            VYRGetCachedCitySubsystemAs<cIVYRDemandSimulator>(kVYRSubsystemDemandSimulator);
+        std::map<Uint32, Sint32> values;
+        demands->GetDemandValues(values);
+        for (const auto& [id, value] : values)
+            f["demand " + Hex(id)] = value;
+        for (const cIVYRDemand* demand :
+             {demands->GetDemand(0x1010, 0), demands->GetDemand(0x1020, 0),
+              demands->GetDemand(0x1030, 0), demands->GetDemand(0x3001, 0),
+              demands->GetDemand(0x4001, 0)})
+            if (demand)
+                f["supply of " + Hex(demand->GetDemandID())] = demand->GetSupply();
+        f["residents"] = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+                             kVYRSubsystemResidentialSimulator)
+                             ->GetTotalPopulation();
+        auto* power = VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+        f["power produced"] = power->GetRecentOutput();
+        f["power used"] = power->GetTotalDemand();
+        auto* water =
+            VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+        f["water produced"] = water->GetWaterProduction();
+        f["water used"] = water->GetWaterConsumption();
+        auto* pollution =
+            VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
+        f["air pollution"] = pollution->GetAirAverage();
+        f["water pollution"] = pollution->GetWaterAverage();
+        f["garbage"] = pollution->GetGarbageAverage();
+        f["crime"] = VYRGetCachedCitySubsystemAs<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator)
+                         ->GetAverageCrime();
+        f["land value"] =
+            VYRGetCachedCitySubsystemAs<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator)
+                ->GetAverageLandValue();
+        auto* traffic =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+        auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        const cIVYRCity* city = app->GetCity();
+        std::set<cIVYRLot*> seen;
+        for (Sint32 x = 0; x < city->GetCellCountX(); ++x)
+            for (Sint32 z = 0; z < city->GetCellCountZ(); ++z)
+            {
+                // Travel type 1 is by car.
+                f["trips"] += traffic->GetCellTripRate(1, x, z);
+                if (cIVYRLot* lot = lots->GetLot(x, z, true); lot && seen.insert(lot).second)
+                    f["lots in state " + std::to_string(lot->GetState())] += 1;
+            }
+        return f;
+    }
+
+    std::unique_ptr<cFakeClock> clock;
+};
+
+// Two copies of one grown city: one saved, closed and opened again, the other never closed. 60
+// days on they publish the same figures. Where a step differs by design, both copies are made to
+// take it alike, or its figures may drift:
+// - the generators of the random steps are seeded alike in both;
+// - the daily lot review starts a new sweep at the first lot in a loaded city (its record keeps
+//   no place in the sweep): the copy never closed starts one too;
+// - the lot access answers are not saved, so no lot of the city depends on a neighbour's: every
+//   lot lies on the road;
+// - a loaded city lists its lots in the order of the lot grid, the city never closed in the
+//   order they were made; the trips go out lot by lot in that order and fill their destinations
+//   in another order, and the traffic's air pollution follows.
+TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
+{
+    GrowCity(100);
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    const Sint64 saved =
+        VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator)
+            ->GetTotalFunds();
+    auto* reviews = dynamic_cast<cVYRLotDeveloper*>(
+        VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper));
+    ASSERT_NE(reviews, nullptr);
+    reviews->RestartReviewSweep();
+    Reseed();
+    ASSERT_TRUE(RunDays(60));
+    const tFigures never = Figures();
+    ASSERT_TRUE(app->CloseCity());
+
+    ASSERT_TRUE(Open(path));
+    // Saved while running, within the save's own pause: it opens paused, and one press of the
+    // speed starts it.
+    EXPECT_TRUE(Driver()->IsPaused());
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    EXPECT_FALSE(Driver()->IsPaused());
+    EXPECT_EQ(Driver()->GetZurSpeed(), 2);
+    Reseed();
+    ASSERT_TRUE(RunDays(60));
+    const tFigures reopened = Figures();
+
+    EXPECT_EQ(Differences(never, reopened, {{"trips", 0.25}, {"air pollution", 0.05}}), "");
+    // The budget charged its departments in both: two months of expenses went off the funds.
+    EXPECT_GT(reopened.at("expenses this month"), 0.0);
+    EXPECT_NE(reopened.at("funds"), static_cast<double>(saved));
+    for (const char* figure : {"trips", "supply of 1010", "supply of 3001", "supply of 4001"})
+        EXPECT_GT(never.at(figure), 0.0) << figure << ": the city must have grown";
+}
+
+// A city paused by the player, saved and opened again is paused once: one press of a speed
+// starts it, the pause button stops it and starts it again, each with one press.
+TEST_F(ReopenedCity, OpensPausedAndStartsWithOnePress)
+{
+    GrowCity(3);
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    ASSERT_TRUE(Driver()->IsPaused());
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(Open(path));
+    EXPECT_TRUE(Driver()->IsPaused());
+    const Uint32 day = Driver()->GetDayNumber();
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    EXPECT_EQ(Driver()->GetDayNumber(), day) << "paused";
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    EXPECT_FALSE(Driver()->IsPaused());
+    EXPECT_TRUE(RunDays(2));
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    EXPECT_TRUE(Driver()->IsPaused());
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    EXPECT_FALSE(Driver()->IsPaused());
+    EXPECT_TRUE(RunDays(2));
+}
+
+// Every object a grown city's file holds, read back by the load and written again before the
+// city starts, gives the bytes it was read from: a record that writes a field it does not read,
+// or reads one it did not write, is named with its class. The advisors take their advice's
+// events and texts from the advice scripts as the city starts, and are left out.
+TEST_F(ReopenedCity, EveryRecordReadsBackAsItWasWritten)
+{
+    GrowCity(100);
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    std::filesystem::copy_file(path.ToChar(), PathOf("first.vyr"));
+    // The ids of every object of the file, in ascending order, each followed by its class: a
+    // record of the form a reference takes, behind the leading version of a record.
+    std::map<Uint32, Uint32> classOf;
+    std::set<Uint32> advisors;
+    for (const auto& [key, bytes] : RecordsOf(path.ToChar()))
+        if (IsClassRecord(key))
+        {
+            for (const auto& [id, entry] : EntriesOf(bytes))
+                classOf[id] = std::get<0>(key);
+            const std::string name = ClassName(std::get<0>(key));
+            if (name.find("Advi") != std::string::npos || name == "cVYRMyPell")
+                advisors.insert(std::get<0>(key));
+        }
+    ASSERT_GT(classOf.size(), 100u);
+    std::string ids = {1, 0};
+    for (const auto& [id, classId] : classOf)
+        for (Uint32 word : {id, classId})
+            for (int b = 0; b < 4; ++b)
+                ids.push_back(static_cast<char>(word >> (8 * b) & 0xff));
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile());
+        ASSERT_TRUE(file->InitDefault());
+        ASSERT_TRUE(file->SetPath(path));
+        ASSERT_TRUE(file->Open(true, true));
+        ASSERT_TRUE(file->WriteRecord({cReadBack::kType, cReadBack::kGroup, cReadBack::kInstance},
+                                      ids.data(), static_cast<Uint32>(ids.size())));
+        ASSERT_TRUE(file->Close());
+    }
+    cReadBack readBack;
+    readBack.path = PathOf("again.vyr");
+    readBack.count = classOf.size();
+    const std::vector<Uint32> postLoad = {kVYRMessagePostLoad};
+    ASSERT_TRUE(KWAddNotifications(postLoad, &readBack));
+    const bool loaded = app->LoadCity(path, nullptr);
+    KWRemoveNotifications(postLoad, &readBack);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(readBack.written);
+    EXPECT_FALSE(advisors.empty());
+    EXPECT_EQ(ObjectDifferences(PathOf("first.vyr"), PathOf("again.vyr"), advisors), "");
+}
+
+} // namespace

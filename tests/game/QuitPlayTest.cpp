@@ -1,0 +1,281 @@
+// Plays the game's end: the first quit signal ends it while a script waits, loops or fails, while
+// a modal dialog stands and while the city is being saved.
+
+#include "tests/game/PlaySteps.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cIVYRRegionalCity.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// The runs' scripts, in a folder of a short path: the script language names a script by at most
+// sixty characters of its path in its messages, and the checks look for the script's name there.
+fs::path SignalPlayScript(const std::string& name, const std::string& text)
+{
+    static const struct sFolder
+    {
+        fs::path path = fs::path("/tmp") / ("vh-quit-" + std::to_string(getpid()));
+        ~sFolder()
+        {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+    } folder;
+    const fs::path file = folder.path / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+    return file;
+}
+
+// A run that the quit signal ends: the game is signalled once the lines given have set the
+// scene, and given a minute to end before the second signal would end it at once.
+struct sSignalPlay
+{
+    sGameRunResult run;
+    // Whether the game ended on the first signal, and how.
+    bool ended = false;
+    int exitCode = -1;
+    // The screen just before the signal.
+    sScreen before;
+    bool beforeRead = false;
+};
+
+sSignalPlay RunSignalPlay(sGameRun run, const std::string& scene)
+{
+    run.environment += " ASAN_OPTIONS=detect_leaks=0";
+    // The run's own script too, started as the game starts the scripts it is given.
+    const fs::path city =
+        SignalPlayScript(run.folderName.substr(run.folderName.rfind('-') + 1) + "/city.lua",
+                         "while not vyrapp.LoadCity do coroutine.yield() end\n" + run.lua);
+    run.lua.clear();
+    run.arguments += " \"-LuaScript:" + city.string() + "\"";
+    run.body =
+        "wait_started\n" + scene +
+        "shoot before\n"
+        "kill -TERM $pid\n"
+        "j=0\n"
+        "while kill -0 $pid 2>/dev/null && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
+        "if ! kill -0 $pid 2>/dev/null; then\n"
+        "  wait $pid; echo $? >\"$folder/ended.txt\"\n"
+        "fi\n";
+    sSignalPlay play;
+    play.run = RunGame(run);
+    if (!play.run.skipped.empty())
+        return play;
+    const std::string ended = ReadAll(play.run.folder / "ended.txt");
+    play.ended = !ended.empty();
+    if (play.ended)
+        play.exitCode = std::atoi(ended.c_str());
+    play.beforeRead = play.before.Read(play.run.folder / "before.ppm");
+    return play;
+}
+
+// The log's report of a script stopped with the message, at a line of the script named.
+bool ReportsScriptLine(const std::string& log, const std::string& script, const std::string& said)
+{
+    const std::string place = script + "\"]:";
+    for (size_t at = log.find(place); at != std::string::npos; at = log.find(place, at + 1))
+    {
+        size_t end = at + place.size();
+        while (end < log.size() && std::isdigit(static_cast<unsigned char>(log[end])))
+            ++end;
+        if (end > at + place.size() && log.compare(end, said.size() + 2, ": " + said) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The city's script waits in a loop of delays, as a script waiting for the city does; one
+// script beside it raises an error and another calls commands and a library function with
+// arguments of the wrong kinds.
+const sSignalPlay& WaitingScriptSignalPlay()
+{
+    static const sSignalPlay play = []
+    {
+        const fs::path broken =
+            SignalPlayScript("broken.lua", "local x = 1\nerror(\"broken on purpose\")\n");
+        const fs::path misused =
+            SignalPlayScript("misused.lua", "vyrapp.PlaceZone(\"north\", {}, nil)\n"
+                                            "vyrapp.GameDelay({})\n"
+                                            "local text = string.rep()\n");
+        sGameRun run;
+        run.folderName = "vh-play-signal-waiting";
+        run.arguments =
+            " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local waiting = io.open(\"waiting.txt\", \"w\")\n"
+                  "waiting:close()\n"
+                  "local waits = 0\n"
+                  "while vyrapp.GetTimerTime(\"sec\") do\n"
+                  "  vyrapp.GameDelay(\"time\", 200)\n"
+                  "  waits = waits + 1\n"
+                  "end\n";
+        return RunSignalPlay(run, "wait_file waiting.txt\nsleep 2\n");
+    }();
+    return play;
+}
+const bool kWaitingScriptSignalPlayPrefetched = PrefetchPlay([] { WaitingScriptSignalPlay(); });
+
+// The city's script loops for ever without a call, so that no frame comes any more.
+const sSignalPlay& LoopingScriptSignalPlay()
+{
+    static const sSignalPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-signal-looping";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "local looping = io.open(\"looping.txt\", \"w\")\n"
+                  "looping:close()\n"
+                  "local turns = 0\n"
+                  "while true do turns = turns + 1 end\n";
+        return RunSignalPlay(run, "wait_file looping.txt\nsleep 2\n");
+    }();
+    return play;
+}
+const bool kLoopingScriptSignalPlayPrefetched = PrefetchPlay([] { LoopingScriptSignalPlay(); });
+
+// The region screen's Quit button opens its question, a modal dialog, which stands when the
+// signal comes.
+const sSignalPlay& DialogSignalPlay()
+{
+    static const sSignalPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-signal-dialog";
+        run.pointer = true;
+        const std::string quit =
+            std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY);
+        return RunSignalPlay(run, "wait_for screen 100 440 " + Hex(kPlayPanelFill) +
+                                      " !=\n"
+                                      "sleep 2\n"
+                                      "xdotool mousemove " +
+                                      quit + "; sleep 0.5; xdotool click 1\n" +
+                                      "wait_for question " +
+                                      std::to_string(kPlayQuestionPoints[0].first) + " " +
+                                      std::to_string(kPlayQuestionPoints[0].second) + " " +
+                                      Hex(kPlayQuestionFill) + " !=\n");
+    }();
+    return play;
+}
+const bool kDialogSignalPlayPrefetched = PrefetchPlay([] { DialogSignalPlay(); });
+
+// The city's script saves the city over and over, so that the signal comes during a save.
+const sSignalPlay& SavingSignalPlay()
+{
+    static const sSignalPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-signal-saving";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.SaveCity(true)\n"
+                  "local saving = io.open(\"saving.txt\", \"w\")\n"
+                  "saving:close()\n"
+                  "while true do vyrapp.SaveCity(true) end\n";
+        return RunSignalPlay(run, "wait_file saving.txt\nsleep 2\n");
+    }();
+    return play;
+}
+const bool kSavingSignalPlayPrefetched = PrefetchPlay([] { SavingSignalPlay(); });
+
+} // namespace
+
+// The first quit signal ends the game as its quit does while a script waits in a loop of
+// delays; the script is stopped where it stood and says so. Scripts that raised an error or
+// called with arguments of the wrong kinds were stopped with their lines logged.
+TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptWaits)
+{
+    const sSignalPlay& play = WaitingScriptSignalPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
+        << play.run.log;
+    EXPECT_NE(play.run.log.find("broken.lua\"]:2: broken on purpose"), std::string::npos)
+        << play.run.log;
+    EXPECT_NE(play.run.log.find("misused.lua\"]:3: bad argument #1 to 'rep'"), std::string::npos)
+        << play.run.log;
+    EXPECT_EQ(play.run.log.find("a nil value"), std::string::npos) << play.run.log;
+    EXPECT_EQ(play.run.errors.find("again"), std::string::npos) << play.run.errors;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// A script that loops for ever without a call holds every frame up; the first signal stops it
+// and ends the game.
+TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptLoopsForEver)
+{
+    const sSignalPlay& play = LoopingScriptSignalPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
+        << play.run.log;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// The first signal ends the game while its quit question stands over the region screen.
+TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
+{
+    const sSignalPlay& play = DialogSignalPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    ASSERT_TRUE(play.beforeRead) << "no screenshot\n" << play.run.log;
+    EXPECT_TRUE(
+        NearColour(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second),
+                   kPlayQuestionFill))
+        << "the question stood "
+        << Hex(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second));
+    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// The first signal that comes while the city is being saved ends the game once the save is
+// through: the city's file stands whole and reads back.
+TEST(PlayTest, TheQuitSignalDuringASaveLeavesTheCityFileWhole)
+{
+    const sSignalPlay& play = SavingSignalPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    std::vector<fs::path> saves;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(play.run.user / "Regions" / "Varnholt"))
+        if (entry.path().extension() == ".vyr")
+            saves.push_back(entry.path());
+    ASSERT_EQ(saves.size(), 1u) << play.run.log;
+    cKWRefPtr<cIVYRRegionalCity> regional;
+    EXPECT_TRUE(VYRReadRegionalCityFromFile(cPXString(saves[0].string()), regional) && regional)
+        << saves[0];
+    if (regional)
+        regional->Shutdown();
+    // Saved again and again after the first save, up to the signal.
+    EXPECT_GT(fs::last_write_time(saves[0]), fs::last_write_time(play.run.folder / "saving.txt"));
+    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
+        << play.run.log;
+    ExpectCleanRun(play.run.log, play.run.errors);
+}
