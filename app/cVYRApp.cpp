@@ -28,6 +28,7 @@
 #include "audio/game/cVYRAudioRUDUEventSystem.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cIVYRCity.h"
+#include "city/cVYRMissingModelCheck.h"
 #include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
@@ -958,6 +959,12 @@ bool cVYRApp::PostFrameWorkInit()
         if (notice->Init())
             mpStartupNotice = notice.get();
     }
+    // Listens through every city for occupants whose models the loaded data lacks.
+    if (!mpMissingModelCheck)
+    {
+        mpMissingModelCheck = new cVYRMissingModelCheck();
+        mpMissingModelCheck->Init();
+    }
     return true;
 }
 
@@ -1524,6 +1531,9 @@ bool cVYRApp::Shutdown()
     if (mpStartupNotice)
         mpStartupNotice->Shutdown();
     mpStartupNotice.Reset();
+    if (mpMissingModelCheck)
+        mpMissingModelCheck->Shutdown();
+    mpMissingModelCheck.Reset();
     _ReleaseAppWindow();
     VYRSetGameDialogs(nullptr);
     mpTutorialRegistry->Clear();

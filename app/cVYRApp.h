@@ -40,6 +40,7 @@ class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
 class cVYRCityInfoTokens;
+class cVYRMissingModelCheck;
 class cVYRTutorialRegistry;
 class cVYRTextTextureCache;
 
@@ -407,6 +408,7 @@ private:
     cKWRefPtr<cIKWWin> mpAppWindow;
     // The tip balloon that follows the pointer over every screen.
     cKWRefPtr<cIKWToolTipManager> mpStartupNotice;
+    cKWRefPtr<cVYRMissingModelCheck> mpMissingModelCheck;
     cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;

@@ -6,6 +6,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRMissingModelFilter.h"
+#include "city/cVYROccupantModelManager.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
@@ -75,6 +76,8 @@ private:
 
 } // namespace
 
+cVYRMissingModelCheck::cVYRMissingModelCheck() = default;
+
 cVYRMissingModelCheck::~cVYRMissingModelCheck()
 {
     Shutdown();
@@ -96,7 +99,9 @@ bool cVYRMissingModelCheck::Init()
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         messages->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessagePostCityInitComplete);
     mpFilter = new cVYRMissingModelFilter();
-    // Waits for city/: the occupant model manager as the filter's key selector.
+    // A manager that is never started selects as the city's does: the selection reads only
+    // the occupant and the program-wide detail level.
+    mpFilter->SetKeySelector(new cVYROccupantModelManager());
     mbInitialized = true;
     return true;
 }

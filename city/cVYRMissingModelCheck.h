@@ -16,7 +16,7 @@ class cVYRMissingModelFilter;
 class cVYRMissingModelCheck : public cKWRefCount, public cIKWMessageTarget
 {
 public:
-    cVYRMissingModelCheck() = default;
+    cVYRMissingModelCheck();
     cVYRMissingModelCheck(const cVYRMissingModelCheck&) = delete;
     cVYRMissingModelCheck& operator=(const cVYRMissingModelCheck&) = delete;
     ~cVYRMissingModelCheck() override;

@@ -24,6 +24,8 @@ constexpr Uint32 kVYRNetworkFailRuleLayout = 0xf0000005;
 constexpr Uint32 kVYRNetworkFailVertexHeights = 0xf0000006;
 constexpr Uint32 kVYRNetworkFailPieces = 0xf0000007;
 constexpr Uint32 kVYRNetworkFailCornerHeights = 0xf0000008;
+// Said by the bridge chooser when none of the bridges offered fits the crossing.
+constexpr Uint32 kVYRNetworkFailNoBridge = 0xf0000009;
 
 // The tool that turns a dragged line of cells into network pieces, one per network type.
 class cIVYRNetworkPlacementTool : public cIKWUnknown

@@ -827,8 +827,11 @@ void cVYRNetworkLotManager::PopulateNetworkLot(cVYRNetworkLot* lot)
                     plant->SetLotObjectId(i);
         }
     }
-    // Waits for simulation/: the traffic network map hears of the lot's piece (its
-    // piece-changed operation).
+    // The traffic lights among the lot's props join the signal of the junction they stand on.
+    if (lot->piece)
+        if (auto* map =
+                VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap))
+            map->RefreshSignalWaiting(lot->piece);
 }
 
 cIVYROccupant* cVYRNetworkLotManager::CreateLotObjectProp(cVYRNetworkLot* lot, Uint32 index,

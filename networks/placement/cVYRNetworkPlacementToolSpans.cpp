@@ -55,9 +55,11 @@ Float32 cVYRNetworkPlacementTool::_CellSurfaceHeight(Sint32 x, Sint32 z) const
         return 0.0f;
     const Uint32 base = static_cast<Uint32>(z) * mVerticesX + static_cast<Uint32>(x);
     const Uint32 corners[4] = {base, base + mVerticesX, base + mVerticesX + 1, base + 1};
+    // Dry ground holds a negative water depth: its surface is the ground, not the water below.
     Float32 high = -FLT_MAX;
     for (Uint32 vertex : corners)
-        high = std::max(high, mpTerrain->GetWaterSurfaceAltitudeByIndex(vertex));
+        high = std::max({high, mpTerrain->GetVertexAltitudeByIndex(vertex),
+                         mpTerrain->GetWaterSurfaceAltitudeByIndex(vertex)});
     return high;
 }
 

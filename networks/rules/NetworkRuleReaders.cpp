@@ -164,8 +164,9 @@ void RuleReadersEndProfile(const cIKWPropertyHolder* set, BridgeEntry& entry)
     }
 }
 
-// False when its counts are more than a bridge can hold, or it has no cell across.
-bool RuleReadersBridgeEntry(const cIKWPropertyHolder* set, BridgeEntry& entry)
+} // namespace
+
+bool ReadBridgeEntry(const cIKWPropertyHolder* set, BridgeEntry& entry)
 {
     GetPropertyUint32(set, 0x482cb442, entry.endRuns);
     GetPropertyUint32(set, 0x482cb45f, entry.width);
@@ -233,6 +234,9 @@ bool RuleReadersBridgeEntry(const cIKWPropertyHolder* set, BridgeEntry& entry)
     return true;
 }
 
+namespace
+{
+
 struct RuleReadersList
 {
     NetworkTypeRules& record;
@@ -269,7 +273,7 @@ void RuleReadersBridgeLine(const cPXString& key, const cPXString& value, void* c
     BridgeEntry entry;
     entry.id = PXStrToUint32(key.c_str());
     entry.name = fields[3].str();
-    if (!RuleReadersBridgeEntry(exemplar->GetPropertySet(), entry))
+    if (!ReadBridgeEntry(exemplar->GetPropertySet(), entry))
         return warn("more runs or cells than a bridge holds, or none across");
     list.record.bridgeEntries.push_back(std::move(entry));
 }

@@ -306,6 +306,22 @@ void InitNetworkRuleRecords(cPXIniFile& ini)
     ReadTileVerifiers(ini, "TileVerifiers");
 }
 
+const char* NetworkBridgeSection(Uint32 type)
+{
+    for (const NetworkTypeRulesRow& row : kNetworkTypeRulesRows)
+        if (row.type == type)
+            return row.bridgeSection;
+    return nullptr;
+}
+
+Uint32 NetworkPieceGroup(Uint32 type)
+{
+    for (const NetworkTypeRulesRow& row : kNetworkTypeRulesRows)
+        if (row.type == type)
+            return row.bridgeSection ? row.pieceGroup : 0;
+    return 0;
+}
+
 bool ResetNetworkRulesLoaded()
 {
     gNetworkRulesLoaded = false;

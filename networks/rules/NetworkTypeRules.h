@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+class cIKWPropertyHolder;
 class cPXIniFile;
 
 // The rules of every network type: fixed per-type constants, tile rules, bridges, slope and
@@ -197,6 +198,15 @@ bool ResetNetworkRulesLoaded();
 // The piece the centre cell of the query gets from the type's tile-rule sets: false when no set
 // gives one.
 bool FindTilePiece(const NetworkTypeRules& rules, cVYRTileRuleQuery& query, TilePieceChoice& out);
+
+// The section of the network rules that lists the type's bridges, and the exemplar group its
+// bridges' pieces are read from, as the loader reads them; null and 0 for a type without
+// bridges.
+const char* NetworkBridgeSection(Uint32 type);
+Uint32 NetworkPieceGroup(Uint32 type);
+// One bridge exemplar's fields as its list line reads them: false when its counts are more than
+// a bridge can hold, or it has no cell across.
+bool ReadBridgeEntry(const cIKWPropertyHolder* set, BridgeEntry& entry);
 
 // The readers of the parts of a record.
 void ResetNetworkTypeRules(NetworkTypeRules& record);

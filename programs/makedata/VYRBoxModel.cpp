@@ -64,10 +64,12 @@ struct sModelFace
     Uint32 colour;
 };
 
-// A model file of one mesh in vertex colours, each face two triangles.
-std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const char* name)
+// A model file of one mesh in vertex colours, each face two triangles; each frame is a vertex
+// buffer of its own over the same faces, so that only the colours or places may differ.
+std::vector<Uint8> _WriteFramesModel(const std::vector<std::vector<sModelFace>>& frames,
+                                     const char* name)
 {
-    const Uint32 count = static_cast<Uint32>(faces.size());
+    const Uint32 count = static_cast<Uint32>(frames.front().size());
     const Uint32 elements[] = {kKWVertexElement_Position, kKWVertexElement_Normal,
                                kKWVertexElement_Color};
     const Uint32 format = KWBuildVertexFormat(3, elements);
@@ -78,19 +80,22 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U16(1);
     out.U16(5);
     out.Tag("VERT");
-    out.U32(1);
-    out.U16(0);
-    out.U16(static_cast<Uint16>(4 * count));
-    out.U32(format);
-    for (const sModelFace& face : faces)
-        for (const auto& corner : face.corners)
-        {
-            for (Float32 value : corner)
-                out.F32(value);
-            for (Float32 value : face.normal)
-                out.F32(value);
-            out.U32(0xff000000 | face.colour);
-        }
+    out.U32(static_cast<Uint32>(frames.size()));
+    for (const std::vector<sModelFace>& faces : frames)
+    {
+        out.U16(0);
+        out.U16(static_cast<Uint16>(4 * count));
+        out.U32(format);
+        for (const sModelFace& face : faces)
+            for (const auto& corner : face.corners)
+            {
+                for (Float32 value : corner)
+                    out.F32(value);
+                for (Float32 value : face.normal)
+                    out.F32(value);
+                out.U32(0xff000000 | face.colour);
+            }
+    }
     out.Tag("INDX");
     out.U32(1);
     out.U16(0);
@@ -119,7 +124,7 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U8(0);
     out.U8(0);
     out.Tag("ANIM");
-    out.U16(1);
+    out.U16(static_cast<Uint16>(frames.size()));
     out.U16(15);
     out.U16(0);
     out.U32(0);
@@ -129,13 +134,20 @@ std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const 
     out.U8(static_cast<Uint8>(length));
     out.U8(0);
     out.mBytes.insert(out.mBytes.end(), name, name + length);
-    for (Uint16 index : {0, 0, 0, 0})
-        out.U16(index);
+    // Each frame its vertex buffer, over the one index buffer, primitive list and material.
+    for (Uint16 frame = 0; frame < frames.size(); ++frame)
+        for (Uint16 index : {frame, Uint16(0), Uint16(0), Uint16(0)})
+            out.U16(index);
     out.Tag("PROP");
     out.U32(0);
     out.Tag("REGP");
     out.U32(0);
     return out.mBytes;
+}
+
+std::vector<Uint8> _WriteFacesModel(const std::vector<sModelFace>& faces, const char* name)
+{
+    return _WriteFramesModel({faces}, name);
 }
 
 // The faces of a box between two corners, shaded as the stand-in box is; the floor only when
@@ -531,6 +543,109 @@ std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole)
         turn(face.normal);
     }
     return _WriteFacesModel(faces, "pole");
+}
+
+// A block across x0..x1 from z0 to z1 whose bottom and top rise along z: at z0 they stand at
+// low[0] and low[1], at z1 at high[0] and high[1].
+void _AddRisingBlock(std::vector<sModelFace>& faces, Float32 x0, Float32 x1, Float32 z0, Float32 z1,
+                     const Float32 (&low)[2], const Float32 (&high)[2], Uint32 colour)
+{
+    const tCorner b0{x0, low[0], z0}, b1{x1, low[0], z0}, b2{x1, high[0], z1}, b3{x0, high[0], z1};
+    const tCorner t0{x0, low[1], z0}, t1{x1, low[1], z0}, t2{x1, high[1], z1}, t3{x0, high[1], z1};
+    _AddFace(faces, {t0, t1, t2, t3}, {0, 1, 0}, colour);
+    _AddFace(faces, {b0, b1, b2, b3}, {0, -1, 0}, colour);
+    _AddFace(faces, {b0, t0, t3, b3}, {-1, 0, 0}, colour);
+    _AddFace(faces, {b1, t1, t2, b2}, {1, 0, 0}, colour);
+    _AddFace(faces, {b0, b1, t1, t0}, {0, 0, -1}, colour);
+    _AddFace(faces, {b3, b2, t2, t3}, {0, 0, 1}, colour);
+}
+
+std::vector<Uint8> VYRMakeBridgeModel(const sVYRBridgeModel& bridge)
+{
+    // The road's own surface lies on the deck's top: the deck stays a little below it.
+    constexpr Float32 kSurface = -0.05f;
+    constexpr Float32 kHalf = 8.0f;
+    const Float32 deck = bridge.truss ? 1.2f : 2.0f;
+    // An end piece climbs from its outer end at +z towards the bridge at -z.
+    const Float32 rise = bridge.part == eVYRBridgePart::kEnd ? bridge.rise : 0.0f;
+    const Uint32 dark = _BoxShaded(bridge.colour, 70);
+    std::vector<sModelFace> faces;
+    _AddRisingBlock(faces, -kHalf, kHalf, -kHalf, kHalf,
+                    {kSurface - deck + rise, kSurface - 0.1f + rise},
+                    {kSurface - deck, kSurface - 0.1f}, bridge.colour);
+    // The road's asphalt between the parapets.
+    _AddRisingBlock(faces, -kHalf + 0.6f, kHalf - 0.6f, -kHalf, kHalf,
+                    {kSurface - 0.1f + rise, kSurface + rise}, {kSurface - 0.1f, kSurface},
+                    kVYRBridgeAsphalt);
+    for (Float32 side : {-1.0f, 1.0f})
+    {
+        const Float32 outer = side * kHalf;
+        const Float32 inner = side * (kHalf - 0.6f);
+        const Float32 x0 = std::min(outer, inner), x1 = std::max(outer, inner);
+        _AddRisingBlock(faces, x0, x1, -kHalf, kHalf, {kSurface - 0.1f + rise, 1.0f + rise},
+                        {kSurface - 0.1f, 1.0f}, dark);
+        if (!bridge.truss || bridge.part == eVYRBridgePart::kEnd)
+            continue;
+        // A post at each end of the cell, a top chord between them and braces between.
+        for (Float32 end : {-kHalf, kHalf - 0.5f})
+            _AddBoxFaces(faces, {x0, 1.0f, end}, {x1, 7.0f, end + 0.5f}, dark, false);
+        _AddBoxFaces(faces, {x0, 6.3f, -kHalf}, {x1, 7.0f, kHalf}, dark, true);
+        for (Uint32 step = 0; step < 8; ++step)
+        {
+            const Float32 z = -kHalf + 2.0f * static_cast<Float32>(step);
+            const Float32 y = 1.0f + 0.7f * static_cast<Float32>(step);
+            _AddBoxFaces(faces, {x0, y, z}, {x1, y + 0.6f, z + 2.0f}, dark, true);
+        }
+    }
+    const Float32 underside = kSurface - deck;
+    if (bridge.part == eVYRBridgePart::kPylon)
+    {
+        if (bridge.truss)
+            for (Float32 side : {-5.0f, 5.0f})
+                _AddBoxFaces(faces, {side - 1.2f, -kVYRBridgePierDepth, -1.2f},
+                             {side + 1.2f, underside, 1.2f}, bridge.colour, false);
+        else
+            _AddBoxFaces(faces, {-3.0f, -kVYRBridgePierDepth, -2.0f}, {3.0f, underside, 2.0f},
+                         bridge.colour, false);
+    }
+    else if (bridge.part == eVYRBridgePart::kEnd)
+        _AddBoxFaces(faces, {-kHalf, -kVYRBridgePierDepth, kHalf - 3.0f}, {kHalf, underside, kHalf},
+                     bridge.colour, false);
+    const Uint32 turns = bridge.turns % 4;
+    for (sModelFace& face : faces)
+    {
+        for (std::array<Float32, 3>* point :
+             {&face.corners[0], &face.corners[1], &face.corners[2], &face.corners[3], &face.normal})
+            for (Uint32 t = 0; t < turns; ++t)
+                *point = {(*point)[2], (*point)[1], -(*point)[0]};
+    }
+    return _WriteFacesModel(faces, "bridge");
+}
+
+std::vector<Uint8> VYRMakeSignalModel(const sVYRSignalModel& signal)
+{
+    constexpr Float32 kPost = 0.15f;
+    constexpr Float32 kHeadTop = 6.7f;
+    constexpr Float32 kLamp = 0.38f;
+    // Red on top, amber, then green at the foot of the head: a lamp's height by the state
+    // that lights it.
+    constexpr Float32 kLampHeights[3] = {4.3f, 5.2f, 6.1f};
+    constexpr Uint32 kLit[3] = {0x30e050, 0xf0b020, 0xf02818};
+    constexpr Uint32 kDark[3] = {0x143820, 0x3c3010, 0x3c1410};
+    std::vector<std::vector<sModelFace>> frames;
+    for (Uint32 state = 0; state < 3; ++state)
+    {
+        std::vector<sModelFace>& faces = frames.emplace_back();
+        _AddBoxFaces(faces, {-kPost, 0, -kPost}, {kPost, kHeadTop - 0.4f, kPost}, signal.colour,
+                     false);
+        _AddBoxFaces(faces, {-0.55f, 3.8f, -0.3f}, {0.55f, kHeadTop, 0.3f}, signal.colour, true);
+        // The lamps stand out of the head's front, which faces -z.
+        for (Uint32 lamp = 0; lamp < 3; ++lamp)
+            _AddBoxFaces(faces, {-kLamp, kLampHeights[lamp] - kLamp, -0.45f},
+                         {kLamp, kLampHeights[lamp] + kLamp, -0.3f},
+                         lamp == state ? kLit[lamp] : kDark[lamp], true);
+    }
+    return _WriteFramesModel(frames, "signal");
 }
 
 std::vector<Uint8> VYRMakeTreeModel(const sVYRTreeModel& tree)

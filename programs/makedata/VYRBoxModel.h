@@ -58,6 +58,48 @@ constexpr Float32 kVYRPoleWireReach = 6.5f;
 
 std::vector<Uint8> VYRMakePoleModel(const sVYRPoleModel& pole);
 
+// One cell of a bridge, its deck's top at the origin and the bridge running along z: the deck
+// under the road, a parapet along each side, and by the piece's part a pier down into the water
+// or, at the outer end (+z) of a ramp that climbs from the bank, an abutment. A truss carries
+// steel frames above the sides of its spans and piers.
+enum class eVYRBridgePart
+{
+    kSpan,
+    kPylon,
+    kEnd,
+};
+
+struct sVYRBridgeModel
+{
+    eVYRBridgePart part = eVYRBridgePart::kSpan;
+    bool truss = false;
+    // 0xRRGGBB of the deck and its piers; the parapets and frames are drawn darker.
+    Uint32 colour = 0x9a9a94;
+    // How far an end piece's deck climbs across its cell from the bank towards the bridge.
+    Float32 rise = 0.0f;
+    // Quarter turns about the vertical, as a placement turns it: a turn of one runs the bridge
+    // along x.
+    Uint32 turns = 0;
+};
+
+// How far below the deck's top a pier reaches, deep enough for any lake of the city; and the
+// grey of the road on the deck.
+constexpr Float32 kVYRBridgePierDepth = 60.0f;
+constexpr Uint32 kVYRBridgeAsphalt = 0x3c3c3e;
+
+std::vector<Uint8> VYRMakeBridgeModel(const sVYRBridgeModel& bridge);
+
+// A traffic light: a post and a signal head whose lamps face -z, red over amber over green.
+// The model has a frame for each state the traffic map gives a light: 0 lights the green lamp,
+// 1 the amber one and 2 the red one.
+struct sVYRSignalModel
+{
+    // 0xRRGGBB of the post and the head.
+    Uint32 colour = 0x3a3e44;
+};
+
+std::vector<Uint8> VYRMakeSignalModel(const sVYRSignalModel& signal);
+
 // A tree: a trunk from its foot at the origin under a crown of leaves, stepped in to a round
 // top. Near zooms show the crown in four layers, far ones as one block.
 struct sVYRTreeModel

@@ -45,6 +45,7 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWBitmapRecords.h"
 #include "resdb/KWImageDecoders.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWExemplar.h"
@@ -68,6 +69,7 @@
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXCRC.h"
+#include "util/PXFields.h"
 #include "util/PXLanguages.h"
 #include "util/PXNumbers.h"
 #include "util/PXPath.h"
@@ -681,6 +683,16 @@ private:
                              Number(words[3], 4096, where), Number(words[4], 4096, where),
                              Colour(words[5], where), Colour(words[6], where));
             }
+            else if (kind == "bridgepicture")
+            {
+                need(7, "bridgepicture <group> <instance> <frame width> <height> <girder|truss> "
+                        "<RRGGBB>");
+                if (words[5] != "girder" && words[5] != "truss")
+                    Refuse(where, "a bridge is built as a \"girder\" or a \"truss\"");
+                _AddBridgePicture(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                                  Number(words[3], 1024, where), Number(words[4], 1024, where),
+                                  words[5] == "truss", Colour(words[6], where));
+            }
             else if (kind == "meter")
             {
                 need(6, "meter <group> <instance> <side> <RRGGBB full> <RRGGBB empty>");
@@ -893,6 +905,41 @@ private:
                 // and the crossed arms look the same after any quarter turn.
                 pole.turn = -0.39269909f;
                 _AddPole(where, Hex(words[1], where), Hex(words[2], where), pole);
+            }
+            else if (kind == "bridge")
+            {
+                need(7, "bridge <group> <instance> <span|pylon|end> <girder|truss> <rise> "
+                        "<RRGGBB>");
+                sVYRBridgeModel bridge;
+                const std::string& part = words[3];
+                if (part == "span")
+                    bridge.part = eVYRBridgePart::kSpan;
+                else if (part == "pylon")
+                    bridge.part = eVYRBridgePart::kPylon;
+                else if (part == "end")
+                    bridge.part = eVYRBridgePart::kEnd;
+                else
+                    Refuse(where, "a bridge's piece is a \"span\", a \"pylon\" or an \"end\"");
+                if (words[4] != "girder" && words[4] != "truss")
+                    Refuse(where, "a bridge is built as a \"girder\" or a \"truss\"");
+                bridge.truss = words[4] == "truss";
+                bridge.rise = static_cast<Float32>(Number(words[5], 16, where));
+                if (bridge.rise != 0.0f && bridge.part != eVYRBridgePart::kEnd)
+                    Refuse(where, "only a bridge's end piece rises");
+                bridge.colour = Colour(words[6], where);
+                _AddBridgePiece(where, Hex(words[1], where), Hex(words[2], where), bridge);
+            }
+            else if (kind == "signal")
+            {
+                need(4, "signal <group> <instance> <RRGGBB>");
+                sVYRSignalModel signal;
+                signal.colour = Colour(words[3], where);
+                const std::vector<Uint8> model = VYRMakeSignalModel(signal);
+                const std::string bytes(model.begin(), model.end());
+                const cKWPersistResourceKey key{kModelType, Hex(words[1], where),
+                                                Hex(words[2], where)};
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
             }
             else if (kind == "tree")
             {
@@ -1237,6 +1284,59 @@ private:
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
         }
+        _WriteImage(where, key, picture);
+    }
+
+    // A bridge's picture on a button of the bridge chooser: four frames side by side as a
+    // button shows them (disabled, normal, chosen and pointed at), each the bridge seen from the
+    // side over the water: its deck on piers, or a truss's frames above the deck. The disabled
+    // frame is grey, the chosen one framed in green and the pointed one lighter.
+    void _AddBridgePicture(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                           Uint32 height, bool truss, Uint32 colour)
+    {
+        if (width < 24 || height < 16 || width * 4 > 4096)
+            Refuse(where, "a bridge picture's frames are 24 to 1024 pixels wide and at least 16 "
+                          "high");
+        sPicture picture;
+        _StartPicture(where, picture, width * 4, height);
+        const Uint32 deckTop = height / 2;
+        const Uint32 deckBottom = deckTop + std::max<Uint32>(2, height / 12);
+        const Uint32 waterTop = height * 3 / 4;
+        const auto scene = [&](Uint32 x, Uint32 y)
+        {
+            const Uint32 along = x % (width / 4 ? width / 4 : 1);
+            if (y >= deckTop && y < deckBottom && x >= 2 && x + 2 < width)
+                return colour;
+            if (!truss && y >= deckBottom && along >= width / 8 - 2 && along < width / 8 + 2)
+                return colour;
+            if (truss && y < deckTop && y >= deckTop - height / 4 && x >= 2 && x + 2 < width)
+            {
+                const Uint32 rise = deckTop - y;
+                const Uint32 bay = height / 4 ? height / 4 : 1;
+                if (rise + 1 >= height / 4 || x % bay == rise % bay || x % bay == 0)
+                    return colour;
+            }
+            return y >= waterTop ? 0x3a6ea8u : 0xc4dcf0u;
+        };
+        for (Uint32 frame = 0; frame < 4; ++frame)
+            for (Uint32 y = 0; y < height; ++y)
+                for (Uint32 x = 0; x < width; ++x)
+                {
+                    Uint32 rgb = scene(x, y);
+                    const Uint32 r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+                    if (frame == 0)
+                    {
+                        const Uint32 grey = (r + g + b) / 3 / 2 + 96;
+                        rgb = grey << 16 | grey << 8 | grey;
+                    }
+                    else if (frame == 3)
+                        rgb = (r + (255 - r) / 3) << 16 | (g + (255 - g) / 3) << 8 |
+                              (b + (255 - b) / 3);
+                    const bool edge = x < 3 || y < 3 || x + 3 >= width || y + 3 >= height;
+                    if (frame == 2 && edge)
+                        rgb = 0x2f8f3f;
+                    picture.area.SetPixel(frame * width + x, y, Pixel(picture.area, rgb));
+                }
         _WriteImage(where, key, picture);
     }
 
@@ -2527,6 +2627,28 @@ private:
             }
     }
 
+    // A bridge piece's model under each key its piece's exemplar can give for a zoom selection
+    // and a turn of the piece: the base instance plus 256 a selection and 16 a turn. The model
+    // keeps its heading in the world, so each turn's model is turned with it.
+    void _AddBridgePiece(const sWhere& where, Uint32 group, Uint32 base, sVYRBridgeModel bridge)
+    {
+        if ((base & 0xfff) != 0)
+            Refuse(where, "a bridge piece's base instance ends in three zero digits");
+        for (Uint32 turn = 0; turn < 4; ++turn)
+        {
+            bridge.turns = turn;
+            const std::vector<Uint8> model = VYRMakeBridgeModel(bridge);
+            const std::string bytes(model.begin(), model.end());
+            for (Uint32 selection = 0; selection < 5; ++selection)
+            {
+                const cKWPersistResourceKey key{kModelType, group,
+                                                base + 256 * selection + 16 * turn};
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
+        }
+    }
+
     // A tree's models, under each key a plant's exemplar can give for a zoom selection, a view
     // rotation and a growth stage: the base instance plus 256 a selection, 16 a rotation and
     // 65536 a stage. The far selections get the plainer crown. A crown wider than the tree is
@@ -2788,7 +2910,9 @@ private:
                 continue;
             }
             sectionText += line + "\n";
-            if (reader != "intersections" && !_ReadsRuleEntry(reader, section, line))
+            if (reader == "network" && _BridgeSectionType(section) < kVYRNetworkTypeCount)
+                _NoteBridgeLine(where, _BridgeSectionType(section), line);
+            else if (reader != "intersections" && !_ReadsRuleEntry(reader, section, line))
                 Refuse(where, "the reader of \"" + section + "\" does not take the entry");
         }
         closeSection();
@@ -2804,12 +2928,121 @@ private:
         return false;
     }
 
+    // The network type whose bridges the section lists; kVYRNetworkTypeCount for none.
+    static Uint32 _BridgeSectionType(const std::string& section)
+    {
+        for (Uint32 type = 0; type < kVYRNetworkTypeCount; ++type)
+            if (const char* name = NetworkBridgeSection(type); name && section == name)
+                return type;
+        return kVYRNetworkTypeCount;
+    }
+
+    // A bridge list's line names the bridge's exemplar and its name, as the list reader splits
+    // it; what the exemplar gives is checked once every record is written.
+    void _NoteBridgeLine(const sWhere& where, Uint32 type, const std::string& line)
+    {
+        const size_t equals = line.find('=');
+        const std::string value = line.substr(equals + 1);
+        cPXString fields[4];
+        Uint32 count = 4;
+        if (!PXSplitQuotedFields(value.c_str(), static_cast<Uint32>(value.size()), ',', fields,
+                                 count) ||
+            count != 4)
+            Refuse(where, "a bridge is its exemplar's type, group and instance and its name");
+        mBridgeLines.push_back({where,
+                                type,
+                                {PXStrToUint32(fields[0].c_str()), PXStrToUint32(fields[1].c_str()),
+                                 PXStrToUint32(fields[2].c_str())}});
+    }
+
+    bool _Wrote(const cKWPersistResourceKey& key, sWritten::eKind kind) const
+    {
+        return std::any_of(mWritten.begin(), mWritten.end(),
+                           [&](const sWritten& written)
+                           { return written.kind == kind && written.key == key; });
+    }
+
+    // A piece of a bridge is an exemplar of its network's pieces whose model is in the data set
+    // under every key the piece can show, for each zoom and turn.
+    std::string _BridgePieceFault(Uint32 type, Uint32 model) const
+    {
+        if (model == 0)
+            return "names no model for one of its pieces";
+        const cKWPersistResourceKey key(kKWExemplarType, NetworkPieceGroup(type), model);
+        const auto found = std::find_if(mReadExemplars.begin(), mReadExemplars.end(),
+                                        [&](const auto& read) { return read.second->key == key; });
+        const std::string name = "0x" + KeyText(0, 0, model).substr(18);
+        if (found == mReadExemplars.end())
+            return "names the piece " + name + ", which has no exemplar in the piece group";
+        const cIKWPropertyHolder* set = found->first->GetPropertySet();
+        std::vector<Uint32> one;
+        std::vector<Uint32> keyed;
+        std::vector<cKWPersistResourceKey> models;
+        if (GetPropertyUint32Array(set, 0x27812820, one) && one.size() == 3)
+            models.push_back({one[0], one[1], one[2]});
+        else if (GetPropertyUint32Array(set, 0x27812821, keyed) && keyed.size() == 3 && keyed[2])
+            for (Uint32 selection = 0; selection < 5; ++selection)
+                for (Uint32 turn = 0; turn < 4; ++turn)
+                    models.push_back({keyed[0], keyed[1], keyed[2] + 256 * selection + 16 * turn});
+        if (models.empty())
+            return "names the piece " + name + ", whose exemplar names no model";
+        for (const cKWPersistResourceKey& model : models)
+            if (!_Wrote(model, sWritten::kRaw))
+                return "names the piece " + name + ", whose model " +
+                       KeyText(model.type, model.group, model.instance) + " is not in the data set";
+        return "";
+    }
+
+    // Every bridge of a network's list as the network reads it: an exemplar with a picture for
+    // the chooser and a model for each of its pieces, a length above 0 that it can span, and
+    // piers no farther apart than the widest water it crosses.
+    void _CheckBridges()
+    {
+        for (const sBridgeLine& line : mBridgeLines)
+        {
+            const auto found =
+                std::find_if(mReadExemplars.begin(), mReadExemplars.end(),
+                             [&](const auto& read) { return read.second->key == line.exemplar; });
+            if (found == mReadExemplars.end())
+                Refuse(line.where, "the bridge's exemplar " +
+                                       KeyText(line.exemplar.type, line.exemplar.group,
+                                               line.exemplar.instance) +
+                                       " is not in the data set");
+            BridgeEntry entry;
+            if (!ReadBridgeEntry(found->first->GetPropertySet(), entry))
+                Refuse(line.where, "the bridge has more runs or cells than a bridge holds, or "
+                                   "none across");
+            if (entry.minLength == 0 || entry.maxLength == 0)
+                Refuse(line.where, "the bridge has a length of 0");
+            if (entry.minLength > entry.maxLength)
+                Refuse(line.where, "the bridge is longer at the least than at the most");
+            if (entry.pylonRuns > 0 && entry.pylonSpacing > entry.maxLength)
+                Refuse(line.where, "the bridge's span between piers is longer than the widest "
+                                   "water it crosses");
+            if (entry.pairFirst == 0 || entry.pairSecond == 0)
+                Refuse(line.where, "the bridge has no picture for the chooser");
+            if (!_Wrote({kImageType, entry.pairFirst, entry.pairSecond}, sWritten::kImage))
+                Refuse(line.where, "the bridge's picture " +
+                                       KeyText(kImageType, entry.pairFirst, entry.pairSecond) +
+                                       " is not in the data set");
+            std::vector<Uint32> pieces{entry.spanModel};
+            for (const BridgeModel& model : entry.endPieces)
+                pieces.push_back(model.model);
+            for (const BridgeModel& model : entry.pylonPieces)
+                pieces.push_back(model.model);
+            for (Uint32 model : pieces)
+                if (const std::string fault = _BridgePieceFault(line.type, model); !fault.empty())
+                    Refuse(line.where, "the bridge " + fault);
+        }
+    }
+
     static bool _KnownRuleSection(const std::string& reader, const std::string& section)
     {
         if (reader == "network")
             return section == "Texture remapping" || section == "Shadow remapping" ||
                    section == "Shadow edge remapping" || section == "UK path remapping" ||
-                   section == "TileVerifiers" || section == "PowerPoles";
+                   section == "TileVerifiers" || section == "PowerPoles" ||
+                   _BridgeSectionType(section) < kVYRNetworkTypeCount;
         if (reader == "overrides")
             return section == "RuleOverrides";
         return section == "AllowedOverrides" || _IsSolutionSection(section);
@@ -2978,6 +3211,7 @@ private:
         _ReadBackSounds(files[kBaseFile].get());
         for (auto& file : files)
             file->Close();
+        _CheckBridges();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3424,6 +3658,14 @@ private:
     std::vector<sEventSound> mEventTables;
     std::vector<sEventSound> mEventBanks;
     std::vector<std::pair<cKWRefPtr<cKWExemplar>, const sWritten*>> mReadExemplars;
+    // A bridge of a network's bridge list, checked once every record is read back.
+    struct sBridgeLine
+    {
+        sWhere where;
+        Uint32 type;
+        cKWPersistResourceKey exemplar;
+    };
+    std::vector<sBridgeLine> mBridgeLines;
 };
 
 } // namespace

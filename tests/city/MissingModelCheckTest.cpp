@@ -131,6 +131,23 @@ TEST_F(MissingModelCheck, CollectsTheDistinctIdsOfOccupantsWhoseModelIsMissing)
     EXPECT_EQ(selector.refs, 0u) << "the filter lets go of the selector";
 }
 
+// Started, the check chooses an occupant's models as the occupant model manager does, from the
+// model key its exemplar names: one whose model is not loaded is reported, one whose model is
+// loaded is not.
+TEST_F(MissingModelCheck, ItChoosesTheModelsAsTheCitysModelManagerDoes)
+{
+    AddModel(0x700);
+    for (const auto& [id, instance] : {std::pair<Uint32, Uint32>{0x31, 0x700}, {0x32, 0x701}})
+        EXPECT_TRUE(SetPropertyUint32Array(AddOccupant(id)->GetPropertyHolder(), 0x27812820,
+                                           {kModelType, kModelGroup, instance}));
+    cKWRefPtr<cVYRMissingModelCheck> check(new cVYRMissingModelCheck());
+    ASSERT_TRUE(check->Init());
+    std::unordered_set<Uint32> ids;
+    ASSERT_TRUE(check->CollectMissingModels(occupants, ids));
+    EXPECT_EQ(ids, (std::unordered_set<Uint32>{0x32}));
+    check->Shutdown();
+}
+
 TEST_F(MissingModelCheck, TheCityViewsZoomAndRotationChooseTheModels)
 {
     cTestOccupant* occupant = AddOccupant(0x21);

@@ -1477,6 +1477,88 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
     }
 }
 
+// A bridge of a network's list is checked as the chooser and the tool take it: its exemplar, a
+// picture, a model for every piece, a length above 0 and piers no farther apart than the widest
+// water it crosses. A bridge that fails any of them fails the build at its line of the list.
+TEST(DataBuilder, ABridgeTheChooserOrTheToolCouldNotUseFailsTheBuildAtItsLine)
+{
+    const std::string line = "1 = 0x6534284a, 0x5a4eb000, 0x5a4eb100, Girder bridge\n";
+    const std::vector<std::string> bridge = {
+        R"(0x482cb445:{"BridgeSpanModel"}=Uint32:0:{0x5a4eb101})",
+        R"(0x482cb450:{"BridgeOverWater"}=Bool:0:{true})",
+        R"(0x482cb467:{"BridgeMaxLength"}=Uint32:0:{0x00000028})",
+        R"(0x482cb46f:{"BridgePicture"}=Uint32:2:{0x4c06f888,0x5a4eb100})",
+    };
+    const std::string picture = "bridgepicture 0x4c06f888 0x5a4eb100 24 16 girder 9a9a94\n";
+    const std::string piece = "exemplar 0x2821ed93 0x5a4eb101 piece.txt\n";
+    const std::string model = "bridge 0xbadb57f1 0x5b101000 span girder 0 9a9a94\n";
+    const struct
+    {
+        const char* name;
+        std::string list;
+        std::vector<std::string> properties;
+        std::string manifest;
+        const char* where;
+    } cases[] = {
+        {"a bridge the tool and the chooser can take", line, bridge, picture + piece + model, ""},
+        {"a bridge whose exemplar is not in the data set",
+         "1 = 0x6534284a, 0x5a4eb000, 0x5a4eb999, Girder bridge\n", bridge, picture + piece + model,
+         "src/n.ini:2: "},
+        {"a bridge without its name", "1 = 0x6534284a, 0x5a4eb000, 0x5a4eb100\n", bridge,
+         picture + piece + model, "src/n.ini:2: "},
+        {"a bridge whose picture is not in the data set", line, bridge, piece + model,
+         "src/n.ini:2: "},
+        {"a bridge without a picture",
+         line,
+         {bridge[0], bridge[1], bridge[2]},
+         picture + piece + model,
+         "src/n.ini:2: "},
+        {"a bridge whose piece has no exemplar", line, bridge, picture + model, "src/n.ini:2: "},
+        {"a bridge whose piece's model is not in the data set", line, bridge, picture + piece,
+         "src/n.ini:2: "},
+        {"a bridge of length 0",
+         line,
+         {bridge[0], bridge[1], R"(0x482cb467:{"BridgeMaxLength"}=Uint32:0:{0x00000000})",
+          bridge[3]},
+         picture + piece + model,
+         "src/n.ini:2: "},
+        {"a bridge whose piers stand farther apart than the widest water it crosses",
+         line,
+         {bridge[0], bridge[1], bridge[2], bridge[3],
+          R"(0x482cb447:{"BridgePylonSpacing"}=Uint32:0:{0x00000029})",
+          R"(0x482cb448:{"BridgePylonRuns"}=Uint32:0:{0x00000001})",
+          R"(0x482cb449:{"BridgePylonModels"}=Uint32:1:{0x5a4eb101})"},
+         picture + piece + model,
+         "src/n.ini:2: "},
+    };
+    const auto exemplar = [](const std::vector<std::string>& properties)
+    {
+        std::string text = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
+        char count[32];
+        std::snprintf(count, sizeof count, "PropCount=0x%08zx\r\n", properties.size());
+        text += count;
+        for (const std::string& property : properties)
+            text += property + "\r\n";
+        return text;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("bridges");
+        Write(root / "src/n.ini", "[RoadBridgeExemplars]\n" + c.list);
+        Write(root / "src/bridge.txt", exemplar(c.properties));
+        Write(root / "src/piece.txt",
+              exemplar({R"(0x27812821:{"ModelKey"}=Uint32:3:{0x5ad0e817,0xbadb57f1,0x5b101000})"}));
+        Write(root / "src/manifest.txt", "exemplar 0x5a4eb000 0x5a4eb100 bridge.txt\n" +
+                                             c.manifest + "rules network 0x8a5993b9 n.ini\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), *c.where == '\0') << failure;
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
 namespace
 {
 

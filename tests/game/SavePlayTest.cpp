@@ -1,5 +1,6 @@
 // Plays saving and reopening: a grown city saved and opened again, the poles of a saved line, a
-// failed save, a bankrupt city and the region picture a save takes.
+// failed save, a bankrupt city, the region picture a save takes, and a city opened again whose
+// building's model the data lacks.
 
 #include "app/VYRSaveVersion.h"
 #include "app/cVYRPreferences.h"
@@ -13,6 +14,7 @@
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/game/PlaySteps.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -973,4 +975,132 @@ TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
     EXPECT_GT(after * 5, before * 4) << "the same poles in the opened city";
     EXPECT_LT(after * 25, before * 28) << "one model on each pole";
     ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The power plant as a plug-in of the run's own gives it: an exemplar that names a model the data
+// set does not have, and the id the missing-model check reports it by.
+constexpr Uint32 kMissingPlantId = 0x5a4e5001;
+
+std::string MissingPlantExemplar()
+{
+    std::string text = ReadAll(VH_SOURCE_DIR "/data/exemplars/buildings/5a4e5001.txt");
+    const std::string model =
+        "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e5001}";
+    const size_t at = text.find(model);
+    if (at == std::string::npos)
+        return "";
+    text.replace(at, model.size(),
+                 "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e50ff}\r\n"
+                 "0x6a871b82:{\"MissingModelId\"}=Uint32:0:{0x5a4e5001}");
+    const std::string count = "PropCount=0x00000014";
+    const size_t counted = text.find(count);
+    if (counted == std::string::npos)
+        return "";
+    text.replace(counted, count.size(), "PropCount=0x00000015");
+    return text;
+}
+
+bool WriteMissingPlantPlugIn(const fs::path& file)
+{
+    const std::string text = MissingPlantExemplar();
+    fs::create_directories(file.parent_path());
+    cKWRefPtr<cKWDBSegmentPackedFile> plugIn(new cKWDBSegmentPackedFile());
+    return !text.empty() && plugIn->InitDefault() &&
+           plugIn->SetPath(cPXString(file.string().c_str())) && plugIn->Open(true, true) &&
+           plugIn->WriteRecord({0x6534284a, 0x5a4e0001, kMissingPlantId}, text.data(),
+                               static_cast<Uint32>(text.size())) &&
+           plugIn->Close();
+}
+
+// The missing-model dialog, under the main window: a point of its fill, its list's box and its
+// OK button.
+constexpr std::pair<Uint32, Uint32> kMissingDialogPoint = {300, 100};
+constexpr Uint32 kMissingListBox[4] = {156, 164, 484, 336};
+constexpr std::pair<Uint32, Uint32> kMissingDialogOK = {444, 364};
+
+// A private install whose plug-in gives the power plant no model. The script founds a city,
+// places the plant, saves the city, leaves it and opens it again: the dialog that lists the
+// missing model comes up as the city opens, and the player closes it with its OK button; then
+// the script counts the opened city's buildings.
+const sGameRunResult& MissingModelRun()
+{
+    static const sGameRunResult result = []
+    {
+        const fs::path install = PlayFolder("vh-play-missing-model-install");
+        const fs::path program = PrivateInstall(install);
+        sGameRunResult written;
+        if (!WriteMissingPlantPlugIn(install / "Plugins" / "missing-model.dat"))
+        {
+            written.skipped = "the plug-in could not be written";
+            return written;
+        }
+        sGameRun run;
+        run.folderName = "vh-play-missing-model";
+        run.program = program.string();
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "local placed = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "local saved = vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"opened_\" .. placed .. \"_\" .. tostring(saved) .. \"_\"\n"
+                  "  .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](std::pair<Uint32, Uint32> point) { return ScreenPoint(point); };
+        run.body = "wait_file left.bmp\n"
+                   "wait_for dialog " +
+                   at(kMissingDialogPoint) + " " + Hex(kPlayQuestionFill) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot dialog\n"
+                   "xdotool mousemove " +
+                   at(kMissingDialogOK) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "shoot closed\n";
+        const sGameRunResult ran = RunGame(run);
+        fs::remove_all(install);
+        return ran;
+    }();
+    return result;
+}
+
+const bool kMissingModelRunPrefetched = PrefetchPlay([] { MissingModelRun(); });
+
+} // namespace
+
+// A city whose power plant's model the data lacks opens with the dialog that lists it: its window,
+// a line in its list and its OK button, which closes it and lets the city open with the plant.
+TEST(PlayTest, ACityWhoseBuildingHasNoModelOpensWithTheDialogListingIt)
+{
+    const sGameRunResult& run = MissingModelRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen dialog, closed;
+    ASSERT_TRUE(dialog.Read(run.folder / "dialog.ppm")) << run.log;
+    ASSERT_TRUE(closed.Read(run.folder / "closed.ppm")) << run.log;
+    EXPECT_EQ(dialog.At(kMissingDialogPoint.first, kMissingDialogPoint.second), kPlayQuestionFill)
+        << "no dialog";
+    EXPECT_GT(DarkPixels(dialog, kMissingListBox[0], kMissingListBox[1], kMissingListBox[2],
+                         kMissingListBox[1] + 18),
+              20u)
+        << "no line in the list";
+    EXPECT_NE(closed.At(kMissingDialogPoint.first, kMissingDialogPoint.second), kPlayQuestionFill)
+        << "the dialog stays";
+    bool opened = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(run.folder))
+        opened = opened || entry.path().filename() == "opened_0_0_1.bmp";
+    EXPECT_TRUE(opened) << run.log;
+    ExpectCleanRun(run.log, run.errors);
 }

@@ -840,6 +840,27 @@ TEST_F(cBridgeTest, LakeCrossingBecomesABridgeThatCarriesItsRuns)
     EXPECT_EQ(tool.GetLastBridgeCandidateEntry(), 0);
 }
 
+// The city's terrain gives dry ground a negative water depth down to the water table: the banks
+// are still measured at their ground, not at the water below it, so the deck starts level with
+// them and clears the lake.
+TEST_F(cBridgeTest, BanksWhoseGroundHoldsANegativeWaterDepthAreMeasuredAtTheirGround)
+{
+    std::vector<BridgeEntry> entries = {SpanTestEntry(4)};
+    entries[0].landClearance = 2.0f;
+    entries[0].waterClearance = 15.0f;
+    Lake(10, 14, 5);
+    for (Uint32 vertex = 0; vertex < (terrain.cellsX + 1) * (terrain.cellsX + 1); ++vertex)
+        terrain.waterDepths.emplace(vertex, 10.0f - terrain.altitude);
+    cSpanTool& tool = LakeRoad(entries);
+    tool.FindWaterBridges(24, kVYRNetworkRoad);
+    ASSERT_EQ(tool.GetBridgeCandidates().size(), 1u);
+    const VYRBridgeCandidate& bridge = tool.GetBridgeCandidates()[0];
+    EXPECT_EQ(bridge.firstRun, 7);
+    EXPECT_EQ(bridge.lastRun, 13);
+    EXPECT_FLOAT_EQ(bridge.baseHeight, 20.0f);
+    EXPECT_FLOAT_EQ(bridge.deckHeight, 25.0f);
+}
+
 TEST_F(cBridgeTest, LakeWithoutAFittingEntryOrWithANetworkBesideItGetsNoBridge)
 {
     std::vector<BridgeEntry> high = {SpanTestEntry(4)};

@@ -1,0 +1,237 @@
+// Plays the networks: a road dragged across a lake onto the bridge the player chooses, and the
+// traffic lights of a junction.
+
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// The bridge chooser's fill, and a point of it right of its water indicator.
+constexpr Uint32 kChooserFill = 0xe8ecf4;
+constexpr Uint32 kChooserX = 620, kChooserY = 200;
+// The top edge of each entry's picture, which the chosen entry's green frame takes.
+constexpr Uint32 kEntryTop = 35;
+constexpr Uint32 kEntryLeft[2] = {370, 500};
+constexpr Uint32 kEntryWidth = 88;
+constexpr Uint32 kChosenFrame = 0x2f8f3f;
+
+// A picture's colour as the screen shows it: the pictures are kept in 16 bits a pixel.
+Uint32 PictureColour(Uint32 rgb)
+{
+    const Uint32 r = (rgb >> 19) & 0x1f, g = (rgb >> 10) & 0x3f, b = (rgb >> 3) & 0x1f;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// An established empty city with a lake sunk across its middle, the view over it and the road
+// tool taken. The player drags a road from the west bank to the east: the chooser opens with
+// the road's two bridges, the one the solve took first and chosen. The player picks the second,
+// the girder bridge, and builds it; the script then counts the city's network pieces.
+const sGameRunResult& BridgeRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bridge";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "local read, sea = vyrapp.GetSeaLevel()\n"
+            "vyrapp.SetCellAltitude(14, 4, 26, 24, sea - 20)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+            "vyrapp.Zoom2()\n"
+            "vyrapp.RoadTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"count.go\") do coroutine.yield() end\n"
+            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        // Row 10 runs down the screen to the right: cell 9 on the west bank, cell 31 on the east.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 80 124; sleep 0.5; xdotool mousemove 83 125; sleep 0.3\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 200 160; sleep 0.3; xdotool mousemove 300 188; sleep 0.3\n"
+                   "xdotool mousemove 400 215; sleep 0.3; xdotool mousemove 556 257; sleep 0.5\n"
+                   "xdotool mouseup 1\n"
+                   "wait_for chooser " +
+                   at(kChooserX, kChooserY) + " " + Hex(kChooserFill) +
+                   " !=\n"
+                   "xdotool mousemove 540 55; sleep 0.3; xdotool mousemove 543 57; sleep 0.3\n"
+                   "xdotool click 1\n"
+                   "wait_for picked " +
+                   at(kEntryLeft[1] + 4, kEntryTop) + " " + Hex(PictureColour(kChosenFrame)) +
+                   " !=\n"
+                   "sleep 1\n"
+                   "shoot picked\n"
+                   "xdotool mousemove 485 225; sleep 0.3; xdotool mousemove 489 227; sleep 0.3\n"
+                   "xdotool click 1\n"
+                   "wait_for closed " +
+                   at(kChooserX, kChooserY) + " " + Hex(kChooserFill) +
+                   " =\n"
+                   "xdotool mousemove 320 330; sleep 2\n"
+                   "shoot built\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pieces_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kBridgeRunPrefetched = PrefetchPlay([] { BridgeRun(); });
+
+// Pixels of the lake west of the chooser that pass the test.
+template <typename Test>
+size_t LakePixels(const sScreen& screen, Test test)
+{
+    size_t count = 0;
+    for (Uint32 y = 100; y < 300; ++y)
+        for (Uint32 x = 130; x < 335; ++x)
+            count += test(screen.At(x, y));
+    return count;
+}
+
+// The truss's red steel, and the grey of the girder's concrete and either deck's road.
+bool TrussRed(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g + 50 && r > b + 50;
+}
+
+bool BridgeGrey(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::abs(r - g) < 12 && std::abs(g - b) < 16 && r > 60 && r < 220;
+}
+
+// The pixels of an entry's top edge in the chosen frame's green.
+size_t ChosenEdge(const sScreen& screen, Uint32 entry)
+{
+    size_t count = 0;
+    for (Uint32 x = kEntryLeft[entry]; x < kEntryLeft[entry] + kEntryWidth; ++x)
+        count += NearColour(screen.At(x, kEntryTop), PictureColour(kChosenFrame));
+    return count;
+}
+
+} // namespace
+
+// A road dragged across a lake opens the bridge chooser with both of the road's bridges, the
+// truss the solve took first chosen and its red steel standing over the lake; the player picks
+// the girder bridge by mouse, whose grey deck then stands there instead, and builds it: the
+// chooser closes, the girder bridge stands over the lake and the city holds a network piece
+// for every cell of the drag.
+TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
+{
+    const sGameRunResult& run = BridgeRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen chooser, picked, built;
+    ASSERT_TRUE(chooser.Read(run.folder / "chooser.ppm")) << run.log;
+    ASSERT_TRUE(picked.Read(run.folder / "picked.ppm")) << run.log;
+    ASSERT_TRUE(built.Read(run.folder / "built.ppm")) << run.log;
+    EXPECT_EQ(chooser.At(kChooserX, kChooserY), kChooserFill) << "no chooser opened";
+    EXPECT_GT(ChosenEdge(chooser, 0), kEntryWidth / 2) << "the first bridge is not chosen";
+    EXPECT_EQ(ChosenEdge(chooser, 1), 0u);
+    EXPECT_EQ(ChosenEdge(picked, 0), 0u);
+    EXPECT_GT(ChosenEdge(picked, 1), kEntryWidth / 2) << "the second bridge is not chosen";
+    const size_t truss = LakePixels(chooser, TrussRed);
+    EXPECT_GT(truss, 100u) << "the truss's steel over the lake";
+    EXPECT_LT(LakePixels(picked, TrussRed) * 2, truss);
+    EXPECT_NE(built.At(kChooserX, kChooserY), kChooserFill) << "the chooser stays open";
+    EXPECT_LT(LakePixels(built, TrussRed) * 2, truss);
+    EXPECT_GT(LakePixels(built, BridgeGrey), 800u) << "no girder bridge over the lake";
+    // The drag from cell 9 to cell 31, bridge and road.
+    Uint32 pieces = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(run.folder))
+        std::sscanf(entry.path().filename().c_str(), "pieces_%u.bmp", &pieces);
+    EXPECT_GE(pieces, 20u) << run.log;
+    ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
+// An established city with a crossing of two roads, the view close on it: the script takes the
+// screen three times, eight seconds apart, longer together than a road light's 15 seconds of
+// one colour, and counts the city's props.
+const sCityPlay& JunctionPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-junction-lights",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 20, 30, 20)\n"
+        "vyrapp.PlaceNetwork(\"road\", 20, 10, 20, 30)\n"
+        "vyrapp.SetViewTarget(\"cell\", 20, 20)\n"
+        "vyrapp.Zoom5()\n"
+        "vyrapp.GameDelay(\"frames\", 30)\n"
+        "vyrapp.TakeSnapshot(\"first.bmp\", 0, 0, 640, 480)\n"
+        "vyrapp.GameDelay(\"time\", 8000)\n"
+        "vyrapp.TakeSnapshot(\"second.bmp\", 0, 0, 640, 480)\n"
+        "vyrapp.GameDelay(\"time\", 8000)\n"
+        "vyrapp.TakeSnapshot(\"third.bmp\", 0, 0, 640, 480)\n"
+        "local _, props = vyrapp.GetOccupantCount(\"Prop\")\n"
+        "vyrapp.TakeSnapshot(\"props_\" .. tostring(props) .. \".bmp\", 0, 0, 64, 48)\n",
+        17);
+    return play;
+}
+
+const bool kJunctionPlayPrefetched = PrefetchPlay([] { JunctionPlay(); });
+
+// The pixels of the view above the panels in the lit red or the lit green of a lamp.
+size_t LampPixels(const sScreen& screen, bool red)
+{
+    size_t count = 0;
+    for (Uint32 y = 0; y < 296; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            count +=
+                red ? r > 120 && r > 2 * g && r > 2 * b : g > 120 && g > 2 * r && g > b + b / 2;
+        }
+    return count;
+}
+
+} // namespace
+
+// A crossing of two roads stands a traffic light at each of its four approaches; their lamps
+// show red and green, and they change as the signal turns.
+TEST(PlayTest, ACrossingOfTwoRoadsShowsItsTrafficLights)
+{
+    const sCityPlay& play = JunctionPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    Uint32 props = 0;
+    for (const std::string& name : play.snapshots)
+        std::sscanf(name.c_str(), "props_%u.bmp", &props);
+    EXPECT_EQ(props, 4u) << play.log;
+    std::vector<size_t> red, green;
+    for (const char* name : {"first.bmp", "second.bmp", "third.bmp"})
+    {
+        sScreen shot;
+        ASSERT_TRUE(shot.ReadSnapshot(PlayFolder("vh-play-junction-lights") / name)) << name << "\n"
+                                                                                     << play.log;
+        red.push_back(LampPixels(shot, true));
+        green.push_back(LampPixels(shot, false));
+    }
+    EXPECT_GT(*std::max_element(red.begin(), red.end()), 30u) << "no red lamp";
+    EXPECT_GT(*std::max_element(green.begin(), green.end()), 30u) << "no green lamp";
+    EXPECT_TRUE(red != std::vector<size_t>(3, red[0]) || green != std::vector<size_t>(3, green[0]))
+        << "the lights never changed";
+    ExpectCleanRun(play.log, play.errors);
+}
