@@ -76,6 +76,7 @@
 #include "platform/PXPlatformMessageBox.h"
 #include "platform/PXPlatformSoundOutput.h"
 #include "region/VYRCityImages.h"
+#include "region/VYRCityRegionImages.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -1039,6 +1040,8 @@ void cVYRApp::_EndOnLostDisplay()
     // The open city is saved as the quit's Save does, through its temporary file; a city that a
     // disaster locks is not saved by a quit either.
     bool saved = false;
+    // No view is left to take the city's pictures from: the save stores the default ones.
+    VYRSetCityImageCapture(nullptr);
     if (mpCity && !mpCity->IsDisasterLocked())
         saved = SaveCurrentCity(false);
     cPXString path;

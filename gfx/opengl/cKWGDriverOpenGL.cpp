@@ -1327,11 +1327,10 @@ void cKWGDriverOpenGL::Init()
 
 void cKWGDriverOpenGL::Shutdown()
 {
-    if (mModes.empty())
-        return;
-    if (mCurrentMode.index != 0xffffffff)
+    if (!mModes.empty() && mCurrentMode.index != 0xffffffff)
         SetDisplayMode(-1, nullptr, false, 0);
     mModes.clear();
+    // A display that lists no size of its depth leaves no modes, yet the class is taken.
     if (mbOwnsWindowClass)
         PXUnregisterWindowClass(kOpenGLClassName);
     mbOwnsWindowClass = false;

@@ -623,6 +623,9 @@ TEST_F(LotEditor, TheFirstEditorReadsTheFamilyNamesOfTheDataFolderOnce)
     std::ofstream(root / "Sys" / "FamilyNames.ini") << "[FloraFamilies]\n0x77 = Pines\n";
     manager->GetMainWindow()->AddChild(MakeEditor());
     EXPECT_EQ(std::string(FloraFamilyNames[0x77].ToChar()), "Birches");
+    // The names are the process's: later tests start with none.
+    FloraFamilyNames.clear();
+    FamilyNamesLoaded = false;
     VYRClearServiceCache();
     KWSetApplication(nullptr);
 }

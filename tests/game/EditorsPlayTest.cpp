@@ -656,8 +656,9 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     ExpectCleanRun(result.log, result.errors);
 }
 
-// The chooser lists the developer's network lot; "Edit" shows its prop in the editor's plan; the
-// network lot menu has 15 rows, and its compatibilities show the lot's zone 0 and wealth 0.
+// The chooser lists the developer's network lot and the data set's two traffic light lots; "Edit"
+// shows the first one's prop in the editor's plan; the network lot menu has 15 rows, and its
+// compatibilities show the lot's zone 0 and wealth 0.
 TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
 {
     const sGameRunResult& result = NetworkLotRun();
@@ -667,16 +668,19 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     ASSERT_TRUE(editor.Read(result.folder / "editor.ppm")) << result.log;
     ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
     ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
-    // One row written over the chooser's fill, nothing below it.
-    size_t written = 0, below = 0;
-    for (Uint32 x = 30; x < 270; ++x)
+    // Three rows written over the chooser's fill, nothing below them.
+    size_t below = 0;
+    for (Uint32 row = 0; row < 3; ++row)
     {
-        for (Uint32 y = 70; y < 90; ++y)
-            written += editor.At(x, y) != 0xe0e0e0u;
-        for (Uint32 y = 100; y < 280; ++y)
-            below += editor.At(x, y) != 0xe0e0e0u;
+        size_t written = 0;
+        for (Uint32 x = 30; x < 270; ++x)
+            for (Uint32 y = 70 + 20 * row; y < 90 + 20 * row; ++y)
+                written += editor.At(x, y) != 0xe0e0e0u;
+        EXPECT_GT(written, 100u) << "the lot's row " << row;
     }
-    EXPECT_GT(written, 100u) << "the lot's row";
+    for (Uint32 x = 30; x < 270; ++x)
+        for (Uint32 y = 140; y < 280; ++y)
+            below += editor.At(x, y) != 0xe0e0e0u;
     EXPECT_EQ(below, 0u);
     // The prop's rectangle and centre in the plan.
     EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);

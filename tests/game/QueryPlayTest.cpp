@@ -1565,8 +1565,14 @@ const sGameRunResult& FireEngineRun()
                    "sleep 1\n" +
                    at(290, 185) +
                    "shoot sent\n"
-                   "sleep 10\n"
-                   "shoot there\n";
+                   // The engine's way there and its work: a look a second until the fire is
+                   // out, as a fast machine puts it out before a slow one has the engine there.
+                   "for i in $(seq 1 20); do\n"
+                   "  sleep 1\n"
+                   "  shoot there_$i\n"
+                   "  net_command 'GetOccupantCount Fire\\n' \"$folder/left.txt\"\n"
+                   "  [ \"$(awk '{print $2}' \"$folder/left.txt\")\" = 0 ] && break\n"
+                   "done\n";
         return RunGame(run);
     }();
     return result;
@@ -1610,11 +1616,10 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0_0_4.bmp")) << result.log;
-    sScreen before, burning, sent, there;
+    sScreen before, burning, sent;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(burning.Read(folder / "burning.ppm")) << result.log;
     ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
-    ASSERT_TRUE(there.Read(folder / "there.ppm")) << result.log;
     EXPECT_EQ(ReadAll(folder / "fires.txt").rfind("0 1", 0), 0u) << ReadAll(folder / "fires.txt");
     // A tree's sunlit leaves are a light green, lighter than the grass; a burnt tree's twigs
     // and trunk are grey.
@@ -1672,12 +1677,24 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
     const auto marker = [](int r, int g, int b) { return r > 200 && g > 170 && g < 240 && b < 120; };
     EXPECT_EQ(PlayFindInView(before, engine).count, 0u);
     EXPECT_EQ(PlayFindInView(burning, marker).count, 0u);
-    const sPlayFound leaving = PlayFindInView(sent, engine), arrived = PlayFindInView(there, engine);
+    const sPlayFound leaving = PlayFindInView(sent, engine);
     EXPECT_TRUE(leaving.count == 0 || leaving.x < 200) << leaving.x;
-    ASSERT_GT(arrived.count, 20u) << "no engine at the plant";
-    EXPECT_GT(arrived.x, 250);
-    EXPECT_LT(arrived.x, 420);
-    EXPECT_LT(arrived.y, 160) << "not on the road by the plant";
+    // The first look with the engine on the road by the plant.
+    sScreen there;
+    sPlayFound arrived;
+    std::string seen;
+    for (int look = 1; !there.width; ++look)
+    {
+        sScreen shot;
+        if (!shot.Read(folder / ("there_" + std::to_string(look) + ".ppm")))
+            break;
+        const sPlayFound found = PlayFindInView(shot, engine);
+        seen += " " + std::to_string(found.count) + "@" + std::to_string(int(found.x)) + "," +
+                std::to_string(int(found.y));
+        if (found.count > 20 && found.x > 250 && found.x < 420 && found.y < 160)
+            there = shot, arrived = found;
+    }
+    ASSERT_GT(there.width, 0u) << "no engine on the road by the plant; the looks:" << seen;
     const sPlayFound label = PlayFindInView(there, marker);
     ASSERT_GT(label.count, 100u) << "no marker";
     EXPECT_NEAR(label.x, arrived.x, 60);
@@ -1912,7 +1929,10 @@ TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
             }
         return count;
     };
-    EXPECT_GT(charred(ruin), charred(before) + 1500) << "no ruin where a home burnt down";
+    sScreen burntShot;
+    const size_t burntCharred = burntShot.Read(folder / "burnt.ppm") ? charred(burntShot) : 0;
+    EXPECT_GT(charred(ruin), charred(before) + 1500)
+        << "no ruin where a home burnt down; when the first burnt down: " << burntCharred;
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -401,12 +401,14 @@ TEST(PlayTest, AResidentWhoMovesInSaysSoInABalloonOverHerHead)
     { return NearShade(pixel, 0xb83828) || NearShade(pixel, 0x2850b8); };
     const auto pale = [](Uint32 pixel)
     { return (pixel >> 16 & 0xff) > 0xd0 && (pixel >> 8 & 0xff) > 0xd8 && (pixel & 0xff) > 0xe0; };
+    // Out of the news ticker, whose bad news is written in the marks' red on its pale ground.
+    const auto news = [](Uint32 x, Uint32 y) { return x < 270 && y >= 225 && y < 278; };
     const auto balloons = [&](const sScreen& screen)
     {
         std::size_t count = 0;
         for (Uint32 y = 0; y < 440; ++y)
             for (Uint32 x = 20; x + 20 < 640; ++x)
-                count += mark(screen.At(x, y)) && pale(screen.At(x - 16, y)) &&
+                count += !news(x, y) && mark(screen.At(x, y)) && pale(screen.At(x - 16, y)) &&
                          pale(screen.At(x + 16, y));
         return count;
     };

@@ -105,6 +105,23 @@ TEST_F(OpenGLDriver, InitListsTheModesOnceAndASecondDriverFindsTheClassTaken)
     EXPECT_FALSE(PXIsWindowClassRegistered("GDriverClass--OpenGL"));
 }
 
+// A display whose sizes are none of its depth gives the driver no mode; its close still frees
+// the window class, so that a later driver of the process can start.
+TEST_F(OpenGLDriver, ADriverWithNoModeFreesItsWindowClassOnShutdown)
+{
+    display.settings = {{640, 480, 16, 60}};
+    driver->Init();
+    EXPECT_EQ(driver->GetDisplayModeCount(), 0u);
+    driver->Shutdown();
+    EXPECT_FALSE(PXIsWindowClassRegistered("GDriverClass--OpenGL"));
+    display.settings = {{1024, 768, 32, 60}};
+    cKWRefPtr<cIKWGDriver> next = _NewDriver();
+    next->Init();
+    EXPECT_EQ(next->GetError(), 0u);
+    EXPECT_EQ(next->GetDisplayModeCount(), 1u);
+    next->Shutdown();
+}
+
 TEST_F(OpenGLDriver, BadModeIndicesAreInvalidValues)
 {
     driver->Init();
