@@ -201,12 +201,8 @@ void cVYRCrimeSimulator::_OnInit()
                 VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper))
             props->AddWealthRequester(&mPlacementSource);
     }
-    // A loaded city keeps its hot spot and the ordinances' factor as they were saved.
-    if (!mbLoaded)
-    {
-        mHotSpotX = mHotSpotZ = mHotSpotValue = 0;
-        mOrdinanceFactor = 1.0f;
-    }
+    mHotSpotX = mHotSpotZ = mHotSpotValue = 0;
+    mOrdinanceFactor = 1.0f;
 }
 
 void cVYRCrimeSimulator::_OnShutdown()
