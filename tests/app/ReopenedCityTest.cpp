@@ -530,9 +530,8 @@ protected:
 //   no place in the sweep): the copy never closed starts one too;
 // - the lot access answers are not saved, so no lot of the city depends on a neighbour's: every
 //   lot lies on the road;
-// - a loaded city lists its lots in the order of the lot grid, the city never closed in the
-//   order they were made; the trips go out lot by lot in that order and fill their destinations
-//   in another order, and the traffic's air pollution follows.
+// - the trips of a loaded city fill their destinations in an order of their own, and the
+//   traffic's air pollution follows.
 TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
 {
     GrowCity(100);
