@@ -3,6 +3,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "city/cVYRCity.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
@@ -11,7 +12,6 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
-#include "city/cVYRCity.h"
 #include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -526,8 +526,8 @@ bool cVYRZoneDeveloper::Read(cIKWReadStream& stream)
     const Uint32 cityZ = city ? static_cast<Uint32>(std::max(city->GetCellCountZ(), 0)) : 0;
     const bool sized = cityX > 0 && cityZ > 0;
     constexpr Uint32 kMaxCells = static_cast<Uint32>(cVYRCity::kMaxCellCount);
-    if (columns != 0 &&
-        (sized ? columns != cityX || rows != cityZ : columns > kMaxCells || rows > kMaxCells))
+    if (columns != 0 && (sized ? columns != cityX || rows != cityZ
+                               : columns > kMaxCells || rows > kMaxCells))
         return false;
     if (columns == 0 && rows != 0)
         return false;
