@@ -356,19 +356,39 @@ void cVYRDemandSimulator::_OnInit()
     _LoadDemandDefinitions();
     if (!mpCity)
         mpCity = VYRGetCity();
-    mCensusStage = mbLoaded ? 0 : 3;
     if (!mbLoaded)
     {
         mOfficeBonus = mIndustryBonus = 0.0f;
         mCommercialConnectionScore = mIndustrialConnectionScore = 0.0f;
         _ResetCensusTotals(mPreviousCensusTotals);
     }
+    // A census saved in progress goes on where the save left it, as in the city that never
+    // closed; a walk that lies outside this city's cells starts again.
+    const sCensusScan saved = mCensusScan;
     mCensusScan = {};
     if (mpCity)
     {
         mCensusScan.x1 = mpCity->GetCellCountX() - 1;
         mCensusScan.z1 = mpCity->GetCellCountZ() - 1;
     }
+    const bool resumed = mbLoaded && mbCensusRead &&
+                         (mCensusStage != 1 || saved.state != 1 ||
+                          (saved.x >= mCensusScan.x0 && saved.x <= mCensusScan.x1 &&
+                           saved.z >= mCensusScan.z0 && saved.z <= mCensusScan.z1));
+    if (resumed)
+    {
+        mCensusScan.state = saved.state;
+        mCensusScan.x = saved.x;
+        mCensusScan.z = saved.z;
+    }
+    else
+    {
+        if (mbLoaded && mbCensusRead)
+            KWLogError("Warning: cVYRDemandSimulator::Init : The saved census walk lies outside "
+                       "the city; a census starts again\n");
+        mCensusStage = mbLoaded ? 0 : 3;
+    }
+    mbCensusRead = false;
     _DemandTake(mpLotLookup, kVYRSubsystemLotManager);
     _DemandTake(mpResidential, kVYRSubsystemResidentialSimulator);
     _DemandTake(mpBuildingDevelopment, kVYRSubsystemBuildingDevelopmentSimulator);
@@ -1574,6 +1594,13 @@ bool cVYRDemandSimulator::Write(cIKWWriteStream& stream)
         stream.WriteUint32(key);
         stream.WriteFloat32(total);
     }
+    // The census in progress: its stage, where its walk stands and what it has counted so far.
+    stream.WriteUint32(mCensusStage);
+    stream.WriteUint32(mCensusScan.state);
+    stream.WriteSint32(mCensusScan.x);
+    stream.WriteSint32(mCensusScan.z);
+    for (Float32 total : mCensusTotals)
+        stream.WriteFloat32(total);
     return !stream.IsFailed();
 }
 
@@ -1622,5 +1649,35 @@ bool cVYRDemandSimulator::Read(cIKWReadStream& stream)
             return false;
         mPreviousCensusTotals[key] = total;
     }
+    mbCensusRead = false;
+    if (version < 3)
+        return !stream.IsFailed();
+    Uint32 stage = 0;
+    sCensusScan scan;
+    Float32 totals[kCensusKeyCount] = {};
+    if (!stream.ReadUint32(&stage) || !stream.ReadUint32(&scan.state) ||
+        !stream.ReadSint32(&scan.x) || !stream.ReadSint32(&scan.z))
+        return false;
+    for (Float32& total : totals)
+        if (!stream.ReadFloat32(&total))
+            return false;
+    // Counts of residents and jobs are numbers of 0 or more; a census the save cannot have
+    // written starts again as the city opens.
+    const bool counted =
+        std::all_of(std::begin(totals), std::end(totals),
+                    [](Float32 total) { return std::isfinite(total) && total >= 0.0f; });
+    if (stage > 3 || scan.state > 2 || !counted)
+    {
+        KWLogError("Warning: cVYRDemandSimulator::Read : The saved census is not one the census "
+                   "takes (stage %u); a census starts again\n",
+                   stage);
+        return !stream.IsFailed();
+    }
+    mbCensusRead = true;
+    mCensusStage = stage;
+    mCensusScan.state = scan.state;
+    mCensusScan.x = scan.x;
+    mCensusScan.z = scan.z;
+    std::copy(std::begin(totals), std::end(totals), std::begin(mCensusTotals));
     return !stream.IsFailed();
 }

@@ -23,7 +23,7 @@ class cIVYRNeighborsSimulator;
 class cIVYRResidentialSimulator;
 class cIVYRZoneDeveloper;
 
-constexpr Uint16 kVYRDemandSimulatorVersion = 2;
+constexpr Uint16 kVYRDemandSimulatorVersion = 3;
 constexpr Uint32 kVYRDemandModelID = 0x279681d7;
 
 // The relation kinds of a demand definition, by the property they come from.
@@ -80,7 +80,8 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
 
-    // Version 2; versions 0 and 1 carry four words more before the bonuses.
+    // Version 3; versions 0 and 1 carry four words more before the bonuses, and versions before
+    // 3 hold no census in progress: their city starts a census as it opens.
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRDemandSimulatorCID; }
@@ -218,6 +219,8 @@ private:
     };
 
     bool mbLoaded = false;
+    // The census stage and walk came from a save; only a record of version 3 holds them.
+    bool mbCensusRead = false;
     Uint32 mCensusStage = 3;
     sCensusScan mCensusScan;
     // In the order of the census keys.

@@ -11,6 +11,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -304,6 +306,12 @@ bool cVYRBuildingDevelopmentSimulator::DoMessage(cIKWMessage* message)
             _OnTerrainHeightsChanged(*message);
             break;
         case kVYRMessageZurBegin:
+            // A city saved between cycles goes on with the lists it had; any other draws them
+            // as it starts.
+            if (std::exchange(mSavedBetweenCycles, -1) == 1)
+                break;
+            mCycle.StartMonth(_CycleCity());
+            break;
         case kVYRMessageZurNewMonth:
             mCycle.StartMonth(_CycleCity());
             break;
@@ -464,6 +472,25 @@ bool cVYRBuildingDevelopmentSimulator::Write(cIKWWriteStream& stream)
     VYRWriteBool(stream, mbFlagA);
     VYRWriteBool(stream, mbFlagB);
     VYRWriteBool(stream, mbFlagC);
+    // Whether the month's cycle had finished, and the decline sites it left due.
+    const bool between = mSavedBetweenCycles >= 0
+                             ? mSavedBetweenCycles == 1
+                             : (mCycle.GetIdleStage() == 0 &&
+                                std::all_of(mDevelopers.begin(), mDevelopers.end(),
+                                            [](const auto& entry) {
+                                                return !entry.second || entry.second->IsCycleIdle();
+                                            }));
+    VYRWriteBool(stream, between);
+    const auto& schedule = mCycle.GetDeclineSchedule();
+    stream.WriteUint32(static_cast<Uint32>(schedule.size()));
+    for (const cVYRDevelopmentCycle::sDeclineEntry& entry : schedule)
+    {
+        stream.WriteUint32(entry.dueDay);
+        stream.WriteSint32(entry.x);
+        stream.WriteSint32(entry.z);
+        VYRWriteObjectRef(stream, entry.developer);
+        stream.WriteUint8(entry.maximumStage);
+    }
     return !stream.IsFailed();
 }
 
@@ -478,8 +505,8 @@ bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream& stream)
     constexpr Uint32 kFailedSiteBytes = 17;
     constexpr const char* kCaller = "cVYRBuildingDevelopmentSimulator::Read";
     Uint16 version = 0;
-    if (stream.IsFailed() || !stream.ReadUint16(&version) ||
-        version != kVYRBuildingDevelopmentSimulatorVersion)
+    if (stream.IsFailed() || !stream.ReadUint16(&version) || version < 4 ||
+        version > kVYRBuildingDevelopmentSimulatorVersion)
         return false;
     mbLoaded = true;
     // The decline schedule borrows developers that the record may replace.
@@ -558,7 +585,47 @@ bool cVYRBuildingDevelopmentSimulator::Read(cIKWReadStream& stream)
     VYRReadBool(stream, mbFlagA);
     VYRReadBool(stream, mbFlagB);
     VYRReadBool(stream, mbFlagC);
-    return !stream.IsFailed();
+    mSavedBetweenCycles = -1;
+    if (version < 5 || stream.IsFailed())
+        return !stream.IsFailed();
+    bool between = false;
+    VYRReadBool(stream, between);
+    // The due day, the tract, the developer's reference and the stage.
+    constexpr Uint32 kDeclineEntryBytes = 17;
+    if (!VYRReadRecordCount(stream, count, kDeclineEntryBytes, kCaller))
+        return false;
+    std::vector<cVYRDevelopmentCycle::sDeclineEntry> schedule;
+    bool known = true;
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        cVYRDevelopmentCycle::sDeclineEntry entry;
+        cKWRefPtr<cIVYRGrowthDeveloper> developer;
+        stream.ReadUint32(&entry.dueDay);
+        stream.ReadSint32(&entry.x);
+        stream.ReadSint32(&entry.z);
+        if (!VYRReadObjectRef(stream, kVYRGrowthDeveloperIID, developer.AsPPVoid(), false))
+            return false;
+        stream.ReadUint8(&entry.maximumStage);
+        // The schedule borrows the developers of the registry: a site of another one is none
+        // the cycle chose.
+        known = known && developer &&
+                std::any_of(mDevelopers.begin(), mDevelopers.end(),
+                            [&](const auto& held) { return held.second == developer; });
+        entry.developer = developer.get();
+        schedule.push_back(entry);
+    }
+    if (stream.IsFailed())
+        return false;
+    if (!known)
+    {
+        KWLogError("Warning: %s : A saved decline site names no developer of the city; the city "
+                   "draws its cycle anew as it starts\n",
+                   kCaller);
+        return true;
+    }
+    mCycle.RestoreDeclineSchedule(std::move(schedule));
+    mSavedBetweenCycles = between ? 1 : 0;
+    return true;
 }
 
 // ---- Building types

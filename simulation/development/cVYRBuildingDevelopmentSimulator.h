@@ -26,7 +26,7 @@ constexpr Uint32 kVYRBuildingDevelopmentTuningInstance = 0xe8da7677;
 // Grid id of the building grid.
 constexpr Uint32 kVYRBuildingGridID = 0x49d5b678;
 constexpr Uint32 kCommandID_PlaceBuilding = 0x0b99ae81;
-constexpr Uint16 kVYRBuildingDevelopmentSimulatorVersion = 4;
+constexpr Uint16 kVYRBuildingDevelopmentSimulatorVersion = 5;
 // The second message target, which takes every message and does nothing with it.
 constexpr Uint32 kVYRBuildingDevelopmentIdleTargetIID = 0xe98b2f57;
 
@@ -146,8 +146,9 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
 
-    // Version 4 alone: the grid, the pool, the developers, the tracked occupants, the highest
-    // levels, the tried sites, the failed sites and three flags.
+    // Versions 4 and 5: the grid, the pool, the developers, the tracked occupants, the highest
+    // levels, the tried sites, the failed sites and three flags; version 5 adds whether the
+    // month's cycle had finished and its decline schedule.
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRBuildingDevelopmentSimulatorCID; }
@@ -223,6 +224,10 @@ private:
 
     cIdleTarget mIdleTarget{*this};
     bool mbLoaded = false;
+    // Whether a save of version 5 was made between the month's cycles (1) or during one (0),
+    // until the city starts; -1 for none. Between cycles the developers' lists and the decline
+    // schedule stand as saved, and the city does not draw them anew as it starts.
+    Sint32 mSavedBetweenCycles = -1;
     bool mbCommandRegistered = false;
     bool mbCheatCodesRegistered = false;
     cKWRefPtr<cIVYRCity> mpCity;

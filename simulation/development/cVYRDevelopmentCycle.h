@@ -6,6 +6,7 @@
 #include "util/PXTypes.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 class cIVYRDemand;
@@ -57,6 +58,11 @@ public:
     void DailyDevelopment(const sCity& city);
     // Forgets the stage, the cursor and the decline schedule.
     void Clear();
+    // The decline schedule of a save, between the month's cycles.
+    void RestoreDeclineSchedule(std::vector<sDeclineEntry> schedule)
+    {
+        mDeclineSchedule = std::move(schedule);
+    }
 
     // The capacity of the supply of the three demand totals: scaled by the factor, truncated and
     // held between the minimum and the maximum.

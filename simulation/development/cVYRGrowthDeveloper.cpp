@@ -33,6 +33,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/development/VYRBuildingTypes.h"
 #include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/frame/VYRZurGridRecord.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
@@ -177,6 +178,7 @@ bool cVYRGrowthDeveloper::Init(cIKWPropertyHolder* tuning)
         mpTractScan = std::make_unique<VYRCellArea>();
     _ReadTuning();
     _ResetSavedCellsOutOfRange();
+    _RestoreSavedCandidates();
     cKWRefPtr<cIKWMessageServer> server;
     if (!GetMessageServer(server))
         return false;
@@ -225,9 +227,14 @@ void cVYRGrowthDeveloper::_DropGridsNotCoveringTheCity()
         return true;
     };
     drop(mpZonedCells);
-    // A fresh grid holds no saved cells to check.
+    // A fresh grid holds no saved cells to check, nor the desirability the lists were drawn from.
     if (drop(mpDesirability))
+    {
         mbGridsRead = false;
+        mbCandidatesRead = false;
+        mGrowthCandidates.clear();
+        mDeclineCandidates.clear();
+    }
     drop(mpPopulation);
     drop(mpExistingCapacity);
     drop(mpMaximumCapacity);
@@ -287,6 +294,33 @@ void cVYRGrowthDeveloper::_ResetSavedCellsOutOfRange()
         KWLogError("Warning: cVYRGrowthDeveloper::Init : Reset %u saved tract cells beyond what "
                    "the tuning gives (%08x)\n",
                    reset, mDeveloperId);
+}
+
+void cVYRGrowthDeveloper::_RestoreSavedCandidates()
+{
+    if (!mbCandidatesRead)
+        return;
+    mbCandidatesRead = false;
+    // The last cycle left its working grid as the desirability it copied out, and its lists
+    // drawn from it; lists of tracts outside this city's grid are not the ones it drew.
+    const auto outside = [this](const sVYRGrowthCandidate& candidate)
+    { return !mpZonedCells || !mpZonedCells->IsValidCell(candidate.x, candidate.z); };
+    const bool fits = mpWorkingDesirability && mpDesirability &&
+                      mpDesirability->GetWidth() == mpWorkingDesirability->GetWidth() &&
+                      mpDesirability->GetHeight() == mpWorkingDesirability->GetHeight() &&
+                      std::none_of(mGrowthCandidates.begin(), mGrowthCandidates.end(), outside) &&
+                      std::none_of(mDeclineCandidates.begin(), mDeclineCandidates.end(), outside);
+    if (!fits)
+    {
+        if (!mGrowthCandidates.empty() || !mDeclineCandidates.empty())
+            KWLogError("Warning: cVYRGrowthDeveloper::Init : Saved candidate tracts lie outside "
+                       "the city; the next cycle draws them anew (%08x)\n",
+                       mDeveloperId);
+        mGrowthCandidates.clear();
+        mDeclineCandidates.clear();
+        return;
+    }
+    mpWorkingDesirability->GetRows() = mpDesirability->GetRows();
 }
 
 void cVYRGrowthDeveloper::_MakeGrids()
@@ -633,13 +667,24 @@ bool cVYRGrowthDeveloper::Write(cIKWWriteStream& stream)
     for (cIVYRZurGrid* grid : std::initializer_list<cIVYRZurGrid*>{
              mpZonedCells, mpDesirability, mpPopulation, mpExistingCapacity, mpMaximumCapacity})
         VYRWriteObjectRef(stream, grid);
+    // The lists the last cycle drew, that the daily passes take sites from until the next.
+    for (const std::vector<sVYRGrowthCandidate>* list : {&mGrowthCandidates, &mDeclineCandidates})
+    {
+        stream.WriteUint32(static_cast<Uint32>(list->size()));
+        for (const sVYRGrowthCandidate& candidate : *list)
+        {
+            stream.WriteSint32(candidate.x);
+            stream.WriteSint32(candidate.z);
+            stream.WriteSint32(candidate.stage);
+        }
+    }
     return !stream.IsFailed();
 }
 
 bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
 {
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kVYRGrowthDeveloperVersion)
+    if (!stream.ReadUint16(&version) || version < 1 || version > kVYRGrowthDeveloperVersion)
         return false;
     Sint32 unmet = 0;
     Uint32 total = 0;
@@ -655,6 +700,21 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     VYRReadZurGridRef(stream, population);
     VYRReadZurGridRef(stream, existing);
     VYRReadZurGridRef(stream, maximum);
+    std::vector<sVYRGrowthCandidate> lists[2];
+    for (Uint32 i = 0; version >= 2 && i < 2; ++i)
+    {
+        // A tract's cell and its stage each.
+        Uint32 count = 0;
+        if (!VYRReadRecordCount(stream, count, 12, "cVYRGrowthDeveloper::Read"))
+            return false;
+        lists[i].resize(count);
+        for (sVYRGrowthCandidate& candidate : lists[i])
+        {
+            stream.ReadSint32(&candidate.x);
+            stream.ReadSint32(&candidate.z);
+            stream.ReadSint32(&candidate.stage);
+        }
+    }
     if (stream.IsFailed())
         return false;
     // The grids are read after their developer, so their size is checked in Init.
@@ -666,6 +726,9 @@ bool cVYRGrowthDeveloper::Read(cIKWReadStream& stream)
     mpExistingCapacity = existing;
     mpMaximumCapacity = maximum;
     mbGridsRead = true;
+    mGrowthCandidates = std::move(lists[0]);
+    mDeclineCandidates = std::move(lists[1]);
+    mbCandidatesRead = version >= 2;
     return true;
 }
 

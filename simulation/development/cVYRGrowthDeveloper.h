@@ -27,7 +27,7 @@ class cIVYRTrafficSimulator;
 class cIVYRZoneManager;
 class cPXRandom;
 
-constexpr Uint16 kVYRGrowthDeveloperVersion = 1;
+constexpr Uint16 kVYRGrowthDeveloperVersion = 2;
 
 // The effects a desirability cycle adds up, each weighted by a curve of the tuning; the four
 // pollution kinds follow each other.
@@ -172,6 +172,7 @@ private:
     void _ReadEffectCurves();
     void _DropGridsNotCoveringTheCity();
     void _ResetSavedCellsOutOfRange();
+    void _RestoreSavedCandidates();
     void _MakeGrids();
     void _ReleaseGrids();
     void _ResetTractScan();
@@ -209,6 +210,9 @@ private:
     bool mbGoing = false;
     // The tract grids came from a save and have not been checked against the tuning yet.
     bool mbGridsRead = false;
+    // The candidate lists came from a save of a developer between cycles: the working grid is
+    // its desirability again once the grids stand.
+    bool mbCandidatesRead = false;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYRBuildingDevelopmentSimulator> mpBuildings;
     cKWRefPtr<cIVYRLandValueSimulator> mpLandValue;

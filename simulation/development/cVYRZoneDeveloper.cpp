@@ -12,6 +12,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
@@ -29,6 +30,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXString.h"
 #include "util/cPXTime.h"
@@ -500,6 +502,10 @@ bool cVYRZoneDeveloper::Write(cIKWWriteStream& stream)
     for (const std::vector<cIVYRLot*>& column : mLotGrid)
         for (cIVYRLot* lot : column)
             VYRWriteObjectRef(stream, lot);
+    // The lots in the order the city lists them: its reviews and trips go lot by lot in it.
+    stream.WriteUint32(static_cast<Uint32>(mLots.size()));
+    for (cIVYRLot* lot : mLots)
+        VYRWriteObjectRef(stream, lot);
     return !stream.IsFailed();
 }
 
@@ -507,7 +513,7 @@ bool cVYRZoneDeveloper::Read(cIKWReadStream& stream)
 {
     mbLoadedFromSave = true;
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kVersion)
+    if (!stream.ReadUint16(&version) || version < 1 || version > kVersion)
         return false;
     Uint32 columns = 0, rows = 0;
     if (!stream.ReadUint32(&columns) || !stream.ReadUint32(&rows))
@@ -543,5 +549,32 @@ bool cVYRZoneDeveloper::Read(cIKWReadStream& stream)
             else
                 lot->Release();
         }
+    if (version < 2 || stream.IsFailed())
+        return !stream.IsFailed();
+    // An object reference is a 32-bit index into the record's table.
+    Uint32 count = 0;
+    if (!VYRReadRecordCount(stream, count, 4, "cVYRZoneDeveloper::Read"))
+        return false;
+    tLotList order;
+    bool listed = count == mLots.size();
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        void* raw = nullptr;
+        if (!VYRReadObjectRef(stream, kVYRLotIID, &raw, false))
+            return false;
+        auto* lot = static_cast<cIVYRLot*>(raw);
+        // The grid holds each lot's reference; the list only orders them.
+        listed = listed && lot && seen.erase(lot);
+        if (lot)
+            lot->Release();
+        if (listed)
+            order.push_back(lot);
+    }
+    // A list that is not the grid's lots, each once, leaves them in the grid's order.
+    if (listed && seen.empty())
+        mLots = std::move(order);
+    else
+        KWLogError("Warning: cVYRZoneDeveloper::Read : The saved lot order does not list the "
+                   "lots of the grid; they are listed in the grid's order\n");
     return !stream.IsFailed();
 }

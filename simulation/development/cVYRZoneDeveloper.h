@@ -36,7 +36,7 @@ class cVYRZoneDeveloper final : public cIVYRZoneDeveloperControl,
                                 public cIKWSerializableObject
 {
 public:
-    static constexpr Uint16 kVersion = 1;
+    static constexpr Uint16 kVersion = 2;
     static constexpr Uint32 kCheatPlaceLotConfigurations = 0x8929e68e;
     static constexpr Uint32 kCheatPlaceBuildingTypes = 0x4ab569c9;
 

@@ -20,6 +20,7 @@
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/frame/VYRGridSpreads.h"
+#include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/frame/VYRZurGridRecord.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
@@ -102,18 +103,38 @@ void cVYRLandValueSimulator::_OnInit()
     _ReadTuning();
     // The pass walks the byte grids with one cursor over this city: a saved grid of another
     // geometry starts afresh.
+    // A loaded city whose grids all stand as saved and whose save ran no pass goes on without
+    // one, weighing against what its last pass weighed.
+    bool idle =
+        mbSavedPending && mbSavedIdle && mpTerrainValueGrid && mpLandValueGrid && mpSlopeGrid;
+    mbSavedPending = mbSavedIdle = false;
     for (cKWRefPtr<cIVYRZurGridUint8>* grid : {&mpTerrainValueGrid, &mpLandValueGrid})
         if (*grid && ((*grid)->GetCellSize() != mCellSize || !VYRZurGridFitsCity(*grid, mpCity)))
+        {
             VYRReleaseZurGrid(*grid);
+            idle = false;
+        }
     if (mpSlopeGrid &&
         (mpSlopeGrid->GetCellSize() != kSlopeCellSize || !VYRZurGridFitsCity(mpSlopeGrid, mpCity)))
+    {
         VYRReleaseZurGrid(mpSlopeGrid);
+        idle = false;
+    }
     _ResetSavedCellsOutOfRange();
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpTerrainValueGrid, mCellSize, kTerrainValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpLandValueGrid, mCellSize, kLandValueGridID);
     VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpWorkGrid, mCellSize, kWorkGridID);
     VYREnsureZurGrid<cVYRZurGrid<Float32>>(mpSlopeGrid, kSlopeCellSize, kSlopeGridID);
-    mStage = 0;
+    mStage = idle ? kStageIdle : 0;
+    mWeighedDigests.clear();
+    if (idle)
+        for (const auto& [developer, source] : mSources)
+        {
+            const auto saved = mSavedDigests.find(developer->GetDeveloperId());
+            if (saved != mSavedDigests.end())
+                mWeighedDigests[developer] = saved->second;
+        }
+    mSavedDigests.clear();
     _RewindCells();
     _RewindSlopes();
     mHistogramShift = 5;
@@ -308,13 +329,24 @@ bool cVYRLandValueSimulator::Write(cIKWWriteStream& stream)
     stream.WriteUint8(mbDirty || mStage != kStageIdle ? 1 : 0);
     stream.WriteUint8(mAverageLandValue);
     stream.WriteFloat32(mAverageHeight);
+    std::map<Uint32, Uint64> digests = mSavedDigests;
+    if (!mbSavedPending)
+        for (const auto& [developer, digest] : mWeighedDigests)
+            digests[developer->GetDeveloperId()] = digest;
+    stream.WriteUint8((mbSavedPending ? mbSavedIdle : mStage == kStageIdle) ? 1 : 0);
+    stream.WriteUint32(static_cast<Uint32>(digests.size()));
+    for (const auto& [id, digest] : digests)
+    {
+        stream.WriteUint32(id);
+        stream.WriteUint64(digest);
+    }
     return !stream.IsFailed();
 }
 
 bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
 {
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kVersion)
+    if (!stream.ReadUint16(&version) || version < 1 || version > kVersion)
         return false;
     cKWRefPtr<cIVYRZurGridUint8> terrainValues;
     cKWRefPtr<cIVYRZurGridUint8> landValues;
@@ -328,6 +360,24 @@ bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
     stream.ReadUint8(&pending);
     stream.ReadUint8(&average);
     stream.ReadFloat32(&height);
+    Uint8 idle = 0;
+    std::map<Uint32, Uint64> digests;
+    if (version >= 2)
+    {
+        Uint32 count = 0;
+        stream.ReadUint8(&idle);
+        // A developer id and its digest each.
+        if (!VYRReadRecordCount(stream, count, 12, "cVYRLandValueSimulator::Read"))
+            return false;
+        for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+        {
+            Uint32 id = 0;
+            Uint64 digest = 0;
+            stream.ReadUint32(&id);
+            stream.ReadUint64(&digest);
+            digests[id] = digest;
+        }
+    }
     if (stream.IsFailed())
         return false;
     // The stage is not stored: Init starts a pass again, and until then none runs.
@@ -339,5 +389,8 @@ bool cVYRLandValueSimulator::Read(cIKWReadStream& stream)
     mAverageLandValue = average;
     mAverageHeight = height;
     mbGridsRead = true;
+    mbSavedPending = true;
+    mbSavedIdle = idle != 0;
+    mSavedDigests = std::move(digests);
     return true;
 }

@@ -26,7 +26,7 @@ class cVYRLandValueSimulator final
     : public cVYRSimulatorFrame<cIVYRLandValueSimulator, kVYRLandValueSimulatorIID>
 {
 public:
-    static constexpr Uint16 kVersion = 1;
+    static constexpr Uint16 kVersion = 2;
     static constexpr Uint32 kTerrainValueGridID = 0x89d5bb39;
     static constexpr Uint32 kLandValueGridID = 0x89d5bb51;
     static constexpr Uint32 kWorkGridID = 0x89d5bb60;
@@ -63,7 +63,8 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
-    // Version 1 only; any other leaves the object as it was.
+    // Versions 1 and 2; any other leaves the object as it was. Version 1 holds neither whether a
+    // pass ran nor what the last one weighed: its city starts a pass as it opens.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRLandValueSimulatorCID; }
 
@@ -156,6 +157,12 @@ private:
     cSourceMap mSources;
     // Each source grid's digest as the last pass weighed it.
     std::map<const cIVYRGrowthDeveloper*, Uint64> mWeighedDigests;
+    // What a save of version 2 holds of the pass: the digests by developer id, and that no pass
+    // was running, so that the loaded city waits for a month start as the saved one did.
+    std::map<Uint32, Uint64> mSavedDigests;
+    bool mbSavedIdle = false;
+    // Read and not started yet: a write gives what was read.
+    bool mbSavedPending = false;
     cSourceMap::const_iterator mEntryCursor;
     Float32 mMinHeight = 0.0f;
     Float32 mMaxHeight = 0.0f;

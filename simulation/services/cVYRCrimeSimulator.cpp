@@ -781,13 +781,22 @@ bool cVYRCrimeSimulator::Write(cIKWWriteStream& stream)
         for (Uint32 word : incident->resourceKey)
             stream.WriteUint32(word);
     }
+    // The month's cycle in progress: its stage and what its stages have worked out so far.
+    stream.WriteUint8(mStage);
+    stream.WriteUint32(mCriminalTotal);
+    stream.WriteUint32(mCrimesToCommit);
+    for (const auto& buckets : mBuckets)
+        for (Uint32 bucket : buckets)
+            stream.WriteUint32(bucket);
+    for (Float32 balance : mJobBalance)
+        stream.WriteFloat32(balance);
     return !stream.IsFailed();
 }
 
 bool cVYRCrimeSimulator::Read(cIKWReadStream& stream)
 {
     Uint16 version = 0;
-    if (!stream.ReadUint16(&version) || version != kVersion)
+    if (!stream.ReadUint16(&version) || version < 6 || version > kVersion)
         return false;
     VYRReadZurGridRef(stream, mpCrimeGrid);
     VYRReadZurGridRef(stream, mpCrimeEffectGrid);
@@ -821,5 +830,36 @@ bool cVYRCrimeSimulator::Read(cIKWReadStream& stream)
         mIncidents.push_back(std::move(incident));
     }
     mbLoaded = true;
-    return !stream.IsFailed();
+    if (version < 7 || stream.IsFailed())
+        return !stream.IsFailed();
+    Uint8 stage = kStageWaiting;
+    Uint32 criminals = 0;
+    Uint32 crimes = 0;
+    Uint32 buckets[kLevels][kBuckets] = {};
+    Float32 balance[kLevels] = {};
+    stream.ReadUint8(&stage);
+    stream.ReadUint32(&criminals);
+    stream.ReadUint32(&crimes);
+    for (auto& level : buckets)
+        for (Uint32& bucket : level)
+            stream.ReadUint32(&bucket);
+    for (Float32& value : balance)
+        stream.ReadFloat32(&value);
+    if (stream.IsFailed())
+        return false;
+    // The crimes of a cycle are never more than its count can give; a stage or count the cycle
+    // cannot have written leaves the city waiting for the next month's.
+    if (stage > kStageWaiting || crimes > static_cast<Uint32>(std::numeric_limits<Sint32>::max()))
+    {
+        KWLogError("Warning: cVYRCrimeSimulator::Read : The saved crime cycle is not one the "
+                   "cycle takes (stage %u); the city waits for the next month's\n",
+                   stage);
+        return true;
+    }
+    mStage = stage;
+    mCriminalTotal = criminals;
+    mCrimesToCommit = crimes;
+    std::copy(&buckets[0][0], &buckets[0][0] + kLevels * kBuckets, &mBuckets[0][0]);
+    std::copy(std::begin(balance), std::end(balance), std::begin(mJobBalance));
+    return true;
 }

@@ -36,7 +36,7 @@ class cVYRCrimeSimulator final
     : public cVYRSimulatorFrame<cIVYRCrimeSimulator, kVYRCrimeSimulatorIID>
 {
 public:
-    static constexpr Uint16 kVersion = 6;
+    static constexpr Uint16 kVersion = 7;
     static constexpr Uint32 kCrimeGridID = 0x89d5b895;
     static constexpr Uint32 kCrimeEffectGridID = 0x2a5ba1b3;
     static constexpr Uint8 kStageWaiting = 6;
@@ -65,7 +65,8 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
-    // Version 6 only; an incident count beyond the record is refused.
+    // Versions 6 and 7; an incident count beyond the record is refused. Version 6 holds no
+    // cycle in progress: its city waits for the next month's.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRCrimeSimulatorCID; }
 

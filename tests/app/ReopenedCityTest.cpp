@@ -44,8 +44,10 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/development/cVYRBuildingCatalogue.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "simulation/development/cVYRZoneDeveloper.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
+#include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
@@ -390,6 +392,7 @@ protected:
         cVYRGrowthDeveloper::GetRandom().Seed(261);
         cVYRLotDeveloper::GetRandom().Seed(262);
         cVYRTractDeveloper::GetRandom().Seed(263);
+        cVYRCrimeSimulator::GetCrimeGenerator().Seed(267);
         std::srand(259);
         if (auto* traffic = dynamic_cast<cVYRTrafficSimulator*>(
                 VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator)))
@@ -397,6 +400,9 @@ protected:
         if (auto* police = dynamic_cast<cVYRPoliceSimulator*>(
                 VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator)))
             police->GetRandom().Seed(265);
+        if (auto* lots = dynamic_cast<cVYRZoneDeveloper*>(
+                VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager)))
+            lots->GetRandom().Seed(268);
         if (auto* water = dynamic_cast<cVYRPlumbingSimulator*>(
                 VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(
                     kVYRSubsystemPlumbingSimulator)))
@@ -518,14 +524,14 @@ protected:
 // Two copies of one grown city: one saved, closed and opened again, the other never closed. 60
 // days on they publish the same figures. Where a step differs by design, both copies are made to
 // take it alike, or its figures may drift:
-// - the generators of the random steps are seeded alike in both;
+// - the generators of the random steps are seeded alike in both, the crimes' and the lot
+//   picks' among them;
 // - the daily lot review starts a new sweep at the first lot in a loaded city (its record keeps
 //   no place in the sweep): the copy never closed starts one too;
 // - the lot access answers are not saved, so no lot of the city depends on a neighbour's: every
 //   lot lies on the road;
-// - a loaded city lists its lots in the order of the lot grid, the city never closed in the
-//   order they were made; the trips go out lot by lot in that order and fill their destinations
-//   in another order, and the traffic's air pollution follows.
+// - the trips of a loaded city fill their destinations in an order of their own, and the
+//   traffic's air pollution follows.
 TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
 {
     GrowCity(100);

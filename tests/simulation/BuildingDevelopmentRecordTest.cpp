@@ -41,13 +41,16 @@ protected:
 TEST_F(BuildingDevelopmentRecord, AnEmptySimulatorWritesFiveZeroCountsAndThreeFlags)
 {
     cKWRefPtr<cVYRBuildingDevelopmentSimulator> empty(new cVYRBuildingDevelopmentSimulator());
-    // A plain stream carries no object references: the version, five counts, three flags.
+    // A plain stream carries no object references: the version, five counts, three flags, then
+    // that no cycle runs and an empty decline schedule.
     cBytesWriteStream expected;
-    expected.WriteUint16(4);
+    expected.WriteUint16(5);
     for (int i = 0; i < 5; ++i)
         expected.WriteUint32(0);
     for (int i = 0; i < 3; ++i)
         expected.WriteUint8(0);
+    expected.WriteUint8(1);
+    expected.WriteUint32(0);
     EXPECT_EQ(_Record(*empty), expected.bytes);
 
     cScratchSaveFile file;
@@ -59,13 +62,20 @@ TEST_F(BuildingDevelopmentRecord, AnEmptySimulatorWritesFiveZeroCountsAndThreeFl
     EXPECT_TRUE(back->GetDeveloperRegistry()->empty());
 }
 
-TEST_F(BuildingDevelopmentRecord, OnlyVersionFourIsRead)
+TEST_F(BuildingDevelopmentRecord, OnlyVersionsFourAndFiveAreRead)
 {
     cKWRefPtr<cVYRBuildingDevelopmentSimulator> empty(new cVYRBuildingDevelopmentSimulator());
     std::vector<Uint8> bytes = _Record(*empty);
-    for (Uint8 version : {3, 5})
+    // Version 4 ends before the cycle's state.
+    std::vector<Uint8> four(bytes.begin(), bytes.end() - 5);
+    four[1] = 4;
+    cBytesReadStream older(four);
+    EXPECT_TRUE(cKWRefPtr<cVYRBuildingDevelopmentSimulator>(new cVYRBuildingDevelopmentSimulator())
+                    ->Read(older));
+    EXPECT_EQ(older.position, four.size());
+    for (Uint8 version : {3, 6})
     {
-        bytes[0] = version;
+        bytes[1] = version;
         cBytesReadStream in(bytes);
         cKWRefPtr<cVYRBuildingDevelopmentSimulator> s(new cVYRBuildingDevelopmentSimulator());
         EXPECT_FALSE(s->Read(in)) << int(version);

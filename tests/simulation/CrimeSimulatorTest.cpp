@@ -731,7 +731,7 @@ TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
         cKWRefPtr<cVYRCrimeSimulator> fresh(new cVYRCrimeSimulator());
         return !file.LoadRecord(*fresh, &bytes);
     };
-    for (Uint8 version : {5, 7})
+    for (Uint8 version : {5, 8})
     {
         std::vector<Uint8> other = out;
         other[0] = version;
@@ -743,11 +743,14 @@ TEST_F(cCrimeSimulatorTest, RecordKeepsTheMapAndTheIncidents)
     ASSERT_TRUE(simulator->Write(plain));
     cBytesReadStream noReferences(plain.bytes);
     EXPECT_FALSE(cKWRefPtr<cVYRCrimeSimulator>(new cVYRCrimeSimulator())->Read(noReferences));
-    // The incident count is the last word before the incidents: claim more than there are.
+    // The incident count is the last word before the incidents, which the cycle's state
+    // follows (its stage, two counts, twelve buckets and three balances): claim more incidents
+    // than there are.
     cKWRefPtr<cVYRCrimeSimulator> empty(new cVYRCrimeSimulator());
     std::vector<Uint8> claim = file.SaveRecord(*empty);
-    ASSERT_GE(claim.size(), 4u);
-    claim[claim.size() - 4] = 0xe8;
-    claim[claim.size() - 3] = 0x03;
+    constexpr size_t kCycleBytes = 1 + 2 * 4 + 12 * 4 + 3 * 4;
+    ASSERT_GE(claim.size(), 4u + kCycleBytes);
+    claim[claim.size() - kCycleBytes - 4] = 0xe8;
+    claim[claim.size() - kCycleBytes - 3] = 0x03;
     EXPECT_TRUE(refused(claim));
 }

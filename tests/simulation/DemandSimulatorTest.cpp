@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -620,8 +621,8 @@ TEST_F(DemandSimulator, SaveKeepsTheDemandsAndTheirLoadedState)
     simulator.Attach(
         static_cast<cVYRDemandSimulator*>(static_cast<cIVYRDemandSimulator*>(loaded[0])));
     simulator->Init();
-    // A loaded city takes its census at its first day, without waiting for a month.
-    EXPECT_EQ(simulator->GetCensusStage(), 0u);
+    // Saved between censuses, it waits for the month as the saved city did.
+    EXPECT_EQ(simulator->GetCensusStage(), 3u);
     // A loaded demand keeps its supply; the definition sets caps and relations again.
     EXPECT_NEAR(Demand(kA).GetSupply(), 77.3f, 1e-3);
     EXPECT_EQ(Demand(kB).GetPendingSupply(), 0.0f);
@@ -640,7 +641,7 @@ void SimulatorRecord(cBytesWriteStream& out, Uint16 version, Uint32 demands)
 TEST_F(DemandSimulator, RecordRefusals)
 {
     cBytesWriteStream later;
-    SimulatorRecord(later, 3, 0);
+    SimulatorRecord(later, 4, 0);
     cBytesReadStream laterIn(later.bytes);
     EXPECT_FALSE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(laterIn));
 
@@ -672,8 +673,10 @@ TEST_F(DemandSimulator, RecordRefusals)
     EXPECT_FALSE(partial->Read(shortIn));
     cBytesWriteStream rewritten;
     ASSERT_TRUE(partial->Write(rewritten));
-    ASSERT_GE(rewritten.bytes.size(), 12u);
-    const Uint8* tail = rewritten.bytes.data() + rewritten.bytes.size() - 12;
+    // The census in progress follows: its stage, walk and position, and its 24 totals.
+    constexpr size_t kCensusBytes = 4 * 4 + 24 * 4;
+    ASSERT_GE(rewritten.bytes.size(), 12u + kCensusBytes);
+    const Uint8* tail = rewritten.bytes.data() + rewritten.bytes.size() - 12 - kCensusBytes;
     // The count of totals and the one key, as the stream writes them.
     EXPECT_EQ(Uint32(tail[0]) << 24 | tail[1] << 16 | tail[2] << 8 | tail[3], 1u);
     EXPECT_EQ(Uint32(tail[4]) << 24 | tail[5] << 16 | tail[6] << 8 | tail[7], 0x10u);
@@ -687,6 +690,34 @@ TEST_F(DemandSimulator, RecordRefusals)
     cBytesReadStream olderIn(older.bytes);
     EXPECT_TRUE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(olderIn));
     EXPECT_EQ(olderIn.position, olderIn.bytes.size());
+
+    // A census the census cannot have left (a stage beyond the last, a walk state beyond done, a
+    // total that is no count) is not taken: the city counts again as it opens.
+    const struct
+    {
+        Uint32 stage, state;
+        Float32 total;
+    } censuses[] = {{4, 1, 0.0f},
+                    {1, 3, 0.0f},
+                    {1, 1, -1.0f},
+                    {1, 1, std::numeric_limits<Float32>::quiet_NaN()}};
+    for (const auto& c : censuses)
+    {
+        cBytesWriteStream census;
+        SimulatorRecord(census, 3, 0);
+        census.WriteUint32(0);
+        census.WriteUint32(c.stage);
+        census.WriteUint32(c.state);
+        census.WriteSint32(2);
+        census.WriteSint32(3);
+        for (int i = 0; i < 24; ++i)
+            census.WriteFloat32(i == 5 ? c.total : 1.0f);
+        cBytesReadStream censusIn(census.bytes);
+        cKWRefPtr<cVYRDemandSimulator> read(new cVYRDemandSimulator());
+        EXPECT_TRUE(read->Read(censusIn)) << c.stage << " " << c.state << " " << c.total;
+        EXPECT_EQ(censusIn.position, censusIn.bytes.size());
+        EXPECT_EQ(read->GetCensusStage(), 3u) << c.stage << " " << c.state << " " << c.total;
+    }
 }
 
 } // namespace

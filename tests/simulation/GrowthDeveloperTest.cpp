@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -478,6 +479,9 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     d.GetPopulationGrid()->SetCellValue(1, 0, 300);
     d.GetMaximumCapacityGrid()->SetCellValue(0, 1, 900);
     d.GetWorkingDesirabilityGrid()->SetCellValue(0, 0, 55);
+    // The lists of the last cycle, that the daily passes take sites from until the next.
+    *d.GetGrowthCandidates() = {{1, 2, 3}, {2, 3, 1}};
+    *d.GetDeclineCandidates() = {{3, 2, 1}};
 
     cScratchSaveFile file;
     std::vector<Uint8> bytes;
@@ -492,16 +496,30 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     EXPECT_EQ(loaded->GetExistingCapacityGrid()->GetCellValue(1, 1), 10);
     EXPECT_EQ(loaded->GetMaximumCapacityGrid()->GetCellValue(0, 1), 900);
     EXPECT_EQ(loaded->GetWorkingDesirabilityGrid(), nullptr);
+    const auto cells = [](const std::vector<sVYRGrowthCandidate>& list)
+    {
+        std::vector<std::tuple<Sint32, Sint32, Sint32>> out;
+        for (const sVYRGrowthCandidate& c : list)
+            out.emplace_back(c.x, c.z, c.stage);
+        return out;
+    };
+    using tCells = std::vector<std::tuple<Sint32, Sint32, Sint32>>;
+    EXPECT_EQ(cells(*loaded->GetGrowthCandidates()), (tCells{{1, 2, 3}, {2, 3, 1}}));
+    EXPECT_EQ(cells(*loaded->GetDeclineCandidates()), (tCells{{3, 2, 1}}));
     ASSERT_TRUE(loaded->Init(tuning));
     ASSERT_NE(loaded->GetWorkingDesirabilityGrid(), nullptr) << "made by Init";
-    EXPECT_EQ(loaded->GetWorkingDesirabilityGrid()->GetCellValue(0, 0), 0);
+    // The working grid is the desirability the saved lists were drawn from.
+    for (const auto& [x, z] : {std::pair{0, 0}, std::pair{3, 2}})
+        EXPECT_EQ(loaded->GetWorkingDesirabilityGrid()->GetCellValue(x, z),
+                  loaded->GetDesirabilityGrid()->GetCellValue(x, z));
+    EXPECT_EQ(cells(*loaded->GetGrowthCandidates()), (tCells{{1, 2, 3}, {2, 3, 1}}));
     EXPECT_EQ(loaded->GetZonedCellsGrid()->GetCellValue(2, 3), 7) << "Init keeps what was read";
     loaded->Shutdown();
 
     std::vector<Uint8> other = bytes;
-    other[0] = 2;
+    other[0] = 3;
     cKWRefPtr<cVYRGrowthDeveloper> fresh(new cVYRGrowthDeveloper());
-    EXPECT_FALSE(file.LoadRecord(*fresh, &other)) << "version 2";
+    EXPECT_FALSE(file.LoadRecord(*fresh, &other)) << "version 3";
     EXPECT_EQ(fresh->GetZonedCellsGrid(), nullptr);
 
     // Saved in a city of 64 cells, opened in one of 128: the tract grids would cover half of
@@ -519,6 +537,8 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
     EXPECT_EQ(fresh->GetZonedCellsGrid()->GetCellValue(2, 3), 0);
     ASSERT_EQ(kept.texts.size(), 1u);
     EXPECT_NE(kept.texts[0].find("does not cover the city"), std::string::npos);
+    EXPECT_TRUE(fresh->GetGrowthCandidates()->empty()) << "drawn from a desirability gone";
+    EXPECT_TRUE(fresh->GetDeclineCandidates()->empty());
     fresh->Shutdown();
     testCity->SetCitySize(64 * 16.0f, 64 * 16.0f);
 }

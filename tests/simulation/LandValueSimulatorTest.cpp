@@ -496,7 +496,8 @@ TEST_F(LandValueSimulator, AnotherVersionOrAShortRecordLeavesTheObjectAsItWas)
     cIVYRZurGridUint8* grid = landValue->GetLandValueGrid();
     for (const auto& damage :
          std::vector<std::function<void(std::vector<Uint8>&)>>{
-             [](std::vector<Uint8>& b) { b[0] ^= 3; },
+             [](std::vector<Uint8>& b) { b[0] = 0; },
+             [](std::vector<Uint8>& b) { b[0] = cVYRLandValueSimulator::kVersion + 1; },
              [](std::vector<Uint8>& b) { b.resize(b.size() - 1); },
          })
     {
@@ -525,9 +526,10 @@ TEST_F(LandValueSimulator, SavedSlopesAndHeightsThatAreNoMeasureLoadAsNoneAndAre
         landValue->GetSlopeGrid()->SetCellValue(c.x, c.z, c.saved);
     cScratchSaveFile file;
     std::vector<Uint8> bytes = file.SaveRecord(*landValue);
-    // The average height is the record's last field.
-    ASSERT_GE(bytes.size(), 4u);
-    std::memcpy(bytes.data() + bytes.size() - 4, &nan, 4);
+    // The average height comes before whether a pass ran (a byte) and the digests the last one
+    // weighed (a count, none here).
+    ASSERT_GE(bytes.size(), 9u);
+    std::memcpy(bytes.data() + bytes.size() - 9, &nan, 4);
     cKWRefPtr<cVYRLandValueSimulator> loaded(new cVYRLandValueSimulator());
     ASSERT_TRUE(file.LoadRecord(*loaded, &bytes));
     cKeptLog kept;

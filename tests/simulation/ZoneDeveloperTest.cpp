@@ -3,11 +3,13 @@
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRZurGrid.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWLog.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +191,7 @@ TEST_F(ZoneDeveloper, ALotOfSixCellsComesBackOnceWithOneGridReference)
     ASSERT_TRUE(back);
     ASSERT_GE(bytes.size(), 10u);
     EXPECT_EQ(std::vector<Uint8>(bytes.begin(), bytes.begin() + 10),
-              (std::vector<Uint8>{1, 0, 64, 0, 0, 0, 64, 0, 0, 0}));
+              (std::vector<Uint8>{2, 0, 64, 0, 0, 0, 64, 0, 0, 0}));
     EXPECT_EQ(back->GetLotCount(), 1u);
     cIVYRLot* loaded = back->GetLot(1, 1, false);
     ASSERT_NE(loaded, nullptr);
@@ -204,6 +206,51 @@ TEST_F(ZoneDeveloper, ALotOfSixCellsComesBackOnceWithOneGridReference)
     EXPECT_EQ(back->GetLotCount(), 0u);
 }
 
+// The lots come back in the order the city made them, as its reviews and trips go lot by lot;
+// a saved order that does not list the grid's lots each once leaves them in the grid's order.
+TEST_F(ZoneDeveloper, TheLotsComeBackInTheOrderTheyWereMade)
+{
+    std::vector<cIVYRLot*> made;
+    for (Sint32 at : {5, 0, 2})
+    {
+        cIVYRLot* lot = nullptr;
+        ASSERT_TRUE(developer->CreateLot(at, at, 1, 1, 0, &lot));
+        made.push_back(lot);
+        lot->Release();
+    }
+    const auto order = [](cVYRZoneDeveloper& lots)
+    {
+        std::vector<Sint32> anchors;
+        cIVYRLotListIterator* walk = lots.NewLotIterator();
+        for (cIVYRLot* lot = nullptr; walk->Next(lot);)
+        {
+            Sint32 x = 0, z = 0;
+            lot->GetAnchor(x, z);
+            anchors.push_back(x);
+        }
+        walk->Destroy();
+        return anchors;
+    };
+    cScratchSaveFile file;
+    std::vector<Uint8> bytes;
+    cKWRefPtr<cVYRZoneDeveloper> back = file.RoundTrip(*developer, &bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(order(*back), (std::vector<Sint32>{5, 0, 2}));
+
+    // The last of the list's three references (two words each) names the first lot again.
+    ASSERT_GE(bytes.size(), 24u);
+    std::copy(bytes.end() - 24, bytes.end() - 16, bytes.end() - 8);
+    cKWRefPtr<cVYRZoneDeveloper> damaged(new cVYRZoneDeveloper());
+    cKeptLog kept;
+    KWSetLogService(&kept);
+    EXPECT_TRUE(file.LoadRecord(*damaged, &bytes));
+    KWClearLogService(&kept);
+    EXPECT_EQ(order(*damaged), (std::vector<Sint32>{0, 2, 5}));
+    ASSERT_EQ(kept.texts.size(), 1u);
+    EXPECT_NE(kept.texts[0].find("lot order"), std::string::npos);
+    EXPECT_EQ(damaged->GetLotCount(), 3u);
+}
+
 TEST_F(ZoneDeveloper, ACellNamingALotThatDoesNotCoverItStaysEmpty)
 {
     for (Sint32 at : {0, 5})
@@ -214,9 +261,9 @@ TEST_F(ZoneDeveloper, ACellNamingALotThatDoesNotCoverItStaysEmpty)
     }
     cScratchSaveFile file;
     std::vector<Uint8> bytes = file.SaveRecord(*developer);
-    // A lot's reference takes two words, an empty cell's one.
+    // A lot's reference takes two words, an empty cell's one; the list of lots follows.
     const size_t cells = 64 * 64;
-    ASSERT_EQ(bytes.size(), 10 + cells * 4 + 2 * 4);
+    ASSERT_EQ(bytes.size(), 10 + cells * 4 + 2 * 4 + 4 + 2 * 8);
     const size_t first = 10, second = 10 + 8 + (5 * 64 + 5 - 1) * 4;
     // The two lots change cells: each cell now names a lot lying elsewhere.
     std::swap_ranges(bytes.begin() + first, bytes.begin() + first + 8, bytes.begin() + second);
@@ -234,7 +281,7 @@ TEST_F(ZoneDeveloper, ASaveWithoutColumnsWritesOneZeroZero)
     cKWRefPtr<cVYRZoneDeveloper> fresh(new cVYRZoneDeveloper());
     cBytesWriteStream out;
     ASSERT_TRUE(fresh->Write(out));
-    EXPECT_EQ(out.bytes, (std::vector<Uint8>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(out.bytes, (std::vector<Uint8>{0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     cBytesReadStream in(out.bytes);
     EXPECT_TRUE(fresh->Read(in));
     ASSERT_TRUE(fresh->Init());
