@@ -163,6 +163,24 @@ Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
     return cD3DChannels(f).Pack(argb);
 }
 
+// The 0xAARRGGBB colour of every pixel value of a format of one or two bytes, made once per
+// format: putting a whole frame back into OpenGL looks each pixel up instead of dividing per
+// channel, which took a tenth of a running frame.
+const std::vector<Uint32>& _D3DUnpackTable(const sPXD3DPixelFormat& f, Uint32 bytes)
+{
+    static std::map<std::array<Uint32, 5>, std::vector<Uint32>> tables;
+    std::vector<Uint32>& table =
+        tables[{bytes, f.alphaMask, f.redMask, f.greenMask, f.blueMask}];
+    if (table.empty())
+    {
+        const cD3DChannels channels(f);
+        table.resize(size_t{1} << (8 * bytes));
+        for (Uint32 pixel = 0; pixel < table.size(); ++pixel)
+            table[pixel] = channels.Unpack(pixel);
+    }
+    return table;
+}
+
 class cD3DLayerSurface : public cPXD3DSurface
 {
 public:
@@ -665,6 +683,8 @@ public:
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
         Uint32* rows = _Scratch(static_cast<size_t>(w) * h);
+        const std::vector<Uint32>* table =
+            !channels.IsPlain32() && bytes <= 2 ? &_D3DUnpackTable(f, bytes) : nullptr;
         for (Uint32 y = 0; y < h; ++y)
         {
             const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
@@ -679,11 +699,21 @@ public:
                         to[x] |= 0xff000000u;
                 continue;
             }
+            if (bytes == 2)
+            {
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    Uint16 pixel = 0;
+                    std::memcpy(&pixel, from + static_cast<size_t>(x) * 2, 2);
+                    to[x] = (*table)[pixel];
+                }
+                continue;
+            }
             for (Uint32 x = 0; x < w; ++x)
             {
                 Uint32 pixel = 0;
                 std::memcpy(&pixel, from + static_cast<size_t>(x) * bytes, bytes);
-                to[x] = channels.Unpack(pixel);
+                to[x] = table ? (*table)[pixel] : channels.Unpack(pixel);
             }
         }
         // The pixels replace what is there, untouched by the drawing state of the frame.
