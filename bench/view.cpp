@@ -1,5 +1,5 @@
 // The city view's frame in a grown city at full speed against the same view paused: the game
-// started in a 1024 x 768 window on its default driver with the build's data set, a city laid out
+// started on the full screen at 1024 x 768, as a first start opens, on its default driver with the build's data set, a city laid out
 // with roads, zones and a power plant and grown at full speed for game days until it has its
 // buildings, then frames timed running and paused, one after the other. Each side reports its
 // frame, the simulation driver's share of it (from a service run just before the driver to one
@@ -124,7 +124,7 @@ public:
                               << mReady << "\", \"w\"):close()\n";
         const std::string program = (data / "game" / "Varnholt 4").string();
         mArguments = {program,      "-AllowMultipleInstances",     "-UserDir:" + mRoot + "/user",
-                      "-intro:off", "-audio:off",                  "-Windowed",
+                      "-intro:off", "-audio:off",                  "-FullScreen",
                       "-1024x768x32", "-LuaScript:" + script};
         std::vector<const char*> argv;
         for (const std::string& argument : mArguments)
