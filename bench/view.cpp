@@ -1,9 +1,10 @@
 // The city view's frame in a grown city at full speed against the same view paused: the game
-// started on the full screen at 1024 x 768, as a first start opens, on its default driver with the build's data set, a city laid out
-// with roads, zones and a power plant and grown at full speed for game days until it has its
-// buildings, then frames timed running and paused, one after the other. Each side reports its
-// frame, the simulation driver's share of it (from a service run just before the driver to one
-// run just after it) and the rest of the frame, which is mostly the draw.
+// started on the full screen at 1024 x 768, as a first start opens, on its default driver with
+// the build's data set, a city laid out with roads, zones and a power plant and grown at full
+// speed for game days until it has its buildings, then frames timed running and paused, one
+// after the other. Each side reports its frame, the simulation driver's share of it (from a
+// service run just before the driver to one run just after it) and the rest of the frame, which
+// is mostly the draw.
 
 #include "app/cVYRApp.h"
 #include "city/cVYRCOMDirector.h"
@@ -123,9 +124,14 @@ public:
                                  "io.open(\""
                               << mReady << "\", \"w\"):close()\n";
         const std::string program = (data / "game" / "Varnholt 4").string();
-        mArguments = {program,      "-AllowMultipleInstances",     "-UserDir:" + mRoot + "/user",
-                      "-intro:off", "-audio:off",                  "-FullScreen",
-                      "-1024x768x32", "-LuaScript:" + script};
+        mArguments = {program,
+                      "-AllowMultipleInstances",
+                      "-UserDir:" + mRoot + "/user",
+                      "-intro:off",
+                      "-audio:off",
+                      "-FullScreen",
+                      "-1024x768x32",
+                      "-LuaScript:" + script};
         std::vector<const char*> argv;
         for (const std::string& argument : mArguments)
             argv.push_back(argument.c_str());
@@ -249,7 +255,8 @@ void BM_ViewFrameRunningVersusPaused(benchmark::State& state)
     state.counters["buildings"] = static_cast<double>(buildings);
     state.counters["running_frame_ms"] = running.FrameMilliseconds();
     state.counters["running_simulation_ms"] = running.SimulationMilliseconds();
-    state.counters["running_rest_ms"] = running.FrameMilliseconds() - running.SimulationMilliseconds();
+    state.counters["running_rest_ms"] =
+        running.FrameMilliseconds() - running.SimulationMilliseconds();
     state.counters["paused_frame_ms"] = paused.FrameMilliseconds();
     state.counters["paused_simulation_ms"] = paused.SimulationMilliseconds();
     state.counters["paused_rest_ms"] = paused.FrameMilliseconds() - paused.SimulationMilliseconds();

@@ -169,8 +169,7 @@ Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
 const std::vector<Uint32>& _D3DUnpackTable(const sPXD3DPixelFormat& f, Uint32 bytes)
 {
     static std::map<std::array<Uint32, 5>, std::vector<Uint32>> tables;
-    std::vector<Uint32>& table =
-        tables[{bytes, f.alphaMask, f.redMask, f.greenMask, f.blueMask}];
+    std::vector<Uint32>& table = tables[{bytes, f.alphaMask, f.redMask, f.greenMask, f.blueMask}];
     if (table.empty())
     {
         const cD3DChannels channels(f);

@@ -317,8 +317,7 @@ void KWWinGrid::_DrawGridLines(const KWRect& data, Sint32 endCol, Sint32 endRow)
             offset += _SumRowHeights(at, to - at);
             at = to;
             const Sint64 top = Sint64(local.top) + offset;
-            const Sint64 y =
-                Sint64(GridClamp32(top + _RowHeight(Sint32(r)))) + GetDrawRect().top;
+            const Sint64 y = Sint64(GridClamp32(top + _RowHeight(Sint32(r)))) + GetDrawRect().top;
             if (y >= data.bottom)
                 break;
             const KWRect line{data.left, GridClamp32(y), data.right, GridClamp32(y)};
