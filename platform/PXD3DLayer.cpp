@@ -126,6 +126,11 @@ private:
         Uint32 mask = 0;
         Uint32 shift = 0;
         Uint32 width = 0;
+        // A byte placed into the channel: shifted right to the channel's width when it is
+        // narrower, then left to its place (and widened when it is wider), with no test per
+        // pixel. A channel that is not there takes nothing of the byte.
+        Uint32 placeRight = 8;
+        Uint32 placeLeft = 0;
     };
 
     static sChannel _Channel(Uint32 mask)
@@ -138,14 +143,13 @@ private:
             ++c.shift;
         while (c.width + c.shift < 32 && ((mask >> (c.shift + c.width)) & 1))
             ++c.width;
+        c.placeRight = c.width >= 8 ? 0 : 8 - c.width;
+        c.placeLeft = c.shift + (c.width >= 8 ? c.width - 8 : 0);
         return c;
     }
     static Uint32 _Place(const sChannel& c, Uint32 byte)
     {
-        if (!c.mask)
-            return 0;
-        const Uint32 value = c.width >= 8 ? byte << (c.width - 8) : byte >> (8 - c.width);
-        return (value << c.shift) & c.mask;
+        return ((byte >> c.placeRight) << c.placeLeft) & c.mask;
     }
     static Uint32 _Take(const sChannel& c, Uint32 pixel, Uint32 none)
     {
@@ -654,6 +658,15 @@ public:
                 if (!channels.HasAlpha())
                     for (Uint32 x = 0; x < w; ++x)
                         to[x * 4 + 3] = 0;
+                continue;
+            }
+            if (bytes == 2)
+            {
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    const Uint32 pixel = channels.Pack(from[x]);
+                    std::memcpy(to + x * 2, &pixel, 2);
+                }
                 continue;
             }
             for (Uint32 x = 0; x < w; ++x)
