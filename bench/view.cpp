@@ -32,9 +32,16 @@ namespace
 
 using tClock = std::chrono::steady_clock;
 
+#ifdef NDEBUG
 constexpr Uint32 kViewBuildings = 60;
 constexpr Uint32 kViewMostGrowthDays = 600;
 constexpr Uint32 kViewFramesPerSide = 30;
+#else
+// The sanitised build only runs it once to see that it works: a few days and frames will do.
+constexpr Uint32 kViewBuildings = 1;
+constexpr Uint32 kViewMostGrowthDays = 20;
+constexpr Uint32 kViewFramesPerSide = 3;
+#endif
 // The driver's place on the framework's per-frame list, and the probes' either side of it.
 constexpr Sint32 kViewDriverPriority = -2000000;
 constexpr Uint32 kViewProbeServiceIds[2] = {0x7e1c0101, 0x7e1c0102};
@@ -265,6 +272,6 @@ void BM_ViewFrameRunningVersusPaused(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ViewFrameRunningVersusPaused)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewFrameRunningVersusPaused)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
