@@ -390,10 +390,14 @@ bool _DecodeForRead(sDecoder* decoder, void* stream, const PixmetImageInfo* info
         d->out_color_space = JCS_CMYK;
     // Colour rows come out as the record's 0xFFRRGGBB words in the host's order, straight into
     // its rows, with nothing left to convert.
+#ifdef JCS_EXTENSIONS
     const bool direct = std::endian::native == std::endian::little && !decoder->argb &&
                         d->out_color_space == JCS_RGB;
     if (direct)
         d->out_color_space = JCS_EXT_BGRA;
+#else
+    const bool direct = false;
+#endif
     jpeg_start_decompress(d);
     const int components = d->output_components;
     if (!direct && !_KnownComponents(components))

@@ -3,9 +3,9 @@
 #
 # The frames a second of a grown city on a virtual display: the game lays out the city of
 # long-play.sh, runs it at full speed until it has grown the buildings given (60 by default, or
-# for three game years at most), then counts the frames of 10 seconds at full speed, of 10
-# seconds paused, and of 10 seconds at full speed with the driver's target frame rate set to 30
-# by the "QRT" cheat, and writes "<running> <paused> <running at 30> <buildings> <game days>" to
+# for three game years at most), then counts the frames of 10 seconds at each speed (full, medium
+# and slow), paused, and at full speed with the driver's target frame rate set to 30 by the "QRT"
+# cheat, and writes "<full> <medium> <slow> <paused> <full at 30> <buildings> <game days>" to
 # <folder>/fps.txt. The size is 1024 x 768 unless given.
 set -euo pipefail
 
@@ -67,17 +67,22 @@ local function rate()
   local _, t1 = vyrapp.GetTimerTime("ms")
   return (f1 - f0) * 1000 / (t1 - t0)
 end
-vyrapp.GameDelay("time", 2000)
-local running = rate()
-vyrapp.ZurSpeedPause()
-vyrapp.GameDelay("time", 2000)
-local paused = rate()
+local function at(speed)
+  speed()
+  vyrapp.GameDelay("time", 2000)
+  return rate()
+end
+local full = at(vyrapp.ZurSpeedFast)
+local medium = at(vyrapp.ZurSpeedMedium)
+local slow = at(vyrapp.ZurSpeedSlow)
+local paused = at(vyrapp.ZurSpeedPause)
 vyrapp.ZurSpeedFast()
 vyrapp.ExecuteCheat("QRT", "30")
 vyrapp.GameDelay("time", 2000)
 local thirty = rate()
 local out = io.open("$folder/fps.txt", "w")
-out:write(string.format("%.1f %.1f %.1f %d %d\n", running, paused, thirty, count(), day() - first))
+out:write(string.format("%.1f %.1f %.1f %.1f %.1f %d %d\n", full, medium, slow, paused, thirty,
+                        count(), day() - first))
 out:close()
 EOF
 
@@ -99,9 +104,10 @@ EOF
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$here/../util/vh-xvfb-run" \
     -s "-screen 0 ${width}x${height}x$depth" bash "$folder/play.sh" || true
 if [ -s "$folder/fps.txt" ]; then
-    read -r running paused thirty grown days <"$folder/fps.txt"
-    echo "$driver ${width}x$height: $running frames a second running, $paused paused," \
-        "$thirty running at a target rate of 30 ($grown buildings after $days game days)"
+    read -r full medium slow paused thirty grown days <"$folder/fps.txt"
+    echo "$driver ${width}x$height frames a second: $full at full speed, $medium at medium," \
+        "$slow at slow, $paused paused, $thirty at full speed with a target rate of 30" \
+        "($grown buildings after $days game days)"
 else
     echo "frame-rate.sh: the game wrote no figures; see $folder/stderr.txt" >&2
     exit 1
