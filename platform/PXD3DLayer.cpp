@@ -126,6 +126,11 @@ private:
         Uint32 mask = 0;
         Uint32 shift = 0;
         Uint32 width = 0;
+        // A byte placed into the channel: shifted right to the channel's width when it is
+        // narrower, then left to its place (and widened when it is wider), with no test per
+        // pixel. A channel that is not there takes nothing of the byte.
+        Uint32 placeRight = 8;
+        Uint32 placeLeft = 0;
     };
 
     static sChannel _Channel(Uint32 mask)
@@ -138,14 +143,13 @@ private:
             ++c.shift;
         while (c.width + c.shift < 32 && ((mask >> (c.shift + c.width)) & 1))
             ++c.width;
+        c.placeRight = c.width >= 8 ? 0 : 8 - c.width;
+        c.placeLeft = c.shift + (c.width >= 8 ? c.width - 8 : 0);
         return c;
     }
     static Uint32 _Place(const sChannel& c, Uint32 byte)
     {
-        if (!c.mask)
-            return 0;
-        const Uint32 value = c.width >= 8 ? byte << (c.width - 8) : byte >> (8 - c.width);
-        return (value << c.shift) & c.mask;
+        return ((byte >> c.placeRight) << c.placeLeft) & c.mask;
     }
     static Uint32 _Take(const sChannel& c, Uint32 pixel, Uint32 none)
     {
@@ -161,6 +165,23 @@ private:
 Uint32 _D3DPackColor(const sPXD3DPixelFormat& f, Uint32 argb)
 {
     return cD3DChannels(f).Pack(argb);
+}
+
+// The 0xAARRGGBB colour of every pixel value of a format of one or two bytes, made once per
+// format: putting a whole frame back into OpenGL looks each pixel up instead of dividing per
+// channel, which took a tenth of a running frame.
+const std::vector<Uint32>& _D3DUnpackTable(const sPXD3DPixelFormat& f, Uint32 bytes)
+{
+    static std::map<std::array<Uint32, 5>, std::vector<Uint32>> tables;
+    std::vector<Uint32>& table = tables[{bytes, f.alphaMask, f.redMask, f.greenMask, f.blueMask}];
+    if (table.empty())
+    {
+        const cD3DChannels channels(f);
+        table.resize(size_t{1} << (8 * bytes));
+        for (Uint32 pixel = 0; pixel < table.size(); ++pixel)
+            table[pixel] = channels.Unpack(pixel);
+    }
+    return table;
 }
 
 class cD3DLayerSurface : public cPXD3DSurface
@@ -639,6 +660,15 @@ public:
                         to[x * 4 + 3] = 0;
                 continue;
             }
+            if (bytes == 2)
+            {
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    const Uint32 pixel = channels.Pack(from[x]);
+                    std::memcpy(to + x * 2, &pixel, 2);
+                }
+                continue;
+            }
             for (Uint32 x = 0; x < w; ++x)
             {
                 const Uint32 pixel = channels.Pack(from[x]);
@@ -665,6 +695,8 @@ public:
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
         Uint32* rows = _Scratch(static_cast<size_t>(w) * h);
+        const std::vector<Uint32>* table =
+            !channels.IsPlain32() && bytes <= 2 ? &_D3DUnpackTable(f, bytes) : nullptr;
         for (Uint32 y = 0; y < h; ++y)
         {
             const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
@@ -679,11 +711,21 @@ public:
                         to[x] |= 0xff000000u;
                 continue;
             }
+            if (bytes == 2)
+            {
+                for (Uint32 x = 0; x < w; ++x)
+                {
+                    Uint16 pixel = 0;
+                    std::memcpy(&pixel, from + static_cast<size_t>(x) * 2, 2);
+                    to[x] = (*table)[pixel];
+                }
+                continue;
+            }
             for (Uint32 x = 0; x < w; ++x)
             {
                 Uint32 pixel = 0;
                 std::memcpy(&pixel, from + static_cast<size_t>(x) * bytes, bytes);
-                to[x] = channels.Unpack(pixel);
+                to[x] = table ? (*table)[pixel] : channels.Unpack(pixel);
             }
         }
         // The pixels replace what is there, untouched by the drawing state of the frame.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -262,17 +263,32 @@ void cVYRGroundAutomaton::ApplyLateralOffset(Float32 (&point)[3]) const
         return;
     const cVYRPathPoint& first = mCurrentPath->points.front();
     const cVYRPathPoint& last = mCurrentPath->points.back();
-    Float32 n[3] = {last.x - first.x, last.y - first.y, last.z - first.z};
-    const Float32 len = Length3(n);
-    if (len <= kTinyLength)
+    const Float32 ends[6] = {first.x, first.y, first.z, last.x, last.y, last.z};
+    sLateralStep& step = mLateralStep;
+    if (!step.known || std::memcmp(&step.offset, &offset, sizeof offset) != 0 ||
+        std::memcmp(step.ends, ends, sizeof ends) != 0)
+    {
+        step.known = true;
+        step.offset = offset;
+        std::memcpy(step.ends, ends, sizeof ends);
+        Float32 n[3] = {last.x - first.x, last.y - first.y, last.z - first.z};
+        const Float32 len = Length3(n);
+        step.across = !(len <= kTinyLength);
+        if (step.across)
+        {
+            for (Float32& c : n)
+                c /= len;
+            const Float32 k = 1.0f / std::sqrt(2.0f);
+            const Float32 s = n[0] * k + n[2] * k < 0.0f ? 1.0f : -1.0f;
+            const Float32 theta = std::atan2(-n[0], -n[2]);
+            step.x = offset * s * std::cos(theta);
+            step.z = offset * s * -std::sin(theta);
+        }
+    }
+    if (!step.across)
         return;
-    for (Float32& c : n)
-        c /= len;
-    const Float32 k = 1.0f / std::sqrt(2.0f);
-    const Float32 s = n[0] * k + n[2] * k < 0.0f ? 1.0f : -1.0f;
-    const Float32 theta = std::atan2(-n[0], -n[2]);
-    point[0] += offset * s * std::cos(theta);
-    point[2] += offset * s * -std::sin(theta);
+    point[0] += step.x;
+    point[2] += step.z;
 }
 
 bool cVYRGroundAutomaton::MoveTowardDestination(Float32 dt)

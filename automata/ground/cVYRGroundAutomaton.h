@@ -136,6 +136,19 @@ protected:
     const cVYRPathRecord* mCurrentPath = nullptr;
     Uint32 mSegmentIndex = 0;
     Float32 mLateralOffset = 0.0f;
+    // The step across the path that the lateral offset last gave, with the offset and the
+    // path's ends it was worked out for (compared bit for bit): a car applies it to every point
+    // of its path, and the angle and its sine and cosine are the same for all of them.
+    struct sLateralStep
+    {
+        Float32 offset = 0.0f;
+        Float32 ends[6] = {};
+        Float32 x = 0.0f;
+        Float32 z = 0.0f;
+        bool known = false;
+        bool across = false;
+    };
+    mutable sLateralStep mLateralStep;
     cVYRPlannedPaths mPlannedPaths;
     cVYRCellRoute mCellRoute;
     cKWRefPtr<cIVYRAutomaton> mAutomatonAhead;

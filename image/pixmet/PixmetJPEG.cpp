@@ -7,6 +7,7 @@
 #include "image/pixmet/PixmetCodecs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -387,16 +388,26 @@ bool _DecodeForRead(sDecoder* decoder, void* stream, const PixmetImageInfo* info
         d->out_color_space = JCS_RGB;
     else if (d->jpeg_color_space == JCS_YCCK)
         d->out_color_space = JCS_CMYK;
+    // Colour rows come out as the record's 0xFFRRGGBB words in the host's order, straight into
+    // its rows, with nothing left to convert.
+#ifdef JCS_EXTENSIONS
+    const bool direct = std::endian::native == std::endian::little && !decoder->argb &&
+                        d->out_color_space == JCS_RGB;
+    if (direct)
+        d->out_color_space = JCS_EXT_BGRA;
+#else
+    const bool direct = false;
+#endif
     jpeg_start_decompress(d);
     const int components = d->output_components;
-    if (!_KnownComponents(components))
+    if (!direct && !_KnownComponents(components))
         return false;
-    const J_COLOR_SPACE space = d->out_color_space;
+    const J_COLOR_SPACE space = direct ? JCS_RGB : d->out_color_space;
     // The caller's buffer holds the record's rows: bytes or words as the record says, never
     // wider than the record, and the file's samples must be what the conversion takes.
     const bool gray = space == JCS_GRAYSCALE;
     const bool argb = decoder->argb;
-    const int wantComponents = gray ? 1 : (argb || space == JCS_CMYK) ? 4 : 3;
+    const int wantComponents = gray ? 1 : (direct || argb || space == JCS_CMYK) ? 4 : 3;
     if (components != wantComponents || info->bitsPerPixel != (gray ? 8 : 32) ||
         Sint64{d->output_width} > info->width)
         return false;
@@ -405,8 +416,14 @@ bool _DecodeForRead(sDecoder* decoder, void* stream, const PixmetImageInfo* info
     while (d->output_scanline < d->output_height)
     {
         const Sint64 y = d->output_scanline;
+        if (direct && y < info->height)
+        {
+            JSAMPROW into = pixels + y * pitch;
+            jpeg_read_scanlines(d, &into, 1);
+            continue;
+        }
         jpeg_read_scanlines(d, row, 1);
-        if (y < info->height)
+        if (y < info->height && !direct)
             _ConvertRow(row[0], pixels + y * pitch, d->output_width, space, argb);
     }
     jpeg_finish_decompress(d);

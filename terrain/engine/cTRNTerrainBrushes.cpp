@@ -253,8 +253,12 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 const Float32 ceiling = tunables.maxAltitude;
                 const Float32 ground = tunables.minAltitude;
                 const Uint8 neutral = entry.neutral;
+                // The sea rule of every vertex, without a call through the terrain's own per
+                // vertex: its water record takes the depth below the sea level.
+                cTRNSurfaceWater* const water = mpWaterRecords;
+                const Float32 seaLevel = mSeaLevel;
                 scan(
-                    [this, neutral, s, ceiling, ground](Uint32 i, Uint8 sample)
+                    [this, neutral, s, ceiling, ground, water, seaLevel](Uint32 i, Uint8 sample)
                     {
                         sTRNVertex& vertex = mVertices[i];
                         const Float32 old = vertex.altitude;
@@ -266,7 +270,8 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                                            ceiling)
                                 : std::max(old - static_cast<Float32>(neutral - sample) * s,
                                            ground);
-                        _SeaRule(i);
+                        if (cTRNWaterVertex* record = water ? water->GetRecord(i) : nullptr)
+                            record->depth = seaLevel - vertex.altitude;
                         return vertex.altitude != old;
                     });
                 break;

@@ -107,6 +107,76 @@ TEST_F(DirectXDevice, WindowedDevicePresentsByBlitting)
     EXPECT_EQ(pixel & 0xffffff, 0x0000ffu);
 }
 
+// The full screen's 16-bit frame is drawn through OpenGL: pixels copied into it go into the frame
+// OpenGL holds and come back from it as they were, every channel value of them, and the colour
+// it was cleared with comes back as near as 16 bits keep it.
+TEST_F(DirectXDevice, AFullScreenFrameKeepsItsPixelsThroughOpenGL)
+{
+    MakeWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Create(true, 2), kPXD3DOk);
+    cPXD3DSurface* back = device->GetBackBuffer();
+    const sPXD3DPixelFormat format = back->GetPixelFormat();
+    ASSERT_EQ(format.bitCount, 16u);
+    const Uint32 colours = format.redMask | format.greenMask | format.blueMask;
+    ASSERT_EQ(device->GetDevice()->Clear(kPXD3DClearTarget, 0xff336699, 1.0f, 0), kPXD3DOk);
+
+    // Each channel at nothing, in full and in between, alone and together.
+    const Uint16 pattern[] = {0x0000, 0xffff, 0xf800, 0x07e0, 0x001f, 0x0821,
+                              0x1234, 0x8421, 0xabcd, 0x7bef, 0x5555, 0xaaaa};
+    constexpr Uint32 kCount = sizeof pattern / sizeof pattern[0];
+    sPXD3DSurfaceDesc desc;
+    desc.caps = kPXD3DSurfaceOffscreen | kPXD3DSurfaceSystemMemory;
+    desc.width = kCount;
+    desc.height = 1;
+    desc.format = format;
+    cPXD3DSurface* source = nullptr;
+    ASSERT_EQ(device->GetDirectDraw()->CreateSurface(desc, &source), kPXD3DOk);
+    sPXD3DLockedRect lock;
+    ASSERT_EQ(source->Lock(lock, kPXD3DLockWait), kPXD3DOk);
+    std::memcpy(lock.bits, pattern, sizeof pattern);
+    source->Unlock();
+    sPXRect into;
+    into.left = 10;
+    into.top = 20;
+    into.right = 10 + kCount;
+    into.bottom = 21;
+    EXPECT_EQ(back->Blt(&into, source, nullptr, 0), kPXD3DOk);
+    source->Release();
+    // Drawn over elsewhere, so that the frame is read back from OpenGL whole.
+    sPXD3DViewport corner;
+    corner.x = 200;
+    corner.y = 150;
+    corner.width = corner.height = 8;
+    ASSERT_EQ(device->GetDevice()->SetViewport(corner), kPXD3DOk);
+    ASSERT_EQ(device->GetDevice()->Clear(kPXD3DClearTarget, 0xffffffff, 1.0f, 0), kPXD3DOk);
+
+    ASSERT_EQ(back->Lock(lock, kPXD3DLockWait), kPXD3DOk);
+    const auto pixel = [&lock](Sint32 x, Sint32 y)
+    {
+        Uint16 value = 0;
+        std::memcpy(&value, static_cast<const Uint8*>(lock.bits) + y * lock.pitch + x * 2, 2);
+        return value;
+    };
+    for (Uint32 i = 0; i < kCount; ++i)
+        EXPECT_EQ(pixel(10 + Sint32(i), 20), pattern[i] & colours) << i;
+    const Uint16 white = pixel(202, 152);
+    const Uint16 cleared = pixel(100, 100);
+    back->Unlock();
+    EXPECT_EQ(white, colours);
+    // The channel's top bits of 0x33, 0x66 and 0x99.
+    const auto channel = [cleared](Uint32 mask)
+    {
+        Uint32 shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        return ((cleared & mask) >> shift) * 255 / (mask >> shift);
+    };
+    EXPECT_NEAR(channel(format.redMask), 0x33, 8);
+    EXPECT_NEAR(channel(format.greenMask), 0x66, 4);
+    EXPECT_NEAR(channel(format.blueMask), 0x99, 8);
+}
+
 TEST_F(DirectXDevice, ReportsWhyNoDeviceCouldBeMade)
 {
     profile.desktopBits = 8;

@@ -4,6 +4,8 @@
 #include "ui/fonts/cKWFont.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,17 @@ public:
         const auto* info = reinterpret_cast<const KWWinGridDrawInfo*>(msg.word2);
         seen.push_back(std::to_string(msg.type) + " " + std::to_string(info->col) + " " +
                        std::to_string(info->row));
+        drawn.push_back({msg.type, info->col, info->row, info->rect ? *info->rect : KWRect{}});
         return msg.type == kKWWinGridDrawCell ? drawCells : true;
     }
+    struct sDrawn
+    {
+        Uint32 type;
+        Sint32 col, row;
+        KWRect rect;
+    };
     std::vector<std::string> seen;
+    std::vector<sDrawn> drawn;
     bool drawCells = true;
 };
 
@@ -132,6 +142,72 @@ TEST_F(GridDraw, AHandlerAnsweringFalseSkipsTheCellsOwnDrawing)
     EXPECT_TRUE(font->drawn.empty());
     ASSERT_FALSE(handler->seen.empty());
     EXPECT_EQ(handler->seen.front(), std::to_string(kKWWinGridDrawColLine) + " 0 0");
+}
+
+// Rows of many heights, one of none, scrolled past the first: every cell of the frame is drawn
+// where GetCellRect places it, row after row down to the first that starts past the cells, and
+// each row's line lies on its bottom edge.
+TEST_F(GridDraw, CellsAndRowLinesLieWhereTheGridPlacesTheirRows)
+{
+    KWWinGrid* g = Make(kOpaque | kKWWinGridFlagColGrid | kKWWinGridFlagRowGrid);
+    const Sint32 heights[] = {4, 7, 0, 3, 12, 5, 1, 9, 6, 2, 8, 4};
+    for (Sint32 r = 0; r < Sint32(std::size(heights)); ++r)
+        g->SetRowHeight(r, 1, heights[r]);
+    g->UpdateLayout();
+    g->SetTopRow(1);
+    g->UpdateLayout();
+    cKWRefPtr<cGridDrawHandler> handler(new cGridDrawHandler(&manager, manager.GetKeyboardState()));
+    g->SetDrawHandler(handler.get());
+    Frame();
+
+    KWRect data;
+    g->GetDataRect(data);
+    // The rows the frame shows: from the top row down to the first starting past the cells.
+    std::vector<Sint32> rows;
+    for (Sint32 r = 1;; ++r)
+    {
+        KWRect cell;
+        g->GetCellRect(0, r, cell);
+        if (cell.top >= data.bottom)
+            break;
+        if (cell.bottom > cell.top)
+            rows.push_back(r);
+    }
+    ASSERT_GE(rows.size(), 4u);
+    std::map<Sint32, std::vector<Sint32>> cellRows;
+    std::vector<Sint32> lineRows;
+    std::optional<std::pair<Sint32, Sint32>> cellShift;
+    std::optional<Sint32> lineShift;
+    for (const auto& d : handler->drawn)
+    {
+        KWRect expected;
+        g->GetCellRect(d.col, d.row, expected);
+        if (d.type == kKWWinGridDrawCell)
+        {
+            cellRows[d.col].push_back(d.row);
+            // The same shift into the surface for every cell.
+            const std::pair<Sint32, Sint32> shift{d.rect.left - expected.left,
+                                                  d.rect.top - expected.top};
+            if (!cellShift)
+                cellShift = shift;
+            EXPECT_EQ(shift, *cellShift) << d.col << "," << d.row;
+            EXPECT_EQ(d.rect.right - d.rect.left, expected.right - expected.left);
+            EXPECT_EQ(d.rect.bottom - d.rect.top, expected.bottom - expected.top) << d.row;
+        }
+        else if (d.type == kKWWinGridDrawRowLine)
+        {
+            lineRows.push_back(d.row);
+            const Sint32 shift = d.rect.top - expected.bottom;
+            if (!lineShift)
+                lineShift = shift;
+            EXPECT_EQ(shift, *lineShift) << d.row;
+        }
+    }
+    ASSERT_FALSE(cellRows.empty());
+    for (const auto& [col, drawnRows] : cellRows)
+        EXPECT_EQ(drawnRows, rows) << "column " << col;
+    ASSERT_FALSE(lineRows.empty());
+    EXPECT_EQ(lineRows.front(), rows.front());
 }
 
 TEST_F(GridDraw, TextsArePlacedByTheirVerticalAlignment)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -303,12 +304,20 @@ void KWWinGrid::_DrawGridLines(const KWRect& data, Sint32 endCol, Sint32 endRow)
         if (!rowGrid || rowsDrawn)
             continue;
         rowsDrawn = true;
+        // Each row's offset adds the heights between it and the row before, as the cells' do.
+        KWRect local;
+        GetDataRect(local);
+        const Sint64 from = std::max<Sint64>(mTopRow, 0);
+        Sint64 offset = 0;
+        Sint64 at = from;
         for (Sint64 r = _NextDrawnLine(mTopRow, Sint64(endRow) - 1, true); r < Sint64(endRow) - 1;
              r = _NextDrawnLine(r + 1, Sint64(endRow) - 1, true))
         {
-            KWRect rowCell;
-            GetCellRect(0, Sint32(r), rowCell);
-            const Sint64 y = Sint64(rowCell.bottom) + GetDrawRect().top;
+            const Sint64 to = std::max<Sint64>(r, 0);
+            offset += _SumRowHeights(at, to - at);
+            at = to;
+            const Sint64 top = Sint64(local.top) + offset;
+            const Sint64 y = Sint64(GridClamp32(top + _RowHeight(Sint32(r)))) + GetDrawRect().top;
             if (y >= data.bottom)
                 break;
             const KWRect line{data.left, GridClamp32(y), data.right, GridClamp32(y)};
@@ -435,28 +444,64 @@ bool KWWinGrid::OnDraw()
     info.context = context;
     info.enabled = GetFlag(kKWWinFlagEnabled);
     KWWinGridStyle style;
+    // The drawn rows down to the first that starts past the cell area, with their tops, made
+    // once a frame: each row's offset adds the heights between it and the row before, so that a
+    // frame costs its cells and not the square of its rows. A cell's rectangle is its column's
+    // span and its row's, as GetCellRect places them.
+    struct sDrawnRow
+    {
+        Sint32 row;
+        Sint64 top;
+        Sint32 height;
+    };
+    std::vector<sDrawnRow> rows;
+    bool anyRow = false;
+    {
+        const Sint64 from = std::max<Sint64>(mTopRow, 0);
+        Sint64 offset = 0;
+        Sint64 at = from;
+        for (Sint64 r = _NextDrawnLine(mTopRow, endRow, true); r < endRow;
+             r = _NextDrawnLine(r + 1, endRow, true))
+        {
+            anyRow = true;
+            const Sint64 to = std::max<Sint64>(r, 0);
+            offset += _SumRowHeights(at, to - at);
+            at = to;
+            const sDrawnRow drawn{Sint32(r), Sint64(local.top) + offset, _RowHeight(Sint32(r))};
+            if (GridClamp32(drawn.top) >= local.bottom)
+                break;
+            rows.push_back(drawn);
+        }
+    }
     // The cells of the range, column by column; a column or row starting past the cell area
     // shows nothing, so the walk ends there, and cells without a size are not walked.
     const auto walk = [&](auto&& visit)
     {
+        const Sint64 from = std::max<Sint64>(mLeftCol, 0);
+        Sint64 offset = 0;
+        Sint64 at = from;
         for (Sint64 c = _NextDrawnLine(mLeftCol, endCol, false); c < endCol;
              c = _NextDrawnLine(c + 1, endCol, false))
         {
-            bool shown = false;
-            for (Sint64 r = _NextDrawnLine(mTopRow, endRow, true); r < endRow;
-                 r = _NextDrawnLine(r + 1, endRow, true))
+            if (!anyRow)
             {
-                KWRect cellLocal;
-                GetCellRect(Sint32(c), Sint32(r), cellLocal);
-                if (cellLocal.left >= local.right)
+                if (endRow > mTopRow)
                     return;
-                if (cellLocal.top >= local.bottom)
-                    break;
-                shown = true;
-                visit(Sint32(c), Sint32(r), _ToSurface(cellLocal));
+                continue;
             }
-            if (!shown && endRow > mTopRow)
+            const Sint64 to = std::max<Sint64>(c, 0);
+            offset += _SumColWidths(at, to - at);
+            at = to;
+            const Sint64 left = Sint64(local.left) + offset;
+            const Sint64 right = left + _ColWidth(Sint32(c));
+            if (GridClamp32(left) >= local.right || rows.empty())
                 return;
+            for (const sDrawnRow& row : rows)
+            {
+                const KWRect cellLocal{GridClamp32(left), GridClamp32(row.top), GridClamp32(right),
+                                       GridClamp32(row.top + row.height)};
+                visit(Sint32(c), row.row, _ToSurface(cellLocal));
+            }
         }
     };
     // Cells take the surface's coordinates; the frames after them the window's own.
