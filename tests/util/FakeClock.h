@@ -2,6 +2,9 @@
 
 #include "util/PXClock.h"
 
+#include <atomic>
+#include <thread>
+
 // A clock a test sets by hand; installed for the lifetime of the object. Each monotonic read can
 // advance the clock by a step, for code that waits on it.
 class cFakeClock final : public cIPXClockSource
@@ -15,9 +18,11 @@ public:
     Uint64 GetMonotonicNanoseconds() override
     {
         ++mMonotonicReads;
-        const Uint64 now = mNanoseconds;
-        mNanoseconds += mStep;
-        return now;
+        // Reads of other threads than the stepping one see the time without moving it, so that
+        // how often they happen to read cannot change what the stepping thread gets done.
+        if (mbStepOneThread && std::this_thread::get_id() != mSteppingThread)
+            return mNanoseconds.load();
+        return mNanoseconds.fetch_add(mStep);
     }
     Sint64 GetCalendarSeconds() override { return mCalendarSeconds; }
     bool GetLocalTime(sPXCalendarTime& out) override
@@ -30,6 +35,12 @@ public:
     void AdvanceMilliseconds(Uint64 ms) { mNanoseconds += ms * 1000000u; }
     void SetNanoseconds(Uint64 ns) { mNanoseconds = ns; }
     void SetStep(Uint64 ns) { mStep = ns; }
+    // Only the calling thread's reads move the time by the step.
+    void StepOnThisThreadOnly()
+    {
+        mSteppingThread = std::this_thread::get_id();
+        mbStepOneThread = true;
+    }
     void SetLocalTime(Sint32 year, Uint32 month, Uint32 day, Uint32 hour, Uint32 minute,
                       Uint32 second)
     {
@@ -41,9 +52,11 @@ public:
 
 private:
     cIPXClockSource* mPrevious;
-    Uint64 mNanoseconds = 1000000000u;
+    std::atomic<Uint64> mNanoseconds{1000000000u};
     Uint64 mStep = 0;
-    Uint64 mMonotonicReads = 0;
+    std::atomic<Uint64> mMonotonicReads{0};
+    std::thread::id mSteppingThread;
+    bool mbStepOneThread = false;
     Sint64 mCalendarSeconds = 0;
     sPXCalendarTime mLocal;
     bool mbHasLocal = false;
