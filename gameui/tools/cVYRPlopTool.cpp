@@ -336,7 +336,7 @@ bool cVYRPlopTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         std::copy(std::begin(position), std::end(position), mPreviewPosition);
         mDrawnRotation = mSelectedRotation;
     }
-    // Waits for ui/winmgr/: the window manager's platform refresh after a handled move.
+    // The window manager has no platform refresh to call.
     return true;
 }
 
