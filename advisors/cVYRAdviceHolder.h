@@ -5,9 +5,9 @@
 #include "util/cKWRefPtr.h"
 
 // The holder that drives an advisor's animation in its window, and the listener of that face
-// window. Only the operations its timed kind uses are declared here so far. Waits for advisors/:
-// the advisor view's drawing and sounds behind Refresh, SetMood, Tick and Animate, and the
-// timer-service registration of SetActive.
+// window. Only the operations its timed kind uses are declared. Nothing gives the advisor view's
+// drawing and sounds, nor a timer registration, so Refresh, SetMood, Tick, Animate and
+// SetActive keep their state only.
 class cVYRAdviceHolder : public cIKWWinGenHandler
 {
 public:

@@ -33,7 +33,7 @@ constexpr Uint32 kVYRMessagePostCityInitComplete = 0xea8ae29a;
 // Posted by the application to itself to end the game; no data.
 constexpr Uint32 kVYRMessageUnilateralQuit = 0x26c63347;
 // The obliteration scene has played: the application rebuilds the city as a new one.
-// Waits for effects/: the city obliteration scene sends it.
+// Nothing gives the obliteration scene that would send it; scripts and tests may.
 constexpr Uint32 kVYRMessageCityObliterationSceneEnded = 0x26d31ec6;
 
 // The developer editors changed exemplars; tuning that comes from exemplars is read again.

@@ -82,6 +82,8 @@
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelResource.h"
 #include "render/features/cVYRFeatureRegistry.h"
 #include "render/models/cIVYRBillboardResources.h"
@@ -2466,9 +2468,9 @@ bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
         loaded = segment->LoadObjects() && _ReadCityHeader(segment);
         if (loaded)
         {
-            // Waits for region/: the city takes the regional city's region link.
+            // The city keeps no region link to take from the regional city.
             mpCity->SetSaveFilePath(file);
-            // Waits for city/: clear the city's name-changed flag.
+            // The city keeps no name-changed flag to clear.
             _ShowCityScreen();
             _SendSegmentMessage(kVYRMessageLoad, segment->GetDBSegment(), &file);
             _SendSegmentMessage(kVYRMessagePostLoad, segment->GetDBSegment(), &file);
@@ -2579,7 +2581,7 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     saved = saved && _WriteCityToFile(temporary, target, option);
     // The open city's own file must be free to be replaced.
     _ReleaseCitySegment();
-    // Waits for city/: on success clear the city's name-changed flag.
+    // The city keeps no name-changed flag to clear.
     saved = saved && _ReplaceCityFile(temporary, target);
     // A city saved under a new name keeps no second copy under its old one; the old file goes
     // only once the new one stands.
@@ -2723,7 +2725,11 @@ void cVYRApp::_RebuildObliteratedCity()
     cPXString temporary;
     if (PXMakeTempFileNameInPlace(temporary))
         _WriteCityToFile(temporary);
-    // Waits for render/: note the view transform's two screen values.
+    // The rebuilt city's view keeps the screen size of the old one.
+    Uint32 viewSize[2] = {0, 0};
+    const cIVYR3DRender* render = VYRGetCurrent3DRender();
+    if (render)
+        render->GetViewSize(viewSize[0], viewSize[1]);
     cPXString path;
     mpCity->GetSaveFilePath(path);
     mpCity->SetEstablished(false);
@@ -2745,7 +2751,8 @@ void cVYRApp::_RebuildObliteratedCity()
         if (mpCity)
             SaveCity(path, false);
     }
-    // Waits for render/: hand the two noted screen values back to the 3D view.
+    if (cIVYR3DRender* rebuilt = render ? VYRGetCurrent3DRender() : nullptr)
+        rebuilt->SetViewSize(viewSize[0], viewSize[1]);
     if (rebuild)
         rebuild->Shutdown();
     rebuild.Reset();

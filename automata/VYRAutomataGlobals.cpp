@@ -13,10 +13,10 @@ constexpr Uint32 kAutomataSeedMix = 0x5a17c3e9;
 
 // Built before main, in this order, and gone at exit.
 cPXMersenneTwister gAutomataRandom(VYRAutomataRandomSeed(PXGetCurrentTime()));
-// Waits for automata/script/: the default behaviour (all zero) of controllers without one.
+// No controller asks for a shared default behaviour; one without its own has none.
 const cPXString gPursuitGeneratorName("mission_pursuit_generator");
 const cPXString gTrafficAccidentName("traffic_accident_2");
-// Waits for automata/ kinds: the player-driven vehicles' shared object, released once at exit.
+// Nothing says what shared object player-driven vehicles would keep, so none is made.
 
 } // namespace
 

@@ -35,6 +35,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/cKWVariant.h"
@@ -322,7 +323,7 @@ bool cVYRCity::Init()
     if (!mbReadFromSave)
         if (cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager())
             cheats->ClearRecordedEntries();
-    // Waits for app/: a city-creation record with a target segment marks the city established.
+    // The application keeps no city-creation record, so a new city starts not established.
     mbInitialized = true;
     return true;
 }
@@ -470,10 +471,12 @@ void cVYRCity::_PostNameChange(Uint32 type)
     server->Post(message, false);
 }
 
-bool cVYRCity::WriteRebuildData([[maybe_unused]] cIKWDBSegmentSaveFile* segment)
+bool cVYRCity::WriteRebuildData(cIKWDBSegmentSaveFile* segment)
 {
-    // Waits for terrain/: the terrain, and the one further subsystem that keeps rebuild data,
-    // write it into the segment.
+    // The terrain is the one subsystem known to keep rebuild data.
+    if (auto* terrain = static_cast<cITRNTerrain*>(GetTerrain()); terrain && segment)
+        if (cIKWDBSegment* target = segment->GetDBSegment())
+            terrain->WriteToSegment(target);
     return true;
 }
 
@@ -593,7 +596,7 @@ bool cVYRCity::IsSimulatorFlagClear() const
 
 bool cVYRCity::UpdateTerrainRect(const Sint32 (&rect)[4])
 {
-    // Waits for terrain/: pass the rectangle to the terrain's rectangle update.
+    // The terrain has no rectangle update of its own; only the flora hears of it.
     if (auto* flora = static_cast<cIVYRFloraSimulator*>(GetFloraSimulator()))
         flora->OnTerrainChanged(rect);
     return true;

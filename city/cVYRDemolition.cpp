@@ -1080,8 +1080,7 @@ void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint3
     { return effects->CreateEffect(kEffectId, v, effect.AsOutParam()) && effect; };
     if (!effects || !ChooseEffectVariant(variant, made) || !effect->AttachTo(occupant))
         return;
-    // Waits for render/: the view state's two points from the effect arguments as parameter 9
-    // of the primary occupant's effect.
+    // Nothing gives the view state's two points for the primary occupant's effect.
     if (lot && lot->GetCondition() != 0 && lot->GetCondition() != 1)
     {
         const Float32 grey[3] = {0.5f, 0.5f, 0.5f};

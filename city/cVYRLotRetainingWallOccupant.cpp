@@ -409,6 +409,9 @@ void cVYRLotRetainingWallOccupant::SetSideValues(const Sint32 (&values)[4])
 bool cVYRLotRetainingWallOccupant::Shutdown()
 {
     _ForgetLot();
+    // The side models point back at the wall: dropping them lets both go.
+    if (cIVYROccupantAttachment* attachment = GetAttachment())
+        attachment->Clear();
     if (IsInitialized())
     {
         mpLot.Reset();
@@ -592,8 +595,8 @@ bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, 
         {
             if (cIVYR3DRender* render = VYRGetCurrent3DRender())
                 render->RemoveRenderObject(model.get());
+            model->SetAssociatedObject(nullptr);
             attachment->RemoveItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
-            // Waits for render/: the model owner's SetModel(null).
         }
         return true;
     }
@@ -610,7 +613,8 @@ bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, 
     Uint32 mask = wall->GetSideMask();
     if (wallsExist)
     {
-        // Waits for render/: the model owner's SetModel(occupant).
+        // A pick on the wall finds its occupant.
+        model->SetAssociatedObject(occupant);
         attachment->AddItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
         // A model the renderer holds already is refused there and stays as it is.
         if (cIVYR3DRender* render = VYRGetCurrent3DRender(); render && registerModel)

@@ -37,8 +37,7 @@ void cVYROccupantAttachment::operator delete(void* block, std::size_t bytes) noe
 cVYROccupantAttachment::~cVYROccupantAttachment()
 {
     Clear();
-    // Waits for render/: release the model handles of the records the rendering side fills.
-    // Waits for terrain/: release the side item set.
+    // No rendering side fills model records, nor does the terrain give an item set to free.
 }
 
 bool cVYROccupantAttachment::QueryInterface(Uint32 iid, void** out)
@@ -125,8 +124,7 @@ bool cVYROccupantAttachment::RemoveItem(cIKWUnknown* item)
 
 void cVYROccupantAttachment::AddId(Uint32 id)
 {
-    // Waits for terrain/: make the side item set on the first id, then show the id when active
-    // and visible, hide it otherwise.
+    // The terrain gives no item set, so an id is only listed, never shown on the terrain.
     mIds.push_back(id);
 }
 
@@ -164,7 +162,7 @@ void cVYROccupantAttachment::Clear()
     for (const cKWRefPtr<cIKWUnknown>& item : mFurtherItems)
         detach(item.get());
     _ReleaseItems();
-    // Waits for terrain/: ask the side item set to remove every id.
+    // The terrain gives no item set to remove the ids from.
     mIds.clear();
     mState &= kVisible | kActive;
 }
@@ -203,7 +201,7 @@ void cVYROccupantAttachment::_UnregisterItems()
 
 void cVYROccupantAttachment::_ShowIds(bool)
 {
-    // Waits for terrain/: show or hide every id through the side item set.
+    // The terrain gives no item set to show or hide the ids in.
 }
 
 void cVYROccupantAttachment::_ReleaseItems()

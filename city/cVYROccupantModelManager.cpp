@@ -18,6 +18,7 @@
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
+#include "city/cVYRLotRetainingWallOccupant.h"
 #include "city/cVYRModelBackgroundLoader.h"
 #include "city/cVYRModelNeedsLoadingFilter.h"
 #include "city/cVYROccupantTypesFilterHashed.h"
@@ -85,6 +86,8 @@ constexpr Uint32 kOccupantModelKeyPropertyCount = 6;
 constexpr Uint32 kOccupantModelAlternateOffset = 0x100;
 constexpr Uint32 kOccupantModelZoomMaskProperty = 0x0abfc024;
 constexpr Uint32 kOccupantModelIgnoreOrientationProperty = 0xe83a081d;
+// Bool: the model leans with the ground or the network piece under it.
+constexpr Uint32 kOccupantModelTiltProperty = 0x69f14d33;
 constexpr Uint32 kOccupantModelStateKeysProperty = 0xea123cef;
 constexpr Uint32 kOccupantModelPropLotTintProperty = 0x4a70d491;
 constexpr Uint32 kOccupantModelNoModelKeysProperty = 0xe9822d62;
@@ -265,6 +268,38 @@ void OccupantModelYaw(cVYRModelTransform& transform, Float32 angle)
     transform.kind |= cVYRModelTransform::kRotationSet;
 }
 
+// Turns the model's up axis onto the normal, after its yaw. A normal steeper than about 30 degrees
+// has its x and z cut to 0.5 first, so that the tilt stays near 30 degrees at most.
+void OccupantModelTilt(cVYRModelTransform& transform, Float32 (&normal)[3])
+{
+    if (normal[1] < 0.866f)
+    {
+        normal[0] = std::clamp(normal[0], -0.5f, 0.5f);
+        normal[2] = std::clamp(normal[2], -0.5f, 0.5f);
+    }
+    const Float32 length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(length > 0.0f))
+        return;
+    const Float32 x = normal[0] / length;
+    const Float32 y = normal[1] / length;
+    const Float32 z = normal[2] / length;
+    if (y <= 0.0f || y >= 1.0f)
+        return;
+    // The rotation about up x normal = (z, 0, -x) that takes up to the normal.
+    const Float32 k = 1.0f / (1.0f + y);
+    const Float32 tilt[3][3] = {
+        {1.0f - x * x * k, x, -x * z * k}, {-x, y, -z}, {-x * z * k, z, 1.0f - z * z * k}};
+    Float32 turned[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            turned[i][j] = tilt[i][0] * transform.rotation[0][j] +
+                           tilt[i][1] * transform.rotation[1][j] +
+                           tilt[i][2] * transform.rotation[2][j];
+    std::copy(&turned[0][0], &turned[0][0] + 9, &transform.rotation[0][0]);
+    transform.kind |= cVYRModelTransform::kRotationSet;
+}
+
 // R of the selection rules; the kind's variant comes along.
 Uint32 OccupantModelRotationIndex(cIVYROccupant* occupant, const cIKWPropertyHolder* properties,
                                   Sint32 rotation, Uint32& variant)
@@ -426,7 +461,7 @@ bool cVYROccupantModelManager::Shutdown()
 {
     if (!mbInitialized)
         return true;
-    // Waits for app/: shut down and release the building lighting updater.
+    // No building lighting updater exists, so none is shut down.
     if (mpLoader)
     {
         mpLoader->Stop();
@@ -475,9 +510,8 @@ void cVYROccupantModelManager::_RegisterCityMessages(bool add)
         else
             messages->RemoveTarget(static_cast<cIKWMessageTarget*>(this), type);
     }
-    // Waits for city/: kVYRMessageShowOccupant, kVYRMessageDeferOccupantOperations and
-    // kMessageGameInIdleState, whose ids their senders define; their work is ShowOccupant,
-    // DeferOperations and TrimModelsWhenIdle.
+    // Showing, deferring and idle trimming have no message ids, so their senders call
+    // ShowOccupant, DeferOperations and TrimModelsWhenIdle directly.
 }
 
 void cVYROccupantModelManager::_ReadCommandLineOptions()
@@ -502,7 +536,7 @@ void cVYROccupantModelManager::_PostCityInit()
             mpLoader.Reset();
         }
     }
-    // Waits for app/: create and initialise the building lighting updater.
+    // No building lighting updater exists to create: shown states are told to nobody.
     mpOccupantManager =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     mpLotAtCell = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
@@ -850,14 +884,14 @@ void cVYROccupantModelManager::_Show(cIVYROccupant* occupant, bool shown)
         occupant->SetFlags(kVYROccupantFlagShown);
     else
         occupant->ClearFlags(kVYROccupantFlagShown);
-    // Waits for terrain/: the terrain cell flags under an occupant of an overlay type.
+    // Nothing says how a shown occupant sets the terrain's draw bits; its cells stay as they are.
     // The attachment's drawables are in the renderer's draw list while the view shows it.
     if (cIVYROccupantAttachment* attachment = occupant->GetAttachment())
     {
         attachment->SetVisible(shown);
         attachment->SetActive(shown);
     }
-    // Waits for app/: tell the building lighting updater the occupant and the result.
+    // No building lighting updater exists to hear the result.
 }
 
 void cVYROccupantModelManager::_Change(cIVYROccupant* occupant, bool shown, Uint32 type)
@@ -1098,8 +1132,7 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
                 {kVYRModelResourceType, kVYRModelResourceGroup, key.instance}, kVYRModelResourceIID,
                 model.AsPPVoid(), 0, 0);
     }
-    // Waits for app/: models smaller on screen than the preferences' minimum model size get
-    // no instance.
+    // The renderer itself skips models too small to see; nothing gives a minimum for building.
     if (model)
         instance = VYRCreateAnimatedDrawable(*model, 0);
     const bool placeholderAllowed =
@@ -1125,6 +1158,23 @@ cVYROccupantModelManager::_CreateInstance(cIVYROccupant* occupant, const cKWPers
     return instance;
 }
 
+bool cVYROccupantModelManager::_NetworkNormalAt(const Float32 (&position)[3],
+                                                Float32 (&normal)[3]) const
+{
+    if (!mpOccupantManager)
+        return false;
+    cKWRefPtr<cIVYROccupant> found;
+    const auto cell = [](Float32 v) { return static_cast<Sint32>(std::floor(v / 16.0f)); };
+    if (!mpOccupantManager->GetOccupantInCellOfType(found.AsOutParam(), cell(position[0]),
+                                                    cell(position[2]), kVYROccupantTypeNetwork))
+        return false;
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    if (!found || !found->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
+        return false;
+    piece->GetNormalAt(position[0], position[2], normal);
+    return true;
+}
+
 void cVYROccupantModelManager::_PlaceInstance(cIVYROccupant* occupant, cIVYRModelDrawable* instance,
                                               const std::array<Float32, 3>& offset)
 {
@@ -1146,8 +1196,15 @@ void cVYROccupantModelManager::_PlaceInstance(cIVYROccupant* occupant, cIVYRMode
     for (Uint32 axis = 0; axis < 3; ++axis)
         transform.translation[axis] = position[axis] + offset[axis];
     transform.kind |= cVYRModelTransform::kTranslationSet;
+    if (bool tilted = false;
+        GetPropertyBool(properties, kOccupantModelTiltProperty, tilted) && tilted)
+    {
+        Float32 normal[3] = {0.0f, 1.0f, 0.0f};
+        if (!_NetworkNormalAt(position, normal) && mpTerrain)
+            mpTerrain->GetSurfaceNormal(position[0], position[2], normal);
+        OccupantModelTilt(transform, normal);
+    }
     ++transform.serial;
-    // Waits for terrain/: tilt to the surface normal for exemplars with property 0x69f14d33.
     instance->SetTransform(transform);
 }
 
@@ -1205,7 +1262,7 @@ bool cVYROccupantModelManager::_BuildSelectedKeys(cIVYROccupant* occupant, Sint3
     if (firstBuilt && type == kVYROccupantTypeBuilding && mpLotDeveloper && mpLotAtCell)
         if (cIVYRLot* lot = mpLotAtCell->GetLotAtOccupant(occupant))
             mpLotDeveloper->RefreshBaseTexture(lot, false);
-    // Waits for render/: the ground shadow of the first key from the zoom down to 0.
+    // No ground shadow is cast: nothing gives its projection.
     return firstBuilt;
 }
 
@@ -1255,7 +1312,7 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
                 _TintOnLot(occupant);
             }
             else
-                // Waits for render/: the shared billboard instance.
+                // Nothing gives the shared billboard such a plant would show.
                 allZooms = true;
             break;
         case kVYROccupantTypeProp:
@@ -1279,27 +1336,30 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
             break;
         }
         case kOccupantModelTypeOwnKind:
-            // Waits for city/: the occupant's own kind builds its models.
+            // A retaining wall builds a model for each of its sides; the attachment registers
+            // them while it is active.
+            RebuildSideModels(occupant, true, false);
+            built = attachment->GetItemCount() > 0;
             allZooms = true;
             break;
         case kOccupantModelTypeOverlay:
-            // Waits for render/: the overlay texture variants.
+            // Nothing gives the overlay texture variants, so only the selected keys are built.
             built = _BuildSelectedKeys(occupant, zoom, rotation, type);
             _TintOnLot(occupant);
             break;
         case kOccupantModelTypeNetwork:
         default:
-            // Waits for render/: the overlay texture variants.
+            // Nothing gives the overlay texture variants, so a network piece is only tinted.
             _TintOnLot(occupant);
             break;
     }
     if (show && occupant->TestFlags(kVYROccupantFlagVisible) && _ViewAccepts(occupant))
     {
-        // Waits for terrain/: the terrain cell flags of an overlay type first.
+        // The terrain's draw bits stay as they are: nothing says how an occupant sets them.
         occupant->SetFlags(kVYROccupantFlagShown);
         attachment->SetVisible(true);
         attachment->SetActive(true);
-        // Waits for app/: tell the building lighting updater.
+        // No building lighting updater exists to hear of it.
     }
     if (const Uint8 highlight = occupant->GetHighlight() & 0x0f)
         _Highlight(occupant, 0, highlight);
@@ -1312,8 +1372,7 @@ void cVYROccupantModelManager::RemoveModels(cIVYROccupant* occupant, Uint32 type
 {
     if (!occupant)
         return;
-    // Waits for terrain/: the cell flags under an overlay type as not shown, outside a whole-city
-    // pass.
+    // The terrain's draw bits stay as they are: nothing says how an occupant sets them.
     (void)type;
     if (cIVYROccupantAttachment* attachment = occupant->GetAttachment())
         attachment->Clear();
@@ -1682,7 +1741,7 @@ void cVYROccupantModelManager::_ZoomRotationChanged(const Sint32 (&oldPair)[2],
     for (cIVYROccupant* occupant : occupants)
         RefreshModels(occupant, newPair[0], newPair[1]);
     mbBulkRefresh = false;
-    // Waits for terrain/: rebuild the cell flags of the whole city and tell the terrain.
+    // No whole-city pass over the terrain's draw bits: nothing says how occupants set them.
 }
 
 void cVYROccupantModelManager::_ScrollChanged()
@@ -1803,10 +1862,10 @@ void cVYROccupantModelManager::_ViewFilterChanged(cIVYROccupantFilter* filter)
             BuildModels(occupant, mBuildZoom, mBuildRotation, occupant->GetOccupantType(), false);
         if (cIVYROccupantAttachment* attachment = occupant->GetAttachment())
             attachment->SetVisible(shown);
-        // Waits for app/: tell the building lighting updater.
+        // No building lighting updater exists to hear of it.
     }
     mbBulkRefresh = false;
-    // Waits for terrain/: rebuild the cell flags of the whole city and tell the terrain.
+    // No whole-city pass over the terrain's draw bits: nothing says how occupants set them.
 }
 
 bool cVYROccupantModelManager::Write(cIKWWriteStream& stream)

@@ -197,6 +197,8 @@ private:
     cKWRefPtr<cIVYRModelDrawable> _CreateInstance(cIVYROccupant* occupant,
                                                   const cKWPersistResourceKey& key, Sint32 zoom,
                                                   Sint32 rotation);
+    // The normal of the network piece in the cell of the point, when there is one.
+    bool _NetworkNormalAt(const Float32 (&position)[3], Float32 (&normal)[3]) const;
     void _PlaceInstance(cIVYROccupant* occupant, cIVYRModelDrawable* instance,
                         const std::array<Float32, 3>& offset);
     // Model instances on the occupant's attachment, with a reference each.

@@ -1,10 +1,13 @@
 #include "city/cVYRRealisticOccupantFilter.h"
 
+#include "city/VYRCityGlobals.h"
 #include "city/VYROccupantRules.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 
 namespace
 {
@@ -43,9 +46,13 @@ bool cVYRRealisticOccupantFilter::_PassesNarrowing(cIVYROccupant* occupant, bool
     if (type == kVYROccupantTypeLotBaseTexture && !keepLotBaseTextures &&
         VYRAnswersInterface(occupant, kLotBaseTextureID))
     {
-        // Waits for simulation/: reject the texture when the lot manager's lot at the cell of
-        // its position is in state 1.
-        return true;
+        // Ground cover on a lot in state 1 is left out of a realistic view.
+        const auto* lots =
+            VYRGetCachedCitySubsystemAs<const cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        Float32 position[3];
+        occupant->GetPosition(position);
+        const cIVYRLot* lot = lots ? lots->GetLotAtPosition(position) : nullptr;
+        return !lot || lot->GetState() != 1;
     }
     if (type == kVYROccupantTypeProp && !keepProps)
         for (Uint32 iid : kSpecialPropIDs)

@@ -312,7 +312,7 @@ void cVYREffectsManager::Update(Float32 dt)
 
 void cVYREffectsManager::DoStartActions(cVYREffect&)
 {
-    // Waits for render/: the description's light, whose handle the effect keeps while started.
+    // The descriptions give no light to start, so a started effect keeps no light handle.
 }
 
 void cVYREffectsManager::DoStopActions(cVYREffect& effect)

@@ -168,5 +168,5 @@ void cVYRViewInputControl::PlaceCellOverlay(const Float32 (&point)[3], bool show
 {
     std::copy(std::begin(point), std::end(point), mOverlayPoint);
     mbOverlayShown = shown;
-    // Waits for render/: the overlay's quad is drawn over the cell at the point while shown.
+    // Nothing gives the overlay's quad, so the cell at the point is not drawn over.
 }

@@ -298,8 +298,7 @@ void VYRConstructionCrew::_SpawnWorkers()
         if (!worker)
             continue;
         worker->SetFlag(kVYRAutomatonFlagSelfControl, false);
-        // Waits for automata/: a random one of the animations the worker's animation
-        // controller offers.
+        // Nothing gives the animations a worker's controller offers, so it keeps its own.
         const Float64 heading = random.RangeDouble(0.0, 2.0 * std::numbers::pi);
         const Float32 facing[3] = {static_cast<Float32>(std::cos(heading)), 0.0f,
                                    static_cast<Float32>(std::sin(heading))};
@@ -357,7 +356,7 @@ void VYRConstructionCrew::_PlaceVehicle(cIVYRNetworkOccupant* piece, cIVYRNetwor
     if (found && automaton->QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid()))
     {
         ground->SetPath(piece, route, nullptr, true);
-        // Waits for automata/: the vehicle's follow-up call with 0 once it has taken the route.
+        // A ground vehicle has no follow-up call for a route taken.
         vehicle.arrived = next ? 0 : 1;
         vehicle.onRoute = 1;
         return;

@@ -203,10 +203,7 @@ bool cVYRNetworkLayoutCustomView::Init()
             renderer->AddRenderHook(mpLayoutDrawable, kVYRRenderHookAfterDynamic,
                                     kLayoutViewHookOrder);
     }
-    // Waits for simulation/: each of the traffic simulator's current routes becomes a white
-    // strip (width 18, offset 2, texture 0xabe9eb36 at scale 0.25) of its cells at ground or
-    // water height, smoothed by two passes of SmoothRoute; the strip joins the city view as the
-    // layout does and leaves it in Shutdown.
+    // The traffic simulator lists no current routes, so no route strip is drawn.
     return true;
 }
 

@@ -30,7 +30,7 @@ bool PXMessagePumpIsRunning();
 
 // Removes the next waiting message into message; false when none is waiting.
 bool PXPeekMessage(PXMessage& message);
-// Waits for the next message and removes it; false when it is the quit message.
+// Blocks until the next message and removes it; false when it is the quit message.
 bool PXGetMessage(PXMessage& message);
 // Blocks until a message is waiting, without removing it.
 void PXWaitMessage();

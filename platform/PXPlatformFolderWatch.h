@@ -36,7 +36,7 @@ public:
     bool Open(const char* folder, unsigned changeMask, bool subFolders);
     void Close();
 
-    // Waits for changes of the kinds asked for; changes receives every kind seen in one batch.
+    // Blocks until changes of the kinds asked for; changes receives every kind seen in one batch.
     eWait Wait(unsigned& changes);
     void Interrupt();
 

@@ -50,8 +50,7 @@ bool cKWNamedResourceKey::Load()
     cKWPersistResourceKey key = mKey;
     if (key.type == 0)
         key.type = kImageType;
-    // Waits for gfx/: with the graphics configuration's group-1 switch on, take group 1 when
-    // the database holds (type, 1, instance).
+    // The graphics configuration gives no group-1 switch, so the key's own group is taken.
     cKWPersistResourceManagerPtr manager;
     void* raw = nullptr;
     const bool found = manager && (mbFresh ? manager->LoadResource(key, kImageIID, &raw, 0, 0)

@@ -49,7 +49,7 @@ public:
 
     // True while the thread exists and has not finished; a finished thread is forgotten.
     bool IsRunning();
-    // Waits for the thread's end; true when it has ended (or there is none).
+    // Blocks until the thread's end; true when it has ended (or there is none).
     bool Wait(Uint32 microseconds = kPXWaitForever);
 
     // Levels 0-6; kept and applied when the thread starts if there is none yet.

@@ -75,8 +75,7 @@ bool cVYRRewardAdvice::EvaluateTrigger()
                 {
                     fired = true;
                     cKWRefPtr<cVYRAdviceSubject> subject(new cVYRAdviceSubject());
-                    // Waits for simulation/: the building development simulator's reward record
-                    // of the GUID gives the subject its two building words.
+                    // No reward record is kept by advice GUID: the building words stay 0.
                     SetSubject(subject.get());
                 }
                 record.status = kRewardUnlocked | kRewardGranted;

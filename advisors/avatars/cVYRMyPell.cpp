@@ -13,6 +13,8 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
@@ -68,6 +70,8 @@
 namespace
 {
 constexpr Uint32 kPellTextGroup = 0xea231e96;
+// The walkers whose model stands in for a car model of no instance.
+constexpr Uint32 kPellDefaultCarGroup = 0x4149;
 // The suffix of generation g is the text kPellGenerationTextBase + g, for g up to 10.
 constexpr Uint32 kPellGenerationTextBase = 0x6a56248e;
 constexpr Uint16 kPellLastSuffixGeneration = 10;
@@ -627,8 +631,7 @@ bool cVYRMyPell::OnNewMonth()
 {
     if (mState == kMyPellStateNone)
         return true;
-    // Waits for advisors/: the advice subject's month count; the age grows in the month of the
-    // birth month byte.
+    // The advice subject keeps no month count, so no birthday comes round.
     if (mpJob || mpJobLot)
         CheckCommute();
     _RefreshEvaluation();
@@ -728,7 +731,7 @@ bool cVYRMyPell::SetIdentity(Uint8 status, const cIKWString& name, bool male, Ui
         mPictureFile = pictureFile;
     mSecondName = secondName;
     mGeneration = 1;
-    // Waits for advisors/: the advice subject's month count gives the birth month.
+    // The advice subject keeps no month count to give the birth month.
     mBirthMonth = 0;
     // The player picks the first home with the move-in tool.
     VYRStartMyPellMoveInTool(static_cast<cIVYRMyPell*>(this));
@@ -1315,19 +1318,19 @@ Sint32 cVYRMyPell::GetBuildingIndex(cIVYRBuildingOccupant* building) const
 
 Uint32 cVYRMyPell::GetNearestDistance(Uint32)
 {
-    // Waits for simulation/: the building development simulator's buildings of the kind.
+    // Nothing gives the building list or the value a kind is compared with: none is near.
     return 0xFFFFFFFFu;
 }
 
 bool cVYRMyPell::FindNearestFacility1(Float32&, Uint32)
 {
-    // Waits for simulation/: the residential simulator's first facility list.
+    // The residential simulator keeps no facility list, so none is found.
     return false;
 }
 
 bool cVYRMyPell::FindNearestFacility2(Float32&, Uint32)
 {
-    // Waits for simulation/: the residential simulator's second facility list.
+    // The residential simulator keeps no facility list, so none is found.
     return false;
 }
 
@@ -1434,10 +1437,27 @@ bool cVYRMyPell::SetPedestrianModel(cIKWUnknown* exemplar)
 bool cVYRMyPell::SetCarModel(cIKWUnknown* exemplar)
 {
     _PellReadModel(exemplar, kPellCarModelExemplar, mCarModelKey, mCarModelValue);
-    // Waits for automata/: the default car key, the model of a kind-0x4149 automaton that the
-    // pedestrian manager makes at (0, -100, 0) and removes at once, in place of a key without
-    // an instance.
-    const Uint32 defaultKey[3] = {0, 0, 0};
+    // The default car is the model of a walker the pedestrian manager makes out of sight and
+    // takes away at once.
+    Uint32 defaultKey[3] = {0, 0, 0};
+    const cIVYRCity* city = VYRGetCity();
+    if (auto* pedestrians =
+            city ? static_cast<cIVYRAutomataManager*>(city->GetPedestrianManager()) : nullptr)
+    {
+        const Float32 hidden[3] = {0.0f, -100.0f, 0.0f};
+        if (const cKWRefPtr<cIVYRAutomaton> walker = pedestrians->CreateAndAddAutomaton(
+                kPellDefaultCarGroup, hidden, 2, cKWPersistResourceKey(), nullptr, 0xff, nullptr))
+        {
+            cKWPersistResourceKey key;
+            walker->GetModelKey(key, 0);
+            defaultKey[0] = key.type;
+            defaultKey[1] = key.group;
+            defaultKey[2] = key.instance;
+            pedestrians->RemoveAutomaton(walker, true);
+        }
+    }
+    if (mCarModelKey[2] == 0)
+        std::copy(std::begin(defaultKey), std::end(defaultKey), std::begin(mCarModelKey));
     if (mpDispatch)
     {
         mpDispatch->SetModel(1, mCarModelKey, 0);

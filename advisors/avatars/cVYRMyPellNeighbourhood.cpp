@@ -213,7 +213,7 @@ void cVYRMyPell::_UpdateTripNeighbourhood(Sint32 phase, bool force)
         if (!idle || force)
         {
             SetLocalTrafficFields(place.x, place.z, place.cellX, place.cellZ, mode);
-            // Waits for advisors/: the dispatch's wait length.
+            // The dispatch keeps no wait length.
             _SetNumberField("trip_wait_length", 0);
         }
         SetLocalGridFields(place.x, place.z);

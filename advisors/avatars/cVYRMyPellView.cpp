@@ -106,8 +106,7 @@ bool cVYRMyPell::FocusCamera()
         target = _ViewPositionOf(mpDispatch->GetCurrentPlace().occupant.get());
     if (!dialog)
     {
-        // Waits for app/: the application's camera-zoom option; while it is set, a camera zoom
-        // level below 3 becomes 4.0.
+        // No camera-zoom option exists, so the camera keeps its zoom.
         camera->SetTarget(target);
     }
     SetDispatchFollow(true);

@@ -849,8 +849,7 @@ bool cVYRTutorialController::FilterCityPointer(Sint32& x, Sint32& y, Sint32 phas
     if (mbDragInRect)
     {
         mbDragInRect = false;
-        // Waits for gameui/: on a release outside, the far corner cell (x2 - 1, z2 - 1) goes
-        // into the point, once the city view says how it reads it.
+        // Nothing says how the city view reads a cell in its screen point, so it stays.
     }
     return true;
 }

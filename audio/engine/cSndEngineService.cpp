@@ -525,7 +525,7 @@ Uint32 cSndEngineService::GetGlobalRegister(Uint32 id)
 
 bool cSndEngineService::GetAppData(Uint32, Uint32, Uint32*)
 {
-    // Waits for gameui/: the game's application-data provider and its request operation.
+    // No game object answers as the provider, nor is its request operation named: no data.
     return false;
 }
 

@@ -262,7 +262,7 @@ bool cVYRAirplane::FlyLeg(const Float32 (&toWaypoint)[3], const Float32 (&waypoi
 Float32 cVYRAirplane::GetSafeCeiling() const
 {
     const cITRNTerrain* terrain = PlanePilotTerrain();
-    // Waits for effects/: the height service's tallest registered object raises the ceiling.
+    // No height service gives the tallest object: the terrain's highest point is the ceiling.
     return terrain ? terrain->GetMaxAltitude() : 0.0f;
 }
 
@@ -276,7 +276,7 @@ Float32 cVYRAirplane::GetMaxObstacleSlope(const Float32 (&from)[3],
         const Float32 sample[3] = {from[0] + distance * direction[0],
                                    from[1] + distance * direction[1],
                                    from[2] + distance * direction[2]};
-        // Waits for effects/: inside the terrain the height service's heights, objects included.
+        // No height service gives the heights of objects; the ground height stands for them.
         const Float32 height = GetGroundHeight(sample);
         best = std::max(best, (height - from[1]) / distance);
     }

@@ -36,8 +36,7 @@ void AutopilotAxes(const cVYRHelicopterFlight& f, Float32 (&right)[3], Float32 (
 // The height a cruising helicopter keeps clear of at a point.
 Float32 AutopilotObstacleHeight(const Float32 (&point)[3])
 {
-    // Waits for effects/: over the terrain, the height service's objects (query 1, x, z) count
-    // as well.
+    // No height service gives the heights of objects over the terrain; the ground stands for them.
     return GetGroundHeight(point);
 }
 

@@ -136,8 +136,7 @@ void cVYRHelicopter::UpdateLights()
         else if (!show && light->IsRunning())
             light->Stop(1);
     }
-    // Waits for effects/: the searchlight stands at its model locator; until then at the
-    // helicopter's position.
+    // Nothing gives the model's locator, so the searchlight stands at the helicopter.
     const Float32 origin[3] = {mPosition[0], mPosition[1], mPosition[2]};
     auto* drive = dynamic_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
     Float32 beam[3];

@@ -2215,8 +2215,7 @@ bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state
             continue;
         entry.effect->Start(0);
         const void* handed[2] = {entry.effect.get(), &entry};
-        // Waits for effects/: no component kind takes the attached effects (code 0x12) yet; an
-        // effect that none takes stays in the effect set.
+        // No effect component takes attached effects (code 0x12): one none takes stays in the set.
         if (!instance || !instance->SetDynamicParameter(kCollisionTakesEffect, handed, 2))
             mEffects.RestoreEntry(point, std::move(entry));
     }

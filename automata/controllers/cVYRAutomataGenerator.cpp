@@ -230,8 +230,7 @@ Uint32 cVYRAutomataGenerator::_Amount(Float32 weight) const
                        : 0;
         }
         case 1:
-            // Waits for simulation/ residential: the building's count from the residential
-            // simulator's building queries, or the occupancy of its lot.
+            // Nothing gives a building's occupant count: its records hold none, a lot only a ratio.
             return 0;
         default:
             return 0;

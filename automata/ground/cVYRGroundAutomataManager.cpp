@@ -364,8 +364,7 @@ void cVYRGroundAutomataManager::_DropScan()
 
 Float64 cVYRGroundAutomataManager::GetLayerWeight(Uint32) const
 {
-    // Waits for automata/ kinds: the layer's curve. Waits for simulation/ and advisors/: the
-    // residential count and the 24-hour clock it is read at.
+    // No kind gives a layer its curve, so every layer weighs the same.
     return 1.0;
 }
 
@@ -606,7 +605,7 @@ cIVYRAutomaton* cVYRGroundAutomataManager::_SpawnOnPath(cIVYRNetworkOccupant* pi
         ground->SetLifespan(
             static_cast<Uint8>(std::min<Uint32>(low + mRandom.Uniform(high - low + 1), 255)));
     }
-    // Waits for automata/ kinds: the car count of rail groups, for SpawnOnPath.
+    // Nothing gives a tunable car length, so a train keeps the car count it drew.
     return made;
 }
 

@@ -107,7 +107,7 @@ void cVYRGroundAutomataManager::SpawnOnPieceByKind(cIVYRNetworkOccupant* piece,
         if (*average <= target || (mode & 2))
         {
             // Comparisons with a NaN tuning value are false: such a record never spawns.
-            // Waits for automata/managers/: the occupant statistics' test of a blocked piece.
+            // Nothing says when the statistics count an occupant as blocked, so none is.
             // Without kinds the total is 0: only the search for a place below remains.
             if (!(target > 0.0f) || (!kinds.empty() && !(total > 0.01f)) || (mode & 1) ||
                 !(*average / target < statistics.spawnRatioLimit) ||

@@ -655,7 +655,7 @@ void cVYRGroundAutomaton::EnterState(cVYRAutomatonStateRecord* state)
     {
         if (cVYRGroundAutomataManager* manager = GetManager())
             manager->AddFollowingWatchArea(this, 5);
-        // Waits for effects/: the dynamic particle effect at the automaton, kept by the state.
+        // Nothing names the particle effect a driven automaton would make, so none is made.
         SetSpecialRoute(false);
         mCellRoute.clear();
         _ClearPlannedPaths();
@@ -686,7 +686,7 @@ bool cVYRGroundAutomaton::LeaveState(cVYRAutomatonStateRecord* state)
             }
             if (cVYRGroundAutomataManager* manager = GetManager())
                 manager->RemoveWatchAreasOf(this);
-            // Waits for effects/: the state's particle effect is removed.
+            // Entering made no particle effect, so none is removed.
             break;
         case kVYRGroundStateSnapBack:
             if (!IsRemoving())

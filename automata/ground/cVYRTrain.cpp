@@ -455,9 +455,7 @@ bool cVYRTrain::FollowPath(Float32 dt)
 
 bool cVYRTrain::NextPath()
 {
-    // Waits for simulation/: the traffic simulator's RollCellEvent at the new segment's cell,
-    // on which the train asks the vehicle manager for its timed action of kind 2 for 20000 ms
-    // and posts message 0x0c05e4cd with the cell.
+    // The traffic simulator gives no cell events, so a new segment starts no timed action.
     const bool result = cVYRGroundAutomaton::NextPath();
     if (!result)
         return false;
@@ -790,8 +788,7 @@ bool cVYRTrain::UpdateDriven(Float32 elapsedMs)
             mSpeed = cVYRFader{v, v, 0.0f, 0.0f};
         }
     }
-    // Waits for automata/base/: the drive record's junction-hint byte, with which a junction
-    // within six segments ahead sounds 0x8be8d9ac through the audio director.
+    // Nothing sets the drive record's junction hint, so no junction ahead is sounded.
 
     const Float32 v = GetSpeed();
     const Float32 distance = v * elapsedMs;
@@ -845,8 +842,7 @@ bool cVYRTrain::UpdateDriven(Float32 elapsedMs)
             break;
         }
     }
-    // Waits for automata/base/: the drive record's pose target and gauge record, which take the
-    // train's position, heading angle, height and velocity.
+    // Nothing hands the drive record a pose target or gauge record to fill.
     if (hasTable)
         _CheckDerailment(table);
     const Float32 moved[3] = {mPosition[0] - before[0], mPosition[1] - before[1],

@@ -150,8 +150,7 @@ void cVYRTrainCar::SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPa
     cKWRefPtr<cIKWUnknown> underground;
     if (!mPiece->QueryInterface(kTrainCarUndergroundIID, underground.AsPPVoid()) || !underground)
         return;
-    // Waits for networks/: the underground piece's surface-state query; until it answers, no
-    // piece shows its cars.
+    // An underground piece gives no surface state; state 0 fades the cars out as any but 2 does.
     FadeForSurfaceState(0);
 }
 

@@ -281,8 +281,7 @@ bool cVYRVehicle::UpdatePullOver(Float32 dt)
     }
     const Float32 restored[3] = {heading[0], heading[1], heading[2]};
     MoveTo(nullptr, restored);
-    // Waits for simulation/: the traffic simulator's GetCellTrafficValue (1, cell) above 3
-    // also ends the state.
+    // The traffic simulator gives no cell traffic value: only the controller's range ends it.
     cIVYRAutomataController* controller = pull->mTarget.get();
     elapsed += dt;
     if (!controller || !controller->IsInRange(mPosition, nullptr))

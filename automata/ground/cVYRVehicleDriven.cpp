@@ -716,8 +716,7 @@ void cVYRVehicle::ShowDamage(cVYRAutomatonControlledState& record,
         return;
     if (damage >= table.HitPoints)
     {
-        // Waits for automata/managers/: the manager's timed occupant action of kind 2 for
-        // 30000 ms, whose handle goes to the record's wreck action.
+        // The vehicle manager has no timed occupant actions, so the wreck keeps no action handle.
         SetFlag(kDrivenWreckFlag, true);
         SendEvent(11, 1);
         _ShowDamageEffect(record, "uflyaway_crash");

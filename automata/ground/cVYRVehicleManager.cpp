@@ -119,8 +119,7 @@ void cVYRVehicleManager::_ReadKindTuning()
 
 bool cVYRVehicleManager::ApplyOptions()
 {
-    // Waits for app/: the settings object's vehicle count multiplier (ApplyVehicleLimit), its
-    // vehicle zoom level less 1 as the minimum zoom, and the camera's zoom re-evaluated.
+    // The settings give no vehicle count multiplier or zoom level: the options change nothing.
     return true;
 }
 
@@ -135,8 +134,8 @@ void cVYRVehicleManager::ReloadTuning()
                                      city->GetAircraftManager(), city->GetWatercraftManager()})
         if (each)
             static_cast<cIVYRAutomataManager*>(each)->ApplyTuning();
-    // Waits for automata/situations/: the city situation manager's tuning reload.
-    // Waits for simulation/: the traffic network map's reload, when the manager holds the map.
+    // LoadTuning has already handed the situations their quota.
+    // The traffic network map has no reload of its own.
 }
 
 void cVYRVehicleManager::OnDayNightModeChanged(Uint32 word)

@@ -108,8 +108,7 @@ void sVYRAutomataTuning::Read(const cIKWPropertyHolder* set)
         TuningReadCurve(set, id, entry->second);
     }
     GetPropertyUint8(set, 0xebfb4a0a, situationQuota);
-    // Waits for automata/ kinds: the further curves, pairs and per-kind tables only the kinds
-    // read; the bit lists and the edge flag are read here already.
+    // The further curves, pairs and per-kind tables are the kinds' own to read.
     bitListA1 = VYRBitListFromOne(set, 0xa9af1e54);
     bitListA2 = VYRBitListFromOne(set, 0xa9af1e55);
     bitListB = TuningBitListFromZero(set, 0x4998c89d);

@@ -186,8 +186,7 @@ bool cVYRAutomataManager::ProcessCheatCode(cIKWMessage* notification)
                 StartDriveMode(nullptr, 0);
             break;
         case kCheatDispatch:
-            // Waits for simulation/: the dispatch manager's current dispatch table loses its
-            // entry 4.
+            // The dispatch manager keeps no dispatch table to take entry 4 from.
             break;
         case kCheatShadows:
             sAutomataShadows = std::strcmp(argument, "off") != 0;
@@ -212,8 +211,7 @@ void cVYRAutomataManager::SetFollowedAutomaton(cIVYRAutomaton* automaton)
     if (!camera)
         return;
     sFollowCameraUpdating = true;
-    // Waits for app/: the option for zooming onto followed automata; while it is on, a camera
-    // farther out than level 3 zooms to level 4.
+    // No option zooms onto followed automata, so the camera keeps its zoom.
     (void)kFollowZoomedIn;
     automaton->GetPosition(sFollowLastPosition);
     camera->SetTarget(sFollowLastPosition);
@@ -362,7 +360,7 @@ void cVYRAutomataManager::StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode)
     }
     else if (control)
         control->StartPicking();
-    // Waits for automata/ kinds: a mode that is not 0 goes to the controller.
+    // The drive controller takes no mode.
     (void)mode;
 }
 

@@ -105,8 +105,7 @@ bool cVYRPedestrianManager::ApplyTuning()
 
 bool cVYRPedestrianManager::ApplyOptions()
 {
-    // Waits for app/: the settings object's pedestrian count multiplier and zoom level, handed
-    // to ApplyPedestrianSettings; without the settings nothing changes.
+    // The settings give no pedestrian count multiplier or zoom level, so nothing changes.
     return true;
 }
 

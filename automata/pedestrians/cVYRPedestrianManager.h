@@ -25,8 +25,7 @@ public:
     bool OnTuningChange() override { return ApplyOptions(); }
     // Queues pedestrians of the completed building's automaton groups.
     bool CountOccupantGroups(cIVYROccupant* building) override;
-    // Waits for automata/ground/: the layer weight of generation kinds 1 and 7 from the
-    // pedestrian density curve and value, once the ground manager lets its kinds give it.
+    // No kind gives a layer its curve, so generation kinds 1 and 7 weigh as the others do.
     // Pedestrians gather near attractors: 1 + 0.02 x the attraction while it is switched on.
     Float32 GetDensityFactor(cIVYROccupant* occupant, Uint32 kind) const override;
     bool DoMessage(cIKWMessage* message) override;

@@ -74,8 +74,7 @@ bool cVYRRiotPolice::Init()
     if (controllers)
         controllers->CreateControllerByName(this, "riot_police_repulsor", nullptr);
     SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors, true);
-    // Waits for automata/managers/: the pedestrian manager's shared model record of the key,
-    // handed to the occupant when the key names a model.
+    // The pedestrian manager keeps no shared model records to hand over.
     return cVYRPedestrian::Init();
 }
 

@@ -122,8 +122,7 @@ bool cVYRZurFireCrew::Init()
     else
         AddModelKey(GetIdleModel(VYRGetAutomataRandom().Uniform(3)));
     SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors, true);
-    // Waits for automata/managers/: the pedestrian manager's shared model record of the first
-    // key, handed to the occupant.
+    // The pedestrian manager keeps no shared model records to hand over.
     const bool ok = cVYRPedestrian::Init();
     if (atEvent)
         LoadNozzlePoints();

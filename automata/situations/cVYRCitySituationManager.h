@@ -301,6 +301,8 @@ private:
     void _OnOccupantRemoved(cIVYROccupant* occupant);
     void _OnTargetGone();
     void _SetMarkerScale(Float32 distance);
+    // A connection to a neighbour within two cells lets a fleeing automaton out of the city.
+    bool _NearConnection(Sint32 cx, Sint32 cz) const;
     void _StopCellEffects();
     void _StopEffect(cKWRefPtr<cIVYREffect>& effect);
     // The lot of the target on the lot grid; null without one.

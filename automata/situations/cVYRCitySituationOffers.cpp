@@ -118,8 +118,7 @@ void cVYRCitySituationManager::_AttachOffer(cIVYRAutomaton* automaton, Uint32& m
         return;
     if (attach)
     {
-        // Waits for automata/script/: only automata whose group names a marker attribute carry
-        // the marker.
+        // Nothing gives a group's marker attribute, so every offered automaton carries the marker.
         marker = mpMarkers->AddMarker(automaton->GetOccupant(), kOfferMarkerKind, 0, nullptr);
         if (mOffered.insert(automaton).second)
         {
@@ -479,7 +478,7 @@ bool cVYRCitySituationManager::SelectSituation(cIVYRCitySituationAdvice* situati
     mState = kVYRMissionNone;
     mEndDelay = 0.0f;
     mbTimeWarningGiven = false;
-    // Waits for advisors/: an agent mission takes its agent from the agent simulator.
+    // The agent simulator gives no agent for a mission: an agent mission takes the given one.
     _SetMissionAutomaton(automaton);
     if (!automaton || !situation)
     {
@@ -526,8 +525,7 @@ void cVYRCitySituationManager::StartMission()
     mbTimeWarningGiven = false;
     _CallWithoutResult(kInitMission);
     mpSituation->ReadMissionTable();
-    // Waits for automata/controllers/: the pursuit controller of the mission automaton takes
-    // the evade kinds that the vehicle manager handles.
+    // No controller takes a list of kinds, so the pursuers are not told the evade kinds.
     mTimeLimit = _CallGetTimeLimit();
     mElapsed = 0.0f;
     _SendActivationChange(mpSituation, 1);

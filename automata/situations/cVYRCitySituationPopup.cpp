@@ -154,7 +154,7 @@ sVYRSituationPopupPage cVYRCitySituationManager::BuildPopupPage(
         mState = kVYRMissionNotSetUp;
         body = PopupString(kPopupNothingToShow);
     }
-    // Waits for advisors/: an agent mission publishes its agent's script object first.
+    // The agent simulator gives no agent whose script object would be published.
     auto timeLine = [&](Float32 seconds)
     {
         return seconds >= 1.0f ? std::string(PopupString(kPopupTimeLabel)) + " " +
@@ -200,13 +200,12 @@ sVYRSituationPopupPage cVYRCitySituationManager::BuildPopupPage(
                 const bool success = mState == kVYRMissionSucceeded;
                 header = PopupText(success ? &situation->GetSuccessText()
                                            : &situation->GetFailureText());
-                // Waits for ui/: the mood picture goes to the city view.
+                // The city view takes no mood picture.
                 const std::string time = timeLine(mElapsed);
                 const std::string outcome = outcomeLine();
                 if (success && situation->GetRewardGUID() != 0)
                 {
-                    // Waits for advisors/: only a reward the advisor system knows is shown, with
-                    // its unlocked text and image once it is unlocked.
+                    // The advisor system knows no rewards: the progress text stands for the reward.
                     body += kPopupGap + PopupText(&situation->GetRewardProgressText());
                 }
                 else if (!time.empty() || !outcome.empty())
@@ -307,7 +306,7 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
             mPopupPage = BuildPopupPage(situation, automaton);
         }
     }
-    // Waits for gameui/: the automaton's picture in the city view.
+    // The city view takes no automaton's picture.
     mpPopupAutomaton = automaton;
     mbPopupOpen = true;
     if (!window)

@@ -241,7 +241,7 @@ bool cVYRCitySituationManager::_PushCallback(eCallback which)
 {
     if (!mpScript || !mpSituation || mCallbacks[which] == -2)
         return false;
-    // Waits for advisors/: an agent mission publishes its agent's script object first.
+    // The agent simulator gives no agent whose script object would be published.
     mpScript->GetRef(mCallbacks[which]);
     if (!mpScript->IsFunction(-1))
         return false;

@@ -28,6 +28,8 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
@@ -50,6 +52,9 @@ constexpr Uint32 kTargetEscapeFlag = 0x2000;
 constexpr Uint32 kTargetPlacementFlags = 0x2010002;
 constexpr Uint32 kTargetNextSound = 0x2c22d924;
 constexpr Uint32 kTargetAgentPlace = 0x193a;
+// The occupant groups of fires and of toxic spills.
+constexpr Uint32 kTargetFireGroup = 0x5005;
+constexpr Uint32 kTargetSpillGroup = 0x5006;
 constexpr Float32 kTargetCellSize = 16.0f;
 constexpr Float32 kTargetPulseMs = 5000.0f;
 // An area search looks this many cells around the automaton when the situation names no
@@ -207,7 +212,7 @@ void cVYRCitySituationManager::_CityCells(Sint32& width, Sint32& depth) const
 
 void cVYRCitySituationManager::_SetMarkerScale(Float32)
 {
-    // Waits for render/: the target marker's scale follows VYRTargetMarkerScale(distance).
+    // The marker manager has no scale for a marker, so the target marker keeps its size.
 }
 
 // ---- Targets
@@ -230,7 +235,7 @@ cVYRCitySituationManager::cKindList cVYRCitySituationManager::_TargetKinds()
 
 cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_ChooseSourceBuilding(Uint32 kind)
 {
-    // Waits for advisors/: for the agent's own place the agent simulator names it.
+    // The agent simulator names no agent's place; the kind is looked up as any other.
     cIVYROccupantManager* occupants = SituationOccupants();
     if (!occupants)
         return nullptr;
@@ -296,8 +301,7 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
     }
     else if (condition == 2)
     {
-        // Waits for automata/ground/: a mission automaton of interface 0x8b99ee7c names the
-        // object to escape from.
+        // A ground automaton reports no object it escapes from, so none becomes the target.
     }
     else if (condition == 4)
         target = _CallTargetFunction(kFindTarget, kinds);
@@ -351,7 +355,7 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         mTargetMarker = 0;
         if (cKWRefPtr<cIVYRAutomaton> old = SituationAutomatonOf(mpTarget))
             old->RemoveListener(this);
-        // Waits for script/: a target that is no automaton loses its Lua object.
+        // A target that is no automaton was given no Lua object, so none is removed.
         _StopEffect(mpTargetLotHighlight);
         _StopEffect(mpDirectionArrow);
     }
@@ -381,8 +385,7 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         automaton->AddListener(this);
         automaton->PublishToScript();
     }
-    // Waits for city/: the lot-record map's record of the target's cell comes before the lot
-    // grid's lot.
+    // The city keeps no lot-record map, so the lot grid's lot is the target's.
     if (const cIVYRLot* lot = _TargetLot())
     {
         Sint32 x1 = 0;
@@ -849,11 +852,32 @@ Uint32 cVYRCitySituationManager::_EscapeCheck(Uint32 state)
     const Float32 dd = kTargetCellSize * static_cast<Float32>(depth);
     if (ax >= 0.0f && ax <= w && az >= 0.0f && az <= dd)
         return state;
-    // Waits for city/: a connection of the city's connection list near the cell also lets the
-    // automaton escape.
-    if (mpMissionAutomaton->TestFlag(kTargetEscapeFlag))
+    if (mpMissionAutomaton->TestFlag(kTargetEscapeFlag) || _NearConnection(cx, cz))
         state = kVYRMissionSucceeded;
     return state;
+}
+
+bool cVYRCitySituationManager::_NearConnection(Sint32 cx, Sint32 cz) const
+{
+    auto* neighbours =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    if (!neighbours)
+        return false;
+    cVYRNeighborConnectionList connections;
+    neighbours->GetConnections(connections);
+    for (const cKWRefPtr<cIVYRNeighborConnection>& connection : connections)
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        if (!connection)
+            continue;
+        connection->GetCell(x, z);
+        const Sint64 dx = static_cast<Sint64>(x) - cx;
+        const Sint64 dz = static_cast<Sint64>(z) - cz;
+        if (dx * dx + dz * dz <= 4)
+            return true;
+    }
+    return false;
 }
 
 Uint32 cVYRCitySituationManager::_CoverageCheck(Uint32 state)
@@ -1014,7 +1038,10 @@ void cVYRCitySituationManager::_OnTargetGone()
             _SetState(kVYRMissionSucceeded);
         return;
     }
-    // Waits for city/: only a target in occupant state 0x5005 or 0x5006 is replaced.
+    // Only a fire or a spill that went out gives way to another; any other target stays gone.
+    if (!mpTarget ||
+        !(mpTarget->IsInGroup(kTargetFireGroup) || mpTarget->IsInGroup(kTargetSpillGroup)))
+        return;
     if (!_FindTarget(true))
         _SetCurrentTarget(nullptr);
 }

@@ -311,7 +311,7 @@ bool cVYRView3DWin::Init()
     }
     mStarted = true;
     VYRSetCityImageCapture(&mImageCapture);
-    // Waits for app/: the plain mode when the application's loading record holds an entry.
+    // The application keeps no loading record, so the loading screen is never plain.
     KWRect area;
     GetArea(area);
     mLoadingScreen = new cVYRCityLoadingScreen(area, false);
@@ -689,8 +689,7 @@ bool cVYRView3DWin::OnFrame()
             }
             if (mCameraHoldOn && _HoldMilliseconds() - mCameraHoldStart > mCameraHoldDelay)
                 _ReleaseCameraHold();
-            // Waits for render/: the renderer's own frame update, handed dt while the city is
-            // set up and the tick manager's current frame otherwise.
+            // The renderer has no frame update of its own; the tick manager moves the animations.
             if (mAnimationTickManager)
                 mAnimationTickManager->Tick();
         }

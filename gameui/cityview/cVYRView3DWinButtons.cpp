@@ -546,7 +546,7 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
             PushDispatchTool(dispatch.dispatchKind);
             return;
         }
-    // Waits for gameui/panels/: the mission buttons.
+    // No mission buttons exist: the building menu takes the press.
     _OnBuildingMenuButton(source, button);
 }
 
@@ -603,8 +603,7 @@ void cVYRView3DWin::_CollectBuildingItems(const std::vector<Uint32>& include,
     buildings->ListBuildingIds(ids);
     const cKWRefPtr<cVYRCityInfoTokens> tokens(new cVYRCityInfoTokens());
     tokens->Init();
-    // Waits for simulation/: the building records' flags word, whose three lowest bits keep a
-    // building off the menus.
+    // The building records keep no flags word, so no building is kept off the menus by it.
     for (Uint32 id : ids)
     {
         cKWPersistResourceKey key;
@@ -860,8 +859,7 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
         case 0x0a32ddd2:
         case 0x899231e6:
             CloseSecondModalPanel();
-            // Waits for terrain/: the terrain's tool setting number 6, which offers these two
-            // the brush tool with (0, pressed == 0x899231e6).
+            // The terrain offers no tool setting 6, so these two open no brush tool.
             return;
         case 0xea32dde5:
         case 0xea32ddbb:

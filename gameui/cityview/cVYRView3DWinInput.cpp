@@ -332,8 +332,7 @@ void cVYRView3DWin::_ScrollBegin()
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         if (cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageMouseScrollBegin))
             server->Send(message.get());
-    // Waits for render/: the render settings record's switch that lowers the render settings
-    // while a scroll runs, and the renderer's scroll mode.
+    // No render setting is lowered while scrolling: nothing gives the switch or a scroll mode.
 }
 
 void cVYRView3DWin::_ScrollEnd()

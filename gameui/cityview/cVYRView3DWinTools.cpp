@@ -26,8 +26,7 @@ constexpr Uint32 kDisasterEffectIdProperty = 0x4a08c702;
 
 void cVYRView3DWin::SelectDisasterTool(Uint32 disasterId)
 {
-    // Waits for gameui/tools/: the disaster id 0xa9de8784 selects the special disaster tool,
-    // which has no exemplar.
+    // No special disaster tool exists, so 0xa9de8784 is looked up as any other disaster.
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
     if (!resources ||

@@ -67,14 +67,14 @@ void cVYRMapViewOccupantFilter::AddSecondaryId(Uint32 id)
 
 void cVYRMapViewOccupantFilter::SetFirstSubfilter(bool on)
 {
-    // Waits for networks/: the network manager's first view filter is held here when on.
+    // The network manager offers no view filter to hold here.
     if (!on)
         mFirstSubfilter.Reset();
 }
 
 void cVYRMapViewOccupantFilter::SetSecondSubfilter(bool on)
 {
-    // Waits for networks/: the network manager's second view filter is held here when on.
+    // The network manager offers no view filter to hold here.
     if (!on)
         mSecondSubfilter.Reset();
 }

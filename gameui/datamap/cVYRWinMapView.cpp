@@ -447,8 +447,7 @@ cVYRWinMapView::MakeViewFilter(const cIKWPropertyHolder* properties)
 
 void cVYRWinMapView::_ApplyDefinition(const cIKWPropertyHolder* properties)
 {
-    // Waits for gameui/cityview/: the city view's display mode and terrain switches, the zone
-    // manager's display setting and the building developer's display switch are set here.
+    // The city view, zone manager and building developer take no display settings from a map.
     const cKWRefPtr<cVYRMapViewOccupantFilter> filter = MakeViewFilter(properties);
     _InstallViewFilter(static_cast<cIVYROccupantFilter*>(filter.get()));
     std::vector<Uint32> types;

@@ -229,8 +229,7 @@ bool cVYRWinMapView::_PaintKind(cIKWBitmap* image)
                 if (bytes.empty())
                     return true;
                 _PaintUint8(bytes, image, grid->GetCellWorldSizeX(), grid->GetCellWorldSizeZ());
-                // Waits for simulation/traffic/: incident cells take colour 0 on the ground and
-                // the incident icon on the map.
+                // The traffic simulator tells of no incidents, so no cell shows one.
                 if (mbOverlayAdded && mGroundOverlay)
                 {
                     // The streets' own cells: every cell with traffic, none without.
@@ -444,8 +443,7 @@ void cVYRWinMapView::_PaintTrafficFlow(cIKWBitmap* image)
     const Uint64 cap = range * 255 / 256;
     const Uint64 base = (range + 383) / 256;
     sTrafficFlowPhase = (sTrafficFlowPhase + 1) & 15;
-    // Waits for simulation/traffic/: the trip list, from which view 84 lays each trip's paths on
-    // the cells; until then every traffic view counts the cells' own records.
+    // The traffic simulator lists no trips: every traffic view counts the cells' own records.
     for (Sint32 x = 0; x < width; ++x)
         for (Sint32 z = 0; z < height; ++z)
         {

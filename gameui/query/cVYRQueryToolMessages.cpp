@@ -59,7 +59,7 @@ bool cVYRQueryTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
         if (PickAutomaton(x, y, automaton.AsOutParam()))
         {
             pickedAutomaton = true;
-            // Waits for automata/: the vehicle manager's query of the picked automaton.
+            // The vehicle manager has no query of a picked automaton.
         }
         else if (cIKWMessageServer* server = KWGetCachedMessageServer())
             if (cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageQueryClickPoint))

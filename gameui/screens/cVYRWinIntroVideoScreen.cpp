@@ -64,7 +64,7 @@ bool cVYRWinIntroVideoScreen::Init()
     mpVideo->SetSize(kVYRIntroVideoWidth, kVYRIntroVideoHeight);
     mpVideo->MoveTo((GetWidth() - kVYRIntroVideoWidth) / 2,
                     (GetHeight() - kVYRIntroVideoHeight) / 2);
-    // Waits for app/: the settings record's intro-sound byte switches the clips' sound.
+    // The settings keep no intro-sound switch, so the clips play with their sound.
     AddChild(mpVideo.get());
     mpVideo->Show();
     // Scaled up to the window; both clips can be skipped.

@@ -9,6 +9,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropOccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "effects/cIVYREffectsManager.h"
@@ -20,6 +21,9 @@
 #include "gameui/tools/cVYRLotHasBuildingFilter.h"
 #include "gameui/tools/cVYRPlopDemolitionFilter.h"
 #include "gameui/tools/cVYRPlopLotFilter.h"
+#include "networks/cIVYRNetworkManager.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/view/VYRLocalGrid.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -54,6 +58,8 @@ constexpr Uint32 kPlopRatingTexts[] = {
     0xca711914, 0xaa71194e, 0xaa711938, 0x6a71193f, 0xcabc118f, 0x6a711955, 0xaa71195c, 0x6a711944,
 };
 constexpr Uint32 kPlopTextNoTerrain = 0xca711914;
+// Any type: the building takes water from the pipes.
+constexpr Uint32 kPlopWaterCapacityProperty = 0x88ed3303;
 constexpr Uint32 kPlopTextNotClearable = 0x6a711969;
 constexpr Sint32 kPlopRatingPlaceable = kVYRZoneCellFree;
 
@@ -330,7 +336,7 @@ bool cVYRPlopTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         std::copy(std::begin(position), std::end(position), mPreviewPosition);
         mDrawnRotation = mSelectedRotation;
     }
-    // Waits for ui/winmgr/: the window manager's platform refresh after a handled move.
+    // The window manager has no platform refresh to call.
     return true;
 }
 
@@ -522,9 +528,7 @@ bool cVYRPlopTool::PlaceLot(const Float32 (&position)[3], Uint32 rotation, bool 
             if (auto* aura =
                     VYRGetCachedCitySubsystemAs<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator))
                 aura->AddTransientEffectOfKind(standing[0], standing[2], kPlopAuraKind);
-            // Waits for networks/: a building with property 0x88ed3303, or one the network
-            // manager's subway-piece test takes, gets a new pipe or subway occupant at the
-            // lot's centre cell, attached to the building and inserted into the city.
+            _ConnectUnderground(occupant, rect, at[1]);
         }
     }
     // A failed development is not credited: nothing was charged for this lot.
@@ -615,4 +619,37 @@ void cVYRPlopTool::_RefreshPlopModes()
     cIVYRView3DWin* view = GetView();
     if (cVYRPlopModeRegistry* modes = view ? view->GetPlopModeRegistry() : nullptr)
         modes->RefreshPlopModes();
+}
+
+void cVYRPlopTool::_ConnectUnderground(cIVYROccupant* building, const Sint32 (&rect)[4],
+                                       Float32 height)
+{
+    const cIKWPropertyHolder* properties = building->GetPropertyHolder();
+    auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    const cIVYRCity* city = VYRGetCity();
+    if (!properties || !occupants || !city)
+        return;
+    const Sint32 width = rect[2] - rect[0] + 1;
+    const Sint32 depth = rect[3] - rect[1] + 1;
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    city->CellToWorld(rect[0] + (width + 1) / 2 - 1, rect[1] + (depth + 1) / 2 - 1, x, z);
+    const auto connect = [&](cIKWUnknown* made)
+    {
+        cKWRefPtr<cVYRUndergroundConnectionOccupant> connection(
+            static_cast<cVYRUndergroundConnectionOccupant*>(static_cast<cIVYROccupant*>(made)));
+        if (!connection)
+            return;
+        connection->SetPosition(x, height, z);
+        connection->Init();
+        connection->SetBuilding(building);
+        occupants->InsertOccupant(connection, 0);
+    };
+    // A water building draws on the pipes, a station on the subway below it.
+    if (properties->HasProperty(kPlopWaterCapacityProperty))
+        connect(cVYRPipeConnectionOccupant::Create());
+    if (networks && networks->HasSubwayKindProperty(properties))
+        connect(cVYRSubwayConnectionOccupant::Create());
 }

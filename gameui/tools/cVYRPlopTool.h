@@ -156,6 +156,8 @@ private:
     // Drops the footprint and arrow, which the next preview update makes anew.
     void _DropFootprintEffects();
     void _PlayPlacementEffects(const Float32 (&position)[3], Uint32 cells);
+    // A placed water building or subway station gets its connection at the lot's centre cell.
+    void _ConnectUnderground(cIVYROccupant* building, const Sint32 (&rect)[4], Float32 height);
     void _RefreshPlopModes();
     // Display layer and placements left, from the properties of the lot's building.
     void _ApplyBuildingRules(cIVYROccupant* building);

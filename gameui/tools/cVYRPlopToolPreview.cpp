@@ -170,8 +170,7 @@ void cVYRPlopTool::BuildPreview()
     {
         Sint32 side = 0;
         mFootprintImage = MakeFootprintImage(w, d, s, side, mFootprintSize);
-        // Waits for effects/: the image as a texture of the texture service, given to the
-        // footprint effect as its parameter 6 (the effects have no texture parameter yet).
+        // The effects take no texture, so the footprint image stays the tool's own.
     }
 }
 
@@ -288,7 +287,7 @@ void cVYRPlopTool::_PositionGhost(const Float32 (&position)[3], bool show)
         _PositionGhostPart(mpGhostProp, mBuildingRotation, mBuildingOffset, position, show);
     for (const sGhostProp& part : mGhostProps)
         _PositionGhostPart(part.prop, part.rotation, part.offset, position, show);
-    // Waits for city/: the ghosts' model parts get the tint of a valid or refused candidate.
+    // The ghosts' model parts have no tint for a valid or refused candidate.
 }
 
 void cVYRPlopTool::_PositionGhostPart(cIVYRPropOccupant* prop, Uint8 turn,

@@ -261,8 +261,7 @@ void cVYRTerrainBrushTool::_Enqueue(const Float32 (&from)[2], const Float32 (&to
 void cVYRTerrainBrushTool::_UpdateBrushCursor(const Float32 (&point)[3], bool show)
 {
     std::copy(std::begin(point), std::end(point), mBrushPosition);
-    // Waits for effects/: the active and idle looks are placed at the point and started or
-    // stopped with show, once the terrain's brush descriptions name their effects.
+    // The brushes name no effects, so only the cursor shows the brush.
     SetCursor(show ? mShownCursorId : mHiddenCursorId);
 }
 

@@ -1,6 +1,7 @@
 #include "networks/lots/cVYRNetworkLotManager.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRFloraOccupant.h"
 #include "city/cIVYRLot.h"
@@ -34,6 +35,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
@@ -983,8 +985,10 @@ Sint32 cVYRNetworkLotManager::_WealthAt(cIVYRZoneDeveloper* lots, const sCityCel
         if (!lot)
             continue;
         Uint32 wealth = lot->GetLevel();
-        // Waits for simulation/: an occupied lot of wealth 0 with a building takes the wealth
-        // of the building's development record.
+        // An occupied lot that gives no wealth of its own has its building's.
+        if (wealth == 0 && lot->IsOccupied())
+            if (const cIVYRBuildingOccupant* building = lot->GetBuilding())
+                wealth = building->GetBuildingRecord().wealth;
         if (wealth > 3)
             wealth = 0;
         ++count[wealth];

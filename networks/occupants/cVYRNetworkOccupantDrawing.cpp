@@ -232,8 +232,7 @@ bool cVYRNetworkOccupant::Draw(cVYRDrawContext& context, bool highlight)
     }
     if (highlight && GetHighlight() == 0)
         return true;
-    // Waits for render/: begin highlighting with red 1.0, green 0.94, blue 0.55, or switch it
-    // off, and end it after the last triangle; the highlight state draws the second time over.
+    // The draw context has no highlight to begin or end: a highlighted piece draws as any.
     if (mNetworkFlags & (kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle))
     {
         cVYRTexture* overlay = mOverlayTextureId != 0 ? GetTexture(mOverlayTextureId, 0) : nullptr;
@@ -250,8 +249,7 @@ bool cVYRNetworkOccupant::Draw(cVYRDrawContext& context, bool highlight)
                 _DrawArrows(drawing ? &context : nullptr, highlight, GetOneWayCode());
         }
     }
-    // Waits for terrain/: with the terrain's surface mode on, skip a triangle whose first vertex
-    // lies under the terrain.
+    // Nothing says which terrain switch is its surface mode, so every triangle is drawn.
     for (const VYRNetworkTriangle& triangle : mTriangles)
     {
         cVYRTexture* texture = GetTexture(triangle.textureId, 0);

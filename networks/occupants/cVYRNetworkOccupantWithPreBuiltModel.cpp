@@ -244,8 +244,7 @@ void cVYRNetworkOccupantWithPreBuiltModel::GetRenderObjects(Uint32 view, Uint32 
     mExtraModelKey.Set(kVYRModelResourceType, kVYRModelResourceGroup, 0);
     if (instance == 0)
         return;
-    // Waits for render/: without the view-yaw property the renderer's angle for the view index,
-    // which it does not give yet; until then such a model keeps its own heading.
+    // The renderer gives no angle for a view: without the view-yaw the model keeps its heading.
     Float32 yaw = 0.0f;
     if (GetExemplar()->GetPropertySet()->HasProperty(kVYRPropPreBuiltViewYaw))
         if (const cVYRViewTransform* current = VYRGetCurrentViewTransform())
@@ -296,8 +295,7 @@ cVYRNetworkOccupantWithPreBuiltModel::_MakeModel(const cKWPersistResourceKey& ke
     transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
     transform.serial = static_cast<Uint8>(transform.serial + 2);
     instance->SetTransform(transform);
-    // Waits for render/: fitting the model to the piece surface (or to the terrain under the four
-    // corners), an operation the model library does not have yet.
+    // The model library cannot fit a model to a surface, so the model stands as placed.
     const Uint8 alpha = GetCorners()[0].alpha;
     if (alpha != 0xff)
     {
@@ -437,7 +435,7 @@ void cVYRNetworkOccupantWithPreBuiltModel::_BuildDecal()
     if (PreBuiltIsNight())
         return;
     mDecalHandles[0] = mDecalHandles[1] = kVYRPreBuiltDecalMissing;
-    // Waits for render/: the view's zoom adds its instance offset to the texture id.
+    // The view gives no instance offset by zoom, so the texture id stays as it is.
     Uint8 orientation = mDecalTextureId != 0 ? mDecalOrientation : GetOrientation();
     Uint32 texture = mDecalTextureId != 0 ? mDecalTextureId : GetTextureId();
     cIVYRNetworkManager* networks = VYRGetNetworkManager();

@@ -722,7 +722,7 @@ void cVYRNetworkPlacementTool::GetAnchorHeight(Uint32 vertex, Float32& height, b
     const Sint32 z = static_cast<Sint32>(vertex / std::max(mVerticesX, 1u));
     anchored = false;
     height = mpTerrain ? mpTerrain->GetVertexAltitudeByIndex(vertex) : 0.0f;
-    // Waits for city/: the lot layer's answer for the vertex anchors it at a lot.
+    // Nothing names the lot layer's answer for a vertex, so no vertex is anchored at a lot.
     if (!mpOccupantManager)
         return;
     // The tool's placement filter wraps the same occupant filter, and a cell it found without

@@ -169,12 +169,12 @@ void cVYRNetworkView::GetExtents(Uint32& a, Uint32& b) const
 
 void cVYRNetworkView::Activate()
 {
-    // Waits for framework/: a non-zero rule word 4 goes to operation 4 of CallServiceSlot6.
+    // Nothing gives the service slot's operation 4, so rule word 4 goes nowhere.
 }
 
 void cVYRNetworkView::Deactivate()
 {
-    // Waits for framework/: a non-zero rule word 4 goes to operation 5 of CallServiceSlot6.
+    // Nothing gives the service slot's operation 5, so rule word 4 goes nowhere.
 }
 
 bool cVYRNetworkView::_PickCell(Sint32 screenX, Sint32 screenY, VYRNetworkCell& cell,
@@ -226,7 +226,7 @@ bool cVYRNetworkView::OnMouseDown(Sint32 screenX, Sint32 screenY, Uint32 flags)
     mpTool->SetDirty();
     _PlaySound(kNetworkViewDragSound);
     mCurrentCell = mStartCell = cell;
-    // Waits for terrain/: the terrain display switch is saved and turned off.
+    // The terrain has no display switch to save and turn off.
     mDragPoints = {cell, cell};
     mpTool->SetDragPoints(mDragPoints);
     mFailureText.FromChar("", 0);
@@ -380,7 +380,7 @@ void cVYRNetworkView::Commit()
     }
     mpTool->ClearHighlights();
     mpTool->RemovePreviewOccupants();
-    // Waits for terrain/: the terrain display switch is restored.
+    // The terrain has no display switch to restore.
     if (mpView)
         mpView->ClearPointerText(kPointerTextId);
     if (affordable)
@@ -399,7 +399,7 @@ void cVYRNetworkView::Cancel()
     mpTool->Reset();
     mpTool->RemovePreviewOccupants();
     mpTool->ClearHighlights();
-    // Waits for terrain/: the terrain display switch is restored and refreshed.
+    // The terrain has no display switch to restore.
     if (mpView)
     {
         mpView->SetCostDisplay(false);

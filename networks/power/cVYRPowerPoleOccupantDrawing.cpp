@@ -188,7 +188,7 @@ void cVYRPowerPoleOccupant::_LoadModel()
     if (exemplar)
         GetPropertyResourceKey(exemplar->GetPropertySet(), kModelKeyProperty, key);
     // The instance for the zoom and rotation, as every occupant's exemplar gives it.
-    // Waits for city/: the model lookup's straight-pole choice (kind mask 1 or 8).
+    // The model lookup has no straight-pole choice, so the exemplar's key is taken.
     key.instance = cVYROccupantModelManager::SelectFirstModelKey(this, std::max(mZoom, 0),
                                                                  std::max(mRotation, 0));
     cIKWPersistResourceManager* resources = KWGetCachedResourceManager();

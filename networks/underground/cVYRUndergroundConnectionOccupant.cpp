@@ -567,8 +567,7 @@ Uint32 cVYRUndergroundConnectionOccupant::DrawPass(Uint32 passKind, bool highlig
     if (context)
     {
         context->OverrideAmbientColour(kConnectionShaftColours[mColourIndex == 0 ? 0 : 1]);
-        // Waits for render/context/: a style that textures by index draws its shaft as quads,
-        // each lit by its own normal through the light vector; until then as one strip.
+        // The draw context gives no per-quad lighting, so every shaft is one strip.
         if (mpShaftTexture && !mShaft.empty())
             VYRDrawUndergroundList(*context, 1, mpShaftTexture, kKWGDriverPrimitive_TriangleStrip,
                                    mShaft, true, kConnectionRepeat, kConnectionLinear);

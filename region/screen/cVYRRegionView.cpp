@@ -521,8 +521,7 @@ void cVYRRegionView::_BuildBalloon(sVYRTileRecord& tile)
     cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
     sVYRBalloonChoice choice;
     choice.tutorialBalloon = mbTutorialBalloon;
-    // Waits for advisors/: the tutorial registry's entry for the region, with the place of its
-    // tutorial city; until then no tile is the tutorial city.
+    // The tutorial registry gives no place of a region's tutorial city: no tile is one.
     choice.tileIsTutorialCity = false;
     choice.hovered = &tile == mpHovered;
     choice.layoutId = mBalloonLayout;
@@ -765,9 +764,7 @@ void cVYRRegionView::_DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 
         RegionViewImageSize(record->colourImage.get(), width, height);
         const sVYRRegionCityHolder* holder = region->GetCityAt(record->x, record->z);
         cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
-        // Waits for advisors/: the tutorial registry's entry for the region, with the place of
-        // its tutorial city, which is named even when not established or with names off, and
-        // may go without its mayor; until then no tile is the tutorial city.
+        // The tutorial registry gives no place of a region's tutorial city: no tile is one.
         if (!city || !city->IsEstablished() || (record == mpHovered && !mbNameWhenHovered) ||
             !mbNames)
             continue;

@@ -3,11 +3,26 @@
 #include "app/VYRSystemHelpers.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/cIKWWinBMP.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXClock.h"
+
+namespace
+{
+
+// The picture at the anchor of a right-button drag, and the window that shows it.
+constexpr Uint32 kAnchorIconID = 0x48e945b4;
+constexpr Uint32 kAnchorIconGroup = 0x46a006b0;
+constexpr Uint32 kAnchorIconInstance = 0x094ac89a;
+
+} // namespace
 
 cVYRWinRegionPan::cVYRWinRegionPan(cIKWWinMgr* manager, cKWKeyboardState* context)
     : KWWin(manager, context), mMotion(mTuning)
@@ -31,17 +46,60 @@ void cVYRWinRegionPan::SetTuning(const sVYRPanTuning& tuning)
     mMotion = cVYRPanMotion(tuning);
 }
 
+bool cVYRWinRegionPan::Shutdown()
+{
+    _RemoveAnchorIcon();
+    mpAnchorImage.Reset();
+    return KWWin::Shutdown();
+}
+
 bool cVYRWinRegionPan::OnMouseDownR(Sint32 x, Sint32 y, Uint32)
 {
-    // Waits for ui/: the anchor icon (bitmap window 0x48e945b4 of the image type 0x856ddbac,
-    // group 0x46a006b0, instance 0x094ac89a) centred on the anchor.
+    _RemoveAnchorIcon();
     SetFlag(kKWWinFlagIgnoreMouse, false);
     if (cIKWWinMgr* manager = GetWinMgr())
         manager->SetCapture(this);
     mAnchor[0] = x;
     mAnchor[1] = y;
     mbDragging = true;
+    _ShowAnchorIcon();
     return true;
+}
+
+void cVYRWinRegionPan::_ShowAnchorIcon()
+{
+    if (!mpAnchorImage)
+    {
+        mpAnchorImage.Attach(LoadLayoutImage(kAnchorIconGroup, kAnchorIconInstance));
+        if (!mpAnchorImage)
+            return;
+        mpAnchorImage->SetColorKey(mpAnchorImage->MakeColor(255, 0, 255));
+    }
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cKWRefPtr<cIKWWinBMP> picture;
+    if (builder)
+        picture.Attach(builder->CreateBMP(kAnchorIconID, mpAnchorImage.get(), true));
+    cIKWWin* icon = picture ? picture->GetWindow() : nullptr;
+    if (!icon)
+        return;
+    KWRect bounds;
+    mpAnchorImage->GetBounds(bounds);
+    const Sint32 left = mAnchor[0] - (bounds.right - bounds.left) / 2;
+    const Sint32 top = mAnchor[1] - (bounds.bottom - bounds.top) / 2;
+    icon->SetArea(left, top, left + bounds.right - bounds.left, top + bounds.bottom - bounds.top);
+    icon->SetFlag(kKWWinFlagEnabled, false);
+    icon->SetFlag(kKWWinFlagIgnoreMouse, true);
+    icon->SetFlag(kKWWinFlagAlphaBlend, true);
+    icon->Show();
+    if (!AddChild(icon))
+        if (cIKWWinMgr* manager = icon->GetWinMgr())
+            manager->DestroyWindow(icon);
+}
+
+void cVYRWinRegionPan::_RemoveAnchorIcon()
+{
+    if (cIKWWin* icon = GetChildByID(kAnchorIconID))
+        DestroyChild(icon);
 }
 
 bool cVYRWinRegionPan::OnMouseMove(Sint32 x, Sint32 y, Uint32)
@@ -59,6 +117,7 @@ bool cVYRWinRegionPan::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 
 bool cVYRWinRegionPan::OnMouseUpR(Sint32, Sint32, Uint32)
 {
+    _RemoveAnchorIcon();
     mbDragging = false;
     mDrag[0] = mDrag[1] = 0.0f;
     if (cIKWWinMgr* manager = GetWinMgr())

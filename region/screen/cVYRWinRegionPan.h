@@ -6,9 +6,12 @@
 
 #include "region/screen/VYRRegionPanning.h"
 #include "ui/window/KWWin.h"
+#include "util/cKWRefPtr.h"
 
 #include <functional>
 #include <utility>
+
+class cIKWBitmap;
 
 class cVYRWinRegionPan final : public KWWin
 {
@@ -16,6 +19,7 @@ public:
     cVYRWinRegionPan(cIKWWinMgr* manager, cKWKeyboardState* context);
 
     bool Init() override;
+    bool Shutdown() override;
     // Once a drawn frame: one step of scrolling to the notify target.
     bool OnDraw() override;
     bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override;
@@ -50,6 +54,11 @@ private:
     Uint32 mLastFrameMs = 0;
     std::function<Uint32()> mClock;
     std::function<bool()> mActiveTest;
+    // The picture at the drag anchor, loaded on the first drag.
+    cKWRefPtr<cIKWBitmap> mpAnchorImage;
+
+    void _ShowAnchorIcon();
+    void _RemoveAnchorIcon();
 
     // The edge-scrolling velocity of this frame: the scroll speed towards each edge the pointer
     // touches, while the player's preferences allow it and the window is active.

@@ -502,7 +502,7 @@ void cVYRWinRegionScreen::_ReadTuning()
     }
     RegionScreenTuned(0xca383ca5, mScrollMargin[0]);
     RegionScreenTuned(0xca383ca6, mScrollMargin[1]);
-    // Waits for terrain/: the three terrain-drawing values 0xca383ca8-0xca383caa and their switch.
+    // The terrain drawing takes no values from here, so 0xca383ca8-0xca383caa go unread.
     RegionScreenTuned(0xca383cab, mBorderColour);
     RegionScreenTuned(0xca383cac, mHighlightColour);
     RegionScreenTuned(0xca383cad, mHighlightValue[0]);

@@ -412,7 +412,7 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
         case kRegionSecondWebPageButtonID:
             VYROpenURL(cVYRLocalizedString(0x6a231eaa, 0x4a779d9d, false));
             break;
-        // Waits for gameui/: the shared panel (0x0a5510a9).
+        // No shared panel exists to open.
         default:
             break;
     }

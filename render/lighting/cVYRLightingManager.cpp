@@ -47,7 +47,7 @@ constexpr Uint32 kLightingGroupATypes[1] = {0x74758926};
 constexpr Uint32 kLightingGroupA = 0x5004;
 constexpr Uint32 kLightingGroupBTypes[4] = {0xc7cc75f1, 0x496e5783, 0x480e6151, 0x897f7ec2};
 
-// Waits for resdb/: kVYRMessageResourceEdited has no id yet; it reloads the tunables.
+// kVYRMessageResourceEdited has no id, so edited resources do not reload the tunables.
 constexpr Uint32 kLightingMessages[6] = {
     kVYRMessageRenderSettingsChanged,   kVYRMessagePostAppServicesInit,
     kVYRMessageViewZRChange2,           kVYRMessageLongTerrainOperationBegin,

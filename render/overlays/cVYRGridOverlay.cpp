@@ -92,8 +92,7 @@ bool cVYRGridOverlay::EnsureBuilt()
         // the city view's camera turns their winding round, so culled cells never showed.
         mDrawState = cVYRDrawStateBits(true, false, !mbDrawFlag, false, true, 0, false,
                                        mbDrawFlag ? kAny : 3, 4, 5, kAny, -1.0f, 1, kAny);
-        // Waits for networks/: a network-occupant filter of the types 0x1F4F for the cells that
-        // follow networks.
+        // Nothing reports a network piece at a cell through a filter, so no filter is made.
     }
     mbBuilt = true;
     return true;
@@ -171,8 +170,7 @@ void cVYRGridOverlay::_DrawCells(cVYRDrawContext& context, bool outline)
                 corners[k][1] = static_cast<Float32>(cz) * mScale.sizeZ;
             }
         }
-        // Waits for networks/: with followNetworks, the network occupant at the cell that passes
-        // the filter hides the cell or gives the corner heights.
+        // Cells that follow networks keep the ground's heights: nothing reports a piece at a cell.
         const Uint32 colour =
             outline ? mOutlineColour
                     : (mColours.empty() ? mColour : (i < mColours.size() ? mColours[i] : mColour));

@@ -18,7 +18,7 @@ class cVYRTriangleWalker
 public:
     // The mesh as the walker reads it: interleaved vertices whose first three floats are the
     // position, optional 16-bit indices, and groups of {primitive type, first, count}.
-    // Waits for render/models/: Begin from a model draw list's part record.
+    // Nothing begins a walk from a model draw list's part record: callers hand the mesh.
     struct sMesh
     {
         Uint32 vertexFormat = 0;

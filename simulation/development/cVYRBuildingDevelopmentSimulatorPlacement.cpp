@@ -314,7 +314,7 @@ void cVYRBuildingDevelopmentSimulator::_OnTerrainHeightsChanged(cIKWMessage& mes
         }
         else if (lot->HasBuilding())
             demolished.push_back(lot);
-        // Waits for city/: else the zone manager's area operation over the lot's rectangle.
+        // The zone manager gives no area operation over a lot's rectangle.
     }
     auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
     if (demolished.empty() || !demolition)

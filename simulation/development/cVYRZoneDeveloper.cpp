@@ -122,7 +122,7 @@ bool cVYRZoneDeveloper::Init()
         return true;
     mZoomLevel = 0;
     mpLotDeveloper = VYRGetCachedCitySubsystemAs<cIVYRLotDeveloper>(kVYRSubsystemLotDeveloper);
-    // Waits for gameui/: the city view's camera holder, required here.
+    // The current view transform stands for the city view's camera: only its zoom is read.
     if (const cVYRViewTransform* view = VYRGetCurrentViewTransform())
         mZoomLevel = view->zoomIndex;
     if (!mpBuildingDevelopment)
@@ -425,7 +425,7 @@ void cVYRZoneDeveloper::_DebugPlaceAllLotConfigurations()
     cVYRLotConfigurationSet all;
     configurations->GetLotConfigurations(all, nullptr);
     Sint32 x = 0, z = 0;
-    // Waits for app/: VYRNewTextBuffer256(1000, true) after every 16 configurations.
+    // The application gives no debug text buffer to fill between configurations.
     for (cIVYRLotConfiguration* configuration : all)
     {
         Uint32 w = 0, d = 0;

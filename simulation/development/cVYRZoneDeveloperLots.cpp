@@ -133,8 +133,7 @@ void cVYRZoneDeveloper::RemoveLot(cIVYRLot* lot)
                 held = true;
             }
     _UnlinkLot(lot);
-    // Waits for city/: the lot's pending building request; a lot with one is told to the building
-    // development simulator's lot listener (OnPendingLotRemoved).
+    // A lot keeps no pending building request, so the lot listener is not told of one.
     lot->Shutdown();
     if (held)
         lot->Release();

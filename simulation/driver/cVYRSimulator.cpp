@@ -400,7 +400,7 @@ void cVYRSimulator::_ApplySpeed(Sint32 speed)
 
 Float32 cVYRSimulator::GetTimeScale() const
 {
-    // Waits for automata/: the vehicle manager's special mode also selects the emergency entry.
+    // The vehicle manager has no special mode, so only an emergency pause picks that entry.
     Uint32 entry = 1;
     if (mEmergencyPauseCount > 0)
         entry = kSimulatorEmergencyScaleEntry;

@@ -151,7 +151,7 @@ void cVYRFloraSimulator::_OnInit()
         cheats->RegisterCheatCode(kCheatCode, cPXString("Ferny"));
         cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this), kCheatCode);
     }
-    // Waits for app/: ImportFlora from the application's city-import segment.
+    // The application keeps no city-import segment, so no flora is imported.
 }
 
 void cVYRFloraSimulator::_OnShutdown()

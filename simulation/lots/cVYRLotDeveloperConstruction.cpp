@@ -294,8 +294,7 @@ void cVYRLotDeveloper::_AddConfigurationObjects(cIVYRLot* lot)
             if (cIVYROccupant* flora = mpFlora->PlaceFlora(id, position, false))
                 VYRSetOccupantLotObjectId(flora, object.objectId);
         }
-        // Waits for networks/: a network node's cell (its position / 16) goes to the network
-        // manager, which builds the node's pieces there.
+        // The network manager builds no pieces for a lot's network node.
     }
 }
 

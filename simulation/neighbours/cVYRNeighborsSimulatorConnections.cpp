@@ -211,7 +211,7 @@ void cVYRNeighborsSimulator::_RemoveConnection(cIVYRNeighborConnection* connecti
         auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
         for (const cKWRefPtr<cIVYROccupant>& marker : ConnectionMarkersAt(props, ix, iz))
             props->RemoveProp(marker);
-        // Waits for city/: the occupant manager is told of the changed one-cell rectangle.
+        // The occupant manager takes no notice of a changed rectangle.
     }
     SendGameMessage(kVYRMessageNeighborConnectionRemoved, connection->GetKind(),
                     static_cast<Uint32>(x), static_cast<Uint32>(z));
@@ -321,7 +321,7 @@ void cVYRNeighborsSimulator::_LiftMarkers(Sint32 x1, Sint32 z1, Sint32 x2, Sint3
             if (occupants)
                 occupants->MoveOccupant(marker, true);
         }
-        // Waits for city/: the occupant manager is told of the changed one-cell rectangle.
+        // The occupant manager takes no notice of a changed rectangle.
     }
 }
 

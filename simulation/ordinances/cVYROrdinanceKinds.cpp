@@ -160,9 +160,7 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
     const bool result = cVYROrdinanceSimple::SetOn(on);
     if (on)
         return result;
-    // Waits for city/: the lot's stored kind. Then the zone developer's lots of kind kLotKind
-    // go to the demolition in one request (DemolishLots(true, lots, 0, 1, ...)), none when there
-    // is no such lot.
+    // Nothing says which lot value is its stored kind, so no lot is demolished here.
     if (auto* civic = VYRGetCachedCitySubsystemAs<cIVYRCivicBuildingSimulator>(
             kVYRSubsystemCivicBuildingSimulator))
         if (const cVYRCivicBuildingRecord* record = civic->GetBuildingRecord(kLotKind))

@@ -1410,8 +1410,7 @@ void cVYRTrafficNetworkMap::AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x
         if (!junction || std::find(junction->queue.begin(), junction->queue.end(), automaton) !=
                              junction->queue.end())
             continue;
-        // Waits for automata/: an automaton of kind 16 goes to the front and closes the
-        // crossing whatever else waits.
+        // An automaton gives no kind to put it first: every one waits in turn.
         junction->queue.emplace_back(automaton);
         if (junction->queue.size() == 1)
             _SetAllOpen(record->occupant, *junction, false);
@@ -1726,7 +1725,7 @@ void cVYRTrafficNetworkMap::RebuildAfterLoad()
     for (auto& [key, pieces] : mPending)
         pending.insert(pending.end(), pieces.begin(), pieces.end());
     mPending.clear();
-    // Waits for networks/: each pending piece has its flags 0x4000 and 0x10000000 updated.
+    // Nothing says how a pending piece's flags 0x4000 and 0x10000000 change.
     for (cIVYRNetworkOccupant* piece : pending)
         AddNetworkOccupant(piece, false);
     RebuildAllJunctions();

@@ -117,8 +117,7 @@ void cVYRTrafficSimulator::StepTransitStrike()
                 if (mTransitStrikeChance > draw)
                 {
                     mTransitStrikeState = 0;
-                    // Waits for gameui/: the news of a threatened, begun, called-off or ended
-                    // strike.
+                    // The posted message is the strike's only news: no news takes it.
                     _Post(kMsgTransitStrikeThreatened);
                 }
             }

@@ -38,7 +38,7 @@ void cVYRTrafficSimulator::IncidentTick()
             continue;
         if (!mpTrafficNetworkMap->GetCellPiecesChecked(candidate.x, candidate.z))
             continue;
-        // Waits for automata/: the piece's timed entry of kind 2 in the vehicle manager's cells.
+        // The vehicle manager keeps no timed entries for a piece.
         cKWRefPtr<cIKWMessageServer> server;
         cKWRefPtr<cKWMessage> message = KWCreateMessage(kMsgTrafficIncident);
         if (GetMessageServer(server) && message)

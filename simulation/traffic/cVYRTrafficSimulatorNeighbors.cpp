@@ -82,7 +82,7 @@ void cVYRTrafficSimulator::RegisterBorderConnection(Uint32 networkType, Sint32 x
     if (!connection)
         return;
     record->borderTypeMask = static_cast<Uint16>(record->borderTypeMask | (1u << networkType));
-    // Waits for region/: the neighbouring city's trip time property, which replaces this one.
+    // A neighbouring city gives no trip time of its own.
     record->borderTripTime = std::max(record->borderTripTime, mMaxCommuteTime);
     cIVYRRegionalCity* city = connection->GetNeighborCity();
     if (!city)

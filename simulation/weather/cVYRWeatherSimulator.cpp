@@ -111,7 +111,7 @@ void cVYRWeatherSimulator::_MakeGrids()
     s.moisture.assign(w, std::vector<Uint8>(h, 0));
     s.maritime.assign(w, std::vector<bool>(h, false));
     s.baseHumidity.assign(w, std::vector<Uint8>(h, 0));
-    // Waits for app/: the region's own humidity bounds in place of 60 and 100.
+    // The application gives no humidity bounds of the region: 60 and 100 stand.
     FillBaseHumidity(60, 100);
 }
 

@@ -339,8 +339,7 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                             16.0f * (cellZ + static_cast<Float32>(mRandom.NextDouble()))};
                         const Uint32 type =
                             mFloraTypes[mRandom.Uniform(static_cast<Uint32>(mFloraTypes.size()))];
-                        // Waits for simulation/: when the city allows it, the aura simulator is
-                        // told of the new flora.
+                        // The aura simulator takes no notice of new flora.
                         flora->PlaceFlora(type, position, false);
                         return false;
                     });

@@ -139,9 +139,7 @@ void cTRNTerrain::MatchEdgeTargets(tTRNEdgeTargets& targets) const
 
 void cTRNTerrain::_CollectEdgeTargets(tTRNEdgeTargets&, bool)
 {
-    // Waits for region/: the region from the application with its cell bounds, ground level, the
-    // city at each region cell and the neighbours' saves, which AddRegionGroundTargets and
-    // AddNeighbourEdgeTargets turn into targets.
+    // The application gives no region for the edges, so no region or neighbour targets are added.
 }
 
 sTRNEdgeDialogs& TRNEdgeDialogs()

@@ -48,7 +48,7 @@ void cTRNTerrain::CreateNewCityGround()
         TRNReadGreySurface(*settings->GetPendingTerrain(), image);
         ground.image = &image;
     }
-    // Waits for region/: the region's ground level, which flat ground of a region city takes.
+    // The application gives no region ground level, so flat ground keeps its own.
     CreateGround(ground);
 }
 

@@ -137,8 +137,8 @@ struct sTRNViewTuning
 };
 
 // What the graphics settings report of the driver.
-// Waits for app/: the application's graphics settings, whose capability bytes the driver fills;
-// until then the smallest driver (one texture unit, no hardware vertex buffers) is assumed.
+// The application gives no graphics settings for the driver to fill, so the smallest driver (one
+// texture unit, no hardware vertex buffers) is assumed.
 struct sTRNGraphicsSettings
 {
     bool forceOpaque = false;
@@ -240,6 +240,5 @@ sTRNImage TRNLoadImage(Uint32 type, Uint32 group, Uint32 instance);
 Uint8 TRNGridAlpha(Float32 groundY, Float32 waterY);
 
 // The user preference of the ground's grid.
-// Waits for app/: the showTerrainGrid byte of the user preferences, which the preferences
-// record does not keep yet; this stands in for it.
+// The user preferences keep no showTerrainGrid byte; this stands in for it.
 Uint8& TRNShowTerrainGridPreference();

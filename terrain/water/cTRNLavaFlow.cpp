@@ -569,8 +569,7 @@ void cTRNLavaFlow::_IgniteAround(Uint32 vertex, bool burn)
                 mpFire->StartFireInCell(cx, cz, 0, 1, 0);
                 mpFire->SetFireCause(kLavaFireCause);
             }
-            // Waits for effects/: burning calls the fire manager's IgniteCellOccupants(x, z),
-            // then sets the same cause.
+            // The fire manager gives no ignition of a cell's occupants: burning starts nothing.
         }
 }
 

@@ -20,6 +20,11 @@ class cPellAutomaton : public cVYRGroundAutomaton
 {
 public:
     explicit cPellAutomaton(Uint32 group) : cVYRGroundAutomaton(0, {}) { AddToGroup(group); }
+    void GetModelKey(cKWPersistResourceKey& out, Uint32 index) const override
+    {
+        out = index == 0 ? modelKey : cKWPersistResourceKey();
+    }
+    cKWPersistResourceKey modelKey;
     void Place(Float32 x, Float32 z)
     {
         mPosition[0] = x;
@@ -127,6 +132,8 @@ public:
         automaton.acceptsRoutes = !refuseRoutes;
         automaton.Place(position[0], position[2]);
         automaton.AddListener(listener);
+        automaton.modelKey = madeModel;
+        createPosition.assign(position, position + 3);
         createFlags = flags;
         createKey = key;
         createPriority = priority;
@@ -144,6 +151,9 @@ public:
     Uint32 createFlags = 0;
     cKWPersistResourceKey createKey;
     Uint8 createPriority = 0;
+    // The model key of the automata it makes.
+    cKWPersistResourceKey madeModel;
+    std::vector<Float32> createPosition;
     std::vector<cIVYRAutomaton*> followed;
     bool refuseRoutes = false;
     bool cameraMoving = false;

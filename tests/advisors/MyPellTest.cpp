@@ -25,6 +25,7 @@
 #include "simulation/cIVYRGrowthDeveloper.h"
 #include "tests/advisors/24HourClockDefaults.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellAutomataStandIns.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/automata/AutomataControllerManagerDefaults.h"
@@ -536,6 +537,44 @@ TEST_F(MyPellTest, ModelExemplarsGiveTheModelKeysAndValues)
     EXPECT_TRUE(pell->SetPedestrianModel(nullptr));
     EXPECT_EQ(pell->GetPedestrianModelKey()[0], 0u);
     EXPECT_EQ(pell->GetModelValue(false), 0u);
+}
+
+TEST_F(MyPellTest, ACarModelOfNoInstanceTakesTheWalkersModelOfThePedestrianManager)
+{
+    cPellAutomataManager pedestrians{{0x4149}};
+    pedestrians.madeModel = cKWPersistResourceKey(0x5ad0e817, 0x2100, 0x77);
+    Add({{kVYRSubsystemPedestrianManager, &pedestrians}});
+    const struct
+    {
+        const char* what;
+        std::vector<Uint32> key;
+        std::vector<Uint32> car;
+    } cases[] = {
+        {"a key of no instance", {0x5ad0e817, 0x3300, 0}, {0x5ad0e817, 0x2100, 0x77}},
+        {"a key of its own", {0x5ad0e817, 0x3300, 0x12}, {0x5ad0e817, 0x3300, 0x12}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cKWRefPtr<cKWExemplar> car(new cKWExemplar());
+        SetPropertyUint32Array(car->GetPropertySet(), 0x09c80416, c.key);
+        const size_t made = pedestrians.made.size();
+        EXPECT_TRUE(pell->SetCarModel(static_cast<cIKWExemplar*>(car.get())));
+        ASSERT_EQ(pedestrians.made.size(), made + 1) << "one walker asked for its model";
+        EXPECT_EQ(pedestrians.createPosition, (std::vector<Float32>{0, -100, 0}));
+        EXPECT_EQ(pedestrians.createFlags, 2u);
+        EXPECT_EQ(pedestrians.createPriority, 0xff);
+        EXPECT_EQ(std::vector<Uint32>(std::begin(pell->GetCarModelKey()),
+                                      std::end(pell->GetCarModelKey())),
+                  c.car);
+        Uint32 shown[3];
+        pell->GetDispatch()->ModelKey(1, shown);
+        EXPECT_EQ(std::vector<Uint32>(shown, shown + 3), c.car) << "the car the avatar drives";
+        pell->GetDispatch()->ModelKey(2, shown);
+        EXPECT_EQ(std::vector<Uint32>(shown, shown + 3),
+                  (std::vector<Uint32>{0x5ad0e817, 0x2100, 0x77}));
+    }
+    Drop(1);
 }
 
 TEST_F(MyPellTest, APortraitNeedsItsPicture)

@@ -18,6 +18,8 @@
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gameui/cIVYRTokenExpander.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -829,9 +831,34 @@ TEST_F(CityFileTest, AnObliteratedCityIsRebuiltAsANewOneUnderItsFileName)
     City().SetEstablished(true);
     Drain();
     keeper.events.clear();
+    // The city view's screen size, which the rebuilt city keeps whatever its start does to it.
+    ASSERT_NE(VYRGetCurrent3DRender(), nullptr) << "the city view's renderer";
+    VYRGetCurrent3DRender()->SetViewSize(900, 600);
+    class cResizer final : public cIKWMessageTarget
+    {
+    public:
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return 1; }
+        Uint32 Release() override { return 1; }
+        bool DoMessage(cIKWMessage*) override
+        {
+            if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+                render->SetViewSize(640, 480);
+            return false;
+        }
+    } resizer;
+    const Uint32 starts[] = {kVYRMessagePreCityInit};
+    KWAddNotifications(std::span<const Uint32>(starts), &resizer);
     cKWRefPtr<cKWMessage> ended = KWCreateMessage(kVYRMessageCityObliterationSceneEnded);
     ASSERT_TRUE(KWGetCachedMessageServer()->Send(ended));
     Drain();
+    KWRemoveNotifications(std::span<const Uint32>(starts), &resizer);
+    if (const cIVYR3DRender* render = VYRGetCurrent3DRender())
+    {
+        Uint32 size[2] = {0, 0};
+        render->GetViewSize(size[0], size[1]);
+        EXPECT_EQ(std::vector<Uint32>(size, size + 2), (std::vector<Uint32>{900, 600}));
+    }
     ASSERT_NE(app->GetCity(), nullptr);
     EXPECT_FALSE(City().IsEstablished());
     EXPECT_NE(CityName(), "Oak Hill");

@@ -8,6 +8,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/WrappedLot.h"
 #include "tests/simulation/ZoneDeveloperDefaults.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -364,23 +365,59 @@ TEST_F(CitySituationMission, TheOutcomePaysAndMovesTheAuraAtTheMissionAutomaton)
     }
 }
 
+// The neighbour connections at their cells, as the escape looks for one.
+class cEscapeNeighbours final : public cNeighborsStandIn
+{
+public:
+    class cAt final : public cConnectionStandIn
+    {
+    public:
+        cAt(Sint32 x, Sint32 z) : mX(x), mZ(z) {}
+        void GetCell(Sint32& x, Sint32& z) const override
+        {
+            x = mX;
+            z = mZ;
+        }
+
+    private:
+        Sint32 mX, mZ;
+    };
+    void GetConnections(cVYRNeighborConnectionList& out) override
+    {
+        out.clear();
+        for (cAt& connection : at)
+            out.emplace_back(&connection);
+    }
+    std::vector<cAt> at;
+};
+
 TEST_F(CitySituationMission, AnEscapeSucceedsAtTheCityEdgeHeadingOut)
 {
+    cEscapeNeighbours neighbours;
+    gVYRCachedCitySubsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
+    // The car at x 20 stands in cell (1, 31).
     const struct
     {
         Float32 x;
         Float32 dx;
         bool escapeFlag;
+        std::vector<std::pair<Sint32, Sint32>> connections;
         Uint32 state;
     } cases[] = {
-        {20.0f, -1.0f, true, kVYRMissionSucceeded},
-        {20.0f, 1.0f, true, kVYRMissionRunning},
-        {20.0f, -1.0f, false, kVYRMissionRunning},
-        {500.0f, -1.0f, true, kVYRMissionRunning},
+        {20.0f, -1.0f, true, {}, kVYRMissionSucceeded},
+        {20.0f, 1.0f, true, {}, kVYRMissionRunning},
+        {20.0f, -1.0f, false, {}, kVYRMissionRunning},
+        {500.0f, -1.0f, true, {}, kVYRMissionRunning},
+        {20.0f, -1.0f, false, {{1, 33}}, kVYRMissionSucceeded},
+        {20.0f, -1.0f, false, {{40, 2}, {0, 34}}, kVYRMissionRunning},
+        {20.0f, 1.0f, false, {{0, 31}}, kVYRMissionRunning},
     };
     Uint32 id = 0xd0;
     for (const auto& c : cases)
     {
+        neighbours.at.clear();
+        for (const auto& [x, z] : c.connections)
+            neighbours.at.emplace_back(x, z);
         cTestSituation& situation = Situation(++id);
         situation.condition = 2;
         cSituationAutomaton& car = Car(c.x, 500.0f);
@@ -389,10 +426,12 @@ TEST_F(CitySituationMission, AnEscapeSucceedsAtTheCityEdgeHeadingOut)
         car.SetFlag(0x2000, c.escapeFlag);
         Start(situation, car);
         Tick(16.0f);
-        EXPECT_EQ(manager->GetMissionState(), c.state) << c.x << " " << c.dx;
+        EXPECT_EQ(manager->GetMissionState(), c.state)
+            << c.x << " " << c.dx << " " << c.connections.size();
         manager->AbandonMission();
         car.SetRemoving(true);
     }
+    gVYRCachedCitySubsystems[kVYRSubsystemNeighborsSimulator] = nullptr;
 }
 
 TEST_F(CitySituationMission, AServiceMissionIsMeasuredFromItsEffectWhileTheEffectRuns)

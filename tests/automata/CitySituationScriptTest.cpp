@@ -218,6 +218,43 @@ TEST_F(CitySituationScript, ACheckOfTheScriptSetsTheStateOnlyWithANumber)
     }
 }
 
+TEST_F(CitySituationScript, WithItsOwnCheckOnlyAFireOrASpillGivesWayToAnotherTargetWhenItGoes)
+{
+    const struct
+    {
+        const char* what;
+        Uint32 group;
+        bool replaced;
+    } cases[] = {
+        {"a target of no such group stays the target", 0, false},
+        {"a fire", 0x5005, true},
+        {"a toxic spill", 0x5006, true},
+    };
+    Uint32 id = 0x140;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cTestSituation& situation =
+            Scripted(++id, "{ check_success = function(self) return nil end }");
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        cSituationAutomaton& first = Target(900.0f, 100.0f);
+        if (c.group != 0)
+            first.GetOccupant()->AddToGroup(c.group);
+        Start(situation, car);
+        ASSERT_EQ(manager->GetCurrentTarget(), first.GetOccupant());
+        cSituationAutomaton& second = Target(700.0f, 100.0f);
+        cKWRefPtr<cKWMessage> removed(new cKWMessage(kVYRMessageRemoveOccupant));
+        removed->SetDataPointer(1, first.GetOccupant());
+        manager->DoMessage(removed);
+        EXPECT_EQ(manager->GetCurrentTarget(),
+                  c.replaced ? second.GetOccupant() : first.GetOccupant());
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+        manager->AbandonMission();
+        for (cSituationAutomaton* automaton : {&car, &first, &second})
+            automaton->SetRemoving(true);
+    }
+}
+
 TEST(CitySituationRules, AScriptStateSaturatesToThirtyTwoBits)
 {
     const struct

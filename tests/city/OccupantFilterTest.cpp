@@ -1,7 +1,9 @@
+#include "city/VYRCityGlobals.h"
 #include "city/VYROccupantRules.h"
 #include "city/cVYRDefaultOccupantFilter.h"
 #include "city/cVYRDemolitionOccupantFilter.h"
 #include "city/cVYRFoundationOccupant.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupantGroupFilter.h"
 #include "city/cVYROccupantTypeFilter.h"
@@ -13,8 +15,10 @@
 #include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/ZoneDeveloperDefaults.h"
 
 #include <functional>
 #include <limits>
@@ -165,6 +169,63 @@ TEST_F(OccupantFilters, DefaultRealisticAndDemolitionRules)
     realistic->keepProps = true;
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[5].occupant));
     EXPECT_TRUE(realistic->IsOccupantIncluded(cases[6].occupant));
+}
+
+// The lot manager as the realistic filter asks it: one lot, under every position.
+class cOneLotMap : public cStandIn<cZoneDeveloperDefaults>
+{
+public:
+    cIVYRLot* GetLotAtPosition(const Float32 (&position)[3]) const override
+    {
+        asked.assign(position, position + 3);
+        return lot;
+    }
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* lot = nullptr;
+    mutable std::vector<Float32> asked;
+};
+
+TEST_F(OccupantFilters, ARealisticViewLeavesOutGroundCoverOnLotsInStateOne)
+{
+    cOneLotMap lots;
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(2, 3, 1, 1, 0));
+    cKWRefPtr<cVYRRealisticOccupantFilter> realistic(new cVYRRealisticOccupantFilter());
+    const cOccupantRef cover = _Occupant(kVYROccupantTypeLotBaseTexture, {0x097f6d98});
+    cover->SetPosition(40, 5, 56);
+    const cOccupantRef plain = _Occupant(kVYROccupantTypeLotBaseTexture);
+    struct sCase
+    {
+        const char* what;
+        bool onLot;
+        Uint8 state;
+        bool keep;
+        const cOccupantRef& occupant;
+        bool included;
+    };
+    const sCase cases[] = {
+        {"no lot under it", false, 0, false, cover, true},
+        {"a lot in state 1", true, 1, false, cover, false},
+        {"a lot in another state", true, 2, false, cover, true},
+        {"kept by the filter's switch", true, 1, true, cover, true},
+        {"a lot texture of another kind", true, 1, false, plain, true},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        lot->SetState(test.state, 0, 0);
+        lots.lot = test.onLot ? lot.get() : nullptr;
+        realistic->keepLotBaseTextures = test.keep;
+        EXPECT_EQ(realistic->IsOccupantIncluded(test.occupant), test.included);
+    }
+    EXPECT_EQ(lots.asked, (std::vector<Float32>{40, 5, 56})) << "the lot under its position";
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = nullptr;
 }
 
 TEST_F(OccupantFilters, ADemolitionTakesFoundationsOfKindOneOnly)

@@ -672,6 +672,75 @@ TEST_F(OccupantModelManager, MoveAndHighlightReachEveryInstanceAndTheScene)
     EXPECT_EQ(b->drawInfo.bits & 1, 0);
 }
 
+TEST_F(OccupantModelManager, AModelThatLeansFollowsTheGroundUpToAboutThirtyDegrees)
+{
+    class cSlopedTerrain : public cTestTerrain
+    {
+    public:
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return 1; }
+        Uint32 Release() override { return 1; }
+        bool Init() override { return true; }
+        bool Shutdown() override { return true; }
+        Uint32 GetCellCountX() const override { return 64; }
+        Uint32 GetCellCountZ() const override { return 64; }
+        void GetSurfaceNormal(Float32 x, Float32 z, Float32 (&out)[3]) const override
+        {
+            asked = {x, z};
+            std::copy(normal, normal + 3, out);
+        }
+        Float32 normal[3] = {0, 1, 0};
+        mutable std::vector<Float32> asked;
+    } terrain;
+    city->subsystems[kVYRSubsystemTerrain] = &terrain;
+    CacheCitySubsystems();
+    models->Shutdown();
+    models = Make();
+    Send(kVYRMessagePostCityInit);
+    Model(0x1);
+    struct sCase
+    {
+        const char* what;
+        bool leans;
+        Float32 ground[3];
+        Float32 up[3];
+    };
+    const Float32 cut = 1.0f / std::sqrt(0.5f * 0.5f + 0.8f * 0.8f);
+    const sCase cases[] = {
+        {"flat ground", true, {0, 1, 0}, {0, 1, 0}},
+        {"a gentle slope", true, {0.28f, 0.96f, 0}, {0.28f, 0.96f, 0}},
+        {"a slope the other way", true, {0, 0.96f, -0.28f}, {0, 0.96f, -0.28f}},
+        {"a steep slope is cut", true, {0.6f, 0.8f, 0}, {0.5f * cut, 0.8f * cut, 0}},
+        {"a model that does not lean", false, {0.28f, 0.96f, 0}, {0, 1, 0}},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        std::copy(test.ground, test.ground + 3, terrain.normal);
+        cVYRBuildingOccupant* building = Building(3, 4, 3, 4);
+        ASSERT_TRUE(SetPropertyUint32Array(Properties(building), kKeyProperty + 4,
+                                           {0, 0, 0, 0, kKeyProperty, kKeyType, kOwnGroup, 0x1}));
+        if (test.leans)
+            ASSERT_TRUE(SetPropertyBool(Properties(building), 0x69f14d33, true));
+        building->Init();
+        building->SetPosition(56, 2, 72);
+        Send(kVYRMessageCreateOccupant, building, 1, kBuildingType);
+        const cTestModelInstance* instance = Item(building, 0);
+        ASSERT_NE(instance, nullptr);
+        const auto& r = instance->transform.rotation;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(r[axis][1], test.up[axis], 1e-5f) << axis;
+        // The model's own axes stay at right angles: the tilt is a rotation.
+        EXPECT_NEAR(r[0][0] * r[0][1] + r[1][0] * r[1][1] + r[2][0] * r[2][1], 0, 1e-5f);
+        if (test.leans)
+            EXPECT_EQ(terrain.asked, (std::vector<Float32>{56, 72})) << "the ground under it";
+    }
+    models->Shutdown();
+    models = Make();
+    city->subsystems[kVYRSubsystemTerrain] = nullptr;
+    CacheCitySubsystems();
+}
+
 TEST_F(OccupantModelManager, CompletionLowersTheModelsUntilBuilt)
 {
     Send(kVYRMessagePostCityInit);

@@ -1,8 +1,9 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotRetainingWallModel.h"
 #include "city/cVYRLotRetainingWallOccupant.h"
-#include "render/context/cVYRDrawContext.h"
+#include "city/cVYROccupantModelManager.h"
 #include "render/VYRCurrentView.h"
+#include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -354,6 +355,35 @@ TEST_F(RetainingWall, ALevelledLotBelowTheGroundGetsAWallFiledOverIt)
     lot->SetFlags(lot->GetFlags() | 4);
     EXPECT_FALSE(UpdateLotRetainingWall(lot, false)) << "nothing to remove";
     EXPECT_FALSE(lot->GetFlags() & 4) << "the flag is cleared all the same";
+}
+
+TEST_F(RetainingWall, TheModelManagerPutsAWallsSidesInTheScene)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+    ASSERT_TRUE(wall);
+    cTestRenderScene scene;
+    scene.ShowCells(0, 0, 63, 63);
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYROccupantModelManager> models(static_cast<cVYROccupantModelManager*>(
+        static_cast<cIKWMessageTarget*>(cVYROccupantModelManager::Create())));
+    EXPECT_TRUE(models->Init());
+    cKWRefPtr<cKWMessage> start = KWCreateMessage(kVYRMessagePostCityInit);
+    models->DoMessage(start);
+    const std::vector<cIKWUnknown*> items = Items(*wall);
+    EXPECT_EQ(items.size(), 4u) << "a model for each side";
+    std::set<cIVYRModelDrawable*> sides;
+    for (cIKWUnknown* item : items)
+        sides.insert(Model(item));
+    EXPECT_EQ(scene.held, sides) << "the shown wall's attachment registers its sides";
+    EXPECT_TRUE(wall->TestFlags(kVYROccupantFlagShown));
+    models->RemoveModels(wall, kVYROccupantTypeLotRetainingWall);
+    EXPECT_TRUE(Items(*wall).empty());
+    EXPECT_TRUE(scene.held.empty());
+    models->Shutdown();
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(RetainingWall, NoWallIsMadeWhereNoneIsWantedOrTheExemplarFails)
@@ -750,6 +780,8 @@ TEST_F(RetainingWall, AKeptWallOfAnotherClassIsRefreshedOnlyWhileFiled)
     EXPECT_EQ(lot->GetRetainingWall(), second.get());
     if (lot->GetRetainingWall() == wrapper.get())
         lot->SetRetainingWall(nullptr);
+    // Its side models point back at it until it is shut down.
+    first->Shutdown();
 }
 
 TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
@@ -779,9 +811,13 @@ TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
     cKWRefPtr<cVYRLotRetainingWallModel> found;
     EXPECT_TRUE(FindSideModel(wall->GetAttachment(), 0, found.AsOutParam()));
     EXPECT_EQ(found.get(), Model(items[0]));
+    const cKWRefPtr<cVYRLotRetainingWallModel> side = found;
     EXPECT_FALSE(FindSideModel(wall->GetAttachment(), 1, found.AsOutParam()));
+    cIKWUnknown* const owner = static_cast<cIVYROccupant*>(wall.get());
+    EXPECT_EQ(side->GetAssociatedObject(), owner) << "a pick on the wall finds its occupant";
     EXPECT_TRUE(SetSideModel(wall, wall, 0, false, false));
     EXPECT_TRUE(Items(*wall).empty());
+    EXPECT_EQ(side->GetAssociatedObject(), nullptr) << "a removed model lets its wall go";
     EXPECT_TRUE(wall->GetSideMask() & 1) << "removing leaves the mask";
 }
 

@@ -6,15 +6,17 @@
 #include "gameui/tools/cVYRPlopDemolitionFilter.h"
 #include "gameui/tools/cVYRPlopLotFilter.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "networks/underground/cVYRPipeConnectionOccupant.h"
+#include "networks/underground/cVYRSubwayConnectionOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "tests/advisors/TutorialSystemDefaults.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/PoliceStandIn.h"
-#include "tests/city/OccupantFixture.h"
 #include "tests/simulation/ResidentialStandIn.h"
-#include "simulation/cIVYRResidentialSimulator.h"
-#include "resdb/KWPropertyFunctions.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,8 @@ public:
                     bool withConstruction) override
     {
         developed.push_back({lot, configuration, buildingId, withConstruction});
+        if (answer && build)
+            build(lot);
         return answer;
     }
     // The configuration's own building is the test's choice: the call is recorded as asked.
@@ -69,6 +74,8 @@ public:
     std::vector<std::vector<Sint32>> sites;
     Sint64 siteCost = kPlopSiteCost;
     bool answer = true;
+    // Puts the developed building on the lot.
+    std::function<void(cIVYRLot*)> build;
 };
 
 class PlopTool : public cToolCityTest
@@ -353,6 +360,74 @@ TEST_F(PlopTool, AClickClearsRezonesCreatesDevelopsAndPays)
     // The placed area in world units, inclusive.
     EXPECT_EQ(std::vector<Sint32>(plop.GetLastPlacedArea(), plop.GetLastPlacedArea() + 4),
               (std::vector<Sint32>{128, 160, 176, 192}));
+}
+
+TEST_F(PlopTool, AWaterBuildingOrAStationIsJoinedToTheNetworkBelowItsCentreCell)
+{
+    const struct
+    {
+        const char* what;
+        bool water;
+        bool station;
+    } cases[] = {
+        {"a plain building", false, false},
+        {"a water building", true, false},
+        {"a subway station", false, true},
+        {"both", true, true},
+    };
+    Sint32 x = 9;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Lot(kPlopLot, 3, 2);
+        cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        builder.build = [&](cIVYRLot* lot)
+        {
+            Sint32 x1, z1, x2, z2;
+            lot->GetCellRect(x1, z1, x2, z2);
+            lot->SetBuildingTypeId(1);
+            building->SetBoundingBox({x1 * 16.0f + 2, 0, z1 * 16.0f + 2},
+                                     {(x2 + 1) * 16.0f - 2, 10, (z2 + 1) * 16.0f - 2});
+            building->Init();
+            if (c.water)
+                SetPropertyUint32(building->GetPropertyHolder(), 0x88ed3303, 1000);
+            if (c.station)
+                SetPropertyUint8Array(building->GetPropertyHolder(), 0xe90e25a1, {6});
+            ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+            standing.push_back(building);
+        };
+        plop.OnMouseMove(cToolView::At(x), cToolView::At(10), 0);
+        ASSERT_TRUE(plop.OnMouseDown(cToolView::At(x), cToolView::At(10), 0)) << Tip();
+        builder.build = nullptr;
+        // The lot of three by two cells from x - 1: its centre cell is (x, 10).
+        cVYROccupantRefList here;
+        const Sint32 cell[2] = {x, 10};
+        occupants->GetOccupantsInCellRect(here, cell, cell, nullptr, 100);
+        Uint32 pipes = 0, stations = 0;
+        for (const cKWRefPtr<cIVYROccupant>& occupant : here)
+        {
+            cKWRefPtr<cIKWUnknown> connection;
+            const bool pipe =
+                occupant->QueryInterface(kVYRPipeConnectionOccupantCID, connection.AsPPVoid());
+            const bool station = !pipe && occupant->QueryInterface(kVYRSubwayConnectionOccupantCID,
+                                                                   connection.AsPPVoid());
+            pipes += pipe;
+            stations += station;
+            if (!pipe && !station)
+                continue;
+            Float32 at[3];
+            occupant->GetPosition(at);
+            EXPECT_EQ(at[0], x * 16.0f);
+            EXPECT_EQ(at[2], 160.0f);
+            occupants->RemoveOccupant(occupant, false, 0);
+            occupant->Shutdown();
+        }
+        EXPECT_EQ(pipes, c.water ? 1u : 0u);
+        EXPECT_EQ(stations, c.station ? 1u : 0u);
+        tool->Shutdown();
+        x += 6;
+    }
 }
 
 TEST_F(PlopTool, NothingIsOfferedOnTheLotJustPlacedUntilTheCursorLeavesIt)

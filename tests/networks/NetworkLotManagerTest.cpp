@@ -1,3 +1,4 @@
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "framework/cKWMessage.h"
@@ -7,9 +8,11 @@
 #include "resdb/cIKWResourceKeyList.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/city/StandIn.h"
 #include "tests/networks/NetworkLotFixture.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/SaveFileRecord.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -541,6 +544,61 @@ TEST_F(cNetworkLotTest, WealthGoesToTheMostCommonLevelTiesUpward)
             Lot(cell.first, cell.second, wealth);
         EXPECT_EQ(lots->GetWealthAt(5, 5), c.expected);
     }
+}
+
+TEST_F(cNetworkLotTest, AnOccupiedLotOfNoWealthGivesItsBuildingsWealth)
+{
+    constexpr Uint32 kBuilding = 0x5a4e0007;
+    class cWealthBuildings final : public cStandIn<cTestBuildingDevelopmentSimulator>
+    {
+    public:
+        const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
+        {
+            return id == kBuilding ? &record : nullptr;
+        }
+        Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+        void ReleaseConstructionResources(Uint16) override {}
+        bool SetUpFromType21Exemplar(cIKWUnknown*, Uint32) override { return false; }
+        sVYRBuildingRecord record;
+    } buildings;
+    buildings.record.wealth = 2;
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+    CacheCitySubsystems();
+    struct sCase
+    {
+        const char* what;
+        Uint8 state;
+        Uint8 level;
+        Uint32 building;
+        Sint32 expected;
+    };
+    const sCase cases[] = {
+        {"an occupied lot of wealth 0 has its building's", kVYRLotStateOccupied, 0, kBuilding, 2},
+        {"its own wealth comes first", kVYRLotStateOccupied, 3, kBuilding, 3},
+        {"a building without a record gives none", kVYRLotStateOccupied, 0, 0x5a4e0008, 0},
+        {"a lot not occupied keeps 0", kVYRLotStateDestroyed, 0, kBuilding, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        lotMap.lots.clear();
+        cKWRefPtr<cVYRLot> lot(new cVYRLot(4, 5, 1, 1, 0));
+        lot->SetBuildingTypeId(1);
+        lot->SetState(c.state, c.level, 0);
+        lotMap.lots.emplace_back(lot);
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBoundingBox({4 * 16.0f + 2, 0, 5 * 16.0f + 2},
+                                 {5 * 16.0f - 2, 10, 6 * 16.0f - 2});
+        building->SetBuildingKey(c.building);
+        building->Init();
+        ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+        EXPECT_EQ(lots->GetWealthAt(5, 5), c.expected);
+        occupants->RemoveOccupant(building, false, 0);
+        building->Shutdown();
+    }
+    lotMap.lots.clear();
+    city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(cNetworkLotTest, PiecesTakeTheLookOfTheirZoneAndWealth)

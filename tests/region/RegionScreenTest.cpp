@@ -1133,12 +1133,24 @@ TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
     // A right-button drag of 40 pixels to the right: k = (32 - 10) / 3 and cursor 5.
     pan->OnMouseMove(50, 10, 0);
     EXPECT_EQ(pan->GetCursorId(), kVYRPanCentreCursor) << "no drag, no cursor change";
+    // An anchor icon left standing goes with the press; without its picture none is shown.
+    constexpr Uint32 kAnchorIcon = 0x48e945b4;
+    const auto leaveIcon = [&pan]
+    {
+        cKWRefPtr<KWWin> icon(new KWWin(nullptr, nullptr));
+        icon->SetID(kAnchorIcon);
+        ASSERT_TRUE(pan->AddChild(icon.get()));
+    };
+    leaveIcon();
     pan->OnMouseDownR(10, 10, 0);
+    EXPECT_EQ(pan->GetChildByID(kAnchorIcon), nullptr);
     EXPECT_TRUE(pan->IsDragging());
     EXPECT_FALSE(pan->GetFlag(kKWWinFlagIgnoreMouse));
     pan->OnMouseMove(50, 10, 0);
     EXPECT_EQ(pan->GetCursorId(), 0xc2a676a4u);
+    leaveIcon();
     pan->OnMouseUpR(50, 10, 0);
+    EXPECT_EQ(pan->GetChildByID(kAnchorIcon), nullptr) << "the release takes the icon away";
     EXPECT_FALSE(pan->IsDragging());
     EXPECT_TRUE(pan->GetFlag(kKWWinFlagIgnoreMouse));
     pan->Shutdown();

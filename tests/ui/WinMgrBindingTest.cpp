@@ -185,6 +185,29 @@ TEST_F(WinMgrBinding, InputThroughTheCanvasReachesTheWindows)
     EXPECT_TRUE(manager->GetKeyboardState()->IsKeyDown(0x41));
 }
 
+TEST_F(WinMgrBinding, CoalescingDropsTheKeysPressedAndReleasedWhileTheInputWaited)
+{
+    const Uint32 id = CanvasWindowId("Coalesced");
+    ASSERT_NE(id, 0u);
+    const auto pushKey = [id](Uint32 type, SDL_Scancode scancode)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.key.windowID = id;
+        event.key.keysym.scancode = scancode;
+        SDL_PushEvent(&event);
+    };
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_A);
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_B);
+    EXPECT_EQ(manager->CoalescePendingInput(), 2u) << "the press and release of A";
+    EXPECT_EQ(manager->CoalescePendingInput(), 0u) << "B is still held";
+    Pump();
+    const cKWRefPtr<cKWWinMgrW32> unbound(new cKWWinMgrW32());
+    EXPECT_EQ(unbound->CoalescePendingInput(), 0u) << "without a canvas";
+}
+
 TEST_F(WinMgrBinding, SyntheticInputBecomesPlatformMessages)
 {
     struct Case

@@ -226,8 +226,8 @@ bool cKWWinMgrW32::PostInputEvent(Uint32 type, std::uintptr_t flags, std::uintpt
 
 Uint32 cKWWinMgrW32::CoalescePendingInput()
 {
-    // Waits for gfx/: the canvas's CoalescePendingInput.
-    return 0;
+    // The canvas drops the keys that were pressed and released while the input waited.
+    return mpCanvas ? mpCanvas->FlushKeyboardInput() : 0;
 }
 
 void cKWWinMgrW32::ShowCursor(bool show)
