@@ -1968,11 +1968,12 @@ const sMeterPlay& MeterPlay()
             "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
             "vyrapp.ZurSpeedFast()\n"
-            // Until twelve homes stand on both sides of the road, for a minute and a half at
-            // most, and then a week of the city's days while they draw their power: a few
-            // homes take too little of the plant for the meter to show. Without jobs beside
-            // them the homes grow only so far.
-            "for i = 1, 90 do\n"
+            // Until twelve homes stand on both sides of the road, for two and a half minutes at
+            // most (a loaded two-core machine needs more than one and a half), and then a week
+            // of the city's days while they draw their power: a few homes take too little of
+            // the plant for the meter to show. Without jobs beside them the homes grow only so
+            // far.
+            "for i = 1, 150 do\n"
             "  vyrapp.GameDelay(\"time\", 1000)\n"
             "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
             "  if (standing or 0) >= 13 then break end\n"

@@ -71,11 +71,13 @@ TEST_F(GrowthLockReport, ASavedLockOfTheTractShowsOnItsDay)
     cScratchSaveFile file;
     std::vector<Uint8> bytes = file.SaveRecord(Simulator());
     // The version, two references of eight bytes, the developers (each its key and
-    // reference), ..., and at the end the failed-site count and three flags: a lock of the
-    // tract goes in as a failed site of the R$ developer.
+    // reference), ..., and at the end the failed-site count, three flags, whether it was saved
+    // between cycles and its empty decline schedule's count: a lock of the tract goes in as a
+    // failed site of the R$ developer.
     constexpr size_t kReference = 8;
     constexpr size_t kDevelopers = 2 + 2 * kReference;
-    ASSERT_GE(bytes.size(), kDevelopers + 4 + 4 + 3);
+    constexpr size_t kTrailer = 3 + 1 + 4;
+    ASSERT_GE(bytes.size(), kDevelopers + 4 + 4 + kTrailer);
     const auto word = [&bytes](size_t at)
     { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | Uint32(bytes[at + 3]) << 24; };
     size_t reference = 0;
@@ -84,7 +86,7 @@ TEST_F(GrowthLockReport, ASavedLockOfTheTractShowsOnItsDay)
         if (word(at) == 0x1010)
             reference = at + 4;
     ASSERT_NE(reference, 0u) << "the R$ developer is saved";
-    const size_t count = bytes.size() - 3 - 4;
+    const size_t count = bytes.size() - kTrailer - 4;
     ASSERT_EQ(std::vector<Uint8>(bytes.begin() + count, bytes.begin() + count + 4),
               std::vector<Uint8>(4, 0))
         << "no failed sites yet";
