@@ -67,10 +67,22 @@ std::string ScreenPoint(std::pair<Uint32, Uint32> point)
     return std::to_string(point.first) + " " + std::to_string(point.second);
 }
 
-std::string GrownStreetLua(const std::string& network)
+std::string EmptyCityLua()
 {
     return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n";
+}
+
+std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button)
+{
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+           "; sleep 0.5\nxdotool click " + std::to_string(button) +
+           (*after ? std::string("; sleep ") + after : std::string()) + "\n";
+}
+
+std::string GrownStreetLua(const std::string& network)
+{
+    return EmptyCityLua() +
            "vyrapp.SetCityEstablished(true)\n"
            "vyrapp.PlaceNetwork(\"" +
            network +
@@ -468,8 +480,7 @@ bool NearColour(Uint32 pixel, Uint32 colour)
 
 std::string EconomyCityLua()
 {
-    return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
+    return EmptyCityLua() +
            "vyrapp.SetCityEstablished(true)\n"
            "local placed = {}\n"
            "local function put(what, answer) placed[#placed + 1] = what .. \"=\" .. "

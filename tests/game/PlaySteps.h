@@ -72,6 +72,15 @@ std::string Hex(Uint32 colour);
 // A screen point as the pointer and screenshot tools take it, "x y".
 std::string ScreenPoint(std::pair<Uint32, Uint32> point);
 
+// Script lines that load the small empty city and let a second of its time pass, so that what
+// follows finds the city set up.
+std::string EmptyCityLua();
+
+// The lines' click at a point: the pointer moved there, half a second for the game to take the
+// move, the button clicked (1 the left, 3 the right) and the seconds after waited; none waits
+// when after is empty.
+std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1);
+
 // The scripted city of the traffic runs, founded: a road or street across the small city with
 // homes, shops and works zoned along it and a power plant behind the works.
 std::string GrownStreetLua(const std::string& network);
