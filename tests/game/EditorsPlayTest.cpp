@@ -25,15 +25,48 @@ using namespace play;
 namespace
 {
 
+// A run of the game in developer mode whose lines use the pointer.
+sGameRun DeveloperRun(const char* folderName)
+{
+    sGameRun run;
+    run.folderName = folderName;
+    run.pointer = true;
+    run.arguments = " -Developer";
+    return run;
+}
+
+// The lot chooser opened through its layout in the small empty city, and its Edit on the
+// developer's first lot, which opens the lot editor on it; and the same with the chooser then
+// hidden.
+std::string LoteditLua()
+{
+    return EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                            "vyrapp.GameDelay(\"frames\", 10)\n"
+                            "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                            "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+}
+
+std::string LoteditHiddenLua()
+{
+    return LoteditLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
+                          "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+}
+
+// The lines that wait, once the game has started, for the editor's plan; and a click in the plan,
+// which gives the editor the keys.
+const std::string kLoteditShownBody = "wait_started\n"
+                                      "sleep 15\n"
+                                      "wait_for plan 400 68 808080 !=\n"
+                                      "sleep 1\n";
+const std::string kLoteditKeysBody = ClickAt(560, 120);
+
 const sCityPlay& LoteditPlay()
 {
     static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+        "vh-play-lotedit", EmptyCityLua() +
+                               "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                               "vyrapp.GameDelay(\"frames\", 10)\n"
+                               "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
     return play;
 }
 const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
@@ -128,16 +161,9 @@ namespace
 
 const sCityPlay& LoteditDevPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit-dev",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n",
-        0, "-Developer");
+    static const sCityPlay play =
+        RunCityScript("vh-play-lotedit-dev", LoteditLua() + "vyrapp.GameDelay(\"time\", 2000)\n", 0,
+                      "-Developer");
     return play;
 }
 const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
@@ -176,30 +202,16 @@ namespace
 // a click on the lot's left edge draws one.
 const sGameRunResult& LoteditFenceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-fence";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-fence");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    // The game reads the modifiers as they are when it takes the key.
                    "xdotool keydown ctrl; sleep 0.5\n"
                    "xdotool key f; sleep 1\n"
-                   "xdotool keyup ctrl; sleep 0.5\n"
-                   "xdotool mousemove 321 150; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot fence\n";
+                   "xdotool keyup ctrl; sleep 0.5\n" +
+                   ClickAt(321, 150, "2") + "shoot fence\n";
         return RunGame(run);
     }();
     return result;
@@ -226,30 +238,11 @@ const sLoteditSavePlay& LoteditSavePlay()
         const fs::path program = PrivateInstall(install, {"Lots"});
         const fs::path lot = install / "Lots" / "0a4e9001.txt";
         play.before = ReadAll(lot);
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-save";
+        sGameRun run = DeveloperRun("vh-play-lotedit-save");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool key b; sleep 2\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key b; sleep 2\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
                    "shoot placed\n"
                    "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
                    // The save, once the game has taken the key: the file gains a second object.
@@ -317,32 +310,14 @@ namespace
 // the lot's free ground places it.
 const sGameRunResult& LoteditPlaceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-place";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-place");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key b; sleep 2\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot placed\n";
+                   "shoot chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") + "shoot placed\n";
         return RunGame(run);
     }();
     return result;
@@ -398,12 +373,10 @@ const sCityPlay& BrowserPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-browser",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n",
+        EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                         "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+                         "vyrapp.GameDelay(\"frames\", 10)\n",
         0, "-Developer",
         // The value dialog runs modally, so the script ends only when the game quits: the
         // dialog's grey is waited for.
@@ -463,29 +436,23 @@ namespace
 // shows, its "Add Key" picture is clicked.
 const sGameRunResult& KeyTableRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-key-table";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 5)\n"
-                  "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-key-table");
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
+                                   "vyrapp.GameDelay(\"frames\", 5)\n"
+                                   "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
         run.body = "wait_started\n"
                    "xdotool mousemove 630 10\n"
                    "sleep 15\n"
                    "wait_for table 125 100 CE7D18 !=\n"
                    "sleep 1\n"
-                   "shoot table\n"
-                   "xdotool mousemove 466 374; sleep 0.5\n"
-                   "xdotool click 1; sleep 4\n"
-                   "shoot browser\n";
+                   "shoot table\n" +
+                   ClickAt(466, 374, "4") + "shoot browser\n";
         return RunGame(run);
     }();
     return result;
@@ -547,29 +514,12 @@ namespace
 // the lot's compatibilities.
 const sGameRunResult& LoteditMenuRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-menu";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "shoot menu\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot compat\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-menu");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + ClickAt(335, 95, "2", 3) + "shoot menu\n" +
+                   ClickAt(400, 191, "2") + "shoot compat\n";
         return RunGame(run);
     }();
     return result;
@@ -581,30 +531,20 @@ const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
 // menu opens the network lot's compatibilities.
 const sGameRunResult& NetworkLotRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-netlots";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"time\", 20000)\n"
-                  "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-netlots");
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                                   "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                                   "vyrapp.GameDelay(\"time\", 20000)\n"
+                                   "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
+        run.body = kLoteditShownBody +
+
                    "shoot editor\n"
-                   "wait_for hidden 240 90 E0E0E0 =\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "shoot menu\n"
-                   "xdotool mousemove 400 242; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "wait_for hidden 240 90 E0E0E0 =\n" +
+                   ClickAt(335, 95, "2", 3) + "shoot menu\n" + ClickAt(400, 242, "2") +
                    "shoot compat\n";
         return RunGame(run);
     }();
@@ -705,24 +645,9 @@ const sGameRunResult& LoteditTextureRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-textures";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+        sGameRun run = DeveloperRun("vh-play-lotedit-textures");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key t; sleep 2\n"
                    "shoot textures\n";
         return RunGame(run);
@@ -739,32 +664,12 @@ const sGameRunResult& LoteditVariantRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-variant";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+        sGameRun run = DeveloperRun("vh-play-lotedit-variant");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key b; sleep 2\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "shoot chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
                    "shoot placed\n"
                    // The editor's title bar dragged to the right uncovers the city's corner.
                    "xdotool mousemove 450 52; sleep 0.5\n"
@@ -859,21 +764,10 @@ namespace
 
 // The lot editor opened on the developer's first lot, its chooser hidden and the city view
 // zoomed in on the lot at the city's corner, as opening the editor points the camera there.
-const std::string kLoteditCloseUpLua =
-    "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-    "vyrapp.GameDelay(\"time\", 1000)\n"
-    "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-    "vyrapp.GameDelay(\"frames\", 10)\n"
-    "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-    "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-    "vyrapp.GameDelay(\"frames\", 10)\n"
-    "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n"
-    "vyrapp.Zoom4()\n";
+const std::string kLoteditCloseUpLua = LoteditHiddenLua() + "vyrapp.Zoom4()\n";
 
-// A click in the plan gives the editor the keys; its title bar dragged to the right uncovers the
-// view's middle, where the lot is looked at.
-const std::string kLoteditKeysBody = "xdotool mousemove 560 120; sleep 0.5\n"
-                                     "xdotool click 1; sleep 1\n";
+// The editor's title bar dragged to the right uncovers the view's middle, where the lot is
+// looked at.
 const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
                                       "xdotool mousedown 1; sleep 0.5\n"
                                       "xdotool mousemove 520 52; sleep 0.3\n"
@@ -898,10 +792,7 @@ const sGameRunResult& LoteditRebuildRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-rebuild";
-        run.pointer = true;
-        run.arguments = " -Developer";
+        sGameRun run = DeveloperRun("vh-play-lotedit-rebuild");
         run.lua = kLoteditCloseUpLua + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string house = WaitRect(kLoteditHouse);
         run.body = "wait_file ready.bmp\n"
@@ -911,13 +802,8 @@ const sGameRunResult& LoteditRebuildRun()
                    "xdotool key b\n"
                    // The chooser's white list where the plan was.
                    "wait_for chooser 325 200 FFFFFF !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 160 134; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n" +
+                   "sleep 1\n" +
+                   ClickAt(160, 134) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
                    kLoteditAsideBody + "wait_count before " + house + " '" + kCottageSandFx +
                    "' -gt 300\n"
                    "xdotool key r\n"
@@ -1039,26 +925,13 @@ namespace
 // the compatibilities dialog where the chooser is.
 const sGameRunResult& LoteditChooserShownRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-chooser-shown";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-chooser-shown");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody +
+
+                   "shoot chooser\n" + ClickAt(335, 95, "2", 3) + ClickAt(400, 191, "2") +
                    "shoot compat\n";
         return RunGame(run);
     }();
@@ -1105,21 +978,12 @@ namespace
 // below the plan; Delete then asks before it takes the cottage away.
 const sGameRunResult& LoteditDragRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-drag";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-drag");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody +
+
                    "xdotool mousemove 460 250; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.5\n"
                    "xdotool mousemove 465 250; sleep 0.3\n"
@@ -1188,30 +1052,16 @@ namespace
 // the slab, opens the foundation list.
 const sGameRunResult& LoteditCopyRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-copy";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 470 250; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-copy");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + ClickAt(470, 250) +
                    "xdotool keydown ctrl; sleep 0.5\n"
                    "xdotool key d; sleep 1\n"
                    "xdotool keyup ctrl; sleep 1\n"
-                   "shoot copied\n"
-                   "xdotool mousemove 400 363; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot foundations\n";
+                   "shoot copied\n" +
+                   ClickAt(400, 363, "2") + "shoot foundations\n";
         return RunGame(run);
     }();
     return result;
@@ -1264,23 +1114,11 @@ namespace
 // each, and turned with Page Up.
 const sGameRunResult& LoteditNudgeRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-nudge";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 470 250; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-nudge");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + ClickAt(470, 250) +
                    "xdotool mousemove 470 420; sleep 0.5\n"
                    "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
                    "sleep 1\n"
@@ -1388,27 +1226,14 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         const fs::path program = PrivateInstall(install, {"Lots"});
         const fs::path lot = install / "Lots" / "0a4e9001.txt";
         play.before = ReadAll(lot);
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-dialogs";
+        sGameRun run = DeveloperRun("vh-play-lotedit-dialogs");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.lua = LoteditHiddenLua();
         run.body = "wait_started\n"
                    "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+                   "sleep 1\n" +
                    // Saved before any edit: the file is written again, as it was.
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "m=$(stat -c %y '" +
-                   lot.string() +
+                   kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() +
                    "')\n"
                    "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
                    "j=0\n"
@@ -1420,36 +1245,15 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "cp '" +
                    lot.string() +
                    "' \"$folder/unedited.txt\"\n"
-                   "sleep 1; xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1\n"
-                   "wait_for compat 300 53 8CAADC !=\n"
-                   "xdotool mousemove 100 409; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "shoot toggled\n"
-                   "xdotool mousemove 438 435; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
-                   "xdotool mousemove 400 125; sleep 0.5\n"
-                   "xdotool click 1\n"
-                   "wait_for size 280 173 8CAADC !=\n"
+                   "sleep 1; xdotool key Return; sleep 1\n" +
+                   ClickAt(335, 95, "1.5", 3) + ClickAt(400, 191, "") +
+                   "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + "shoot toggled\n" +
+                   ClickAt(438, 435, "1.5") + ClickAt(335, 95, "1.5", 3) + ClickAt(400, 125, "") +
+                   "wait_for size 280 173 8CAADC !=\n" +
                    // Each list drops below its box; its second row is 2.
-                   "xdotool mousemove 320 203; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 300 228; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 320 233; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 300 258; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "shoot chosen\n"
-                   "xdotool mousemove 258 268; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+                   ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
+                   ClickAt(300, 258) + "shoot chosen\n" + ClickAt(258, 268, "1.5") +
+                   kLoteditKeysBody +
                    "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
                    "j=0\n"
                    "while ! grep -q '0x02,0x02' '" +
@@ -1458,9 +1262,8 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "  sleep 0.5; j=$((j + 1))\n"
                    "done\n"
                    // The main menu asked for near the screen's bottom right corner.
-                   "sleep 1; xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 600 350; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
+                   "sleep 1; xdotool key Return; sleep 1\n" +
+                   ClickAt(600, 350, "1.5", 3) +
                    "shoot corner\n"
                    "xdotool key Escape; sleep 0.5\n";
         play.run = RunGame(run);
@@ -1549,25 +1352,15 @@ const sBrowserAddPlay& BrowserAddPlay()
         sBrowserAddPlay play;
         const fs::path install = PlayFolder("vh-play-browser-add-install");
         const fs::path program = PrivateInstall(install, {"Tuning"});
-        sGameRun run;
-        run.folderName = "vh-play-browser-add";
+        sGameRun run = DeveloperRun("vh-play-browser-add");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
         run.body = "wait_started\n"
                    "wait_for browser 100 97 000080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 537 444; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot form\n"
+                   "sleep 1\n" +
+                   ClickAt(537, 444, "2") + "shoot form\n" +
                    // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
-                   "xdotool mousemove 383 192; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 417 326; sleep 0.5\n"
-                   "xdotool click 1\n"
+                   ClickAt(383, 192) + ClickAt(417, 326, "") +
                    "j=0\n"
                    "while [ $(ls \"$4\" | wc -l) -lt 3 ] && [ $j -lt 40 ]; do\n"
                    "  sleep 0.5; j=$((j + 1))\n"
