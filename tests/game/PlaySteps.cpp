@@ -73,11 +73,17 @@ std::string EmptyCityLua()
            "vyrapp.GameDelay(\"time\", 1000)\n";
 }
 
-std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button)
+std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button, const char* settle)
 {
-    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-           "; sleep 0.5\nxdotool click " + std::to_string(button) +
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + "; sleep " +
+           settle + "; xdotool click " + std::to_string(button) +
            (*after ? std::string("; sleep ") + after : std::string()) + "\n";
+}
+
+std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after, int button,
+                    const char* settle)
+{
+    return ClickAt(point.first, point.second, after, button, settle);
 }
 
 std::string GrownStreetLua(const std::string& network)

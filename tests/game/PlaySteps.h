@@ -76,10 +76,13 @@ std::string ScreenPoint(std::pair<Uint32, Uint32> point);
 // follows finds the city set up.
 std::string EmptyCityLua();
 
-// The lines' click at a point: the pointer moved there, half a second for the game to take the
-// move, the button clicked (1 the left, 3 the right) and the seconds after waited; none waits
-// when after is empty.
-std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1);
+// The line of a click at a point: the pointer moved there, the seconds of settle for the game to
+// take the move, the button clicked (1 the left, 3 the right) and the seconds after waited; none
+// waits when after is empty.
+std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
+                    const char* settle = "0.5");
+std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
+                    const char* settle = "0.5");
 
 // The scripted city of the traffic runs, founded: a road or street across the small city with
 // homes, shops and works zoned along it and a power plant behind the works.
