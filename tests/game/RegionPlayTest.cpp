@@ -830,9 +830,8 @@ sNeighbourDealPlay& NeighbourDealPlay()
         run.folderName = "vh-play-neighbour-deal";
         run.pointer = true;
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+        run.lua = EmptyCityLua() + "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
+                  "\")\n"
                   "vyrapp.SetCityEstablished(true)\n"
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   // A month at full speed, so that A's funds and figures reach its record.
@@ -855,9 +854,8 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n" +
+                  EmptyCityLua() +
                   "vyrapp.SetCityEstablished(true)\n"
                   "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
                   "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
@@ -1210,40 +1208,51 @@ sRegionSwitchPlay& RegionSwitchPlay()
     static sRegionSwitchPlay play = [] {
         sRegionSwitchPlay play;
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         const std::string fill = " " + Hex(kPlayRegionDialogFill);
         sGameRun run;
         run.folderName = "vh-play-region-switch";
         run.pointer = true;
         run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "wait_for screen 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
                    "sleep 3\n" +
-                   click(kPlayNewRegionButton) +
-                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+                   ClickAt(kPlayNewRegionButton, "") + "wait_for asking " +
+                   at(kPlayNewRegionPoints[0]) + fill +
+                   " !=\n"
                    "sleep 0.5\n"
-                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
-                   click(kPlayMakeRegionButton) +
+                   "xdotool type --delay 60 " +
+                   kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") +
                    "sleep 2\n"
-                   "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
+                   "wait_for made " +
+                   at(kPlayNewRegionPoints[0]) + fill +
+                   " =\n"
                    "sleep 3\n" +
-                   click(kPlayOpenRegionButton) +
-                   "wait_for switching " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   ClickAt(kPlayOpenRegionButton, "") + "wait_for switching " +
+                   at(kPlayChooserPoints[0]) + fill +
+                   " !=\n"
                    "sleep 1\n" +
-                   click(kPlayChooserSecondLine) + "sleep 1\n" + click(kPlayChooserOpen) +
+                   ClickAt(kPlayChooserSecondLine, "") + "sleep 1\n" +
+                   ClickAt(kPlayChooserOpen, "") +
                    "sleep 1\n"
-                   "wait_for opened " + at(kPlayChooserPoints[0]) + fill + " =\n"
+                   "wait_for opened " +
+                   at(kPlayChooserPoints[0]) + fill +
+                   " =\n"
                    "sleep 3\n" +
-                   click(kPlayDeleteRegionButton) +
-                   "wait_for deleting " + at(kPlayDeleteQuestionPoint) + fill + " !=\n"
+                   ClickAt(kPlayDeleteRegionButton, "") + "wait_for deleting " +
+                   at(kPlayDeleteQuestionPoint) + fill +
+                   " !=\n"
                    "sleep 1\n"
                    "shoot deleting\n" +
-                   click(kPlayDeleteRegionConfirm) +
+                   ClickAt(kPlayDeleteRegionConfirm, "") +
                    "sleep 2\n"
-                   "wait_for deleted " + at(kPlayDeleteQuestionPoint) + fill + " =\n"
+                   "wait_for deleted " +
+                   at(kPlayDeleteQuestionPoint) + fill +
+                   " =\n"
                    "sleep 3\n" +
-                   click(kPlayOpenRegionButton) +
-                   "wait_for left " + at(kPlayChooserPoints[0]) + fill + " !=\n"
+                   ClickAt(kPlayOpenRegionButton, "") + "wait_for left " +
+                   at(kPlayChooserPoints[0]) + fill +
+                   " !=\n"
                    "sleep 1\n"
                    "shoot left\n"
                    "xdotool key Escape; sleep 1\n";
@@ -1313,8 +1322,6 @@ const sPlaceOverPlay& PlaceOverPlay()
     static const sPlaceOverPlay play = []
     {
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         sGameRun run;
         run.folderName = "vh-play-place-over";
         run.pointer = true;
@@ -1330,26 +1337,32 @@ const sPlaceOverPlay& PlaceOverPlay()
         const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
         run.body = "wait_started\n"
                    "wait_file region.bmp\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "wait_for region 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
                    "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   "xdotool mousemove " +
+                   std::to_string(kPlayCityTile.first) + " " +
                    std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n"
+                   ClickAt(kPlayCityTile, "") +
+                   "sleep 1.5\n"
                    "shoot balloon\n" +
-                   click(kPlayPlaceOverButton) +
-                   "wait_for asked " + question + " !=\n"
+                   ClickAt(kPlayPlaceOverButton, "") + "wait_for asked " + question +
+                   " !=\n"
                    "sleep 1\n"
                    "shoot asked\n" +
-                   click(kPlayQuestionNo) + "sleep 2\n"
+                   ClickAt(kPlayQuestionNo, "") +
+                   "sleep 2\n"
                    "shoot kept\n" +
                    "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
                    std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n" + click(kPlayPlaceOverButton) +
-                   "wait_for again " + question + " !=\n"
+                   ClickAt(kPlayCityTile, "") + "sleep 1.5\n" + ClickAt(kPlayPlaceOverButton, "") +
+                   "wait_for again " + question +
+                   " !=\n"
                    "sleep 1\n" +
-                   click(kPlayQuestionYes) +
-                   "wait_for choosing " + at(kPlayImportChooserPoint) + " " +
-                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   ClickAt(kPlayQuestionYes, "") + "wait_for choosing " +
+                   at(kPlayImportChooserPoint) + " " + Hex(kPlayRegionDialogFill) +
+                   " !=\n"
                    "sleep 1\n"
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
@@ -1419,8 +1432,6 @@ const sDeleteCityPlay& DeleteCityPlay()
     static const sDeleteCityPlay play = []
     {
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         sGameRun run;
         run.folderName = "vh-play-delete-city";
         run.pointer = true;
@@ -1437,23 +1448,34 @@ const sDeleteCityPlay& DeleteCityPlay()
                                        "abs(b-252/255)<4/255'";
         run.body = "wait_started\n"
                    "wait_file region.bmp\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "wait_for region 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
                    "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayNewRegionButton.first - 8) + " " +
-                   std::to_string(kPlayNewRegionButton.second) + "; sleep 0.3\n"
-                   "xdotool mousemove " + at(kPlayNewRegionButton) + "\n"
-                   "wait_count notice 0 0 640 480 " + noticeFill + " -gt 300\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayNewRegionButton.first - 8) + " " +
+                   std::to_string(kPlayNewRegionButton.second) +
+                   "; sleep 0.3\n"
+                   "xdotool mousemove " +
+                   at(kPlayNewRegionButton) +
+                   "\n"
+                   "wait_count notice 0 0 640 480 " +
+                   noticeFill +
+                   " -gt 300\n"
                    "xdotool mousemove 320 300; sleep 1\n"
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
+                   "xdotool mousemove " +
+                   std::to_string(kPlayCityTile.first) + " " +
                    std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n"
+                   ClickAt(kPlayCityTile, "") +
+                   "sleep 1.5\n"
                    "shoot balloon\n" +
-                   click(kPlayDeleteCityButton) +
-                   "wait_for asked " + at(kPlayDeleteQuestionPoint) + " " +
-                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   ClickAt(kPlayDeleteCityButton, "") + "wait_for asked " +
+                   at(kPlayDeleteQuestionPoint) + " " + Hex(kPlayRegionDialogFill) +
+                   " !=\n"
                    "sleep 1\n"
                    "shoot asked\n" +
-                   click(kPlayDeleteCityYes) + "sleep 2\n"
+                   ClickAt(kPlayDeleteCityYes, "") +
+                   "sleep 2\n"
                    "xdotool mousemove 320 300; sleep 1\n"
                    "shoot deleted\n";
         sDeleteCityPlay play;
@@ -1822,8 +1844,6 @@ const sImportPlay& ImportPlay()
     static const sImportPlay play = []
     {
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
         const std::string fill = " " + Hex(kPlayRegionDialogFill);
         sImportPlay made;
         const fs::path seed = PlayFolder("vh-play-import-user");
@@ -1855,39 +1875,50 @@ const sImportPlay& ImportPlay()
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
         const std::string tile =
             std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
-        const std::string browse =
-            "xdotool mousemove " + tile + "; sleep 0.5\n" + click(kPlayCityTile) + "sleep 1.5\n";
+        const std::string browse = "xdotool mousemove " + tile + "; sleep 0.5\n" +
+                                   ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
         run.body =
             "wait_started\n"
             "wait_file region.bmp\n"
-            "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+            "wait_for region 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
             "sleep 3\n" +
-            click(kPlayNewRegionButton) +
-            "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+            ClickAt(kPlayNewRegionButton, "") + "wait_for asking " + at(kPlayNewRegionPoints[0]) +
+            fill +
+            " !=\n"
             "sleep 0.5\n"
-            "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
-            click(kPlayMakeRegionButton) +
+            "xdotool type --delay 60 " +
+            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") +
             "sleep 2\n"
-            "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
-            "sleep 3\n" + browse +
-            "shoot balloon\n" +
-            click(kPlayBringInButton) +
-            "wait_for choosing " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "wait_for made " +
+            at(kPlayNewRegionPoints[0]) + fill +
+            " =\n"
+            "sleep 3\n" +
+            browse + "shoot balloon\n" + ClickAt(kPlayBringInButton, "") + "wait_for choosing " +
+            at(kPlayImportChooserPoint) + fill +
+            " !=\n"
             "sleep 1\n"
             "shoot choosing\n" +
-            click(kPlayImportFirstFolder) + "sleep 0.5\n" + click(kPlayImportOK) +
-            "wait_for refused " + at(kPlayImportChooserPoint) + fill + " =\n"
+            ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
+            "wait_for refused " + at(kPlayImportChooserPoint) + fill +
+            " =\n"
             "sleep 2\n"
             "shoot refused\n"
-            "ls \"$user/Regions/" + kPlayRegionName + "\" > \"$folder/refused.txt\"\n" +
-            browse + click(kPlayBringInButton) +
-            "wait_for again " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "ls \"$user/Regions/" +
+            kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse +
+            ClickAt(kPlayBringInButton, "") + "wait_for again " + at(kPlayImportChooserPoint) +
+            fill +
+            " !=\n"
             "sleep 1\n"
-            "xdotool mousemove " + at(kPlayImportFirstFolder) + "; sleep 0.5; "
+            "xdotool mousemove " +
+            at(kPlayImportFirstFolder) +
+            "; sleep 0.5; "
             "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
             "shoot opened\n" +
-            click(kPlayImportFirstLeaf) + "sleep 0.5\n" + click(kPlayImportOK) +
-            "wait_for closed " + at(kPlayImportChooserPoint) + fill + " =\n"
+            ClickAt(kPlayImportFirstLeaf, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
+            "wait_for closed " + at(kPlayImportChooserPoint) + fill +
+            " =\n"
             "sleep 3\n"
             "xdotool mousemove 320 300; sleep 1.5\n"
             // A drifting cloud may lie over the name for a while.
