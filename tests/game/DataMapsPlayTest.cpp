@@ -28,22 +28,20 @@ const sGameRunResult& DatamapRun()
         sGameRun run;
         run.folderName = "vh-play-datamap";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-            "vyrapp.GameDelay(\"time\", 3000)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x500a\")\n"
-            "local legend = press(\"0x4a32ca92\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
-            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  EmptyCityLua() +
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x500a\")\n"
+                  "local legend = press(\"0x4a32ca92\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+                  "  .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "shoot before\n"
@@ -133,23 +131,22 @@ const sGameRunResult& DatamapGrowthRun()
         sGameRun run;
         run.folderName = "vh-play-datamap-growth";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 8000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x5005\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  EmptyCityLua() +
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x5005\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, "
+                  "64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "shoot before\n"
@@ -220,25 +217,23 @@ const sGameRunResult& DatamapPoliceRun()
         sGameRun run;
         run.folderName = "vh-play-datamap-police";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 5000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x5003\")\n"
-            "local legend = press(\"0x4a32ca92\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
-            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  EmptyCityLua() +
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x5003\")\n"
+                  "local legend = press(\"0x4a32ca92\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+                  "  .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'ready_*.bmp'\n"
                    "sleep 2\n"
                    "shoot before\n"
@@ -569,8 +564,7 @@ const sGameRunResult& DatamapMouseRun()
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
+            EmptyCityLua() +
             "vyrapp.SetCityEstablished(true)\n"
             "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
@@ -579,20 +573,15 @@ const sGameRunResult& DatamapMouseRun()
             "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
-        const auto click = [](Uint32 x, Uint32 y)
-        {
-            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                   "; sleep 0.3; xdotool click 1\n";
-        };
         run.body = "wait_file ready.bmp\n"
                    "sleep 1; shoot before\n"
                    "touch \"$folder/open.go\"\n"
                    "wait_file 'opened_*.bmp'\n"
                    "sleep 1; shoot opened\n" +
-                   click(55, 334) + "sleep 1\n" + click(143, 410) +
-                   "sleep 3; shoot landvalue\n" + click(143, 382) +
-                   "sleep 1\n" + click(403, 368) + "sleep 3; shoot trips\n" + click(55, 410) +
-                   "sleep 3; shoot closed\n";
+                   ClickAt(55, 334, "", 1, "0.3") + "sleep 1\n" + ClickAt(143, 410, "", 1, "0.3") +
+                   "sleep 3; shoot landvalue\n" + ClickAt(143, 382, "", 1, "0.3") + "sleep 1\n" +
+                   ClickAt(403, 368, "", 1, "0.3") + "sleep 3; shoot trips\n" +
+                   ClickAt(55, 410, "", 1, "0.3") + "sleep 3; shoot closed\n";
         return RunGame(run);
     }();
     return result;
@@ -678,26 +667,23 @@ const sGameRunResult& GraphsRun()
         sGameRun run;
         run.folderName = "vh-play-graphs";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 12000)\n"
-            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 500)\n"
-            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 500)\n"
-            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() +
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 12000)\n"
+                  "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
         // The funds' check box is switched off, then the time span slider's thumb is dragged
         // from its left end to its right end.
         run.body = "wait_file 'graphs_*.bmp'\n"
                    "sleep 3\n"
-                   "shoot money\n"
-                   "xdotool mousemove 526 40; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "shoot money\n" +
+                   ClickAt(526, 40, "2") +
                    "shoot unchecked\n"
                    "xdotool mousemove 325 208; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
