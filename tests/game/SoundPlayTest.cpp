@@ -262,12 +262,10 @@ const sGameRunResult& AmbienceRun()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
+                                   "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
+                                   "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
         // their own sounds are placed in 3D and heard only from near by. The output as it
         // stood when the city came up marks the start of the listening.
@@ -325,11 +323,9 @@ const sGameRunResult& PlacedSoundRun()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                                   "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
         run.body = "wait_city city\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
@@ -414,8 +410,7 @@ const sBirdsPlay& BirdsPlay()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom3()\n"
                   "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
@@ -821,16 +816,14 @@ TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
     // The station's fade takes four seconds; each stretch spans more than a track and the
     // pause after it.
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-              "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.GameDelay(\"time\", 12000)\n"
-              "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.SetCityEstablished(true)\n"
-              "vyrapp.GameDelay(\"time\", 6000)\n"
-              "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.GameDelay(\"time\", 12000)\n"
-              "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
+    run.lua = EmptyCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.GameDelay(\"time\", 12000)\n"
+                               "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.SetCityEstablished(true)\n"
+                               "vyrapp.GameDelay(\"time\", 6000)\n"
+                               "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.GameDelay(\"time\", 12000)\n"
+                               "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
     run.body = "wait_started\n";
     for (const char* mark : {"open", "unestablished", "established", "end"})
         run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
