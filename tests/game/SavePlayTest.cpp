@@ -99,15 +99,15 @@ const sBankruptPlay& BankruptPlay()
         run.pointer = true;
         // The cheat that sets the funds is a developer's.
         run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 120000)\n";
+        run.lua =
+            EmptyCityLua() +
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.SaveCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
+            "vyrapp.GameDelay(\"time\", 120000)\n";
         const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
                                std::to_string(kPlayFinalMessagePoints[0].second);
         run.body =
@@ -311,8 +311,7 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         const fs::path folder = PlayFolder(run.folderName);
         run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
                           (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetCityEstablished(true)\n"
                   "local status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
