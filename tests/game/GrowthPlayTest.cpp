@@ -27,19 +27,18 @@ sCityPlay& GrowthPlay()
 {
     static sCityPlay play = RunCityScript(
         "vh-play-growth",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 15000)\n"
-        "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
-        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-        "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. tostring(buildings)\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n",
+        EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                         "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                         "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                         "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                         "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                         "vyrapp.ZurSpeedFast()\n"
+                         "vyrapp.GameDelay(\"time\", 15000)\n"
+                         "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
+                         "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                         "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
+                         "tostring(buildings)\n"
+                         "  .. \".bmp\", 0, 0, 640, 480)\n",
         20);
     return play;
 }
@@ -277,13 +276,12 @@ const sCityPlay& SecondCityPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-second-city",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.QuitCity(true)\n"
-        "vyrapp.GameDelay(\"time\", 3000)\n" +
+        EmptyCityLua() +
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.QuitCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n" +
             GrownStreetLua("road") +
             "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
             "vyrapp.Zoom3()\n"
@@ -358,35 +356,35 @@ const sSchoolBusPlay& SchoolBusPlay()
         run.folderName = "vh-play-school-bus";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"placed.go\") do coroutine.yield() end\n"
-                  "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  // A few days on the school is on the city's list of schools; the roads' cost
-                  // then changes the funds, on which the vehicle manager looks at the school's
-                  // bus line.
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
-                  "vyrapp.Zoom2()\n" +
-                  WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
-                  std::to_string(kBusPairs) +
-                  " do\n"
-                  "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
-                  "  for _, name in ipairs({\"a\", \"b\"}) do\n"
-                  "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
-                  "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
-                  "\n"
-                  "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
-                  "    vyrapp.GameDelay(\"time\", 250)\n"
-                  "  end\n"
-                  "end\n";
+        run.lua =
+            EmptyCityLua() +
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"placed.go\") do coroutine.yield() end\n"
+            "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // A few days on the school is on the city's list of schools; the roads' cost
+            // then changes the funds, on which the vehicle manager looks at the school's
+            // bus line.
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
+            "vyrapp.Zoom2()\n" +
+            WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
+            std::to_string(kBusPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
+            "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
+            "\n"
+            "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 250)\n"
+            "  end\n"
+            "end\n";
         // The Mayor tab, the Schools button in the panel's last row, the school's button in the
         // menu that opens beside it, then a click on the open ground west of the view's middle;
         // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
@@ -500,12 +498,10 @@ const sGameRunResult& AutomatonRun()
         run.folderName = "vh-play-automaton";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                  "vyrapp.Zoom2()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                                   "vyrapp.Zoom2()\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
@@ -597,8 +593,7 @@ sCranePlay& CranePlay()
         sCranePlay play;
         sGameRun run;
         run.folderName = "vh-play-cranes";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetCityEstablished(true)\n"
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
@@ -793,8 +788,7 @@ const sBuiltPlay& BuiltPlay()
         run.folderName = "vh-play-built";
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
+            EmptyCityLua() +
             "vyrapp.SetCityEstablished(true)\n"
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
