@@ -176,21 +176,20 @@ namespace
 
 const sCityPlay& AdvicePlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-advice",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 500)\n"
-        "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 6000)\n"
-        "for i = 1, 4 do\n"
-        "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. \"_\" .. i .. \".bmp\", 0, 0, 640,\n"
-        "    480)\n"
-        "  vyrapp.GameDelay(\"time\", 1500)\n"
-        "end\n",
-        12);
+    static const sCityPlay play =
+        RunCityScript("vh-play-advice",
+                      EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                                       "vyrapp.ZurSpeedFast()\n"
+                                       "vyrapp.GameDelay(\"time\", 500)\n"
+                                       "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                                       "vyrapp.GameDelay(\"time\", 6000)\n"
+                                       "for i = 1, 4 do\n"
+                                       "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. "
+                                       "\"_\" .. i .. \".bmp\", 0, 0, 640,\n"
+                                       "    480)\n"
+                                       "  vyrapp.GameDelay(\"time\", 1500)\n"
+                                       "end\n",
+                      12);
     return play;
 }
 const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
@@ -255,11 +254,9 @@ const sGameRunResult& AdviceRowsRun()
         run.folderName = "vh-play-advice-rows";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
@@ -457,22 +454,21 @@ const sCityPlay& AdvisorPanelPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-advisor-panel",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 6000)\n"
-        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local advisors = vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"overview_\" .. tostring(advisors) .. \".bmp\", 0, 0, 640, 480)\n"
-        "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
-        "local larger = vyrapp.KWWinClickButton(\"0x2a84b45a\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"large_\" .. tostring(larger) .. \".bmp\", 0, 0, 640, 480)\n",
+        EmptyCityLua() +
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 6000)\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "local advisors = vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"overview_\" .. tostring(advisors) .. \".bmp\", 0, 0, 640, 480)\n"
+            "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
+            "local larger = vyrapp.KWWinClickButton(\"0x2a84b45a\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"large_\" .. tostring(larger) .. \".bmp\", 0, 0, 640, 480)\n",
         14);
     return play;
 }
@@ -620,44 +616,44 @@ const sCityPlay& UnpoweredAdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-unpowered-advice",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        // Until homes stand beside the plant, however long a loaded machine takes.
-        "local buildings = 0\n"
-        "for i = 1, 60 do\n"
-        "  vyrapp.GameDelay(\"time\", 1000)\n"
-        "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-        "  if i >= 15 and buildings > 2 then break end\n"
-        "end\n"
-        "vyrapp.Demolish(21, 15, 27, 19)\n"
-        "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
-        // The utilities advisor looks at the city's figures as the days go, and the advisors
-        // count them on the 28th: her warning comes up at the latest some fifty days after the
-        // plant went, and stays up for sixty days, then rests for thirty before it may come up
-        // again. The panels are opened 55 days after, counted in the game's days however fast
-        // they go, with the game paused so that the warning stays as it stands.
-        "for i = 1, 800 do\n"
-        "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-        "  if (today or 0) - (razed or 0) >= 55 then break end\n"
-        "  vyrapp.GameDelay(\"time\", 250)\n"
-        "end\n"
-        "vyrapp.ZurSpeedPause()\n"
-        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "local utilities = vyrapp.KWWinClickButton(\"0xaa15c795\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. tostring(buildings)\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n"
-        "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
+        EmptyCityLua() +
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // Until homes stand beside the plant, however long a loaded machine takes.
+            "local buildings = 0\n"
+            "for i = 1, 60 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if i >= 15 and buildings > 2 then break end\n"
+            "end\n"
+            "vyrapp.Demolish(21, 15, 27, 19)\n"
+            "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
+            // The utilities advisor looks at the city's figures as the days go, and the advisors
+            // count them on the 28th: her warning comes up at the latest some fifty days after the
+            // plant went, and stays up for sixty days, then rests for thirty before it may come up
+            // again. The panels are opened 55 days after, counted in the game's days however fast
+            // they go, with the game paused so that the warning stays as it stands.
+            "for i = 1, 800 do\n"
+            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if (today or 0) - (razed or 0) >= 55 then break end\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "local utilities = vyrapp.KWWinClickButton(\"0xaa15c795\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. "
+            "tostring(buildings)\n"
+            "  .. \".bmp\", 0, 0, 640, 480)\n"
+            "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
         28);
     return play;
 }
