@@ -117,16 +117,14 @@ const sSignalPlay& WaitingScriptSignalPlay()
         run.folderName = "vh-play-signal-waiting";
         run.arguments =
             " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local waiting = io.open(\"waiting.txt\", \"w\")\n"
-                  "waiting:close()\n"
-                  "local waits = 0\n"
-                  "while vyrapp.GetTimerTime(\"sec\") do\n"
-                  "  vyrapp.GameDelay(\"time\", 200)\n"
-                  "  waits = waits + 1\n"
-                  "end\n";
+        run.lua = EmptyCityLua() + "vyrapp.ZurSpeedFast()\n"
+                                   "local waiting = io.open(\"waiting.txt\", \"w\")\n"
+                                   "waiting:close()\n"
+                                   "local waits = 0\n"
+                                   "while vyrapp.GetTimerTime(\"sec\") do\n"
+                                   "  vyrapp.GameDelay(\"time\", 200)\n"
+                                   "  waits = waits + 1\n"
+                                   "end\n";
         return RunSignalPlay(run, "wait_file waiting.txt\nsleep 2\n");
     }();
     return play;
@@ -140,12 +138,10 @@ const sSignalPlay& LoopingScriptSignalPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-signal-looping";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "local looping = io.open(\"looping.txt\", \"w\")\n"
-                  "looping:close()\n"
-                  "local turns = 0\n"
-                  "while true do turns = turns + 1 end\n";
+        run.lua = EmptyCityLua() + "local looping = io.open(\"looping.txt\", \"w\")\n"
+                                   "looping:close()\n"
+                                   "local turns = 0\n"
+                                   "while true do turns = turns + 1 end\n";
         return RunSignalPlay(run, "wait_file looping.txt\nsleep 2\n");
     }();
     return play;
@@ -184,15 +180,13 @@ const sSignalPlay& SavingSignalPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-signal-saving";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "local saving = io.open(\"saving.txt\", \"w\")\n"
-                  "saving:close()\n"
-                  "while true do vyrapp.SaveCity(true) end\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
+                                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                                   "vyrapp.SaveCity(true)\n"
+                                   "local saving = io.open(\"saving.txt\", \"w\")\n"
+                                   "saving:close()\n"
+                                   "while true do vyrapp.SaveCity(true) end\n";
         return RunSignalPlay(run, "wait_file saving.txt\nsleep 2\n");
     }();
     return play;
