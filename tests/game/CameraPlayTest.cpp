@@ -35,12 +35,12 @@ const sGameRunResult& MinimapCameraRun()
         run.lua =
             "local function cell(name)\n"
             "  local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
-            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or -1)\n"
+            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or "
+            "-1)\n"
             "    .. \"_\" .. math.floor(z or -1) .. \".bmp\", 0, 0, 64, 48)\n"
             "end\n"
-            "local function await(name) while not io.open(name) do coroutine.yield() end end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "local function await(name) while not io.open(name) do coroutine.yield() end end\n" +
+            EmptyCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 8, 48, 8)\n"
             "for i = 1, 3 do vyrapp.ZoomIn() end\n"
             "vyrapp.SetViewTarget(\"cell\", 32, 48)\n"
@@ -178,14 +178,13 @@ sCityPlay& ScriptedDragPlay()
 {
     static sCityPlay play = RunCityScript(
         "vh-play-scripted-drag",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
-        "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
-        "vyrapp.GameDelay(\"frames\", 20)\n"
-        "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
-        "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
-        "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+        EmptyCityLua() +
+            "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
+            "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
+            "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
 const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
@@ -222,12 +221,10 @@ sRightDragPlay& RightDragPlay()
         sGameRun run;
         run.folderName = "vh-play-right-drag";
         run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The road runs through the screen's middle, where the city's ground is looked for:
         // the script's snapshot says the city is up.
         run.body = "wait_file ready.bmp\n"
@@ -328,12 +325,10 @@ const sViewInputPlay& ViewInputPlay()
         run.folderName = "vh-play-view-input";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_file ready.bmp\n"
                    "xdotool mousemove 320 200; sleep 2\n"
                    "shoot before\n"
