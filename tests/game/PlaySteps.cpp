@@ -73,6 +73,11 @@ std::string EmptyCityLua()
            "vyrapp.GameDelay(\"time\", 1000)\n";
 }
 
+std::string EstablishedCityLua()
+{
+    return EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n";
+}
+
 std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button, const char* settle)
 {
     return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + "; sleep " +
@@ -88,10 +93,7 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after, int butt
 
 std::string GrownStreetLua(const std::string& network)
 {
-    return EmptyCityLua() +
-           "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"" +
-           network +
+    return EstablishedCityLua() + "vyrapp.PlaceNetwork(\"" + network +
            "\", 4, 20, 28, 20)\n"
            "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
            "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
@@ -486,8 +488,7 @@ bool NearColour(Uint32 pixel, Uint32 colour)
 
 std::string EconomyCityLua()
 {
-    return EmptyCityLua() +
-           "vyrapp.SetCityEstablished(true)\n"
+    return EstablishedCityLua() +
            "local placed = {}\n"
            "local function put(what, answer) placed[#placed + 1] = what .. \"=\" .. "
            "tostring(answer) end\n"

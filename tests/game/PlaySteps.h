@@ -76,6 +76,9 @@ std::string ScreenPoint(std::pair<Uint32, Uint32> point);
 // follows finds the city set up.
 std::string EmptyCityLua();
 
+// The same city set up as established, so that the player's tools and the simulation work in it.
+std::string EstablishedCityLua();
+
 // The line of a click at a point: the pointer moved there, the seconds of settle for the game to
 // take the move, the button clicked (1 the left, 3 the right) and the seconds after waited; none
 // waits when after is empty.
