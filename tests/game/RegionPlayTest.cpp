@@ -855,8 +855,7 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n" +
-                  EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+                  EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
                   "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
                   "vyrapp.ZurSpeedPause()\n"
