@@ -473,8 +473,7 @@ sMoveInPlay& MoveInPlay()
         run.folderName = "vh-play-move-in";
         run.pointer = true;
         run.lua =
-            EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
