@@ -30,8 +30,7 @@ const sGameRunResult& DatamapRun()
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
-                  EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+                  EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
@@ -133,8 +132,7 @@ const sGameRunResult& DatamapGrowthRun()
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
-                  EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+                  EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                   "vyrapp.ZurSpeedFast()\n"
@@ -219,8 +217,7 @@ const sGameRunResult& DatamapPoliceRun()
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
-                  EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+                  EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
                   "vyrapp.ZurSpeedFast()\n"
@@ -564,8 +561,7 @@ const sGameRunResult& DatamapMouseRun()
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua =
-            EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
@@ -667,8 +663,7 @@ const sGameRunResult& GraphsRun()
         sGameRun run;
         run.folderName = "vh-play-graphs";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "vyrapp.ZurSpeedFast()\n"
                   "vyrapp.GameDelay(\"time\", 12000)\n"
                   "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
