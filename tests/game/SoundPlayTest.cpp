@@ -262,10 +262,9 @@ const sGameRunResult& AmbienceRun()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                                   "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
-                                   "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
-                                   "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
+        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
         // their own sounds are placed in 3D and heard only from near by. The output as it
         // stood when the city came up marks the start of the listening.
@@ -323,9 +322,8 @@ const sGameRunResult& PlacedSoundRun()
         run.arguments = " -audio:on";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                                   "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
+        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
         run.body = "wait_city city\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
