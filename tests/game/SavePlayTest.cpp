@@ -100,8 +100,7 @@ const sBankruptPlay& BankruptPlay()
         // The cheat that sets the funds is a developer's.
         run.arguments = " -Developer";
         run.lua =
-            EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.SaveCity(true)\n"
             "vyrapp.GameDelay(\"time\", 500)\n"
             "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
@@ -311,8 +310,7 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         const fs::path folder = PlayFolder(run.folderName);
         run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
                           (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
-        run.lua = EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "local status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
                   ".. \".bmp\", 0, 0, 64, 48)\n"
