@@ -25,21 +25,21 @@ namespace
 // that passed and the buildings that stand.
 sCityPlay& GrowthPlay()
 {
-    static sCityPlay play = RunCityScript(
-        "vh-play-growth",
-        EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                         "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                         "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-                         "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-                         "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                         "vyrapp.ZurSpeedFast()\n"
-                         "vyrapp.GameDelay(\"time\", 15000)\n"
-                         "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
-                         "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                         "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
-                         "tostring(buildings)\n"
-                         "  .. \".bmp\", 0, 0, 640, 480)\n",
-        20);
+    static sCityPlay play =
+        RunCityScript("vh-play-growth",
+                      EstablishedCityLua() +
+                          "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                          "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                          "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                          "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                          "vyrapp.ZurSpeedFast()\n"
+                          "vyrapp.GameDelay(\"time\", 15000)\n"
+                          "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
+                          "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                          "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
+                          "tostring(buildings)\n"
+                          "  .. \".bmp\", 0, 0, 640, 480)\n",
+                      20);
     return play;
 }
 const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
@@ -276,8 +276,7 @@ const sCityPlay& SecondCityPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-second-city",
-        EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+        EstablishedCityLua() +
             "vyrapp.ZurSpeedFast()\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
             "vyrapp.QuitCity(true)\n"
@@ -357,8 +356,7 @@ const sSchoolBusPlay& SchoolBusPlay()
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
         run.lua =
-            EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -593,8 +591,7 @@ sCranePlay& CranePlay()
         sCranePlay play;
         sGameRun run;
         run.folderName = "vh-play-cranes";
-        run.lua = EmptyCityLua() +
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                   "vyrapp.PlaceZone(1, 4, 21, 19, 22)\n"
@@ -788,8 +785,7 @@ const sBuiltPlay& BuiltPlay()
         run.folderName = "vh-play-built";
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
         run.lua =
-            EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
             "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
