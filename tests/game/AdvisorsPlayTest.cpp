@@ -176,20 +176,19 @@ namespace
 
 const sCityPlay& AdvicePlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-advice",
-                      EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                                       "vyrapp.ZurSpeedFast()\n"
-                                       "vyrapp.GameDelay(\"time\", 500)\n"
-                                       "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-                                       "vyrapp.GameDelay(\"time\", 6000)\n"
-                                       "for i = 1, 4 do\n"
-                                       "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. "
-                                       "\"_\" .. i .. \".bmp\", 0, 0, 640,\n"
-                                       "    480)\n"
-                                       "  vyrapp.GameDelay(\"time\", 1500)\n"
-                                       "end\n",
-                      12);
+    static const sCityPlay play = RunCityScript(
+        "vh-play-advice",
+        EstablishedCityLua() + "vyrapp.ZurSpeedFast()\n"
+                               "vyrapp.GameDelay(\"time\", 500)\n"
+                               "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                               "vyrapp.GameDelay(\"time\", 6000)\n"
+                               "for i = 1, 4 do\n"
+                               "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. "
+                               "\"_\" .. i .. \".bmp\", 0, 0, 640,\n"
+                               "    480)\n"
+                               "  vyrapp.GameDelay(\"time\", 1500)\n"
+                               "end\n",
+        12);
     return play;
 }
 const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
@@ -254,9 +253,8 @@ const sGameRunResult& AdviceRowsRun()
         run.folderName = "vh-play-advice-rows";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                                   "vyrapp.GameDelay(\"frames\", 10)\n"
-                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EstablishedCityLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
@@ -454,8 +452,7 @@ const sCityPlay& AdvisorPanelPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-advisor-panel",
-        EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+        EstablishedCityLua() +
             "vyrapp.ZurSpeedFast()\n"
             "vyrapp.GameDelay(\"time\", 6000)\n"
             "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
@@ -616,8 +613,7 @@ const sCityPlay& UnpoweredAdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-unpowered-advice",
-        EmptyCityLua() +
-            "vyrapp.SetCityEstablished(true)\n"
+        EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
