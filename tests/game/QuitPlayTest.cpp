@@ -180,13 +180,12 @@ const sSignalPlay& SavingSignalPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-signal-saving";
-        run.lua = EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n"
-                                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-                                   "vyrapp.SaveCity(true)\n"
-                                   "local saving = io.open(\"saving.txt\", \"w\")\n"
-                                   "saving:close()\n"
-                                   "while true do vyrapp.SaveCity(true) end\n";
+        run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                                         "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                                         "vyrapp.SaveCity(true)\n"
+                                         "local saving = io.open(\"saving.txt\", \"w\")\n"
+                                         "saving:close()\n"
+                                         "while true do vyrapp.SaveCity(true) end\n";
         return RunSignalPlay(run, "wait_file saving.txt\nsleep 2\n");
     }();
     return play;
