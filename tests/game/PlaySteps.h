@@ -66,6 +66,12 @@ struct sScreen
     Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The names of the files in the folder that start so, in order.
+std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start);
+
+// The names of the snapshots, the bitmaps, in the folder, in order.
+std::vector<std::string> PlaySnapshotNames(const fs::path& folder);
+
 // The colour as the screenshot tool writes a pixel's hexadecimal value.
 std::string Hex(Uint32 colour);
 
