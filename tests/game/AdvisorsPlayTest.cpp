@@ -371,10 +371,7 @@ sTipsPlay& TipsPlay()
         if (!made.run.skipped.empty())
             return made;
         const fs::path& folder = made.run.folder;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                made.snapshots.push_back(entry.path().filename().string());
-        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.snapshots = PlaySnapshotNames(folder);
         made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
         made.read = made.graphics.Read(folder / "graphics.ppm") &&
                     made.first.Read(folder / "first.ppm") && made.next.Read(folder / "next.ppm") &&
