@@ -825,10 +825,7 @@ const sBuiltPlay& BuiltPlay()
         const char* names[] = {"homes.ppm", "shops.ppm", "works.ppm"};
         for (size_t block = 0; block < 3; ++block)
             result.read = result.blocks[block].Read(ran.folder / names[block]) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        std::sort(result.snapshots.begin(), result.snapshots.end());
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
