@@ -830,10 +830,7 @@ const sWorldPlay& WorldPlay()
         if (!TakeRun(result, ran))
             return result;
         result.grownRead = result.grown.Read(ran.folder / "grown.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        std::sort(result.snapshots.begin(), result.snapshots.end());
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
