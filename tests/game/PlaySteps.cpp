@@ -111,6 +111,31 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after, int butt
     return ClickAt(point.first, point.second, after, button, settle);
 }
 
+std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
+{
+    return "vyrapp.LoadCity(\"\", \"" + size +
+           "\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 2000)\n" +
+           lines +
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.GameDelay(\"time\", 500)\n"
+           "vyrapp.SaveCity(true)\n"
+           "vyrapp.GameDelay(\"time\", 500)\n"
+           "vyrapp.QuitCity(true)\n"
+           "vyrapp.GameDelay(\"time\", 3000)\n" +
+           (snapshot ? "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n" : "");
+}
+
+std::string RegionAgainBody()
+{
+    return "wait_started\n"
+           "wait_file region.bmp\n"
+           "wait_for region 100 440 " +
+           Hex(kPlayPanelFill) +
+           " !=\n"
+           "sleep 3\n";
+}
+
 std::string GrownStreetLua(const std::string& network)
 {
     return EstablishedCityLua() + "vyrapp.PlaceNetwork(\"" + network +

@@ -93,6 +93,16 @@ std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
 std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
                     const char* settle = "0.5");
 
+// Script lines that found a city of the size ("small", "medium") on the region, run the lines
+// given (its name, say), set it up as established, save it and go back to the region screen,
+// which the snapshot "region.bmp" then says is up when one is asked for.
+std::string SavedCityLua(const std::string& size, const std::string& lines = "",
+                         bool snapshot = true);
+
+// Shell lines that wait, once the game has started, for the region screen the script's city
+// went back to: the script's snapshot, the panel, and three seconds more for its tiles.
+std::string RegionAgainBody();
+
 // The scripted city of the traffic runs, founded: a road or street across the small city with
 // homes, shops and works zoned along it and a power plant behind the works.
 std::string GrownStreetLua(const std::string& network);
