@@ -1324,25 +1324,10 @@ const sPlaceOverPlay& PlaceOverPlay()
         sGameRun run;
         run.folderName = "vh-play-place-over";
         run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.lua = SavedCityLua("medium");
         const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
-        run.body = "wait_started\n"
-                   "wait_file region.bmp\n"
-                   "wait_for region 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
+        run.body = RegionAgainBody() + "xdotool mousemove " + std::to_string(kPlayCityTile.first) +
+                   " " + std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
                    ClickAt(kPlayCityTile, "") +
                    "sleep 1.5\n"
                    "shoot balloon\n" +
@@ -1434,24 +1419,10 @@ const sDeleteCityPlay& DeleteCityPlay()
         sGameRun run;
         run.folderName = "vh-play-delete-city";
         run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.lua = SavedCityLua("medium");
         const std::string noticeFill = "'abs(r-228/255)<4/255 && abs(g-238/255)<4/255 && "
                                        "abs(b-252/255)<4/255'";
-        run.body = "wait_started\n"
-                   "wait_file region.bmp\n"
-                   "wait_for region 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " +
+        run.body = RegionAgainBody() + "xdotool mousemove " +
                    std::to_string(kPlayNewRegionButton.first - 8) + " " +
                    std::to_string(kPlayNewRegionButton.second) +
                    "; sleep 0.3\n"
@@ -1564,28 +1535,11 @@ const sNamesPlay& NamesPlay()
         run.folderName = "vh-play-names";
         run.pointer = true;
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityName(\"" +
-                  std::string(kPlayCityName) +
-                  "\")\n"
-                  "vyrapp.SetMayorName(\"" +
-                  std::string(kPlayMayorName) +
-                  "\")\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.lua = SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
+                                             "\")\n" + "vyrapp.SetMayorName(\"" +
+                                             std::string(kPlayMayorName) + "\")\n");
         run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n"
+            RegionAgainBody() +
             "xdotool mousemove 320 300; sleep 1.5\n"
             // A drifting cloud may lie over the name for a while.
             "wait_count away " +
@@ -1708,18 +1662,8 @@ const sPortIconsPlay& PortIconsPlay()
         run.pointer = true;
         run.environment =
             "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityName(\"" +
-                  std::string(kPlayCityName) +
-                  "\")\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.lua =
+            SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n");
         run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
         made.plain = RunGame(run);
         if (!made.plain.skipped.empty())
@@ -1858,33 +1802,18 @@ const sImportPlay& ImportPlay()
         run.folderName = "vh-play-import";
         run.pointer = true;
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        const auto found = [](const char* size, const char* name)
-        {
-            return std::string("vyrapp.LoadCity(\"\", \"") + size + "\", \"empty\")\n" +
-                   "vyrapp.GameDelay(\"time\", 2000)\n"
-                   "vyrapp.SetCityName(\"" + name + "\")\n"
-                   "vyrapp.SetCityEstablished(true)\n"
-                   "vyrapp.GameDelay(\"time\", 500)\n"
-                   "vyrapp.SaveCity(true)\n"
-                   "vyrapp.GameDelay(\"time\", 500)\n"
-                   "vyrapp.QuitCity(true)\n"
-                   "vyrapp.GameDelay(\"time\", 3000)\n";
+        const auto found = [](const char* size, const char* name, bool snapshot) {
+            return SavedCityLua(size, "vyrapp.SetCityName(\"" + std::string(name) + "\")\n",
+                                snapshot);
         };
-        run.lua = found("small", kPlaySmallCityName) + found("medium", kPlayCityName) +
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        run.lua = found("small", kPlaySmallCityName, false) + found("medium", kPlayCityName, true);
         const std::string tile =
             std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
         const std::string browse = "xdotool mousemove " + tile + "; sleep 0.5\n" +
                                    ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
         run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n" +
-            ClickAt(kPlayNewRegionButton, "") + "wait_for asking " + at(kPlayNewRegionPoints[0]) +
-            fill +
+            RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") + "wait_for asking " +
+            at(kPlayNewRegionPoints[0]) + fill +
             " !=\n"
             "sleep 0.5\n"
             "xdotool type --delay 60 " +
