@@ -578,12 +578,7 @@ const sCityPicturePlay& CityPicturePlay()
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
         run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n"
+            RegionAgainBody() +
             "xdotool mousemove 320 300; sleep 1.5\n"
             "shoot region\n"
             // The city opened again from its tile's balloon, shot as it loads.
