@@ -111,6 +111,12 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after, int butt
     return ClickAt(point.first, point.second, after, button, settle);
 }
 
+std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Uint32 colour,
+                    const char* test)
+{
+    return "wait_for " + shot + " " + ScreenPoint(point) + " " + Hex(colour) + " " + test + "\n";
+}
+
 std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
 {
     return "vyrapp.LoadCity(\"\", \"" + size +

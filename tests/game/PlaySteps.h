@@ -103,6 +103,11 @@ std::string SavedCityLua(const std::string& size, const std::string& lines = "",
 // went back to: the script's snapshot, the panel, and three seconds more for its tiles.
 std::string RegionAgainBody();
 
+// The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
+// with the colour: wait_for with its arguments.
+std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Uint32 colour,
+                    const char* test);
+
 // The scripted city of the traffic runs, founded: a road or street across the small city with
 // homes, shops and works zoned along it and a power plant behind the works.
 std::string GrownStreetLua(const std::string& network);
