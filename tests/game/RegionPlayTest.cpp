@@ -131,92 +131,100 @@ sPlay RunPlay(ePlayRun run)
     // The intro run looks at the screen half a second after its first clip appears, presses
     // Escape and waits for the splash; every run then waits for the region screen's panel and
     // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
-    game.body = "wait_started\n"
-                "if [ \"$4\" = intro ]; then\n"
-                "  j=0\n"
-                "  while [ $j -lt 150 ]; do\n"
-                "    shoot clip\n"
-                "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
-                "    sleep 0.1; j=$((j + 1))\n"
-                "  done\n"
-                "  sleep 0.5\n"
-                "  shoot clip\n"
-                "  xdotool key Escape\n"
-                "  j=0\n"
-                "  while [ $j -lt 40 ]; do\n"
-                "    shoot splash\n"
-                "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
-                "    sleep 0.25; j=$((j + 1))\n"
-                "  done\n"
-                "fi\n"
-                // A loaded machine takes a while to show the region screen after
-                // the splash, and to draw everything on it.
-                "j=0\n"
-                "while [ $j -lt 90 ]; do\n"
-                "  shoot screen\n"
-                "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
-                "  sleep 0.5; j=$((j + 1))\n"
-                "done\n"
-                "sleep 3\n"
-                "shoot screen\n"
-                "if [ \"$4\" != point ]; then\n"
-                "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
-                "fi\n"
-                "if [ \"$4\" = point ]; then\n"
-                // The tip shows about 0.75 s after the pointer comes to rest and
-                // goes 1.5 s later.
-                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
-                    std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
-                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
-                    std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
-                "  shoot tip-early; sleep 1.3\n"
-                "  shoot tip-shown; sleep 2.5\n"
-                "  shoot tip-gone\n"
-                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
-                "  xdotool mousemove $5 $6; sleep 1.5\n"
-                "  shoot hovered\n"
-                "  xdotool click 1; sleep 1.5\n"
-                "  shoot balloon\n"
-                "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
-                // The city takes longer to open on a loaded machine: its ground is
-                // waited for.
-                "  wait_ground opened 40\n"
-                // The Mayor button opens the naming dialog over the view: a click
-                // in the mayor's field and Tab select the city's name, which the
-                // city's new name replaces; Tab goes on to the mayor's field.
-                "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                    std::to_string(kPlayMayorY) + " click 1\n"
-                "  wait_for naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
-                    std::to_string(kPlayDialogPoints[0].second) + " " + Hex(kPlayDialogFill) + " !=\n"
-                "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
-                    std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
-                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
-                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
-                "  shoot naming\n"
-                "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
-                    std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
-                // A loaded machine takes a while to found the city and draw the
-                // view again where the dialog was.
-                "  wait_for named " + std::to_string(kPlayDialogPoints[1].first) + " " +
-                    std::to_string(kPlayDialogPoints[1].second) + " " + Hex(kPlayDialogFill) + " =\n"
-                "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
-                "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
-                "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
-                "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
-                "\"$folder/post.txt\"\n"
-                // The panel's Quit button asks first; the answer quits the game,
-                // which is waited for.
-                "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
-                    std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
-                "  wait_for quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
-                    std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) + " !=\n"
-                "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                    std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
-                "  j=0\n"
-                "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-                "    sleep 0.5; j=$((j + 1))\n"
-                "  done\n"
-                "fi\n";
+    game.body =
+        "wait_started\n"
+        "if [ \"$4\" = intro ]; then\n"
+        "  j=0\n"
+        "  while [ $j -lt 150 ]; do\n"
+        "    shoot clip\n"
+        "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+        "    sleep 0.1; j=$((j + 1))\n"
+        "  done\n"
+        "  sleep 0.5\n"
+        "  shoot clip\n"
+        "  xdotool key Escape\n"
+        "  j=0\n"
+        "  while [ $j -lt 40 ]; do\n"
+        "    shoot splash\n"
+        "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+        "    sleep 0.25; j=$((j + 1))\n"
+        "  done\n"
+        "fi\n"
+        // A loaded machine takes a while to show the region screen after
+        // the splash, and to draw everything on it.
+        "j=0\n"
+        "while [ $j -lt 90 ]; do\n"
+        "  shoot screen\n"
+        "  [ \"$(pixel screen 100 440)\" = " +
+        Hex(kPlayPanelFill) +
+        " ] && break\n"
+        "  sleep 0.5; j=$((j + 1))\n"
+        "done\n"
+        "sleep 3\n"
+        "shoot screen\n"
+        "if [ \"$4\" != point ]; then\n"
+        "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
+        "fi\n"
+        "if [ \"$4\" = point ]; then\n"
+        // The tip shows about 0.75 s after the pointer comes to rest and
+        // goes 1.5 s later.
+        "  xdotool mousemove " +
+        std::to_string(kPlayRegionQuitX - 6) + " " + std::to_string(kPlayRegionQuitY - 11) +
+        "; sleep 0.3\n"
+        "  xdotool mousemove " +
+        std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY) +
+        "; sleep 0.2\n"
+        "  shoot tip-early; sleep 1.3\n"
+        "  shoot tip-shown; sleep 2.5\n"
+        "  shoot tip-gone\n"
+        "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+        "  xdotool mousemove $5 $6; sleep 1.5\n"
+        "  shoot hovered\n"
+        "  xdotool click 1; sleep 1.5\n"
+        "  shoot balloon\n"
+        "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+        // The city takes longer to open on a loaded machine: its ground is
+        // waited for.
+        "  wait_ground opened 40\n"
+        // The Mayor button opens the naming dialog over the view: a click
+        // in the mayor's field and Tab select the city's name, which the
+        // city's new name replaces; Tab goes on to the mayor's field.
+        "  xdotool mousemove " +
+        std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) + " click 1\n" +
+        WaitFor("naming", kPlayDialogPoints[0], kPlayDialogFill, "!=") + "  xdotool mousemove " +
+        std::to_string(kPlayMayorFieldX) + " " + std::to_string(kPlayMayorFieldY) +
+        " click 1; sleep 0.3\n"
+        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+        kPlayCityName +
+        "; sleep 0.3\n"
+        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+        kPlayMayorName +
+        "; sleep 1\n"
+        "  shoot naming\n"
+        "  xdotool mousemove " +
+        std::to_string(kPlayFoundX) + " " + std::to_string(kPlayFoundY) + " click 1; sleep 1\n" +
+        // A loaded machine takes a while to found the city and draw the
+        // view again where the dialog was.
+        WaitFor("named", kPlayDialogPoints[1], kPlayDialogFill, "=") +
+        "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
+        "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
+        "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+        "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+        "\"$folder/post.txt\"\n"
+        // The panel's Quit button asks first; the answer quits the game,
+        // which is waited for.
+        "  xdotool mousemove " +
+        std::to_string(kPlayQuitX) + " " + std::to_string(kPlayQuitY) +
+        "; sleep 0.5; xdotool click 1\n" +
+        WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+        "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+        std::to_string(kPlayQuitAnswerY) +
+        "; sleep 0.5; xdotool click 1\n"
+        "  j=0\n"
+        "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+        "    sleep 0.5; j=$((j + 1))\n"
+        "  done\n"
+        "fi\n";
     game.scriptArguments =
         point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
@@ -736,20 +744,28 @@ sRegionDialogPlay& RegionDialogPlay()
         // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
         // dialog selects; the region screen comes back with the new region.
         run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "wait_for screen 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
                    "sleep 3\n"
-                   "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "xdotool mousemove " +
+                   at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n" +
+                   WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 0.5\n"
-                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+                   "xdotool type --delay 60 " +
+                   kPlayRegionName +
+                   "; sleep 1\n"
                    "shoot typed\n"
-                   "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "sleep 2\n"
-                   "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
+                   "xdotool mousemove " +
+                   at(kPlayMakeRegionButton) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "sleep 2\n" +
+                   WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") +
                    "sleep 3\n"
                    "shoot made\n"
-                   "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "xdotool mousemove " +
+                   at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n" +
+                   WaitFor("choosing", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
@@ -1138,14 +1154,16 @@ sBackPlay& BackPlay()
                    "sleep 15\n"
                    "wait_city city\n"
                    "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayRegionButtonX) + " " +
-                   std::to_string(kPlayRegionButtonY) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for asked " + std::to_string(kPlayQuestionPoints[0].first) + " " +
-                   std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) +
-                   " !=\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayRegionButtonX) + " " + std::to_string(kPlayRegionButtonY) +
+                   "; sleep 0.5; xdotool click 1\n" +
+                   WaitFor("asked", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
                    "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                   std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   std::to_string(kPlayQuitAnswerY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "wait_for region 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
                    "sleep 2\n"
                    "shoot region\n";
         const sGameRunResult result = RunGame(run);
@@ -1204,57 +1222,39 @@ constexpr const char* kPlayRegionSwitchShots[] = {"switching", "deleting", "left
 
 sRegionSwitchPlay& RegionSwitchPlay()
 {
-    static sRegionSwitchPlay play = [] {
+    static sRegionSwitchPlay play = []
+    {
         sRegionSwitchPlay play;
-        const auto at = ScreenPoint;
-        const std::string fill = " " + Hex(kPlayRegionDialogFill);
         sGameRun run;
         run.folderName = "vh-play-region-switch";
         run.pointer = true;
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "sleep 3\n" +
-                   ClickAt(kPlayNewRegionButton, "") + "wait_for asking " +
-                   at(kPlayNewRegionPoints[0]) + fill +
-                   " !=\n"
-                   "sleep 0.5\n"
-                   "xdotool type --delay 60 " +
-                   kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") +
-                   "sleep 2\n"
-                   "wait_for made " +
-                   at(kPlayNewRegionPoints[0]) + fill +
-                   " =\n"
-                   "sleep 3\n" +
-                   ClickAt(kPlayOpenRegionButton, "") + "wait_for switching " +
-                   at(kPlayChooserPoints[0]) + fill +
-                   " !=\n"
-                   "sleep 1\n" +
-                   ClickAt(kPlayChooserSecondLine, "") + "sleep 1\n" +
-                   ClickAt(kPlayChooserOpen, "") +
-                   "sleep 1\n"
-                   "wait_for opened " +
-                   at(kPlayChooserPoints[0]) + fill +
-                   " =\n"
-                   "sleep 3\n" +
-                   ClickAt(kPlayDeleteRegionButton, "") + "wait_for deleting " +
-                   at(kPlayDeleteQuestionPoint) + fill +
-                   " !=\n"
-                   "sleep 1\n"
-                   "shoot deleting\n" +
-                   ClickAt(kPlayDeleteRegionConfirm, "") +
-                   "sleep 2\n"
-                   "wait_for deleted " +
-                   at(kPlayDeleteQuestionPoint) + fill +
-                   " =\n"
-                   "sleep 3\n" +
-                   ClickAt(kPlayOpenRegionButton, "") + "wait_for left " +
-                   at(kPlayChooserPoints[0]) + fill +
-                   " !=\n"
-                   "sleep 1\n"
-                   "shoot left\n"
-                   "xdotool key Escape; sleep 1\n";
+        run.body =
+            "wait_started\n"
+            "wait_for screen 100 440 " +
+            Hex(kPlayPanelFill) +
+            " !=\n"
+            "sleep 3\n" +
+            ClickAt(kPlayNewRegionButton, "") +
+            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
+            "sleep 0.5\n"
+            "xdotool type --delay 60 " +
+            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
+            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            ClickAt(kPlayOpenRegionButton, "") +
+            WaitFor("switching", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") + "sleep 1\n" +
+            ClickAt(kPlayChooserSecondLine, "") + "sleep 1\n" + ClickAt(kPlayChooserOpen, "") +
+            "sleep 1\n" + WaitFor("opened", kPlayChooserPoints[0], kPlayRegionDialogFill, "=") +
+            "sleep 3\n" + ClickAt(kPlayDeleteRegionButton, "") +
+            WaitFor("deleting", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
+            "sleep 1\n"
+            "shoot deleting\n" +
+            ClickAt(kPlayDeleteRegionConfirm, "") + "sleep 2\n" +
+            WaitFor("deleted", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            ClickAt(kPlayOpenRegionButton, "") +
+            WaitFor("left", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
+            "sleep 1\n"
+            "shoot left\n"
+            "xdotool key Escape; sleep 1\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1344,9 +1344,8 @@ const sPlaceOverPlay& PlaceOverPlay()
                    "wait_for again " + question +
                    " !=\n"
                    "sleep 1\n" +
-                   ClickAt(kPlayQuestionYes, "") + "wait_for choosing " +
-                   at(kPlayImportChooserPoint) + " " + Hex(kPlayRegionDialogFill) +
-                   " !=\n"
+                   ClickAt(kPlayQuestionYes, "") +
+                   WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
@@ -1439,9 +1438,8 @@ const sDeleteCityPlay& DeleteCityPlay()
                    ClickAt(kPlayCityTile, "") +
                    "sleep 1.5\n"
                    "shoot balloon\n" +
-                   ClickAt(kPlayDeleteCityButton, "") + "wait_for asked " +
-                   at(kPlayDeleteQuestionPoint) + " " + Hex(kPlayRegionDialogFill) +
-                   " !=\n"
+                   ClickAt(kPlayDeleteCityButton, "") +
+                   WaitFor("asked", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot asked\n" +
                    ClickAt(kPlayDeleteCityYes, "") +
@@ -1787,7 +1785,6 @@ const sImportPlay& ImportPlay()
     static const sImportPlay play = []
     {
         const auto at = ScreenPoint;
-        const std::string fill = " " + Hex(kPlayRegionDialogFill);
         sImportPlay made;
         const fs::path seed = PlayFolder("vh-play-import-user");
         fs::remove_all(seed);
@@ -1812,32 +1809,24 @@ const sImportPlay& ImportPlay()
         const std::string browse = "xdotool mousemove " + tile + "; sleep 0.5\n" +
                                    ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
         run.body =
-            RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") + "wait_for asking " +
-            at(kPlayNewRegionPoints[0]) + fill +
-            " !=\n"
+            RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") +
+            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
             "sleep 0.5\n"
             "xdotool type --delay 60 " +
-            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") +
-            "sleep 2\n"
-            "wait_for made " +
-            at(kPlayNewRegionPoints[0]) + fill +
-            " =\n"
-            "sleep 3\n" +
-            browse + "shoot balloon\n" + ClickAt(kPlayBringInButton, "") + "wait_for choosing " +
-            at(kPlayImportChooserPoint) + fill +
-            " !=\n"
+            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
+            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            browse + "shoot balloon\n" + ClickAt(kPlayBringInButton, "") +
+            WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
             "sleep 1\n"
             "shoot choosing\n" +
             ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
-            "wait_for refused " + at(kPlayImportChooserPoint) + fill +
-            " =\n"
+            WaitFor("refused", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
             "sleep 2\n"
             "shoot refused\n"
             "ls \"$user/Regions/" +
             kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse +
-            ClickAt(kPlayBringInButton, "") + "wait_for again " + at(kPlayImportChooserPoint) +
-            fill +
-            " !=\n"
+            ClickAt(kPlayBringInButton, "") +
+            WaitFor("again", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
             "sleep 1\n"
             "xdotool mousemove " +
             at(kPlayImportFirstFolder) +
@@ -1845,8 +1834,7 @@ const sImportPlay& ImportPlay()
             "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
             "shoot opened\n" +
             ClickAt(kPlayImportFirstLeaf, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
-            "wait_for closed " + at(kPlayImportChooserPoint) + fill +
-            " =\n"
+            WaitFor("closed", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
             "sleep 3\n"
             "xdotool mousemove 320 300; sleep 1.5\n"
             // A drifting cloud may lie over the name for a while.
