@@ -197,23 +197,22 @@ const sSaveFailedPlay& SaveFailedPlay()
         run.folderName = "vh-play-save-failed";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
-        run.body = "region=\"$user/Regions/Varnholt\"\n"
-                   "wait_started\n"
-                   "sleep 15\n"
-                   "wait_city city\n"
-                   "sleep 2\n"
-                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
-                   "wait_for told " + at + " " + Hex(kPlayMessageFill) + " !=\n"
-                   "sleep 1\n"
-                   "shoot told\n"
-                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot after\n"
-                   "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
-                   "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
+        run.body =
+            "region=\"$user/Regions/Varnholt\"\n"
+            "wait_started\n"
+            "sleep 15\n"
+            "wait_city city\n"
+            "sleep 2\n"
+            "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
+            "xdotool mousemove 320 200; sleep 0.5\n"
+            "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n" +
+            WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
+            "sleep 1\n"
+            "shoot told\n"
+            "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
+            "shoot after\n"
+            "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
+            "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
         sSaveFailedPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -318,15 +317,11 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
                   "status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
                   "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
         run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
                    "wait_file 'first_*.bmp'\n"
                    "sum >\"$folder/before.txt\"\n"
-                   "touch \"$folder/read-only.go\"\n"
-                   "wait_for told " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+                   "touch \"$folder/read-only.go\"\n" +
+                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot told\n"
                    "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
@@ -462,20 +457,13 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
                   "vyrapp.LoadCity(\"New City\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
         const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
-        run.body = "wait_started\n"
-                   "wait_for listed " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+        run.body = "wait_started\n" +
+                   WaitFor("listed", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot listed\n" +
-                   ok +
-                   "touch \"$folder/open.go\"\n"
-                   "wait_for opened " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+                   ok + "touch \"$folder/open.go\"\n" +
+                   WaitFor("opened", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot opened\n" +
                    ok + "wait_file opened.bmp\n";
@@ -1047,10 +1035,8 @@ const sGameRunResult& MissingModelRun()
                   "vyrapp.TakeSnapshot(\"opened_\" .. placed .. \"_\" .. tostring(saved) .. \"_\"\n"
                   "  .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
         const auto at = [](std::pair<Uint32, Uint32> point) { return ScreenPoint(point); };
-        run.body = "wait_file left.bmp\n"
-                   "wait_for dialog " +
-                   at(kMissingDialogPoint) + " " + Hex(kPlayQuestionFill) +
-                   " !=\n"
+        run.body = "wait_file left.bmp\n" +
+                   WaitFor("dialog", kMissingDialogPoint, kPlayQuestionFill, "!=") +
                    "sleep 1\n"
                    "shoot dialog\n"
                    "xdotool mousemove " +
