@@ -196,6 +196,32 @@ fs::path PlayFolder(const std::string& name)
     return fs::path(tmp && *tmp ? tmp : "/tmp") / name;
 }
 
+fs::path FreshPlayFolder(const std::string& name)
+{
+    const fs::path folder = PlayFolder(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path PlaySeed(const std::string& name, const std::function<void(cVYRPreferences&)>& choose)
+{
+    const fs::path folder = FreshPlayFolder(name);
+    cVYRPreferences preferences;
+    preferences.SetTipsCheckButton(false);
+    if (choose)
+        choose(preferences);
+    const Uint8* bytes = preferences.GetBytes();
+    WritePlaySettings(folder / "Varnholt 4.cfg",
+                      std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+    return folder;
+}
+
+std::string SeededEnvironment(const fs::path& seed)
+{
+    return "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+}
+
 fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied)
 {
     const fs::path program(VH_GAME_PROGRAM);
@@ -571,8 +597,7 @@ std::string EconomyCityLua()
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds,
                         const std::string& arguments, const std::string& until)
 {
-    sGameRun run;
-    run.folderName = folderName;
+    sGameRun run{.folderName = folderName};
     // The script says when it is through, so that the screenshot never comes before its end.
     // A script whose click opens a modal dialog stays in that click until the game quits: its
     // run waits for the dialog with lines of its own instead.

@@ -24,6 +24,8 @@
 
 namespace fs = std::filesystem;
 
+class cVYRPreferences;
+
 namespace play
 {
 
@@ -133,11 +135,27 @@ std::string PlayLeakOptions(const fs::path& folder);
 // The folder of the run of that name, under the temporary folder.
 fs::path PlayFolder(const std::string& name);
 
+// The folder of that name under the temporary folder, made afresh and empty.
+fs::path FreshPlayFolder(const std::string& name);
+
+// A player folder of that name under the temporary folder, made afresh, which holds the settings
+// of the preferences with the tips switched off, as every run starts, and what choose sets.
+fs::path PlaySeed(const std::string& name,
+                  const std::function<void(cVYRPreferences&)>& choose = nullptr);
+
+// The environment entry of a run whose player folder starts as a copy of the seed's.
+std::string SeededEnvironment(const fs::path& seed);
+
 // An install of the game of its own under the temporary folder: the program's folder holds a
 // link to (or a copy of) the built program, every other entry of the built data folder is
 // linked, and the folders named are copied, so that what the game writes into them stays in
 // the install. Gives the program's path in the install.
 fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied = {});
+
+// The environment of a run that only looks at the screen: its game plays no sound and keeps no
+// leak check.
+inline constexpr const char* kPlayQuietEnvironment =
+    "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
 
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
