@@ -488,10 +488,8 @@ const sLoadingPlay& LoadingPlay()
 {
     static const sLoadingPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-loading";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{
+            .folderName = "vh-play-loading", .environment = kPlayQuietEnvironment, .pointer = true};
         run.body = "wait_started\n"
                    "j=0\n"
                    "while [ $j -lt 90 ]; do\n"
@@ -738,9 +736,7 @@ sRegionDialogPlay& RegionDialogPlay()
     static sRegionDialogPlay play = [] {
         sRegionDialogPlay play;
         const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-region-dialogs";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-region-dialogs", .pointer = true};
         // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
         // dialog selects; the region screen comes back with the new region.
         run.body = "wait_started\n"
@@ -842,10 +838,9 @@ sNeighbourDealPlay& NeighbourDealPlay()
 {
     static sNeighbourDealPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-neighbour-deal";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-neighbour-deal",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua = EmptyCityLua() + "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
                   "\")\n"
                   "vyrapp.SetCityEstablished(true)\n"
@@ -974,9 +969,7 @@ const sChooserPlay& ChooserPlay()
 {
     static const sChooserPlay play = [] {
         sChooserPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-chooser";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-chooser", .pointer = true};
         run.lua = "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 8, 8)\n"
                   "vyrapp.RegionBitmapLoad()\n";
         const std::string edge =
@@ -1033,9 +1026,9 @@ namespace
 // the region screen's panel was seen; then the region screen twice, a few seconds apart.
 const sGameRunResult& DriftPlay()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-drift";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-drift"};
         run.body = "j=0\n"
                    "while [ $j -lt 480 ]; do\n"
                    "  shoot splash\n"
@@ -1146,10 +1139,9 @@ sBackPlay& BackPlay()
     static sBackPlay play = []
     {
         sBackPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-back";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-back",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         run.body = "wait_started\n"
                    "sleep 15\n"
                    "wait_city city\n"
@@ -1225,9 +1217,7 @@ sRegionSwitchPlay& RegionSwitchPlay()
     static sRegionSwitchPlay play = []
     {
         sRegionSwitchPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-region-switch";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-region-switch", .pointer = true};
         run.body =
             "wait_started\n"
             "wait_for screen 100 440 " +
@@ -1321,10 +1311,8 @@ const sPlaceOverPlay& PlaceOverPlay()
     static const sPlaceOverPlay play = []
     {
         const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-place-over";
-        run.pointer = true;
-        run.lua = SavedCityLua("medium");
+        sGameRun run{
+            .folderName = "vh-play-place-over", .lua = SavedCityLua("medium"), .pointer = true};
         const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
         run.body = RegionAgainBody() + "xdotool mousemove " + std::to_string(kPlayCityTile.first) +
                    " " + std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
@@ -1415,10 +1403,8 @@ const sDeleteCityPlay& DeleteCityPlay()
     static const sDeleteCityPlay play = []
     {
         const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-delete-city";
-        run.pointer = true;
-        run.lua = SavedCityLua("medium");
+        sGameRun run{
+            .folderName = "vh-play-delete-city", .lua = SavedCityLua("medium"), .pointer = true};
         const std::string noticeFill = "'abs(r-228/255)<4/255 && abs(g-238/255)<4/255 && "
                                        "abs(b-252/255)<4/255'";
         run.body = RegionAgainBody() + "xdotool mousemove " +
@@ -1520,19 +1506,10 @@ const sNamesPlay& NamesPlay()
     static const sNamesPlay play = []
     {
         sNamesPlay made;
-        const fs::path seed = PlayFolder("vh-play-names-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        preferences.SetRegionInfoMode(1);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-names";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const fs::path seed = PlaySeed("vh-play-names-user", [](cVYRPreferences& preferences)
+                                       { preferences.SetRegionInfoMode(1); });
+        sGameRun run{
+            .folderName = "vh-play-names", .environment = SeededEnvironment(seed), .pointer = true};
         run.lua = SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
                                              "\")\n" + "vyrapp.SetMayorName(\"" +
                                              std::string(kPlayMayorName) + "\")\n");
@@ -1643,23 +1620,12 @@ const sPortIconsPlay& PortIconsPlay()
         sPortIconsPlay made;
         const auto seed = [](const char* name, Uint8 iconMode)
         {
-            const fs::path folder = PlayFolder(name);
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            cVYRPreferences preferences;
-            preferences.SetTipsCheckButton(false);
-            preferences.SetRegionIconMode(iconMode);
-            const Uint8* bytes = preferences.GetBytes();
-            WritePlaySettings(folder / "Varnholt 4.cfg",
-                              std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-            return folder;
+            return PlaySeed(name, [iconMode](cVYRPreferences& preferences)
+                            { preferences.SetRegionIconMode(iconMode); });
         };
         const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
-        sGameRun run;
-        run.folderName = "vh-play-port-icons";
-        run.pointer = true;
-        run.environment =
-            "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
+        sGameRun run{.folderName = "vh-play-port-icons", .pointer = true};
+        run.environment = SeededEnvironment(seed("vh-play-port-icons-user", 2));
         run.lua =
             SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n");
         run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
@@ -1674,10 +1640,9 @@ const sPortIconsPlay& PortIconsPlay()
         // The second start opens on the region the first one left, the ports in its save.
         const fs::path user = seed("vh-play-port-icons-user-2", 2);
         fs::copy(made.plain.user / "Regions", user / "Regions", fs::copy_options::recursive);
-        sGameRun again;
-        again.folderName = "vh-play-port-icons-2";
-        again.pointer = true;
-        again.environment = "VH_SEEDED=\"$(cp -a '" + user.string() + "/.' user/)\"";
+        sGameRun again{.folderName = "vh-play-port-icons-2",
+                       .environment = SeededEnvironment(user),
+                       .pointer = true};
         again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
                      " !=\nsleep 3\n" + away + "shoot after\n";
         made.marked = RunGame(again);
@@ -1786,19 +1751,11 @@ const sImportPlay& ImportPlay()
     {
         const auto at = ScreenPoint;
         sImportPlay made;
-        const fs::path seed = PlayFolder("vh-play-import-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        preferences.SetRegionInfoMode(1);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-import";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const fs::path seed = PlaySeed("vh-play-import-user", [](cVYRPreferences& preferences)
+                                       { preferences.SetRegionInfoMode(1); });
+        sGameRun run{.folderName = "vh-play-import",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
         const auto found = [](const char* size, const char* name, bool snapshot) {
             return SavedCityLua(size, "vyrapp.SetCityName(\"" + std::string(name) + "\")\n",
                                 snapshot);
