@@ -39,10 +39,7 @@ sAudioPlay& AudioPlay()
 {
     static sAudioPlay play = [] {
         sAudioPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-audio";
-        run.pointer = true;
-        run.arguments = " -audio:on";
+        sGameRun run{.folderName = "vh-play-audio", .arguments = " -audio:on", .pointer = true};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         // The press waits for the start-up (the region copied to the player's folder) and a few
@@ -120,10 +117,7 @@ sTrackPlay& TrackPlay()
 {
     static sTrackPlay play = [] {
         sTrackPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-track";
-        run.pointer = true;
-        run.arguments = " -audio:on";
+        sGameRun run{.folderName = "vh-play-track", .arguments = " -audio:on", .pointer = true};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         const auto choose = [](Uint32 x, Uint32 y, const char* mark)
@@ -255,11 +249,9 @@ double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
 
 const sGameRunResult& AmbienceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-ambience";
-        run.pointer = true;
-        run.arguments = " -audio:on";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-ambience", .arguments = " -audio:on", .pointer = true};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
@@ -316,10 +308,7 @@ const sGameRunResult& PlacedSoundRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-3d-sound";
-        run.pointer = true;
-        run.arguments = " -audio:on";
+        sGameRun run{.folderName = "vh-play-3d-sound", .arguments = " -audio:on", .pointer = true};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
@@ -402,10 +391,9 @@ struct sBirdsPlay
 
 const sBirdsPlay& BirdsPlay()
 {
-    static const sBirdsPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-birds";
-        run.arguments = " -audio:on";
+    static const sBirdsPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-birds", .arguments = " -audio:on"};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = EmptyCityLua() +
@@ -579,10 +567,9 @@ namespace
 // the output written until each.
 const sGameRunResult& TrafficSoundRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-traffic-sound";
-        run.arguments = " -audio:on";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-traffic-sound", .arguments = " -audio:on"};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = GrownStreetLua("road") +
@@ -654,10 +641,9 @@ constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
 
 const sGameRunResult& AudioOptionsRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-audio-options";
-        run.pointer = true;
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-audio-options", .pointer = true};
         run.lua =
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         const auto at = ScreenPoint;
@@ -723,10 +709,7 @@ constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
 // button's click, and the dialog stays.
 TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
 {
-    sGameRun run;
-    run.folderName = "vh-play-modal-warning";
-    run.pointer = true;
-    run.arguments = " -audio:on";
+    sGameRun run{.folderName = "vh-play-modal-warning", .arguments = " -audio:on", .pointer = true};
     run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
     const auto at = ScreenPoint;
@@ -807,9 +790,7 @@ constexpr double kMayorThemeHertz = 660.0;
 // region's.
 TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
 {
-    sGameRun run;
-    run.folderName = "vh-play-mayor-station";
-    run.arguments = " -audio:on";
+    sGameRun run{.folderName = "vh-play-mayor-station", .arguments = " -audio:on"};
     run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
     // The station's fade takes four seconds; each stretch spans more than a track and the
@@ -866,10 +847,7 @@ constexpr Uint32 kPlayMusicLevelAt = 5804;
 // bottom silences the station's music at once, and OK saves the silence in the settings file.
 TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
 {
-    sGameRun run;
-    run.folderName = "vh-play-region-audio";
-    run.pointer = true;
-    run.arguments = " -audio:on";
+    sGameRun run{.folderName = "vh-play-region-audio", .arguments = " -audio:on", .pointer = true};
     run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                       (PlayFolder(run.folderName) / "out.raw").string() + "'";
     const auto at = ScreenPoint;
@@ -930,16 +908,14 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     ExpectCleanRun(result.log, result.errors);
 
     // A second start with the first run's player folder stays silent on the region screen.
-    const fs::path seed = PlayFolder("vh-play-region-audio-user");
-    fs::remove_all(seed);
-    fs::create_directories(seed);
+    const fs::path seed = FreshPlayFolder("vh-play-region-audio-user");
     fs::copy(result.user, seed, fs::copy_options::recursive);
     sGameRun again;
     again.folderName = "vh-play-region-audio-again";
     again.arguments = " -audio:on";
     again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                         (PlayFolder(again.folderName) / "out.raw").string() + "' " +
-                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+                        SeededEnvironment(seed);
     again.body = "wait_started\n"
                  "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
                  "sleep 20\n"
