@@ -30,9 +30,7 @@ const sGameRunResult& LongListeningRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-long-listening";
-        run.arguments = " -audio:on";
+        sGameRun run{.folderName = "vh-play-long-listening", .arguments = " -audio:on"};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         std::string listen;
