@@ -42,9 +42,7 @@ struct sMinimapChange
 // look at the screen alone.
 sGameRun QuietRun(const char* folderName)
 {
-    sGameRun run;
-    run.folderName = folderName;
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    sGameRun run{.folderName = folderName, .environment = kPlayQuietEnvironment};
     return run;
 }
 
@@ -534,11 +532,11 @@ namespace
 // value and the Legend button beside Close, then traffic and its trips, then Close.
 const sGameRunResult& DatamapMouseRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap-mouse";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap-mouse",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
             EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
