@@ -94,9 +94,7 @@ const sBankruptPlay& BankruptPlay()
 {
     static const sBankruptPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-bankrupt";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-bankrupt", .pointer = true};
         // The cheat that sets the funds is a developer's.
         run.arguments = " -Developer";
         run.lua =
@@ -193,10 +191,9 @@ const sSaveFailedPlay& SaveFailedPlay()
 {
     static const sSaveFailedPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-save-failed";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-save-failed",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         run.body =
             "region=\"$user/Regions/Varnholt\"\n"
             "wait_started\n"
@@ -290,9 +287,7 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
     static const sReadOnlySavePlay play = []
     {
         sReadOnlySavePlay play;
-        const fs::path tools = PlayFolder("vh-play-save-read-only-program");
-        fs::remove_all(tools);
-        fs::create_directories(tools);
+        const fs::path tools = FreshPlayFolder("vh-play-save-read-only-program");
         if (std::system(("unshare -m mount --bind '" + tools.string() + "' '" + tools.string() +
                          "' 2>/dev/null")
                             .c_str()) != 0)
@@ -302,10 +297,9 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         }
         std::ofstream(tools / "game.sh") << kPlayReadOnlyProgram;
         fs::permissions(tools / "game.sh", fs::perms::owner_all);
-        sGameRun run;
-        run.folderName = "vh-play-save-read-only";
-        run.pointer = true;
-        run.program = (tools / "game.sh").string();
+        sGameRun run{.folderName = "vh-play-save-read-only",
+                     .pointer = true,
+                     .program = (tools / "game.sh").string()};
         const fs::path folder = PlayFolder(run.folderName);
         run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
                           (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
@@ -442,17 +436,14 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
             play.run.skipped = saved.run.skipped;
             return play;
         }
-        const fs::path seed = PlayFolder("vh-play-unreadable-cities-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
+        const fs::path seed = FreshPlayFolder("vh-play-unreadable-cities-user");
         fs::copy(saved.run.user, seed, fs::copy_options::recursive);
         play.prepared = PrepareUnreadableCities(seed / "Regions" / "Varnholt", play.before);
         if (!play.prepared.empty())
             return play;
-        sGameRun run;
-        run.folderName = "vh-play-unreadable-cities";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        sGameRun run{.folderName = "vh-play-unreadable-cities",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
         run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
                   "vyrapp.LoadCity(\"New City\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
@@ -539,18 +530,10 @@ const sCityPicturePlay& CityPicturePlay()
     static const sCityPicturePlay play = []
     {
         sCityPicturePlay made;
-        const fs::path seed = PlayFolder("vh-play-city-picture-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-city-picture";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const fs::path seed = PlaySeed("vh-play-city-picture-user");
+        sGameRun run{.folderName = "vh-play-city-picture",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 2000)\n"
                   "vyrapp.SetCityName(\"" +
@@ -707,10 +690,9 @@ const sWorldPlay& WorldPlay()
 {
     static const sWorldPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-world";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-world",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua = "local function number(name) local v = game and game[name]\n"
                   "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
                   "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -881,9 +863,7 @@ const sGameRunResult& SavedLineRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-saved-line";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-saved-line", .environment = kPlayQuietEnvironment};
         run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.SetCityEstablished(true)\n"
@@ -1014,11 +994,10 @@ const sGameRunResult& MissingModelRun()
             written.skipped = "the plug-in could not be written";
             return written;
         }
-        sGameRun run;
-        run.folderName = "vh-play-missing-model";
-        run.program = program.string();
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-missing-model",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .program = program.string()};
         run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.SetCityEstablished(true)\n"
