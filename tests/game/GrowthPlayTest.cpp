@@ -350,11 +350,11 @@ struct sSchoolBusPlay
 
 const sSchoolBusPlay& SchoolBusPlay()
 {
-    static const sSchoolBusPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-school-bus";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sSchoolBusPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-school-bus",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
             EstablishedCityLua() +
             "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
@@ -492,10 +492,9 @@ const sGameRunResult& AutomatonRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-automaton";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-automaton",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                                    "vyrapp.Zoom2()\n"
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -589,8 +588,7 @@ sCranePlay& CranePlay()
     static sCranePlay play = []
     {
         sCranePlay play;
-        sGameRun run;
-        run.folderName = "vh-play-cranes";
+        sGameRun run{.folderName = "vh-play-cranes"};
         run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
@@ -781,9 +779,7 @@ const sBuiltPlay& BuiltPlay()
 {
     static const sBuiltPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-built";
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-built", .environment = "ASAN_OPTIONS=detect_leaks=0"};
         run.lua =
             EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
