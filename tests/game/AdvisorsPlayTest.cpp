@@ -35,12 +35,11 @@ const sGameRunResult& TutorialRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tutorial";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-tutorial",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .arguments = " -NetCommandGenerator:on -Developer",
+                     .pointer = true,
+                     .netPort = true};
         run.body = PlayCheatFunction() +
                    "command() {\n"
                    "  ask \"$1\\n\" \"$folder/$2.txt\" 120\n"
@@ -248,11 +247,11 @@ namespace
 
 const sGameRunResult& AdviceRowsRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-advice-rows";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-advice-rows",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua = EstablishedCityLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
                                          "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
@@ -332,9 +331,7 @@ sTipsPlay& TipsPlay()
 {
     static sTipsPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tips";
-        run.tips = true;
+        sGameRun run{.folderName = "vh-play-tips", .tips = true};
         // After each click the script yields before it waits: the click's dialog then runs
         // from the frame's own loop, which goes on resuming the script. Waited for at once, the
         // dialog would run inside the script's own wait, and the script would stand still until
