@@ -123,10 +123,9 @@ sMyPellPlay& MyPellPlay()
     static sMyPellPlay play = [] {
         sMyPellPlay play;
         const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-mypell";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-mypell",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         // The city screen first: the loading screen's green passes for ground.
         run.body = "wait_city city\n"
                    "sleep 2\n"
@@ -206,9 +205,7 @@ const sGameRunResult& MyPellSignRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-mypell-sign";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-mypell-sign", .pointer = true};
         run.lua = GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
                   "vyrapp.Zoom3()\n"
@@ -316,10 +313,8 @@ sMyPellVoicePlay& MyPellVoicePlay()
     static sMyPellVoicePlay play = []
     {
         sMyPellVoicePlay play;
-        sGameRun run;
-        run.folderName = "vh-play-mypell-voice";
-        run.pointer = true;
-        run.arguments = " -audio:on";
+        sGameRun run{
+            .folderName = "vh-play-mypell-voice", .arguments = " -audio:on", .pointer = true};
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         run.lua = GrownStreetLua("road") +
@@ -469,9 +464,7 @@ sMoveInPlay& MoveInPlay()
         const std::string dark = "r<0.5 && g<0.5 && b<0.5";
         const std::string red = "r>0.5 && g<0.35 && b<0.3";
         const std::string blue = "b>0.6 && r<0.4";
-        sGameRun run;
-        run.folderName = "vh-play-move-in";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-move-in", .pointer = true};
         run.lua =
             EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
