@@ -113,8 +113,7 @@ const sSignalPlay& WaitingScriptSignalPlay()
             SignalPlayScript("misused.lua", "vyrapp.PlaceZone(\"north\", {}, nil)\n"
                                             "vyrapp.GameDelay({})\n"
                                             "local text = string.rep()\n");
-        sGameRun run;
-        run.folderName = "vh-play-signal-waiting";
+        sGameRun run{.folderName = "vh-play-signal-waiting"};
         run.arguments =
             " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
         run.lua = EmptyCityLua() + "vyrapp.ZurSpeedFast()\n"
@@ -136,8 +135,7 @@ const sSignalPlay& LoopingScriptSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-looping";
+        sGameRun run{.folderName = "vh-play-signal-looping"};
         run.lua = EmptyCityLua() + "local looping = io.open(\"looping.txt\", \"w\")\n"
                                    "looping:close()\n"
                                    "local turns = 0\n"
@@ -154,9 +152,7 @@ const sSignalPlay& DialogSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-dialog";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-signal-dialog", .pointer = true};
         const std::string quit =
             std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY);
         return RunSignalPlay(run, "wait_for screen 100 440 " + Hex(kPlayPanelFill) +
@@ -178,8 +174,7 @@ const sSignalPlay& SavingSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-saving";
+        sGameRun run{.folderName = "vh-play-signal-saving"};
         run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                                          "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                                          "vyrapp.SaveCity(true)\n"
