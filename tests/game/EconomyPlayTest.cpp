@@ -51,9 +51,7 @@ const sEconomyPlay& EconomyPlay()
 {
     static const sEconomyPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-economy";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-economy", .environment = kPlayQuietEnvironment};
         // Five game years at full speed take some five minutes in the sanitised build.
         run.seconds = 900;
         run.lua = EconomyCityLua() +
