@@ -53,12 +53,11 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                                "  vyrapp.Zoom3()\n"
                                "  vyrapp.QueryTool()\n"
                                "  vyrapp.GameDelay(\"frames\", 20)\n";
-    sGameRun run;
-    run.folderName = folder;
-    run.pointer = true;
-    run.arguments = " -Developer";
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.seconds = 900;
+    sGameRun run{.folderName = folder,
+                 .arguments = " -Developer",
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = true,
+                 .seconds = 900};
     run.lua = EconomyCityLua() +
               "local out = io.open(\"taxes.txt\", \"w\")\n"
               "local function figure(name) local v = game and game[name]\n"
