@@ -27,11 +27,11 @@ namespace
 // lies. After each the script names a snapshot after the view's cell.
 const sGameRunResult& MinimapCameraRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-minimap-camera";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-minimap-camera",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
             "local function cell(name)\n"
             "  local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
@@ -218,9 +218,7 @@ sRightDragPlay& RightDragPlay()
     static sRightDragPlay play = []
     {
         sRightDragPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-right-drag";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-right-drag", .pointer = true};
         run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
                                    "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -321,10 +319,9 @@ const sViewInputPlay& ViewInputPlay()
     static const sViewInputPlay play = []
     {
         sViewInputPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-view-input";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-view-input",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
                                    "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -433,8 +430,7 @@ sDrawnDragPlay& DrawnDragPlay()
     static sDrawnDragPlay play = []
     {
         sDrawnDragPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-drawn-drag";
+        sGameRun run{.folderName = "vh-play-drawn-drag"};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1500)\n"
                   "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
