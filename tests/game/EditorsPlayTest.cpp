@@ -28,10 +28,7 @@ namespace
 // A run of the game in developer mode whose lines use the pointer.
 sGameRun DeveloperRun(const char* folderName)
 {
-    sGameRun run;
-    run.folderName = folderName;
-    run.pointer = true;
-    run.arguments = " -Developer";
+    sGameRun run{.folderName = folderName, .arguments = " -Developer", .pointer = true};
     return run;
 }
 
@@ -822,11 +819,10 @@ const sGameRunResult& LoteditGoToRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-goto";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -Developer -NetCommandGenerator:on";
+        sGameRun run{.folderName = "vh-play-lotedit-goto",
+                     .arguments = " -Developer -NetCommandGenerator:on",
+                     .pointer = true,
+                     .netPort = true};
         run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
                                        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string ring = WaitRect(kLoteditRing);
