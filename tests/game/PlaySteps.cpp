@@ -75,6 +75,20 @@ std::vector<std::string> PlaySnapshotNames(const fs::path& folder)
     return names;
 }
 
+void ReadPlayReport(const fs::path& file,
+                    const std::function<void(const std::string& kind, std::istream& words)>& take)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        take(kind, words);
+    }
+}
+
 std::string Hex(Uint32 colour)
 {
     char text[8];

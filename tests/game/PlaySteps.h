@@ -74,6 +74,10 @@ std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::st
 // The names of the snapshots, the bitmaps, in the folder, in order.
 std::vector<std::string> PlaySnapshotNames(const fs::path& folder);
 
+// Each line of a report a script wrote, by its first word and the words after it.
+void ReadPlayReport(const fs::path& file,
+                    const std::function<void(const std::string& kind, std::istream& words)>& take);
+
 // The colour as the screenshot tool writes a pixel's hexadecimal value.
 std::string Hex(Uint32 colour);
 
