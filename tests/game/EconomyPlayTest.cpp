@@ -90,24 +90,20 @@ const sEconomyPlay& EconomyPlay()
         sEconomyPlay result;
         if (!TakeRun(result, ran))
             return result;
-        std::ifstream in(ran.folder / "economy.txt");
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::istringstream words(line);
-            std::string kind;
-            words >> kind;
-            if (kind == "founded")
-                std::getline(words, result.founded);
-            else if (kind == "month")
-            {
-                sEconomyMonth m;
-                words >> m.month >> m.day >> m.residents >> m.tax >> m.income >> m.expense >>
-                    m.funds;
-                if (words)
-                    result.months.push_back(m);
-            }
-        }
+        ReadPlayReport(ran.folder / "economy.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           if (kind == "founded")
+                               std::getline(words, result.founded);
+                           else if (kind == "month")
+                           {
+                               sEconomyMonth m;
+                               words >> m.month >> m.day >> m.residents >> m.tax >> m.income >>
+                                   m.expense >> m.funds;
+                               if (words)
+                                   result.months.push_back(m);
+                           }
+                       });
         return result;
     }();
     return play;
