@@ -150,24 +150,20 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
     sTaxPlay play;
     if (!TakeRun(play, ran))
         return play;
-    std::ifstream in(ran.folder / "taxes.txt");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "rates")
-            std::getline(words, play.rates);
-        else if (kind == "residents")
-        {
-            long long residents = -1;
-            words >> residents;
-            play.residents.push_back(residents);
-        }
-        else if (kind == "park")
-            words >> play.park;
-    }
+    ReadPlayReport(ran.folder / "taxes.txt",
+                   [&play](const std::string& kind, std::istream& words)
+                   {
+                       if (kind == "rates")
+                           std::getline(words, play.rates);
+                       else if (kind == "residents")
+                       {
+                           long long residents = -1;
+                           words >> residents;
+                           play.residents.push_back(residents);
+                       }
+                       else if (kind == "park")
+                           words >> play.park;
+                   });
     play.before = ReadAll(ran.folder / "report1.txt");
     play.after = ReadAll(ran.folder / "report2.txt");
     return play;
