@@ -210,6 +210,12 @@ fs::path PlayFolder(const std::string& name)
     return fs::path(tmp && *tmp ? tmp : "/tmp") / name;
 }
 
+std::string DiskAudioEnvironment(const std::string& folderName)
+{
+    return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+           (PlayFolder(folderName) / "out.raw").string() + "'";
+}
+
 fs::path FreshPlayFolder(const std::string& name)
 {
     const fs::path folder = PlayFolder(name);

@@ -161,6 +161,10 @@ fs::path PrivateInstall(const fs::path& install, std::initializer_list<const cha
 inline constexpr const char* kPlayQuietEnvironment =
     "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
 
+// The environment of a run whose game writes its sound to the file out.raw in the run's folder of
+// that name, where the tests hear it.
+std::string DiskAudioEnvironment(const std::string& folderName);
+
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
 {
