@@ -23,6 +23,22 @@ using namespace play;
 namespace
 {
 
+// The green title pixels of good news in the area.
+size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t green = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = static_cast<int>(pixel >> 16 & 0xff);
+            const int g = static_cast<int>(pixel >> 8 & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            green += g > r + 40 && g > b + 20 && g < 170;
+        }
+    return green;
+}
+
 // The data set's tutorial, started as its author does: in the developers' mode the tutorial
 // cheat code saves the empty city as the tutorial's and starts it. Each task is then done over
 // the net command port, as a player's tools do it: the block zoned for low-density homes, the
@@ -226,16 +242,7 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
             EXPECT_EQ(screen.At(x, y), kAdviceFill)
                 << name << " " << x << "," << y << " " << std::hex << screen.At(x, y);
         // The ticker's lines lie in its viewport, 230 by 32 from (9, 231).
-        size_t green = 0;
-        for (Uint32 y = 231; y < 263; ++y)
-            for (Uint32 x = 9; x < 239; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = static_cast<int>(pixel >> 16 & 0xff);
-                const int g = static_cast<int>(pixel >> 8 & 0xff);
-                const int b = static_cast<int>(pixel & 0xff);
-                green += g > r + 40 && g > b + 20 && g < 170;
-            }
+        const size_t green = GreenTitlePixels(screen, 9, 231, 239, 263);
         mostGreen = std::max(mostGreen, green);
     }
     EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
@@ -465,23 +472,6 @@ const sCityPlay& AdvisorPanelPlay()
 }
 const bool kAdvisorPanelPlayPrefetched = PrefetchPlay([] { AdvisorPanelPlay(); });
 
-// The green title pixels of good news in the area.
-size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right,
-                        Uint32 bottom)
-{
-    size_t green = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int r = static_cast<int>(pixel >> 16 & 0xff);
-            const int g = static_cast<int>(pixel >> 8 & 0xff);
-            const int b = static_cast<int>(pixel & 0xff);
-            green += g > r + 40 && g > b + 20 && g < 170;
-        }
-    return green;
-}
-
 } // namespace
 
 // The planning advisor's button of the advisors' panel opens its small panel in the top right
@@ -498,12 +488,7 @@ TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
         << play.log;
     const fs::path folder = PlayFolder("vh-play-advisor-panel");
     const auto read = [&folder](const std::string& name, sScreen& screen)
-    {
-        const fs::path ppm = folder / (name + ".ppm");
-        const std::string convert =
-            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
-        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
-    };
+    { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
     sScreen overview, small, large;
     ASSERT_TRUE(read("overview_0.bmp", overview));
     ASSERT_TRUE(read("small_0.bmp", small));
@@ -690,12 +675,7 @@ TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
     ASSERT_GE(buildings, 2u) << "the plant and a home";
     const fs::path folder = PlayFolder("vh-play-unpowered-advice");
     const auto read = [&folder](const std::string& name, sScreen& screen)
-    {
-        const fs::path ppm = folder / (name + ".ppm");
-        const std::string convert =
-            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
-        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
-    };
+    { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
     sScreen lit, funds;
     ASSERT_TRUE(read(utilities, lit));
     ASSERT_TRUE(read(finance, funds));
