@@ -199,6 +199,38 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellGround = {320, 150};
 // A point of the minimap far from the road and the zones, which turns the view to bare ground.
 constexpr std::pair<Uint32, Uint32> kPlayMyPellBareGround = {600, 410};
 
+// The grown street, seen close up, once a few cars drive it; the snapshot "grown.bmp" says so.
+std::string MyPellStreetLua()
+{
+    return GrownStreetLua("road") +
+           "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.ZurSpeedFast()\n" +
+           WaitForOccupantsLua("Vehicle", "cars", 2) +
+           "vyrapp.ZurSpeedSlow()\n"
+           "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+}
+
+// The MyPell panel's Move-in button and the move-in dialog's OK, which start the move-in tool.
+// The city's greeting, or a loaded machine's slow frames, may take a press: the pointer comes
+// again until the dialog's pale ground shows, and OK is pressed until it is gone.
+std::string MyPellMoveInToolBody()
+{
+    return ClickAt(kPlayMyPellButton, "2", 1, "0.3") +
+           "for i in 1 2 3 4 5 6 7 8; do\n"
+           "  xdotool mousemove 320 200; sleep 0.3\n  " +
+           ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
+           "  shoot dialog\n"
+           "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
+           "done\n"
+           "for i in 1 2 3 4; do\n  " +
+           ClickAt(kPlayMyPellMoveInOk, "2", 1, "0.3") +
+           "  shoot tool\n"
+           "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
+           "  xdotool mousemove 320 200; sleep 0.3\n"
+           "done\n";
+}
+
 // Homes grow along a road; the first resident moves into one, and the player guides them to a
 // place in the city: the view before the click, and after it with the resident's sign there.
 const sGameRunResult& MyPellSignRun()
@@ -206,32 +238,11 @@ const sGameRunResult& MyPellSignRun()
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-mypell-sign", .pointer = true};
-        run.lua = GrownStreetLua("road") +
-                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.ZurSpeedFast()\n" +
-                  WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.ZurSpeedSlow()\n"
-                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        run.lua = MyPellStreetLua();
         run.body = "wait_file grown.bmp\n"
                    "sleep 2\n"
                    "shoot grown\n" +
-                   ClickAt(kPlayMyPellButton, "2", 1, "0.3") +
-                   // The city's greeting, or a loaded machine's slow frames, may take a
-                   // press: the pointer comes again until the dialog's pale ground shows, and
-                   // OK is pressed until it is gone.
-                   "for i in 1 2 3 4 5 6 7 8; do\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n  " +
-                   ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
-                   "  shoot dialog\n"
-                   "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
-                   "done\n"
-                   "for i in 1 2 3 4; do\n  " +
-                   ClickAt(kPlayMyPellMoveInOk, "2", 1, "0.3") +
-                   "  shoot tool\n"
-                   "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n"
-                   "done\n" +
+                   MyPellMoveInToolBody() +
                    // The home in view is tried first, then every other the view shows above
                    // the panel and right of it: the zones may have grown homes of another wealth
                    // there.
@@ -315,34 +326,15 @@ sMyPellVoicePlay& MyPellVoicePlay()
         sMyPellVoicePlay play;
         sGameRun run{
             .folderName = "vh-play-mypell-voice", .arguments = " -audio:on", .pointer = true};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = GrownStreetLua("road") +
-                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.ZurSpeedFast()\n" +
-                  WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.ZurSpeedSlow()\n"
-                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = MyPellStreetLua();
         std::string shots;
         for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
             shots += "sleep 0.5; shoot after" + std::to_string(i) + "\n";
         run.body =
             "wait_file grown.bmp\n"
             "sleep 2\n" +
-            ClickAt(kPlayMyPellButton, "2", 1, "0.3") +
-            "for i in 1 2 3 4 5 6 7 8; do\n"
-            "  xdotool mousemove 320 200; sleep 0.3\n  " +
-            ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
-            "  shoot dialog\n"
-            "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
-            "done\n"
-            "for i in 1 2 3 4; do\n  " +
-            ClickAt(kPlayMyPellMoveInOk, "2", 1, "0.3") +
-            "  shoot tool\n"
-            "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
-            "  xdotool mousemove 320 200; sleep 0.3\n"
-            "done\n" +
+            MyPellMoveInToolBody() +
             // The home in view is tried first, then every other the view shows.
             PlayHomePointsLines("tool", 280) +
             PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
