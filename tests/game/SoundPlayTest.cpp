@@ -40,8 +40,7 @@ sAudioPlay& AudioPlay()
     static sAudioPlay play = [] {
         sAudioPlay play;
         sGameRun run{.folderName = "vh-play-audio", .arguments = " -audio:on", .pointer = true};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         // The press waits for the start-up (the region copied to the player's folder) and a few
         // seconds more for the region screen; the audio written until then is kept apart.
         run.body = "wait_started\n"
@@ -118,8 +117,7 @@ sTrackPlay& TrackPlay()
     static sTrackPlay play = [] {
         sTrackPlay play;
         sGameRun run{.folderName = "vh-play-track", .arguments = " -audio:on", .pointer = true};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         const auto choose = [](Uint32 x, Uint32 y, const char* mark)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
@@ -252,8 +250,7 @@ const sGameRunResult& AmbienceRun()
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-ambience", .arguments = " -audio:on", .pointer = true};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
                                          "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
                                          "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
@@ -309,8 +306,7 @@ const sGameRunResult& PlacedSoundRun()
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-3d-sound", .arguments = " -audio:on", .pointer = true};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                                          "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
         run.body = "wait_city city\n"
@@ -394,8 +390,7 @@ const sBirdsPlay& BirdsPlay()
     static const sBirdsPlay play = []
     {
         sGameRun run{.folderName = "vh-play-birds", .arguments = " -audio:on"};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom3()\n"
@@ -570,8 +565,7 @@ const sGameRunResult& TrafficSoundRun()
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-traffic-sound", .arguments = " -audio:on"};
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                   "vyrapp.Zoom4()\n"
@@ -710,8 +704,7 @@ constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
 TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
 {
     sGameRun run{.folderName = "vh-play-modal-warning", .arguments = " -audio:on", .pointer = true};
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
     run.body = "wait_started\n"
@@ -791,8 +784,7 @@ constexpr double kMayorThemeHertz = 660.0;
 TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
 {
     sGameRun run{.folderName = "vh-play-mayor-station", .arguments = " -audio:on"};
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    run.environment = DiskAudioEnvironment(run.folderName);
     // The station's fade takes four seconds; each stretch spans more than a track and the
     // pause after it.
     run.lua = EmptyCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
@@ -848,8 +840,7 @@ constexpr Uint32 kPlayMusicLevelAt = 5804;
 TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
 {
     sGameRun run{.folderName = "vh-play-region-audio", .arguments = " -audio:on", .pointer = true};
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
     // The station's music has begun well before the dialog opens.
@@ -913,9 +904,7 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     sGameRun again;
     again.folderName = "vh-play-region-audio-again";
     again.arguments = " -audio:on";
-    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
-                        SeededEnvironment(seed);
+    again.environment = DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed);
     again.body = "wait_started\n"
                  "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
                  "sleep 20\n"
