@@ -495,6 +495,13 @@ sGameRunResult RunGame(const sGameRun& run)
     return result;
 }
 
+void ReadShots(const sGameRunResult& run,
+               std::initializer_list<std::pair<const char*, sScreen*>> shots)
+{
+    for (const auto& [name, screen] : shots)
+        ASSERT_TRUE(screen->Read(run.folder / (std::string(name) + ".ppm"))) << run.log;
+}
+
 std::vector<std::function<void()>>& PlayPrefetchJobs()
 {
     static std::vector<std::function<void()>> jobs;

@@ -210,6 +210,11 @@ struct sGameRunResult
     std::string errors;
 };
 
+// Reads the run's screenshots of the names into the screens, each of them read or the test
+// stopped with the run's log.
+void ReadShots(const sGameRunResult& run,
+               std::initializer_list<std::pair<const char*, sScreen*>> shots);
+
 // Takes the run's outcome into the play: why it was skipped, its log and its errors; false when
 // the run did not take place.
 template <typename tPlay>
