@@ -290,10 +290,8 @@ TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen panel, list, opened, closed;
-    ASSERT_TRUE(panel.Read(result.folder / "panel.ppm")) << result.log;
-    ASSERT_TRUE(list.Read(result.folder / "list.ppm")) << result.log;
-    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
-    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result, {{"panel", &panel}, {"list", &list}, {"opened", &opened}, {"closed", &closed}}));
     // The list's pale fill at its left edge, under its title bar.
     const Uint32 fill = list.At(12, 150);
     EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
