@@ -25,8 +25,7 @@ namespace
 // The shots the data-map runs take before and after the presses, on the screen 480 high.
 void ReadBeforeAndAfter(const sGameRunResult& result, sScreen& before, sScreen& after)
 {
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     ASSERT_EQ(after.height, 480u);
 }
 
