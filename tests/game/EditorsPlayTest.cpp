@@ -331,8 +331,7 @@ TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen chooser, placed;
-    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
-    ASSERT_TRUE(placed.Read(result.folder / "placed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"placed", &placed}}));
     // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
     const auto white = [](const sScreen& shot)
     {
@@ -469,8 +468,7 @@ TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultK
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen table, browser;
-    ASSERT_TRUE(table.Read(result.folder / "table.ppm")) << result.log;
-    ASSERT_TRUE(browser.Read(result.folder / "browser.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"table", &table}, {"browser", &browser}}));
     const auto orange = [](Uint32 pixel)
     {
         const Uint32 r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
@@ -567,8 +565,7 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen menu, compat;
-    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"menu", &menu}, {"compat", &compat}}));
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
         EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
     size_t written = 0;
@@ -601,9 +598,8 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen editor, menu, compat;
-    ASSERT_TRUE(editor.Read(result.folder / "editor.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"editor", &editor}, {"menu", &menu}, {"compat", &compat}}));
     // One row written over the chooser's fill, nothing below it.
     size_t written = 0, below = 0;
     for (Uint32 x = 30; x < 270; ++x)
@@ -745,8 +741,7 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto count = [](const sScreen& shot, auto test)
     { return CountPixels(shot, 280, 200, 350, 260, test); };
     EXPECT_GT(count(before, CottageSand), 3u) << result.log;
@@ -865,8 +860,7 @@ TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto [x0, y0, x1, y1] = kLoteditHouse;
     const Uint32 sandBefore = CountPixels(before, x0, y0, x1, y1, CottageSand);
     const Uint32 brickBefore = CountPixels(before, x0, y0, x1, y1, TownHouseBrick);
@@ -890,8 +884,7 @@ TEST(PlayTest, GPointsTheCameraAtTheEditedLot)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen away, back;
-    ASSERT_TRUE(away.Read(result.folder / "away.ppm")) << result.log;
-    ASSERT_TRUE(back.Read(result.folder / "back.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"away", &away}, {"back", &back}}));
     const auto [x0, y0, x1, y1] = kLoteditRing;
     const auto grass = [](int r, int g, int b) { return g > r + 10 && g > b + 10; };
     EXPECT_GT(CountPixels(away, x0, y0, x1, y1, grass), (x1 - x0) * (y1 - y0) * 9 / 10);
@@ -945,8 +938,7 @@ TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen chooser, compat;
-    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"compat", &compat}}));
     // Before: the chooser's fill beside its list and below it.
     for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}})
         EXPECT_EQ(chooser.At(x, y), 0xe0e0e0u) << x << "," << y << " " << Hex(chooser.At(x, y));
@@ -1007,10 +999,9 @@ TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, dragging, dragged, asked;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(dragging.Read(result.folder / "dragging.ppm")) << result.log;
-    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
-    ASSERT_TRUE(asked.Read(result.folder / "asked.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"plan", &before}, {"dragging", &dragging}, {"dragged", &dragged}, {"asked", &asked}}));
     constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0;
     // The cottage's left edge leaves the ground there and its right edge covers ground that was
     // free, while the button is held and after it is let go.
@@ -1074,9 +1065,8 @@ TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, copied, foundations;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(copied.Read(result.folder / "copied.ppm")) << result.log;
-    ASSERT_TRUE(foundations.Read(result.folder / "foundations.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"plan", &before}, {"copied", &copied}, {"foundations", &foundations}}));
     // The copy lies down and right of the cottage: on free ground alone in the cottage's blue,
     // over the cottage in both halves' blue.
     const struct
@@ -1136,9 +1126,8 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, nudged, turned;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(nudged.Read(result.folder / "nudged.ppm")) << result.log;
-    ASSERT_TRUE(turned.Read(result.folder / "turned.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"plan", &before}, {"nudged", &nudged}, {"turned", &turned}}));
     constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
     // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
     // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
