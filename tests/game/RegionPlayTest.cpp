@@ -1063,8 +1063,7 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
         GTEST_SKIP() << run.skipped;
     sScreen early;
     sScreen later;
-    ASSERT_TRUE(early.Read(run.folder / "early.ppm")) << run.log;
-    ASSERT_TRUE(later.Read(run.folder / "later.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"early", &early}, {"later", &later}}));
     ASSERT_EQ(early.width, 640u);
     ASSERT_EQ(early.height, 480u);
     // Above the region's top corner nothing but the sprites is drawn.
