@@ -269,8 +269,7 @@ TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, sign;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(sign.Read(result.folder / "sign.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"sign", &sign}}));
     // The first resident's picture, and the post's grey.
     const auto picture = [](Uint32 pixel) { return NearShade(pixel, 0xc08058); };
     const auto post = [](Uint32 pixel)
