@@ -922,8 +922,7 @@ TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
     EXPECT_EQ(saved, 0u) << "the save's result";
     EXPECT_EQ(openedPoles, laidPoles);
     sScreen laid, opened;
-    ASSERT_TRUE(laid.Read(result.folder / "laid.ppm")) << result.log;
-    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"laid", &laid}, {"opened", &opened}}));
     const size_t before = ViewPixels(laid, 0, 0, 640, 300, ViewPoleWood);
     const size_t after = ViewPixels(opened, 0, 0, 640, 300, ViewPoleWood);
     EXPECT_GT(before, 600u) << "the poles of the line";
@@ -1042,8 +1041,7 @@ TEST(PlayTest, ACityWhoseBuildingHasNoModelOpensWithTheDialogListingIt)
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     sScreen dialog, closed;
-    ASSERT_TRUE(dialog.Read(run.folder / "dialog.ppm")) << run.log;
-    ASSERT_TRUE(closed.Read(run.folder / "closed.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"dialog", &dialog}, {"closed", &closed}}));
     EXPECT_EQ(dialog.At(kMissingDialogPoint.first, kMissingDialogPoint.second), kPlayQuestionFill)
         << "no dialog";
     EXPECT_GT(DarkPixels(dialog, kMissingListBox[0], kMissingListBox[1], kMissingListBox[2],
