@@ -502,6 +502,26 @@ void ReadShots(const sGameRunResult& run,
         ASSERT_TRUE(screen->Read(run.folder / (std::string(name) + ".ppm"))) << run.log;
 }
 
+bool ReadAllShots(const fs::path& folder,
+                  std::initializer_list<std::pair<sScreen*, const char*>> shots)
+{
+    bool read = true;
+    for (const auto& [screen, name] : shots)
+        read = screen->Read(folder / (std::string(name) + ".ppm")) && read;
+    return read;
+}
+
+std::vector<sScreen> ReadNumberedShots(const fs::path& folder, const std::string& name, int most)
+{
+    std::vector<sScreen> shots;
+    for (int i = 0; i < most; ++i)
+        if (sScreen shot; shot.Read(folder / (name + std::to_string(i) + ".ppm")))
+            shots.push_back(shot);
+        else
+            break;
+    return shots;
+}
+
 std::vector<std::function<void()>>& PlayPrefetchJobs()
 {
     static std::vector<std::function<void()>> jobs;

@@ -215,6 +215,15 @@ struct sGameRunResult
 void ReadShots(const sGameRunResult& run,
                std::initializer_list<std::pair<const char*, sScreen*>> shots);
 
+// Reads every one of the folder's screenshots of the names into the screens: whether all of them
+// were read.
+bool ReadAllShots(const fs::path& folder,
+                  std::initializer_list<std::pair<sScreen*, const char*>> shots);
+
+// The folder's screenshots of the name numbered from 0 on, as many as there are in a row, up
+// to the most given.
+std::vector<sScreen> ReadNumberedShots(const fs::path& folder, const std::string& name, int most);
+
 // Takes the run's outcome into the play: why it was skipped, its log and its errors; false when
 // the run did not take place.
 template <typename tPlay>
