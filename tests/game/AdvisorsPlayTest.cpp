@@ -375,9 +375,10 @@ sTipsPlay& TipsPlay()
         const fs::path& folder = made.run.folder;
         made.snapshots = PlaySnapshotNames(folder);
         made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
-        made.read = made.graphics.Read(folder / "graphics.ppm") &&
-                    made.first.Read(folder / "first.ppm") && made.next.Read(folder / "next.ppm") &&
-                    made.closed.Read(folder / "closed.ppm");
+        made.read = ReadAllShots(folder, {{&made.graphics, "graphics"},
+                                          {&made.first, "first"},
+                                          {&made.next, "next"},
+                                          {&made.closed, "closed"}});
         return made;
     }();
     return play;
