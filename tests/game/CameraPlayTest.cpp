@@ -240,10 +240,10 @@ sRightDragPlay& RightDragPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
-                           play.held.Read(result.folder / "held.ppm") &&
-                           play.released.Read(result.folder / "released.ppm") &&
-                           play.later.Read(result.folder / "later.ppm");
+        play.screensRead = ReadAllShots(result.folder, {{&play.before, "before"},
+                                                        {&play.held, "held"},
+                                                        {&play.released, "released"},
+                                                        {&play.later, "later"}});
         return play;
     }();
     return play;
@@ -342,11 +342,11 @@ const sViewInputPlay& ViewInputPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
-                           play.out.Read(result.folder / "out.ppm") &&
-                           play.in.Read(result.folder / "in.ppm") &&
-                           play.edged.Read(result.folder / "edged.ppm") &&
-                           play.centred.Read(result.folder / "centred.ppm");
+        play.screensRead = ReadAllShots(result.folder, {{&play.before, "before"},
+                                                        {&play.out, "out"},
+                                                        {&play.in, "in"},
+                                                        {&play.edged, "edged"},
+                                                        {&play.centred, "centred"}});
         return play;
     }();
     return play;
@@ -449,16 +449,9 @@ sDrawnDragPlay& DrawnDragPlay()
                    "sleep 2\n"
                    "shoot after\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
-        for (int i = 0; i < 400; ++i)
-            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
-                play.during.push_back(shot);
-            else
-                break;
+        play.during = ReadNumberedShots(result.folder, "during", 400);
         play.afterRead = play.after.Read(result.folder / "after.ppm");
         return play;
     }();
