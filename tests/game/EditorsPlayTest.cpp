@@ -1255,9 +1255,9 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         play.after = ReadAll(lot);
         play.unedited = ReadAll(play.run.folder / "unedited.txt");
         if (play.run.skipped.empty())
-            play.shotsRead = play.compat.Read(play.run.folder / "compat.ppm") &&
-                             play.chosen.Read(play.run.folder / "chosen.ppm") &&
-                             play.corner.Read(play.run.folder / "corner.ppm");
+            play.shotsRead = ReadAllShots(
+                play.run.folder,
+                {{&play.compat, "compat"}, {&play.chosen, "chosen"}, {&play.corner, "corner"}});
         fs::remove_all(install);
         return play;
     }();
