@@ -770,9 +770,10 @@ sRegionDialogPlay& RegionDialogPlay()
             return play;
         const fs::path& folder = result.folder;
         play.user = result.user;
-        play.screensRead = play.asking.Read(folder / "asking.ppm") &&
-                           play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
-                           play.choosing.Read(folder / "choosing.ppm");
+        play.screensRead = ReadAllShots(folder, {{&play.asking, "asking"},
+                                                 {&play.typed, "typed"},
+                                                 {&play.made, "made"},
+                                                 {&play.choosing, "choosing"}});
         return play;
     }();
     return play;
@@ -903,15 +904,10 @@ sNeighbourDealPlay& NeighbourDealPlay()
         sNeighbourDealPlay result;
         if (!TakeRun(result, ran))
             return result;
-        const fs::path& folder = ran.folder;
-        result.read = true;
-        for (const auto& [shot, name] : {std::pair{&result.eastQuestion, "eastQuestion"},
-                                         {&result.question, "question"},
-                                         {&result.built, "built"}})
-            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.read = ReadAllShots(ran.folder, {{&result.eastQuestion, "eastQuestion"},
+                                                {&result.question, "question"},
+                                                {&result.built, "built"}});
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
@@ -986,8 +982,8 @@ const sChooserPlay& ChooserPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.chooser.Read(result.folder / "chooser.ppm") &&
-                           play.after.Read(result.folder / "after.ppm");
+        play.screensRead =
+            ReadAllShots(result.folder, {{&play.chooser, "chooser"}, {&play.after, "after"}});
         return play;
     }();
     return play;
@@ -1160,9 +1156,9 @@ sBackPlay& BackPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.city.Read(result.folder / "city.ppm") &&
-                           play.asked.Read(result.folder / "asked.ppm") &&
-                           play.region.Read(result.folder / "region.ppm");
+        play.screensRead =
+            ReadAllShots(result.folder,
+                         {{&play.city, "city"}, {&play.asked, "asked"}, {&play.region, "region"}});
         return play;
     }();
     return play;
@@ -1341,9 +1337,10 @@ const sPlaceOverPlay& PlaceOverPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.balloon.Read(folder / "balloon.ppm") &&
-                    play.asked.Read(folder / "asked.ppm") && play.kept.Read(folder / "kept.ppm") &&
-                    play.choosing.Read(folder / "choosing.ppm");
+        play.read = ReadAllShots(folder, {{&play.balloon, "balloon"},
+                                          {&play.asked, "asked"},
+                                          {&play.kept, "kept"},
+                                          {&play.choosing, "choosing"}});
         return play;
     }();
     return play;
@@ -1436,9 +1433,10 @@ const sDeleteCityPlay& DeleteCityPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.notice.Read(folder / "notice.ppm") &&
-                    play.balloon.Read(folder / "balloon.ppm") &&
-                    play.asked.Read(folder / "asked.ppm") && play.deleted.Read(folder / "deleted.ppm");
+        play.read = ReadAllShots(folder, {{&play.notice, "notice"},
+                                          {&play.balloon, "balloon"},
+                                          {&play.asked, "asked"},
+                                          {&play.deleted, "deleted"}});
         return play;
     }();
     return play;
@@ -1805,11 +1803,11 @@ const sImportPlay& ImportPlay()
         const fs::path& folder = made.run.folder;
         std::ifstream refused(folder / "refused.txt");
         made.refusedFiles.assign(std::istreambuf_iterator<char>(refused), {});
-        made.read = made.balloon.Read(folder / "balloon.ppm") &&
-                    made.choosing.Read(folder / "choosing.ppm") &&
-                    made.refused.Read(folder / "refused.ppm") &&
-                    made.opened.Read(folder / "opened.ppm") &&
-                    made.imported.Read(folder / "imported.ppm");
+        made.read = ReadAllShots(folder, {{&made.balloon, "balloon"},
+                                          {&made.choosing, "choosing"},
+                                          {&made.refused, "refused"},
+                                          {&made.opened, "opened"},
+                                          {&made.imported, "imported"}});
         return made;
     }();
     return play;
