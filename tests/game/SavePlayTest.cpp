@@ -215,7 +215,7 @@ const sSaveFailedPlay& SaveFailedPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.told.Read(folder / "told.ppm") && play.after.Read(folder / "after.ppm");
+        play.read = ReadAllShots(folder, {{&play.told, "told"}, {&play.after, "after"}});
         play.alive = fs::exists(folder / "alive.txt");
         return play;
     }();
@@ -461,8 +461,8 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
             return play;
-        play.read = play.listed.Read(play.run.folder / "listed.ppm") &&
-                    play.opened.Read(play.run.folder / "opened.ppm");
+        play.read =
+            ReadAllShots(play.run.folder, {{&play.listed, "listed"}, {&play.opened, "opened"}});
         for (const auto& [name, bytes] : play.before)
             play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
         return play;
