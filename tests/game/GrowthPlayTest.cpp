@@ -817,10 +817,9 @@ const sBuiltPlay& BuiltPlay()
         sBuiltPlay result;
         if (!TakeRun(result, ran))
             return result;
-        result.read = true;
-        const char* names[] = {"homes.ppm", "shops.ppm", "works.ppm"};
-        for (size_t block = 0; block < 3; ++block)
-            result.read = result.blocks[block].Read(ran.folder / names[block]) && result.read;
+        result.read = ReadAllShots(ran.folder, {{&result.blocks[0], "homes"},
+                                                {&result.blocks[1], "shops"},
+                                                {&result.blocks[2], "works"}});
         result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
