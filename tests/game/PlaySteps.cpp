@@ -789,6 +789,19 @@ std::optional<std::array<float, 3>> ViewTarget(const std::string& reply)
     return target;
 }
 
+void ExpectMessageDialog(const sScreen& shot, const char* what)
+{
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_TRUE(NearColour(shot.At(x, y), kPlayMessageFill))
+            << what << " at " << x << "," << y << " " << Hex(shot.At(x, y));
+}
+
+void ExpectMessageClosed(const sScreen& shot, const char* closed)
+{
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_FALSE(NearColour(shot.At(x, y), kPlayMessageFill)) << closed;
+}
+
 bool NearColour(Uint32 a, Uint32 b, int tolerance)
 {
     for (int shift = 0; shift <= 16; shift += 8)

@@ -468,6 +468,11 @@ size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 inline constexpr Uint32 kPlayMessageFill = kPlayQuestionFill;
 inline constexpr std::pair<Uint32, Uint32> kPlayMessagePoints[] = {{170, 245}, {470, 120}};
 
+// The message dialog stands on the shot, its fill at its points: what names it in a failure ("the
+// message", "the question"); and it is gone from a later shot, as what closed it says.
+void ExpectMessageDialog(const sScreen& shot, const char* what);
+void ExpectMessageClosed(const sScreen& shot, const char* closed);
+
 // The middle of the region's first medium tile, which the script's city takes, at the right of
 // the large tile at the top of the view; the button of the balloon over it that places another
 // city on it; the question's Yes (Replace) and No buttons, and a point of the chooser's fill.
