@@ -1357,12 +1357,8 @@ TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-    {
-        EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayMessageFill))
-            << "the question at " << x << "," << y << " " << Hex(play.asked.At(x, y));
-        EXPECT_FALSE(NearColour(play.kept.At(x, y), kPlayMessageFill)) << "No closed it";
-    }
+    ExpectMessageDialog(play.asked, "the question");
+    ExpectMessageClosed(play.kept, "No closed it");
     EXPECT_GT(DarkPixels(play.asked, 172, 121, 468, 205), 150u) << "its caption and question";
     EXPECT_EQ(play.kept.At(100, 440), kPlayPanelFill) << "the region screen";
     EXPECT_TRUE(NearColour(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
