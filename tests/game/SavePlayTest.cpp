@@ -233,12 +233,8 @@ TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-    {
-        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
-            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
-        EXPECT_FALSE(NearColour(play.after.At(x, y), kPlayMessageFill)) << "OK closed it";
-    }
+    ExpectMessageDialog(play.told, "the message");
+    ExpectMessageClosed(play.after, "OK closed it");
     EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
     EXPECT_TRUE(play.alive) << "the failed save ended the game\n" << play.run.errors;
     EXPECT_TRUE(Grassy(play.after.At(320, 150))) << "the city " << Hex(play.after.At(320, 150));
@@ -356,9 +352,7 @@ TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
     EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
     EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
-            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    ExpectMessageDialog(play.told, "the message");
     EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
     EXPECT_NE(play.fileBefore.find("City - "), std::string::npos) << "the first save's file";
     EXPECT_EQ(play.fileAfter, play.fileBefore) << "the failed save left the city's file whole";
@@ -485,9 +479,7 @@ TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEm
     ASSERT_EQ(play.prepared, "");
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     for (const sScreen* shot : {&play.listed, &play.opened})
-        for (const auto& [x, y] : kPlayMessagePoints)
-            EXPECT_TRUE(NearColour(shot->At(x, y), kPlayMessageFill))
-                << "a message at " << x << "," << y << " " << Hex(shot->At(x, y));
+        ExpectMessageDialog(*shot, "a message");
     EXPECT_GT(DarkPixels(play.listed, 172, 121, 468, 205), 300u) << "the list of files";
     EXPECT_GT(DarkPixels(play.opened, 172, 121, 468, 205), 200u) << "the damaged city's word";
     EXPECT_TRUE(Grassy(play.opened.At(320, 60))) << "the new city behind the message";
