@@ -688,20 +688,12 @@ bool Asphalt(Uint32 pixel)
 
 size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t dark = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            dark += (screen.At(x, y) & 0x808080) == 0;
-    return dark;
+    return DarkPixels(screen, left, top, right, bottom);
 }
 
 bool PlayBoxDiffers(const sScreen& a, const sScreen& b, const Uint32 (&box)[4])
 {
-    size_t differing = 0;
-    for (Uint32 y = box[1]; y < box[3]; ++y)
-        for (Uint32 x = box[0]; x < box[2]; ++x)
-            differing += a.At(x, y) != b.At(x, y);
-    return differing > 20;
+    return PlayChangedPixels(a, b, box[0], box[1], box[2], box[3]) > 20;
 }
 
 std::vector<Sint16> AudioSamples(const fs::path& path)
@@ -762,11 +754,8 @@ std::string PlayCheatFunction()
 
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t dark = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            dark += (screen.At(x, y) & 0x808080) == 0;
-    return dark;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [](Uint32 pixel) { return (pixel & 0x808080) == 0; });
 }
 
 size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
@@ -814,11 +803,8 @@ bool NearColour(Uint32 a, Uint32 b, int tolerance)
 size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
                   Uint32 colour)
 {
-    size_t count = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            count += NearColour(screen.At(x, y), colour, 6);
-    return count;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [colour](Uint32 pixel) { return NearColour(pixel, colour, 6); });
 }
 
 size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,

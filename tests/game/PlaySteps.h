@@ -419,7 +419,7 @@ struct sToolTipBalloon
     }
 };
 
-// Pixels of the city view above the panels that pass the test, in a band of rows.
+// The pixels of the rectangle [left, right) x [top, bottom) that pass the test.
 template <typename Test>
 size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
                   Test test)
