@@ -503,10 +503,10 @@ void ReadShots(const sGameRunResult& run,
 }
 
 bool ReadAllShots(const fs::path& folder,
-                  std::initializer_list<std::pair<sScreen*, const char*>> shots)
+                  std::initializer_list<std::pair<const char*, sScreen*>> shots)
 {
     bool read = true;
-    for (const auto& [screen, name] : shots)
+    for (const auto& [name, screen] : shots)
         read = screen->Read(folder / (std::string(name) + ".ppm")) && read;
     return read;
 }

@@ -218,7 +218,7 @@ void ReadShots(const sGameRunResult& run,
 // Reads every one of the folder's screenshots of the names into the screens: whether all of them
 // were read.
 bool ReadAllShots(const fs::path& folder,
-                  std::initializer_list<std::pair<sScreen*, const char*>> shots);
+                  std::initializer_list<std::pair<const char*, sScreen*>> shots);
 
 // The folder's screenshots of the name numbered from 0 on, as many as there are in a row, up
 // to the most given.
