@@ -770,10 +770,10 @@ sRegionDialogPlay& RegionDialogPlay()
             return play;
         const fs::path& folder = result.folder;
         play.user = result.user;
-        play.screensRead = ReadAllShots(folder, {{&play.asking, "asking"},
-                                                 {&play.typed, "typed"},
-                                                 {&play.made, "made"},
-                                                 {&play.choosing, "choosing"}});
+        play.screensRead = ReadAllShots(folder, {{"asking", &play.asking},
+                                                 {"typed", &play.typed},
+                                                 {"made", &play.made},
+                                                 {"choosing", &play.choosing}});
         return play;
     }();
     return play;
@@ -904,9 +904,9 @@ sNeighbourDealPlay& NeighbourDealPlay()
         sNeighbourDealPlay result;
         if (!TakeRun(result, ran))
             return result;
-        result.read = ReadAllShots(ran.folder, {{&result.eastQuestion, "eastQuestion"},
-                                                {&result.question, "question"},
-                                                {&result.built, "built"}});
+        result.read = ReadAllShots(ran.folder, {{"eastQuestion", &result.eastQuestion},
+                                                {"question", &result.question},
+                                                {"built", &result.built}});
         result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
@@ -983,7 +983,7 @@ const sChooserPlay& ChooserPlay()
         if (!TakeRun(play, result))
             return play;
         play.screensRead =
-            ReadAllShots(result.folder, {{&play.chooser, "chooser"}, {&play.after, "after"}});
+            ReadAllShots(result.folder, {{"chooser", &play.chooser}, {"after", &play.after}});
         return play;
     }();
     return play;
@@ -1158,7 +1158,7 @@ sBackPlay& BackPlay()
             return play;
         play.screensRead =
             ReadAllShots(result.folder,
-                         {{&play.city, "city"}, {&play.asked, "asked"}, {&play.region, "region"}});
+                         {{"city", &play.city}, {"asked", &play.asked}, {"region", &play.region}});
         return play;
     }();
     return play;
@@ -1337,10 +1337,10 @@ const sPlaceOverPlay& PlaceOverPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = ReadAllShots(folder, {{&play.balloon, "balloon"},
-                                          {&play.asked, "asked"},
-                                          {&play.kept, "kept"},
-                                          {&play.choosing, "choosing"}});
+        play.read = ReadAllShots(folder, {{"balloon", &play.balloon},
+                                          {"asked", &play.asked},
+                                          {"kept", &play.kept},
+                                          {"choosing", &play.choosing}});
         return play;
     }();
     return play;
@@ -1429,10 +1429,10 @@ const sDeleteCityPlay& DeleteCityPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = ReadAllShots(folder, {{&play.notice, "notice"},
-                                          {&play.balloon, "balloon"},
-                                          {&play.asked, "asked"},
-                                          {&play.deleted, "deleted"}});
+        play.read = ReadAllShots(folder, {{"notice", &play.notice},
+                                          {"balloon", &play.balloon},
+                                          {"asked", &play.asked},
+                                          {"deleted", &play.deleted}});
         return play;
     }();
     return play;
@@ -1799,11 +1799,11 @@ const sImportPlay& ImportPlay()
         const fs::path& folder = made.run.folder;
         std::ifstream refused(folder / "refused.txt");
         made.refusedFiles.assign(std::istreambuf_iterator<char>(refused), {});
-        made.read = ReadAllShots(folder, {{&made.balloon, "balloon"},
-                                          {&made.choosing, "choosing"},
-                                          {&made.refused, "refused"},
-                                          {&made.opened, "opened"},
-                                          {&made.imported, "imported"}});
+        made.read = ReadAllShots(folder, {{"balloon", &made.balloon},
+                                          {"choosing", &made.choosing},
+                                          {"refused", &made.refused},
+                                          {"opened", &made.opened},
+                                          {"imported", &made.imported}});
         return made;
     }();
     return play;
