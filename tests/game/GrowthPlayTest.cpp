@@ -817,9 +817,9 @@ const sBuiltPlay& BuiltPlay()
         sBuiltPlay result;
         if (!TakeRun(result, ran))
             return result;
-        result.read = ReadAllShots(ran.folder, {{&result.blocks[0], "homes"},
-                                                {&result.blocks[1], "shops"},
-                                                {&result.blocks[2], "works"}});
+        result.read = ReadAllShots(ran.folder, {{"homes", &result.blocks[0]},
+                                                {"shops", &result.blocks[1]},
+                                                {"works", &result.blocks[2]}});
         result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
