@@ -1257,7 +1257,7 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         if (play.run.skipped.empty())
             play.shotsRead = ReadAllShots(
                 play.run.folder,
-                {{&play.compat, "compat"}, {&play.chosen, "chosen"}, {&play.corner, "corner"}});
+                {{"compat", &play.compat}, {"chosen", &play.chosen}, {"corner", &play.corner}});
         fs::remove_all(install);
         return play;
     }();
