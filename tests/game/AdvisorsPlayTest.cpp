@@ -375,10 +375,10 @@ sTipsPlay& TipsPlay()
         const fs::path& folder = made.run.folder;
         made.snapshots = PlaySnapshotNames(folder);
         made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
-        made.read = ReadAllShots(folder, {{&made.graphics, "graphics"},
-                                          {&made.first, "first"},
-                                          {&made.next, "next"},
-                                          {&made.closed, "closed"}});
+        made.read = ReadAllShots(folder, {{"graphics", &made.graphics},
+                                          {"first", &made.first},
+                                          {"next", &made.next},
+                                          {"closed", &made.closed}});
         return made;
     }();
     return play;
