@@ -215,7 +215,7 @@ const sSaveFailedPlay& SaveFailedPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = ReadAllShots(folder, {{&play.told, "told"}, {&play.after, "after"}});
+        play.read = ReadAllShots(folder, {{"told", &play.told}, {"after", &play.after}});
         play.alive = fs::exists(folder / "alive.txt");
         return play;
     }();
@@ -456,7 +456,7 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
         if (!play.run.skipped.empty())
             return play;
         play.read =
-            ReadAllShots(play.run.folder, {{&play.listed, "listed"}, {&play.opened, "opened"}});
+            ReadAllShots(play.run.folder, {{"listed", &play.listed}, {"opened", &play.opened}});
         for (const auto& [name, bytes] : play.before)
             play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
         return play;
