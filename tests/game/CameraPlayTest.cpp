@@ -240,10 +240,10 @@ sRightDragPlay& RightDragPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = ReadAllShots(result.folder, {{&play.before, "before"},
-                                                        {&play.held, "held"},
-                                                        {&play.released, "released"},
-                                                        {&play.later, "later"}});
+        play.screensRead = ReadAllShots(result.folder, {{"before", &play.before},
+                                                        {"held", &play.held},
+                                                        {"released", &play.released},
+                                                        {"later", &play.later}});
         return play;
     }();
     return play;
@@ -342,11 +342,11 @@ const sViewInputPlay& ViewInputPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = ReadAllShots(result.folder, {{&play.before, "before"},
-                                                        {&play.out, "out"},
-                                                        {&play.in, "in"},
-                                                        {&play.edged, "edged"},
-                                                        {&play.centred, "centred"}});
+        play.screensRead = ReadAllShots(result.folder, {{"before", &play.before},
+                                                        {"out", &play.out},
+                                                        {"in", &play.in},
+                                                        {"edged", &play.edged},
+                                                        {"centred", &play.centred}});
         return play;
     }();
     return play;
