@@ -146,14 +146,16 @@ std::string SavedCityLua(const std::string& size, const std::string& lines, bool
            (snapshot ? "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n" : "");
 }
 
+std::string WaitForRegionPanel(const std::string& shot)
+{
+    return "wait_for " + shot + " 100 440 " + Hex(kPlayPanelFill) + " !=\n";
+}
+
 std::string RegionAgainBody()
 {
     return "wait_started\n"
-           "wait_file region.bmp\n"
-           "wait_for region 100 440 " +
-           Hex(kPlayPanelFill) +
-           " !=\n"
-           "sleep 3\n";
+           "wait_file region.bmp\n" +
+           WaitForRegionPanel("region") + "sleep 3\n";
 }
 
 std::string GrownStreetLua(const std::string& network)

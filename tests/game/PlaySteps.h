@@ -105,6 +105,9 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", in
 std::string SavedCityLua(const std::string& size, const std::string& lines = "",
                          bool snapshot = true);
 
+// The line that shoots the shot until it shows the region screen's panel at the bottom left.
+std::string WaitForRegionPanel(const std::string& shot);
+
 // Shell lines that wait, once the game has started, for the region screen the script's city
 // went back to: the script's snapshot, the panel, and three seconds more for its tiles.
 std::string RegionAgainBody();
