@@ -494,21 +494,25 @@ const sLoadingPlay& LoadingPlay()
                    "j=0\n"
                    "while [ $j -lt 90 ]; do\n"
                    "  shoot screen\n"
-                   "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                   "  [ \"$(pixel screen 100 440)\" = " +
+                   Hex(kPlayPanelFill) +
+                   " ] && break\n"
                    "  sleep 0.5; j=$((j + 1))\n"
                    "done\n"
                    "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY) + "; sleep 1.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
-                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY - 10) +
+                   "; sleep 0.5\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
+                   "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n" +
+                   ClickAt(kPlayButtonX, kPlayButtonY, "") +
                    "i=0; shown=0\n"
                    "while [ $i -lt 60 ]; do\n"
                    "  shoot frame-$(printf %02d $i)\n"
-                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
+                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " +
+                   Hex(kPlayBarFill) +
                    " ] && shown=1 && break\n"
                    "  sleep 0.2; i=$((i + 1))\n"
                    "done\n"
@@ -517,7 +521,9 @@ const sLoadingPlay& LoadingPlay()
                    "k=0\n"
                    "while [ $shown = 0 ] && [ $k -lt 120 ]; do\n"
                    "  sleep 0.5; shoot frame-60\n"
-                   "  [ \"$(pixel frame-60 6 430)\" = " + Hex(kPlayBarFill) + " ] && shown=1\n"
+                   "  [ \"$(pixel frame-60 6 430)\" = " +
+                   Hex(kPlayBarFill) +
+                   " ] && shown=1\n"
                    "  k=$((k + 1))\n"
                    "done\n";
         const sGameRunResult result = RunGame(run);
@@ -733,34 +739,25 @@ constexpr const char* kPlayRegionName = "Kestrel";
 
 sRegionDialogPlay& RegionDialogPlay()
 {
-    static sRegionDialogPlay play = [] {
+    static sRegionDialogPlay play = []
+    {
         sRegionDialogPlay play;
-        const auto at = ScreenPoint;
         sGameRun run{.folderName = "vh-play-region-dialogs", .pointer = true};
         // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
         // dialog selects; the region screen comes back with the new region.
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " +
-                   at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n" +
+        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
+                   ClickAt(kPlayNewRegionButton, "") +
                    WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 0.5\n"
                    "xdotool type --delay 60 " +
                    kPlayRegionName +
                    "; sleep 1\n"
-                   "shoot typed\n"
-                   "xdotool mousemove " +
-                   at(kPlayMakeRegionButton) +
-                   "; sleep 0.5; xdotool click 1\n"
-                   "sleep 2\n" +
+                   "shoot typed\n" +
+                   ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
                    WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") +
                    "sleep 3\n"
-                   "shoot made\n"
-                   "xdotool mousemove " +
-                   at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n" +
+                   "shoot made\n" +
+                   ClickAt(kPlayOpenRegionButton, "") +
                    WaitFor("choosing", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot choosing\n"
@@ -893,8 +890,7 @@ sNeighbourDealPlay& NeighbourDealPlay()
         {
             return "wait_for " + std::string(shot) + " " + std::to_string(kQuestionX) + " " +
                    std::to_string(kQuestionY) + " " + Hex(kQuestionFill) + " !=\nsleep 1\n" +
-                   "xdotool mousemove " + std::to_string(kQuestionYesX) + " " +
-                   std::to_string(kQuestionYesY) + "; sleep 0.3; xdotool click 1; sleep 2\n";
+                   ClickAt(kQuestionYesX, kQuestionYesY, "2", 1, "0.3");
         };
         run.body = "wait_file east.bmp\nsleep 3\n" + drag(1) + yes("eastQuestion") +
                    "shoot eastBuilt\ntouch \"$folder/east.go\"\n"
@@ -1028,13 +1024,14 @@ const sGameRunResult& DriftPlay()
         run.body = "j=0\n"
                    "while [ $j -lt 480 ]; do\n"
                    "  shoot splash\n"
-                   "  [ \"$(pixel splash " + std::to_string(kPlaySplashX) + " " +
-                   std::to_string(kPlaySplashY) + ")\" = " + Hex(kPlaySplashFill) +
+                   "  [ \"$(pixel splash " +
+                   std::to_string(kPlaySplashX) + " " + std::to_string(kPlaySplashY) +
+                   ")\" = " + Hex(kPlaySplashFill) +
                    " ] && break\n"
                    "  sleep 0.1; j=$((j + 1))\n"
                    "done\n"
-                   "shown=$(date +%s%N)\n"
-                   "wait_for early 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "shown=$(date +%s%N)\n" +
+                   WaitForRegionPanel("early") +
                    "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
                    "wait_started\n"
                    "sleep 2\n"
@@ -1140,17 +1137,10 @@ sBackPlay& BackPlay()
         run.body = "wait_started\n"
                    "sleep 15\n"
                    "wait_city city\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayRegionButtonX) + " " + std::to_string(kPlayRegionButtonY) +
-                   "; sleep 0.5; xdotool click 1\n" +
+                   "sleep 2\n" +
+                   ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") +
                    WaitFor("asked", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
-                   "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                   std::to_string(kPlayQuitAnswerY) +
-                   "; sleep 0.5; xdotool click 1\n"
-                   "wait_for region 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
+                   ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") + WaitForRegionPanel("region") +
                    "sleep 2\n"
                    "shoot region\n";
         const sGameRunResult result = RunGame(run);
@@ -1214,11 +1204,7 @@ sRegionSwitchPlay& RegionSwitchPlay()
         sRegionSwitchPlay play;
         sGameRun run{.folderName = "vh-play-region-switch", .pointer = true};
         run.body =
-            "wait_started\n"
-            "wait_for screen 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n" +
+            "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
             ClickAt(kPlayNewRegionButton, "") +
             WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
             "sleep 0.5\n"
@@ -1636,8 +1622,8 @@ const sPortIconsPlay& PortIconsPlay()
         sGameRun again{.folderName = "vh-play-port-icons-2",
                        .environment = SeededEnvironment(user),
                        .pointer = true};
-        again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
-                     " !=\nsleep 3\n" + away + "shoot after\n";
+        again.body =
+            "wait_started\n" + WaitForRegionPanel("after") + "sleep 3\n" + away + "shoot after\n";
         made.marked = RunGame(again);
         if (!made.marked.skipped.empty())
             return made;
