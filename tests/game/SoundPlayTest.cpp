@@ -46,12 +46,10 @@ sAudioPlay& AudioPlay()
         run.body = "wait_started\n"
                    "sleep 8\n"
                    "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
-                   "; sleep 1.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
-                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
+                   "xdotool mousemove " +
+                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY - 10) +
+                   "; sleep 0.5\n" + ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
+                   ClickAt(kPlayButtonX, kPlayButtonY, "3");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -127,9 +125,7 @@ sTrackPlay& TrackPlay()
                    "cp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"; xdotool click 1; sleep 2\n";
         };
         // The choices wait for the region screen's panel, and a moment more for its drawing.
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n" +
+        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
                    choose(kPlayTileX, kPlayTileY, "first") +
                    choose(kPlaySecondTileX, kPlaySecondTileY, "second");
         const sGameRunResult result = RunGame(run);
@@ -645,14 +641,13 @@ const sGameRunResult& AudioOptionsRun()
         // The city screen (the loading screen's green passes for ground), then the Options
         // panel and its audio options button.
         run.body = "wait_city city\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                   "shoot panel\n"
-                   "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for audio " + fill + " !=\n"
-                   "sleep 1; shoot audio\n"
-                   "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for closed " + fill + " =\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayOptionsPanelButton, "1", 1, "0.3") + "shoot panel\n" +
+                   ClickAt(kPlayAudioOptionsButton, "", 1, "0.3") + "wait_for audio " + fill +
+                   " !=\n"
+                   "sleep 1; shoot audio\n" +
+                   ClickAt(kPlayAudioCancel, "", 1, "0.3") + "wait_for closed " + fill +
+                   " =\n"
                    "sleep 1; shoot closed\n";
         return RunGame(run);
     }();
@@ -707,15 +702,13 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
     run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
-    run.body = "wait_started\n"
-               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-               "sleep 3\n"
-               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for asking " + fill + " !=\n"
-               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
-               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
-               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
-               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+    run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
+               ClickAt(kPlayNewRegionButton, "") + "wait_for asking " + fill +
+               " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n" +
+               ClickAt(kPlayNewRegionPoints[0], "1.5", 1, "0.3") +
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n" +
+               ClickAt(kPlayModalOutsidePoint, "2", 1, "0.3") +
                "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
                "shoot outside\n"
                "xdotool key Escape; sleep 1\n";
@@ -844,23 +837,25 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
     // The station's music has begun well before the dialog opens.
-    run.body = "wait_started\n"
-               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+    run.body = "wait_started\n" + WaitForRegionPanel("screen") +
                "sleep 14\n"
-               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-               "xdotool mousemove " + at(kPlayRegionAudioButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for audio " + fill + " !=\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+               ClickAt(kPlayRegionAudioButton, "") + "wait_for audio " + fill +
+               " !=\n"
                "sleep 1\n"
-               "xdotool mousemove " + at(kPlayMusicThumb) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " + at(kPlayMusicSliderLeft) +
+               "xdotool mousemove " +
+               at(kPlayMusicThumb) +
+               "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " +
+               at(kPlayMusicSliderLeft) +
                "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
                "shoot silenced\n"
                "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
                "sleep 10\n"
                "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
-               "shoot later\n"
-               "xdotool mousemove " + at(kPlayAudioOK) + "; sleep 0.3; xdotool click 1\n"
-               "wait_for closed " + fill + " =\n"
+               "shoot later\n" +
+               ClickAt(kPlayAudioOK, "", 1, "0.3") + "wait_for closed " + fill +
+               " =\n"
                "sleep 2\n";
     const sGameRunResult result = RunGame(run);
     if (!result.skipped.empty())
@@ -905,8 +900,7 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     again.folderName = "vh-play-region-audio-again";
     again.arguments = " -audio:on";
     again.environment = DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed);
-    again.body = "wait_started\n"
-                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+    again.body = "wait_started\n" + WaitForRegionPanel("screen") +
                  "sleep 20\n"
                  "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
     const sGameRunResult second = RunGame(again);
