@@ -178,8 +178,7 @@ const sSignalPlay& DialogSignalPlay()
         sGameRun run{.folderName = "vh-play-signal-dialog", .pointer = true};
         const std::string quit =
             std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY);
-        return RunSignalPlay(run, "wait_for screen 100 440 " + Hex(kPlayPanelFill) +
-                                      " !=\n"
+        return RunSignalPlay(run, WaitForRegionPanel("screen") +
                                       "sleep 2\n"
                                       "xdotool mousemove " +
                                       quit + "; sleep 0.5; xdotool click 1\n" +
