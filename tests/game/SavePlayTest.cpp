@@ -551,10 +551,8 @@ const sCityPicturePlay& CityPicturePlay()
             "xdotool mousemove " +
             std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second) +
             "; sleep 1.5\n"
-            "xdotool click 1; sleep 1.5\n"
-            "xdotool mousemove " +
-            std::to_string(kPlayPlayButton.first) + " " + std::to_string(kPlayPlayButton.second) +
-            "; sleep 0.5; xdotool click 1\n"
+            "xdotool click 1; sleep 1.5\n" +
+            ClickAt(kPlayPlayButton.first, kPlayPlayButton.second, "") +
             "i=0\n"
             "while [ $i -lt 40 ]; do\n"
             "  shoot loading-$(printf %02d $i)\n"
@@ -776,10 +774,8 @@ const sWorldPlay& WorldPlay()
                    "sleep 3\n"
                    "shoot grown\n"
                    "wait_file 'world_*.bmp'\n"
-                   "wait_file opened.bmp\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayFastX) + " " + std::to_string(kPlayFastY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "wait_file opened.bmp\n" +
+                   ClickAt(kPlayFastX, kPlayFastY, "1") +
                    "touch \"$folder/pressed.go\"\n"
                    "wait_file 'month_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
@@ -1004,14 +1000,11 @@ const sGameRunResult& MissingModelRun()
                   "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
                   "vyrapp.TakeSnapshot(\"opened_\" .. placed .. \"_\" .. tostring(saved) .. \"_\"\n"
                   "  .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        const auto at = [](std::pair<Uint32, Uint32> point) { return ScreenPoint(point); };
         run.body = "wait_file left.bmp\n" +
                    WaitFor("dialog", kMissingDialogPoint, kPlayQuestionFill, "!=") +
                    "sleep 1\n"
-                   "shoot dialog\n"
-                   "xdotool mousemove " +
-                   at(kMissingDialogOK) +
-                   "; sleep 0.5; xdotool click 1\n"
+                   "shoot dialog\n" +
+                   ClickAt(kMissingDialogOK, "") +
                    "wait_file 'opened_*.bmp'\n"
                    "shoot closed\n";
         const sGameRunResult ran = RunGame(run);
