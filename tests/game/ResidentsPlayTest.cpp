@@ -120,23 +120,22 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
 
 sMyPellPlay& MyPellPlay()
 {
-    static sMyPellPlay play = [] {
+    static sMyPellPlay play = []
+    {
         sMyPellPlay play;
-        const auto at = ScreenPoint;
         sGameRun run{.folderName = "vh-play-mypell",
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
                      .pointer = true};
         // The city screen first: the loading screen's green passes for ground.
         run.body = "wait_city city\n"
-                   "sleep 2\n"
+                   "sleep 2\n" +
                    // The Mayor tab founds the city, which lets the MyPell tab open.
-                   "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
-                   "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot panel\n"
-                   "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot movein\n"
-                   "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+                   ClickAt(kPlayMyPellMayorButton, "2", 1, "0.3") +
+                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; "
+                   "sleep 2\n" +
+                   ClickAt(kPlayMyPellButton, "2", 1, "0.3") + "shoot panel\n" +
+                   ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") + "shoot movein\n" +
+                   ClickAt(kPlayMyPellCancel, "1", 1, "0.3");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
