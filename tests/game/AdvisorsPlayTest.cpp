@@ -263,9 +263,8 @@ const sGameRunResult& AdviceRowsRun()
                                          "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "2") +
                    "shoot panel\n"
                    "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
                    "shoot list\n"
