@@ -387,10 +387,8 @@ const sSchoolBusPlay& SchoolBusPlay()
         // menu that opens beside it, then a click on the open ground west of the view's middle;
         // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
@@ -398,10 +396,8 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "shoot menu\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
-                   "xdotool click 1; sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool click 1; sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "1") +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "touch \"$folder/placed.go\"\n"
                    "wait_file 'bus_" +
