@@ -131,6 +131,17 @@ std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Ui
     return "wait_for " + shot + " " + ScreenPoint(point) + " " + Hex(colour) + " " + test + "\n";
 }
 
+std::string ApproachAt(Uint32 x, Uint32 y)
+{
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
+           "; sleep 0.5\n";
+}
+
+std::string ApproachAt(std::pair<Uint32, Uint32> point)
+{
+    return ApproachAt(point.first, point.second);
+}
+
 std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
 {
     return "vyrapp.LoadCity(\"\", \"" + size +

@@ -99,6 +99,11 @@ std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
 std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
                     const char* settle = "0.5");
 
+// The line that brings the pointer to ten pixels above the point and waits half a second, so
+// that the pointer then comes onto the point from above, as a player's does.
+std::string ApproachAt(Uint32 x, Uint32 y);
+std::string ApproachAt(std::pair<Uint32, Uint32> point);
+
 // Script lines that found a city of the size ("small", "medium") on the region, run the lines
 // given (its name, say), set it up as established, save it and go back to the region screen,
 // which the snapshot "region.bmp" then says is up when one is asked for.
