@@ -499,11 +499,8 @@ const sLoadingPlay& LoadingPlay()
                    " ] && break\n"
                    "  sleep 0.5; j=$((j + 1))\n"
                    "done\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY - 10) +
-                   "; sleep 0.5\n"
-                   "xdotool mousemove " +
+                   "sleep 3\n" +
+                   ApproachAt(kPlayTileX, kPlayTileY) + "xdotool mousemove " +
                    std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
                    "; sleep 1.5\n"
                    "xdotool click 1; sleep 1.5\n" +
@@ -1295,9 +1292,7 @@ const sPlaceOverPlay& PlaceOverPlay()
         sGameRun run{
             .folderName = "vh-play-place-over", .lua = SavedCityLua("medium"), .pointer = true};
         const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
-        run.body = RegionAgainBody() + "xdotool mousemove " + std::to_string(kPlayCityTile.first) +
-                   " " + std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   ClickAt(kPlayCityTile, "") +
+        run.body = RegionAgainBody() + ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
                    "sleep 1.5\n"
                    "shoot balloon\n" +
                    ClickAt(kPlayPlaceOverButton, "") + "wait_for asked " + question +
@@ -1307,10 +1302,8 @@ const sPlaceOverPlay& PlaceOverPlay()
                    ClickAt(kPlayQuestionNo, "") +
                    "sleep 2\n"
                    "shoot kept\n" +
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   ClickAt(kPlayCityTile, "") + "sleep 1.5\n" + ClickAt(kPlayPlaceOverButton, "") +
-                   "wait_for again " + question +
+                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n" +
+                   ClickAt(kPlayPlaceOverButton, "") + "wait_for again " + question +
                    " !=\n"
                    "sleep 1\n" +
                    ClickAt(kPlayQuestionYes, "") +
@@ -1395,11 +1388,8 @@ const sDeleteCityPlay& DeleteCityPlay()
                    "wait_count notice 0 0 640 480 " +
                    noticeFill +
                    " -gt 300\n"
-                   "xdotool mousemove 320 300; sleep 1\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   ClickAt(kPlayCityTile, "") +
+                   "xdotool mousemove 320 300; sleep 1\n" +
+                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
                    "sleep 1.5\n"
                    "shoot balloon\n" +
                    ClickAt(kPlayDeleteCityButton, "") +
@@ -1740,10 +1730,8 @@ const sImportPlay& ImportPlay()
                                 snapshot);
         };
         run.lua = found("small", kPlaySmallCityName, false) + found("medium", kPlayCityName, true);
-        const std::string tile =
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
-        const std::string browse = "xdotool mousemove " + tile + "; sleep 0.5\n" +
-                                   ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
+        const std::string browse =
+            ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
         run.body =
             RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") +
             WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
