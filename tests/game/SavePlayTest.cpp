@@ -540,27 +540,24 @@ const sCityPicturePlay& CityPicturePlay()
                   "vyrapp.QuitCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        run.body =
-            RegionAgainBody() +
-            "xdotool mousemove 320 300; sleep 1.5\n"
-            "shoot region\n"
-            // The city opened again from its tile's balloon, shot as it loads.
-            "xdotool mousemove " +
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10) +
-            "; sleep 0.5\n"
-            "xdotool mousemove " +
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second) +
-            "; sleep 1.5\n"
-            "xdotool click 1; sleep 1.5\n" +
-            ClickAt(kPlayPlayButton.first, kPlayPlayButton.second, "") +
-            "i=0\n"
-            "while [ $i -lt 40 ]; do\n"
-            "  shoot loading-$(printf %02d $i)\n"
-            "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
-            Hex(kPlayBarFill) +
-            " ] && break\n"
-            "  sleep 0.2; i=$((i + 1))\n"
-            "done\n";
+        run.body = RegionAgainBody() +
+                   "xdotool mousemove 320 300; sleep 1.5\n"
+                   "shoot region\n" +
+                   // The city opened again from its tile's balloon, shot as it loads.
+                   ApproachAt(kPlayCityTile) + "xdotool mousemove " +
+                   std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second) +
+                   "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n" +
+                   ClickAt(kPlayPlayButton.first, kPlayPlayButton.second, "") +
+                   "i=0\n"
+                   "while [ $i -lt 40 ]; do\n"
+                   "  shoot loading-$(printf %02d $i)\n"
+                   "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
+                   Hex(kPlayBarFill) +
+                   " ] && break\n"
+                   "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n";
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
