@@ -45,10 +45,9 @@ sAudioPlay& AudioPlay()
         // seconds more for the region screen; the audio written until then is kept apart.
         run.body = "wait_started\n"
                    "sleep 8\n"
-                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY - 10) +
-                   "; sleep 0.5\n" + ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+                   ApproachAt(kPlayTileX, kPlayTileY) +
+                   ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
                    ClickAt(kPlayButtonX, kPlayButtonY, "3");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
@@ -118,11 +117,11 @@ sTrackPlay& TrackPlay()
         run.environment = DiskAudioEnvironment(run.folderName);
         const auto choose = [](Uint32 x, Uint32 y, const char* mark)
         {
-            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
-                   "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+            return ApproachAt(x, y) + "xdotool mousemove " + std::to_string(x) + " " +
+                   std::to_string(y) +
                    "; sleep 1.5\n"
-                   "cp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"; xdotool click 1; sleep 2\n";
+                   "cp \"$folder/out.raw\" \"$folder/" +
+                   mark + ".raw\"; xdotool click 1; sleep 2\n";
         };
         // The choices wait for the region screen's panel, and a moment more for its drawing.
         run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
