@@ -210,16 +210,12 @@ sPlay RunPlay(ePlayRun run)
         "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
         "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
         "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
-        "\"$folder/post.txt\"\n"
+        "\"$folder/post.txt\"\n" +
         // The panel's Quit button asks first; the answer quits the game,
         // which is waited for.
-        "  xdotool mousemove " +
-        std::to_string(kPlayQuitX) + " " + std::to_string(kPlayQuitY) +
-        "; sleep 0.5; xdotool click 1\n" +
+        ClickAt(kPlayQuitX, kPlayQuitY, "") +
         WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
-        "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-        std::to_string(kPlayQuitAnswerY) +
-        "; sleep 0.5; xdotool click 1\n"
+        ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") +
         "  j=0\n"
         "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
         "    sleep 0.5; j=$((j + 1))\n"
