@@ -397,7 +397,7 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
                    "xdotool click 1; sleep 2\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY, "1") +
+                   ClickAt(kPlayMayorX, kPlayMayorY) +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "touch \"$folder/placed.go\"\n"
                    "wait_file 'bus_" +
