@@ -772,7 +772,7 @@ const sWorldPlay& WorldPlay()
                    "shoot grown\n"
                    "wait_file 'world_*.bmp'\n"
                    "wait_file opened.bmp\n" +
-                   ClickAt(kPlayFastX, kPlayFastY, "1") +
+                   ClickAt(kPlayFastX, kPlayFastY) +
                    "touch \"$folder/pressed.go\"\n"
                    "wait_file 'month_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
