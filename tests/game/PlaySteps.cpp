@@ -771,6 +771,12 @@ size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
                       [](Uint32 pixel) { return (pixel & 0x808080) == 0; });
 }
 
+size_t LightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    return ViewPixels(screen, left, top, right, bottom,
+                      [](Uint32 pixel) { return (pixel & 0xc0c0c0) == 0xc0c0c0; });
+}
+
 size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
                          Uint32 bottom)
 {

@@ -396,6 +396,9 @@ inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260},
 // Dark text pixels of the rectangle.
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
 
+// The light letters of the rectangle, as the panels write them on their dark fill.
+size_t LightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
+
 // The control bar's Options button and the Options panel's play options button.
 inline constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {221, 450};
 
