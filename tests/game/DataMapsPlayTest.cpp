@@ -58,13 +58,6 @@ const std::string kPressedShotsBody = "sleep 2\n"
                                       "sleep 2\n"
                                       "shoot after\n";
 
-// The light letters of the rectangle [left, right) x [top, bottom), as the panels write them.
-size_t LightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
-{
-    return ViewPixels(screen, left, top, right, bottom,
-                      [](Uint32 pixel) { return (pixel & 0xc0c0c0) == 0xc0c0c0; });
-}
-
 sMinimapChange MinimapChange(const sScreen& before, const sScreen& after)
 {
     sMinimapChange minimap;
