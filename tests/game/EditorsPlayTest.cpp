@@ -397,11 +397,9 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     const sScreen& screen = play.screen;
     const auto dark = [&screen](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (screen.At(x, y) & 0xff) < 0x60 && ((screen.At(x, y) >> 8) & 0xff) < 0x60;
-        return count;
+        return ViewPixels(screen, left, top, right, bottom,
+                          [&](Uint32 pixel)
+                          { return (pixel & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60; });
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
     // heading, its grey panel and its button pictures.
@@ -568,10 +566,8 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"menu", &menu}, {"compat", &compat}}));
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
         EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
-    size_t written = 0;
-    for (Uint32 y = 4; y < 470; ++y)
-        for (Uint32 x = 340; x < 540; ++x)
-            written += menu.At(x, y) != kPlayMenuFill;
+    const size_t written =
+        ViewPixels(menu, 340, 4, 540, 470, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(written, 3000u) << "the menu's rows are written";
     const struct
     {
@@ -617,10 +613,8 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
                                      {400u, 440u, false}})
         EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
-    size_t rowInk = 0;
-    for (Uint32 y = 100; y < 430; ++y)
-        for (Uint32 x = 340; x < 570; ++x)
-            rowInk += menu.At(x, y) != kPlayMenuFill;
+    const size_t rowInk =
+        ViewPixels(menu, 340, 100, 570, 430, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
     for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
                                          {300u, 320u, true}, {300u, 340u, false}})
@@ -1280,11 +1274,9 @@ TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
     ASSERT_TRUE(play.shotsRead) << play.run.log;
     const auto ink = [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (shot.At(x, y) & 0xff) < 0x50 && ((shot.At(x, y) >> 16) & 0xff) < 0x50;
-        return count;
+        return ViewPixels(shot, left, top, right, bottom,
+                          [&](Uint32 pixel)
+                          { return (pixel & 0xff) < 0x50 && ((pixel >> 16) & 0xff) < 0x50; });
     };
     const struct
     {
@@ -1376,11 +1368,8 @@ TEST(PlayTest, TheResourceBrowsersKeyFormShowsItsLabelsAndAddsIntoTheDeveloperFo
     ASSERT_TRUE(play.formRead) << play.run.log;
     const auto ink = [&play](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (play.form.At(x, y) & 0xff) < 0x50;
-        return count;
+        return ViewPixels(play.form, left, top, right, bottom,
+                          [&](Uint32 pixel) { return (pixel & 0xff) < 0x50; });
     };
     EXPECT_GT(ink(215, 146, 264, 166), 20u) << "no \"Group:\"";
     EXPECT_GT(ink(266, 146, 345, 166), 20u) << "no group number";
