@@ -317,10 +317,7 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
     EXPECT_NE(screen.At(100, 420), 0x2e402cu) << "above the panel";
     EXPECT_NE(screen.At(430, 450), 0x2e402cu) << "right of the panel";
     // The region's name, white on the panel.
-    size_t light = 0;
-    for (Uint32 y = 428; y < 448; ++y)
-        for (Uint32 x = 15; x < 255; ++x)
-            light += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    const size_t light = LightPixels(screen, 15, 428, 255, 448);
     EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
@@ -418,10 +415,8 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
             }
     EXPECT_NEAR(topX, 151, 3);
     EXPECT_NEAR(topY, 35, 3);
-    size_t edges = 0;
-    for (Uint32 y = 0; y < 420; ++y)
-        for (Uint32 x = 0; x < screen.width; ++x)
-            edges += NearColour(screen.At(x, y), kPlayTileEdge);
+    const size_t edges = ViewPixels(screen, 0, 0, screen.width, 420,
+                                    [&](Uint32 pixel) { return NearColour(pixel, kPlayTileEdge); });
     EXPECT_GT(edges, 1000u) << "the tiles' edges between their fills";
 }
 
@@ -685,10 +680,7 @@ TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
             << "the closed dialog's picture at " << x << "," << y;
     }
     // The city's name, dark in its white field.
-    size_t dark = 0;
-    for (Uint32 y = 140; y < 158; ++y)
-        for (Uint32 x = 278; x < 340; ++x)
-            dark += (play.naming.At(x, y) & 0x808080) == 0;
+    const size_t dark = DarkPixels(play.naming, 278, 140, 340, 158);
     EXPECT_GT(dark, 20u) << "the typed name in the city's field";
     // The reply is the command's result and the name.
     EXPECT_EQ(play.nameReply.substr(play.nameReply.find(' ') + 1), std::string(kPlayCityName) + "\n")
@@ -1053,10 +1045,8 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
     ASSERT_EQ(early.width, 640u);
     ASSERT_EQ(early.height, 480u);
     // Above the region's top corner nothing but the sprites is drawn.
-    size_t other = 0;
-    for (Uint32 y = 0; y < 25; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            other += early.At(x, y) != 0 && !UnderSprite(early.At(x, y), 0);
+    const size_t other = ViewPixels(
+        early, 0, 0, 640, 25, [&](Uint32 pixel) { return pixel != 0 && !UnderSprite(pixel, 0); });
     EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
     // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
     size_t grey = 0;
