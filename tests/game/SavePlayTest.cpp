@@ -625,19 +625,13 @@ TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
     EXPECT_GT(CountPixels(*play.mask, white, width, height), 100u) << "ring 0";
     EXPECT_GT(CountPixels(*play.mask, cyan, width, height), 100u) << "ring 1";
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
-    size_t shown = 0;
-    for (Uint32 y = 60; y < 300; ++y)
-        for (Uint32 x = 400; x < 640; ++x)
-            shown += water(play.region.At(x, y));
+    const size_t shown = ViewPixels(play.region, 400, 60, 640, 300, water);
     EXPECT_GT(shown, 300u) << "the lake on the city's tile";
     // The loading screen of the city opened again shows the lake in its middle.
     size_t loaded = 0;
     for (const sScreen& frame : play.loading)
     {
-        size_t lake = 0;
-        for (Uint32 y = 100; y < 380; ++y)
-            for (Uint32 x = 160; x < 480; ++x)
-                lake += water(frame.At(x, y));
+        const size_t lake = ViewPixels(frame, 160, 100, 480, 380, water);
         loaded = std::max(loaded, lake);
     }
     EXPECT_GT(loaded, 1000u) << play.loading.size() << " frames of the loading screen";
