@@ -63,10 +63,7 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
     EXPECT_GE(buildings, 2u) << "the plant and at least one home";
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     // The view above the panels: a box of two cells is a few dozen pixels at this zoom.
-    size_t boxes = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < play.screen.width; ++x)
-            boxes += BoxTan(play.screen.At(x, y));
+    const size_t boxes = ViewPixels(play.screen, 0, 0, play.screen.width, 300, BoxTan);
     EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
     ExpectCleanRun(play.log, play.errors);
 }
@@ -312,10 +309,7 @@ TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
     EXPECT_GT(buildings, 6) << "the plant and the homes, shops and works grown on the zones\n"
                             << play.log;
     ASSERT_TRUE(play.screenRead) << play.log;
-    size_t built = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            built += BoxTan(play.screen.At(x, y));
+    const size_t built = ViewPixels(play.screen, 0, 0, 640, 300, BoxTan);
     EXPECT_GT(built, 2000u) << "buildings in view over the zones";
     ExpectCleanRun(play.log, play.errors);
 }
@@ -682,10 +676,7 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
     size_t most = 0;
     for (const sScreen& shot : play.shots)
     {
-        size_t yellow = 0;
-        for (Uint32 y = 0; y < 300; ++y)
-            for (Uint32 x = 0; x < shot.width; ++x)
-                yellow += CraneYellow(shot.At(x, y));
+        const size_t yellow = ViewPixels(shot, 0, 0, shot.width, 300, CraneYellow);
         most = std::max(most, yellow);
     }
     EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
