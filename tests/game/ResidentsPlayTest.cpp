@@ -574,11 +574,8 @@ size_t PlayBalloonTextPixels(const sScreen& screen)
 // Pixels of the rectangle that are near white: the panel's captions.
 size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t light = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            light += NearShade(screen.At(x, y), 0xf0f0f0);
-    return light;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [&](Uint32 pixel) { return NearShade(pixel, 0xf0f0f0); });
 }
 
 } // namespace
