@@ -673,10 +673,8 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
                            kPlayRegionDialogFill))
         << "the audio options' fill";
     // The track list holds the two stations' tracks: its first rows are not bare.
-    size_t drawn = 0;
-    for (Uint32 y = 156; y < 200; ++y)
-        for (Uint32 x = 30; x < 300; ++x)
-            drawn += audio.At(x, y) != audio.At(30, 396);
+    const size_t drawn = ViewPixels(audio, 30, 156, 300, 200,
+                                    [&](Uint32 pixel) { return pixel != audio.At(30, 396); });
     EXPECT_GT(drawn, 100u) << "no track rows";
     EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
                             kPlayRegionDialogFill))
