@@ -131,6 +131,12 @@ std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Ui
     return "wait_for " + shot + " " + ScreenPoint(point) + " " + Hex(colour) + " " + test + "\n";
 }
 
+std::string ControlKey(const std::string& key)
+{
+    return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key +
+           "; sleep 0.3; xdotool keyup ctrl\n";
+}
+
 std::string ApproachAt(Uint32 x, Uint32 y)
 {
     return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
@@ -757,7 +763,8 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 std::string PlayCheatFunction()
 {
     return "cheat() {\n"
-           "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+           "  " +
+           ControlKey("x") +
            "  sleep 1.5\n"
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
            "  [ -n \"$2\" ] && shoot $2\n"

@@ -99,6 +99,11 @@ std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
 std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
                     const char* settle = "0.5");
 
+// The line that presses the key with Control: Control is held down on its own, as the key event
+// reads the modifiers as they are when it is handled, and a quick chord has let go of them by
+// then.
+std::string ControlKey(const std::string& key);
+
 // The line that brings the pointer to ten pixels above the point and waits half a second, so
 // that the pointer then comes onto the point from above, as a player's does.
 std::string ApproachAt(Uint32 x, Uint32 y);
@@ -382,8 +387,7 @@ inline constexpr double kCarWhineHertz = 1210.0;
 
 // The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
 // opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
-// Return sends it. Control is held down on its own: the key event reads the modifiers as they
-// are when it is handled, and a quick chord has let go of them by then.
+// Return sends it.
 std::string PlayCheatFunction();
 
 // The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
