@@ -240,8 +240,7 @@ const sLoteditSavePlay& LoteditSavePlay()
         run.lua = LoteditLua();
         run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key b; sleep 2\n" +
                    ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
-                   "shoot placed\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   "shoot placed\n" + ControlKey("s") +
                    // The save, once the game has taken the key: the file gains a second object.
                    "j=0\n"
                    "while ! grep -q '^0x88edc901' '" +
@@ -1212,9 +1211,7 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "wait_for plan 400 68 808080 !=\n"
                    "sleep 1\n" +
                    // Saved before any edit: the file is written again, as it was.
-                   kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() +
-                   "')\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() + "')\n" + ControlKey("s") +
                    "j=0\n"
                    "while [ \"$(stat -c %y '" +
                    lot.string() +
@@ -1232,8 +1229,7 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    // Each list drops below its box; its second row is 2.
                    ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
                    ClickAt(300, 258) + "shoot chosen\n" + ClickAt(258, 268, "1.5") +
-                   kLoteditKeysBody +
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   kLoteditKeysBody + ControlKey("s") +
                    "j=0\n"
                    "while ! grep -q '0x02,0x02' '" +
                    lot.string() +
