@@ -492,8 +492,8 @@ const sGameRunResult& AutomatonRun()
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "shoot before\n" +
+                   ControlKey("x") +
                    "sleep 1.5\n"
                    "xdotool type --delay 80 VXN; sleep 0.5\n"
                    "xdotool key Return; sleep 0.7\n"
