@@ -194,22 +194,21 @@ const sSaveFailedPlay& SaveFailedPlay()
         sGameRun run{.folderName = "vh-play-save-failed",
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
                      .pointer = true};
-        run.body =
-            "region=\"$user/Regions/Varnholt\"\n"
-            "wait_started\n"
-            "sleep 15\n"
-            "wait_city city\n"
-            "sleep 2\n"
-            "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
-            "xdotool mousemove 320 200; sleep 0.5\n"
-            "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n" +
-            WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-            "sleep 1\n"
-            "shoot told\n"
-            "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
-            "shoot after\n"
-            "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
-            "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
+        run.body = "region=\"$user/Regions/Varnholt\"\n"
+                   "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city city\n"
+                   "sleep 2\n"
+                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n" +
+                   ControlKey("s") +
+                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
+                   "sleep 1\n"
+                   "shoot told\n"
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "shoot after\n"
+                   "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
+                   "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
         sSaveFailedPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
