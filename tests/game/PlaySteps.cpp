@@ -148,6 +148,11 @@ std::string ApproachAt(std::pair<Uint32, Uint32> point)
     return ApproachAt(point.first, point.second);
 }
 
+std::string WaitForFileLua(const std::string& name)
+{
+    return "while not io.open(\"" + name + "\") do coroutine.yield() end\n";
+}
+
 std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
 {
     return "vyrapp.LoadCity(\"\", \"" + size +

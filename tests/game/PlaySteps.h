@@ -109,6 +109,10 @@ std::string ControlKey(const std::string& key);
 std::string ApproachAt(Uint32 x, Uint32 y);
 std::string ApproachAt(std::pair<Uint32, Uint32> point);
 
+// The script line that holds the script, a frame at a time, until the file of the name stands
+// in the run's folder: the run's shell lines write it when the script may go on.
+std::string WaitForFileLua(const std::string& name);
+
 // Script lines that found a city of the size ("small", "medium") on the region, run the lines
 // given (its name, say), set it up as established, save it and go back to the region screen,
 // which the snapshot "region.bmp" then says is up when one is asked for.
