@@ -80,8 +80,8 @@ const sGameRunResult& DatamapRun()
         run.lua = kPressLua + EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
                   "local opened = press(\"0x99887755\")\n"
                   "local chosen = press(\"0x500a\")\n"
                   "local legend = press(\"0x4a32ca92\")\n"
@@ -160,8 +160,8 @@ const sGameRunResult& DatamapGrowthRun()
                   "vyrapp.ZurSpeedFast()\n"
                   "vyrapp.GameDelay(\"time\", 8000)\n"
                   "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
                   "local opened = press(\"0x99887755\")\n"
                   "local chosen = press(\"0x5005\")\n"
                   "vyrapp.GameDelay(\"time\", 2500)\n"
@@ -223,8 +223,8 @@ const sGameRunResult& DatamapPoliceRun()
                   "vyrapp.ZurSpeedFast()\n"
                   "vyrapp.GameDelay(\"time\", 5000)\n"
                   "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
                   "local opened = press(\"0x99887755\")\n"
                   "local chosen = press(\"0x5003\")\n"
                   "local legend = press(\"0x4a32ca92\")\n"
@@ -339,14 +339,14 @@ const sGameRunResult& DatamapTrafficRun()
                   "vyrapp.Zoom4()\n"
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
                   "local opened = press(\"0x99887755\")\n"
                   "local traffic = press(\"0x5008\")\n"
                   "vyrapp.GameDelay(\"time\", 2500)\n"
                   "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, "
-                  "64, 48)\n"
-                  "while not io.open(\"flow.go\") do coroutine.yield() end\n"
+                  "64, 48)\n" +
+                  WaitForFileLua("flow.go") +
                   "local flow = press(\"0x8002\")\n"
                   "vyrapp.GameDelay(\"time\", 2500)\n"
                   "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
@@ -533,8 +533,8 @@ const sGameRunResult& DatamapMouseRun()
             EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("open.go") +
             "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
