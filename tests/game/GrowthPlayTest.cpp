@@ -354,8 +354,8 @@ const sSchoolBusPlay& SchoolBusPlay()
             "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
             "vyrapp.Zoom3()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"placed.go\") do coroutine.yield() end\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("placed.go") +
             "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
             "vyrapp.ZurSpeedFast()\n"
             // A few days on the school is on the city's list of schools; the roads' cost
