@@ -842,8 +842,8 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.RoadTool()\n"
-                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"east.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("east.go") +
                   "vyrapp.QueryTool()\n"
                   "vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
@@ -858,9 +858,8 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   // No delay after the tool: the script's wait would take the view's focus.
                   "vyrapp.RoadTool()\n"
-                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"joined.go\") do coroutine.yield() end\n"
-                  "vyrapp.QueryTool()\n";
+                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("joined.go") + "vyrapp.QueryTool()\n";
         // From the view's middle, whose cell is the view's target, along its row.
         const auto drag = [](int direction)
         {
