@@ -301,8 +301,8 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         run.lua = EstablishedCityLua() +
                   "local status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
-                  ".. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"read-only.done\") do coroutine.yield() end\n"
+                  ".. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("read-only.done") +
                   "status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
                   "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
@@ -437,10 +437,9 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
         sGameRun run{.folderName = "vh-play-unreadable-cities",
                      .environment = SeededEnvironment(seed),
                      .pointer = true};
-        run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
-                  "vyrapp.LoadCity(\"New City\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
+        run.lua = WaitForFileLua("open.go") + "vyrapp.LoadCity(\"New City\")\n"
+                                              "vyrapp.GameDelay(\"time\", 1000)\n"
+                                              "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
         const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
         run.body = "wait_started\n" +
                    WaitFor("listed", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
@@ -740,9 +739,9 @@ const sWorldPlay& WorldPlay()
                   "local still = date() - opened\n"
                   // The finance advisor counts the funds as the city opens.
                   "local before = number(\"g_funds\")\n"
-                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n" +
                   // The game takes the player's input between the script's frames.
-                  "while not io.open(\"pressed.go\") do coroutine.yield() end\n"
+                  WaitForFileLua("pressed.go") +
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "local moved = date() - opened\n"
                   "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
@@ -850,8 +849,8 @@ const sGameRunResult& SavedLineRun()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
-                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"save.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("save.go") +
                   "local saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
