@@ -98,9 +98,7 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
               "    out:flush()\n"
               "  end\n"
               "end\n" +
-              report +
-              "io.open(\"report2.go\", \"w\"):close()\n"
-              "while not io.open(\"report2.done\") do coroutine.yield() end\n"
+              report + "io.open(\"report2.go\", \"w\"):close()\n" + WaitForFileLua("report2.done") +
               "out:close()\n"
               "io.open(\"taxes.done\", \"w\"):close()\n";
     // The three residential fields stand at the top of the dialog's column of rates, which
