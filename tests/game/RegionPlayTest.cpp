@@ -1273,24 +1273,21 @@ const sPlaceOverPlay& PlaceOverPlay()
 {
     static const sPlaceOverPlay play = []
     {
-        const auto at = ScreenPoint;
         sGameRun run{
             .folderName = "vh-play-place-over", .lua = SavedCityLua("medium"), .pointer = true};
-        const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
         run.body = RegionAgainBody() + ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
                    "sleep 1.5\n"
                    "shoot balloon\n" +
-                   ClickAt(kPlayPlaceOverButton, "") + "wait_for asked " + question +
-                   " !=\n"
+                   ClickAt(kPlayPlaceOverButton, "") +
+                   WaitFor("asked", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot asked\n" +
                    ClickAt(kPlayQuestionNo, "") +
                    "sleep 2\n"
                    "shoot kept\n" +
                    ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n" +
-                   ClickAt(kPlayPlaceOverButton, "") + "wait_for again " + question +
-                   " !=\n"
-                   "sleep 1\n" +
+                   ClickAt(kPlayPlaceOverButton, "") +
+                   WaitFor("again", kPlayMessagePoints[0], kPlayMessageFill, "!=") + "sleep 1\n" +
                    ClickAt(kPlayQuestionYes, "") +
                    WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
