@@ -29,22 +29,6 @@ void ReadBeforeAndAfter(const sGameRunResult& result, sScreen& before, sScreen& 
     ASSERT_EQ(after.height, 480u);
 }
 
-// The minimap, 128 by 128 from (497, 299), looked at every second pixel each way: how many of
-// its pixels changed between the shots, and how many lean to red, yellow or green after them,
-// never to the grey-green of the plain land.
-struct sMinimapChange
-{
-    size_t changed = 0, tinted = 0, looked = 0;
-};
-
-// A run of its own folder whose game plays no sound and keeps no leak check: the data-map runs
-// look at the screen alone.
-sGameRun QuietRun(const char* folderName)
-{
-    sGameRun run{.folderName = folderName, .environment = kPlayQuietEnvironment};
-    return run;
-}
-
 // The script's press(id), which clicks the button of that id and answers what the click gave.
 const std::string kPressLua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                               "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n";
@@ -57,6 +41,14 @@ const std::string kPressedShotsBody = "sleep 2\n"
                                       "wait_file 'shown_*.bmp'\n"
                                       "sleep 2\n"
                                       "shoot after\n";
+
+// The minimap, 128 by 128 from (497, 299), looked at every second pixel each way: how many of
+// its pixels changed between the shots, and how many lean to red, yellow or green after them,
+// never to the grey-green of the plain land.
+struct sMinimapChange
+{
+    size_t changed = 0, tinted = 0, looked = 0;
+};
 
 sMinimapChange MinimapChange(const sScreen& before, const sScreen& after)
 {
@@ -76,7 +68,7 @@ const sGameRunResult& DatamapRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run = QuietRun("vh-play-datamap");
+        sGameRun run{.folderName = "vh-play-datamap", .environment = kPlayQuietEnvironment};
         run.lua = kPressLua + EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
@@ -153,7 +145,7 @@ const sGameRunResult& DatamapGrowthRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run = QuietRun("vh-play-datamap-growth");
+        sGameRun run{.folderName = "vh-play-datamap-growth", .environment = kPlayQuietEnvironment};
         run.lua = kPressLua + EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
@@ -216,7 +208,7 @@ const sGameRunResult& DatamapPoliceRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run = QuietRun("vh-play-datamap-police");
+        sGameRun run{.folderName = "vh-play-datamap-police", .environment = kPlayQuietEnvironment};
         run.lua = kPressLua + EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
@@ -333,7 +325,7 @@ const sGameRunResult& DatamapTrafficRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run = QuietRun("vh-play-datamap-traffic");
+        sGameRun run{.folderName = "vh-play-datamap-traffic", .environment = kPlayQuietEnvironment};
         run.lua = kPressLua + GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                   "vyrapp.Zoom4()\n"
@@ -624,7 +616,7 @@ const sGameRunResult& GraphsRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run = QuietRun("vh-play-graphs");
+        sGameRun run{.folderName = "vh-play-graphs", .environment = kPlayQuietEnvironment};
         run.lua = EstablishedCityLua() +
                   "vyrapp.ZurSpeedFast()\n"
                   "vyrapp.GameDelay(\"time\", 12000)\n"
