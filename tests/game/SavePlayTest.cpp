@@ -928,11 +928,16 @@ std::string MissingPlantExemplar()
     text.replace(at, model.size(),
                  "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e50ff}\r\n"
                  "0x6a871b82:{\"MissingModelId\"}=Uint32:0:{0x5a4e5001}");
-    const std::string count = "PropCount=0x00000014";
+    // One property more than the data set's exemplar has, whatever it has.
+    const std::string count = "PropCount=0x";
     const size_t counted = text.find(count);
-    if (counted == std::string::npos)
+    unsigned properties = 0;
+    if (counted == std::string::npos ||
+        std::sscanf(text.c_str() + counted + count.size(), "%8x", &properties) != 1)
         return "";
-    text.replace(counted, count.size(), "PropCount=0x00000015");
+    char more[9];
+    std::snprintf(more, sizeof more, "%08x", properties + 1);
+    text.replace(counted + count.size(), 8, more);
     return text;
 }
 
