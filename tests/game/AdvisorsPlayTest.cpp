@@ -23,6 +23,22 @@ using namespace play;
 namespace
 {
 
+// The green title pixels of good news in the area.
+size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t green = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = static_cast<int>(pixel >> 16 & 0xff);
+            const int g = static_cast<int>(pixel >> 8 & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            green += g > r + 40 && g > b + 20 && g < 170;
+        }
+    return green;
+}
+
 // The data set's tutorial, started as its author does: in the developers' mode the tutorial
 // cheat code saves the empty city as the tutorial's and starts it. Each task is then done over
 // the net command port, as a player's tools do it: the block zoned for low-density homes, the
@@ -35,12 +51,11 @@ const sGameRunResult& TutorialRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tutorial";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-tutorial",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .arguments = " -NetCommandGenerator:on -Developer",
+                     .pointer = true,
+                     .netPort = true};
         run.body = PlayCheatFunction() +
                    "command() {\n"
                    "  ask \"$1\\n\" \"$folder/$2.txt\" 120\n"
@@ -178,18 +193,16 @@ const sCityPlay& AdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-advice",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 500)\n"
-        "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 6000)\n"
-        "for i = 1, 4 do\n"
-        "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. \"_\" .. i .. \".bmp\", 0, 0, 640,\n"
-        "    480)\n"
-        "  vyrapp.GameDelay(\"time\", 1500)\n"
-        "end\n",
+        EstablishedCityLua() + "vyrapp.ZurSpeedFast()\n"
+                               "vyrapp.GameDelay(\"time\", 500)\n"
+                               "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                               "vyrapp.GameDelay(\"time\", 6000)\n"
+                               "for i = 1, 4 do\n"
+                               "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. "
+                               "\"_\" .. i .. \".bmp\", 0, 0, 640,\n"
+                               "    480)\n"
+                               "  vyrapp.GameDelay(\"time\", 1500)\n"
+                               "end\n",
         12);
     return play;
 }
@@ -229,16 +242,7 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
             EXPECT_EQ(screen.At(x, y), kAdviceFill)
                 << name << " " << x << "," << y << " " << std::hex << screen.At(x, y);
         // The ticker's lines lie in its viewport, 230 by 32 from (9, 231).
-        size_t green = 0;
-        for (Uint32 y = 231; y < 263; ++y)
-            for (Uint32 x = 9; x < 239; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = static_cast<int>(pixel >> 16 & 0xff);
-                const int g = static_cast<int>(pixel >> 8 & 0xff);
-                const int b = static_cast<int>(pixel & 0xff);
-                green += g > r + 40 && g > b + 20 && g < 170;
-            }
+        const size_t green = GreenTitlePixels(screen, 9, 231, 239, 263);
         mostGreen = std::max(mostGreen, green);
     }
     EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
@@ -250,21 +254,17 @@ namespace
 
 const sGameRunResult& AdviceRowsRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-advice-rows";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-advice-rows",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "2") +
                    "shoot panel\n"
                    "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
                    "shoot list\n"
@@ -289,10 +289,8 @@ TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen panel, list, opened, closed;
-    ASSERT_TRUE(panel.Read(result.folder / "panel.ppm")) << result.log;
-    ASSERT_TRUE(list.Read(result.folder / "list.ppm")) << result.log;
-    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
-    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result, {{"panel", &panel}, {"list", &list}, {"opened", &opened}, {"closed", &closed}}));
     // The list's pale fill at its left edge, under its title bar.
     const Uint32 fill = list.At(12, 150);
     EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
@@ -337,9 +335,7 @@ sTipsPlay& TipsPlay()
 {
     static sTipsPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tips";
-        run.tips = true;
+        sGameRun run{.folderName = "vh-play-tips", .tips = true};
         // After each click the script yields before it waits: the click's dialog then runs
         // from the frame's own loop, which goes on resuming the script. Waited for at once, the
         // dialog would run inside the script's own wait, and the script would stand still until
@@ -376,14 +372,12 @@ sTipsPlay& TipsPlay()
         if (!made.run.skipped.empty())
             return made;
         const fs::path& folder = made.run.folder;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                made.snapshots.push_back(entry.path().filename().string());
-        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.snapshots = PlaySnapshotNames(folder);
         made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
-        made.read = made.graphics.Read(folder / "graphics.ppm") &&
-                    made.first.Read(folder / "first.ppm") && made.next.Read(folder / "next.ppm") &&
-                    made.closed.Read(folder / "closed.ppm");
+        made.read = ReadAllShots(folder, {{"graphics", &made.graphics},
+                                          {"first", &made.first},
+                                          {"next", &made.next},
+                                          {"closed", &made.closed}});
         return made;
     }();
     return play;
@@ -457,43 +451,24 @@ const sCityPlay& AdvisorPanelPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-advisor-panel",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 6000)\n"
-        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local advisors = vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"overview_\" .. tostring(advisors) .. \".bmp\", 0, 0, 640, 480)\n"
-        "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
-        "local larger = vyrapp.KWWinClickButton(\"0x2a84b45a\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"large_\" .. tostring(larger) .. \".bmp\", 0, 0, 640, 480)\n",
+        EstablishedCityLua() +
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 6000)\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "local advisors = vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"overview_\" .. tostring(advisors) .. \".bmp\", 0, 0, 640, 480)\n"
+            "local planning = vyrapp.KWWinClickButton(\"0xca15c7cf\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"small_\" .. tostring(planning) .. \".bmp\", 0, 0, 640, 480)\n"
+            "local larger = vyrapp.KWWinClickButton(\"0x2a84b45a\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"large_\" .. tostring(larger) .. \".bmp\", 0, 0, 640, 480)\n",
         14);
     return play;
 }
 const bool kAdvisorPanelPlayPrefetched = PrefetchPlay([] { AdvisorPanelPlay(); });
-
-// The green title pixels of good news in the area.
-size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right,
-                        Uint32 bottom)
-{
-    size_t green = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int r = static_cast<int>(pixel >> 16 & 0xff);
-            const int g = static_cast<int>(pixel >> 8 & 0xff);
-            const int b = static_cast<int>(pixel & 0xff);
-            green += g > r + 40 && g > b + 20 && g < 170;
-        }
-    return green;
-}
 
 } // namespace
 
@@ -511,12 +486,7 @@ TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
         << play.log;
     const fs::path folder = PlayFolder("vh-play-advisor-panel");
     const auto read = [&folder](const std::string& name, sScreen& screen)
-    {
-        const fs::path ppm = folder / (name + ".ppm");
-        const std::string convert =
-            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
-        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
-    };
+    { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
     sScreen overview, small, large;
     ASSERT_TRUE(read("overview_0.bmp", overview));
     ASSERT_TRUE(read("small_0.bmp", small));
@@ -620,44 +590,43 @@ const sCityPlay& UnpoweredAdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-unpowered-advice",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        // Until homes stand beside the plant, however long a loaded machine takes.
-        "local buildings = 0\n"
-        "for i = 1, 60 do\n"
-        "  vyrapp.GameDelay(\"time\", 1000)\n"
-        "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-        "  if i >= 15 and buildings > 2 then break end\n"
-        "end\n"
-        "vyrapp.Demolish(21, 15, 27, 19)\n"
-        "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
-        // The utilities advisor looks at the city's figures as the days go, and the advisors
-        // count them on the 28th: her warning comes up at the latest some fifty days after the
-        // plant went, and stays up for sixty days, then rests for thirty before it may come up
-        // again. The panels are opened 55 days after, counted in the game's days however fast
-        // they go, with the game paused so that the warning stays as it stands.
-        "for i = 1, 800 do\n"
-        "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-        "  if (today or 0) - (razed or 0) >= 55 then break end\n"
-        "  vyrapp.GameDelay(\"time\", 250)\n"
-        "end\n"
-        "vyrapp.ZurSpeedPause()\n"
-        "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "local utilities = vyrapp.KWWinClickButton(\"0xaa15c795\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. tostring(buildings)\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n"
-        "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
+        EstablishedCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // Until homes stand beside the plant, however long a loaded machine takes.
+            "local buildings = 0\n"
+            "for i = 1, 60 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if i >= 15 and buildings > 2 then break end\n"
+            "end\n"
+            "vyrapp.Demolish(21, 15, 27, 19)\n"
+            "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
+            // The utilities advisor looks at the city's figures as the days go, and the advisors
+            // count them on the 28th: her warning comes up at the latest some fifty days after the
+            // plant went, and stays up for sixty days, then rests for thirty before it may come up
+            // again. The panels are opened 55 days after, counted in the game's days however fast
+            // they go, with the game paused so that the warning stays as it stands.
+            "for i = 1, 800 do\n"
+            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if (today or 0) - (razed or 0) >= 55 then break end\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "local utilities = vyrapp.KWWinClickButton(\"0xaa15c795\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. "
+            "tostring(buildings)\n"
+            "  .. \".bmp\", 0, 0, 640, 480)\n"
+            "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
         28);
     return play;
 }
@@ -704,12 +673,7 @@ TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
     ASSERT_GE(buildings, 2u) << "the plant and a home";
     const fs::path folder = PlayFolder("vh-play-unpowered-advice");
     const auto read = [&folder](const std::string& name, sScreen& screen)
-    {
-        const fs::path ppm = folder / (name + ".ppm");
-        const std::string convert =
-            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
-        return std::system(convert.c_str()) == 0 && screen.Read(ppm) && screen.height == 480;
-    };
+    { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
     sScreen lit, funds;
     ASSERT_TRUE(read(utilities, lit));
     ASSERT_TRUE(read(finance, funds));

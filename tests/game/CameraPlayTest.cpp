@@ -27,20 +27,20 @@ namespace
 // lies. After each the script names a snapshot after the view's cell.
 const sGameRunResult& MinimapCameraRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-minimap-camera";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-minimap-camera",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
             "local function cell(name)\n"
             "  local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
-            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or -1)\n"
+            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(read) .. \"_\" .. math.floor(x or "
+            "-1)\n"
             "    .. \"_\" .. math.floor(z or -1) .. \".bmp\", 0, 0, 64, 48)\n"
             "end\n"
-            "local function await(name) while not io.open(name) do coroutine.yield() end end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "local function await(name) while not io.open(name) do coroutine.yield() end end\n" +
+            EmptyCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 8, 48, 8)\n"
             "for i = 1, 3 do vyrapp.ZoomIn() end\n"
             "vyrapp.SetViewTarget(\"cell\", 32, 48)\n"
@@ -178,14 +178,13 @@ sCityPlay& ScriptedDragPlay()
 {
     static sCityPlay play = RunCityScript(
         "vh-play-scripted-drag",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
-        "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
-        "vyrapp.GameDelay(\"frames\", 20)\n"
-        "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
-        "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
-        "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+        EmptyCityLua() +
+            "local _, before = vyrapp.GetOccupantCount(\"Network\")\n"
+            "local drag = vyrapp.PlaceNetwork(\"road\", 10, 10, 20, 10, true)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
+            "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
 const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
@@ -219,15 +218,11 @@ sRightDragPlay& RightDragPlay()
     static sRightDragPlay play = []
     {
         sRightDragPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-right-drag";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{.folderName = "vh-play-right-drag", .pointer = true};
+        run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The road runs through the screen's middle, where the city's ground is looked for:
         // the script's snapshot says the city is up.
         run.body = "wait_file ready.bmp\n"
@@ -245,10 +240,10 @@ sRightDragPlay& RightDragPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
-                           play.held.Read(result.folder / "held.ppm") &&
-                           play.released.Read(result.folder / "released.ppm") &&
-                           play.later.Read(result.folder / "later.ppm");
+        play.screensRead = ReadAllShots(result.folder, {{"before", &play.before},
+                                                        {"held", &play.held},
+                                                        {"released", &play.released},
+                                                        {"later", &play.later}});
         return play;
     }();
     return play;
@@ -324,16 +319,13 @@ const sViewInputPlay& ViewInputPlay()
     static const sViewInputPlay play = []
     {
         sViewInputPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-view-input";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        sGameRun run{.folderName = "vh-play-view-input",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                   "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_file ready.bmp\n"
                    "xdotool mousemove 320 200; sleep 2\n"
                    "shoot before\n"
@@ -350,11 +342,11 @@ const sViewInputPlay& ViewInputPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.before.Read(result.folder / "before.ppm") &&
-                           play.out.Read(result.folder / "out.ppm") &&
-                           play.in.Read(result.folder / "in.ppm") &&
-                           play.edged.Read(result.folder / "edged.ppm") &&
-                           play.centred.Read(result.folder / "centred.ppm");
+        play.screensRead = ReadAllShots(result.folder, {{"before", &play.before},
+                                                        {"out", &play.out},
+                                                        {"in", &play.in},
+                                                        {"edged", &play.edged},
+                                                        {"centred", &play.centred}});
         return play;
     }();
     return play;
@@ -438,8 +430,7 @@ sDrawnDragPlay& DrawnDragPlay()
     static sDrawnDragPlay play = []
     {
         sDrawnDragPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-drawn-drag";
+        sGameRun run{.folderName = "vh-play-drawn-drag"};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1500)\n"
                   "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
@@ -458,16 +449,9 @@ sDrawnDragPlay& DrawnDragPlay()
                    "sleep 2\n"
                    "shoot after\n";
         const sGameRunResult result = RunGame(run);
-        play.skipped = result.skipped;
-        if (!play.skipped.empty())
+        if (!TakeRun(play, result))
             return play;
-        play.log = result.log;
-        play.errors = result.errors;
-        for (int i = 0; i < 400; ++i)
-            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
-                play.during.push_back(shot);
-            else
-                break;
+        play.during = ReadNumberedShots(result.folder, "during", 400);
         play.afterRead = play.after.Read(result.folder / "after.ppm");
         return play;
     }();

@@ -189,17 +189,73 @@ std::map<Uint32, cKWRefPtr<cIKWExemplar>> ExemplarsOfGroup(cKWPersistResourceMan
 constexpr Uint32 kLotGroup = 0xa8fbd372;
 constexpr Uint32 kDemandGroup = 0xc7bb4816;
 
+// The repository's own sources built afresh into a scratch folder, the packed files read from
+// it, and the base file's records through a resource manager of the test's own frame work, as
+// the game's services find them. What a test opens is closed, and its frame work taken back,
+// when the test is through, however it ends.
+class DataBuilder : public ::testing::Test
+{
+protected:
+    void BuildRepository(const std::string& name, const char* fonts = "")
+    {
+        out = Scratch(name);
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), fonts};
+        std::string failure;
+        ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    }
+
+    // The built file of that name below the folder, null when it does not open.
+    cKWRefPtr<cKWDBSegmentPackedFile> Open(const char* file)
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> packed = OpenPacked(out / file);
+        if (packed)
+            mOpened.push_back(packed);
+        return packed;
+    }
+
+    void UseBase(cKWDBSegmentPackedFile* base, Uint32 factoryClass = kKWExemplarFactoryCID,
+                 Uint32 type = kKWExemplarType,
+                 cIKWPersistResourceFactory* factory = new cKWExemplarFactory)
+    {
+        const cKWRefPtr<cIKWPersistResourceFactory> held(factory);
+        mPrevious = KWFrameWork();
+        KWSetFrameWork(&mFrameWork);
+        resources = new cKWPersistResourceManager;
+        ASSERT_TRUE(mFrameWork.AddSystemService(resources));
+        ASSERT_TRUE(resources->RegisterFactory(factoryClass, type, held));
+        ASSERT_TRUE(resources->AddSegment(base));
+    }
+
+    void TearDown() override
+    {
+        if (resources)
+        {
+            mFrameWork.RemoveSystemService(resources);
+            KWSetFrameWork(mPrevious);
+        }
+        for (const cKWRefPtr<cKWDBSegmentPackedFile>& packed : mOpened)
+            packed->Close();
+        if (!out.empty())
+            fs::remove_all(out);
+    }
+
+    fs::path out;
+    cKWRefPtr<cKWPersistResourceManager> resources;
+
+private:
+    cKWFrameWork mFrameWork;
+    cKWFrameWork* mPrevious = nullptr;
+    std::vector<cKWRefPtr<cKWDBSegmentPackedFile>> mOpened;
+};
+
 } // namespace
 
 // The repository's own sources, built afresh, give the region screen what it reads: a region
 // whose configuration bitmap the region turns into tiles, tile pictures whose mask is the
 // diamond, and the screen's keys.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKeys)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKeys)
 {
-    const fs::path out = Scratch("repository");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("repository", VH_DATA_FONTS));
 
     for (const char* name : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat",
                              "FontStyle.ini", "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf",
@@ -224,7 +280,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKe
         ++sizes[tile.sizeCode];
     EXPECT_EQ(sizes, (std::map<Sint32, int>{{0, 8}, {1, 6}, {2, 2}}));
 
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     // The small tile of the first style: a diamond, opaque in the middle of the picture and
     // clear in its corners, coloured where the mask is.
@@ -246,7 +302,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKe
     EXPECT_EQ(large.height, 256u);
 
     // Escape quits from the region screen.
-    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_NE(text, nullptr);
     const cKWPersistResourceKey keys(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x6a9362f0);
     Uint32 size = static_cast<Uint32>(std::max<Sint32>(text->GetRecordSize(keys), 0));
@@ -258,21 +314,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKe
     ASSERT_TRUE(PXParseKeyDescription("Escape", 6, escape));
     ASSERT_EQ(table.count(escape), 1u);
     EXPECT_EQ(table[escape].type, 0x6a935e3cu);
-    art->Close();
-    text->Close();
-    fs::remove_all(out);
 }
 
 // The empty city's ground: the terrain reads its tunables text and tuning exemplar from the
 // base file, and every texture index the tunables name is a ground texture of the art file.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextures)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextures)
 {
-    const fs::path out = Scratch("terrain");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("terrain"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
 
     const cKWPersistResourceKey textKey(0, sTRNTerrainTunables::kTextGroup,
@@ -327,21 +377,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
         EXPECT_EQ(desc->height, 128u);
         EXPECT_EQ(desc->levels, 8u) << "mipmaps down to one pixel";
     }
-    base->Close();
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The region screen's drifting sprites: four white puffs of cloud, each a texture of the default
 // texture group by its id, see-through at the square's edges and corners so that no sprite
 // shows its square, nearly opaque at its middle, and each of a shape of its own.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
 {
-    const fs::path out = Scratch("sprites");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("sprites"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     std::vector<std::vector<Uint32>> shapes;
     for (Uint32 instance = 0x4a624656; instance <= 0x4a624659; ++instance)
@@ -382,8 +426,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
     for (size_t a = 0; a < shapes.size(); ++a)
         for (size_t b = a + 1; b < shapes.size(); ++b)
             EXPECT_NE(shapes[a], shapes[b]) << a << " and " << b;
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The dispatch markers' signs, by the unit's state, police and fire: a 256-pixel strip whose
@@ -391,13 +433,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
 // the sign shows and clear around it, and nothing past the fourth frame or below the sign, so
 // that no neighbour's pixels show; the head's dot tells the state, the third frame rings the
 // head in white and the fourth lights it.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
 {
-    const fs::path out = Scratch("pylons");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("pylons"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     const struct
     {
@@ -455,8 +494,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
         }
         EXPECT_EQ(dots.size(), 5u) << "the states' dots: blocked and out of means share black";
     }
-    art->Close();
-    fs::remove_all(out);
 }
 
 // A resident's signs, green and red: four frames of 52 pixels across a 256-pixel strip, each a
@@ -464,13 +501,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
 // sign. The game stamps the resident's picture into the window of frames 1 to 3: the data set's
 // first resident, stamped so, fills the window and leaves the frame; frame 0 keeps its window
 // filled. The third frame's rim is white, the fourth's lighter.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPicture)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPicture)
 {
-    const fs::path out = Scratch("signbases");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("signbases"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     sImage portrait = ReadImage(*art, {kImageType, 0x46a006b0, 0x13f15301});
     ASSERT_TRUE(portrait.read);
@@ -534,21 +568,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPictu
                 ASSERT_EQ(base.pixels[y * 256 + x], before[y * 256 + x])
                     << "frame 0 at " << x << "," << y;
     }
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The surf along the shores: a list of eight frames of one size, each a white crest of foam
 // across a strip that is clear at both of its rims, so that the strip shows no edge; the crest
 // lies at another place across the strip in each frame, so that the surf moves, and the frames
 // run on along u without a seam, as the lines repeat them.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
 {
-    const fs::path out = Scratch("waves");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("waves"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
         art.get(), cKWPersistResourceKey(kVYRTextureResourceType, cTRNShoreWaves::kTextureGroup,
@@ -593,30 +622,18 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
     const auto [lowest, highest] = std::minmax_element(crests.begin(), crests.end());
     EXPECT_GT(*highest, *lowest + 16) << "the crest runs up the strip and back";
     EXPECT_EQ(crests[1], crests[7]) << "and back the way it came";
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The zone manager of a city on the data set takes its tuning from it: every zone the player
 // draws may be drawn (sizes and slopes above 0), costs money and is tinted with an overlay the
 // art file holds.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
 {
-    const fs::path out = Scratch("zones");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("zones"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
-    cKWFrameWork frameWork;
-    cKWFrameWork* previous = KWFrameWork();
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(resources));
-    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
-                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
-    ASSERT_TRUE(resources->AddSegment(base));
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
     {
         cKWRefPtr<cVYRZoneManager> zones(new cVYRZoneManager());
         ASSERT_TRUE(zones->Init());
@@ -634,22 +651,14 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
         zones->Shutdown();
     }
     resources->RemoveSegment(base);
-    frameWork.RemoveSystemService(resources);
-    KWSetFrameWork(previous);
-    base->Close();
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The intro's two clips are in the art file, and their frames decode, chunk by chunk through the
 // frame decoder, to the frames the writer made them from.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
 {
-    const fs::path out = Scratch("intro");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("intro"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     struct sClip
     {
@@ -691,20 +700,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
         }
         EXPECT_EQ(at, bytes.size());
     }
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The birds' ambience layer names its score, which a score player's grid table reads from the
 // base file: every cell's clip is a sound of the group the sound engine takes samples from, a
 // tone of a bird's pitch, and the layer sounds over flora in full light.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
 {
-    const fs::path out = Scratch("birds");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("birds"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     const cKWPersistResourceKey layerKey(kKWExemplarType, 0xca25875d, 0x7a3f0002);
     cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
@@ -768,13 +772,11 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
             ++clips;
         }
     EXPECT_GE(clips, 4u);
-    base->Close();
-    fs::remove_all(out);
 }
 
 // A broken source fails the build with the file and the line the reader refused, and nothing
 // is skipped in silence.
-TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
+TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
 {
     const std::string longLine = std::string(301, 'a') + "\n";
     const struct
@@ -1006,7 +1008,7 @@ std::string SpeechWave(const std::vector<Sint16>& samples, Uint32 rate, Uint32 c
 // writes is stored in the sounds' own form, whose samples the sound engine's data source reads
 // back. A synthesiser that is missing, fails or writes something else fails the build at the
 // line with the reason.
-TEST(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
+TEST_F(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
 {
     const fs::path root = Scratch("speech");
     const std::string line = "-v x $(touch ran); `touch ran` \"Home\" at last";
@@ -1091,22 +1093,12 @@ TEST(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReason)
 // with a building that fits the lot's purpose, wealth and zones and gives capacity for its
 // demand; every developer's growth demand is defined with a need to start from; the power
 // plant and the water pump come with their capacities and menu lots.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
 {
-    const fs::path out = Scratch("growth");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("growth"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
-    cKWFrameWork frameWork;
-    cKWFrameWork* previous = KWFrameWork();
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(resources));
-    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
-                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
-    ASSERT_TRUE(resources->AddSegment(base));
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
     {
         // Buildings by id, wherever they are kept.
         std::map<Uint32, sVYRBuildingRecord> buildings;
@@ -1198,15 +1190,11 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
         EXPECT_EQ(pumps, 1u);
     }
     resources->RemoveSegment(base);
-    frameWork.RemoveSystemService(resources);
-    KWSetFrameWork(previous);
-    base->Close();
-    fs::remove_all(out);
 }
 
 // Growth records the city's readers would skip, drop or mend in silence fail the build at the
 // property's line.
-TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
+TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
 {
     const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{";
     const std::string lotSize = "0x88edc790:{\"LotSize\"}=Uint8:2:{0x01,0x01}";
@@ -1324,7 +1312,7 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
 
 // The homes of a wealth whose residents no job kind hires fail the build at the homes'
 // developer's wealth: their trips would find no work and the homes be left for their commute.
-TEST(DataBuilder, HomesOfAWealthThatNoJobKindHiresFailTheBuildAtTheirWealth)
+TEST_F(DataBuilder, HomesOfAWealthThatNoJobKindHiresFailTheBuildAtTheirWealth)
 {
     const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{";
     const auto developer = [&](const char* id, const char* purpose, const char* wealth)
@@ -1382,7 +1370,7 @@ TEST(DataBuilder, HomesOfAWealthThatNoJobKindHiresFailTheBuildAtTheirWealth)
 }
 
 // What a source no longer holds leaves the data set when it is built again.
-TEST(DataBuilder, ARebuildWritesThePackedFilesAfresh)
+TEST_F(DataBuilder, ARebuildWritesThePackedFilesAfresh)
 {
     const fs::path root = Scratch("rebuild");
     Write(root / "src/t.txt", "0x1 0x2 First\n0x1 0x3 Second\n");
@@ -1404,7 +1392,7 @@ TEST(DataBuilder, ARebuildWritesThePackedFilesAfresh)
 // The network rule texts are read by readers that skip what they cannot use: the builder reads
 // each rule and entry through them on its own, and one they do not take fails the build at its
 // line.
-TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
+TEST_F(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
 {
     const struct
     {
@@ -1480,7 +1468,7 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
 // A bridge of a network's list is checked as the chooser and the tool take it: its exemplar, a
 // picture, a model for every piece, a length above 0 and piers no farther apart than the widest
 // water it crosses. A bridge that fails any of them fails the build at its line of the list.
-TEST(DataBuilder, ABridgeTheChooserOrTheToolCouldNotUseFailsTheBuildAtItsLine)
+TEST_F(DataBuilder, ABridgeTheChooserOrTheToolCouldNotUseFailsTheBuildAtItsLine)
 {
     const std::string line = "1 = 0x6534284a, 0x5a4eb000, 0x5a4eb100, Girder bridge\n";
     const std::vector<std::string> bridge = {
@@ -1577,13 +1565,10 @@ std::vector<Uint8> RecordBytes(cKWDBSegmentPackedFile& file, const cKWPersistRes
 // The city's stand-in boxes for buildings without a model of their own read as models: one box
 // standing on the ground, a little inside its footprint, for every size, rotation and zoom; and
 // the road's straight piece carries a car lane each way between its two ends.
-TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesTheirLanes)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesTheirLanes)
 {
-    const fs::path out = Scratch("boxes");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("boxes"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     const struct
@@ -1611,7 +1596,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
                 EXPECT_FLOAT_EQ(box.boxMax[1], size.height);
             }
 
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     const std::vector<Uint8> text = RecordBytes(*base, {0x296678f7, 0x69668828, 0x4b00});
     const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
@@ -1624,20 +1609,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
         EXPECT_FLOAT_EQ(lane->length, 16.0f);
     }
     EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
-    fs::remove_all(out);
 }
 
 // The construction sites' three cranes, read back as the game reads models: each one mesh in
 // vertex colours whose extent along x runs from the jib's tip at -x to the counter-jib's end
 // at +x around the mast at the origin, standing on its foot and rising above it, the
 // sizes getting smaller as a site tries them.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
 {
-    const fs::path out = Scratch("cranes");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("cranes"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     Float32 previousLength = 1e9f;
@@ -1662,20 +1643,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
         EXPECT_FLOAT_EQ(crane.boxMin[1], 0.0f);
         EXPECT_GT(crane.boxMax[1], 5.0f);
     }
-    fs::remove_all(out);
 }
 
 // The power pole's model, read back as the game reads models under every key its exemplar
 // names for a zoom and a rotation: one mesh from the ground to above the upper wires, whose two
 // pairs of crossed arms, once the model is turned back by the view's yaw as every pole's
 // placement turns it, reach out past the wires along x and along z at both wire heights.
-TEST(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
 {
-    const fs::path out = Scratch("poles");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("poles"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     // The view's yaw is a quarter turn or more less an eighth of one.
@@ -1717,7 +1694,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
                 for (int axis = 0; axis < 2; ++axis)
                     EXPECT_GE(reach[arm][axis], 6.5f) << "arm " << arm << " axis " << axis;
         }
-    fs::remove_all(out);
 }
 
 // The grown buildings' models, read back as the game reads models: each one mesh in vertex
@@ -1726,13 +1702,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
 // at its east end; a shop's one slope is its awning, over the front; a factory's roof is of
 // teeth that all slope the same way, with its chimney the highest part at the back; a block has
 // no slope and windows on each of its floors above the ground floor, two or more.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
 {
-    const fs::path out = Scratch("buildings");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("buildings"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     enum eKind
@@ -1829,7 +1802,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
                 break;
         }
     }
-    fs::remove_all(out);
 }
 
 // The broadleaf tree's models, read back as the game reads models under every key its exemplar
@@ -1837,13 +1809,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
 // a brown trunk at its foot under a green crown at its top, 10 high and 6 across when grown and
 // smaller as a seedling and a young tree; the near zooms' crowns are of more parts than the far
 // ones'.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAndRotation)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAndRotation)
 {
-    const fs::path out = Scratch("trees");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("trees"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     Float32 lastHeight = 0.0f;
@@ -1904,20 +1873,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAndR
         lastHeight = height;
     }
     EXPECT_FLOAT_EQ(lastHeight, 10.0f) << "the grown tree";
-    fs::remove_all(out);
 }
 
 // The driven car's sound, where the event system reads it: the event table and the event bank
 // of a vehicle that names none play through the engine (channel 0 starts the bank's hum, the
 // speed's level group steers it and the stop ends it), while a table made for another bank starts
 // nothing. The car itself stands as a box of a car's size.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
 {
-    const fs::path out = Scratch("car");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("car"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     const std::vector<Uint8> table = RecordBytes(*base, {0, 0x8a5971c5, 0x6b955c37});
     const std::vector<Uint8> bank = RecordBytes(*base, {0, 0x8a5971c5, 0xebf44df7});
@@ -1928,7 +1893,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
     EXPECT_FALSE(VYRCheckEventSounds(VYRMakeEventTable(0x0102), bank, why));
     EXPECT_EQ(why, "channel 0 does not start the bank's sound");
 
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
     bool read = false;
@@ -1940,29 +1905,18 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
     EXPECT_FLOAT_EQ(box.boxMax[0] - box.boxMin[0], 5.0f);
     EXPECT_FLOAT_EQ(box.boxMax[2] - box.boxMin[2], 10.0f);
     EXPECT_FLOAT_EQ(box.boxMax[1], 4.0f);
-    fs::remove_all(out);
 }
 
 // Every police and fire station of the data set keeps units, and a vehicle of the group its
 // simulator sends in peace stands ready for them, with a model of its size: without them the
 // dispatch tool counts no units free and a click sends nothing.
-TEST(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 {
-    const fs::path out = Scratch("police-cars");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("police-cars"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
-    cKWFrameWork frameWork;
-    cKWFrameWork* previous = KWFrameWork();
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(resources));
-    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
-                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
-    ASSERT_TRUE(resources->AddSegment(base));
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
     {
         // The groups the simulators ask the automata for, with no disaster under way.
         Uint32 policeGroup = 0, fireGroup = 0, extra[3] = {}, flags = 0;
@@ -2019,22 +1973,14 @@ TEST(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
         }
     }
     resources->RemoveSegment(base);
-    frameWork.RemoveSystemService(resources);
-    KWSetFrameWork(previous);
-    base->Close();
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The speech balloons' skin is a picture of 5 x 5 cells of 16 pixels: the body's fill in the
 // band cells, magenta where the balloon is clear, and the tails' tips in their cells.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 {
-    const fs::path out = Scratch("balloon");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("balloon", VH_DATA_FONTS));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     for (const Uint32 instance : {0x14416190u, 0x14416208u})
     {
@@ -2059,13 +2005,10 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 // The query tool's balloon finds the icon of every building family it names and the meters it
 // fills: each meter two square icons high, the full disc above the empty one, seen through at
 // the corners; the meters of different buildings tell themselves apart by their full colour.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
 {
-    const fs::path out = Scratch("meters");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("meters"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     for (const Uint32 icon :
          {0x14416200u, 0x14416201u, 0x14416202u, 0x14416203u, 0x14416204u, 0x14416206u, 0x14416207u,
@@ -2101,7 +2044,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
         colours.insert(full);
     }
     EXPECT_EQ(colours.size(), std::size(meters));
-    fs::remove_all(out);
 }
 
 namespace
@@ -2151,13 +2093,10 @@ bool SameCells(const sImage& image, Uint32 a, Uint32 b, Uint32 w, Uint32 h)
 // spinner's four states of the up arrow above the down arrow; the buttons' four frames with the
 // plain button's face in the middle; the check box's and radio button's eight frames, each
 // checked frame marked where its unchecked neighbour is not; the title bar's rows of buttons.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
 {
-    const fs::path out = Scratch("controls");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("controls"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     constexpr Uint32 kGroup = 0x46a006b0;
 
@@ -2296,20 +2235,16 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
     for (Uint32 y = 0; y < mid; ++y)
         for (Uint32 x = 0; x < ts; ++x)
             EXPECT_FALSE(dark(ts + x, 2 * ts + y)) << "the minimise bar lies low, " << x << "," << y;
-    fs::remove_all(out);
 }
 
 // The city-state window's trend bars: the fill picture, the arrow strip of six square cells seen
 // through round the glyphs, three pointing down in one colour and three up in another, and for
 // each of the six bars an exemplar naming its statistic and a rising or falling curve over it.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistics)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistics)
 {
-    const fs::path out = Scratch("trend-bars");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("trend-bars"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(art && base);
     const sImage fill = ReadImage(*art, {kImageType, 0x46a006b0, 0x14015580});
     ASSERT_TRUE(fill.read);
@@ -2368,19 +2303,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistic
         EXPECT_LT(points.front().first, points.back().first);
     }
     EXPECT_EQ(statistics.size(), 6u) << "a statistic for each bar";
-    fs::remove_all(out);
 }
 
 // The pictures the city screen's frames and the region's rating take: the vehicle menu's frame
 // as large as the other menus' frames, the three alert frames of 3 x 3 equal tiles, the rating
 // of 11 rows 100 wide.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
 {
-    const fs::path out = Scratch("frames");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("frames"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     const struct
     {
@@ -2405,19 +2336,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
     const sImage rating = ReadImage(*art, {kImageType, 0x46a006b0, 0x14416327});
     EXPECT_GT(rating.At(50, 0) >> 16 & 0xff, rating.At(50, 0) >> 8 & 0xff);
     EXPECT_GT(rating.At(50, 87) >> 8 & 0xff, rating.At(50, 87) >> 16 & 0xff);
-    fs::remove_all(out);
 }
 
 // Each advisor of the panel has a head for each of the four moods, one unit tall from its
 // shoulders up, in a coat of that advisor's colour; the mouth smiles when pleased, turns down
 // when concerned and opens, with the eyes wide, when alarmed, and lies in front of the face.
-TEST(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
 {
-    const fs::path out = Scratch("heads");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("heads"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     const struct
     {
@@ -2509,7 +2436,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
             }
             EXPECT_EQ(whites > 0, mood == 3) << "the eyes wide only when alarmed";
         }
-    fs::remove_all(out);
 }
 
 namespace
@@ -2545,16 +2471,13 @@ Uint32 RegisterOf(cISndRegisterSet& set, Uint32 number)
 // The tile sound is a track program: the audio configuration loads the track data file and
 // finds the sound's definition and its hit list where the data set keeps them; the definition
 // names a track of that file, and the hit list tones that are sound resources.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
 {
     constexpr Uint32 kSoundGroup = 0x2a5c31d0;
     constexpr Uint32 kDefinitionGroup = 0x2a5c31d1;
     constexpr Uint32 kTileSound = 0x2a5c322b;
-    const fs::path out = Scratch("tracks");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("tracks", VH_DATA_FONTS));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_NE(base, nullptr);
 
     // The configuration as the game applies it, from its record.
@@ -2607,29 +2530,17 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
         ASSERT_TRUE(list->GetAt(i, &id));
         EXPECT_GT(base->GetRecordSize({0x2026960b, kSoundGroup, id}), 0) << std::hex << id;
     }
-    base->Close();
-    fs::remove_all(out);
 }
 
 // The effects the game plays by name are in the base file, compiled, and the effects manager
 // takes them in from the resource manager: each is made by its name and runs.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePlaysByName)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePlaysByName)
 {
-    const fs::path out = Scratch("effects");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("effects"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_NE(base, nullptr);
-    cKWFrameWork frameWork;
-    cKWFrameWork* previous = KWFrameWork();
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(resources));
-    ASSERT_TRUE(resources->RegisterFactory(
-        kVYREffectsResourceFactoryCID, kVYREffectsResourceType,
-        cKWRefPtr<cVYREffectsResourceFactory>(new cVYREffectsResourceFactory)));
-    ASSERT_TRUE(resources->AddSegment(base));
+    ASSERT_NO_FATAL_FAILURE(UseBase(base, kVYREffectsResourceFactoryCID, kVYREffectsResourceType,
+                                    new cVYREffectsResourceFactory));
     {
         cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
         ASSERT_TRUE(effects->LoadCompiledDescriptions());
@@ -2647,32 +2558,18 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePla
         effects->Shutdown();
     }
     resources->RemoveSegment(base);
-    frameWork.RemoveSystemService(resources);
-    KWSetFrameWork(previous);
-    base->Close();
-    fs::remove_all(out);
 }
 
 // The Mayor panel's network menus, filled by the item menus from the built set: the road menu
 // offers the street beside the road, the water menu the pipe and the power plants' menu the
 // power line, each starting the network tool for its network and shown by an icon of four looks.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThePowerLine)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThePowerLine)
 {
-    const fs::path out = Scratch("network-menus");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("network-menus"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
-    cKWFrameWork frameWork;
-    cKWFrameWork* previous = KWFrameWork();
-    KWSetFrameWork(&frameWork);
-    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
-    ASSERT_TRUE(frameWork.AddSystemService(resources));
-    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
-                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
-    ASSERT_TRUE(resources->AddSegment(base));
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
     constexpr Uint32 kItemGroup = 0x2a3858e4, kNetworkTool = 0x4a2b2467;
     const struct
     {
@@ -2708,23 +2605,15 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThe
         EXPECT_EQ(image.height, 44u);
     }
     resources->RemoveSegment(base);
-    frameWork.RemoveSystemService(resources);
-    KWSetFrameWork(previous);
-    base->Close();
-    art->Close();
-    fs::remove_all(out);
 }
 
 // The situation window's and the situation pop-ups' layouts are packed as their scripts stand,
 // with the windows the game looks for, and the title the window shows while no mission runs is
 // among the English texts.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTitle)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTitle)
 {
-    const fs::path out = Scratch("situation");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("situation"));
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_NE(text, nullptr);
     const struct
     {
@@ -2754,19 +2643,14 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTit
     }
     const std::vector<Uint8> title = RecordBytes(*text, {0x2026960b, 0x6a231ea4, 0xac2bd618});
     EXPECT_NE(std::string(title.begin(), title.end()).find("Free drive"), std::string::npos);
-    text->Close();
-    fs::remove_all(out);
 }
 
 // The dialog that lists the buildings whose models are missing is packed with the window, list
 // and OK button the city's check looks for, and the label of its lines is among the texts.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLabel)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLabel)
 {
-    const fs::path out = Scratch("missing-models");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("missing-models"));
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_NE(text, nullptr);
     const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, 0xea89b6c3});
     const std::string layout(packed.begin(), packed.end());
@@ -2775,23 +2659,18 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLabe
     EXPECT_NE(layout.find("clsid=KWWinBtn id=0xaa89faf5"), std::string::npos);
     const std::vector<Uint8> label = RecordBytes(*text, {0x2026960b, 0x6a231eaa, 0x6a89c0d9});
     EXPECT_NE(std::string(label.begin(), label.end()).find("Missing model"), std::string::npos);
-    text->Close();
-    fs::remove_all(out);
 }
 
 // The drive mode's data: the drive keys work the control codes from 0 and the panel's fold
 // command; the vehicles' and aircraft's panel exemplars name a panel, the folded panel and the
 // aid that the text file holds, and their dials take strips of as many frames as they say, the
 // off frame empty and the levels filling from the left.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
 {
-    const fs::path out = Scratch("drive");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
-    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("drive"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_TRUE(art && base && text);
 
     const cKWPersistResourceKey keys(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x0c0eaad0);
@@ -2860,10 +2739,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
             EXPECT_EQ(strip.At(middle + w - 2, y), empty);
         }
     }
-    art->Close();
-    base->Close();
-    text->Close();
-    fs::remove_all(out);
 }
 
 namespace
@@ -2886,7 +2761,7 @@ std::vector<std::pair<std::string, std::string>> _IniEntries(cPXIniFile& file, c
 
 // The launcher's settings that the build wrote offer exactly the data folder's language folders,
 // English first, and each records the value that the game reads as that language.
-TEST(DataBuilder, TheLauncherOffersTheLanguagesOfTheDataFolder)
+TEST_F(DataBuilder, TheLauncherOffersTheLanguagesOfTheDataFolder)
 {
     const fs::path data(VH_DATA_FOLDER);
     std::vector<std::string> folders;
@@ -2921,7 +2796,7 @@ TEST(DataBuilder, TheLauncherOffersTheLanguagesOfTheDataFolder)
 
 // Each category that the resource browser offers has a developer folder in the data folder,
 // where a developer's start lets it save and add.
-TEST(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
+TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
 {
     const fs::path data(VH_DATA_FOLDER);
     cPXIniFile editors(cPXString((data / "Sys" / "Ingred.ini").string().c_str()));

@@ -22,35 +22,65 @@ using namespace play;
 namespace
 {
 
+// The shots the data-map runs take before and after the presses, on the screen 480 high.
+void ReadBeforeAndAfter(const sGameRunResult& result, sScreen& before, sScreen& after)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
+    ASSERT_EQ(after.height, 480u);
+}
+
+// The script's press(id), which clicks the button of that id and answers what the click gave.
+const std::string kPressLua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                              "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n";
+
+// Once the city is ready: the shot before the presses, the script let go on to them, and the shot
+// after, once its snapshot says they are through.
+const std::string kPressedShotsBody = "sleep 2\n"
+                                      "shoot before\n"
+                                      "touch \"$folder/open.go\"\n"
+                                      "wait_file 'shown_*.bmp'\n"
+                                      "sleep 2\n"
+                                      "shoot after\n";
+
+// The minimap, 128 by 128 from (497, 299), looked at every second pixel each way: how many of
+// its pixels changed between the shots, and how many lean to red, yellow or green after them,
+// never to the grey-green of the plain land.
+struct sMinimapChange
+{
+    size_t changed = 0, tinted = 0, looked = 0;
+};
+
+sMinimapChange MinimapChange(const sScreen& before, const sScreen& after)
+{
+    sMinimapChange minimap;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++minimap.looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            minimap.changed += was != now;
+            minimap.tinted += std::max(r, g) > b + 40;
+        }
+    return minimap;
+}
+
 const sGameRunResult& DatamapRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-            "vyrapp.GameDelay(\"time\", 3000)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x500a\")\n"
-            "local legend = press(\"0x4a32ca92\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
-            "  .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "shoot before\n"
-                   "touch \"$folder/open.go\"\n"
-                   "wait_file 'shown_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot after\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap", .environment = kPlayQuietEnvironment};
+        run.lua = kPressLua + EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x500a\")\n"
+                  "local legend = press(\"0x4a32ca92\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+                  "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n" + kPressedShotsBody;
         return RunGame(run);
     }();
     return result;
@@ -70,28 +100,15 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     const std::string& errors = result.errors;
-    std::vector<std::string> shown;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("shown_", 0) == 0)
-            shown.push_back(entry.path().filename().string());
-    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0_0.bmp"}) << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0_0.bmp"})
+        << log;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    ASSERT_EQ(after.height, 480u);
+    ASSERT_NO_FATAL_FAILURE(ReadBeforeAndAfter(result, before, after));
     // The minimap, 128 by 128 from (497, 299): its land shade gives way to the view's colours,
     // which lean to red, yellow or green, never to the grey-green of the plain land.
-    size_t changed = 0, tinted = 0, looked = 0;
-    for (Uint32 y = 300; y < 426; y += 2)
-        for (Uint32 x = 498; x < 624; x += 2, ++looked)
-        {
-            const Uint32 was = before.At(x, y), now = after.At(x, y);
-            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
-            changed += was != now;
-            tinted += std::max(r, g) > b + 40;
-        }
-    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
-    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    const sMinimapChange minimap = MinimapChange(before, after);
+    EXPECT_GT(minimap.changed, minimap.looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(minimap.tinted, minimap.looked * 3 / 4) << std::hex << after.At(560, 360);
     // The ground in the view above the panels takes the low value's red over its grass.
     size_t redBefore = 0, redAfter = 0;
     for (Uint32 y = 20; y < 200; y += 2)
@@ -116,10 +133,7 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
     EXPECT_GT(fillAfter, fillBefore + 1000) << fillBefore << " before, " << fillAfter;
     // The legend's title and its three rows: light text right of the buttons, and the low
     // value's red swatch beside the first label.
-    size_t text = 0;
-    for (Uint32 y = 280; y < 340; ++y)
-        for (Uint32 x = 283; x < 370; ++x)
-            text += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    const size_t text = LightPixels(after, 283, 280, 370, 340);
     EXPECT_GT(text, 60u);
     ExpectCleanRun(log, errors);
 }
@@ -129,34 +143,23 @@ namespace
 
 const sGameRunResult& DatamapGrowthRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap-growth";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 8000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x5005\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "shoot before\n"
-                   "touch \"$folder/open.go\"\n"
-                   "wait_file 'shown_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot after\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap-growth", .environment = kPlayQuietEnvironment};
+        run.lua = kPressLua + EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x5005\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, "
+                  "64, 48)\n";
+        run.body = "wait_file ready.bmp\n" + kPressedShotsBody;
         return RunGame(run);
     }();
     return result;
@@ -175,29 +178,16 @@ TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
-    std::vector<std::string> shown;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("shown_", 0) == 0)
-            shown.push_back(entry.path().filename().string());
-    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0.bmp"}) << log;
+    EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0.bmp"})
+        << log;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    ASSERT_EQ(after.height, 480u);
+    ASSERT_NO_FATAL_FAILURE(ReadBeforeAndAfter(result, before, after));
     // The minimap, 128 by 128 from (497, 299): the plain land's grey-green gives way to the
     // ramp's warm colours over every cell, the desirability being painted wherever the
     // developer has a tract.
-    size_t changed = 0, tinted = 0, looked = 0;
-    for (Uint32 y = 300; y < 426; y += 2)
-        for (Uint32 x = 498; x < 624; x += 2, ++looked)
-        {
-            const Uint32 was = before.At(x, y), now = after.At(x, y);
-            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
-            changed += was != now;
-            tinted += std::max(r, g) > b + 40;
-        }
-    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
-    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    const sMinimapChange minimap = MinimapChange(before, after);
+    EXPECT_GT(minimap.changed, minimap.looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(minimap.tinted, minimap.looked * 3 / 4) << std::hex << after.At(560, 360);
     // The legend beside the growth buttons: its swatches at 376 from 301 down, a row of 18
     // each, from the shunned red through yellow to the sought green.
     for (const auto& [y, colour] : {std::pair{308u, 0xc02818u}, {326u, 0xe0d040u},
@@ -216,52 +206,29 @@ namespace
 // seconds so that its coverage is laid; then the data maps' police view.
 const sGameRunResult& DatamapPoliceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap-police";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-            "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 5000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
-            "local opened = press(\"0x99887755\")\n"
-            "local chosen = press(\"0x5003\")\n"
-            "local legend = press(\"0x4a32ca92\")\n"
-            "vyrapp.GameDelay(\"time\", 2500)\n"
-            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
-            "  .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file 'ready_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot before\n"
-                   "touch \"$folder/open.go\"\n"
-                   "wait_file 'shown_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot after\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap-police", .environment = kPlayQuietEnvironment};
+        run.lua = kPressLua + EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
+                  "local opened = press(\"0x99887755\")\n"
+                  "local chosen = press(\"0x5003\")\n"
+                  "local legend = press(\"0x4a32ca92\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+                  "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n" + kPressedShotsBody;
         return RunGame(run);
     }();
     return result;
 }
 const bool kDatamapPoliceRunPrefetched = PrefetchPlay([] { DatamapPoliceRun(); });
-
-// The names of the files in the folder that start so.
-std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(start, 0) == 0)
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace
 
@@ -280,9 +247,7 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
     EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0_0.bmp"})
         << log;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    ASSERT_EQ(after.height, 480u);
+    ASSERT_NO_FATAL_FAILURE(ReadBeforeAndAfter(result, before, after));
     // The minimap, 128 by 128 from (497, 299), two pixels a cell: the station's lot of two by
     // two cells, its corner at cell (30, 34), has its centre at about (61, 69) in it.
     constexpr Uint32 kLeft = 497, kTop = 299;
@@ -344,10 +309,7 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
         }
     EXPECT_GT(groundAfter, groundBefore + 2000) << groundBefore << " before, " << groundAfter;
     // The police view's own line under the main buttons, "Stations ringed", from (195, 377).
-    size_t extra = 0;
-    for (Uint32 y = 377; y < 395; ++y)
-        for (Uint32 x = 195; x < 275; ++x)
-            extra += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    const size_t extra = LightPixels(after, 195, 377, 275, 395);
     EXPECT_GT(extra, 20u);
     ExpectCleanRun(log, result.errors);
 }
@@ -361,25 +323,22 @@ namespace
 // of a second apart.
 const sGameRunResult& DatamapTrafficRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap-traffic";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
-                  GrownStreetLua("road") +
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap-traffic", .environment = kPlayQuietEnvironment};
+        run.lua = kPressLua + GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                   "vyrapp.Zoom4()\n"
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"open.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("open.go") +
                   "local opened = press(\"0x99887755\")\n"
                   "local traffic = press(\"0x5008\")\n"
                   "vyrapp.GameDelay(\"time\", 2500)\n"
                   "vyrapp.TakeSnapshot(\"grid_\" .. opened .. \"_\" .. traffic .. \".bmp\", 0, 0, "
-                  "64, 48)\n"
-                  "while not io.open(\"flow.go\") do coroutine.yield() end\n"
+                  "64, 48)\n" +
+                  WaitForFileLua("flow.go") +
                   "local flow = press(\"0x8002\")\n"
                   "vyrapp.GameDelay(\"time\", 2500)\n"
                   "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
@@ -439,10 +398,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     // swatches at 376 from 301 down, a row of 18 each.
     for (const sScreen* screen : {&grid, &flow.back()})
     {
-        size_t text = 0;
-        for (Uint32 y = 281; y < 297; ++y)
-            for (Uint32 x = 283; x < 440; ++x)
-                text += (screen->At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+        const size_t text = LightPixels(*screen, 283, 281, 440, 297);
         EXPECT_GT(text, 20u) << (screen == &grid ? "the street map's" : "the flow's") << " title";
         for (const auto& [y, colour] : {std::pair{308u, 0x40c040u}, {326u, 0xe0d040u},
                                         {344u, 0xe02020u}})
@@ -473,10 +429,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     EXPECT_EQ(corner, 0u) << "a frame at the top left, " << std::hex << grid.At(0, 0);
     for (const auto& [x, y] : {std::pair{100u, 277u}, {5u, 300u}})
         EXPECT_NE(grid.At(x, y), 0xffffffu) << "a frame's white at " << x << "," << y;
-    size_t heading = 0;
-    for (Uint32 y = 281; y < 297; ++y)
-        for (Uint32 x = 13; x < 90; ++x)
-            heading += (grid.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    const size_t heading = LightPixels(grid, 13, 281, 90, 297);
     EXPECT_GT(heading, 20u) << "the panel's heading";
     EXPECT_EQ(grid.At(150, 285), 0x2e402cu) << std::hex << grid.At(150, 285);
     // The ramp's colours, which neither the city's land nor its grey roads have.
@@ -563,36 +516,29 @@ namespace
 // value and the Legend button beside Close, then traffic and its trips, then Close.
 const sGameRunResult& DatamapMouseRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-datamap-mouse";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-datamap-mouse",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("open.go") +
             "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
-        const auto click = [](Uint32 x, Uint32 y)
-        {
-            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                   "; sleep 0.3; xdotool click 1\n";
-        };
         run.body = "wait_file ready.bmp\n"
                    "sleep 1; shoot before\n"
                    "touch \"$folder/open.go\"\n"
                    "wait_file 'opened_*.bmp'\n"
                    "sleep 1; shoot opened\n" +
-                   click(55, 334) + "sleep 1\n" + click(143, 410) +
-                   "sleep 3; shoot landvalue\n" + click(143, 382) +
-                   "sleep 1\n" + click(403, 368) + "sleep 3; shoot trips\n" + click(55, 410) +
-                   "sleep 3; shoot closed\n";
+                   ClickAt(55, 334, "", 1, "0.3") + "sleep 1\n" + ClickAt(143, 410, "", 1, "0.3") +
+                   "sleep 3; shoot landvalue\n" + ClickAt(143, 382, "", 1, "0.3") + "sleep 1\n" +
+                   ClickAt(403, 368, "", 1, "0.3") + "sleep 3; shoot trips\n" +
+                   ClickAt(55, 410, "", 1, "0.3") + "sleep 3; shoot closed\n";
         return RunGame(run);
     }();
     return result;
@@ -634,13 +580,7 @@ TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
     EXPECT_LT(changed(closed), kLooked / 10);
     // The legend's title, light letters from (283, 281).
     const auto title = [](const sScreen& screen)
-    {
-        size_t text = 0;
-        for (Uint32 y = 281; y < 297; ++y)
-            for (Uint32 x = 283; x < 440; ++x)
-                text += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
-        return text;
-    };
+    { return LightPixels(screen, 283, 281, 440, 297); };
     EXPECT_GT(title(landValue), 20u);
     EXPECT_GT(title(trips), 20u);
     // The first swatch: land value's low red, then the trips' light green.
@@ -674,30 +614,25 @@ namespace
 
 const sGameRunResult& GraphsRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-graphs";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 12000)\n"
-            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 500)\n"
-            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 500)\n"
-            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-graphs", .environment = kPlayQuietEnvironment};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 12000)\n"
+                  "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
         // The funds' check box is switched off, then the time span slider's thumb is dragged
         // from its left end to its right end.
         run.body = "wait_file 'graphs_*.bmp'\n"
                    "sleep 3\n"
-                   "shoot money\n"
-                   "xdotool mousemove 526 40; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "shoot money\n" +
+                   ClickAt(526, 40, "2") +
                    "shoot unchecked\n"
                    "xdotool mousemove 325 208; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"

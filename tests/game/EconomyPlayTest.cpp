@@ -51,9 +51,7 @@ const sEconomyPlay& EconomyPlay()
 {
     static const sEconomyPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-economy";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-economy", .environment = kPlayQuietEnvironment};
         // Five game years at full speed take some five minutes in the sanitised build.
         run.seconds = 900;
         run.lua = EconomyCityLua() +
@@ -92,24 +90,20 @@ const sEconomyPlay& EconomyPlay()
         sEconomyPlay result;
         if (!TakeRun(result, ran))
             return result;
-        std::ifstream in(ran.folder / "economy.txt");
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::istringstream words(line);
-            std::string kind;
-            words >> kind;
-            if (kind == "founded")
-                std::getline(words, result.founded);
-            else if (kind == "month")
-            {
-                sEconomyMonth m;
-                words >> m.month >> m.day >> m.residents >> m.tax >> m.income >> m.expense >>
-                    m.funds;
-                if (words)
-                    result.months.push_back(m);
-            }
-        }
+        ReadPlayReport(ran.folder / "economy.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           if (kind == "founded")
+                               std::getline(words, result.founded);
+                           else if (kind == "month")
+                           {
+                               sEconomyMonth m;
+                               words >> m.month >> m.day >> m.residents >> m.tax >> m.income >>
+                                   m.expense >> m.funds;
+                               if (words)
+                                   result.months.push_back(m);
+                           }
+                       });
         return result;
     }();
     return play;

@@ -25,15 +25,45 @@ using namespace play;
 namespace
 {
 
+// A run of the game in developer mode whose lines use the pointer.
+sGameRun DeveloperRun(const char* folderName)
+{
+    sGameRun run{.folderName = folderName, .arguments = " -Developer", .pointer = true};
+    return run;
+}
+
+// The lot chooser opened through its layout in the small empty city, and its Edit on the
+// developer's first lot, which opens the lot editor on it; and the same with the chooser then
+// hidden.
+std::string LoteditLua()
+{
+    return EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                            "vyrapp.GameDelay(\"frames\", 10)\n"
+                            "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                            "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
+}
+
+std::string LoteditHiddenLua()
+{
+    return LoteditLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
+                          "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+}
+
+// The lines that wait, once the game has started, for the editor's plan; and a click in the plan,
+// which gives the editor the keys.
+const std::string kLoteditShownBody = "wait_started\n"
+                                      "sleep 15\n"
+                                      "wait_for plan 400 68 808080 !=\n"
+                                      "sleep 1\n";
+const std::string kLoteditKeysBody = ClickAt(560, 120);
+
 const sCityPlay& LoteditPlay()
 {
     static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+        "vh-play-lotedit", EmptyCityLua() +
+                               "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                               "vyrapp.GameDelay(\"frames\", 10)\n"
+                               "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
     return play;
 }
 const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
@@ -128,16 +158,9 @@ namespace
 
 const sCityPlay& LoteditDevPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit-dev",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n",
-        0, "-Developer");
+    static const sCityPlay play =
+        RunCityScript("vh-play-lotedit-dev", LoteditLua() + "vyrapp.GameDelay(\"time\", 2000)\n", 0,
+                      "-Developer");
     return play;
 }
 const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
@@ -176,30 +199,16 @@ namespace
 // a click on the lot's left edge draws one.
 const sGameRunResult& LoteditFenceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-fence";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-fence");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    // The game reads the modifiers as they are when it takes the key.
                    "xdotool keydown ctrl; sleep 0.5\n"
                    "xdotool key f; sleep 1\n"
-                   "xdotool keyup ctrl; sleep 0.5\n"
-                   "xdotool mousemove 321 150; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot fence\n";
+                   "xdotool keyup ctrl; sleep 0.5\n" +
+                   ClickAt(321, 150, "2") + "shoot fence\n";
         return RunGame(run);
     }();
     return result;
@@ -226,32 +235,12 @@ const sLoteditSavePlay& LoteditSavePlay()
         const fs::path program = PrivateInstall(install, {"Lots"});
         const fs::path lot = install / "Lots" / "0a4e9001.txt";
         play.before = ReadAll(lot);
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-save";
+        sGameRun run = DeveloperRun("vh-play-lotedit-save");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool key b; sleep 2\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot placed\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key b; sleep 2\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
+                   "shoot placed\n" + ControlKey("s") +
                    // The save, once the game has taken the key: the file gains a second object.
                    "j=0\n"
                    "while ! grep -q '^0x88edc901' '" +
@@ -317,32 +306,14 @@ namespace
 // the lot's free ground places it.
 const sGameRunResult& LoteditPlaceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-place";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-place");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key b; sleep 2\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot placed\n";
+                   "shoot chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") + "shoot placed\n";
         return RunGame(run);
     }();
     return result;
@@ -359,8 +330,7 @@ TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen chooser, placed;
-    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
-    ASSERT_TRUE(placed.Read(result.folder / "placed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"placed", &placed}}));
     // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
     const auto white = [](const sScreen& shot)
     {
@@ -398,12 +368,10 @@ const sCityPlay& BrowserPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-browser",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n",
+        EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                         "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+                         "vyrapp.GameDelay(\"frames\", 10)\n",
         0, "-Developer",
         // The value dialog runs modally, so the script ends only when the game quits: the
         // dialog's grey is waited for.
@@ -428,11 +396,9 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     const sScreen& screen = play.screen;
     const auto dark = [&screen](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (screen.At(x, y) & 0xff) < 0x60 && ((screen.At(x, y) >> 8) & 0xff) < 0x60;
-        return count;
+        return ViewPixels(screen, left, top, right, bottom,
+                          [&](Uint32 pixel)
+                          { return (pixel & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60; });
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
     // heading, its grey panel and its button pictures.
@@ -463,29 +429,23 @@ namespace
 // shows, its "Add Key" picture is clicked.
 const sGameRunResult& KeyTableRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-key-table";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 5)\n"
-                  "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-key-table");
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinGenerateInputEvent(\"key\", \"stroke\", \"down\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinSelectListboxItem(\"0x3a0f0f21\", 0, 4, 0)\n"
+                                   "vyrapp.GameDelay(\"frames\", 5)\n"
+                                   "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
         run.body = "wait_started\n"
                    "xdotool mousemove 630 10\n"
                    "sleep 15\n"
                    "wait_for table 125 100 CE7D18 !=\n"
                    "sleep 1\n"
-                   "shoot table\n"
-                   "xdotool mousemove 466 374; sleep 0.5\n"
-                   "xdotool click 1; sleep 4\n"
-                   "shoot browser\n";
+                   "shoot table\n" +
+                   ClickAt(466, 374, "4") + "shoot browser\n";
         return RunGame(run);
     }();
     return result;
@@ -505,8 +465,7 @@ TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultK
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen table, browser;
-    ASSERT_TRUE(table.Read(result.folder / "table.ppm")) << result.log;
-    ASSERT_TRUE(browser.Read(result.folder / "browser.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"table", &table}, {"browser", &browser}}));
     const auto orange = [](Uint32 pixel)
     {
         const Uint32 r = pixel >> 16, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
@@ -547,29 +506,12 @@ namespace
 // the lot's compatibilities.
 const sGameRunResult& LoteditMenuRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-menu";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "shoot menu\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot compat\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-menu");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + ClickAt(335, 95, "2", 3) + "shoot menu\n" +
+                   ClickAt(400, 191, "2") + "shoot compat\n";
         return RunGame(run);
     }();
     return result;
@@ -581,30 +523,20 @@ const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
 // menu opens the network lot's compatibilities.
 const sGameRunResult& NetworkLotRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-netlots";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"time\", 20000)\n"
-                  "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-netlots");
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                                   "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+                                   "vyrapp.GameDelay(\"time\", 20000)\n"
+                                   "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
+        run.body = kLoteditShownBody +
+
                    "shoot editor\n"
-                   "wait_for hidden 240 90 E0E0E0 =\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "shoot menu\n"
-                   "xdotool mousemove 400 242; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "wait_for hidden 240 90 E0E0E0 =\n" +
+                   ClickAt(335, 95, "2", 3) + "shoot menu\n" + ClickAt(400, 242, "2") +
                    "shoot compat\n";
         return RunGame(run);
     }();
@@ -630,14 +562,11 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen menu, compat;
-    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"menu", &menu}, {"compat", &compat}}));
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
         EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
-    size_t written = 0;
-    for (Uint32 y = 4; y < 470; ++y)
-        for (Uint32 x = 340; x < 540; ++x)
-            written += menu.At(x, y) != kPlayMenuFill;
+    const size_t written =
+        ViewPixels(menu, 340, 4, 540, 470, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(written, 3000u) << "the menu's rows are written";
     const struct
     {
@@ -665,9 +594,8 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen editor, menu, compat;
-    ASSERT_TRUE(editor.Read(result.folder / "editor.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(result.folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"editor", &editor}, {"menu", &menu}, {"compat", &compat}}));
     // Three rows written over the chooser's fill, nothing below them.
     size_t below = 0;
     for (Uint32 row = 0; row < 3; ++row)
@@ -688,10 +616,8 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
                                      {400u, 440u, false}})
         EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
-    size_t rowInk = 0;
-    for (Uint32 y = 100; y < 430; ++y)
-        for (Uint32 x = 340; x < 570; ++x)
-            rowInk += menu.At(x, y) != kPlayMenuFill;
+    const size_t rowInk =
+        ViewPixels(menu, 340, 100, 570, 430, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
     for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
                                          {300u, 320u, true}, {300u, 340u, false}})
@@ -709,24 +635,9 @@ const sGameRunResult& LoteditTextureRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-textures";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+        sGameRun run = DeveloperRun("vh-play-lotedit-textures");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key t; sleep 2\n"
                    "shoot textures\n";
         return RunGame(run);
@@ -743,32 +654,12 @@ const sGameRunResult& LoteditVariantRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-variant";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+        sGameRun run = DeveloperRun("vh-play-lotedit-variant");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
                    "xdotool key b; sleep 2\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 160 98; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+                   "shoot chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
                    "shoot placed\n"
                    // The editor's title bar dragged to the right uncovers the city's corner.
                    "xdotool mousemove 450 52; sleep 0.5\n"
@@ -847,8 +738,7 @@ TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto count = [](const sScreen& shot, auto test)
     { return CountPixels(shot, 280, 200, 350, 260, test); };
     EXPECT_GT(count(before, CottageSand), 3u) << result.log;
@@ -863,21 +753,10 @@ namespace
 
 // The lot editor opened on the developer's first lot, its chooser hidden and the city view
 // zoomed in on the lot at the city's corner, as opening the editor points the camera there.
-const std::string kLoteditCloseUpLua =
-    "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-    "vyrapp.GameDelay(\"time\", 1000)\n"
-    "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-    "vyrapp.GameDelay(\"frames\", 10)\n"
-    "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-    "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-    "vyrapp.GameDelay(\"frames\", 10)\n"
-    "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n"
-    "vyrapp.Zoom4()\n";
+const std::string kLoteditCloseUpLua = LoteditHiddenLua() + "vyrapp.Zoom4()\n";
 
-// A click in the plan gives the editor the keys; its title bar dragged to the right uncovers the
-// view's middle, where the lot is looked at.
-const std::string kLoteditKeysBody = "xdotool mousemove 560 120; sleep 0.5\n"
-                                     "xdotool click 1; sleep 1\n";
+// The editor's title bar dragged to the right uncovers the view's middle, where the lot is
+// looked at.
 const std::string kLoteditAsideBody = "xdotool mousemove 450 52; sleep 0.5\n"
                                       "xdotool mousedown 1; sleep 0.5\n"
                                       "xdotool mousemove 520 52; sleep 0.3\n"
@@ -902,10 +781,7 @@ const sGameRunResult& LoteditRebuildRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-rebuild";
-        run.pointer = true;
-        run.arguments = " -Developer";
+        sGameRun run = DeveloperRun("vh-play-lotedit-rebuild");
         run.lua = kLoteditCloseUpLua + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string house = WaitRect(kLoteditHouse);
         run.body = "wait_file ready.bmp\n"
@@ -915,13 +791,8 @@ const sGameRunResult& LoteditRebuildRun()
                    "xdotool key b\n"
                    // The chooser's white list where the plan was.
                    "wait_for chooser 325 200 FFFFFF !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 160 134; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 298 400; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 340 340; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n" +
+                   "sleep 1\n" +
+                   ClickAt(160, 134) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
                    kLoteditAsideBody + "wait_count before " + house + " '" + kCottageSandFx +
                    "' -gt 300\n"
                    "xdotool key r\n"
@@ -940,11 +811,10 @@ const sGameRunResult& LoteditGoToRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-goto";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -Developer -NetCommandGenerator:on";
+        sGameRun run{.folderName = "vh-play-lotedit-goto",
+                     .arguments = " -Developer -NetCommandGenerator:on",
+                     .pointer = true,
+                     .netPort = true};
         run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
                                        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string ring = WaitRect(kLoteditRing);
@@ -987,8 +857,7 @@ TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto [x0, y0, x1, y1] = kLoteditHouse;
     const Uint32 sandBefore = CountPixels(before, x0, y0, x1, y1, CottageSand);
     const Uint32 brickBefore = CountPixels(before, x0, y0, x1, y1, TownHouseBrick);
@@ -1012,8 +881,7 @@ TEST(PlayTest, GPointsTheCameraAtTheEditedLot)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen away, back;
-    ASSERT_TRUE(away.Read(result.folder / "away.ppm")) << result.log;
-    ASSERT_TRUE(back.Read(result.folder / "back.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"away", &away}, {"back", &back}}));
     const auto [x0, y0, x1, y1] = kLoteditRing;
     const auto grass = [](int r, int g, int b) { return g > r + 10 && g > b + 10; };
     EXPECT_GT(CountPixels(away, x0, y0, x1, y1, grass), (x1 - x0) * (y1 - y0) * 9 / 10);
@@ -1043,26 +911,13 @@ namespace
 // the compatibilities dialog where the chooser is.
 const sGameRunResult& LoteditChooserShownRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-chooser-shown";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "shoot chooser\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 2\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-chooser-shown");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody +
+
+                   "shoot chooser\n" + ClickAt(335, 95, "2", 3) + ClickAt(400, 191, "2") +
                    "shoot compat\n";
         return RunGame(run);
     }();
@@ -1080,8 +935,7 @@ TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen chooser, compat;
-    ASSERT_TRUE(chooser.Read(result.folder / "chooser.ppm")) << result.log;
-    ASSERT_TRUE(compat.Read(result.folder / "compat.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"compat", &compat}}));
     // Before: the chooser's fill beside its list and below it.
     for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 360u}})
         EXPECT_EQ(chooser.At(x, y), 0xe0e0e0u) << x << "," << y << " " << Hex(chooser.At(x, y));
@@ -1109,21 +963,12 @@ namespace
 // below the plan; Delete then asks before it takes the cottage away.
 const sGameRunResult& LoteditDragRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-drag";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-drag");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody +
+
                    "xdotool mousemove 460 250; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.5\n"
                    "xdotool mousemove 465 250; sleep 0.3\n"
@@ -1151,10 +996,9 @@ TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, dragging, dragged, asked;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(dragging.Read(result.folder / "dragging.ppm")) << result.log;
-    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
-    ASSERT_TRUE(asked.Read(result.folder / "asked.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"plan", &before}, {"dragging", &dragging}, {"dragged", &dragged}, {"asked", &asked}}));
     constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0;
     // The cottage's left edge leaves the ground there and its right edge covers ground that was
     // free, while the button is held and after it is let go.
@@ -1192,30 +1036,16 @@ namespace
 // the slab, opens the foundation list.
 const sGameRunResult& LoteditCopyRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-copy";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 470 250; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-copy");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + ClickAt(470, 250) +
                    "xdotool keydown ctrl; sleep 0.5\n"
                    "xdotool key d; sleep 1\n"
                    "xdotool keyup ctrl; sleep 1\n"
-                   "shoot copied\n"
-                   "xdotool mousemove 400 363; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot foundations\n";
+                   "shoot copied\n" +
+                   ClickAt(400, 363, "2") + "shoot foundations\n";
         return RunGame(run);
     }();
     return result;
@@ -1232,9 +1062,8 @@ TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, copied, foundations;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(copied.Read(result.folder / "copied.ppm")) << result.log;
-    ASSERT_TRUE(foundations.Read(result.folder / "foundations.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"plan", &before}, {"copied", &copied}, {"foundations", &foundations}}));
     // The copy lies down and right of the cottage: on free ground alone in the cottage's blue,
     // over the cottage in both halves' blue.
     const struct
@@ -1268,23 +1097,11 @@ namespace
 // each, and turned with Page Up.
 const sGameRunResult& LoteditNudgeRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-nudge";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n";
-        run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 470 250; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-nudge");
+        run.lua = LoteditLua();
+        run.body = kLoteditShownBody + ClickAt(470, 250) +
                    "xdotool mousemove 470 420; sleep 0.5\n"
                    "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
                    "sleep 1\n"
@@ -1306,9 +1123,8 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, nudged, turned;
-    ASSERT_TRUE(before.Read(result.folder / "plan.ppm")) << result.log;
-    ASSERT_TRUE(nudged.Read(result.folder / "nudged.ppm")) << result.log;
-    ASSERT_TRUE(turned.Read(result.folder / "turned.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"plan", &before}, {"nudged", &nudged}, {"turned", &turned}}));
     constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
     // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
     // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
@@ -1392,29 +1208,14 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         const fs::path program = PrivateInstall(install, {"Lots"});
         const fs::path lot = install / "Lots" / "0a4e9001.txt";
         play.before = ReadAll(lot);
-        sGameRun run;
-        run.folderName = "vh-play-lotedit-dialogs";
+        sGameRun run = DeveloperRun("vh-play-lotedit-dialogs");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
+        run.lua = LoteditHiddenLua();
         run.body = "wait_started\n"
                    "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n"
+                   "sleep 1\n" +
                    // Saved before any edit: the file is written again, as it was.
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "m=$(stat -c %y '" +
-                   lot.string() +
-                   "')\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() + "')\n" + ControlKey("s") +
                    "j=0\n"
                    "while [ \"$(stat -c %y '" +
                    lot.string() +
@@ -1424,37 +1225,15 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "cp '" +
                    lot.string() +
                    "' \"$folder/unedited.txt\"\n"
-                   "sleep 1; xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
-                   "xdotool mousemove 400 191; sleep 0.5\n"
-                   "xdotool click 1\n"
-                   "wait_for compat 300 53 8CAADC !=\n"
-                   "xdotool mousemove 100 409; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "shoot toggled\n"
-                   "xdotool mousemove 438 435; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 335 95; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
-                   "xdotool mousemove 400 125; sleep 0.5\n"
-                   "xdotool click 1\n"
-                   "wait_for size 280 173 8CAADC !=\n"
+                   "sleep 1; xdotool key Return; sleep 1\n" +
+                   ClickAt(335, 95, "1.5", 3) + ClickAt(400, 191, "") +
+                   "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + "shoot toggled\n" +
+                   ClickAt(438, 435, "1.5") + ClickAt(335, 95, "1.5", 3) + ClickAt(400, 125, "") +
+                   "wait_for size 280 173 8CAADC !=\n" +
                    // Each list drops below its box; its second row is 2.
-                   "xdotool mousemove 320 203; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 300 228; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 320 233; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 300 258; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "shoot chosen\n"
-                   "xdotool mousemove 258 268; sleep 0.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 560 120; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
+                   ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
+                   ClickAt(300, 258) + "shoot chosen\n" + ClickAt(258, 268, "1.5") +
+                   kLoteditKeysBody + ControlKey("s") +
                    "j=0\n"
                    "while ! grep -q '0x02,0x02' '" +
                    lot.string() +
@@ -1462,18 +1241,17 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
                    "  sleep 0.5; j=$((j + 1))\n"
                    "done\n"
                    // The main menu asked for near the screen's bottom right corner.
-                   "sleep 1; xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 600 350; sleep 0.5\n"
-                   "xdotool click 3; sleep 1.5\n"
+                   "sleep 1; xdotool key Return; sleep 1\n" +
+                   ClickAt(600, 350, "1.5", 3) +
                    "shoot corner\n"
                    "xdotool key Escape; sleep 0.5\n";
         play.run = RunGame(run);
         play.after = ReadAll(lot);
         play.unedited = ReadAll(play.run.folder / "unedited.txt");
         if (play.run.skipped.empty())
-            play.shotsRead = play.compat.Read(play.run.folder / "compat.ppm") &&
-                             play.chosen.Read(play.run.folder / "chosen.ppm") &&
-                             play.corner.Read(play.run.folder / "corner.ppm");
+            play.shotsRead = ReadAllShots(
+                play.run.folder,
+                {{"compat", &play.compat}, {"chosen", &play.chosen}, {"corner", &play.corner}});
         fs::remove_all(install);
         return play;
     }();
@@ -1496,11 +1274,9 @@ TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
     ASSERT_TRUE(play.shotsRead) << play.run.log;
     const auto ink = [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (shot.At(x, y) & 0xff) < 0x50 && ((shot.At(x, y) >> 16) & 0xff) < 0x50;
-        return count;
+        return ViewPixels(shot, left, top, right, bottom,
+                          [&](Uint32 pixel)
+                          { return (pixel & 0xff) < 0x50 && ((pixel >> 16) & 0xff) < 0x50; });
     };
     const struct
     {
@@ -1553,25 +1329,15 @@ const sBrowserAddPlay& BrowserAddPlay()
         sBrowserAddPlay play;
         const fs::path install = PlayFolder("vh-play-browser-add-install");
         const fs::path program = PrivateInstall(install, {"Tuning"});
-        sGameRun run;
-        run.folderName = "vh-play-browser-add";
+        sGameRun run = DeveloperRun("vh-play-browser-add");
         run.program = program.string();
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
         run.body = "wait_started\n"
                    "wait_for browser 100 97 000080 !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 537 444; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot form\n"
+                   "sleep 1\n" +
+                   ClickAt(537, 444, "2") + "shoot form\n" +
                    // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
-                   "xdotool mousemove 383 192; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 417 326; sleep 0.5\n"
-                   "xdotool click 1\n"
+                   ClickAt(383, 192) + ClickAt(417, 326, "") +
                    "j=0\n"
                    "while [ $(ls \"$4\" | wc -l) -lt 3 ] && [ $j -lt 40 ]; do\n"
                    "  sleep 0.5; j=$((j + 1))\n"
@@ -1602,11 +1368,8 @@ TEST(PlayTest, TheResourceBrowsersKeyFormShowsItsLabelsAndAddsIntoTheDeveloperFo
     ASSERT_TRUE(play.formRead) << play.run.log;
     const auto ink = [&play](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
-        size_t count = 0;
-        for (Uint32 y = top; y < bottom; ++y)
-            for (Uint32 x = left; x < right; ++x)
-                count += (play.form.At(x, y) & 0xff) < 0x50;
-        return count;
+        return ViewPixels(play.form, left, top, right, bottom,
+                          [&](Uint32 pixel) { return (pixel & 0xff) < 0x50; });
     };
     EXPECT_GT(ink(215, 146, 264, 166), 20u) << "no \"Group:\"";
     EXPECT_GT(ink(266, 146, 345, 166), 20u) << "no group number";

@@ -25,22 +25,21 @@ namespace
 // that passed and the buildings that stand.
 sCityPlay& GrowthPlay()
 {
-    static sCityPlay play = RunCityScript(
-        "vh-play-growth",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 15000)\n"
-        "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
-        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-        "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. tostring(buildings)\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n",
-        20);
+    static sCityPlay play =
+        RunCityScript("vh-play-growth",
+                      EstablishedCityLua() +
+                          "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                          "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+                          "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                          "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                          "vyrapp.ZurSpeedFast()\n"
+                          "vyrapp.GameDelay(\"time\", 15000)\n"
+                          "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
+                          "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                          "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
+                          "tostring(buildings)\n"
+                          "  .. \".bmp\", 0, 0, 640, 480)\n",
+                      20);
     return play;
 }
 const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
@@ -64,10 +63,7 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
     EXPECT_GE(buildings, 2u) << "the plant and at least one home";
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     // The view above the panels: a box of two cells is a few dozen pixels at this zoom.
-    size_t boxes = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < play.screen.width; ++x)
-            boxes += BoxTan(play.screen.At(x, y));
+    const size_t boxes = ViewPixels(play.screen, 0, 0, play.screen.width, 300, BoxTan);
     EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
     ExpectCleanRun(play.log, play.errors);
 }
@@ -277,13 +273,11 @@ const sCityPlay& SecondCityPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-second-city",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.ZurSpeedFast()\n"
-        "vyrapp.GameDelay(\"time\", 2000)\n"
-        "vyrapp.QuitCity(true)\n"
-        "vyrapp.GameDelay(\"time\", 3000)\n" +
+        EstablishedCityLua() +
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 2000)\n"
+            "vyrapp.QuitCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n" +
             GrownStreetLua("road") +
             "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
             "vyrapp.Zoom3()\n"
@@ -315,10 +309,7 @@ TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
     EXPECT_GT(buildings, 6) << "the plant and the homes, shops and works grown on the zones\n"
                             << play.log;
     ASSERT_TRUE(play.screenRead) << play.log;
-    size_t built = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            built += BoxTan(play.screen.At(x, y));
+    const size_t built = ViewPixels(play.screen, 0, 0, 640, 300, BoxTan);
     EXPECT_GT(built, 2000u) << "buildings in view over the zones";
     ExpectCleanRun(play.log, play.errors);
 }
@@ -353,48 +344,45 @@ struct sSchoolBusPlay
 
 const sSchoolBusPlay& SchoolBusPlay()
 {
-    static const sSchoolBusPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-school-bus";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"placed.go\") do coroutine.yield() end\n"
-                  "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  // A few days on the school is on the city's list of schools; the roads' cost
-                  // then changes the funds, on which the vehicle manager looks at the school's
-                  // bus line.
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
-                  "vyrapp.Zoom2()\n" +
-                  WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
-                  std::to_string(kBusPairs) +
-                  " do\n"
-                  "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
-                  "  for _, name in ipairs({\"a\", \"b\"}) do\n"
-                  "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
-                  "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
-                  "\n"
-                  "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
-                  "    vyrapp.GameDelay(\"time\", 250)\n"
-                  "  end\n"
-                  "end\n";
+    static const sSchoolBusPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-school-bus",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua =
+            EstablishedCityLua() +
+            "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("placed.go") +
+            "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // A few days on the school is on the city's list of schools; the roads' cost
+            // then changes the funds, on which the vehicle manager looks at the school's
+            // bus line.
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
+            "vyrapp.Zoom2()\n" +
+            WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
+            std::to_string(kBusPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 500 or 1500)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    _, buses = vyrapp.GetOccupantCount(\"0x4240\")\n"
+            "    vyrapp.TakeSnapshot(\"bus_\" .. pair .. name .. \"_\" .. tostring(schools) .."
+            "\n"
+            "      \"_\" .. tostring(buses) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 250)\n"
+            "  end\n"
+            "end\n";
         // The Mayor tab, the Schools button in the panel's last row, the school's button in the
         // menu that opens beside it, then a click on the open ground west of the view's middle;
         // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
@@ -402,10 +390,8 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "shoot menu\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
-                   "xdotool click 1; sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool click 1; sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY) +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "touch \"$folder/placed.go\"\n"
                    "wait_file 'bus_" +
@@ -496,21 +482,18 @@ const sGameRunResult& AutomatonRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-automaton";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                  "vyrapp.Zoom2()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{.folderName = "vh-play-automaton",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                                   "vyrapp.Zoom2()\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "shoot before\n" +
+                   ControlKey("x") +
                    "sleep 1.5\n"
                    "xdotool type --delay 80 VXN; sleep 0.5\n"
                    "xdotool key Return; sleep 0.7\n"
@@ -595,11 +578,8 @@ sCranePlay& CranePlay()
     static sCranePlay play = []
     {
         sCranePlay play;
-        sGameRun run;
-        run.folderName = "vh-play-cranes";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-cranes"};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                   "vyrapp.PlaceZone(1, 4, 21, 19, 22)\n"
@@ -696,10 +676,7 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
     size_t most = 0;
     for (const sScreen& shot : play.shots)
     {
-        size_t yellow = 0;
-        for (Uint32 y = 0; y < 300; ++y)
-            for (Uint32 x = 0; x < shot.width; ++x)
-                yellow += CraneYellow(shot.At(x, y));
+        const size_t yellow = ViewPixels(shot, 0, 0, shot.width, 300, CraneYellow);
         most = std::max(most, yellow);
     }
     EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
@@ -789,13 +766,9 @@ const sBuiltPlay& BuiltPlay()
 {
     static const sBuiltPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-built";
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-built", .environment = "ASAN_OPTIONS=detect_leaks=0"};
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
             "vyrapp.PlaceZone(4, 14, 18, 23, 19)\n"
@@ -831,14 +804,10 @@ const sBuiltPlay& BuiltPlay()
         sBuiltPlay result;
         if (!TakeRun(result, ran))
             return result;
-        result.read = true;
-        const char* names[] = {"homes.ppm", "shops.ppm", "works.ppm"};
-        for (size_t block = 0; block < 3; ++block)
-            result.read = result.blocks[block].Read(ran.folder / names[block]) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        std::sort(result.snapshots.begin(), result.snapshots.end());
+        result.read = ReadAllShots(ran.folder, {{"homes", &result.blocks[0]},
+                                                {"shops", &result.blocks[1]},
+                                                {"works", &result.blocks[2]}});
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;

@@ -30,11 +30,8 @@ const sGameRunResult& LongListeningRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-long-listening";
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        sGameRun run{.folderName = "vh-play-long-listening", .arguments = " -audio:on"};
+        run.environment = DiskAudioEnvironment(run.folderName);
         std::string listen;
         for (int window = 0; window <= kPlayListenWindows; ++window)
         {

@@ -55,6 +55,40 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
+std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(start, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> PlaySnapshotNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ReadPlayReport(const fs::path& file,
+                    const std::function<void(const std::string& kind, std::istream& words)>& take)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        take(kind, words);
+    }
+}
+
 std::string Hex(Uint32 colour)
 {
     char text[8];
@@ -67,13 +101,88 @@ std::string ScreenPoint(std::pair<Uint32, Uint32> point)
     return std::to_string(point.first) + " " + std::to_string(point.second);
 }
 
-std::string GrownStreetLua(const std::string& network)
+std::string EmptyCityLua()
 {
     return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n";
+}
+
+std::string EstablishedCityLua()
+{
+    return EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n";
+}
+
+std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button, const char* settle)
+{
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + "; sleep " +
+           settle + "; xdotool click " + std::to_string(button) +
+           (*after ? std::string("; sleep ") + after : std::string()) + "\n";
+}
+
+std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after, int button,
+                    const char* settle)
+{
+    return ClickAt(point.first, point.second, after, button, settle);
+}
+
+std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Uint32 colour,
+                    const char* test)
+{
+    return "wait_for " + shot + " " + ScreenPoint(point) + " " + Hex(colour) + " " + test + "\n";
+}
+
+std::string ControlKey(const std::string& key)
+{
+    return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key +
+           "; sleep 0.3; xdotool keyup ctrl\n";
+}
+
+std::string ApproachAt(Uint32 x, Uint32 y)
+{
+    return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
+           "; sleep 0.5\n";
+}
+
+std::string ApproachAt(std::pair<Uint32, Uint32> point)
+{
+    return ApproachAt(point.first, point.second);
+}
+
+std::string WaitForFileLua(const std::string& name)
+{
+    return "while not io.open(\"" + name + "\") do coroutine.yield() end\n";
+}
+
+std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
+{
+    return "vyrapp.LoadCity(\"\", \"" + size +
+           "\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 2000)\n" +
+           lines +
            "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"" +
-           network +
+           "vyrapp.GameDelay(\"time\", 500)\n"
+           "vyrapp.SaveCity(true)\n"
+           "vyrapp.GameDelay(\"time\", 500)\n"
+           "vyrapp.QuitCity(true)\n"
+           "vyrapp.GameDelay(\"time\", 3000)\n" +
+           (snapshot ? "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n" : "");
+}
+
+std::string WaitForRegionPanel(const std::string& shot)
+{
+    return "wait_for " + shot + " 100 440 " + Hex(kPlayPanelFill) + " !=\n";
+}
+
+std::string RegionAgainBody()
+{
+    return "wait_started\n"
+           "wait_file region.bmp\n" +
+           WaitForRegionPanel("region") + "sleep 3\n";
+}
+
+std::string GrownStreetLua(const std::string& network)
+{
+    return EstablishedCityLua() + "vyrapp.PlaceNetwork(\"" + network +
            "\", 4, 20, 28, 20)\n"
            "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
            "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
@@ -123,6 +232,38 @@ fs::path PlayFolder(const std::string& name)
 {
     const char* tmp = std::getenv("TMPDIR");
     return fs::path(tmp && *tmp ? tmp : "/tmp") / name;
+}
+
+std::string DiskAudioEnvironment(const std::string& folderName)
+{
+    return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+           (PlayFolder(folderName) / "out.raw").string() + "'";
+}
+
+fs::path FreshPlayFolder(const std::string& name)
+{
+    const fs::path folder = PlayFolder(name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path PlaySeed(const std::string& name, const std::function<void(cVYRPreferences&)>& choose)
+{
+    const fs::path folder = FreshPlayFolder(name);
+    cVYRPreferences preferences;
+    preferences.SetTipsCheckButton(false);
+    if (choose)
+        choose(preferences);
+    const Uint8* bytes = preferences.GetBytes();
+    WritePlaySettings(folder / "Varnholt 4.cfg",
+                      std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
+    return folder;
+}
+
+std::string SeededEnvironment(const fs::path& seed)
+{
+    return "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
 }
 
 fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied)
@@ -378,6 +519,33 @@ sGameRunResult RunGame(const sGameRun& run)
     return result;
 }
 
+void ReadShots(const sGameRunResult& run,
+               std::initializer_list<std::pair<const char*, sScreen*>> shots)
+{
+    for (const auto& [name, screen] : shots)
+        ASSERT_TRUE(screen->Read(run.folder / (std::string(name) + ".ppm"))) << run.log;
+}
+
+bool ReadAllShots(const fs::path& folder,
+                  std::initializer_list<std::pair<const char*, sScreen*>> shots)
+{
+    bool read = true;
+    for (const auto& [name, screen] : shots)
+        read = screen->Read(folder / (std::string(name) + ".ppm")) && read;
+    return read;
+}
+
+std::vector<sScreen> ReadNumberedShots(const fs::path& folder, const std::string& name, int most)
+{
+    std::vector<sScreen> shots;
+    for (int i = 0; i < most; ++i)
+        if (sScreen shot; shot.Read(folder / (name + std::to_string(i) + ".ppm")))
+            shots.push_back(shot);
+        else
+            break;
+    return shots;
+}
+
 std::vector<std::function<void()>>& PlayPrefetchJobs()
 {
     static std::vector<std::function<void()>> jobs;
@@ -468,9 +636,7 @@ bool NearColour(Uint32 pixel, Uint32 colour)
 
 std::string EconomyCityLua()
 {
-    return "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "vyrapp.SetCityEstablished(true)\n"
+    return EstablishedCityLua() +
            "local placed = {}\n"
            "local function put(what, answer) placed[#placed + 1] = what .. \"=\" .. "
            "tostring(answer) end\n"
@@ -502,8 +668,7 @@ std::string EconomyCityLua()
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds,
                         const std::string& arguments, const std::string& until)
 {
-    sGameRun run;
-    run.folderName = folderName;
+    sGameRun run{.folderName = folderName};
     // The script says when it is through, so that the screenshot never comes before its end.
     // A script whose click opens a modal dialog stays in that click until the game quits: its
     // run waits for the dialog with lines of its own instead.
@@ -547,20 +712,12 @@ bool Asphalt(Uint32 pixel)
 
 size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t dark = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            dark += (screen.At(x, y) & 0x808080) == 0;
-    return dark;
+    return DarkPixels(screen, left, top, right, bottom);
 }
 
 bool PlayBoxDiffers(const sScreen& a, const sScreen& b, const Uint32 (&box)[4])
 {
-    size_t differing = 0;
-    for (Uint32 y = box[1]; y < box[3]; ++y)
-        for (Uint32 x = box[0]; x < box[2]; ++x)
-            differing += a.At(x, y) != b.At(x, y);
-    return differing > 20;
+    return PlayChangedPixels(a, b, box[0], box[1], box[2], box[3]) > 20;
 }
 
 std::vector<Sint16> AudioSamples(const fs::path& path)
@@ -611,7 +768,8 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 std::string PlayCheatFunction()
 {
     return "cheat() {\n"
-           "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+           "  " +
+           ControlKey("x") +
            "  sleep 1.5\n"
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
            "  [ -n \"$2\" ] && shoot $2\n"
@@ -621,11 +779,14 @@ std::string PlayCheatFunction()
 
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t dark = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            dark += (screen.At(x, y) & 0x808080) == 0;
-    return dark;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [](Uint32 pixel) { return (pixel & 0x808080) == 0; });
+}
+
+size_t LightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    return ViewPixels(screen, left, top, right, bottom,
+                      [](Uint32 pixel) { return (pixel & 0xc0c0c0) == 0xc0c0c0; });
 }
 
 size_t PlayChangedPixels(const sScreen& a, const sScreen& b, Uint32 left, Uint32 top, Uint32 right,
@@ -648,6 +809,19 @@ std::optional<std::array<float, 3>> ViewTarget(const std::string& reply)
     return target;
 }
 
+void ExpectMessageDialog(const sScreen& shot, const char* what)
+{
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_TRUE(NearColour(shot.At(x, y), kPlayMessageFill))
+            << what << " at " << x << "," << y << " " << Hex(shot.At(x, y));
+}
+
+void ExpectMessageClosed(const sScreen& shot, const char* closed)
+{
+    for (const auto& [x, y] : kPlayMessagePoints)
+        EXPECT_FALSE(NearColour(shot.At(x, y), kPlayMessageFill)) << closed;
+}
+
 bool NearColour(Uint32 a, Uint32 b, int tolerance)
 {
     for (int shift = 0; shift <= 16; shift += 8)
@@ -660,11 +834,8 @@ bool NearColour(Uint32 a, Uint32 b, int tolerance)
 size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
                   Uint32 colour)
 {
-    size_t count = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            count += NearColour(screen.At(x, y), colour, 6);
-    return count;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [colour](Uint32 pixel) { return NearColour(pixel, colour, 6); });
 }
 
 size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,

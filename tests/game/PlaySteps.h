@@ -24,6 +24,8 @@
 
 namespace fs = std::filesystem;
 
+class cVYRPreferences;
+
 namespace play
 {
 
@@ -66,11 +68,68 @@ struct sScreen
     Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The names of the files in the folder that start so, in order.
+std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start);
+
+// The names of the snapshots, the bitmaps, in the folder, in order.
+std::vector<std::string> PlaySnapshotNames(const fs::path& folder);
+
+// Each line of a report a script wrote, by its first word and the words after it.
+void ReadPlayReport(const fs::path& file,
+                    const std::function<void(const std::string& kind, std::istream& words)>& take);
+
 // The colour as the screenshot tool writes a pixel's hexadecimal value.
 std::string Hex(Uint32 colour);
 
 // A screen point as the pointer and screenshot tools take it, "x y".
 std::string ScreenPoint(std::pair<Uint32, Uint32> point);
+
+// Script lines that load the small empty city and let a second of its time pass, so that what
+// follows finds the city set up.
+std::string EmptyCityLua();
+
+// The same city set up as established, so that the player's tools and the simulation work in it.
+std::string EstablishedCityLua();
+
+// The line of a click at a point: the pointer moved there, the seconds of settle for the game to
+// take the move, the button clicked (1 the left, 3 the right) and the seconds after waited; none
+// waits when after is empty.
+std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
+                    const char* settle = "0.5");
+std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
+                    const char* settle = "0.5");
+
+// The line that presses the key with Control: Control is held down on its own, as the key event
+// reads the modifiers as they are when it is handled, and a quick chord has let go of them by
+// then.
+std::string ControlKey(const std::string& key);
+
+// The line that brings the pointer to ten pixels above the point and waits half a second, so
+// that the pointer then comes onto the point from above, as a player's does.
+std::string ApproachAt(Uint32 x, Uint32 y);
+std::string ApproachAt(std::pair<Uint32, Uint32> point);
+
+// The script line that holds the script, a frame at a time, until the file of the name stands
+// in the run's folder: the run's shell lines write it when the script may go on.
+std::string WaitForFileLua(const std::string& name);
+
+// Script lines that found a city of the size ("small", "medium") on the region, run the lines
+// given (its name, say), set it up as established, save it and go back to the region screen,
+// which the snapshot "region.bmp" then says is up when one is asked for.
+std::string SavedCityLua(const std::string& size, const std::string& lines = "",
+                         bool snapshot = true);
+
+// The line that shoots the shot until it shows the region screen's panel at the bottom left.
+std::string WaitForRegionPanel(const std::string& shot);
+
+// Shell lines that wait, once the game has started, for the region screen the script's city
+// went back to: the script's snapshot, the panel, and three seconds more for its tiles.
+std::string RegionAgainBody();
+
+// The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
+// with the colour: wait_for with its arguments.
+std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Uint32 colour,
+                    const char* test);
 
 // The scripted city of the traffic runs, founded: a road or street across the small city with
 // homes, shops and works zoned along it and a power plant behind the works.
@@ -97,11 +156,31 @@ std::string PlayLeakOptions(const fs::path& folder);
 // The folder of the run of that name, under the temporary folder.
 fs::path PlayFolder(const std::string& name);
 
+// The folder of that name under the temporary folder, made afresh and empty.
+fs::path FreshPlayFolder(const std::string& name);
+
+// A player folder of that name under the temporary folder, made afresh, which holds the settings
+// of the preferences with the tips switched off, as every run starts, and what choose sets.
+fs::path PlaySeed(const std::string& name,
+                  const std::function<void(cVYRPreferences&)>& choose = nullptr);
+
+// The environment entry of a run whose player folder starts as a copy of the seed's.
+std::string SeededEnvironment(const fs::path& seed);
+
 // An install of the game of its own under the temporary folder: the program's folder holds a
 // link to (or a copy of) the built program, every other entry of the built data folder is
 // linked, and the folders named are copied, so that what the game writes into them stays in
 // the install. Gives the program's path in the install.
 fs::path PrivateInstall(const fs::path& install, std::initializer_list<const char*> copied = {});
+
+// The environment of a run that only looks at the screen: its game plays no sound and keeps no
+// leak check.
+inline constexpr const char* kPlayQuietEnvironment =
+    "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+
+// The environment of a run whose game writes its sound to the file out.raw in the run's folder of
+// that name, where the tests hear it.
+std::string DiskAudioEnvironment(const std::string& folderName);
 
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
@@ -147,6 +226,20 @@ struct sGameRunResult
     std::string log;
     std::string errors;
 };
+
+// Reads the run's screenshots of the names into the screens, each of them read or the test
+// stopped with the run's log.
+void ReadShots(const sGameRunResult& run,
+               std::initializer_list<std::pair<const char*, sScreen*>> shots);
+
+// Reads every one of the folder's screenshots of the names into the screens: whether all of them
+// were read.
+bool ReadAllShots(const fs::path& folder,
+                  std::initializer_list<std::pair<const char*, sScreen*>> shots);
+
+// The folder's screenshots of the name numbered from 0 on, as many as there are in a row, up
+// to the most given.
+std::vector<sScreen> ReadNumberedShots(const fs::path& folder, const std::string& name, int most);
 
 // Takes the run's outcome into the play: why it was skipped, its log and its errors; false when
 // the run did not take place.
@@ -298,8 +391,7 @@ inline constexpr double kCarWhineHertz = 1210.0;
 
 // The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
 // opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
-// Return sends it. Control is held down on its own: the key event reads the modifiers as they
-// are when it is handled, and a quick chord has let go of them by then.
+// Return sends it.
 std::string PlayCheatFunction();
 
 // The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
@@ -311,6 +403,9 @@ inline constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260},
 
 // Dark text pixels of the rectangle.
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
+
+// The light letters of the rectangle, as the panels write them on their dark fill.
+size_t LightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
 
 // The control bar's Options button and the Options panel's play options button.
 inline constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {221, 450};
@@ -343,7 +438,7 @@ struct sToolTipBalloon
     }
 };
 
-// Pixels of the city view above the panels that pass the test, in a band of rows.
+// The pixels of the rectangle [left, right) x [top, bottom) that pass the test.
 template <typename Test>
 size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
                   Test test)
@@ -391,6 +486,11 @@ size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 // button, whose middle lies at (424, 227).
 inline constexpr Uint32 kPlayMessageFill = kPlayQuestionFill;
 inline constexpr std::pair<Uint32, Uint32> kPlayMessagePoints[] = {{170, 245}, {470, 120}};
+
+// The message dialog stands on the shot, its fill at its points: what names it in a failure ("the
+// message", "the question"); and it is gone from a later shot, as what closed it says.
+void ExpectMessageDialog(const sScreen& shot, const char* what);
+void ExpectMessageClosed(const sScreen& shot, const char* closed);
 
 // The middle of the region's first medium tile, which the script's city takes, at the right of
 // the large tile at the top of the view; the button of the balloon over it that places another

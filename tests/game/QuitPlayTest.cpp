@@ -100,6 +100,32 @@ bool ReportsScriptLine(const std::string& log, const std::string& script, const 
     return false;
 }
 
+// The game ended on the first signal, as its quit ends it.
+void ExpectEndedOnTheFirstSignal(const sSignalPlay& play)
+{
+    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+}
+
+// The city's own script was stopped where it stood, and said so.
+void ExpectCityScriptStopped(const sSignalPlay& play)
+{
+    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
+        << play.run.log;
+}
+
+// Script lines that write the mark's file, once the script has come so far; and the scene's lines
+// that wait for it, and two seconds more.
+std::string MarkLua(const std::string& mark)
+{
+    return "local " + mark + " = io.open(\"" + mark + ".txt\", \"w\")\n" + mark + ":close()\n";
+}
+
+std::string AfterMark(const std::string& mark)
+{
+    return "wait_file " + mark + ".txt\nsleep 2\n";
+}
+
 // The city's script waits in a loop of delays, as a script waiting for the city does; one
 // script beside it raises an error and another calls commands and a library function with
 // arguments of the wrong kinds.
@@ -113,21 +139,16 @@ const sSignalPlay& WaitingScriptSignalPlay()
             SignalPlayScript("misused.lua", "vyrapp.PlaceZone(\"north\", {}, nil)\n"
                                             "vyrapp.GameDelay({})\n"
                                             "local text = string.rep()\n");
-        sGameRun run;
-        run.folderName = "vh-play-signal-waiting";
+        sGameRun run{.folderName = "vh-play-signal-waiting"};
         run.arguments =
             " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local waiting = io.open(\"waiting.txt\", \"w\")\n"
-                  "waiting:close()\n"
+        run.lua = EmptyCityLua() + "vyrapp.ZurSpeedFast()\n" + MarkLua("waiting") +
                   "local waits = 0\n"
                   "while vyrapp.GetTimerTime(\"sec\") do\n"
                   "  vyrapp.GameDelay(\"time\", 200)\n"
                   "  waits = waits + 1\n"
                   "end\n";
-        return RunSignalPlay(run, "wait_file waiting.txt\nsleep 2\n");
+        return RunSignalPlay(run, AfterMark("waiting"));
     }();
     return play;
 }
@@ -138,15 +159,11 @@ const sSignalPlay& LoopingScriptSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-looping";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "local looping = io.open(\"looping.txt\", \"w\")\n"
-                  "looping:close()\n"
+        sGameRun run{.folderName = "vh-play-signal-looping"};
+        run.lua = EmptyCityLua() + MarkLua("looping") +
                   "local turns = 0\n"
                   "while true do turns = turns + 1 end\n";
-        return RunSignalPlay(run, "wait_file looping.txt\nsleep 2\n");
+        return RunSignalPlay(run, AfterMark("looping"));
     }();
     return play;
 }
@@ -158,13 +175,10 @@ const sSignalPlay& DialogSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-dialog";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-signal-dialog", .pointer = true};
         const std::string quit =
             std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY);
-        return RunSignalPlay(run, "wait_for screen 100 440 " + Hex(kPlayPanelFill) +
-                                      " !=\n"
+        return RunSignalPlay(run, WaitForRegionPanel("screen") +
                                       "sleep 2\n"
                                       "xdotool mousemove " +
                                       quit + "; sleep 0.5; xdotool click 1\n" +
@@ -182,18 +196,13 @@ const sSignalPlay& SavingSignalPlay()
 {
     static const sSignalPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-signal-saving";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-signal-saving"};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "local saving = io.open(\"saving.txt\", \"w\")\n"
-                  "saving:close()\n"
-                  "while true do vyrapp.SaveCity(true) end\n";
-        return RunSignalPlay(run, "wait_file saving.txt\nsleep 2\n");
+                  "vyrapp.SaveCity(true)\n" +
+                  MarkLua("saving") + "while true do vyrapp.SaveCity(true) end\n";
+        return RunSignalPlay(run, AfterMark("saving"));
     }();
     return play;
 }
@@ -209,10 +218,8 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptWaits)
     const sSignalPlay& play = WaitingScriptSignalPlay();
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
-    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
-    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
-    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
-        << play.run.log;
+    ExpectEndedOnTheFirstSignal(play);
+    ExpectCityScriptStopped(play);
     EXPECT_NE(play.run.log.find("broken.lua\"]:2: broken on purpose"), std::string::npos)
         << play.run.log;
     EXPECT_NE(play.run.log.find("misused.lua\"]:3: bad argument #1 to 'rep'"), std::string::npos)
@@ -229,10 +236,8 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptLoopsForEver)
     const sSignalPlay& play = LoopingScriptSignalPlay();
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
-    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
-    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
-    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
-        << play.run.log;
+    ExpectEndedOnTheFirstSignal(play);
+    ExpectCityScriptStopped(play);
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -248,8 +253,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
                    kPlayQuestionFill))
         << "the question stood "
         << Hex(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second));
-    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
-    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    ExpectEndedOnTheFirstSignal(play);
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -260,8 +264,7 @@ TEST(PlayTest, TheQuitSignalDuringASaveLeavesTheCityFileWhole)
     const sSignalPlay& play = SavingSignalPlay();
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
-    EXPECT_TRUE(play.ended) << "the game went on after the first signal\n" << play.run.errors;
-    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    ExpectEndedOnTheFirstSignal(play);
     std::vector<fs::path> saves;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(play.run.user / "Regions" / "Varnholt"))
@@ -275,7 +278,6 @@ TEST(PlayTest, TheQuitSignalDuringASaveLeavesTheCityFileWhole)
         regional->Shutdown();
     // Saved again and again after the first save, up to the signal.
     EXPECT_GT(fs::last_write_time(saves[0]), fs::last_write_time(play.run.folder / "saving.txt"));
-    EXPECT_TRUE(ReportsScriptLine(play.run.log, "city.lua", "stopped, as the game quits"))
-        << play.run.log;
+    ExpectCityScriptStopped(play);
     ExpectCleanRun(play.run.log, play.run.errors);
 }

@@ -131,92 +131,96 @@ sPlay RunPlay(ePlayRun run)
     // The intro run looks at the screen half a second after its first clip appears, presses
     // Escape and waits for the splash; every run then waits for the region screen's panel and
     // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
-    game.body = "wait_started\n"
-                "if [ \"$4\" = intro ]; then\n"
-                "  j=0\n"
-                "  while [ $j -lt 150 ]; do\n"
-                "    shoot clip\n"
-                "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
-                "    sleep 0.1; j=$((j + 1))\n"
-                "  done\n"
-                "  sleep 0.5\n"
-                "  shoot clip\n"
-                "  xdotool key Escape\n"
-                "  j=0\n"
-                "  while [ $j -lt 40 ]; do\n"
-                "    shoot splash\n"
-                "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
-                "    sleep 0.25; j=$((j + 1))\n"
-                "  done\n"
-                "fi\n"
-                // A loaded machine takes a while to show the region screen after
-                // the splash, and to draw everything on it.
-                "j=0\n"
-                "while [ $j -lt 90 ]; do\n"
-                "  shoot screen\n"
-                "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
-                "  sleep 0.5; j=$((j + 1))\n"
-                "done\n"
-                "sleep 3\n"
-                "shoot screen\n"
-                "if [ \"$4\" != point ]; then\n"
-                "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
-                "fi\n"
-                "if [ \"$4\" = point ]; then\n"
-                // The tip shows about 0.75 s after the pointer comes to rest and
-                // goes 1.5 s later.
-                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
-                    std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
-                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
-                    std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
-                "  shoot tip-early; sleep 1.3\n"
-                "  shoot tip-shown; sleep 2.5\n"
-                "  shoot tip-gone\n"
-                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
-                "  xdotool mousemove $5 $6; sleep 1.5\n"
-                "  shoot hovered\n"
-                "  xdotool click 1; sleep 1.5\n"
-                "  shoot balloon\n"
-                "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
-                // The city takes longer to open on a loaded machine: its ground is
-                // waited for.
-                "  wait_ground opened 40\n"
-                // The Mayor button opens the naming dialog over the view: a click
-                // in the mayor's field and Tab select the city's name, which the
-                // city's new name replaces; Tab goes on to the mayor's field.
-                "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                    std::to_string(kPlayMayorY) + " click 1\n"
-                "  wait_for naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
-                    std::to_string(kPlayDialogPoints[0].second) + " " + Hex(kPlayDialogFill) + " !=\n"
-                "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
-                    std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
-                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
-                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
-                "  shoot naming\n"
-                "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
-                    std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
-                // A loaded machine takes a while to found the city and draw the
-                // view again where the dialog was.
-                "  wait_for named " + std::to_string(kPlayDialogPoints[1].first) + " " +
-                    std::to_string(kPlayDialogPoints[1].second) + " " + Hex(kPlayDialogFill) + " =\n"
-                "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
-                "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
-                "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
-                "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
-                "\"$folder/post.txt\"\n"
-                // The panel's Quit button asks first; the answer quits the game,
-                // which is waited for.
-                "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
-                    std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
-                "  wait_for quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
-                    std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) + " !=\n"
-                "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                    std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
-                "  j=0\n"
-                "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-                "    sleep 0.5; j=$((j + 1))\n"
-                "  done\n"
-                "fi\n";
+    game.body =
+        "wait_started\n"
+        "if [ \"$4\" = intro ]; then\n"
+        "  j=0\n"
+        "  while [ $j -lt 150 ]; do\n"
+        "    shoot clip\n"
+        "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+        "    sleep 0.1; j=$((j + 1))\n"
+        "  done\n"
+        "  sleep 0.5\n"
+        "  shoot clip\n"
+        "  xdotool key Escape\n"
+        "  j=0\n"
+        "  while [ $j -lt 40 ]; do\n"
+        "    shoot splash\n"
+        "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+        "    sleep 0.25; j=$((j + 1))\n"
+        "  done\n"
+        "fi\n"
+        // A loaded machine takes a while to show the region screen after
+        // the splash, and to draw everything on it.
+        "j=0\n"
+        "while [ $j -lt 90 ]; do\n"
+        "  shoot screen\n"
+        "  [ \"$(pixel screen 100 440)\" = " +
+        Hex(kPlayPanelFill) +
+        " ] && break\n"
+        "  sleep 0.5; j=$((j + 1))\n"
+        "done\n"
+        "sleep 3\n"
+        "shoot screen\n"
+        "if [ \"$4\" != point ]; then\n"
+        "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
+        "fi\n"
+        "if [ \"$4\" = point ]; then\n"
+        // The tip shows about 0.75 s after the pointer comes to rest and
+        // goes 1.5 s later.
+        "  xdotool mousemove " +
+        std::to_string(kPlayRegionQuitX - 6) + " " + std::to_string(kPlayRegionQuitY - 11) +
+        "; sleep 0.3\n"
+        "  xdotool mousemove " +
+        std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY) +
+        "; sleep 0.2\n"
+        "  shoot tip-early; sleep 1.3\n"
+        "  shoot tip-shown; sleep 2.5\n"
+        "  shoot tip-gone\n"
+        "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+        "  xdotool mousemove $5 $6; sleep 1.5\n"
+        "  shoot hovered\n"
+        "  xdotool click 1; sleep 1.5\n"
+        "  shoot balloon\n"
+        "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+        // The city takes longer to open on a loaded machine: its ground is
+        // waited for.
+        "  wait_ground opened 40\n"
+        // The Mayor button opens the naming dialog over the view: a click
+        // in the mayor's field and Tab select the city's name, which the
+        // city's new name replaces; Tab goes on to the mayor's field.
+        "  xdotool mousemove " +
+        std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) + " click 1\n" +
+        WaitFor("naming", kPlayDialogPoints[0], kPlayDialogFill, "!=") + "  xdotool mousemove " +
+        std::to_string(kPlayMayorFieldX) + " " + std::to_string(kPlayMayorFieldY) +
+        " click 1; sleep 0.3\n"
+        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+        kPlayCityName +
+        "; sleep 0.3\n"
+        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+        kPlayMayorName +
+        "; sleep 1\n"
+        "  shoot naming\n"
+        "  xdotool mousemove " +
+        std::to_string(kPlayFoundX) + " " + std::to_string(kPlayFoundY) + " click 1; sleep 1\n" +
+        // A loaded machine takes a while to found the city and draw the
+        // view again where the dialog was.
+        WaitFor("named", kPlayDialogPoints[1], kPlayDialogFill, "=") +
+        "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
+        "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
+        "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+        "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+        "\"$folder/post.txt\"\n" +
+        // The panel's Quit button asks first; the answer quits the game,
+        // which is waited for.
+        ClickAt(kPlayQuitX, kPlayQuitY, "") +
+        WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+        ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") +
+        "  j=0\n"
+        "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+        "    sleep 0.5; j=$((j + 1))\n"
+        "  done\n"
+        "fi\n";
     game.scriptArguments =
         point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
@@ -313,10 +317,7 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
     EXPECT_NE(screen.At(100, 420), 0x2e402cu) << "above the panel";
     EXPECT_NE(screen.At(430, 450), 0x2e402cu) << "right of the panel";
     // The region's name, white on the panel.
-    size_t light = 0;
-    for (Uint32 y = 428; y < 448; ++y)
-        for (Uint32 x = 15; x < 255; ++x)
-            light += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    const size_t light = LightPixels(screen, 15, 428, 255, 448);
     EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
@@ -414,10 +415,8 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
             }
     EXPECT_NEAR(topX, 151, 3);
     EXPECT_NEAR(topY, 35, 3);
-    size_t edges = 0;
-    for (Uint32 y = 0; y < 420; ++y)
-        for (Uint32 x = 0; x < screen.width; ++x)
-            edges += NearColour(screen.At(x, y), kPlayTileEdge);
+    const size_t edges = ViewPixels(screen, 0, 0, screen.width, 420,
+                                    [&](Uint32 pixel) { return NearColour(pixel, kPlayTileEdge); });
     EXPECT_GT(edges, 1000u) << "the tiles' edges between their fills";
 }
 
@@ -480,29 +479,28 @@ const sLoadingPlay& LoadingPlay()
 {
     static const sLoadingPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-loading";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{
+            .folderName = "vh-play-loading", .environment = kPlayQuietEnvironment, .pointer = true};
         run.body = "wait_started\n"
                    "j=0\n"
                    "while [ $j -lt 90 ]; do\n"
                    "  shoot screen\n"
-                   "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                   "  [ \"$(pixel screen 100 440)\" = " +
+                   Hex(kPlayPanelFill) +
+                   " ] && break\n"
                    "  sleep 0.5; j=$((j + 1))\n"
                    "done\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY) + "; sleep 1.5\n"
-                   "xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
-                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1\n"
+                   "sleep 3\n" +
+                   ApproachAt(kPlayTileX, kPlayTileY) + "xdotool mousemove " +
+                   std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
+                   "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n" +
+                   ClickAt(kPlayButtonX, kPlayButtonY, "") +
                    "i=0; shown=0\n"
                    "while [ $i -lt 60 ]; do\n"
                    "  shoot frame-$(printf %02d $i)\n"
-                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " + Hex(kPlayBarFill) +
+                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " +
+                   Hex(kPlayBarFill) +
                    " ] && shown=1 && break\n"
                    "  sleep 0.2; i=$((i + 1))\n"
                    "done\n"
@@ -511,7 +509,9 @@ const sLoadingPlay& LoadingPlay()
                    "k=0\n"
                    "while [ $shown = 0 ] && [ $k -lt 120 ]; do\n"
                    "  sleep 0.5; shoot frame-60\n"
-                   "  [ \"$(pixel frame-60 6 430)\" = " + Hex(kPlayBarFill) + " ] && shown=1\n"
+                   "  [ \"$(pixel frame-60 6 430)\" = " +
+                   Hex(kPlayBarFill) +
+                   " ] && shown=1\n"
                    "  k=$((k + 1))\n"
                    "done\n";
         const sGameRunResult result = RunGame(run);
@@ -680,10 +680,7 @@ TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
             << "the closed dialog's picture at " << x << "," << y;
     }
     // The city's name, dark in its white field.
-    size_t dark = 0;
-    for (Uint32 y = 140; y < 158; ++y)
-        for (Uint32 x = 278; x < 340; ++x)
-            dark += (play.naming.At(x, y) & 0x808080) == 0;
+    const size_t dark = DarkPixels(play.naming, 278, 140, 340, 158);
     EXPECT_GT(dark, 20u) << "the typed name in the city's field";
     // The reply is the command's result and the name.
     EXPECT_EQ(play.nameReply.substr(play.nameReply.find(' ') + 1), std::string(kPlayCityName) + "\n")
@@ -727,29 +724,26 @@ constexpr const char* kPlayRegionName = "Kestrel";
 
 sRegionDialogPlay& RegionDialogPlay()
 {
-    static sRegionDialogPlay play = [] {
+    static sRegionDialogPlay play = []
+    {
         sRegionDialogPlay play;
-        const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-region-dialogs";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-region-dialogs", .pointer = true};
         // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
         // dialog selects; the region screen comes back with the new region.
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
+                   ClickAt(kPlayNewRegionButton, "") +
+                   WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 0.5\n"
-                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
-                   "shoot typed\n"
-                   "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "sleep 2\n"
-                   "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
+                   "xdotool type --delay 60 " +
+                   kPlayRegionName +
+                   "; sleep 1\n"
+                   "shoot typed\n" +
+                   ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
+                   WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") +
                    "sleep 3\n"
-                   "shoot made\n"
-                   "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "shoot made\n" +
+                   ClickAt(kPlayOpenRegionButton, "") +
+                   WaitFor("choosing", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
@@ -758,9 +752,10 @@ sRegionDialogPlay& RegionDialogPlay()
             return play;
         const fs::path& folder = result.folder;
         play.user = result.user;
-        play.screensRead = play.asking.Read(folder / "asking.ppm") &&
-                           play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
-                           play.choosing.Read(folder / "choosing.ppm");
+        play.screensRead = ReadAllShots(folder, {{"asking", &play.asking},
+                                                 {"typed", &play.typed},
+                                                 {"made", &play.made},
+                                                 {"choosing", &play.choosing}});
         return play;
     }();
     return play;
@@ -826,13 +821,11 @@ sNeighbourDealPlay& NeighbourDealPlay()
 {
     static sNeighbourDealPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-neighbour-deal";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n"
+        sGameRun run{.folderName = "vh-play-neighbour-deal",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EmptyCityLua() + "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
+                  "\")\n"
                   "vyrapp.SetCityEstablished(true)\n"
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   // A month at full speed, so that A's funds and figures reach its record.
@@ -849,16 +842,14 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.RoadTool()\n"
-                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"east.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("east.go") +
                   "vyrapp.QueryTool()\n"
                   "vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n" +
+                  EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
                   "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
                   "vyrapp.ZurSpeedPause()\n"
@@ -867,9 +858,8 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   // No delay after the tool: the script's wait would take the view's focus.
                   "vyrapp.RoadTool()\n"
-                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"joined.go\") do coroutine.yield() end\n"
-                  "vyrapp.QueryTool()\n";
+                  "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("joined.go") + "vyrapp.QueryTool()\n";
         // From the view's middle, whose cell is the view's target, along its row.
         const auto drag = [](int direction)
         {
@@ -884,8 +874,7 @@ sNeighbourDealPlay& NeighbourDealPlay()
         {
             return "wait_for " + std::string(shot) + " " + std::to_string(kQuestionX) + " " +
                    std::to_string(kQuestionY) + " " + Hex(kQuestionFill) + " !=\nsleep 1\n" +
-                   "xdotool mousemove " + std::to_string(kQuestionYesX) + " " +
-                   std::to_string(kQuestionYesY) + "; sleep 0.3; xdotool click 1; sleep 2\n";
+                   ClickAt(kQuestionYesX, kQuestionYesY, "2", 1, "0.3");
         };
         run.body = "wait_file east.bmp\nsleep 3\n" + drag(1) + yes("eastQuestion") +
                    "shoot eastBuilt\ntouch \"$folder/east.go\"\n"
@@ -895,15 +884,10 @@ sNeighbourDealPlay& NeighbourDealPlay()
         sNeighbourDealPlay result;
         if (!TakeRun(result, ran))
             return result;
-        const fs::path& folder = ran.folder;
-        result.read = true;
-        for (const auto& [shot, name] : {std::pair{&result.eastQuestion, "eastQuestion"},
-                                         {&result.question, "question"},
-                                         {&result.built, "built"}})
-            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.read = ReadAllShots(ran.folder, {{"eastQuestion", &result.eastQuestion},
+                                                {"question", &result.question},
+                                                {"built", &result.built}});
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
@@ -961,9 +945,7 @@ const sChooserPlay& ChooserPlay()
 {
     static const sChooserPlay play = [] {
         sChooserPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-chooser";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-chooser", .pointer = true};
         run.lua = "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 8, 8)\n"
                   "vyrapp.RegionBitmapLoad()\n";
         const std::string edge =
@@ -980,8 +962,8 @@ const sChooserPlay& ChooserPlay()
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.chooser.Read(result.folder / "chooser.ppm") &&
-                           play.after.Read(result.folder / "after.ppm");
+        play.screensRead =
+            ReadAllShots(result.folder, {{"chooser", &play.chooser}, {"after", &play.after}});
         return play;
     }();
     return play;
@@ -1020,19 +1002,20 @@ namespace
 // the region screen's panel was seen; then the region screen twice, a few seconds apart.
 const sGameRunResult& DriftPlay()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-drift";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-drift"};
         run.body = "j=0\n"
                    "while [ $j -lt 480 ]; do\n"
                    "  shoot splash\n"
-                   "  [ \"$(pixel splash " + std::to_string(kPlaySplashX) + " " +
-                   std::to_string(kPlaySplashY) + ")\" = " + Hex(kPlaySplashFill) +
+                   "  [ \"$(pixel splash " +
+                   std::to_string(kPlaySplashX) + " " + std::to_string(kPlaySplashY) +
+                   ")\" = " + Hex(kPlaySplashFill) +
                    " ] && break\n"
                    "  sleep 0.1; j=$((j + 1))\n"
                    "done\n"
-                   "shown=$(date +%s%N)\n"
-                   "wait_for early 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "shown=$(date +%s%N)\n" +
+                   WaitForRegionPanel("early") +
                    "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
                    "wait_started\n"
                    "sleep 2\n"
@@ -1057,15 +1040,12 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
         GTEST_SKIP() << run.skipped;
     sScreen early;
     sScreen later;
-    ASSERT_TRUE(early.Read(run.folder / "early.ppm")) << run.log;
-    ASSERT_TRUE(later.Read(run.folder / "later.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"early", &early}, {"later", &later}}));
     ASSERT_EQ(early.width, 640u);
     ASSERT_EQ(early.height, 480u);
     // Above the region's top corner nothing but the sprites is drawn.
-    size_t other = 0;
-    for (Uint32 y = 0; y < 25; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            other += early.At(x, y) != 0 && !UnderSprite(early.At(x, y), 0);
+    const size_t other = ViewPixels(
+        early, 0, 0, 640, 25, [&](Uint32 pixel) { return pixel != 0 && !UnderSprite(pixel, 0); });
     EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
     // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
     size_t grey = 0;
@@ -1133,30 +1113,24 @@ sBackPlay& BackPlay()
     static sBackPlay play = []
     {
         sBackPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-back";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-back",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         run.body = "wait_started\n"
                    "sleep 15\n"
                    "wait_city city\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayRegionButtonX) + " " +
-                   std::to_string(kPlayRegionButtonY) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for asked " + std::to_string(kPlayQuestionPoints[0].first) + " " +
-                   std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) +
-                   " !=\n"
-                   "xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                   std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") +
+                   WaitFor("asked", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+                   ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") + WaitForRegionPanel("region") +
                    "sleep 2\n"
                    "shoot region\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.screensRead = play.city.Read(result.folder / "city.ppm") &&
-                           play.asked.Read(result.folder / "asked.ppm") &&
-                           play.region.Read(result.folder / "region.ppm");
+        play.screensRead =
+            ReadAllShots(result.folder,
+                         {{"city", &play.city}, {"asked", &play.asked}, {"region", &play.region}});
         return play;
     }();
     return play;
@@ -1207,46 +1181,33 @@ constexpr const char* kPlayRegionSwitchShots[] = {"switching", "deleting", "left
 
 sRegionSwitchPlay& RegionSwitchPlay()
 {
-    static sRegionSwitchPlay play = [] {
+    static sRegionSwitchPlay play = []
+    {
         sRegionSwitchPlay play;
-        const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
-        const std::string fill = " " + Hex(kPlayRegionDialogFill);
-        sGameRun run;
-        run.folderName = "vh-play-region-switch";
-        run.pointer = true;
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n" +
-                   click(kPlayNewRegionButton) +
-                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
-                   "sleep 0.5\n"
-                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
-                   click(kPlayMakeRegionButton) +
-                   "sleep 2\n"
-                   "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
-                   "sleep 3\n" +
-                   click(kPlayOpenRegionButton) +
-                   "wait_for switching " + at(kPlayChooserPoints[0]) + fill + " !=\n"
-                   "sleep 1\n" +
-                   click(kPlayChooserSecondLine) + "sleep 1\n" + click(kPlayChooserOpen) +
-                   "sleep 1\n"
-                   "wait_for opened " + at(kPlayChooserPoints[0]) + fill + " =\n"
-                   "sleep 3\n" +
-                   click(kPlayDeleteRegionButton) +
-                   "wait_for deleting " + at(kPlayDeleteQuestionPoint) + fill + " !=\n"
-                   "sleep 1\n"
-                   "shoot deleting\n" +
-                   click(kPlayDeleteRegionConfirm) +
-                   "sleep 2\n"
-                   "wait_for deleted " + at(kPlayDeleteQuestionPoint) + fill + " =\n"
-                   "sleep 3\n" +
-                   click(kPlayOpenRegionButton) +
-                   "wait_for left " + at(kPlayChooserPoints[0]) + fill + " !=\n"
-                   "sleep 1\n"
-                   "shoot left\n"
-                   "xdotool key Escape; sleep 1\n";
+        sGameRun run{.folderName = "vh-play-region-switch", .pointer = true};
+        run.body =
+            "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
+            ClickAt(kPlayNewRegionButton, "") +
+            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
+            "sleep 0.5\n"
+            "xdotool type --delay 60 " +
+            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
+            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            ClickAt(kPlayOpenRegionButton, "") +
+            WaitFor("switching", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") + "sleep 1\n" +
+            ClickAt(kPlayChooserSecondLine, "") + "sleep 1\n" + ClickAt(kPlayChooserOpen, "") +
+            "sleep 1\n" + WaitFor("opened", kPlayChooserPoints[0], kPlayRegionDialogFill, "=") +
+            "sleep 3\n" + ClickAt(kPlayDeleteRegionButton, "") +
+            WaitFor("deleting", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
+            "sleep 1\n"
+            "shoot deleting\n" +
+            ClickAt(kPlayDeleteRegionConfirm, "") + "sleep 2\n" +
+            WaitFor("deleted", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            ClickAt(kPlayOpenRegionButton, "") +
+            WaitFor("left", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
+            "sleep 1\n"
+            "shoot left\n"
+            "xdotool key Escape; sleep 1\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1312,44 +1273,23 @@ const sPlaceOverPlay& PlaceOverPlay()
 {
     static const sPlaceOverPlay play = []
     {
-        const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
-        sGameRun run;
-        run.folderName = "vh-play-place-over";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        const std::string question = at(kPlayMessagePoints[0]) + " " + Hex(kPlayMessageFill);
-        run.body = "wait_started\n"
-                   "wait_file region.bmp\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n"
+        sGameRun run{
+            .folderName = "vh-play-place-over", .lua = SavedCityLua("medium"), .pointer = true};
+        run.body = RegionAgainBody() + ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
+                   "sleep 1.5\n"
                    "shoot balloon\n" +
-                   click(kPlayPlaceOverButton) +
-                   "wait_for asked " + question + " !=\n"
+                   ClickAt(kPlayPlaceOverButton, "") +
+                   WaitFor("asked", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot asked\n" +
-                   click(kPlayQuestionNo) + "sleep 2\n"
+                   ClickAt(kPlayQuestionNo, "") +
+                   "sleep 2\n"
                    "shoot kept\n" +
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n" + click(kPlayPlaceOverButton) +
-                   "wait_for again " + question + " !=\n"
-                   "sleep 1\n" +
-                   click(kPlayQuestionYes) +
-                   "wait_for choosing " + at(kPlayImportChooserPoint) + " " +
-                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n" +
+                   ClickAt(kPlayPlaceOverButton, "") +
+                   WaitFor("again", kPlayMessagePoints[0], kPlayMessageFill, "!=") + "sleep 1\n" +
+                   ClickAt(kPlayQuestionYes, "") +
+                   WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot choosing\n"
                    "xdotool key Escape; sleep 1\n";
@@ -1358,9 +1298,10 @@ const sPlaceOverPlay& PlaceOverPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.balloon.Read(folder / "balloon.ppm") &&
-                    play.asked.Read(folder / "asked.ppm") && play.kept.Read(folder / "kept.ppm") &&
-                    play.choosing.Read(folder / "choosing.ppm");
+        play.read = ReadAllShots(folder, {{"balloon", &play.balloon},
+                                          {"asked", &play.asked},
+                                          {"kept", &play.kept},
+                                          {"choosing", &play.choosing}});
         return play;
     }();
     return play;
@@ -1377,12 +1318,8 @@ TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-    {
-        EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayMessageFill))
-            << "the question at " << x << "," << y << " " << Hex(play.asked.At(x, y));
-        EXPECT_FALSE(NearColour(play.kept.At(x, y), kPlayMessageFill)) << "No closed it";
-    }
+    ExpectMessageDialog(play.asked, "the question");
+    ExpectMessageClosed(play.kept, "No closed it");
     EXPECT_GT(DarkPixels(play.asked, 172, 121, 468, 205), 150u) << "its caption and question";
     EXPECT_EQ(play.kept.At(100, 440), kPlayPanelFill) << "the region screen";
     EXPECT_TRUE(NearColour(play.choosing.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
@@ -1419,41 +1356,30 @@ const sDeleteCityPlay& DeleteCityPlay()
     static const sDeleteCityPlay play = []
     {
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
-        sGameRun run;
-        run.folderName = "vh-play-delete-city";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{
+            .folderName = "vh-play-delete-city", .lua = SavedCityLua("medium"), .pointer = true};
         const std::string noticeFill = "'abs(r-228/255)<4/255 && abs(g-238/255)<4/255 && "
                                        "abs(b-252/255)<4/255'";
-        run.body = "wait_started\n"
-                   "wait_file region.bmp\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n"
-                   "xdotool mousemove " + std::to_string(kPlayNewRegionButton.first - 8) + " " +
-                   std::to_string(kPlayNewRegionButton.second) + "; sleep 0.3\n"
-                   "xdotool mousemove " + at(kPlayNewRegionButton) + "\n"
-                   "wait_count notice 0 0 640 480 " + noticeFill + " -gt 300\n"
-                   "xdotool mousemove 320 300; sleep 1\n"
-                   "xdotool mousemove " + std::to_string(kPlayCityTile.first) + " " +
-                   std::to_string(kPlayCityTile.second - 10) + "; sleep 0.5\n" +
-                   click(kPlayCityTile) + "sleep 1.5\n"
+        run.body = RegionAgainBody() + "xdotool mousemove " +
+                   std::to_string(kPlayNewRegionButton.first - 8) + " " +
+                   std::to_string(kPlayNewRegionButton.second) +
+                   "; sleep 0.3\n"
+                   "xdotool mousemove " +
+                   at(kPlayNewRegionButton) +
+                   "\n"
+                   "wait_count notice 0 0 640 480 " +
+                   noticeFill +
+                   " -gt 300\n"
+                   "xdotool mousemove 320 300; sleep 1\n" +
+                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
+                   "sleep 1.5\n"
                    "shoot balloon\n" +
-                   click(kPlayDeleteCityButton) +
-                   "wait_for asked " + at(kPlayDeleteQuestionPoint) + " " +
-                   Hex(kPlayRegionDialogFill) + " !=\n"
+                   ClickAt(kPlayDeleteCityButton, "") +
+                   WaitFor("asked", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
                    "sleep 1\n"
                    "shoot asked\n" +
-                   click(kPlayDeleteCityYes) + "sleep 2\n"
+                   ClickAt(kPlayDeleteCityYes, "") +
+                   "sleep 2\n"
                    "xdotool mousemove 320 300; sleep 1\n"
                    "shoot deleted\n";
         sDeleteCityPlay play;
@@ -1461,9 +1387,10 @@ const sDeleteCityPlay& DeleteCityPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.notice.Read(folder / "notice.ppm") &&
-                    play.balloon.Read(folder / "balloon.ppm") &&
-                    play.asked.Read(folder / "asked.ppm") && play.deleted.Read(folder / "deleted.ppm");
+        play.read = ReadAllShots(folder, {{"notice", &play.notice},
+                                          {"balloon", &play.balloon},
+                                          {"asked", &play.asked},
+                                          {"deleted", &play.deleted}});
         return play;
     }();
     return play;
@@ -1530,41 +1457,15 @@ const sNamesPlay& NamesPlay()
     static const sNamesPlay play = []
     {
         sNamesPlay made;
-        const fs::path seed = PlayFolder("vh-play-names-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        preferences.SetRegionInfoMode(1);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-names";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityName(\"" +
-                  std::string(kPlayCityName) +
-                  "\")\n"
-                  "vyrapp.SetMayorName(\"" +
-                  std::string(kPlayMayorName) +
-                  "\")\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        const fs::path seed = PlaySeed("vh-play-names-user", [](cVYRPreferences& preferences)
+                                       { preferences.SetRegionInfoMode(1); });
+        sGameRun run{
+            .folderName = "vh-play-names", .environment = SeededEnvironment(seed), .pointer = true};
+        run.lua = SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
+                                             "\")\n" + "vyrapp.SetMayorName(\"" +
+                                             std::string(kPlayMayorName) + "\")\n");
         run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n"
+            RegionAgainBody() +
             "xdotool mousemove 320 300; sleep 1.5\n"
             // A drifting cloud may lie over the name for a while.
             "wait_count away " +
@@ -1670,35 +1571,14 @@ const sPortIconsPlay& PortIconsPlay()
         sPortIconsPlay made;
         const auto seed = [](const char* name, Uint8 iconMode)
         {
-            const fs::path folder = PlayFolder(name);
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            cVYRPreferences preferences;
-            preferences.SetTipsCheckButton(false);
-            preferences.SetRegionIconMode(iconMode);
-            const Uint8* bytes = preferences.GetBytes();
-            WritePlaySettings(folder / "Varnholt 4.cfg",
-                              std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-            return folder;
+            return PlaySeed(name, [iconMode](cVYRPreferences& preferences)
+                            { preferences.SetRegionIconMode(iconMode); });
         };
         const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
-        sGameRun run;
-        run.folderName = "vh-play-port-icons";
-        run.pointer = true;
-        run.environment =
-            "VH_SEEDED=\"$(cp -a '" + seed("vh-play-port-icons-user", 2).string() + "/.' user/)\"";
-        run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "vyrapp.SetCityName(\"" +
-                  std::string(kPlayCityName) +
-                  "\")\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.QuitCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{.folderName = "vh-play-port-icons", .pointer = true};
+        run.environment = SeededEnvironment(seed("vh-play-port-icons-user", 2));
+        run.lua =
+            SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n");
         run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
         made.plain = RunGame(run);
         if (!made.plain.skipped.empty())
@@ -1711,12 +1591,11 @@ const sPortIconsPlay& PortIconsPlay()
         // The second start opens on the region the first one left, the ports in its save.
         const fs::path user = seed("vh-play-port-icons-user-2", 2);
         fs::copy(made.plain.user / "Regions", user / "Regions", fs::copy_options::recursive);
-        sGameRun again;
-        again.folderName = "vh-play-port-icons-2";
-        again.pointer = true;
-        again.environment = "VH_SEEDED=\"$(cp -a '" + user.string() + "/.' user/)\"";
-        again.body = "wait_started\nwait_for after 100 440 " + Hex(kPlayPanelFill) +
-                     " !=\nsleep 3\n" + away + "shoot after\n";
+        sGameRun again{.folderName = "vh-play-port-icons-2",
+                       .environment = SeededEnvironment(user),
+                       .pointer = true};
+        again.body =
+            "wait_started\n" + WaitForRegionPanel("after") + "sleep 3\n" + away + "shoot after\n";
         made.marked = RunGame(again);
         if (!made.marked.skipped.empty())
             return made;
@@ -1822,72 +1701,46 @@ const sImportPlay& ImportPlay()
     static const sImportPlay play = []
     {
         const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.5; xdotool click 1\n"; };
-        const std::string fill = " " + Hex(kPlayRegionDialogFill);
         sImportPlay made;
-        const fs::path seed = PlayFolder("vh-play-import-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        preferences.SetRegionInfoMode(1);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-import";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        const auto found = [](const char* size, const char* name)
-        {
-            return std::string("vyrapp.LoadCity(\"\", \"") + size + "\", \"empty\")\n" +
-                   "vyrapp.GameDelay(\"time\", 2000)\n"
-                   "vyrapp.SetCityName(\"" + name + "\")\n"
-                   "vyrapp.SetCityEstablished(true)\n"
-                   "vyrapp.GameDelay(\"time\", 500)\n"
-                   "vyrapp.SaveCity(true)\n"
-                   "vyrapp.GameDelay(\"time\", 500)\n"
-                   "vyrapp.QuitCity(true)\n"
-                   "vyrapp.GameDelay(\"time\", 3000)\n";
+        const fs::path seed = PlaySeed("vh-play-import-user", [](cVYRPreferences& preferences)
+                                       { preferences.SetRegionInfoMode(1); });
+        sGameRun run{.folderName = "vh-play-import",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
+        const auto found = [](const char* size, const char* name, bool snapshot) {
+            return SavedCityLua(size, "vyrapp.SetCityName(\"" + std::string(name) + "\")\n",
+                                snapshot);
         };
-        run.lua = found("small", kPlaySmallCityName) + found("medium", kPlayCityName) +
-                  "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        const std::string tile =
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10);
+        run.lua = found("small", kPlaySmallCityName, false) + found("medium", kPlayCityName, true);
         const std::string browse =
-            "xdotool mousemove " + tile + "; sleep 0.5\n" + click(kPlayCityTile) + "sleep 1.5\n";
+            ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
         run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-            "sleep 3\n" +
-            click(kPlayNewRegionButton) +
-            "wait_for asking " + at(kPlayNewRegionPoints[0]) + fill + " !=\n"
+            RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") +
+            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
             "sleep 0.5\n"
-            "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n" +
-            click(kPlayMakeRegionButton) +
-            "sleep 2\n"
-            "wait_for made " + at(kPlayNewRegionPoints[0]) + fill + " =\n"
-            "sleep 3\n" + browse +
-            "shoot balloon\n" +
-            click(kPlayBringInButton) +
-            "wait_for choosing " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "xdotool type --delay 60 " +
+            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
+            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
+            browse + "shoot balloon\n" + ClickAt(kPlayBringInButton, "") +
+            WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
             "sleep 1\n"
             "shoot choosing\n" +
-            click(kPlayImportFirstFolder) + "sleep 0.5\n" + click(kPlayImportOK) +
-            "wait_for refused " + at(kPlayImportChooserPoint) + fill + " =\n"
+            ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
+            WaitFor("refused", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
             "sleep 2\n"
             "shoot refused\n"
-            "ls \"$user/Regions/" + kPlayRegionName + "\" > \"$folder/refused.txt\"\n" +
-            browse + click(kPlayBringInButton) +
-            "wait_for again " + at(kPlayImportChooserPoint) + fill + " !=\n"
+            "ls \"$user/Regions/" +
+            kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse +
+            ClickAt(kPlayBringInButton, "") +
+            WaitFor("again", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
             "sleep 1\n"
-            "xdotool mousemove " + at(kPlayImportFirstFolder) + "; sleep 0.5; "
+            "xdotool mousemove " +
+            at(kPlayImportFirstFolder) +
+            "; sleep 0.5; "
             "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
             "shoot opened\n" +
-            click(kPlayImportFirstLeaf) + "sleep 0.5\n" + click(kPlayImportOK) +
-            "wait_for closed " + at(kPlayImportChooserPoint) + fill + " =\n"
+            ClickAt(kPlayImportFirstLeaf, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
+            WaitFor("closed", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
             "sleep 3\n"
             "xdotool mousemove 320 300; sleep 1.5\n"
             // A drifting cloud may lie over the name for a while.
@@ -1902,11 +1755,11 @@ const sImportPlay& ImportPlay()
         const fs::path& folder = made.run.folder;
         std::ifstream refused(folder / "refused.txt");
         made.refusedFiles.assign(std::istreambuf_iterator<char>(refused), {});
-        made.read = made.balloon.Read(folder / "balloon.ppm") &&
-                    made.choosing.Read(folder / "choosing.ppm") &&
-                    made.refused.Read(folder / "refused.ppm") &&
-                    made.opened.Read(folder / "opened.ppm") &&
-                    made.imported.Read(folder / "imported.ppm");
+        made.read = ReadAllShots(folder, {{"balloon", &made.balloon},
+                                          {"choosing", &made.choosing},
+                                          {"refused", &made.refused},
+                                          {"opened", &made.opened},
+                                          {"imported", &made.imported}});
         return made;
     }();
     return play;

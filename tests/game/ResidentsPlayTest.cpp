@@ -120,24 +120,22 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
 
 sMyPellPlay& MyPellPlay()
 {
-    static sMyPellPlay play = [] {
+    static sMyPellPlay play = []
+    {
         sMyPellPlay play;
-        const auto at = ScreenPoint;
-        sGameRun run;
-        run.folderName = "vh-play-mypell";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        sGameRun run{.folderName = "vh-play-mypell",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         // The city screen first: the loading screen's green passes for ground.
         run.body = "wait_city city\n"
-                   "sleep 2\n"
+                   "sleep 2\n" +
                    // The Mayor tab founds the city, which lets the MyPell tab open.
-                   "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
-                   "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot panel\n"
-                   "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot movein\n"
-                   "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+                   ClickAt(kPlayMyPellMayorButton, "2", 1, "0.3") +
+                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; "
+                   "sleep 2\n" +
+                   ClickAt(kPlayMyPellButton, "2", 1, "0.3") + "shoot panel\n" +
+                   ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") + "shoot movein\n" +
+                   ClickAt(kPlayMyPellCancel, "1", 1, "0.3");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -200,56 +198,59 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellGround = {320, 150};
 // A point of the minimap far from the road and the zones, which turns the view to bare ground.
 constexpr std::pair<Uint32, Uint32> kPlayMyPellBareGround = {600, 410};
 
+// The grown street, seen close up, once a few cars drive it; the snapshot "grown.bmp" says so.
+std::string MyPellStreetLua()
+{
+    return GrownStreetLua("road") +
+           "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.ZurSpeedFast()\n" +
+           WaitForOccupantsLua("Vehicle", "cars", 2) +
+           "vyrapp.ZurSpeedSlow()\n"
+           "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+}
+
+// The MyPell panel's Move-in button and the move-in dialog's OK, which start the move-in tool.
+// The city's greeting, or a loaded machine's slow frames, may take a press: the pointer comes
+// again until the dialog's pale ground shows, and OK is pressed until it is gone.
+std::string MyPellMoveInToolBody()
+{
+    return ClickAt(kPlayMyPellButton, "2", 1, "0.3") +
+           "for i in 1 2 3 4 5 6 7 8; do\n"
+           "  xdotool mousemove 320 200; sleep 0.3\n  " +
+           ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
+           "  shoot dialog\n"
+           "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
+           "done\n"
+           "for i in 1 2 3 4; do\n  " +
+           ClickAt(kPlayMyPellMoveInOk, "2", 1, "0.3") +
+           "  shoot tool\n"
+           "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
+           "  xdotool mousemove 320 200; sleep 0.3\n"
+           "done\n";
+}
+
 // Homes grow along a road; the first resident moves into one, and the player guides them to a
 // place in the city: the view before the click, and after it with the resident's sign there.
 const sGameRunResult& MyPellSignRun()
 {
     static const sGameRunResult result = []
     {
-        const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point, const char* after)
-        {
-            return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep " +
-                   after + "\n";
-        };
-        sGameRun run;
-        run.folderName = "vh-play-mypell-sign";
-        run.pointer = true;
-        run.lua = GrownStreetLua("road") +
-                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.ZurSpeedFast()\n" +
-                  WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.ZurSpeedSlow()\n"
-                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{.folderName = "vh-play-mypell-sign", .pointer = true};
+        run.lua = MyPellStreetLua();
         run.body = "wait_file grown.bmp\n"
                    "sleep 2\n"
                    "shoot grown\n" +
-                   click(kPlayMyPellButton, "2") +
-                   // The city's greeting, or a loaded machine's slow frames, may take a
-                   // press: the pointer comes again until the dialog's pale ground shows, and
-                   // OK is pressed until it is gone.
-                   "for i in 1 2 3 4 5 6 7 8; do\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n  " +
-                   click(kPlayMyPellMoveIn, "2") +
-                   "  shoot dialog\n"
-                   "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
-                   "done\n"
-                   "for i in 1 2 3 4; do\n  " +
-                   click(kPlayMyPellMoveInOk, "2") +
-                   "  shoot tool\n"
-                   "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n"
-                   "done\n" +
+                   MyPellMoveInToolBody() +
                    // The home in view is tried first, then every other the view shows above
                    // the panel and right of it: the zones may have grown homes of another wealth
                    // there.
                    PlayHomePointsLines("tool", 280) +
                    PlayMoveInLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
-                   click(kPlayMyPellSelect, "2") +
-                   "shoot page\n" + click(kPlayMyPellBareGround, "2") +
-                   click(kPlayMyPellGuide, "2") + "shoot before\n" + click(kPlayMyPellGround, "3") +
-                   "shoot sign\n";
+                   ClickAt(kPlayMyPellSelect, "2", 1, "0.3") + "shoot page\n" +
+                   ClickAt(kPlayMyPellBareGround, "2", 1, "0.3") +
+                   ClickAt(kPlayMyPellGuide, "2", 1, "0.3") + "shoot before\n" +
+                   ClickAt(kPlayMyPellGround, "3", 1, "0.3") + "shoot sign\n";
         return RunGame(run);
     }();
     return result;
@@ -267,8 +268,7 @@ TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     sScreen before, sign;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(sign.Read(result.folder / "sign.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"sign", &sign}}));
     // The first resident's picture, and the post's grey.
     const auto picture = [](Uint32 pixel) { return NearShade(pixel, 0xc08058); };
     const auto post = [](Uint32 pixel)
@@ -322,52 +322,25 @@ sMyPellVoicePlay& MyPellVoicePlay()
     static sMyPellVoicePlay play = []
     {
         sMyPellVoicePlay play;
-        const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point, const char* after)
-        {
-            return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep " +
-                   after + "\n";
-        };
-        sGameRun run;
-        run.folderName = "vh-play-mypell-voice";
-        run.pointer = true;
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = GrownStreetLua("road") +
-                  "vyrapp.SetViewTarget(\"cell\", 8, 18)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.ZurSpeedFast()\n" +
-                  WaitForOccupantsLua("Vehicle", "cars", 2) +
-                  "vyrapp.ZurSpeedSlow()\n"
-                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{
+            .folderName = "vh-play-mypell-voice", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = MyPellStreetLua();
         std::string shots;
         for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
             shots += "sleep 0.5; shoot after" + std::to_string(i) + "\n";
-        run.body = "wait_file grown.bmp\n"
-                   "sleep 2\n" +
-                   click(kPlayMyPellButton, "2") +
-                   "for i in 1 2 3 4 5 6 7 8; do\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n  " +
-                   click(kPlayMyPellMoveIn, "2") +
-                   "  shoot dialog\n"
-                   "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
-                   "done\n"
-                   "for i in 1 2 3 4; do\n  " +
-                   click(kPlayMyPellMoveInOk, "2") +
-                   "  shoot tool\n"
-                   "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
-                   "  xdotool mousemove 320 200; sleep 0.3\n"
-                   "done\n" +
-                   // The home in view is tried first, then every other the view shows.
-                   PlayHomePointsLines("tool", 280) +
-                   PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs",
-                                        "sleep 3\n") +
-                   "xdotool mousemove $(echo ${home:-" + PlayHomeWord(kPlayMyPellHome) +
-                   "} | tr , ' '); sleep 1\n"
-                   "shoot before\n"
-                   "cp \"$folder/out.raw\" \"$folder/clicked.raw\"; xdotool click 1\n" +
-                   shots + "sleep 2\n";
+        run.body =
+            "wait_file grown.bmp\n"
+            "sleep 2\n" +
+            MyPellMoveInToolBody() +
+            // The home in view is tried first, then every other the view shows.
+            PlayHomePointsLines("tool", 280) +
+            PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
+            "xdotool mousemove $(echo ${home:-" + PlayHomeWord(kPlayMyPellHome) +
+            "} | tr , ' '); sleep 1\n"
+            "shoot before\n"
+            "cp \"$folder/out.raw\" \"$folder/clicked.raw\"; xdotool click 1\n" +
+            shots + "sleep 2\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -476,79 +449,75 @@ constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
 
 sMoveInPlay& MoveInPlay()
 {
-    static sMoveInPlay play = [] {
+    static sMoveInPlay play = []
+    {
         sMoveInPlay play;
-        const auto at = ScreenPoint;
-        const auto click = [&at](std::pair<Uint32, Uint32> point, const std::string& then)
-        { return "xdotool mousemove " + at(point) + "; sleep 0.3; xdotool click 1; sleep 2\n" + then; };
         // The advice's dark letters, the data set's red car and blue figure.
         const std::string dark = "r<0.5 && g<0.5 && b<0.5";
         const std::string red = "r>0.5 && g<0.35 && b<0.3";
         const std::string blue = "b>0.6 && r<0.4";
-        sGameRun run;
-        run.folderName = "vh-play-move-in";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-                  "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  // Until three homes go up beside the plant, for a minute at most, and then
-                  // a week of the city's time while they are finished and lived in. Counted in
-                  // the city's days, not in seconds: homes that stood lived in may be left empty
-                  // after some months, which took less than twenty seconds on an idle machine.
-                  "for i = 1, 60 do\n"
-                  "  vyrapp.GameDelay(\"time\", 1000)\n"
-                  "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-                  "  if (standing or 0) >= 4 then break end\n"
-                  "end\n"
-                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                  "for i = 1, 120 do\n"
-                  "  vyrapp.GameDelay(\"time\", 250)\n"
-                  "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-                  "  if (today or 0) - (first or 0) >= 7 then break end\n"
-                  "end\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
-                  "vyrapp.Zoom2()\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                  "vyrapp.TakeSnapshot(\"grown_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        sGameRun run{.folderName = "vh-play-move-in", .pointer = true};
+        run.lua =
+            EstablishedCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            // Until three homes go up beside the plant, for a minute at most, and then
+            // a week of the city's time while they are finished and lived in. Counted in
+            // the city's days, not in seconds: homes that stood lived in may be left empty
+            // after some months, which took less than twenty seconds on an idle machine.
+            "for i = 1, 60 do\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
+            "  if (standing or 0) >= 4 then break end\n"
+            "end\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "for i = 1, 120 do\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+            "  if (today or 0) - (first or 0) >= 7 then break end\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
+            "vyrapp.Zoom2()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"grown_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
         run.body =
             "wait_started\n"
             "wait_file 'grown_*.bmp'\n"
             "sleep 1\n"
             "shoot city\n" +
             // The homes that stand, left of the plant and above the panels.
-            PlayHomePointsLines("city", 260) + "echo \"$homes\" > \"$folder/home.txt\"\n"
+            PlayHomePointsLines("city", 260) +
+            "echo \"$homes\" > \"$folder/home.txt\"\n"
             // A family file brings in a stranger whose sign is past the twelve and whose picture
             // names a file outside the resident folder.
             "mkdir -p \"$user/MyPell\"\n"
             "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > "
             "\"$user/MyPell/MyPells.dat\"\n" +
-            click(kPlayMyPellButton, "") + click(kPlayMyPellMoveIn, "shoot dialog\n") +
-            click(kPlayMoveInStranger, "shoot stranger\n") + click(kPlayMoveInFirst, "") +
-            click(kPlayMoveInOK, "") +
+            ClickAt(kPlayMyPellButton, "2", 1, "0.3") + ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
+            "shoot dialog\n" + ClickAt(kPlayMoveInStranger, "2", 1, "0.3") + "shoot stranger\n" +
+            ClickAt(kPlayMoveInFirst, "2", 1, "0.3") + ClickAt(kPlayMoveInOK, "2", 1, "0.3") +
             // The city's few people may all live in one home; between the rounds the city runs
             // on at its slowest for a moment.
-            PlayMoveInLines("$homes $roofs",
-                            click(kPlaySpeedSlow, "") + click(kPlaySpeedPause, "")) +
+            PlayMoveInLines("$homes $roofs", ClickAt(kPlaySpeedSlow, "2", 1, "0.3") +
+                                                 ClickAt(kPlaySpeedPause, "2", 1, "0.3")) +
             // Each page and dialog is shot once it shows what the player waits for: her
             // advice, her name, the car and the figure.
-            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" +
-            dark + "' -gt 20\n" +
-            click(kPlayPellAbout,
-                  "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n") +
-            click(kPlayPellAdvice, "wait_for back 150 380 243424 =\n") +
-            click(kPlayPellCar, "wait_count cars 104 121 1 1 '" + red + "' -gt 0\n") +
-            click(kPlayChoiceFirstCar, "") +
-            click(kPlayChoiceCarOK, "wait_count car 336 357 1 1 '" + red + "' -gt 0\n") +
-            click(kPlayPellFigure, "shoot figures\n") + click(kPlayChoiceFirstFigure, "") +
-            click(kPlayChoiceFigureOK, "wait_count figure 388 357 1 1 '" + blue + "' -gt 0\n") +
-            click(kPlayPellCard,
-                  "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n");
+            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
+            ClickAt(kPlayPellAbout, "2", 1, "0.3") +
+            "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n" +
+            ClickAt(kPlayPellAdvice, "2", 1, "0.3") + "wait_for back 150 380 243424 =\n" +
+            ClickAt(kPlayPellCar, "2", 1, "0.3") + "wait_count cars 104 121 1 1 '" + red +
+            "' -gt 0\n" + ClickAt(kPlayChoiceFirstCar, "2", 1, "0.3") +
+            ClickAt(kPlayChoiceCarOK, "2", 1, "0.3") + "wait_count car 336 357 1 1 '" + red +
+            "' -gt 0\n" + ClickAt(kPlayPellFigure, "2", 1, "0.3") + "shoot figures\n" +
+            ClickAt(kPlayChoiceFirstFigure, "2", 1, "0.3") +
+            ClickAt(kPlayChoiceFigureOK, "2", 1, "0.3") + "wait_count figure 388 357 1 1 '" + blue +
+            "' -gt 0\n" + ClickAt(kPlayPellCard, "2", 1, "0.3") +
+            "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n";
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -607,11 +576,8 @@ size_t PlayBalloonTextPixels(const sScreen& screen)
 // Pixels of the rectangle that are near white: the panel's captions.
 size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
 {
-    size_t light = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            light += NearShade(screen.At(x, y), 0xf0f0f0);
-    return light;
+    return ViewPixels(screen, left, top, right, bottom,
+                      [&](Uint32 pixel) { return NearShade(pixel, 0xf0f0f0); });
 }
 
 } // namespace

@@ -94,20 +94,17 @@ const sBankruptPlay& BankruptPlay()
 {
     static const sBankruptPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-bankrupt";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-bankrupt", .pointer = true};
         // The cheat that sets the funds is a developer's.
         run.arguments = " -Developer";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SaveCity(true)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 120000)\n";
+        run.lua =
+            EstablishedCityLua() +
+            "vyrapp.SaveCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
+            "vyrapp.GameDelay(\"time\", 120000)\n";
         const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
                                std::to_string(kPlayFinalMessagePoints[0].second);
         run.body =
@@ -194,21 +191,18 @@ const sSaveFailedPlay& SaveFailedPlay()
 {
     static const sSaveFailedPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-save-failed";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
+        sGameRun run{.folderName = "vh-play-save-failed",
+                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
+                     .pointer = true};
         run.body = "region=\"$user/Regions/Varnholt\"\n"
                    "wait_started\n"
                    "sleep 15\n"
                    "wait_city city\n"
                    "sleep 2\n"
                    "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key s; sleep 0.3; xdotool keyup ctrl\n"
-                   "wait_for told " + at + " " + Hex(kPlayMessageFill) + " !=\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n" +
+                   ControlKey("s") +
+                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot told\n"
                    "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
@@ -220,7 +214,7 @@ const sSaveFailedPlay& SaveFailedPlay()
         if (!play.run.skipped.empty())
             return play;
         const fs::path& folder = play.run.folder;
-        play.read = play.told.Read(folder / "told.ppm") && play.after.Read(folder / "after.ppm");
+        play.read = ReadAllShots(folder, {{"told", &play.told}, {"after", &play.after}});
         play.alive = fs::exists(folder / "alive.txt");
         return play;
     }();
@@ -238,12 +232,8 @@ TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-    {
-        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
-            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
-        EXPECT_FALSE(NearColour(play.after.At(x, y), kPlayMessageFill)) << "OK closed it";
-    }
+    ExpectMessageDialog(play.told, "the message");
+    ExpectMessageClosed(play.after, "OK closed it");
     EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
     EXPECT_TRUE(play.alive) << "the failed save ended the game\n" << play.run.errors;
     EXPECT_TRUE(Grassy(play.after.At(320, 150))) << "the city " << Hex(play.after.At(320, 150));
@@ -292,9 +282,7 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
     static const sReadOnlySavePlay play = []
     {
         sReadOnlySavePlay play;
-        const fs::path tools = PlayFolder("vh-play-save-read-only-program");
-        fs::remove_all(tools);
-        fs::create_directories(tools);
+        const fs::path tools = FreshPlayFolder("vh-play-save-read-only-program");
         if (std::system(("unshare -m mount --bind '" + tools.string() + "' '" + tools.string() +
                          "' 2>/dev/null")
                             .c_str()) != 0)
@@ -304,32 +292,25 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         }
         std::ofstream(tools / "game.sh") << kPlayReadOnlyProgram;
         fs::permissions(tools / "game.sh", fs::perms::owner_all);
-        sGameRun run;
-        run.folderName = "vh-play-save-read-only";
-        run.pointer = true;
-        run.program = (tools / "game.sh").string();
+        sGameRun run{.folderName = "vh-play-save-read-only",
+                     .pointer = true,
+                     .program = (tools / "game.sh").string()};
         const fs::path folder = PlayFolder(run.folderName);
         run.environment = "VH_PLAY_GAME='" VH_GAME_PROGRAM "' VH_PLAY_USER='" +
                           (folder / "user").string() + "' VH_PLAY_FOLDER='" + folder.string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "local status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"first_\" .. tostring(status) .. \"_\" .. tostring(saved) "
-                  ".. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"read-only.done\") do coroutine.yield() end\n"
+                  ".. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("read-only.done") +
                   "status, saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.TakeSnapshot(\"second_\" .. tostring(status) .. \"_\" .. "
                   "tostring(saved) .. \".bmp\", 0, 0, 64, 48)\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
         run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
                    "wait_file 'first_*.bmp'\n"
                    "sum >\"$folder/before.txt\"\n"
-                   "touch \"$folder/read-only.go\"\n"
-                   "wait_for told " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+                   "touch \"$folder/read-only.go\"\n" +
+                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot told\n"
                    "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
@@ -370,9 +351,7 @@ TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
     EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
     EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
-    for (const auto& [x, y] : kPlayMessagePoints)
-        EXPECT_TRUE(NearColour(play.told.At(x, y), kPlayMessageFill))
-            << "the message at " << x << "," << y << " " << Hex(play.told.At(x, y));
+    ExpectMessageDialog(play.told, "the message");
     EXPECT_GT(DarkPixels(play.told, 172, 121, 468, 205), 150u) << "its caption and text";
     EXPECT_NE(play.fileBefore.find("City - "), std::string::npos) << "the first save's file";
     EXPECT_EQ(play.fileAfter, play.fileBefore) << "the failed save left the city's file whole";
@@ -450,43 +429,32 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
             play.run.skipped = saved.run.skipped;
             return play;
         }
-        const fs::path seed = PlayFolder("vh-play-unreadable-cities-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
+        const fs::path seed = FreshPlayFolder("vh-play-unreadable-cities-user");
         fs::copy(saved.run.user, seed, fs::copy_options::recursive);
         play.prepared = PrepareUnreadableCities(seed / "Regions" / "Varnholt", play.before);
         if (!play.prepared.empty())
             return play;
-        sGameRun run;
-        run.folderName = "vh-play-unreadable-cities";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.lua = "while not io.open(\"open.go\") do coroutine.yield() end\n"
-                  "vyrapp.LoadCity(\"New City\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
-        const std::string at = std::to_string(kPlayMessagePoints[0].first) + " " +
-                               std::to_string(kPlayMessagePoints[0].second);
+        sGameRun run{.folderName = "vh-play-unreadable-cities",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
+        run.lua = WaitForFileLua("open.go") + "vyrapp.LoadCity(\"New City\")\n"
+                                              "vyrapp.GameDelay(\"time\", 1000)\n"
+                                              "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
         const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
-        run.body = "wait_started\n"
-                   "wait_for listed " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+        run.body = "wait_started\n" +
+                   WaitFor("listed", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot listed\n" +
-                   ok +
-                   "touch \"$folder/open.go\"\n"
-                   "wait_for opened " +
-                   at + " " + Hex(kPlayMessageFill) +
-                   " !=\n"
+                   ok + "touch \"$folder/open.go\"\n" +
+                   WaitFor("opened", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
                    "sleep 1\n"
                    "shoot opened\n" +
                    ok + "wait_file opened.bmp\n";
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
             return play;
-        play.read = play.listed.Read(play.run.folder / "listed.ppm") &&
-                    play.opened.Read(play.run.folder / "opened.ppm");
+        play.read =
+            ReadAllShots(play.run.folder, {{"listed", &play.listed}, {"opened", &play.opened}});
         for (const auto& [name, bytes] : play.before)
             play.after[name] = ReadAll(play.run.user / "Regions" / "Varnholt" / name);
         return play;
@@ -509,9 +477,7 @@ TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEm
     ASSERT_EQ(play.prepared, "");
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     for (const sScreen* shot : {&play.listed, &play.opened})
-        for (const auto& [x, y] : kPlayMessagePoints)
-            EXPECT_TRUE(NearColour(shot->At(x, y), kPlayMessageFill))
-                << "a message at " << x << "," << y << " " << Hex(shot->At(x, y));
+        ExpectMessageDialog(*shot, "a message");
     EXPECT_GT(DarkPixels(play.listed, 172, 121, 468, 205), 300u) << "the list of files";
     EXPECT_GT(DarkPixels(play.opened, 172, 121, 468, 205), 200u) << "the damaged city's word";
     EXPECT_TRUE(Grassy(play.opened.At(320, 60))) << "the new city behind the message";
@@ -554,18 +520,10 @@ const sCityPicturePlay& CityPicturePlay()
     static const sCityPicturePlay play = []
     {
         sCityPicturePlay made;
-        const fs::path seed = PlayFolder("vh-play-city-picture-user");
-        fs::remove_all(seed);
-        fs::create_directories(seed);
-        cVYRPreferences preferences;
-        preferences.SetTipsCheckButton(false);
-        const Uint8* bytes = preferences.GetBytes();
-        WritePlaySettings(seed / "Varnholt 4.cfg",
-                          std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-city-picture";
-        run.pointer = true;
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        const fs::path seed = PlaySeed("vh-play-city-picture-user");
+        sGameRun run{.folderName = "vh-play-city-picture",
+                     .environment = SeededEnvironment(seed),
+                     .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 2000)\n"
                   "vyrapp.SetCityName(\"" +
@@ -580,34 +538,24 @@ const sCityPicturePlay& CityPicturePlay()
                   "vyrapp.QuitCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
-        run.body =
-            "wait_started\n"
-            "wait_file region.bmp\n"
-            "wait_for region 100 440 " +
-            Hex(kPlayPanelFill) +
-            " !=\n"
-            "sleep 3\n"
-            "xdotool mousemove 320 300; sleep 1.5\n"
-            "shoot region\n"
-            // The city opened again from its tile's balloon, shot as it loads.
-            "xdotool mousemove " +
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second - 10) +
-            "; sleep 0.5\n"
-            "xdotool mousemove " +
-            std::to_string(kPlayCityTile.first) + " " + std::to_string(kPlayCityTile.second) +
-            "; sleep 1.5\n"
-            "xdotool click 1; sleep 1.5\n"
-            "xdotool mousemove " +
-            std::to_string(kPlayPlayButton.first) + " " + std::to_string(kPlayPlayButton.second) +
-            "; sleep 0.5; xdotool click 1\n"
-            "i=0\n"
-            "while [ $i -lt 40 ]; do\n"
-            "  shoot loading-$(printf %02d $i)\n"
-            "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
-            Hex(kPlayBarFill) +
-            " ] && break\n"
-            "  sleep 0.2; i=$((i + 1))\n"
-            "done\n";
+        run.body = RegionAgainBody() +
+                   "xdotool mousemove 320 300; sleep 1.5\n"
+                   "shoot region\n" +
+                   // The city opened again from its tile's balloon, shot as it loads.
+                   ApproachAt(kPlayCityTile) + "xdotool mousemove " +
+                   std::to_string(kPlayCityTile.first) + " " +
+                   std::to_string(kPlayCityTile.second) +
+                   "; sleep 1.5\n"
+                   "xdotool click 1; sleep 1.5\n" +
+                   ClickAt(kPlayPlayButton.first, kPlayPlayButton.second, "") +
+                   "i=0\n"
+                   "while [ $i -lt 40 ]; do\n"
+                   "  shoot loading-$(printf %02d $i)\n"
+                   "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
+                   Hex(kPlayBarFill) +
+                   " ] && break\n"
+                   "  sleep 0.2; i=$((i + 1))\n"
+                   "done\n";
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
@@ -675,19 +623,13 @@ TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
     EXPECT_GT(CountPixels(*play.mask, white, width, height), 100u) << "ring 0";
     EXPECT_GT(CountPixels(*play.mask, cyan, width, height), 100u) << "ring 1";
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
-    size_t shown = 0;
-    for (Uint32 y = 60; y < 300; ++y)
-        for (Uint32 x = 400; x < 640; ++x)
-            shown += water(play.region.At(x, y));
+    const size_t shown = ViewPixels(play.region, 400, 60, 640, 300, water);
     EXPECT_GT(shown, 300u) << "the lake on the city's tile";
     // The loading screen of the city opened again shows the lake in its middle.
     size_t loaded = 0;
     for (const sScreen& frame : play.loading)
     {
-        size_t lake = 0;
-        for (Uint32 y = 100; y < 380; ++y)
-            for (Uint32 x = 160; x < 480; ++x)
-                lake += water(frame.At(x, y));
+        const size_t lake = ViewPixels(frame, 160, 100, 480, 380, water);
         loaded = std::max(loaded, lake);
     }
     EXPECT_GT(loaded, 1000u) << play.loading.size() << " frames of the loading screen";
@@ -727,10 +669,9 @@ const sWorldPlay& WorldPlay()
 {
     static const sWorldPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-world";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-world",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua = "local function number(name) local v = game and game[name]\n"
                   "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
                   "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -798,9 +739,9 @@ const sWorldPlay& WorldPlay()
                   "local still = date() - opened\n"
                   // The finance advisor counts the funds as the city opens.
                   "local before = number(\"g_funds\")\n"
-                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n" +
                   // The game takes the player's input between the script's frames.
-                  "while not io.open(\"pressed.go\") do coroutine.yield() end\n"
+                  WaitForFileLua("pressed.go") +
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "local moved = date() - opened\n"
                   "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
@@ -822,10 +763,8 @@ const sWorldPlay& WorldPlay()
                    "sleep 3\n"
                    "shoot grown\n"
                    "wait_file 'world_*.bmp'\n"
-                   "wait_file opened.bmp\n"
-                   "xdotool mousemove " +
-                   std::to_string(kPlayFastX) + " " + std::to_string(kPlayFastY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "wait_file opened.bmp\n" +
+                   ClickAt(kPlayFastX, kPlayFastY) +
                    "touch \"$folder/pressed.go\"\n"
                    "wait_file 'month_*.bmp'\n";
         const sGameRunResult ran = RunGame(run);
@@ -833,10 +772,7 @@ const sWorldPlay& WorldPlay()
         if (!TakeRun(result, ran))
             return result;
         result.grownRead = result.grown.Read(ran.folder / "grown.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        std::sort(result.snapshots.begin(), result.snapshots.end());
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
@@ -904,9 +840,7 @@ const sGameRunResult& SavedLineRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-saved-line";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-saved-line", .environment = kPlayQuietEnvironment};
         run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.SetCityEstablished(true)\n"
@@ -915,8 +849,8 @@ const sGameRunResult& SavedLineRun()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "local _, poles = vyrapp.GetOccupantCount(\"PowerPole\")\n"
-                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"save.go\") do coroutine.yield() end\n"
+                  "vyrapp.TakeSnapshot(\"laid_\" .. tostring(poles) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("save.go") +
                   "local saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
@@ -965,8 +899,7 @@ TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
     EXPECT_EQ(saved, 0u) << "the save's result";
     EXPECT_EQ(openedPoles, laidPoles);
     sScreen laid, opened;
-    ASSERT_TRUE(laid.Read(result.folder / "laid.ppm")) << result.log;
-    ASSERT_TRUE(opened.Read(result.folder / "opened.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"laid", &laid}, {"opened", &opened}}));
     const size_t before = ViewPixels(laid, 0, 0, 640, 300, ViewPoleWood);
     const size_t after = ViewPixels(opened, 0, 0, 640, 300, ViewPoleWood);
     EXPECT_GT(before, 600u) << "the poles of the line";
@@ -995,11 +928,16 @@ std::string MissingPlantExemplar()
     text.replace(at, model.size(),
                  "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e50ff}\r\n"
                  "0x6a871b82:{\"MissingModelId\"}=Uint32:0:{0x5a4e5001}");
-    const std::string count = "PropCount=0x00000014";
+    // One property more than the data set's exemplar has, whatever it has.
+    const std::string count = "PropCount=0x";
     const size_t counted = text.find(count);
-    if (counted == std::string::npos)
+    unsigned properties = 0;
+    if (counted == std::string::npos ||
+        std::sscanf(text.c_str() + counted + count.size(), "%8x", &properties) != 1)
         return "";
-    text.replace(counted, count.size(), "PropCount=0x00000015");
+    char more[9];
+    std::snprintf(more, sizeof more, "%08x", properties + 1);
+    text.replace(counted + count.size(), 8, more);
     return text;
 }
 
@@ -1037,11 +975,10 @@ const sGameRunResult& MissingModelRun()
             written.skipped = "the plug-in could not be written";
             return written;
         }
-        sGameRun run;
-        run.folderName = "vh-play-missing-model";
-        run.program = program.string();
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-missing-model",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .program = program.string()};
         run.lua = "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.SetCityEstablished(true)\n"
@@ -1057,16 +994,11 @@ const sGameRunResult& MissingModelRun()
                   "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
                   "vyrapp.TakeSnapshot(\"opened_\" .. placed .. \"_\" .. tostring(saved) .. \"_\"\n"
                   "  .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        const auto at = [](std::pair<Uint32, Uint32> point) { return ScreenPoint(point); };
-        run.body = "wait_file left.bmp\n"
-                   "wait_for dialog " +
-                   at(kMissingDialogPoint) + " " + Hex(kPlayQuestionFill) +
-                   " !=\n"
+        run.body = "wait_file left.bmp\n" +
+                   WaitFor("dialog", kMissingDialogPoint, kPlayQuestionFill, "!=") +
                    "sleep 1\n"
-                   "shoot dialog\n"
-                   "xdotool mousemove " +
-                   at(kMissingDialogOK) +
-                   "; sleep 0.5; xdotool click 1\n"
+                   "shoot dialog\n" +
+                   ClickAt(kMissingDialogOK, "") +
                    "wait_file 'opened_*.bmp'\n"
                    "shoot closed\n";
         const sGameRunResult ran = RunGame(run);
@@ -1088,8 +1020,7 @@ TEST(PlayTest, ACityWhoseBuildingHasNoModelOpensWithTheDialogListingIt)
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
     sScreen dialog, closed;
-    ASSERT_TRUE(dialog.Read(run.folder / "dialog.ppm")) << run.log;
-    ASSERT_TRUE(closed.Read(run.folder / "closed.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"dialog", &dialog}, {"closed", &closed}}));
     EXPECT_EQ(dialog.At(kMissingDialogPoint.first, kMissingDialogPoint.second), kPlayQuestionFill)
         << "no dialog";
     EXPECT_GT(DarkPixels(dialog, kMissingListBox[0], kMissingListBox[1], kMissingListBox[2],

@@ -39,23 +39,16 @@ sAudioPlay& AudioPlay()
 {
     static sAudioPlay play = [] {
         sAudioPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-audio";
-        run.pointer = true;
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        sGameRun run{.folderName = "vh-play-audio", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
         // The press waits for the start-up (the region copied to the player's folder) and a few
         // seconds more for the region screen; the audio written until then is kept apart.
         run.body = "wait_started\n"
                    "sleep 8\n"
-                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
-                   "; sleep 1.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
-                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+                   ApproachAt(kPlayTileX, kPlayTileY) +
+                   ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
+                   ClickAt(kPlayButtonX, kPlayButtonY, "3");
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -120,24 +113,18 @@ sTrackPlay& TrackPlay()
 {
     static sTrackPlay play = [] {
         sTrackPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-track";
-        run.pointer = true;
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        sGameRun run{.folderName = "vh-play-track", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
         const auto choose = [](Uint32 x, Uint32 y, const char* mark)
         {
-            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
-                   "; sleep 0.5\n"
-                   "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+            return ApproachAt(x, y) + "xdotool mousemove " + std::to_string(x) + " " +
+                   std::to_string(y) +
                    "; sleep 1.5\n"
-                   "cp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"; xdotool click 1; sleep 2\n";
+                   "cp \"$folder/out.raw\" \"$folder/" +
+                   mark + ".raw\"; xdotool click 1; sleep 2\n";
         };
         // The choices wait for the region screen's panel, and a moment more for its drawing.
-        run.body = "wait_started\n"
-                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 3\n" +
+        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
                    choose(kPlayTileX, kPlayTileY, "first") +
                    choose(kPlaySecondTileX, kPlaySecondTileY, "second");
         const sGameRunResult result = RunGame(run);
@@ -255,19 +242,13 @@ double PitchPeak(const std::vector<Sint16>& stereo, double hertz)
 
 const sGameRunResult& AmbienceRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-ambience";
-        run.pointer = true;
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-ambience", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 44, 56)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
         // their own sounds are placed in 3D and heard only from near by. The output as it
         // stood when the city came up marks the start of the listening.
@@ -319,17 +300,10 @@ const sGameRunResult& PlacedSoundRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-3d-sound";
-        run.pointer = true;
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                  "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
+        sGameRun run{.folderName = "vh-play-3d-sound", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                                         "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
         run.body = "wait_city city\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
@@ -408,14 +382,11 @@ struct sBirdsPlay
 
 const sBirdsPlay& BirdsPlay()
 {
-    static const sBirdsPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-birds";
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+    static const sBirdsPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-birds", .arguments = " -audio:on"};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom3()\n"
                   "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
@@ -586,12 +557,10 @@ namespace
 // the output written until each.
 const sGameRunResult& TrafficSoundRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-traffic-sound";
-        run.arguments = " -audio:on";
-        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-traffic-sound", .arguments = " -audio:on"};
+        run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = GrownStreetLua("road") +
                   "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                   "vyrapp.Zoom4()\n"
@@ -661,10 +630,9 @@ constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
 
 const sGameRunResult& AudioOptionsRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-audio-options";
-        run.pointer = true;
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-audio-options", .pointer = true};
         run.lua =
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         const auto at = ScreenPoint;
@@ -672,14 +640,13 @@ const sGameRunResult& AudioOptionsRun()
         // The city screen (the loading screen's green passes for ground), then the Options
         // panel and its audio options button.
         run.body = "wait_city city\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                   "shoot panel\n"
-                   "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for audio " + fill + " !=\n"
-                   "sleep 1; shoot audio\n"
-                   "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for closed " + fill + " =\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayOptionsPanelButton, "1", 1, "0.3") + "shoot panel\n" +
+                   ClickAt(kPlayAudioOptionsButton, "", 1, "0.3") + "wait_for audio " + fill +
+                   " !=\n"
+                   "sleep 1; shoot audio\n" +
+                   ClickAt(kPlayAudioCancel, "", 1, "0.3") + "wait_for closed " + fill +
+                   " =\n"
                    "sleep 1; shoot closed\n";
         return RunGame(run);
     }();
@@ -706,10 +673,8 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
                            kPlayRegionDialogFill))
         << "the audio options' fill";
     // The track list holds the two stations' tracks: its first rows are not bare.
-    size_t drawn = 0;
-    for (Uint32 y = 156; y < 200; ++y)
-        for (Uint32 x = 30; x < 300; ++x)
-            drawn += audio.At(x, y) != audio.At(30, 396);
+    const size_t drawn = ViewPixels(audio, 30, 156, 300, 200,
+                                    [&](Uint32 pixel) { return pixel != audio.At(30, 396); });
     EXPECT_GT(drawn, 100u) << "no track rows";
     EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
                             kPlayRegionDialogFill))
@@ -730,23 +695,17 @@ constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
 // button's click, and the dialog stays.
 TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
 {
-    sGameRun run;
-    run.folderName = "vh-play-modal-warning";
-    run.pointer = true;
-    run.arguments = " -audio:on";
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    sGameRun run{.folderName = "vh-play-modal-warning", .arguments = " -audio:on", .pointer = true};
+    run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
-    run.body = "wait_started\n"
-               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-               "sleep 3\n"
-               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for asking " + fill + " !=\n"
-               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n"
-               "xdotool mousemove " + at(kPlayNewRegionPoints[0]) + "; sleep 0.3; xdotool click 1; sleep 1.5\n"
-               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n"
-               "xdotool mousemove " + at(kPlayModalOutsidePoint) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+    run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
+               ClickAt(kPlayNewRegionButton, "") + "wait_for asking " + fill +
+               " !=\n"
+               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n" +
+               ClickAt(kPlayNewRegionPoints[0], "1.5", 1, "0.3") +
+               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n" +
+               ClickAt(kPlayModalOutsidePoint, "2", 1, "0.3") +
                "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
                "shoot outside\n"
                "xdotool key Escape; sleep 1\n";
@@ -814,23 +773,18 @@ constexpr double kMayorThemeHertz = 660.0;
 // region's.
 TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
 {
-    sGameRun run;
-    run.folderName = "vh-play-mayor-station";
-    run.arguments = " -audio:on";
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    sGameRun run{.folderName = "vh-play-mayor-station", .arguments = " -audio:on"};
+    run.environment = DiskAudioEnvironment(run.folderName);
     // The station's fade takes four seconds; each stretch spans more than a track and the
     // pause after it.
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-              "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.GameDelay(\"time\", 12000)\n"
-              "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.SetCityEstablished(true)\n"
-              "vyrapp.GameDelay(\"time\", 6000)\n"
-              "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
-              "vyrapp.GameDelay(\"time\", 12000)\n"
-              "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
+    run.lua = EmptyCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.GameDelay(\"time\", 12000)\n"
+                               "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.SetCityEstablished(true)\n"
+                               "vyrapp.GameDelay(\"time\", 6000)\n"
+                               "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
+                               "vyrapp.GameDelay(\"time\", 12000)\n"
+                               "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
     run.body = "wait_started\n";
     for (const char* mark : {"open", "unestablished", "established", "end"})
         run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
@@ -875,32 +829,30 @@ constexpr Uint32 kPlayMusicLevelAt = 5804;
 // bottom silences the station's music at once, and OK saves the silence in the settings file.
 TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
 {
-    sGameRun run;
-    run.folderName = "vh-play-region-audio";
-    run.pointer = true;
-    run.arguments = " -audio:on";
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
+    sGameRun run{.folderName = "vh-play-region-audio", .arguments = " -audio:on", .pointer = true};
+    run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
     const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
     // The station's music has begun well before the dialog opens.
-    run.body = "wait_started\n"
-               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+    run.body = "wait_started\n" + WaitForRegionPanel("screen") +
                "sleep 14\n"
-               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-               "xdotool mousemove " + at(kPlayRegionAudioButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for audio " + fill + " !=\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+               ClickAt(kPlayRegionAudioButton, "") + "wait_for audio " + fill +
+               " !=\n"
                "sleep 1\n"
-               "xdotool mousemove " + at(kPlayMusicThumb) + "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " + at(kPlayMusicSliderLeft) +
+               "xdotool mousemove " +
+               at(kPlayMusicThumb) +
+               "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " +
+               at(kPlayMusicSliderLeft) +
                "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
                "shoot silenced\n"
                "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
                "sleep 10\n"
                "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
-               "shoot later\n"
-               "xdotool mousemove " + at(kPlayAudioOK) + "; sleep 0.3; xdotool click 1\n"
-               "wait_for closed " + fill + " =\n"
+               "shoot later\n" +
+               ClickAt(kPlayAudioOK, "", 1, "0.3") + "wait_for closed " + fill +
+               " =\n"
                "sleep 2\n";
     const sGameRunResult result = RunGame(run);
     if (!result.skipped.empty())
@@ -939,18 +891,13 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     ExpectCleanRun(result.log, result.errors);
 
     // A second start with the first run's player folder stays silent on the region screen.
-    const fs::path seed = PlayFolder("vh-play-region-audio-user");
-    fs::remove_all(seed);
-    fs::create_directories(seed);
+    const fs::path seed = FreshPlayFolder("vh-play-region-audio-user");
     fs::copy(result.user, seed, fs::copy_options::recursive);
     sGameRun again;
     again.folderName = "vh-play-region-audio-again";
     again.arguments = " -audio:on";
-    again.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                        (PlayFolder(again.folderName) / "out.raw").string() + "' " +
-                        "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-    again.body = "wait_started\n"
-                 "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+    again.environment = DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed);
+    again.body = "wait_started\n" + WaitForRegionPanel("screen") +
                  "sleep 20\n"
                  "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
     const sGameRunResult second = RunGame(again);

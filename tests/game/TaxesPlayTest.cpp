@@ -53,12 +53,11 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                                "  vyrapp.Zoom3()\n"
                                "  vyrapp.QueryTool()\n"
                                "  vyrapp.GameDelay(\"frames\", 20)\n";
-    sGameRun run;
-    run.folderName = folder;
-    run.pointer = true;
-    run.arguments = " -Developer";
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.seconds = 900;
+    sGameRun run{.folderName = folder,
+                 .arguments = " -Developer",
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = true,
+                 .seconds = 900};
     run.lua = EconomyCityLua() +
               "local out = io.open(\"taxes.txt\", \"w\")\n"
               "local function figure(name) local v = game and game[name]\n"
@@ -99,9 +98,7 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
               "    out:flush()\n"
               "  end\n"
               "end\n" +
-              report +
-              "io.open(\"report2.go\", \"w\"):close()\n"
-              "while not io.open(\"report2.done\") do coroutine.yield() end\n"
+              report + "io.open(\"report2.go\", \"w\"):close()\n" + WaitForFileLua("report2.done") +
               "out:close()\n"
               "io.open(\"taxes.done\", \"w\"):close()\n";
     // The three residential fields stand at the top of the dialog's column of rates, which
@@ -151,24 +148,20 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
     sTaxPlay play;
     if (!TakeRun(play, ran))
         return play;
-    std::ifstream in(ran.folder / "taxes.txt");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        if (kind == "rates")
-            std::getline(words, play.rates);
-        else if (kind == "residents")
-        {
-            long long residents = -1;
-            words >> residents;
-            play.residents.push_back(residents);
-        }
-        else if (kind == "park")
-            words >> play.park;
-    }
+    ReadPlayReport(ran.folder / "taxes.txt",
+                   [&play](const std::string& kind, std::istream& words)
+                   {
+                       if (kind == "rates")
+                           std::getline(words, play.rates);
+                       else if (kind == "residents")
+                       {
+                           long long residents = -1;
+                           words >> residents;
+                           play.residents.push_back(residents);
+                       }
+                       else if (kind == "park")
+                           words >> play.park;
+                   });
     play.before = ReadAll(ran.folder / "report1.txt");
     play.after = ReadAll(ran.folder / "report2.txt");
     return play;

@@ -19,14 +19,11 @@ namespace
 // window's modal run until the game quits: its paper is waited for.
 const sCityPlay& FiguresPlay()
 {
-    static const sCityPlay play = RunCityScript("vh-play-figures",
-                                                "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                                                "vyrapp.GameDelay(\"time\", 1000)\n"
-                                                "vyrapp.KWWinClickButton(65, 0)\n",
-                                                0, "",
-                                                "wait_for screen 12 12 FAF6DC !=\n"
-                                                "sleep 2\n"
-                                                "shoot screen\n");
+    static const sCityPlay play =
+        RunCityScript("vh-play-figures", EmptyCityLua() + "vyrapp.KWWinClickButton(65, 0)\n", 0, "",
+                      "wait_for screen 12 12 FAF6DC !=\n"
+                      "sleep 2\n"
+                      "shoot screen\n");
     return play;
 }
 const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
