@@ -188,7 +188,9 @@ vh_run_tests() {
         awk '{s += $1} END {print s + 0}')
     failing=$(cat "$dir/test-logs/"*.log | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?,.*/\1/p' |
         awk '{s += $1} END {print s + 0}')
-    cut=$(cat "$dir/test-logs/"*.cut 2>/dev/null | awk '{s += $1} END {print s + 0}')
+    # No shard may have been cut: the pattern then names no file, which must not end the run.
+    cut=$(find "$dir/test-logs" -maxdepth 1 -name '*.cut' -exec cat {} + |
+        awk '{s += $1} END {print s + 0}')
     echo "tests: $((passed)) passed, $((failing + cut)) failed, $skipped skipped"
     return "$failed"
 }

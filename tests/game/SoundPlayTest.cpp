@@ -543,7 +543,12 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     std::vector<double> before(levels.begin() + std::ptrdiff_t(quiet - 12),
                                levels.begin() + std::ptrdiff_t(quiet - 2));
     std::nth_element(before.begin(), before.begin() + 5, before.end());
-    const double last = (levels[quiet - 2] + levels[quiet - 1]) / 2;
+    // The fade may pass below the quiet level a few tenths before it ends: the last two tenths
+    // are those before it falls below a third of that level.
+    std::size_t faded = quiet;
+    while (faded < left && levels[faded] >= kQuiet / 3)
+        ++faded;
+    const double last = (levels[faded - 2] + levels[faded - 1]) / 2;
     EXPECT_LT(last, 0.6 * before[5]) << "the score stopped at once\n" << shown;
     ExpectCleanRun(play.run.log, play.run.errors);
 }

@@ -1,0 +1,86 @@
+// The shell scheduler that runs the test programs in shards, run as the test script runs it: with
+// errexit and pipefail, where any step that fails ends the whole run.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A stand-in test program of two tests that answers its list and prints the test framework's
+// summary; one that fails ends with 1, one that crashes ends without a summary.
+void WriteProgram(const fs::path& path, const std::string& outcome)
+{
+    std::ofstream out(path);
+    out << "#!/bin/bash\n"
+           "if [ \"$1\" = --gtest_list_tests ]; then printf 'Fake.\\n  One\\n  Two\\n'; exit 0; fi\n"
+           "echo '[       OK ] Fake.One (0 ms)'\n";
+    if (outcome == "crash")
+        out << "exit 139\n";
+    else
+        out << "echo '[==========] 2 tests from 1 test suite ran. (0 ms total)'\n"
+            << (outcome == "pass" ? "echo '[  PASSED  ] 2 tests.'\nexit 0\n"
+                                  : "echo '[  PASSED  ] 1 test.'\n"
+                                    "echo '[  FAILED  ] 1 test, listed below:'\nexit 1\n");
+    out.close();
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+struct sRun
+{
+    int status = -1;
+    std::string output;
+};
+
+sRun Schedule(const fs::path& folder, const std::string& outcome)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder / "tests" / "fake");
+    const fs::path program = folder / "tests" / "fake" / "test_fake";
+    WriteProgram(program, outcome);
+    const fs::path output = folder / "output.txt";
+    const std::string command = "bash -c 'set -euo pipefail; source \"" VH_SOURCE_DIR
+                                "/scripts/common.sh\"; vh_run_tests \"" +
+                                folder.string() + "\" 1 \"" + program.string() + "\"' >\"" +
+                                output.string() + "\" 2>&1";
+    sRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(output);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+} // namespace
+
+TEST(TestSchedulerScript, EndsWithTheShardsOutcomeAndItsSummary)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path base = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh_scheduler_script";
+    const struct
+    {
+        const char* outcome;
+        int status;
+        const char* summary;
+    } cases[] = {
+        // Every shard passed and none was cut: the run must not end on the missing cut files.
+        {"pass", 0, "tests: 2 passed, 0 failed, 0 skipped"},
+        {"fail", 1, "tests: 1 passed, 1 failed, 0 skipped"},
+        // A shard without its summary counts what it did not pass as failed.
+        {"crash", 1, "tests: 0 passed, 1 failed, 0 skipped"},
+    };
+    for (const auto& c : cases)
+    {
+        const sRun run = Schedule(base / c.outcome, c.outcome);
+        EXPECT_EQ(run.status, c.status) << c.outcome << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.summary), std::string::npos) << c.outcome << "\n" << run.output;
+    }
+    fs::remove_all(base);
+}
