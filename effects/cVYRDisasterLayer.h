@@ -1,5 +1,7 @@
 #pragma once
 
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYRToxicOccupant.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cIKWMessageTarget.h"
 #include "util/cKWRefPtr.h"
@@ -14,8 +16,6 @@ class cIKWMessage;
 class cIKWPropertyHolder;
 class cVYRDisasterLayer;
 class cIVYRFireOccupant;
-class cVYRFireOccupant;
-class cVYRToxicOccupant;
 
 // A manager's share of the animation ticks while it has work under way: it sums the ticks'
 // milliseconds and says when a period has passed.
