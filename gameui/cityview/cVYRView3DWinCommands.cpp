@@ -2,6 +2,9 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
@@ -428,6 +431,8 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
                 PushInputControl(tool.get(), 2);
             }
     }
+    else if (toolClass == kVYRDrivableToolClass)
+        _SelectDrivableVehicle(toolType);
     else if (toolClass == kView3DDisasterToolClass)
     {
         if (closePanel)
@@ -459,6 +464,33 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
             tool->OnMouseMove(x, y, 0);
         }
     }
+}
+
+void cVYRView3DWin::_SelectDrivableVehicle(Uint32 toolType)
+{
+    // A later manager's match replaces an earlier one's.
+    Uint32 kind = 0;
+    bool found = false;
+    for (const eVYRCitySubsystem which : {kVYRSubsystemVehicleManager, kVYRSubsystemAircraftManager,
+                                          kVYRSubsystemWatercraftManager})
+    {
+        const auto* manager = VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which);
+        if (!manager)
+            continue;
+        for (const sVYRAutomatonTemplateRecord& record : manager->GetTemplates())
+            if (record.mKey.instance == toolType)
+            {
+                kind = record.mOccupantGroupId;
+                found = true;
+                break;
+            }
+    }
+    if (!found)
+        return;
+    CloseSecondModalPanel();
+    if (auto* situations = VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+            kVYRSubsystemCitySituationManager))
+        situations->StartForKinds({kind}, true, true);
 }
 
 bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
