@@ -591,42 +591,42 @@ void cVYRView3DWin::_OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg)
     };
     switch (button)
     {
-    case kButtonsVehicleMenu:
-    case kButtonsAircraftMenu:
-    case kButtonsWatercraftMenu:
-    {
-        const eVYRCitySubsystem which = button == kButtonsVehicleMenu ? kVYRSubsystemVehicleManager
-                                        : button == kButtonsAircraftMenu
-                                            ? kVYRSubsystemAircraftManager
-                                            : kVYRSubsystemWatercraftManager;
-        _OpenVehicleMenu(source, button,
-                         VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which), nullptr);
-        return;
-    }
-    case kButtonsMissionPanelButton:
-    {
-        OpenModalPanel(kButtonsMissionPanelLayout, kButtonsMissionPanel, source, button);
-        cKWRefPtr<cIKWWinBtn> shown;
-        if (situations && toggle(shown))
-            shown->SetChecked(situations->GetShowOfferMarkers());
-        return;
-    }
-    case kButtonsOfferMarkersToggle:
-    {
-        cKWRefPtr<cIKWWinBtn> shown;
-        if (situations && toggle(shown))
-            situations->SetShowOfferMarkers(shown->IsChecked());
-        return;
-    }
-    default:
-        // Waits for advisors/avatars/: the emergency call starts the street resident's ride
-        // tool, which the dispatch manager does not hand out yet.
-        return;
+        case kButtonsVehicleMenu:
+        case kButtonsAircraftMenu:
+        case kButtonsWatercraftMenu:
+        {
+            const eVYRCitySubsystem which =
+                button == kButtonsVehicleMenu    ? kVYRSubsystemVehicleManager
+                : button == kButtonsAircraftMenu ? kVYRSubsystemAircraftManager
+                                                 : kVYRSubsystemWatercraftManager;
+            _OpenVehicleMenu(source, button,
+                             VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which), nullptr);
+            return;
+        }
+        case kButtonsMissionPanelButton:
+        {
+            OpenModalPanel(kButtonsMissionPanelLayout, kButtonsMissionPanel, source, button);
+            cKWRefPtr<cIKWWinBtn> shown;
+            if (situations && toggle(shown))
+                shown->SetChecked(situations->GetShowOfferMarkers());
+            return;
+        }
+        case kButtonsOfferMarkersToggle:
+        {
+            cKWRefPtr<cIKWWinBtn> shown;
+            if (situations && toggle(shown))
+                situations->SetShowOfferMarkers(shown->IsChecked());
+            return;
+        }
+        default:
+            // Waits for advisors/avatars/: the emergency call starts the street resident's ride
+            // tool, which the dispatch manager does not hand out yet.
+            return;
     }
 }
 
-void cVYRView3DWin::_OpenVehicleMenu(cIKWWin* source, Uint32 button,
-                                     cIVYRAutomataManager* manager, std::array<Uint32, 2>* state)
+void cVYRView3DWin::_OpenVehicleMenu(cIKWWin* source, Uint32 button, cIVYRAutomataManager* manager,
+                                     std::array<Uint32, 2>* state)
 {
     // Each menu's id is its own, so its button closes it again.
     const Uint32 menuId = button + kButtonsVehicleMenuOffset;
@@ -653,8 +653,8 @@ cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataM
         ButtonsItemText(set, kButtonsTextKeyProperty, kButtonsTextProperty, nullptr, description);
         const Uint32 id = record.mKey.instance;
         Uint32 icon = 0, cost = 0;
-        // A vehicle a mission waits for shows its own icon.
-        if (!situations->IsSourceKind(id) ||
+        // A vehicle whose kind a mission waits for shows its own icon.
+        if (!situations->IsSourceKind(record.mOccupantGroupId) ||
             !GetPropertyUint32(set, kButtonsOfferedIconProperty, icon))
             GetPropertyUint32(set, kButtonsIconProperty, icon);
         GetPropertyUint32(set, kButtonsCostProperty, cost);

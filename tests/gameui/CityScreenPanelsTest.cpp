@@ -2682,7 +2682,7 @@ public:
     Sint64 GetSuccessMoney() override { return 0; }
     Float32 GetTimeLimit() const override { return 0.0f; }
     Float32 GetTimeRemaining() const override { return 0.0f; }
-    bool IsSourceKind(Uint32 kind) const override { return kind == offered; }
+    bool IsSourceKind(Uint32) const override { return false; }
     Uint32 GetOfferCount() const override { return 0; }
     bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
     bool GetShowOfferMarkers() const override { return markers; }
@@ -2692,7 +2692,6 @@ public:
         started.push_back(kinds);
         return true;
     }
-    Uint32 offered = 0;
     bool markers = false;
     std::vector<std::vector<Uint32>> started;
 };
@@ -2731,7 +2730,6 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     add(*vehicles, 22, 0x5a4e7007, 0x4007, "Van", true);
     add(*aircraft, 0x18, 0x5a4e7101, 0x4301, "Helicopter", true);
     cDriveSituations situations;
-    situations.offered = 0x5a4e7007;
     gVYRCachedCitySubsystems[kVYRSubsystemVehicleManager] =
         static_cast<cIVYRAutomataManager*>(vehicles.get());
     gVYRCachedCitySubsystems[kVYRSubsystemAircraftManager] =
