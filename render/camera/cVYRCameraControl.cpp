@@ -14,6 +14,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -28,6 +29,8 @@ constexpr Float32 kCameraHighestLevel = 4.0f;
 constexpr Float32 kCameraHighestValue = 5.0f;
 constexpr Float32 kCameraTargetLimit = 100000.0f;
 constexpr Float32 kCameraMinimumExtent = 4096.0f;
+// How far beyond its left and right corners the view may go over a city of that extent.
+constexpr Float32 kCameraBoundarySide = 500.0f;
 constexpr Float32 kCameraHalfPi = 1.5707964f;
 constexpr Uint16 kCameraRecordVersion = 1;
 
@@ -320,11 +323,20 @@ void cVYRCameraControl::RebuildBoundary()
         view->GetWorldCorner(position, corner);
         q[position] = WorldToView2D(corner);
     }
+    // The margins beyond the city's corners are those of a city of the projection's smallest
+    // extent; a smaller city has them in proportion. Neither passes half the screen, so that
+    // the city's ground stays in view at every zoom.
+    const Float32 extent = std::max(mExtentX, mExtentZ);
+    const Float32 scale =
+        extent > 0.0f && extent < kCameraMinimumExtent ? extent / kCameraMinimumExtent : 1.0f;
+    const Float32 halfWidth = worldPerPixel * static_cast<Float32>(mViewWidth) * 0.5f;
+    const Float32 halfHeight = worldPerPixel * static_cast<Float32>(mViewHeight) * 0.5f;
+    const Float32 side = std::min(kCameraBoundarySide * scale, halfWidth);
     const Float32 off =
-        0.48f * mEyeOffset.y / mUp.y - worldPerPixel * static_cast<Float32>(mViewHeight) * 0.5f;
-    mBoundary = {{q[1][0], q[1][1] + off},    {q[0][0] - 500.0f, q[0][1] + off},
-                 {q[0][0] - 500.0f, q[0][1]}, {q[3][0], q[3][1]},
-                 {q[2][0] + 500.0f, q[2][1]}, {q[2][0] + 500.0f, q[2][1] + off}};
+        std::clamp(scale * 0.48f * mEyeOffset.y / mUp.y - halfHeight, 0.0f, halfHeight);
+    mBoundary = {{q[1][0], q[1][1] + off},  {q[0][0] - side, q[0][1] + off},
+                 {q[0][0] - side, q[0][1]}, {q[3][0], q[3][1]},
+                 {q[2][0] + side, q[2][1]}, {q[2][0] + side, q[2][1] + off}};
 }
 
 VYRViewPoint cVYRCameraControl::ConstrainToBoundary(const VYRViewPoint& from,
