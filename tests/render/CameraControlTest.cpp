@@ -492,7 +492,8 @@ TEST(CameraControlRecord, ALoadedCameraKeepsItsTargetWhenAttached)
 
 // However far the view is scrolled, in any direction, at every zoom and rotation, and after a
 // zoom or a turn at the edge, part of the city's ground stays on the screen: over a small city
-// and over one of the largest extent.
+// and over one of the projection's smallest extent, also before the view transform has taken
+// the city's extent.
 TEST_F(CameraControl, ScrollingAndZoomingKeepTheCitysGroundOnTheScreen)
 {
     // Whether the screen's rectangle meets the city's ground on the view plane: its centre lies
@@ -526,7 +527,8 @@ TEST_F(CameraControl, ScrollingAndZoomingKeepTheCitysGroundOnTheScreen)
     };
     for (const Float32 extent : {1024.0f, 4096.0f})
     {
-        view.worldSizeX = view.worldSizeZ = extent;
+        // The view transform still has the extent of the city shown before.
+        view.worldSizeX = view.worldSizeZ = 4096.0f;
         camera.SetViewSize(640, 480);
         camera.SetViewParams(extent, extent);
         camera.AttachView({extent / 2, 0, extent / 2}, &projection);
