@@ -899,6 +899,9 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
     frame->Init();
     cKWRefPtr<cIKWBitmap> picture;
     picture.Attach(LoadLayoutImage(kButtonsMenuFrameGroup, framePicture));
+    // The pointer's ground is magenta, seen through so that the pressed button stays in sight.
+    if (picture)
+        picture->SetColorKey(picture->MakeColor(255, 0, 255));
     const auto& skin = kButtonsMenuFrameSkin;
     frame->SetFrameSkin(picture.get(), skin[0], skin[1], skin[2], skin[3], skin[4], skin[5],
                         skin[6]);

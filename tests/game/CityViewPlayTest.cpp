@@ -565,6 +565,9 @@ constexpr std::pair<Uint32, Uint32> kDriveMenuPanelPoint{216, 395};
 constexpr std::pair<Uint32, Uint32> kDriveMenuDriveButton{178, 380};
 constexpr std::pair<Uint32, Uint32> kDriveMenuCarsButton{252, 405};
 constexpr std::pair<Uint32, Uint32> kDriveMenuCarItem{327, 403};
+// A point of the car menu's up arrow and its colour while the arrow has nothing to scroll.
+constexpr std::pair<Uint32, Uint32> kDriveMenuUpArrow{310, 360};
+constexpr Uint32 kDriveMenuArrowOff = 0xadaea5;
 // The briefing's "Just drive".
 constexpr std::pair<Uint32, Uint32> kDriveMenuJustDrive{320, 345};
 
@@ -965,10 +968,10 @@ const sGameRunResult& DriveMenuRun()
                    "click " +
                    ScreenPoint(kDriveMenuCarsButton) +
                    "\n"
-                   // The menu's car over the grey of the Aircraft button.
+                   // The menu's up arrow, of no use with its one row.
                    "wait_for menu " +
-                   ScreenPoint(kDriveMenuCarItem) +
-                   " c0c0c0 =\n"
+                   ScreenPoint(kDriveMenuUpArrow) + " " + Hex(kDriveMenuArrowOff) +
+                   " !=\n"
                    "click " +
                    ScreenPoint(kDriveMenuCarItem) +
                    "\n"

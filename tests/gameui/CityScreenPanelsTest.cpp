@@ -2482,6 +2482,7 @@ protected:
     static void Choose(cVYRWinButtonMenu& menu, Sint32 row)
     {
         menu.DoWinMsg({kKWWinMsgMouseMove, 10, static_cast<Uint32>(row * 49 + 20), 0});
+        menu.DoWinMsg({kKWWinMsgLButtonDown, 10, static_cast<Uint32>(row * 49 + 20), 0});
         menu.DoWinMsg({kKWWinMsgLButtonUp, 10, static_cast<Uint32>(row * 49 + 20), 0});
     }
     Uint32 ZoneKind() const
