@@ -511,7 +511,8 @@ private:
     // The manager's templates a player may drive; empty without a city situation manager.
     cKWRefPtr<cVYRWinButtonMenu> _CollectDrivableItems(cIVYRAutomataManager* manager);
     // The drivable vehicle whose model instance is the type: the player drives one of its kind.
-    void _SelectDrivableVehicle(Uint32 toolType);
+    // False when no manager offers it or none of its kind could be handed over.
+    bool _SelectDrivableVehicle(Uint32 toolType);
     // Opens the menu above the button, or closes it when it is the open one; the saved state
     // (null for none) gets the menu's row and selection back when it closes.
     void _OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,

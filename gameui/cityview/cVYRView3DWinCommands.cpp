@@ -466,7 +466,7 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
     }
 }
 
-void cVYRView3DWin::_SelectDrivableVehicle(Uint32 toolType)
+bool cVYRView3DWin::_SelectDrivableVehicle(Uint32 toolType)
 {
     // A later manager's match replaces an earlier one's.
     Uint32 kind = 0;
@@ -486,11 +486,11 @@ void cVYRView3DWin::_SelectDrivableVehicle(Uint32 toolType)
             }
     }
     if (!found)
-        return;
+        return false;
     CloseSecondModalPanel();
-    if (auto* situations = VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
-            kVYRSubsystemCitySituationManager))
-        situations->StartForKinds({kind}, true, true);
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
+    return situations && situations->StartForKinds({kind}, true, true);
 }
 
 bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
@@ -652,6 +652,9 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
 {
     if (command[0] != kView3DWindowCommandType || command[1] != kView3DSelectToolCommand)
         return false;
+    // A vehicle no manager offers, or none the city can hand over, is answered as refused.
+    if (command[2] == kVYRDrivableToolClass)
+        return _SelectDrivableVehicle(command[3]);
     SelectTool(command[2], command[3], true);
     return true;
 }

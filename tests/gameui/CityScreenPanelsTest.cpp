@@ -2777,9 +2777,18 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "the drive closes the menu";
     EXPECT_EQ(view->GetModalPanel(), panel);
 
-    // A vehicle no manager has starts nothing; without a situation manager the menus are empty.
-    view->SelectTool(kVYRDrivableToolClass, 0x5a4e7999, true);
-    EXPECT_EQ(situations.started.size(), 1u);
+    // The window command that picks a vehicle answers whether it was handed over: a vehicle no
+    // manager has, or a type of no vehicle at all, is refused and starts nothing.
+    for (const Uint32 type : {0x5a4e7999u, 0u, 0xffffffffu})
+    {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, type}));
+        EXPECT_EQ(situations.started.size(), 1u);
+    }
+    EXPECT_TRUE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, 0x5a4e7101}));
+    EXPECT_EQ(situations.started.back(), std::vector<Uint32>{0x4301}) << "the helicopter's kind";
+    situations.started.pop_back();
+    // Without a situation manager the menus are empty.
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
     Click(panel, 0xebfac717);
     menu = OpenMenu();
