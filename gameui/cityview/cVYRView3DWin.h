@@ -14,7 +14,9 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -211,7 +213,13 @@ public:
     // The cost label keeps its state until it has a window of its own.
     void ShowCostLabel(Uint32 amount, Uint32 cost) override;
     void ShowAmountLabel(Uint32 amount) override { ShowCostLabel(amount, amount); }
-    void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
+    // A network's estimate below nothing or past the label's range shows at that end, never
+    // as a wrapped amount.
+    void ShowCost(Sint64 cost) override
+    {
+        ShowAmountLabel(
+            static_cast<Uint32>(std::clamp<Sint64>(cost, 0, std::numeric_limits<Uint32>::max())));
+    }
     void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     void PlaceCostLabel(const Float32 (&point)[3]) override;

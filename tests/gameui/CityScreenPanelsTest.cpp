@@ -4377,6 +4377,21 @@ TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTh
     EXPECT_EQ(v.GetCostLabelMode(), 2u);
     v.FreezeCostLabel(false);
     EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    // A network's estimate below nothing or past the label's range shows at that end.
+    const struct
+    {
+        Sint64 cost;
+        Uint32 shown;
+    } estimates[] = {{-1, 0},
+                     {-5000000000, 0},
+                     {Sint64{1} << 32, 0xffffffffu},
+                     {std::numeric_limits<Sint64>::max(), 0xffffffffu},
+                     {4242, 4242}};
+    for (const auto& e : estimates)
+    {
+        v.ShowCost(e.cost);
+        EXPECT_EQ(v.GetCostLabelAmount(), e.shown) << e.cost;
+    }
 }
 
 namespace
