@@ -1,5 +1,6 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
+#include "advisors/avatars/cIVYRMyStreetPell.h"
 #include "advisors/cIVYRTutorialSystem.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRCitySituationManager.h"
@@ -114,7 +115,7 @@ constexpr struct
 } kButtonsDispatch[] = {{0x33, 0}, {0x69a30679, 1}, {0x6bfc8c55, 5}, {0x4bfc8c2f, 6}};
 
 // The mission panel and its vehicle menus: the panel's button, the vehicle, aircraft and
-// watercraft menus' buttons, the emergency call (no action here) and the offer markers' switch.
+// watercraft menus' buttons, the street resident's ride and the offer markers' switch.
 constexpr Uint32 kButtonsMissionPanelButton = 0xabb27a7a;
 constexpr Uint32 kButtonsMissionPanelLayout = 0x6bb27447;
 constexpr Uint32 kButtonsMissionPanel = 0x8bb27c12;
@@ -619,8 +620,9 @@ void cVYRView3DWin::_OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg)
             return;
         }
         default:
-            // Waits for advisors/avatars/: the emergency call starts the street resident's ride
-            // tool, which the dispatch manager does not hand out yet.
+            // The resident in the street rides along with a carrier the player picks.
+            if (button == kVYRCommandStreetPellRide)
+                VYRStartStreetPellRide();
             return;
     }
 }

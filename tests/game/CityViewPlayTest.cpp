@@ -563,10 +563,10 @@ constexpr std::pair<Uint32, Uint32> kDriveMenuGodTab{41, 451};
 constexpr std::pair<Uint32, Uint32> kDriveMenuGodPanelPoint{9, 395};
 constexpr std::pair<Uint32, Uint32> kDriveMenuPanelPoint{216, 395};
 constexpr std::pair<Uint32, Uint32> kDriveMenuDriveButton{178, 380};
-constexpr std::pair<Uint32, Uint32> kDriveMenuCarsButton{252, 405};
-constexpr std::pair<Uint32, Uint32> kDriveMenuCarItem{327, 403};
+constexpr std::pair<Uint32, Uint32> kDriveMenuCarsButton{252, 377};
+constexpr std::pair<Uint32, Uint32> kDriveMenuCarItem{327, 375};
 // A point of the car menu's up arrow and its colour while the arrow has nothing to scroll.
-constexpr std::pair<Uint32, Uint32> kDriveMenuUpArrow{310, 360};
+constexpr std::pair<Uint32, Uint32> kDriveMenuUpArrow{310, 332};
 constexpr Uint32 kDriveMenuArrowOff = 0xadaea5;
 // The briefing's "Just drive".
 constexpr std::pair<Uint32, Uint32> kDriveMenuJustDrive{320, 345};

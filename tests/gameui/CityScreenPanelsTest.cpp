@@ -2746,6 +2746,9 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     cIKWWin* panel = view->GetModalPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(view->GetModalPanelId(), 0x8bb27c12u);
+    // The street resident's ride asks the advisors, who have no such resident here.
+    Click(panel, 0xebf9e342);
+    EXPECT_EQ(view->GetModalPanel(), panel);
     cKWRefPtr<cIKWWinBtn> markers;
     ASSERT_TRUE(panel->FindWindowByIDAs(0xebfac720, kKWWinBtnIID, markers.AsPPVoid()));
     EXPECT_FALSE(markers->IsChecked()) << "as the manager has it";
