@@ -2,6 +2,8 @@
 
 #include "city/cIVYRCitySubsystem.h"
 
+#include <vector>
+
 class cIKWMessageTarget;
 class cIKWString;
 class cIVYRAutomaton;
@@ -32,6 +34,9 @@ public:
     virtual bool GetShowOfferMarkers() const = 0;
     virtual void SetShowOfferMarkers(bool) = 0;
     virtual void ResetSuccessCounts() = 0;
+    // Activates an offered situation of one of the kinds, else has the player drive an automaton
+    // of them; false when none could be found or made. What the city view's vehicle menus ask.
+    virtual bool StartForKinds(const std::vector<Uint32>& kinds, bool, bool) = 0;
     // The callback target hears when the drive ends.
     virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) = 0;
     // The running mission's current target, without a reference; null while there is none.

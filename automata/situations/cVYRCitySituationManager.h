@@ -148,7 +148,7 @@ public:
     bool IsSourceAutomaton(cIKWUnknown* object) const;
     bool ActivateSituation(Uint32 situationId, bool ask, Uint32 kind);
     bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation) override;
-    bool StartForKinds(const cKindList& kinds, bool, bool);
+    bool StartForKinds(const cKindList& kinds, bool, bool) override;
     void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
                         cIKWMessageTarget* callback) override;
     void OfferAutomatonOf(cIKWUnknown* object, Uint32);

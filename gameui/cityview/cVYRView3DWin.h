@@ -14,7 +14,9 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXTimer.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <list>
 #include <map>
 #include <set>
@@ -28,6 +30,7 @@ class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
 class cVYRWinButtonMenu;
+class cIVYRAutomataManager;
 class cVYRButtonMenuItem;
 class cVYRCameraControl;
 class cVYRViewProjection;
@@ -55,6 +58,8 @@ constexpr Uint32 kVYRExclusiveAdvisorsPanel = 0x49edf9b7;
 constexpr Uint32 kVYRExclusiveBudgetPanel = 0x41;
 constexpr Uint32 kVYRExclusiveDataMap = 0x99887755;
 constexpr Uint32 kVYRExclusiveGraphPanel = 0x15200002;
+// The tool class of the vehicle menus' items: the type is the vehicle's model instance.
+constexpr Uint32 kVYRDrivableToolClass = 0x0bb2e43e;
 constexpr Uint32 kVYRMessagePreViewFilterChange = 0x06cdb65a;
 constexpr Uint32 kVYRMessagePostViewLevelChange = 0xc6cdbf1b;
 
@@ -208,7 +213,13 @@ public:
     // The cost label keeps its state until it has a window of its own.
     void ShowCostLabel(Uint32 amount, Uint32 cost) override;
     void ShowAmountLabel(Uint32 amount) override { ShowCostLabel(amount, amount); }
-    void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
+    // A network's estimate below nothing or past the label's range shows at that end, never
+    // as a wrapped amount.
+    void ShowCost(Sint64 cost) override
+    {
+        ShowAmountLabel(
+            static_cast<Uint32>(std::clamp<Sint64>(cost, 0, std::numeric_limits<Uint32>::max())));
+    }
     void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     void PlaceCostLabel(const Float32 (&point)[3]) override;
@@ -501,6 +512,15 @@ private:
     void _OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg);
     void _OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg);
     bool _OnBuildingMenuButton(cIKWWin* source, Uint32 button);
+    // The mission panel: the vehicle menus, the emergency call and the offer markers' switch.
+    void _OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    void _OpenVehicleMenu(cIKWWin* source, Uint32 button, cIVYRAutomataManager* manager,
+                          std::array<Uint32, 2>* state);
+    // The manager's templates a player may drive; empty without a city situation manager.
+    cKWRefPtr<cVYRWinButtonMenu> _CollectDrivableItems(cIVYRAutomataManager* manager);
+    // The drivable vehicle whose model instance is the type: the player drives one of its kind.
+    // False when no manager offers it or none of its kind could be handed over.
+    bool _SelectDrivableVehicle(Uint32 toolType);
     // Opens the menu above the button, or closes it when it is the open one; the saved state
     // (null for none) gets the menu's row and selection back when it closes.
     void _OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,

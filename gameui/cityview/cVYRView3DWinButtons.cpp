@@ -1,6 +1,10 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
+#include "advisors/avatars/cIVYRMyStreetPell.h"
 #include "advisors/cIVYRTutorialSystem.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "framework/KWSystemServices.h"
@@ -19,6 +23,7 @@
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -108,6 +113,22 @@ constexpr struct
     Uint32 button;
     Uint32 dispatchKind;
 } kButtonsDispatch[] = {{0x33, 0}, {0x69a30679, 1}, {0x6bfc8c55, 5}, {0x4bfc8c2f, 6}};
+
+// The mission panel and its vehicle menus: the panel's button, the vehicle, aircraft and
+// watercraft menus' buttons, the street resident's ride and the offer markers' switch.
+constexpr Uint32 kButtonsMissionPanelButton = 0xabb27a7a;
+constexpr Uint32 kButtonsMissionPanelLayout = 0x6bb27447;
+constexpr Uint32 kButtonsMissionPanel = 0x8bb27c12;
+constexpr Uint32 kButtonsMissionButtons[] = {0xabb27a7a, 0xabb27b91, 0xebf9e342, 0xebfac717,
+                                             0xebfac718, 0xebfac719, 0xebfac720};
+constexpr Uint32 kButtonsVehicleMenu = 0xebfac717;
+constexpr Uint32 kButtonsAircraftMenu = 0xebfac718;
+constexpr Uint32 kButtonsWatercraftMenu = 0xebfac719;
+constexpr Uint32 kButtonsOfferMarkersToggle = 0xebfac720;
+constexpr Uint32 kButtonsVehicleMenuOffset = 0x6bb2e4bc;
+constexpr Uint32 kButtonsVehicleMenuFrame = 0x14215edd;
+constexpr Uint32 kButtonsDrivableProperty = 0x8bbd735e;
+constexpr Uint32 kButtonsOfferedIconProperty = 0xabe1af70;
 
 constexpr Uint32 kButtonsBuildPanel[] = {0x30, 0x29920899, 0xa998af42, 0xc998af00};
 constexpr Uint32 kButtonsGodPanel[] = {
@@ -363,6 +384,9 @@ void cVYRView3DWin::_OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uin
 
 void cVYRView3DWin::OpenModalPanel(Uint32 layout, Uint32 panelId, cIKWWin*, Uint32)
 {
+    // The panel open before goes, and a menu opened from it with it.
+    if (mModalPanel)
+        CloseSecondModalPanel();
     _OpenPanelOf(mModalPanel, mModalPanelId, layout, panelId);
 }
 
@@ -546,8 +570,112 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
             PushDispatchTool(dispatch.dispatchKind);
             return;
         }
-    // No mission buttons exist: the building menu takes the press.
+    if (ButtonsListed(kButtonsMissionButtons, button))
+    {
+        _OnMissionPanelButton(source, msg);
+        return;
+    }
     _OnBuildingMenuButton(source, button);
+}
+
+void cVYRView3DWin::_OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg)
+{
+    const Uint32 button = static_cast<Uint32>(msg.word2);
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
+    const auto toggle = [this](cKWRefPtr<cIKWWinBtn>& out)
+    {
+        return mModalPanel && mModalPanelId == kButtonsMissionPanel &&
+               mModalPanel->FindWindowByIDAs(kButtonsOfferMarkersToggle, kKWWinBtnIID,
+                                             out.AsPPVoid()) &&
+               out;
+    };
+    switch (button)
+    {
+        case kButtonsVehicleMenu:
+        case kButtonsAircraftMenu:
+        case kButtonsWatercraftMenu:
+        {
+            const eVYRCitySubsystem which =
+                button == kButtonsVehicleMenu    ? kVYRSubsystemVehicleManager
+                : button == kButtonsAircraftMenu ? kVYRSubsystemAircraftManager
+                                                 : kVYRSubsystemWatercraftManager;
+            _OpenVehicleMenu(source, button,
+                             VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which), nullptr);
+            return;
+        }
+        case kButtonsMissionPanelButton:
+        {
+            OpenModalPanel(kButtonsMissionPanelLayout, kButtonsMissionPanel, source, button);
+            cKWRefPtr<cIKWWinBtn> shown;
+            if (situations && toggle(shown))
+                shown->SetChecked(situations->GetShowOfferMarkers());
+            return;
+        }
+        case kButtonsOfferMarkersToggle:
+        {
+            cKWRefPtr<cIKWWinBtn> shown;
+            if (situations && toggle(shown))
+                situations->SetShowOfferMarkers(shown->IsChecked());
+            return;
+        }
+        default:
+            // The resident in the street rides along with a carrier the player picks.
+            if (button == kVYRCommandStreetPellRide)
+                VYRStartStreetPellRide();
+            return;
+    }
+}
+
+void cVYRView3DWin::_OpenVehicleMenu(cIKWWin* source, Uint32 button, cIVYRAutomataManager* manager,
+                                     std::array<Uint32, 2>* state)
+{
+    // Each menu's id is its own, so its button closes it again.
+    const Uint32 menuId = button + kButtonsVehicleMenuOffset;
+    const cKWRefPtr<cVYRWinButtonMenu> list = _CollectDrivableItems(manager);
+    _OpenItemMenu(menuId, source, button, list.get(), kButtonsVehicleMenuFrame, state);
+}
+
+cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataManager* manager)
+{
+    cKWRefPtr<cVYRWinButtonMenu> list(new cVYRWinButtonMenu());
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
+    if (!manager || !situations)
+        return list;
+    for (const sVYRAutomatonTemplateRecord& record : manager->GetTemplates())
+    {
+        const cIKWPropertyHolder* set =
+            record.mExemplar ? record.mExemplar->GetPropertySet() : nullptr;
+        if (!set || !set->HasProperty(kButtonsDrivableProperty))
+            continue;
+        cPXString name, description;
+        if (!ButtonsItemText(set, kButtonsNameKeyProperty, kButtonsNameProperty, nullptr, name))
+            continue;
+        ButtonsItemText(set, kButtonsTextKeyProperty, kButtonsTextProperty, nullptr, description);
+        const Uint32 id = record.mKey.instance;
+        Uint32 icon = 0, cost = 0;
+        // A vehicle whose kind a mission waits for shows its own icon.
+        if (!situations->IsSourceKind(record.mOccupantGroupId) ||
+            !GetPropertyUint32(set, kButtonsOfferedIconProperty, icon))
+            GetPropertyUint32(set, kButtonsIconProperty, icon);
+        GetPropertyUint32(set, kButtonsCostProperty, cost);
+        cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
+        item->command = kVYRDrivableToolClass;
+        item->id = id;
+        item->name = name;
+        item->description = description;
+        item->cost = cost;
+        cKWRefPtr<cIKWBitmap> image;
+        image.Attach(LoadLayoutImage(kButtonsIconGroup, icon));
+        if (image)
+        {
+            image->SetColorKey(image->MakeColor(255, 0, 255));
+            item->image = image;
+        }
+        list->AddItem(item.get());
+    }
+    return list;
 }
 
 bool cVYRView3DWin::_OnBuildingMenuButton(cIKWWin* source, Uint32 button)
@@ -772,6 +900,9 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
     frame->Init();
     cKWRefPtr<cIKWBitmap> picture;
     picture.Attach(LoadLayoutImage(kButtonsMenuFrameGroup, framePicture));
+    // The pointer's ground is magenta, seen through so that the pressed button stays in sight.
+    if (picture)
+        picture->SetColorKey(picture->MakeColor(255, 0, 255));
     const auto& skin = kButtonsMenuFrameSkin;
     frame->SetFrameSkin(picture.get(), skin[0], skin[1], skin[2], skin[3], skin[4], skin[5],
                         skin[6]);

@@ -3,6 +3,9 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "audio/radio/cVYRAudioOptionsDialog.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -428,6 +431,8 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
                 PushInputControl(tool.get(), 2);
             }
     }
+    else if (toolClass == kVYRDrivableToolClass)
+        _SelectDrivableVehicle(toolType);
     else if (toolClass == kView3DDisasterToolClass)
     {
         if (closePanel)
@@ -459,6 +464,33 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
             tool->OnMouseMove(x, y, 0);
         }
     }
+}
+
+bool cVYRView3DWin::_SelectDrivableVehicle(Uint32 toolType)
+{
+    // A later manager's match replaces an earlier one's.
+    Uint32 kind = 0;
+    bool found = false;
+    for (const eVYRCitySubsystem which : {kVYRSubsystemVehicleManager, kVYRSubsystemAircraftManager,
+                                          kVYRSubsystemWatercraftManager})
+    {
+        const auto* manager = VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which);
+        if (!manager)
+            continue;
+        for (const sVYRAutomatonTemplateRecord& record : manager->GetTemplates())
+            if (record.mKey.instance == toolType)
+            {
+                kind = record.mOccupantGroupId;
+                found = true;
+                break;
+            }
+    }
+    if (!found)
+        return false;
+    CloseSecondModalPanel();
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
+    return situations && situations->StartForKinds({kind}, true, true);
 }
 
 bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
@@ -620,6 +652,9 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
 {
     if (command[0] != kView3DWindowCommandType || command[1] != kView3DSelectToolCommand)
         return false;
+    // A vehicle no manager offers, or none the city can hand over, is answered as refused.
+    if (command[2] == kVYRDrivableToolClass)
+        return _SelectDrivableVehicle(command[3]);
     SelectTool(command[2], command[3], true);
     return true;
 }

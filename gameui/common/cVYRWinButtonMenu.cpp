@@ -272,11 +272,13 @@ void cVYRWinButtonMenu::_SetHover(Sint32 index)
     mpTooltip->GetWindow()->Show();
 }
 
-bool cVYRWinButtonMenu::OnMouseMove(Sint32, Sint32 y, Uint32)
+bool cVYRWinButtonMenu::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 {
     const Sint32 pitch = mButtonHeight + mSpacing;
     const Sint32 offset = y - mSpacing / 2;
-    const Sint32 row = pitch > 0 && offset >= 0 ? offset / pitch : -1;
+    // A pointer beside the menu, whose moves it may still be given, hovers over no item.
+    const bool beside = x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight();
+    const Sint32 row = pitch > 0 && offset >= 0 && !beside ? offset / pitch : -1;
     if (row >= 0 && mFirstVisible + row < static_cast<Sint32>(mItems.size()))
         _SetHover(mFirstVisible + row);
     else
@@ -290,8 +292,20 @@ bool cVYRWinButtonMenu::OnMouseLeave(cIKWWin*)
     return true;
 }
 
-bool cVYRWinButtonMenu::OnMouseUpL(Sint32, Sint32, Uint32)
+bool cVYRWinButtonMenu::OnMouseDownL(Sint32 x, Sint32 y, Uint32 modifiers)
 {
+    OnMouseMove(x, y, modifiers);
+    mbPressed = true;
+    return true;
+}
+
+bool cVYRWinButtonMenu::OnMouseUpL(Sint32 x, Sint32 y, Uint32 modifiers)
+{
+    // The release of the press that opened the menu, on its button, chooses nothing.
+    if (!mbPressed)
+        return true;
+    mbPressed = false;
+    OnMouseMove(x, y, modifiers);
     const cVYRButtonMenuItem* item = _ItemAt(mHoverIndex);
     if (item && item->IsEnabled())
     {

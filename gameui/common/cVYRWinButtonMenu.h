@@ -27,6 +27,7 @@ public:
     bool Init() override;
     bool Shutdown() override;
     bool OnDraw() override;
+    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 modifiers) override;
     bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 modifiers) override;
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 modifiers) override;
     bool OnMouseWheel(Sint32 x, Sint32 y, Uint32 modifiers, Sint32 delta) override;
@@ -73,6 +74,8 @@ private:
     Sint32 mFirstVisible = 0;
     Sint32 mHoverIndex = -1;
     Sint32 mSelectedIndex = -1;
+    // A press began on the menu: only its release chooses.
+    bool mbPressed = false;
     Sint32 mButtonWidth = 0;
     Sint32 mButtonHeight = 0;
     Sint32 mSpacing = 0;

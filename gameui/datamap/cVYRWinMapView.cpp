@@ -283,10 +283,11 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageViewZRChange3:
         {
-            // Only a change of zoom, the records' second word, alters what is painted.
-            const auto* before = static_cast<const Sint32*>(message->GetDataPointer(1));
-            const auto* after = static_cast<const Sint32*>(message->GetDataPointer(2));
-            if (before && after && before[1] != after[1])
+            // A new zoom repaints the map; a turn alone does not, as the minimap turns the
+            // overlay itself and the ground overlay lies on the cells whatever the rotation.
+            const auto* before = static_cast<const VYRZoomRotation*>(message->GetDataPointer(1));
+            const auto* after = static_cast<const VYRZoomRotation*>(message->GetDataPointer(2));
+            if (before && after && before->zoom != after->zoom)
                 mbDirty = true;
             break;
         }

@@ -9,6 +9,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandMessage.h"
 #include "framework/cKWCommandParameters.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "script/cIKWLuaScriptServer.h"
@@ -99,6 +100,25 @@ void KWLuaDisplaySourceName(cIKWString& name)
     name.Copy(file);
 }
 
+bool KWLuaCloseDebugWindow(cIKWWinMgr* manager, cIKWWin* window)
+{
+    if (!manager || !window)
+        return true;
+    // The keys that reached the window go back to the screen below it, so that its shortcuts
+    // work again without a click: the city view while it is open, else the main window.
+    cIKWWin* focus = manager->GetFocus();
+    const bool hadKeys = !focus || focus == window || focus->IsDescendantOf(window);
+    const bool done = manager->DestroyWindow(window);
+    if (hadKeys)
+    {
+        cIKWWin* screen = nullptr;
+        if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+            screen = view->GetWindow();
+        manager->SetFocus(screen ? screen : manager->GetMainWindow());
+    }
+    return done;
+}
+
 bool ShowScriptListWin(bool show)
 {
     cIKWWinMgr* manager = KWGetCachedWinManager();
@@ -107,7 +127,7 @@ bool ShowScriptListWin(bool show)
         return false;
     cIKWWin* existing = root->FindWindowByID(kKWLuaScriptListWinID);
     if (!show)
-        return !existing || manager->DestroyWindow(existing);
+        return KWLuaCloseDebugWindow(manager, existing);
     if (existing)
     {
         existing->Show();

@@ -5,6 +5,8 @@
 #include "util/cKWRefPtr.h"
 
 class cIKWLuaScriptServer;
+class cIKWWin;
+class cIKWWinMgr;
 class cIKWString;
 class cIKWWinFileBrowser;
 class cIKWWinGrid;
@@ -36,6 +38,8 @@ bool ShowScriptListWin(bool show);
 
 // Registers the command that opens the list, or withdraws it.
 void KWLuaRegisterScriptDebugCommands(bool on);
+// Destroys a debugger window; when it held the keys they go back to the screen below it.
+bool KWLuaCloseDebugWindow(cIKWWinMgr* manager, cIKWWin* window);
 
 // The developer window that lists the running scripts of the script server and pauses,
 // continues, stops, loads and views them. It follows the server's messages to stay current.

@@ -73,7 +73,7 @@ bool ShowScriptViewWin(Sint32 scriptId, bool show)
         return false;
     cKWLuaScriptViewWin* existing = _FindScriptViewWin(root, scriptId);
     if (!show)
-        return !existing || manager->DestroyWindow(existing);
+        return KWLuaCloseDebugWindow(manager, existing);
     if (existing)
     {
         existing->Show();

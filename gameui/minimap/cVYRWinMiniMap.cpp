@@ -112,6 +112,23 @@ void MiniMapRotateFraction(Uint32 r, Float32& fx, Float32& fz)
     }
 }
 
+// The world fraction turned into the picture: the inverse of the turn above, so that a click
+// on a point of the picture centres the view on the ground drawn there.
+void MiniMapUnrotateFraction(Uint32 r, Float32& fx, Float32& fz)
+{
+    if (r & 1)
+    {
+        const Float32 x = fx;
+        fx = fz;
+        fz = -x;
+    }
+    if (r & 2)
+    {
+        fx = -fx;
+        fz = -fz;
+    }
+}
+
 Uint32 MiniMapShade(Uint32 c, Uint32 i)
 {
     const Uint32 r = (((c >> 16) & 0xff) * i + 128) >> 8;
@@ -882,7 +899,7 @@ void cVYRWinMiniMap::_DrawViewOutline()
         renderer->PickTerrainAtScreen(corners[i][0], corners[i][1], hit, true, 0);
         Float32 fx = hit[0] / sizeX - 0.5f;
         Float32 fz = hit[2] / sizeZ - 0.5f;
-        MiniMapRotateFraction(r, fx, fz);
+        MiniMapUnrotateFraction(r, fx, fz);
         const Float32 last = Float32(mImageSize - 1);
         const Float32 px = std::clamp(std::floor((fx + 0.5f) * last), -1.0e6f, 1.0e6f);
         const Float32 py = std::clamp(std::floor((fz + 0.5f) * last), -1.0e6f, 1.0e6f);

@@ -43,6 +43,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -196,7 +197,13 @@ bool cVYRPlopTool::Init()
     }
     if (const Uint32 id = _CostBuilding(); id != 0 && mpBuildings)
         if (const sVYRBuildingRecord* record = mpBuildings->FindBuildingRecord(id))
-            mBuildingBaseCost = record->budgetAmount;
+        {
+            // The price of the building itself, which its menu shows; its budget amount is
+            // what it costs each month once it stands.
+            mBuildingBaseCost = record->orderValue;
+            // A negative price would pay the player for the placement.
+            mbCostRefused = record->orderValue < 0;
+        }
     BuildPreview();
     VYRAcquireLocalGridOverlay(mpLocalGrid);
     if (!mpPlopModeCursor && !mPlopModeCursorEffectName.IsEmpty())
@@ -313,7 +320,8 @@ bool cVYRPlopTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
                 else
                     mEffectiveRotation = mSelectedRotation;
                 if (mCandidateCost > 0)
-                    view->ShowAmountLabel(static_cast<Uint32>(mCandidateCost));
+                    view->ShowAmountLabel(static_cast<Uint32>(
+                        std::min<Sint64>(mCandidateCost, std::numeric_limits<Uint32>::max())));
                 else
                     view->FreezeCostLabel(false);
             }
@@ -362,10 +370,16 @@ bool cVYRPlopTool::EvaluatePlacement(const Float32 (&position)[3], Uint32 rotati
     if (centreX >= mLastPlacedArea[0] && centreX <= mLastPlacedArea[2] &&
         centreZ >= mLastPlacedArea[1] && centreZ <= mLastPlacedArea[3])
         return false;
+    if (mbCostRefused)
+        return false;
     if (mBuildingBaseCost != kUnsetCost && mBuildingBaseCost != 0)
     {
         cIVYRLotDeveloper* developer = mpBuildings ? mpBuildings->GetLotDeveloper() : nullptr;
-        cost = (developer ? developer->EstimateSiteCost(rect) : 0) + mBuildingBaseCost;
+        // A price past the largest figure stays there, above any funds, and is never paid.
+        const Sint64 site = developer ? std::max<Sint64>(developer->EstimateSiteCost(rect), 0) : 0;
+        cost = mBuildingBaseCost > std::numeric_limits<Sint64>::max() - site
+                   ? std::numeric_limits<Sint64>::max()
+                   : site + mBuildingBaseCost;
     }
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     const Sint32 fit =
@@ -378,7 +392,9 @@ bool cVYRPlopTool::EvaluatePlacement(const Float32 (&position)[3], Uint32 rotati
         Sint64 clearing = 0;
         if (CanClearLotArea(rect, &clearing))
         {
-            cost += clearing;
+            cost = clearing > std::numeric_limits<Sint64>::max() - cost
+                       ? std::numeric_limits<Sint64>::max()
+                       : cost + std::max<Sint64>(clearing, 0);
             return true;
         }
         message = PlopText(kPlopTextNotClearable);

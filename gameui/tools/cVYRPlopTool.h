@@ -222,6 +222,8 @@ private:
     cKWRefPtr<cIVYREffect> mpPlopModeCursor;
     bool mbPlopModeEffectPlaying = false;
     Sint64 mBuildingBaseCost = kUnsetCost;
+    // The building's price is negative: no candidate is offered.
+    bool mbCostRefused = false;
     Sint64 mCandidateCost = kUnsetCost;
     Uint32 mDisplayLayer = 0;
     bool mbNetworkPieceMode = false;

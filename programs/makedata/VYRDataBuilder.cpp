@@ -693,6 +693,18 @@ private:
                                   Number(words[3], 1024, where), Number(words[4], 1024, where),
                                   words[5] == "truss", Colour(words[6], where));
             }
+            else if (kind == "menuframe")
+            {
+                need(12, "menuframe <group> <instance> <pointer width> <pointer height> <tip x> "
+                         "<tip y> <column width> <arrow height> <height> <RRGGBB face> "
+                         "<RRGGBB edge>");
+                _AddMenuFrame(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                              {Number(words[3], 1024, where), Number(words[4], 1024, where),
+                               Number(words[5], 1024, where), Number(words[6], 1024, where),
+                               Number(words[7], 1024, where), Number(words[8], 1024, where),
+                               Number(words[9], 1024, where)},
+                              Colour(words[10], where), Colour(words[11], where));
+            }
             else if (kind == "meter")
             {
                 need(6, "meter <group> <instance> <side> <RRGGBB full> <RRGGBB empty>");
@@ -1360,6 +1372,85 @@ private:
                     picture.area.SetPixel(frame * width + x, y,
                                           Pixel(picture.area, x < filled ? fill : empty));
         }
+        _WriteImage(where, key, picture);
+    }
+
+    // The measures of a menu frame's picture.
+    struct sMenuFrame
+    {
+        Uint32 pointerWidth, pointerHeight, tipX, tipY, column, arrow, height;
+    };
+
+    // An item menu's frame: on the left, on magenta, which the frame sees through, a slim wedge
+    // whose tip points at the pressed button and which leaves the button in sight; to its right
+    // four columns of the arrow column's states (disabled, normal, pressed, hovered), each an up
+    // arrow, the strip between them and a down arrow.
+    void _AddMenuFrame(const sWhere& where, const cKWPersistResourceKey& key,
+                       const sMenuFrame& frame, Uint32 face, Uint32 edge)
+    {
+        const Uint32 width = frame.pointerWidth + 4 * frame.column;
+        if (frame.pointerWidth < 4 || frame.pointerHeight < 4 || frame.column < 4 ||
+            frame.arrow < 4 || frame.height <= 2 * frame.arrow || width > 4096 ||
+            frame.pointerHeight > frame.height || frame.tipX >= frame.pointerWidth ||
+            frame.tipY >= frame.pointerHeight)
+            Refuse(where, "a menu frame needs a pointer, its tip inside it, and arrow cells "
+                          "lower than half its height");
+        const auto mix = [](Uint32 a, Uint32 b, Uint32 partsOfB)
+        {
+            Uint32 out = 0;
+            for (Uint32 shift : {16u, 8u, 0u})
+                out |= (((a >> shift & 0xff) * (4 - partsOfB) + (b >> shift & 0xff) * partsOfB) / 4)
+                       << shift;
+            return out;
+        };
+        sPicture picture;
+        _StartPicture(where, picture, width, frame.height);
+        for (Uint32 y = 0; y < frame.height; ++y)
+            for (Uint32 x = 0; x < frame.pointerWidth; ++x)
+            {
+                // The wedge widens from its tip to a quarter of the pointer's height at the
+                // column, with an edge of one pixel.
+                Uint32 rgb = 0xff00ff;
+                if (x >= frame.tipX && y < frame.pointerHeight)
+                {
+                    const double along =
+                        double(x - frame.tipX) / double(frame.pointerWidth - frame.tipX);
+                    const double half = 1.0 + along * frame.pointerHeight / 8.0;
+                    const double off = std::fabs(double(y) + 0.5 - double(frame.tipY));
+                    if (off <= half)
+                        rgb = off > half - 1.5 ? edge : face;
+                }
+                picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+            }
+        const Uint32 states[4] = {mix(face, 0x808080, 2), face, mix(face, edge, 2),
+                                  mix(face, 0xffffff, 2)};
+        for (Uint32 state = 0; state < 4; ++state)
+            for (Uint32 y = 0; y < frame.height; ++y)
+                for (Uint32 x = 0; x < frame.column; ++x)
+                {
+                    const bool up = y < frame.arrow;
+                    const bool down = y >= frame.height - frame.arrow;
+                    const Uint32 top = up ? 0 : down ? frame.height - frame.arrow : 0;
+                    const Uint32 cellY = y - top;
+                    bool rim = x < 1 || x + 1 >= frame.column;
+                    Uint32 rgb = state == 1 || !(up || down) ? face : states[state];
+                    if (up || down)
+                    {
+                        rim = rim || cellY < 1 || cellY + 1 >= frame.arrow;
+                        // The arrow's triangle, pointing up or down, in the middle of its cell.
+                        const Uint32 fromTip = up ? cellY : frame.arrow - 1 - cellY;
+                        const Uint32 middle = frame.column / 2;
+                        const Uint32 reach =
+                            fromTip > frame.arrow / 4 ? fromTip - frame.arrow / 4 : 0;
+                        const bool mark = fromTip >= frame.arrow / 4 &&
+                                          fromTip < frame.arrow * 3 / 4 &&
+                                          (x > middle ? x - middle : middle - x) <= reach;
+                        if (mark)
+                            rgb = state == 0 ? mix(edge, 0x808080, 2) : edge;
+                    }
+                    picture.area.SetPixel(frame.pointerWidth + state * frame.column + x, y,
+                                          Pixel(picture.area, rim ? edge : rgb));
+                }
         _WriteImage(where, key, picture);
     }
 

@@ -14,7 +14,9 @@
 #include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -28,6 +30,8 @@ constexpr Float32 kCameraHighestLevel = 4.0f;
 constexpr Float32 kCameraHighestValue = 5.0f;
 constexpr Float32 kCameraTargetLimit = 100000.0f;
 constexpr Float32 kCameraMinimumExtent = 4096.0f;
+// How far beyond its left and right corners the view may go over a city of that extent.
+constexpr Float32 kCameraBoundarySide = 500.0f;
 constexpr Float32 kCameraHalfPi = 1.5707964f;
 constexpr Uint16 kCameraRecordVersion = 1;
 
@@ -305,6 +309,77 @@ bool cVYRCameraControl::IntersectGroundPlane(const Vec3& origin, const Vec3& dir
 
 // The boundary.
 
+namespace
+{
+
+// The ground's height at a point of the city (its edge taken just inside); 0 without a terrain.
+Float32 CameraGroundHeight(Float32 x, Float32 z, Float32 extentX, Float32 extentZ)
+{
+    cIVYRApp* app = VYRRenderApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    cIVYRCitySubsystem* subsystem = city ? city->GetTerrain() : nullptr;
+    cKWRefPtr<cITRNTerrain> terrain;
+    if (!subsystem || !subsystem->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid()) || !terrain)
+        return 0.0f;
+    const Float32 height =
+        terrain->GetAltitude(std::clamp(x, 1.0f, std::max(extentX - 1.0f, 1.0f)),
+                             std::clamp(z, 1.0f, std::max(extentZ - 1.0f, 1.0f)));
+    return std::isfinite(height) ? height : 0.0f;
+}
+
+// Whether the point lies inside the polygon (crossing count, either winding).
+bool CameraInside(const std::vector<VYRViewPoint>& polygon, const VYRViewPoint& point)
+{
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+    {
+        const VYRViewPoint& a = polygon[i];
+        const VYRViewPoint& b = polygon[j];
+        if ((a[1] > point[1]) != (b[1] > point[1]) &&
+            point[0] < (b[0] - a[0]) * (point[1] - a[1]) / (b[1] - a[1]) + a[0])
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The point, or when it lies outside the polygon the nearest point of its outline, moved a
+// little inwards: a move that starts or ends outside would otherwise pass no edge at all.
+VYRViewPoint CameraIntoPolygon(const std::vector<VYRViewPoint>& polygon, const VYRViewPoint& point)
+{
+    if (polygon.size() < 3 || CameraInside(polygon, point))
+        return point;
+    VYRViewPoint nearest = point;
+    Float32 best = std::numeric_limits<Float32>::max();
+    VYRViewPoint centre{0.0f, 0.0f};
+    for (size_t i = 0; i < polygon.size(); ++i)
+    {
+        const VYRViewPoint& a = polygon[i];
+        const VYRViewPoint& b = polygon[(i + 1) % polygon.size()];
+        centre[0] += a[0] / static_cast<Float32>(polygon.size());
+        centre[1] += a[1] / static_cast<Float32>(polygon.size());
+        const Float32 ex = b[0] - a[0], ey = b[1] - a[1];
+        const Float32 length = ex * ex + ey * ey;
+        const Float32 t =
+            length > 0.0f
+                ? std::clamp(((point[0] - a[0]) * ex + (point[1] - a[1]) * ey) / length, 0.0f, 1.0f)
+                : 0.0f;
+        const VYRViewPoint on{a[0] + t * ex, a[1] + t * ey};
+        const Float32 d = std::hypot(on[0] - point[0], on[1] - point[1]);
+        if (d < best)
+        {
+            best = d;
+            nearest = on;
+        }
+    }
+    const Float32 dx = centre[0] - nearest[0], dy = centre[1] - nearest[1];
+    const Float32 d = std::hypot(dx, dy);
+    if (d > 0.01f)
+        nearest = {nearest[0] + dx / d * 0.01f, nearest[1] + dy / d * 0.01f};
+    return nearest;
+}
+
+} // namespace
+
 void cVYRCameraControl::RebuildBoundary()
 {
     if (!mbClamping)
@@ -316,15 +391,33 @@ void cVYRCameraControl::RebuildBoundary()
     VYRViewPoint q[4];
     for (Sint32 position : {1, 0, 2, 3})
     {
+        // The view transform's corners, of the city's extent as this camera has it: the
+        // transform takes a new city's extent only at its next update.
         Vec3 corner;
         view->GetWorldCorner(position, corner);
+        const Float32 cycle[4][2] = {
+            {0.0f, mExtentZ}, {0.0f, 0.0f}, {mExtentX, 0.0f}, {mExtentX, mExtentZ}};
+        const Float32* at = cycle[(position + (view->rotation & 3)) % 4];
+        corner.x = at[0];
+        corner.z = at[1];
+        // The city's ground stands at its terrain's height, which moves it on the view plane.
+        corner.y = CameraGroundHeight(corner.x, corner.z, mExtentX, mExtentZ);
         q[position] = WorldToView2D(corner);
     }
+    // The margins beyond the city's corners are those of a city of the projection's smallest
+    // extent; a smaller city has them in proportion. Neither passes half the screen, so that
+    // the city's ground stays in view at every zoom.
+    const Float32 extent = std::max(mExtentX, mExtentZ);
+    const Float32 scale =
+        extent > 0.0f && extent < kCameraMinimumExtent ? extent / kCameraMinimumExtent : 1.0f;
+    const Float32 halfWidth = worldPerPixel * static_cast<Float32>(mViewWidth) * 0.5f;
+    const Float32 halfHeight = worldPerPixel * static_cast<Float32>(mViewHeight) * 0.5f;
+    const Float32 side = std::min(kCameraBoundarySide * scale, halfWidth);
     const Float32 off =
-        0.48f * mEyeOffset.y / mUp.y - worldPerPixel * static_cast<Float32>(mViewHeight) * 0.5f;
-    mBoundary = {{q[1][0], q[1][1] + off},    {q[0][0] - 500.0f, q[0][1] + off},
-                 {q[0][0] - 500.0f, q[0][1]}, {q[3][0], q[3][1]},
-                 {q[2][0] + 500.0f, q[2][1]}, {q[2][0] + 500.0f, q[2][1] + off}};
+        std::clamp(scale * 0.48f * mEyeOffset.y / mUp.y - halfHeight, 0.0f, halfHeight);
+    mBoundary = {{q[1][0], q[1][1] + off},  {q[0][0] - side, q[0][1] + off},
+                 {q[0][0] - side, q[0][1]}, {q[3][0], q[3][1]},
+                 {q[2][0] + side, q[2][1]}, {q[2][0] + side, q[2][1] + off}};
 }
 
 VYRViewPoint cVYRCameraControl::ConstrainToBoundary(const VYRViewPoint& from,
@@ -332,6 +425,14 @@ VYRViewPoint cVYRCameraControl::ConstrainToBoundary(const VYRViewPoint& from,
 {
     if (!mbClamping || mBoundary.empty())
         return to;
+    // Rounding may leave a slide along an edge a hair outside, and a target set from elsewhere
+    // may lie outside: both are brought in, so that no move escapes the outline.
+    return CameraIntoPolygon(mBoundary, _ConstrainSteps(CameraIntoPolygon(mBoundary, from), to));
+}
+
+VYRViewPoint cVYRCameraControl::_ConstrainSteps(const VYRViewPoint& from,
+                                                const VYRViewPoint& to) const
+{
     VYRViewPoint p = from;
     VYRViewPoint q = to;
     bool forward = false;
@@ -394,6 +495,11 @@ VYRViewPoint cVYRCameraControl::ConstrainToBoundary(const VYRViewPoint& from,
     return from;
 }
 
+namespace
+{
+bool CameraTerrainRay(const Vec3& origin, const Vec3& direction, Vec3& hit);
+} // namespace
+
 void cVYRCameraControl::ClampTarget()
 {
     const VYRViewPoint to = WorldToView2D(mTarget);
@@ -401,8 +507,10 @@ void cVYRCameraControl::ClampTarget()
     if (std::fabs(c[0] - to[0]) < 0.0001f && std::fabs(c[1] - to[1]) < 0.0001f)
         return;
     mTarget = View2DToWorld(c);
+    // Onto the terrain first, as a scroll drops it: on the plane below a raised terrain the
+    // target would name a cell far from the ground in view.
     Vec3 hit;
-    if (IntersectGroundPlane(mTarget, mForward, hit))
+    if (CameraTerrainRay(mTarget, mForward, hit) || IntersectGroundPlane(mTarget, mForward, hit))
     {
         mTarget = hit;
         mTargetOffset = {};

@@ -142,6 +142,8 @@ public:
 
 private:
     friend class cVYRCameraControlTestPeer;
+    // The move kept inside by sliding along the edges it meets.
+    VYRViewPoint _ConstrainSteps(const VYRViewPoint& from, const VYRViewPoint& to) const;
 
     void _Recompute(bool projection, bool rebuild);
     void _Send(Uint32 type);

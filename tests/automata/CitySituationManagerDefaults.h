@@ -10,6 +10,7 @@ public:
     bool GetShowOfferMarkers() const override { return true; }
     void SetShowOfferMarkers(bool) override {}
     void ResetSuccessCounts() override {}
+    bool StartForKinds(const std::vector<Uint32>&, bool, bool) override { return false; }
     void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) override {}
     cIVYROccupant* GetCurrentTarget() const override { return nullptr; }
 };

@@ -527,3 +527,107 @@ TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
         << "the cross was seen on its way, not only at its ends";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The control bar's button that turns the view to the right.
+constexpr std::pair<Uint32, Uint32> kViewBoundsRotate{450, 459};
+
+// An empty small city with the view on its middle; in each of the four rotations the player
+// drags far up and far left with the right button, holds Down and turns the wheel in three
+// notches, and the screen is shot; the rotate button then turns the view. The script follows
+// the view's cell a frame at a time and names a snapshot after the range it has reached each
+// time the range grows: range_<least x>_<most x>_<least z>_<most z>.
+const sGameRunResult& ViewBoundsRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-view-bounds";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n"
+                  "local least, most = {32, 32}, {32, 32}\n"
+                  "for frame = 1, 100000 do\n"
+                  "  local _, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+                  "  if x and z and (x < least[1] or z < least[2] or x > most[1] or\n"
+                  "      z > most[2]) then\n"
+                  "    least = {math.min(least[1], x), math.min(least[2], z)}\n"
+                  "    most = {math.max(most[1], x), math.max(most[2], z)}\n"
+                  "    vyrapp.TakeSnapshot(string.format(\"range_%d_%d_%d_%d.bmp\", least[1],\n"
+                  "      most[1], least[2], most[2]), 0, 0, 8, 8)\n"
+                  "  end\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
+        std::string body = "wait_file ready.bmp\n"
+                           "xdotool mousemove 320 240; sleep 1\n";
+        for (int rotation = 0; rotation < 4; ++rotation)
+            body += "xdotool mousedown 3; sleep 0.2; xdotool mousemove 320 60; sleep 1\n"
+                    "xdotool mouseup 3; xdotool mousemove 320 240; sleep 0.2\n"
+                    "xdotool mousedown 3; sleep 0.2; xdotool mousemove 60 240; sleep 1\n"
+                    "xdotool mouseup 3; xdotool mousemove 320 240; sleep 0.2\n"
+                    "xdotool keydown Down; sleep 1; xdotool keyup Down\n"
+                    "xdotool click 4; xdotool click 4; xdotool click 4; sleep 0.5\n"
+                    "shoot edge_" +
+                    std::to_string(rotation) +
+                    "\n"
+                    "xdotool mousemove " +
+                    ScreenPoint(kViewBoundsRotate) +
+                    "; sleep 0.2; xdotool click 1\n"
+                    "xdotool mousemove 320 240; sleep 0.5\n";
+        run.body = body;
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kViewBoundsRunPrefetched = PrefetchPlay([] { ViewBoundsRun(); });
+
+} // namespace
+
+// However far the player drags, scrolls with the keys and zooms with the wheel, in each of the
+// four rotations, the view's middle stays over the small city or beside it, and the city's
+// grass is in view each time.
+TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
+{
+    const sGameRunResult& play = ViewBoundsRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    int least[2] = {32, 32}, most[2] = {32, 32};
+    for (const auto& entry : fs::directory_iterator(play.folder))
+    {
+        int range[4];
+        if (std::sscanf(entry.path().filename().string().c_str(), "range_%d_%d_%d_%d.bmp",
+                        &range[0], &range[1], &range[2], &range[3]) == 4)
+        {
+            least[0] = std::min(least[0], range[0]);
+            most[0] = std::max(most[0], range[1]);
+            least[1] = std::min(least[1], range[2]);
+            most[1] = std::max(most[1], range[3]);
+        }
+    }
+    // Beside the city, off its terrain, the target drops onto the plane of height 0 below the
+    // raised ground, so its cell lies further out than the ground in view.
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        EXPECT_GE(least[axis], -40) << "axis " << axis << "\n" << play.log;
+        EXPECT_LE(most[axis], 104) << "axis " << axis;
+    }
+    EXPECT_LT(least[0] + least[1], 40) << "the drags moved the view";
+    for (int rotation = 0; rotation < 4; ++rotation)
+    {
+        sScreen edge;
+        ASSERT_TRUE(edge.Read(play.folder / ("edge_" + std::to_string(rotation) + ".ppm")))
+            << play.log;
+        std::size_t grass = 0;
+        for (Uint32 y = 0; y < 300; y += 2)
+            for (Uint32 x = 0; x < 640; x += 2)
+                grass += Grassy(edge.At(x, y));
+        EXPECT_GT(grass, 500u) << "the city's ground in view in rotation " << rotation;
+    }
+    ExpectCleanRun(play.log, play.errors);
+}

@@ -470,15 +470,25 @@ const sGameRunResult& PowerMenuRun()
         run.folderName = "vh-play-power-menu";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  // What the placement takes from the funds, in the name of a snapshot; a yield
+                  // waits one frame and leaves the game's input to the player.
+                  "local before = vyrgame.budget.total_funds()\n"
+                  "for frame = 1, 100000 do\n"
+                  "  local now = vyrgame.budget.total_funds()\n"
+                  "  if now ~= before then\n"
+                  "    vyrapp.TakeSnapshot(\"paid_\" .. (before - now) .. \".bmp\", 0, 0, 8, 8)\n"
+                  "    break\n"
+                  "  end\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
         // The Mayor tab, the Plants button in the panel's third row, the dearer plant's button at
         // the foot of the menu (which opens beside the button, the power line and the small plant
         // above it), then a click on the ground below the road; the mouse then rests on the
@@ -551,6 +561,8 @@ TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMous
         for (Uint32 x = 496; x < 580; ++x)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
+    // The funds fell by the price the menu gives the plant.
+    EXPECT_TRUE(fs::exists(folder / "paid_5000.bmp")) << ReadAll(folder / "log.txt");
     ExpectCleanRun(log, errors);
 }
 

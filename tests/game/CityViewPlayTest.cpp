@@ -557,6 +557,20 @@ constexpr Uint32 kDrivePanelFill = 0x283048;
 constexpr std::pair<Uint32, Uint32> kDrivePanelPoint{248, 434};
 constexpr std::pair<Uint32, Uint32> kDriveAidPoint{172, 2};
 
+// The control bar's God tab; on the founded God panel its Drive button; on the drive panel its
+// Cars button; and the first row of the car menu that opens above it.
+constexpr std::pair<Uint32, Uint32> kDriveMenuGodTab{41, 451};
+constexpr std::pair<Uint32, Uint32> kDriveMenuGodPanelPoint{9, 395};
+constexpr std::pair<Uint32, Uint32> kDriveMenuPanelPoint{216, 395};
+constexpr std::pair<Uint32, Uint32> kDriveMenuDriveButton{178, 380};
+constexpr std::pair<Uint32, Uint32> kDriveMenuCarsButton{252, 377};
+constexpr std::pair<Uint32, Uint32> kDriveMenuCarItem{327, 375};
+// A point of the car menu's up arrow and its colour while the arrow has nothing to scroll.
+constexpr std::pair<Uint32, Uint32> kDriveMenuUpArrow{310, 332};
+constexpr Uint32 kDriveMenuArrowOff = 0xadaea5;
+// The briefing's "Just drive".
+constexpr std::pair<Uint32, Uint32> kDriveMenuJustDrive{320, 345};
+
 // The strength of a pitch in each hundredth of a second of the disk output's left channel
 // (44100 frames a second), as the amplitude of a sine of that pitch.
 std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double hertz)
@@ -909,6 +923,107 @@ TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
         }
     EXPECT_GT(amber, 100u) << "the mission's amber frame";
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+namespace
+{
+
+// The drive panel's run: a founded small city with the data set's car at the view's middle; the
+// pointer opens the God panel, its Drive button, the panel's Cars menu and takes the menu's car,
+// then Escape ends the drive. The screen is shot with the menu open, while driving and after.
+const sGameRunResult& DriveMenuRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-drive-menu";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "for i = 1, 5 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "local _, x, y, z = vyrapp.GetViewTarget()\n"
+                  "local car = vyrgame.automata.create_automaton(0x4002, x, y, z, 0x2210000)\n"
+                  "car.push_state(10)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_started\n"
+                   "wait_file ready.bmp\n"
+                   "click() { xdotool mousemove $1 $2; sleep 0.3; xdotool click 1; }\n"
+                   "click " +
+                   ScreenPoint(kDriveMenuGodTab) +
+                   "\n"
+                   "wait_for god " +
+                   ScreenPoint(kDriveMenuGodPanelPoint) + " " + Hex(kPlayPanelFill) +
+                   " !=\n"
+                   "click " +
+                   ScreenPoint(kDriveMenuDriveButton) +
+                   "\n"
+                   "wait_for panel " +
+                   ScreenPoint(kDriveMenuPanelPoint) + " " + Hex(kPlayPanelFill) +
+                   " !=\n"
+                   "click " +
+                   ScreenPoint(kDriveMenuCarsButton) +
+                   "\n"
+                   // The menu's up arrow, of no use with its one row.
+                   "wait_for menu " +
+                   ScreenPoint(kDriveMenuUpArrow) + " " + Hex(kDriveMenuArrowOff) +
+                   " !=\n"
+                   "click " +
+                   ScreenPoint(kDriveMenuCarItem) +
+                   "\n"
+                   // The car's kind has a mission on offer, whose briefing asks first.
+                   "wait_for briefing 480 310 " +
+                   Hex(kMissionBriefingPageFill) +
+                   " !=\n"
+                   "click " +
+                   ScreenPoint(kDriveMenuJustDrive) +
+                   "\n"
+                   "wait_for driving " +
+                   ScreenPoint(kDrivePanelPoint) + " " + Hex(kDrivePanelFill) +
+                   " !=\n"
+                   "xdotool key Escape\n"
+                   "wait_for after 6 430 " +
+                   Hex(kPlayBarFill) + " !=\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDriveMenuRunPrefetched = PrefetchPlay([] { DriveMenuRun(); });
+
+} // namespace
+
+// The player takes the city's car from the drive panel's menu by mouse, without a cheat: the
+// menu lists it above the Cars button, and the choice closes the menu and starts the drive,
+// whose panel shows until Escape ends it.
+TEST(PlayTest, TheDrivePanelsCarMenuTakesTheCityCarToDrive)
+{
+    const sGameRunResult& play = DriveMenuRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen panel, menu, driving, after;
+    ASSERT_TRUE(panel.Read(play.folder / "panel.ppm")) << play.log;
+    ASSERT_TRUE(menu.Read(play.folder / "menu.ppm")) << play.log;
+    ASSERT_TRUE(driving.Read(play.folder / "driving.ppm")) << play.log;
+    ASSERT_TRUE(after.Read(play.folder / "after.ppm")) << play.log;
+    EXPECT_EQ(panel.At(kDriveMenuPanelPoint.first, kDriveMenuPanelPoint.second), kPlayPanelFill)
+        << "the drive panel beside the God panel\n"
+        << play.log;
+    // The car's icon, red, in the menu's first row.
+    const Uint32 icon = menu.At(kDriveMenuCarItem.first, kDriveMenuCarItem.second);
+    EXPECT_TRUE((icon >> 16 & 0xff) > 140 && (icon >> 8 & 0xff) < 100) << Hex(icon);
+    const auto [panelX, panelY] = kDrivePanelPoint;
+    EXPECT_EQ(driving.At(panelX, panelY), kDrivePanelFill)
+        << "the driving panel\n"
+        << Hex(driving.At(panelX, panelY)) << "\n"
+        << play.errors;
+    EXPECT_NE(driving.At(kDriveMenuCarItem.first, kDriveMenuCarItem.second), icon)
+        << "the choice closed the menu";
+    EXPECT_EQ(after.At(6, 430), kPlayBarFill) << "the bar back once the drive ends";
+    ExpectCleanRun(play.log, play.errors);
 }
 
 // The player takes over the city's car: the drive mode loads the data set's event bank for it

@@ -848,6 +848,8 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/manifest.txt:1: "},
         {"a meter icon too small for its disc", "t.txt", "", "meter 0x1 0x2 3 ffd020 a8a8a8\n",
          "src/manifest.txt:1: "},
+        {"a menu frame whose pointer's tip lies outside it", "t.txt", "",
+         "menuframe 0x1 0x2 80 53 80 29 53 25 110 d8dccc 8a9480\n", "src/manifest.txt:1: "},
         // Frame 0 is the off frame, and the levels run from the first to the last of the rest.
         {"a gauge with a single level", "t.txt", "", "gauge 0x1 0x2 72 12 2 60d060 182030\n",
          "src/manifest.txt:1: "},
@@ -931,8 +933,8 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "speech 0x1 0x2 male s.txt\n", "src/s.txt:4: "},
         {"a spoken line with a tab in it", "s.txt", "# said\nHello\tthere.\n",
          "speech 0x1 0x2 female s.txt\n", "src/s.txt:2: "},
-        {"a spoken line longer than a balloon lasts", "s.txt",
-         longLine.c_str(), "speech 0x1 0x2 male s.txt\n", "src/s.txt:1: "},
+        {"a spoken line longer than a balloon lasts", "s.txt", longLine.c_str(),
+         "speech 0x1 0x2 male s.txt\n", "src/s.txt:1: "},
         {"a spoken line's file with no line", "s.txt", "# nothing to say\n",
          "speech 0x1 0x2 male s.txt\n", "src/s.txt:0: "},
         {"a track of no program the builder has", "t.txt", "",
@@ -2000,6 +2002,43 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
         EXPECT_EQ(skin.At(72, 28), kCream) << "the upward tail where it meets the body";
         EXPECT_EQ(skin.At(64, 0), kMagenta) << "beside the upward tail's tip";
     }
+}
+
+// Each item menu's frame has its pointer as a slim wedge on magenta, which the frame sees
+// through: the button it points at shows around the wedge and left of its tip, and the arrow
+// column beside it is drawn in all four of its states.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButtonShowsAround)
+{
+    const fs::path out = Scratch("menuframes");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    constexpr Uint32 kMagenta = 0xff00ff;
+    for (const Uint32 frame :
+         {0x14215ed0u, 0x14215ed1u, 0x14215ed2u, 0x14215ed3u, 0x14215ed4u, 0x14215eddu})
+    {
+        SCOPED_TRACE(frame);
+        const sImage image = ReadImage(*art, {kImageType, 0x46a006b0, frame});
+        ASSERT_TRUE(image.read);
+        ASSERT_EQ(image.width, 80u + 4 * 53);
+        ASSERT_EQ(image.height, 110u);
+        size_t seen = 0;
+        for (Uint32 y = 0; y < 53; ++y)
+            for (Uint32 x = 0; x < 80; ++x)
+                seen += image.At(x, y) == kMagenta;
+        EXPECT_GT(seen, 80u * 53 * 3 / 4) << "most of the pointer is seen through";
+        EXPECT_EQ(image.At(10, 29), kMagenta) << "left of the tip";
+        EXPECT_EQ(image.At(60, 2), kMagenta) << "above the wedge";
+        EXPECT_NE(image.At(28, 29), kMagenta) << "the tip";
+        EXPECT_NE(image.At(79, 29), kMagenta) << "the wedge at the column";
+        for (Uint32 state = 0; state < 4; ++state)
+            EXPECT_NE(image.At(80 + state * 53 + 5, 60), kMagenta)
+                << "the strip of state " << state;
+        EXPECT_NE(image.At(80 + 5, 10), image.At(80 + 53 + 5, 10)) << "a disabled arrow differs";
+    }
+    fs::remove_all(out);
 }
 
 // The query tool's balloon finds the icon of every building family it names and the meters it

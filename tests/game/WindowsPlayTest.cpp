@@ -1620,3 +1620,95 @@ TEST(PlayTest, TheTaxDialogsSpinnersAndButtonsDrawTheControlPictures)
     EXPECT_GT(PlayDarkPixels(screen, 380, 440, 440, 458), 20u) << "Accept's caption";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// The debugger windows' fill; the script list's View button, and the script view's Watch button.
+constexpr Uint32 kDebuggerFill = 0xd4d8cc;
+constexpr std::pair<Uint32, Uint32> kDebuggerListView{348, 334};
+constexpr std::pair<Uint32, Uint32> kDebuggerViewWatch{487, 448};
+// The close boxes of the script view and of the list.
+constexpr std::pair<Uint32, Uint32> kDebuggerViewClose{625, 13};
+constexpr std::pair<Uint32, Uint32> kDebuggerListClose{384, 33};
+
+// The script debugger's windows on the smallest screen, by keys and mouse: Control+X and the
+// command typed into its dialog open the script list, where the run's own script, which goes
+// on a frame at a time, is the selected row; the View button opens its script view and the
+// view's Watch button the watch panel. The script view and the list are then closed with
+// their close boxes, and Control+X opens the dialog again at once. The screen is shot at each
+// step.
+const sGameRunResult& ScriptDebuggerRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-script-debugger";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        // A yield waits one frame and leaves the game's input to the player.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "local frames = 0\n"
+                  "while true do\n"
+                  "  frames = frames + 1\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
+        run.body = PlayCheatFunction() +
+                   "click() { xdotool mousemove $1 $2; sleep 0.3; xdotool click 1; }\n"
+                   "wait_started\n"
+                   "wait_city city\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "cheat ShowScriptListWin\n"
+                   "shoot list\n"
+                   "click " +
+                   ScreenPoint(kDebuggerListView) +
+                   "\n"
+                   "sleep 1.5; shoot view\n"
+                   "click " +
+                   ScreenPoint(kDebuggerViewWatch) +
+                   "\n"
+                   "sleep 1.5; shoot watch\n"
+                   "click " +
+                   ScreenPoint(kDebuggerViewClose) +
+                   "\n"
+                   "sleep 1; click " +
+                   ScreenPoint(kDebuggerListClose) +
+                   "\n"
+                   "xdotool mousemove 320 200; sleep 1.5; shoot closed\n"
+                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "sleep 1.5; shoot again\n"
+                   "xdotool key Escape; sleep 1\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kScriptDebuggerRunPrefetched = PrefetchPlay([] { ScriptDebuggerRun(); });
+
+} // namespace
+
+// The debugger's windows open by keys and mouse on the 640 x 480 screen, each in its own fill
+// and inside the screen: the list, over it the script view whose buttons lie on the screen, and
+// the watch panel with its title bar over the view. Closing them gives the keys back to the
+// city, and Control+X opens the cheat-code dialog again without a click.
+TEST(PlayTest, ControlXOpensTheScriptListAndItsViewOpensTheWatchPanelByMouse)
+{
+    const sGameRunResult& play = ScriptDebuggerRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen list, view, watch, closed, again;
+    for (const auto& [screen, name] : {std::pair{&list, "list"},
+                                       {&view, "view"},
+                                       {&watch, "watch"},
+                                       {&closed, "closed"},
+                                       {&again, "again"}})
+        ASSERT_TRUE(screen->Read(play.folder / (std::string(name) + ".ppm"))) << name << play.log;
+    EXPECT_EQ(list.At(24, 200), kDebuggerFill) << "the list's fill\n" << Hex(list.At(24, 200));
+    EXPECT_EQ(view.At(320, 300), kDebuggerFill) << "the view's fill";
+    EXPECT_EQ(view.At(kDebuggerViewWatch.first, 466), kDebuggerFill) << "below its buttons";
+    EXPECT_EQ(watch.At(344, 300), kDebuggerFill) << "the watch panel's fill";
+    EXPECT_NE(watch.At(480, 229), view.At(480, 229)) << "the watch panel's title bar";
+    EXPECT_NE(closed.At(24, 200), kDebuggerFill) << "the list closed";
+    EXPECT_NE(closed.At(320, 300), kDebuggerFill) << "the view closed";
+    EXPECT_NE(again.At(100, 20), closed.At(100, 20)) << "the cheat-code dialog opened again";
+    ExpectCleanRun(play.log, play.errors);
+}

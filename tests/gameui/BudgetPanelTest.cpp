@@ -3,9 +3,9 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cVYRCOMDirector.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCOMDirector.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
@@ -40,10 +40,13 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/ordinances/cVYROrdinanceSimulator.h"
+#include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
@@ -382,6 +385,48 @@ TEST_F(BudgetPanel, LoadsItsWindowsHiddenAndOpensEitherVariant)
 }
 
 // Funding messages only mark the panel; the next animation tick refreshes it once.
+namespace
+{
+
+// A tutorial that runs and holds back every window command it is asked about.
+class cBudgetTutorial final : public cStandIn<cTutorialSystemDefaults>
+{
+public:
+    bool IsTutorialRunning() const override { return true; }
+    bool OnWindowCommand(const Uint32 (&)[4]) override
+    {
+        ++asked;
+        return allow;
+    }
+    bool OnItemMenuShown(cIKWUnknown*) override { return true; }
+    int asked = 0;
+    bool allow = false;
+};
+
+} // namespace
+
+// While a tutorial runs, the panel asks it before a press does anything: a refused press is
+// taken and changes nothing, an allowed one goes through.
+TEST_F(BudgetPanel, ARunningTutorialIsAskedBeforeAPressActs)
+{
+    cStartCity city;
+    SetVYRCity(&city);
+    cBudgetTutorial tutorial;
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = &tutorial;
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    ASSERT_EQ(p.GetViewMode(), 0u);
+    Click(kVYRBudgetYearlyButtonID);
+    EXPECT_EQ(tutorial.asked, 1);
+    EXPECT_EQ(p.GetViewMode(), 0u) << "refused";
+    tutorial.allow = true;
+    Click(kVYRBudgetYearlyButtonID);
+    EXPECT_EQ(tutorial.asked, 2);
+    EXPECT_EQ(p.GetViewMode(), 1u) << "allowed";
+    gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = nullptr;
+    ClearVYRCity(&city);
+}
+
 TEST_F(BudgetPanel, FundingMessagesRefreshOnceOnTheNextTick)
 {
     cVYRBudgetPanelController& p = Panel();

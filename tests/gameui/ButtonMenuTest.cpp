@@ -103,6 +103,7 @@ protected:
     void Click(Sint32 row)
     {
         MoveTo(row);
+        menu->DoWinMsg(Mouse(kKWWinMsgLButtonDown, 10, row * 49 + 20));
         menu->DoWinMsg(Mouse(kKWWinMsgLButtonUp, 10, row * 49 + 20));
     }
 
@@ -171,6 +172,34 @@ TEST_F(ButtonMenu, AClickSendsTheItemsCommandAndADisabledItemIsRefused)
     menu->DoWinMsg(Mouse(kKWWinMsgMouseMove, 10, -30));
     EXPECT_EQ(menu->GetHoverItem(), nullptr);
     EXPECT_EQ(menu->CellOf(1), 2) << "selected";
+}
+
+// Only a press and release on the menu choose: the release of the press that opened the menu on
+// its button, and moves and releases beside the menu, which it may be given while it holds the
+// pointer, choose nothing.
+TEST_F(ButtonMenu, OnlyAPressAndReleaseOnTheMenuChooseAnItem)
+{
+    Fill(4, 4);
+    const struct
+    {
+        const char* what;
+        Sint32 x, y;
+        bool press;
+    } refused[] = {{"a release without its press", 10, 20, false},
+                   {"a press and release beside it", -40, 69, true},
+                   {"a press and release right of it", menu->GetWidth() + 5, 69, true}};
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        menu->DoWinMsg(Mouse(kKWWinMsgMouseMove, c.x, c.y));
+        if (c.press)
+            menu->DoWinMsg(Mouse(kKWWinMsgLButtonDown, c.x, c.y));
+        menu->DoWinMsg(Mouse(kKWWinMsgLButtonUp, c.x, c.y));
+        EXPECT_TRUE(chosen.empty());
+        EXPECT_EQ(menu->GetHoverItem() == nullptr, c.press) << "nothing hovered beside it";
+    }
+    Click(1);
+    EXPECT_EQ(chosen.size(), 1u) << "a press and release on an item chooses it";
 }
 
 TEST_F(ButtonMenu, TheWheelAndTheFramesArrowsScrollTheMenu)
@@ -313,6 +342,7 @@ TEST_F(ButtonMenuDrawing, EachButtonShowsTheCellOfItsState)
         menu->AddItem(item.get());
     }
     menu->DoWinMsg({kKWWinMsgMouseMove, 5, 12 + 5, 0});
+    menu->DoWinMsg({kKWWinMsgLButtonDown, 5, 12 + 5, 0});
     menu->DoWinMsg({kKWWinMsgLButtonUp, 5, 12 + 5, 0});
     menu->DoWinMsg({kKWWinMsgMouseMove, 5, 5, 0});
     Frame();

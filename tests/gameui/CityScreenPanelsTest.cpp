@@ -11,6 +11,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIKWLayoutResolver.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRCitySituationManager.h"
@@ -2481,6 +2482,7 @@ protected:
     static void Choose(cVYRWinButtonMenu& menu, Sint32 row)
     {
         menu.DoWinMsg({kKWWinMsgMouseMove, 10, static_cast<Uint32>(row * 49 + 20), 0});
+        menu.DoWinMsg({kKWWinMsgLButtonDown, 10, static_cast<Uint32>(row * 49 + 20), 0});
         menu.DoWinMsg({kKWWinMsgLButtonUp, 10, static_cast<Uint32>(row * 49 + 20), 0});
     }
     Uint32 ZoneKind() const
@@ -2663,6 +2665,144 @@ TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStart
         EXPECT_FALSE(fixedBrush->IsFree());
         EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
     }
+}
+
+namespace
+{
+
+// What the view asks of the city's situation manager about drives and offers.
+class cDriveSituations final : public cStandIn<cCitySituationManagerDefaults>
+{
+public:
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32&, Float32&) override {}
+    Sint64 GetSuccessMoney() override { return 0; }
+    Float32 GetTimeLimit() const override { return 0.0f; }
+    Float32 GetTimeRemaining() const override { return 0.0f; }
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
+    bool GetShowOfferMarkers() const override { return markers; }
+    void SetShowOfferMarkers(bool on) override { markers = on; }
+    bool StartForKinds(const std::vector<Uint32>& kinds, bool, bool) override
+    {
+        started.push_back(kinds);
+        return true;
+    }
+    bool markers = false;
+    std::vector<std::vector<Uint32>> started;
+};
+
+} // namespace
+
+// The founded God panel's Drive button opens the drive panel with the offer markers' switch as
+// the situation manager has it; the Cars and Aircraft buttons list their managers' drivable
+// templates by name, and a chosen one closes its menu and asks the situation manager for a
+// drive of the template's kind. The switch sets the markers, and each button toggles its menu.
+TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsDriven)
+{
+    layouts->files[0xaa53e3ea] = "city-god-panel-founded.txt";
+    layouts->files[0x6bb27447] = "city-missions.txt";
+    const cKWRefPtr<cVYRVehicleManager> vehicles(new cVYRVehicleManager());
+    const cKWRefPtr<cVYRAircraftManager> aircraft(new cVYRAircraftManager());
+    const auto add = [](cVYRAutomataManager& to, Uint32 type, Uint32 model, Uint32 group,
+                        const char* name, bool drivable)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyUint32(set, 0x10, type);
+        SetPropertyUint32Array(set, 0xaa1dd396, {group});
+        SetPropertyUint32Array(set, 0x09c80416, {0x5ad0e817, 0x5a4e0004, model});
+        SetPropertyUint32(set, 0x2c23a3a1, group);
+        if (*name)
+            SetPropertyString(set, 0x899afbad, cPXString(name));
+        SetPropertyUint32(set, 0x8a2602b9, 40);
+        if (drivable)
+            SetPropertyBool(set, 0x8bbd735e, true);
+        ASSERT_TRUE(to.AddTemplate(exemplar));
+    };
+    add(*vehicles, 22, 0x5a4e7001, 0x4002, "Runabout", true);
+    add(*vehicles, 22, 0x5a4e7005, 0x4005, "School bus", false);
+    add(*vehicles, 22, 0x5a4e7006, 0x4006, "", true) /* nameless: not offered */;
+    add(*vehicles, 22, 0x5a4e7007, 0x4007, "Van", true);
+    add(*aircraft, 0x18, 0x5a4e7101, 0x4301, "Helicopter", true);
+    cDriveSituations situations;
+    gVYRCachedCitySubsystems[kVYRSubsystemVehicleManager] =
+        static_cast<cIVYRAutomataManager*>(vehicles.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemAircraftManager] =
+        static_cast<cIVYRAutomataManager*>(aircraft.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    city->SetEstablished(true);
+    StartCity();
+    Press(kPanelsGodButton, true);
+    cIKWWin* god = view->GetPanelWindow(4);
+    ASSERT_TRUE(god && god->IsVisible());
+
+    Click(god, 0xabb27a7a);
+    cIKWWin* panel = view->GetModalPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(view->GetModalPanelId(), 0x8bb27c12u);
+    // The street resident's ride asks the advisors, who have no such resident here.
+    Click(panel, 0xebf9e342);
+    EXPECT_EQ(view->GetModalPanel(), panel);
+    cKWRefPtr<cIKWWinBtn> markers;
+    ASSERT_TRUE(panel->FindWindowByIDAs(0xebfac720, kKWWinBtnIID, markers.AsPPVoid()));
+    EXPECT_FALSE(markers->IsChecked()) << "as the manager has it";
+    markers->SetChecked(true);
+    Click(panel, 0xebfac720);
+    EXPECT_TRUE(situations.markers);
+
+    Click(panel, 0xebfac717);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0xebfac717u + 0x6bb2e4bcu);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x5a4e7001, 0x5a4e7007}));
+    menu->DoWinMsg({kKWWinMsgMouseMove, 10, 20, 0});
+    ASSERT_NE(menu->GetHoverItem(), nullptr);
+    EXPECT_EQ(std::string(menu->GetHoverItem()->GetName().c_str()), "Runabout");
+    EXPECT_EQ(menu->GetHoverItem()->GetCost(), 40u);
+    // The button closes its own menu; the aircraft's lists the aircraft manager's.
+    Click(panel, 0xebfac717);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    Click(panel, 0xebfac718);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), std::vector<Uint32>{0x5a4e7101});
+    Click(panel, 0xebfac717);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    Choose(*menu, 1);
+    EXPECT_EQ(situations.started, (std::vector<std::vector<Uint32>>{{0x4007}}));
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "the drive closes the menu";
+    EXPECT_EQ(view->GetModalPanel(), panel);
+
+    // The window command that picks a vehicle answers whether it was handed over: a vehicle no
+    // manager has, or a type of no vehicle at all, is refused and starts nothing.
+    for (const Uint32 type : {0x5a4e7999u, 0u, 0xffffffffu})
+    {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, type}));
+        EXPECT_EQ(situations.started.size(), 1u);
+    }
+    EXPECT_TRUE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, 0x5a4e7101}));
+    EXPECT_EQ(situations.started.back(), std::vector<Uint32>{0x4301}) << "the helicopter's kind";
+    situations.started.pop_back();
+    // Without a situation manager the menus are empty.
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    Click(panel, 0xebfac717);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetCount(), 0u);
+    // A second press of Drive closes the panel with its menu.
+    Click(god, 0xabb27a7a);
+    EXPECT_EQ(view->GetModalPanel(), nullptr);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    gVYRCachedCitySubsystems[kVYRSubsystemVehicleManager] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemAircraftManager] = nullptr;
 }
 
 // The God panel's disasters from their exemplars: those that name a localised title, whatever
@@ -4240,6 +4380,21 @@ TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTh
     EXPECT_EQ(v.GetCostLabelMode(), 2u);
     v.FreezeCostLabel(false);
     EXPECT_EQ(v.GetCostLabelMode(), 0u);
+    // A network's estimate below nothing or past the label's range shows at that end.
+    const struct
+    {
+        Sint64 cost;
+        Uint32 shown;
+    } estimates[] = {{-1, 0},
+                     {-5000000000, 0},
+                     {Sint64{1} << 32, 0xffffffffu},
+                     {std::numeric_limits<Sint64>::max(), 0xffffffffu},
+                     {4242, 4242}};
+    for (const auto& e : estimates)
+    {
+        v.ShowCost(e.cost);
+        EXPECT_EQ(v.GetCostLabelAmount(), e.shown) << e.cost;
+    }
 }
 
 namespace

@@ -15,8 +15,10 @@
 #include "gameui/panels/VYRGameDirectors.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/overlays/cVYRGridOverlay.h"
+#include "render/view/cVYRViewProjection.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -397,26 +399,31 @@ TEST_F(DataMapWindow, TheTrafficFlowMapIsAlwaysDirtyAndRedrawsFourTimesASecond)
     }
 }
 
-TEST_F(DataMapWindow, AZoomChangeMakesTheViewDirtyButOtherWordsDoNot)
+// The city camera's own message of a new zoom makes the view dirty; a turn alone, after which
+// the minimap turns the overlay itself, does not.
+TEST_F(DataMapWindow, TheCamerasZoomChangeMakesTheViewDirtyButATurnAloneDoesNot)
 {
     Ready();
     map->PushView(2);
-    struct sCase
+    cVYRViewProjection projection;
+    cVYRCameraControl camera;
+    camera.SetViewSize(640, 480);
+    camera.SetViewParams(512.0f, 512.0f);
+    camera.AttachView({256, 0, 256}, &projection);
+    const struct
     {
-        Sint32 before[2], after[2];
+        Sint32 zoom, rotation;
         bool dirty;
-    } cases[] = {{{1, 2}, {1, 3}, true}, {{1, 2}, {4, 2}, false}, {{1, 2}, {1, 2}, false}};
-    for (sCase& c : cases)
+    } cases[] = {{2, 0, true}, {2, 1, false}, {3, 3, true}, {3, 0, false}, {0, 0, true}};
+    for (const auto& c : cases)
     {
         clock.AdvanceMilliseconds(2000);
         view->RedrawMap();
         ASSERT_FALSE(view->IsDirty());
-        const cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageViewZRChange3);
-        message->SetDataPointer(1, c.before);
-        message->SetDataPointer(2, c.after);
-        messages->Send(message.get());
-        EXPECT_EQ(view->IsDirty(), c.dirty) << c.after[0] << "," << c.after[1];
+        ASSERT_TRUE(camera.SetZoomAndRotation(c.zoom, c.rotation));
+        EXPECT_EQ(view->IsDirty(), c.dirty) << c.zoom << "," << c.rotation;
     }
+    camera.DetachView();
 }
 
 TEST_F(DataMapWindow, ALandValueGridIsPaintedIntoTheMinimapAndOnTheGround)

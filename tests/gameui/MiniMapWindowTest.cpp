@@ -597,7 +597,8 @@ TEST_F(MiniMapWindow, TheOverlayIsLaidOverTheMapAndTheRampsAreReadAgain)
 }
 
 // The ground the 3D view shows is outlined in white through its four corners' picks, turned
-// with the view: a 100 x 100 view sees world 100..298 by 150..348 of the 512-unit city.
+// with the view in each of its four rotations: a 100 x 100 view sees world 100..298 by
+// 150..348 of the 512-unit city, where a click in the outline takes the view back.
 TEST_F(MiniMapWindow, TheViewsGroundIsOutlinedInWhite)
 {
     scene.view.screenWidth = 100;
@@ -608,7 +609,7 @@ TEST_F(MiniMapWindow, TheViewsGroundIsOutlinedInWhite)
     {
         Sint32 rotation;
         Uint32 left, top, right, bottom;
-    } cases[] = {{0, 6, 9, 18, 21}, {2, 12, 9, 24, 21}};
+    } cases[] = {{0, 6, 9, 18, 21}, {1, 9, 12, 21, 24}, {2, 12, 9, 24, 21}, {3, 9, 6, 21, 18}};
     for (const auto& c : cases)
     {
         camera->rotation = c.rotation;
@@ -621,6 +622,11 @@ TEST_F(MiniMapWindow, TheViewsGroundIsOutlinedInWhite)
         EXPECT_EQ(Pixel(40 + c.left, 10 + midZ), 0xffffffu) << c.rotation;
         EXPECT_EQ(Pixel(40 + c.right, 10 + midZ), 0xffffffu) << c.rotation;
         EXPECT_NE(Pixel(40 + midX, 10 + midZ), 0xffffffu) << "only the outline";
+        // A click in the outline's middle centres the view on the middle of its ground, to
+        // within the two pixels the picture rounds.
+        m.CentreCameraAt(static_cast<Sint32>(midX), static_cast<Sint32>(midZ));
+        EXPECT_NEAR(camera->GetTarget().x, 199.0f, 32.0f) << c.rotation;
+        EXPECT_NEAR(camera->GetTarget().z, 249.0f, 32.0f) << c.rotation;
     }
     m.SetFlags(kMiniMapLayerViewOutline, 0);
     Tick(1001.0f);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,9 @@ protected:
         cToolCityTest::SetUp();
         costs.lotDeveloper = &builder;
         sVYRBuildingRecord record;
-        record.budgetAmount = kPlopBaseCost;
+        record.orderValue = kPlopBaseCost;
+        // What the building costs each month once it stands, which placing it does not take.
+        record.budgetAmount = 15;
         costs.records[kPlopBuilding] = record;
         for (const auto& [id, text] : kTexts)
             PutText(kPlopTextGroup, id, text);
@@ -486,6 +489,48 @@ TEST_F(PlopTool, RefusedPlacementsChangeNothing)
     EXPECT_NE(LotAt(30, 30), nullptr);
     EXPECT_EQ(Manager().GetZoneType(30, 30), 15);
     EXPECT_EQ(money.funds, 10000);
+}
+
+// The building's price is refused when it is negative and shown and refused at its full size
+// when no funds could pay it: nothing is placed and the funds are never paid a wrapped figure.
+TEST_F(PlopTool, ANegativeOrHugePriceIsRefusedAndNeverWrapped)
+{
+    const struct
+    {
+        Sint64 price;
+        bool offered;
+        Sint64 cost;
+        Uint32 shown;
+    } cases[] = {
+        {-1, false, 0, 0},
+        {-100000, false, 0, 0},
+        {std::numeric_limits<Sint64>::max(), true, std::numeric_limits<Sint64>::max(),
+         std::numeric_limits<Uint32>::max()},
+        {Sint64{1} << 33, true, (Sint64{1} << 33) + kPlopSiteCost,
+         std::numeric_limits<Uint32>::max()},
+    };
+    Lot(kPlopLot, 2, 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.price);
+        costs.records[kPlopBuilding].orderValue = c.price;
+        if (tool)
+            tool->Shutdown();
+        cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+        view.labels.clear();
+        plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+        EXPECT_EQ(plop.IsPreviewValid(), c.offered);
+        if (c.offered)
+        {
+            EXPECT_EQ(plop.GetCandidateCost(), c.cost);
+            ASSERT_FALSE(view.labels.empty());
+            EXPECT_EQ(view.labels.back().amount, c.shown);
+        }
+        EXPECT_FALSE(plop.OnMouseDown(cToolView::At(20), cToolView::At(20), 0));
+        EXPECT_TRUE(builder.developed.empty());
+        EXPECT_EQ(money.funds, 10000);
+        EXPECT_EQ(LotAt(20, 20), nullptr);
+    }
 }
 
 TEST_F(PlopTool, AFreeLotNeedsNoFundsAndAScriptPlacesWithoutAMouseMove)

@@ -29,6 +29,7 @@
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "util/cPXString.h"
 
@@ -503,9 +504,17 @@ TEST_F(ScriptDebugWin, CommandOpensShowsAndClosesTheList)
     EXPECT_EQ(1u, layouts->requests.size());
     EXPECT_TRUE(window->IsVisible());
 
+    // Closed while its grid holds the keys, the list gives them back to the screen below, so
+    // that the shortcuts work again without a click; a window elsewhere keeps them.
+    cIKWWin* grid = window->FindWindowByID(kKWLuaScriptListGridID);
+    ASSERT_NE(grid, nullptr);
+    grid->SetFlag(kKWWinFlagAcceptFocus, true);
+    root->SetFlag(kKWWinFlagAcceptFocus, true);
+    ASSERT_EQ(manager->SetFocus(grid), grid);
     EXPECT_EQ(0, commands->ExecuteCommandLine("ShowScriptListWin false", -1, nullptr));
     manager->DestroyPendingWindows();
     EXPECT_EQ(nullptr, root->FindWindowByID(kKWLuaScriptListWinID));
+    EXPECT_EQ(manager->GetFocus(), root);
     layouts->windows.clear();
 }
 
@@ -820,11 +829,28 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
         documents.push_back(document);
         cIKWWin* window = document->GetWindowByWindowId(layout.windowId);
         ASSERT_TRUE(window) << layout.file;
+        // Each window lies on the smallest screen the game opens and fills its ground, so that
+        // what lies below neither shows through nor loses its clicks unseen.
+        KWRect area{};
+        window->GetScreenArea(area);
+        EXPECT_TRUE(area.left >= 0 && area.top >= 0 && area.right <= 640 && area.bottom <= 480)
+            << layout.file << " " << area.left << "," << area.top << "," << area.right << ","
+            << area.bottom;
+        cKWRefPtr<cIKWWinGen> gen;
+        ASSERT_TRUE(window->QueryInterface(kKWWinGenIID, gen.AsPPVoid())) << layout.file;
+        EXPECT_FALSE(gen->GetGenFlag(kKWWinGenFlagNoFill)) << layout.file;
+        EXPECT_NE(window->GetFillColorWord() & 0xffffffu, 0u) << layout.file << " a fill colour";
         for (const auto& [childId, iid] : layout.children)
         {
             cKWRefPtr<cIKWUnknown> child;
             EXPECT_TRUE(window->FindWindowByIDAs(childId, iid, child.AsPPVoid()))
                 << layout.file << " " << std::hex << childId;
+            // The buttons keep their width rather than shrink to their captions.
+            cKWRefPtr<cIKWWinBtn> button;
+            if (iid == kKWWinBtnIID &&
+                window->FindWindowByIDAs(childId, kKWWinBtnIID, button.AsPPVoid()))
+                EXPECT_FALSE(button->GetBtnFlag(kKWWinBtnFlagAutoSize))
+                    << layout.file << " " << std::hex << childId;
         }
     }
     auto* listWin = dynamic_cast<cKWLuaScriptListWin*>(

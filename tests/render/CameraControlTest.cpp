@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -488,3 +489,64 @@ TEST(CameraControlRecord, ALoadedCameraKeepsItsTargetWhenAttached)
 }
 
 } // namespace
+
+// However far the view is scrolled, in any direction, at every zoom and rotation, and after a
+// zoom or a turn at the edge, part of the city's ground stays on the screen: over a small city
+// and over one of the projection's smallest extent, also before the view transform has taken
+// the city's extent.
+TEST_F(CameraControl, ScrollingAndZoomingKeepTheCitysGroundOnTheScreen)
+{
+    // Whether the screen's rectangle meets the city's ground on the view plane: its centre lies
+    // on the ground, or the ground's outline passes through the rectangle.
+    const auto groundInView = [this](Float32 extent)
+    {
+        const VYRViewPoint centre = camera.WorldToView2D(camera.GetTarget());
+        const Float32 halfWidth = camera.worldPerPixel * 320.0f + 0.5f;
+        const Float32 halfHeight = camera.worldPerPixel * 240.0f + 0.5f;
+        VYRViewPoint corner[4];
+        const Vec3 world[4] = {{0, 0, 0}, {extent, 0, 0}, {extent, 0, extent}, {0, 0, extent}};
+        for (int i = 0; i < 4; ++i)
+            corner[i] = camera.WorldToView2D(world[i]);
+        int turns[2] = {0, 0};
+        for (int i = 0; i < 4; ++i)
+        {
+            const VYRViewPoint& a = corner[i];
+            const VYRViewPoint& b = corner[(i + 1) % 4];
+            const Float32 cross =
+                (b[0] - a[0]) * (centre[1] - a[1]) - (b[1] - a[1]) * (centre[0] - a[0]);
+            ++turns[cross >= 0.0f ? 0 : 1];
+            for (int step = 0; step <= 1000; ++step)
+            {
+                const Float32 t = step / 1000.0f;
+                if (std::fabs(a[0] + t * (b[0] - a[0]) - centre[0]) <= halfWidth &&
+                    std::fabs(a[1] + t * (b[1] - a[1]) - centre[1]) <= halfHeight)
+                    return true;
+            }
+        }
+        return turns[0] == 4 || turns[1] == 4;
+    };
+    for (const Float32 extent : {1024.0f, 4096.0f})
+    {
+        // The view transform still has the extent of the city shown before.
+        view.worldSizeX = view.worldSizeZ = 4096.0f;
+        camera.SetViewSize(640, 480);
+        camera.SetViewParams(extent, extent);
+        camera.AttachView({extent / 2, 0, extent / 2}, &projection);
+        for (int rotation = 0; rotation < 4; ++rotation)
+            for (int zoom = 0; zoom < 5; ++zoom)
+                for (int direction = 0; direction < 8; ++direction)
+                {
+                    SCOPED_TRACE(testing::Message() << extent << " rotation " << rotation
+                                                    << " zoom " << zoom << " direction "
+                                                    << direction);
+                    camera.SetZoomAndRotation(zoom, rotation);
+                    ASSERT_TRUE(camera.SetTarget({extent / 2, 0, extent / 2}));
+                    for (int i = 0; i < 40; ++i)
+                        camera.ScrollBy(direction * 0.78539816f, 500.0f);
+                    EXPECT_TRUE(groundInView(extent)) << "after the scroll";
+                    // The wheel's zoom and a turn at the edge clamp the target again.
+                    camera.SetZoomAndRotation(zoom == 4 ? 0 : 4, (rotation + 1) % 4);
+                    EXPECT_TRUE(groundInView(extent)) << "after a zoom and a turn";
+                }
+    }
+}

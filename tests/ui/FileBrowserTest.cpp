@@ -558,6 +558,39 @@ TEST_F(FileBrowser, SelectingRowsFillsTheNameEditOnlyForFiles)
     EXPECT_FALSE(browser->SelectEntry(99));
 }
 
+// Presses through the window manager on the rows of a browser away from the screen's corner
+// choose the row under the pointer, the first row ".." as well as the files and folders below.
+TEST_F(FileBrowser, APressOnARowThroughTheWindowManagerChoosesThatRow)
+{
+    disk.File("counter.lua");
+    owner->SetArea(120, 90, 920, 690);
+    Open();
+    cKWRefPtr<cIKWWinGrid> grid;
+    cIKWWin* list = browser->GetChild(kKWFileBrowserListID);
+    ASSERT_TRUE(list && list->QueryInterface(kKWWinGridIID, grid.AsPPVoid()));
+    KWRect area{};
+    grid->GetWin()->GetScreenArea(area);
+    ASSERT_GT(area.top, 90) << "the list lies inside the moved owner";
+    const auto& entries = browser->GetEntries();
+    ASSERT_GE(entries.size(), 8u);
+    for (const Sint32 row : {0, 1, Row("counter.lua"), Row("beta"), Row("a.txt")})
+    {
+        SCOPED_TRACE(row);
+        KWRect cell{};
+        ASSERT_TRUE(grid->GetCellRect(0, row, cell));
+        const auto x = Uint32(area.left + cell.left + 4);
+        const auto y = Uint32(area.top + (cell.top + cell.bottom) / 2);
+        KWWinMsg press{kKWWinMsgLButtonDown, x, y, kKWWinModLButton << 16};
+        KWWinMsg release{kKWWinMsgLButtonUp, x, y, 0};
+        manager->HandleMouseInput(press);
+        manager->HandleMouseInput(release);
+        KWFileBrowserSelection selection;
+        browser->GetSelection(selection);
+        const std::string name = entries[size_t(row)]->name.ToChar();
+        EXPECT_EQ(Text(selection.name).substr(0, name.size()), name);
+    }
+}
+
 TEST_F(FileBrowser, ResultTakesATypedName)
 {
     Open();

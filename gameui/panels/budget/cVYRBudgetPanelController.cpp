@@ -1,5 +1,6 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -572,9 +573,16 @@ bool cVYRBudgetPanelController::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
             return manager && manager->IsModalRunning();
         }
         case kKWWinMsgNotify:
+        {
+            // A running tutorial decides first which of the panel's commands go through.
+            const Uint32 command[4] = {msg->type, Uint32(msg->word1), Uint32(msg->word2),
+                                       Uint32(msg->word3)};
+            if (!VYRTutorialAllows(command))
+                return true;
             if (msg->word1 == kKWWinBtnMsgClicked)
                 _OnClick(static_cast<Uint32>(msg->word2));
             return false;
+        }
         case kKWSpinnerChanged:
         {
             _Budget();
