@@ -2007,13 +2007,10 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 // Each item menu's frame has its pointer as a slim wedge on magenta, which the frame sees
 // through: the button it points at shows around the wedge and left of its tip, and the arrow
 // column beside it is drawn in all four of its states.
-TEST(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButtonShowsAround)
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButtonShowsAround)
 {
-    const fs::path out = Scratch("menuframes");
-    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
-    std::string failure;
-    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("menuframes"));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     constexpr Uint32 kMagenta = 0xff00ff;
     for (const Uint32 frame :
@@ -2038,7 +2035,6 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButtonSh
                 << "the strip of state " << state;
         EXPECT_NE(image.At(80 + 5, 10), image.At(80 + 53 + 5, 10)) << "a disabled arrow differs";
     }
-    fs::remove_all(out);
 }
 
 // The query tool's balloon finds the icon of every building family it names and the meters it
