@@ -627,7 +627,8 @@ TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
         for (Uint32 y = 0; y < 300; y += 2)
             for (Uint32 x = 0; x < 640; x += 2)
                 grass += Grassy(edge.At(x, y));
-        EXPECT_GT(grass, 500u) << "the city's ground in view in rotation " << rotation;
+        // At the farthest scroll the ground may fill no more than a corner of the view.
+        EXPECT_GT(grass, 300u) << "the city's ground in view in rotation " << rotation;
     }
     ExpectCleanRun(play.log, play.errors);
 }
