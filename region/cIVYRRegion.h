@@ -79,7 +79,7 @@ public:
     virtual bool IsOpen() const = 0;
     // The city files the opening could not read that no one has taken yet: each is handed out
     // once while the file stays as it was, so that the player is told of it once.
-    virtual void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) { out.clear(); }
+    virtual void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) = 0;
 };
 
 // One highlight value per terrain type, program-wide: the region screen's tuning fills them;

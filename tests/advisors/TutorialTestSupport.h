@@ -65,6 +65,7 @@ public:
         rect[0] = rect[1] = rect[2] = rect[3] = 0;
     }
     bool IsOpen() const override { return true; }
+    void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) override { out.clear(); }
 
     void AddCity(Uint32 id, const std::string& file)
     {

@@ -250,6 +250,7 @@ public:
     void GetTiles(std::vector<sVYRRegionTile>& out) const override { out = tiles; }
     void GetTileBounds(Sint32 (&rect)[4]) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
     bool IsOpen() const override { return true; }
+    void TakeUnreadableCityFiles(std::vector<sVYRUnreadableCityFile>& out) override { out.clear(); }
 
     cPXString name;
     Uint32 terrainType = 1;
