@@ -29,6 +29,42 @@ inline constexpr const char* kTableWords[] = {
     "use_lot_facing", "MinZoom", "OffRoadTurnAngleRange", "StartingZoom",
     "WatercraftDriveParams", "__group_handle", "0x1234", "a"};
 
+// The Lua readers' words, for their fuzzer and its seeds alike: the globals first, then the
+// fields the balloon advice and the utilities' callers read, the tag functions' events, and words
+// of no meaning.
+inline constexpr const char* kLuaReaderWords[] = {"advices",
+                                                  "list",
+                                                  "value",
+                                                  "balloon_message",
+                                                  "balloon_icon1",
+                                                  "balloon_icon2",
+                                                  "balloon_icon9",
+                                                  "balloon_sound",
+                                                  "balloon_sound_m",
+                                                  "balloon_sound_f",
+                                                  "balloon_sound_chance",
+                                                  "guid",
+                                                  "priority",
+                                                  "mood",
+                                                  "frequency",
+                                                  "timeout",
+                                                  "trigger",
+                                                  "n",
+                                                  "index",
+                                                  "gettable",
+                                                  "newindex",
+                                                  "settable",
+                                                  "add",
+                                                  "concat",
+                                                  "function",
+                                                  "gc",
+                                                  "unm",
+                                                  "le",
+                                                  "0x1234",
+                                                  "1",
+                                                  "a"};
+inline constexpr size_t kLuaReaderGlobals = 3;
+
 // The table the controller reads first, then every field a task reads.
 inline constexpr const char* kTutorialWords[] = {
     "tutorialtasks", "cameraX", "cameraZ", "congratulation_msg", "csi", "decal_color", "endX",

@@ -23,41 +23,6 @@
 namespace
 {
 
-// The globals first, then the fields the balloon advice and the utilities' callers read, the
-// tag functions' events, and words of no meaning.
-constexpr const char* kReaderWords[] = {"advices",
-                                        "list",
-                                        "value",
-                                        "balloon_message",
-                                        "balloon_icon1",
-                                        "balloon_icon2",
-                                        "balloon_icon9",
-                                        "balloon_sound",
-                                        "balloon_sound_m",
-                                        "balloon_sound_f",
-                                        "balloon_sound_chance",
-                                        "guid",
-                                        "priority",
-                                        "mood",
-                                        "frequency",
-                                        "timeout",
-                                        "trigger",
-                                        "n",
-                                        "index",
-                                        "gettable",
-                                        "newindex",
-                                        "settable",
-                                        "add",
-                                        "concat",
-                                        "function",
-                                        "gc",
-                                        "unm",
-                                        "le",
-                                        "0x1234",
-                                        "1",
-                                        "a"};
-constexpr size_t kReaderGlobals = 3;
-
 // The tag functions, by the byte that calls one.
 constexpr const char* kTagFunctions[] = {
     "tag",     "settag", "settagmethod", "gettagmethod", "newtag", "copytagmethods",
@@ -74,8 +39,8 @@ int _Build(lua_State* L)
 {
     const auto* bytes = static_cast<const std::vector<uint8_t>*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
-    FuzzBuildLuaValues(L, bytes->data(), bytes->size(), kReaderWords, std::size(kReaderWords),
-                       kReaderGlobals);
+    FuzzBuildLuaValues(L, bytes->data(), bytes->size(), kLuaReaderWords, std::size(kLuaReaderWords),
+                       kLuaReaderGlobals);
     // What is left goes into the global "value" as a list, so that the readers find it.
     const int count = lua_gettop(L);
     lua_createtable(L, count, 0);
@@ -195,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (Uint32 entry = 0; entry <= 4; ++entry)
         _ReadBalloon(state.get(), entry);
-    for (const char* name : kReaderWords)
+    for (const char* name : kLuaReaderWords)
     {
-        if (name == kReaderWords[kReaderGlobals])
+        if (name == kLuaReaderWords[kLuaReaderGlobals])
             break;
         lua_getglobal(L, name);
         if (lua_istable(L, -1))
@@ -214,10 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lua_settop(L, base + 1);
         }
     lua_settop(L, base);
-    for (size_t i = 0; i < kReaderGlobals; ++i)
+    for (size_t i = 0; i < kLuaReaderGlobals; ++i)
     {
         lua_pushnil(L);
-        lua_setglobal(L, kReaderWords[i]);
+        lua_setglobal(L, kLuaReaderWords[i]);
     }
     _ReaderCheck(lua_gettop(L) == base);
     lua_gc(L, LUA_GCCOLLECT, 0);

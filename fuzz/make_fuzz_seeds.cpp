@@ -2649,40 +2649,9 @@ bool _ScriptFileSeeds(const std::filesystem::path& root)
 // settagmethod on what it built.
 bool _LuaReaderSeeds(const std::filesystem::path& root)
 {
-    static constexpr const char* words[] = {"advices",
-                                            "list",
-                                            "value",
-                                            "balloon_message",
-                                            "balloon_icon1",
-                                            "balloon_icon2",
-                                            "balloon_icon9",
-                                            "balloon_sound",
-                                            "balloon_sound_m",
-                                            "balloon_sound_f",
-                                            "balloon_sound_chance",
-                                            "guid",
-                                            "priority",
-                                            "mood",
-                                            "frequency",
-                                            "timeout",
-                                            "trigger",
-                                            "n",
-                                            "index",
-                                            "gettable",
-                                            "newindex",
-                                            "settable",
-                                            "add",
-                                            "concat",
-                                            "function",
-                                            "gc",
-                                            "unm",
-                                            "le",
-                                            "0x1234",
-                                            "1",
-                                            "a"};
     std::vector<Uint8> seed;
     auto word = [&](const char* name) {
-        seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(words, name)});
+        seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(kLuaReaderWords, name)});
     };
     auto number = [&](int quarters) {
         seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)});
@@ -2718,7 +2687,7 @@ bool _LuaReaderSeeds(const std::filesystem::path& root)
     // A table, the numbers 3 and 5 and the event "add": settag and settagmethod with them.
     tagged.push_back(kFuzzTableNewTable);
     tagged.insert(tagged.end(), {kFuzzTableSmallNumber, 12, kFuzzTableWord,
-                                 FuzzTableWord(words, "add"), kFuzzTableSmallNumber, 20});
+                                 FuzzTableWord(kLuaReaderWords, "add"), kFuzzTableSmallNumber, 20});
     tagged.insert(tagged.end(), {0xff, 2, 1 + 2 * 7 + 3 * 49, 1, 0 + 1 * 7, 0, 0});
     // What the target found: a tag method that indexes a number, read from outside a call,
     // which ended the program.
