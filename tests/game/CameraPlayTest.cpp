@@ -623,9 +623,10 @@ TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
         sScreen edge;
         ASSERT_TRUE(edge.Read(play.folder / ("edge_" + std::to_string(rotation) + ".ppm")))
             << play.log;
+        // The view above the control bar, less the land panel at its lower left.
         std::size_t grass = 0;
-        for (Uint32 y = 0; y < 300; y += 2)
-            for (Uint32 x = 0; x < 640; x += 2)
+        for (Uint32 y = 0; y < 424; y += 2)
+            for (Uint32 x = y < 300 ? 0 : 210; x < 640; x += 2)
                 grass += Grassy(edge.At(x, y));
         // At the farthest scroll the ground may fill no more than a corner of the view.
         EXPECT_GT(grass, 300u) << "the city's ground in view in rotation " << rotation;
