@@ -196,12 +196,37 @@ constexpr Uint32 kDemandGroup = 0xc7bb4816;
 class DataBuilder : public ::testing::Test
 {
 protected:
-    void BuildRepository(const std::string& name, const char* fonts = "")
+    // The repository's sources are built once a run for each set of fonts, which takes the
+    // builder seconds each time; every test reads that build and none writes into it.
+    void BuildRepository(const char* fonts = "")
     {
-        out = Scratch(name);
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), fonts};
-        std::string failure;
-        ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+        struct sBuild
+        {
+            fs::path folder;
+            bool built = false;
+            std::string failure;
+        };
+        struct sBuilds
+        {
+            std::map<std::string, sBuild> byFonts;
+            ~sBuilds()
+            {
+                for (const auto& entry : byFonts)
+                    fs::remove_all(entry.second.folder);
+            }
+        };
+        static sBuilds builds;
+        const auto [found, added] = builds.byFonts.try_emplace(fonts);
+        sBuild& shared = found->second;
+        if (added)
+        {
+            shared.folder = Scratch(*fonts ? "repository-fonts" : "repository");
+            sVYRDataBuild build{VH_SOURCE_DIR "/data", shared.folder.string(), fonts};
+            shared.built = VYRBuildDataSet(build, shared.failure);
+        }
+        ASSERT_TRUE(shared.built) << shared.failure;
+        out = shared.folder;
+        mShared = true;
     }
 
     // The built file of that name below the folder, null when it does not open.
@@ -235,7 +260,7 @@ protected:
         }
         for (const cKWRefPtr<cKWDBSegmentPackedFile>& packed : mOpened)
             packed->Close();
-        if (!out.empty())
+        if (!out.empty() && !mShared)
             fs::remove_all(out);
     }
 
@@ -246,6 +271,7 @@ private:
     cKWFrameWork mFrameWork;
     cKWFrameWork* mPrevious = nullptr;
     std::vector<cKWRefPtr<cKWDBSegmentPackedFile>> mOpened;
+    bool mShared = false;
 };
 
 } // namespace
@@ -255,7 +281,7 @@ private:
 // diamond, and the screen's keys.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("repository", VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
 
     for (const char* name : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat",
                              "FontStyle.ini", "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf",
@@ -320,7 +346,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAnd
 // base file, and every texture index the tunables name is a ground texture of the art file.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextures)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("terrain"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
@@ -384,7 +410,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextu
 // shows its square, nearly opaque at its middle, and each of a shape of its own.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("sprites"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     std::vector<std::vector<Uint32>> shapes;
@@ -435,7 +461,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs
 // head in white and the fourth lights it.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("pylons"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     const struct
@@ -503,7 +529,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
 // filled. The third frame's rim is white, the fourth's lighter.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPicture)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("signbases"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     sImage portrait = ReadImage(*art, {kImageType, 0x46a006b0, 0x13f15301});
@@ -576,7 +602,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheResidentsSignsAWindowForTheirPic
 // run on along u without a seam, as the lines repeat them.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("waves"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
@@ -629,7 +655,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheShoreWavesTheirFrames)
 // art file holds.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("zones"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
@@ -657,7 +683,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
 // frame decoder, to the frames the writer made them from.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("intro"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     struct sClip
@@ -707,7 +733,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
 // tone of a bird's pitch, and the layer sounds over flora in full light.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBirdsTheirScoreAndItsClips)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("birds"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     const cKWPersistResourceKey layerKey(kKWExemplarType, 0xca25875d, 0x7a3f0002);
@@ -1097,7 +1123,7 @@ TEST_F(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReaso
 // plant and the water pump come with their capacities and menu lots.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("growth"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     ASSERT_NO_FATAL_FAILURE(UseBase(base));
@@ -1569,7 +1595,7 @@ std::vector<Uint8> RecordBytes(cKWDBSegmentPackedFile& file, const cKWPersistRes
 // the road's straight piece carries a car lane each way between its two ends.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesTheirLanes)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("boxes"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
@@ -1619,7 +1645,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiece
 // sizes getting smaller as a site tries them.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("cranes"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
@@ -1653,7 +1679,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheConstructionSitesTheirCranes)
 // placement turns it, reach out past the wires along x and along z at both wire heights.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("poles"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
@@ -1706,7 +1732,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePowerPoleArmsWhereItsWiresHang)
 // no slope and windows on each of its floors above the ground floor, two or more.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("buildings"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
@@ -1813,7 +1839,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheGrownBuildingsModelsOfTheirKinds
 // ones'.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAndRotation)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("trees"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(art);
     cModelReadRig rig;
@@ -1883,7 +1909,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTreeItsModelsForEveryStageZoomAn
 // nothing. The car itself stands as a box of a car's size.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("car"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(base);
     const std::vector<Uint8> table = RecordBytes(*base, {0, 0x8a5971c5, 0x6b955c37});
@@ -1914,7 +1940,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
 // dispatch tool counts no units free and a click sends nothing.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("police-cars"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
@@ -1981,7 +2007,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 // band cells, magenta where the balloon is clear, and the tails' tips in their cells.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("balloon", VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     for (const Uint32 instance : {0x14416190u, 0x14416208u})
@@ -2009,7 +2035,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 // column beside it is drawn in all four of its states.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButtonShowsAround)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("menuframes"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     constexpr Uint32 kMagenta = 0xff00ff;
@@ -2042,7 +2068,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheItemMenusFramesAPointerTheButton
 // the corners; the meters of different buildings tell themselves apart by their full colour.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheQueryBalloonItsIconsAndMeters)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("meters"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     for (const Uint32 icon :
@@ -2130,7 +2156,7 @@ bool SameCells(const sImage& image, Uint32 a, Uint32 b, Uint32 w, Uint32 h)
 // checked frame marked where its unchecked neighbour is not; the title bar's rows of buttons.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("controls"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     constexpr Uint32 kGroup = 0x46a006b0;
@@ -2277,7 +2303,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
 // each of the six bars an exemplar naming its statistic and a rising or falling curve over it.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatistics)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("trend-bars"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_TRUE(art && base);
@@ -2345,7 +2371,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTrendBarsTheirPicturesAndStatist
 // of 11 rows 100 wide.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("frames"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     const struct
@@ -2378,7 +2404,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheFramesAndTheRating)
 // when concerned and opens, with the eyes wide, when alarmed, and lies in front of the face.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveEachPanelAdvisorAHeadForEachMood)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("heads"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     const struct
@@ -2511,7 +2537,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
     constexpr Uint32 kSoundGroup = 0x2a5c31d0;
     constexpr Uint32 kDefinitionGroup = 0x2a5c31d1;
     constexpr Uint32 kTileSound = 0x2a5c322b;
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("tracks", VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_NE(base, nullptr);
 
@@ -2571,7 +2597,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
 // takes them in from the resource manager: each is made by its name and runs.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGamePlaysByName)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("effects"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_NE(base, nullptr);
     ASSERT_NO_FATAL_FAILURE(UseBase(base, kVYREffectsResourceFactoryCID, kVYREffectsResourceType,
@@ -2600,7 +2626,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheEffectsManagerTheEffectsTheGameP
 // power line, each starting the network tool for its network and shown by an icon of four looks.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndThePowerLine)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("network-menus"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_TRUE(base && art);
@@ -2647,7 +2673,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
 // among the English texts.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndTitle)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("situation"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_NE(text, nullptr);
     const struct
@@ -2684,7 +2710,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheSituationWindowsTheirLayoutsAndT
 // and OK button the city's check looks for, and the label of its lines is among the texts.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLabel)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("missing-models"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_NE(text, nullptr);
     const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, 0xea89b6c3});
@@ -2702,7 +2728,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMissingModelDialogItsLayoutAndLa
 // off frame empty and the levels filling from the left.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("drive"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
