@@ -123,7 +123,7 @@ vh_run_tests() {
     ((${#programs[@]})) ||
         mapfile -t programs < <(find "$dir/tests" -maxdepth 2 -name 'test_*' -type f -perm -u+x | sort)
     mkdir -p "$dir/test-logs"
-    rm -f "$dir/test-logs/"*.log "$dir/test-logs/"*.cut
+    rm -f "$dir/test-logs/"*.log "$dir/test-logs/"*.cut "$dir/test-logs/"*.time
     local plan=()
     local list
     for program in "${programs[@]}"; do
@@ -179,6 +179,12 @@ vh_run_tests() {
         wait -n || failed=1
     done
     ((failed)) || echo "${#plan[@]} shards of ${#programs[@]} test programs passed."
+    # Where the phase's time went: the longest shards, in seconds, with their program and index.
+    echo "The longest shards (seconds, program, shard):"
+    find "$dir/test-logs" -maxdepth 1 -name '*.time' -exec cat {} + | sort -k1,1nr |
+        awk 'NR <= 12 {print "  " $0}'
+    echo "All shards together: $(find "$dir/test-logs" -maxdepth 1 -name '*.time' -exec cat {} + |
+        awk '{s += $1} END {print s + 0}') s"
     # The shards' own counts, summed, close the run in the plain form. A shard that ended without
     # its summary (killed at its limit, or crashed) counts every test it did not pass as failed.
     local passed skipped failing cut
@@ -214,9 +220,11 @@ vh_run_test_shard() {
         # shellcheck disable=SC2053
         [[ "${program##*/}" == $long ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
     done
+    local began="$SECONDS"
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
         TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
         timeout "$seconds" "$program" >"$log" 2>&1); then
+        echo "$((SECONDS - began)) ${program##*/} $index" >"${log%.log}.time"
         tail -n 150 "$log"
         if ! grep -q '^\[==========\] .* ran\.' "$log"; then
             # No summary: what the shard holds and did not pass is counted as failed.
@@ -234,6 +242,7 @@ vh_run_test_shard() {
         echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
         return 1
     fi
+    echo "$((SECONDS - began)) ${program##*/} $index" >"${log%.log}.time"
     # A shard that passed leaves nothing to look at: the play runs' screenshots and user folders
     # would fill a gigabyte.
     rm -rf "$tmp"
@@ -252,10 +261,12 @@ vh_run_fuzzers() {
     local shm=""
     [ -d /dev/shm ] && [ -w /dev/shm ] && shm="$(mktemp -d /dev/shm/vh-fuzz.XXXXXX 2>/dev/null)" || shm=""
     local VH_FUZZ_SCRATCH="${shm:-$dir/fuzz-tmp}"
+    local began="$SECONDS"
     if ! vh_time_seeds "$dir" "$parallel"; then
         [ -z "$shm" ] || rm -rf "$shm"
         return 1
     fi
+    echo "Every target's seeds ran inside their time in $((SECONDS - began)) s."
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
         while (($(jobs -rp | wc -l) >= parallel)); do

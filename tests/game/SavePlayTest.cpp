@@ -104,7 +104,9 @@ const sBankruptPlay& BankruptPlay()
             "local drained = vyrapp.ExecuteCheat(\"Bucksy\", \"-1000000\")\n"
             "vyrapp.ZurSpeedFast()\n"
             "vyrapp.TakeSnapshot(\"drained_\" .. tostring(drained) .. \".bmp\", 0, 0, 64, 48)\n"
-            "vyrapp.GameDelay(\"time\", 120000)\n";
+            // The final message waits while a script runs, so the script ends soon after the
+            // fast month has begun.
+            "vyrapp.GameDelay(\"time\", 5000)\n";
         const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
                                std::to_string(kPlayFinalMessagePoints[0].second);
         run.body =

@@ -81,6 +81,8 @@ TEST(TestSchedulerScript, EndsWithTheShardsOutcomeAndItsSummary)
         const sRun run = Schedule(base / c.outcome, c.outcome);
         EXPECT_EQ(run.status, c.status) << c.outcome << "\n" << run.output;
         EXPECT_NE(run.output.find(c.summary), std::string::npos) << c.outcome << "\n" << run.output;
+        // Whatever its outcome, the shard's time is listed among the longest.
+        EXPECT_NE(run.output.find(" test_fake 0\n"), std::string::npos) << c.outcome;
     }
     fs::remove_all(base);
 }
