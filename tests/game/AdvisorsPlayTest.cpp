@@ -62,7 +62,6 @@ const sGameRunResult& TutorialRun()
                    "  sleep 2\n"
                    "}\n"
                    "wait_started\n"
-                   "sleep 15\n"
                    "wait_city before\n"
                    "sleep 2\n"
                    "command 'SetCityEstablished' founded\n"

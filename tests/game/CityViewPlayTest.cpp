@@ -387,7 +387,6 @@ sCheatPlay& CheatPlay()
         // and later still on a loaded machine.
         run.body = PlayCheatFunction() +
                    "wait_started\n"
-                   "sleep 15\n"
                    "wait_city before\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
@@ -466,7 +465,6 @@ sPhotoPlay& PhotoPlay()
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         run.body = "wait_started\n"
-                   "sleep 15\n"
                    "wait_city before\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 240; sleep 0.5\n"
@@ -1299,7 +1297,6 @@ sDoorPlay& DoorPlay()
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         run.body = "wait_started\n"
-                   "sleep 15\n"
                    "wait_city before\n"
                    "sleep 2\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
@@ -1371,7 +1368,6 @@ const sKeyQuitPlay& KeyQuitPlay()
             "  xdotool keydown ctrl; sleep 0.3; xdotool key q; sleep 0.3; xdotool keyup ctrl\n"
             "}\n"
             "wait_started\n"
-            "sleep 15\n"
             "wait_city ready\n"
             "sleep 2\n"
             "xdotool mousemove 320 200; sleep 0.5\n"

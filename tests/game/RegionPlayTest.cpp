@@ -1117,7 +1117,6 @@ sBackPlay& BackPlay()
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
                      .pointer = true};
         run.body = "wait_started\n"
-                   "sleep 15\n"
                    "wait_city city\n"
                    "sleep 2\n" +
                    ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") +

@@ -198,7 +198,6 @@ const sSaveFailedPlay& SaveFailedPlay()
                      .pointer = true};
         run.body = "region=\"$user/Regions/Varnholt\"\n"
                    "wait_started\n"
-                   "sleep 15\n"
                    "wait_city city\n"
                    "sleep 2\n"
                    "mv \"$region\" \"$region.away\" && touch \"$region\"\n"

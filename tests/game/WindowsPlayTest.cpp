@@ -857,7 +857,7 @@ sGameRunResult& ClockPlay()
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         // The player's folder is the first run's, laid in before the game starts.
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.body = "wait_started\nsleep 15\nwait_city screen\nsleep 2\nshoot screen\n";
+        run.body = "wait_started\nwait_city screen\nsleep 2\nshoot screen\n";
         return RunGame(run);
     }();
     return result;
