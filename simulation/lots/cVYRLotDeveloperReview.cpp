@@ -21,6 +21,8 @@
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -472,9 +474,13 @@ Uint8 cVYRLotDeveloper::ComputeCondition(cIVYRLot* lot, Sint32, Sint32)
     }
     if (state == kVYRLotStateVacant)
     {
-        const Uint8 raised = condition == 0 ? 1 : condition;
+        // The first two conditions say whether the lot has power, as the power test last found
+        // it: a powered lot left empty is not "unpowered". Both run down to the same next one.
+        Uint8 raised = condition;
+        if (condition <= 1)
+            raised = _ReviewCounter(lot, kVYRLotNoPowerCounterProperty) > 0 ? 1 : 0;
         if (days > mTuning.conditionDelay && raised <= 3)
-            return static_cast<Uint8>(raised + 1);
+            return static_cast<Uint8>(std::max<Uint8>(raised, 1) + 1);
         return raised;
     }
     return condition;

@@ -1590,6 +1590,65 @@ std::vector<Uint8> RecordBytes(cKWDBSegmentPackedFile& file, const cKWPersistRes
 
 } // namespace
 
+// Every building that grows on a zone answers the query tool as the power plant does: its
+// exemplar gives it a name for the balloon and a query window whose layout is packed with the
+// name, occupants and ratings fields and the OK and Cancel buttons; the balloon's text of its
+// kind and wealth and the ratings' words are among the English texts.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonedBuildingsANameBalloonTextAndQueryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository("zoned-query"));
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(base && text);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    const auto textOf = [&](Uint32 instance)
+    {
+        const std::vector<Uint8> bytes = RecordBytes(*text, {0x2026960b, 0xea5524eb, instance});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // The balloon's text by the development type the building's kind and wealth grow.
+    const std::map<Uint32, Uint32> kinds = {
+        {0x1010, 0xca95f27e}, {0x1020, 0x6a95f2b0}, {0x1030, 0xca95f2b8}, {0x3110, 0x8a95f2bf},
+        {0x3120, 0xaa95f2dc}, {0x3130, 0x8a95f2e4}, {0x3320, 0x0a95f39a}, {0x3330, 0x6a95f3b3},
+        {0x4100, 0x4a95f2eb}, {0x4200, 0x2a95f324}, {0x4300, 0x6a95f313}, {0x4400, 0xca95f31c},
+    };
+    std::set<Uint32> layouts;
+    Uint32 zoned = 0;
+    for (const auto& [id, exemplar] : ExemplarsOfGroup(*resources, 0x5a4e0001))
+    {
+        const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        std::vector<Uint32> groups;
+        GetPropertyUint32Array(set, 0xaa1dd396, groups);
+        if (std::none_of(groups.begin(), groups.end(),
+                         [](Uint32 group) { return group >= 0x1000 && group <= 0x1002; }))
+            continue;
+        SCOPED_TRACE(std::to_string(id));
+        ++zoned;
+        cPXString name;
+        EXPECT_TRUE(GetPropertyString(set, 0x899afbad, name) && name.Strlen() > 0);
+        Uint32 layout = 0;
+        EXPECT_TRUE(GetPropertyUint32(set, 0x2a499f85, layout));
+        layouts.insert(layout);
+        sVYRBuildingRecord record;
+        VYRReadBuildingRecord(set, "", record);
+        const auto kind = kinds.find(VYRDemandIdOf(record.purpose, record.wealth));
+        ASSERT_NE(kind, kinds.end()) << int(record.purpose) << " " << int(record.wealth);
+        EXPECT_FALSE(textOf(kind->second).empty());
+    }
+    EXPECT_EQ(zoned, 20u);
+    ASSERT_EQ(layouts.size(), 1u);
+    const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, *layouts.begin()});
+    const std::string window(packed.begin(), packed.end());
+    for (const char* id :
+         {"id=0x10000005", "id=0x1000 ", "id=0x1051 ", "id=0x1054 ", "id=0x1055 ", "id=0x1057 ",
+          "id=0x1059 ", "id=0x105a ", "id=0x1074 ", "id=0 ", "id=1 "})
+        EXPECT_NE(window.find(id), std::string::npos) << id;
+    for (Uint32 rating :
+         {0x4a5fe266u, 0x0a5fe260u, 0xaa5fe249u, 0xaa71fae3u, 0x6a71fadcu, 0x0a71fad3u})
+        EXPECT_FALSE(textOf(rating).empty()) << std::hex << rating;
+    resources->RemoveSegment(base);
+}
+
 // The city's stand-in boxes for buildings without a model of their own read as models: one box
 // standing on the ground, a little inside its footprint, for every size, rotation and zoom; and
 // the road's straight piece carries a car lane each way between its two ends.

@@ -1,5 +1,6 @@
 // Plays a city's economy over game years: a city founded as a new player founds it keeps its
-// residents, pays its taxes and keeps its books for five years at full speed.
+// residents, pays its taxes and keeps its books for five years at full speed; and the figures
+// the city screen shows of its money after a year are the budget simulator's.
 
 #include "tests/game/PlaySteps.h"
 
@@ -154,5 +155,242 @@ TEST(PlayTest, AFoundedCityKeepsItsResidentsAndPaysItsTaxesForFiveYears)
     EXPECT_GT(turnover, 0);
     EXPECT_LE(std::llabs(play.months.back().funds - books), turnover)
         << "funds " << play.months.back().funds << ", the monthly figures give " << books;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A year and a few months of the city of the economy's runs, with a house placed beside the
+// north-south road, looked at ten days after a month's booking with the game paused.
+struct sFiguresPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::string house;
+    // The funds after each month's booking, and the funds and the estimated monthly income
+    // (as the finance advisor counted it) once paused.
+    std::vector<long long> booked;
+    long long funds = -1;
+    long long income = -1;
+    // The budget window and the control bar as they were, with the budget simulator's funds
+    // written into their texts, and with other figures (and an income of §0) written there.
+    sScreen shown, expected, other;
+    // The pointer resting on the house, and the house's query window its click opens.
+    sScreen balloon, window;
+    // The Money graph.
+    sScreen graph;
+    bool read = false;
+};
+
+constexpr int kFiguresMonths = 15;
+constexpr Uint32 kFiguresHouseX = 27, kFiguresHouseZ = 26;
+
+const sFiguresPlay& FiguresPlay()
+{
+    static const sFiguresPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-figures",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .seconds = 600};
+        const std::string house =
+            std::to_string(kFiguresHouseX) + ", " + std::to_string(kFiguresHouseZ);
+        run.lua = EconomyCityLua() +
+                  "local out = io.open(\"figures.txt\", \"w\")\n"
+                  "out:write(\"house \" .. tostring(vyrapp.PlaceLot(0x6a4e1011, " +
+                  house +
+                  ", 0)) .. \"\\n\")\n"
+                  "local function figure(name) local v = game and game[name]\n"
+                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+                  // Money as the city screen writes it in English: the sign and the thousands.
+                  "local function money(n)\n"
+                  "  local digits = tostring(math.floor(n)):reverse():gsub(\"(%d%d%d)\", "
+                  "\"%1,\"):reverse():gsub(\"^,\", \"\")\n"
+                  "  return \"\\194\\167\" .. digits end\n"
+                  "local function step(name) io.open(name .. \".go\", \"w\"):close()\n"
+                  "  while not io.open(name .. \".done\") do coroutine.yield() end end\n"
+                  "local function write(funds, income)\n"
+                  "  vyrapp.KWWinSetWindowText(\"0xaa3ac100\", 0, money(funds))\n"
+                  "  vyrapp.KWWinSetWindowText(\"0x09e418fe\", 0, money(funds))\n"
+                  "  if income then vyrapp.KWWinSetWindowText(\"0xaa3ac101\", 0, money(income)) "
+                  "end\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) end\n"
+                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local months = 0\n"
+                  "while months < " +
+                  std::to_string(kFiguresMonths) +
+                  " do\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
+                  "  if now ~= month then\n"
+                  "    month = now\n"
+                  "    months = months + 1\n"
+                  "    out:write(string.format(\"booked %d\\n\", vyrgame.budget.total_funds()))\n"
+                  "    out:flush()\n"
+                  "  end\n"
+                  "end\n"
+                  // Ten days on, the advisors have counted the month's booking.
+                  "local _, booking = vyrapp.GetSimulationDate(\"number\")\n"
+                  "local today = booking\n"
+                  "while today < booking + 10 do\n"
+                  "  vyrapp.GameDelay(\"time\", 100)\n"
+                  "  _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, still = vyrapp.GetSimulationDate(\"month\")\n"
+                  "local funds = vyrgame.budget.total_funds()\n"
+                  "local income = figure(\"g_income_monthly\")\n"
+                  "out:write(string.format(\"paused %d %d %d\\n\", still == month and 1 or 0, "
+                  "funds, income))\n"
+                  "vyrapp.KWWinClickButton(65, 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "step(\"shown\")\n"
+                  "write(funds)\n"
+                  "step(\"expected\")\n"
+                  "write(funds + 1, 0)\n"
+                  "step(\"other\")\n"
+                  "write(funds)\n"
+                  "vyrapp.KWWinClickButton(\"0x6a5bb0fb\", 0)\n"
+                  "vyrapp.SetViewTarget(\"cell\", " +
+                  house +
+                  ")\n"
+                  "vyrapp.Zoom5()\n"
+                  "vyrapp.QueryTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "step(\"query\")\n"
+                  "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 30)\n"
+                  "step(\"graph\")\n"
+                  "out:close()\n";
+        const auto shot = [](const std::string& name) {
+            return "wait_file " + name + ".go\nshoot " + name + "\ntouch \"$folder/" + name +
+                   ".done\"\n";
+        };
+        // The pointer comes to rest on the house in the middle of the view, its balloon is
+        // waited for, and a click opens its window, whose OK button closes it; Escape then puts
+        // the tool down.
+        run.body = "wait_started\n" + shot("shown") + shot("expected") + shot("other") +
+                   "wait_file query.go\n"
+                   "xdotool mousemove 300 220; sleep 0.5; xdotool mousemove 320 240\n"
+                   "wait_for balloon 320 150 " +
+                   Hex(kQueryBalloonFill) + " !=\n" + ClickAt(320, 240, "") +
+                   "wait_for window 300 260 FAF6DC !=\n" + ClickAt(317, 308, "1") +
+                   "xdotool key Escape; sleep 0.5\n"
+                   "touch \"$folder/query.done\"\n" +
+                   shot("graph");
+        const sGameRunResult ran = RunGame(run);
+        sFiguresPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        ReadPlayReport(ran.folder / "figures.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           long long still = 0;
+                           if (kind == "house")
+                               words >> result.house;
+                           else if (kind == "booked")
+                           {
+                               long long funds = -1;
+                               if (words >> funds)
+                                   result.booked.push_back(funds);
+                           }
+                           else if (kind == "paused" && words >> still && still == 1)
+                               words >> result.funds >> result.income;
+                       });
+        result.read = ReadAllShots(ran.folder, {{"shown", &result.shown},
+                                                {"expected", &result.expected},
+                                                {"other", &result.other},
+                                                {"balloon", &result.balloon},
+                                                {"window", &result.window},
+                                                {"graph", &result.graph}});
+        return result;
+    }();
+    return play;
+}
+const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
+
+// The budget window's funds text and the control bar's, and the budget window's "Income this
+// month".
+constexpr Uint32 kFiguresFunds[][4] = {{158, 42, 278, 62}, {488, 458, 616, 478}};
+constexpr Uint32 kFiguresIncome[4] = {158, 66, 278, 86};
+
+// The rows of the Money graph's plot where the funds' dark green line is drawn, by column (the
+// title's green is further from it).
+std::vector<std::pair<Uint32, Uint32>> FundsLine(const sScreen& graph)
+{
+    std::vector<std::pair<Uint32, Uint32>> line;
+    const Uint32 left = graph.width - 490 + 49;
+    for (Uint32 x = left; x < left + 317; ++x)
+        for (Uint32 y = 32; y < 176; ++y)
+            if (NearColour(graph.At(x, y), 0x1e6e3c, 12))
+            {
+                line.push_back({x, y});
+                break;
+            }
+    return line;
+}
+
+} // namespace
+
+// A year and a few months after founding, the budget window, the control bar and the Money
+// graph show the money the budget simulator keeps. The budget window's funds and the control
+// bar's read as their texts do when the budget simulator's funds are written into them (and
+// differently when other figures are); the budget window's "Income this month" is not §0.
+// The graph draws the funds it booked: its line is the chart's highest, and its end stands as
+// high against the line's highest point as the last booking's funds against the year's most.
+// The house placed beside the road has a balloon and a query window with its name.
+TEST(PlayTest, TheCityScreensFiguresOfTheMoneyAreTheBudgetSimulatorsAfterAYear)
+{
+    const sFiguresPlay& play = FiguresPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << play.log;
+    EXPECT_EQ(play.house, "0");
+    ASSERT_EQ(play.booked.size(), static_cast<size_t>(kFiguresMonths)) << play.log;
+    ASSERT_GT(play.funds, 0) << "paused within the month of the last booking\n" << play.log;
+    EXPECT_EQ(play.funds, play.booked.back());
+    EXPECT_GT(play.income, 0) << "the estimated income of a city that pays its taxes";
+    for (const auto& box : kFiguresFunds)
+    {
+        SCOPED_TRACE(std::to_string(box[0]) + "," + std::to_string(box[1]));
+        EXPECT_GT(DarkPixels(play.shown, box[0], box[1], box[2], box[3]), 20u) << "no text";
+        EXPECT_EQ(PlayChangedPixels(play.shown, play.expected, box[0], box[1], box[2], box[3]), 0u);
+        EXPECT_GT(PlayChangedPixels(play.shown, play.other, box[0], box[1], box[2], box[3]), 0u)
+            << "the text is drawn anew when it changes";
+    }
+    const Uint32(&income)[4] = kFiguresIncome;
+    EXPECT_GT(DarkPixels(play.shown, income[0], income[1], income[2], income[3]), 20u)
+        << "no income";
+    EXPECT_GT(PlayChangedPixels(play.shown, play.other, income[0], income[1], income[2], income[3]),
+              0u)
+        << "the month's income reads as \u00a70";
+
+    const sToolTipBalloon balloon(play.balloon);
+    EXPECT_GT(balloon.fill, 400u) << "no balloon over the house";
+    EXPECT_GT(balloon.letters, 60u) << "the balloon has no text";
+    EXPECT_GT(PixelsNear(play.window, 180, 90, 460, 320, 0xfaf6dc), 20000u)
+        << "the house's query window";
+    EXPECT_GT(DarkPixels(play.window, 276, 90, 456, 108), 20u) << "the house's name";
+
+    const auto line = FundsLine(play.graph);
+    ASSERT_GT(line.size(), 150u) << "the funds' line across the plot";
+    // The plot's rows run from 32 (the axis's top) to 174 (0); the axis tops the highest value
+    // by a twentieth.
+    constexpr double kZero = 174.0, kHeight = 142.0;
+    Uint32 top = 176;
+    for (const auto& [x, y] : line)
+        top = std::min(top, y);
+    EXPECT_NEAR(kZero - top, kHeight * 19 / 20, 3.0) << "the funds are the chart's highest";
+    const long long most = *std::max_element(play.booked.end() - 13, play.booked.end());
+    const double end = kZero - line.back().second;
+    EXPECT_NEAR(end / (kZero - top), double(play.funds) / double(most), 0.03)
+        << "funds " << play.funds << " of the year's most " << most;
     ExpectCleanRun(play.log, play.errors);
 }

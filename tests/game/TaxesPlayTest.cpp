@@ -118,8 +118,15 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                "rm -f \"$folder/Query.txt\"\n"
                "xdotool keydown shift ctrl alt; sleep 0.5; xdotool click 1; sleep 0.5\n"
                "xdotool keyup shift ctrl alt\n"
-               "i=0; while [ ! -s \"$folder/Query.txt\" ] && [ $i -lt 20 ]; do sleep 0.5; "
-               "i=$((i + 1)); done\n"
+               // A home's query window opens first, and the report is written once its Cancel
+               // button closes it.
+               "i=0; while [ ! -s \"$folder/Query.txt\" ] && [ $i -lt 20 ]; do\n"
+               "  shoot window\n"
+               "  if [ \"$(pixel window 300 260)\" = FAF6DC ]; then\n"
+               "    xdotool mousemove 414 308; sleep 0.3; xdotool click 1\n"
+               "  fi\n"
+               "  sleep 0.5; i=$((i + 1))\n"
+               "done\n"
                "sleep 1\n"
                "cp \"$folder/Query.txt\" \"$folder/report" +
                n +

@@ -94,6 +94,8 @@ namespace
 
 constexpr Uint32 kFundsText = 0xaa3ac100;
 constexpr Uint32 kBalanceText = 0xaa3ac103;
+constexpr Uint32 kIncomeText = 0xaa3ac101;
+constexpr Uint32 kExpenseText = 0xaa3ac102;
 constexpr Uint32 kBalanceLabel = 0xaa3ac104;
 constexpr Uint32 kFundsLabel = 0xaa3ac107;
 constexpr Uint32 kDetailedFundsText = 0xaa3ac10e;
@@ -458,6 +460,33 @@ TEST_F(BudgetPanel, FundingMessagesRefreshOnceOnTheNextTick)
     p.Show();
     p.RequestRefresh();
     EXPECT_TRUE(p.IsDirty());
+}
+
+// "Income this month" and "Expenses this month" are the budget simulator's estimates for the
+// month, not §0: shown at once, and again after each booking, when the city view asks for the
+// refresh as the funds change.
+TEST_F(BudgetPanel, TheMonthsIncomeAndExpensesAreTheBudgetsEstimatesAfterEachBooking)
+{
+    Department(0x200, 0xaa369059, 300, 40);
+    cVYRBudgetPanelController& p = Panel();
+    budget->SetTotalFunds(5000);
+    p.Show();
+    EXPECT_EQ(budget->GetEstimatedMonthlyIncome(), 40);
+    EXPECT_EQ(Caption(kIncomeText), Money(40));
+    EXPECT_EQ(Caption(kExpenseText), Money(budget->GetEstimatedMonthlyExpense()));
+    EXPECT_GT(budget->GetEstimatedMonthlyExpense(), 0);
+
+    Department(0x300, 0x4a357b40, 100, 250);
+    cKWRefPtr<cKWMessage> month = KWCreateMessage(kVYRMessageZurNewMonth);
+    budget->DoMessage(month.get());
+    ASSERT_NE(budget->GetTotalFunds(), 5000) << "the booking moves the funds";
+    p.RequestRefresh();
+    ticks->Tick();
+    EXPECT_EQ(Caption(kFundsText), Money(budget->GetTotalFunds()));
+    EXPECT_EQ(Caption(kIncomeText), Money(290));
+    EXPECT_EQ(Caption(kExpenseText), Money(budget->GetEstimatedMonthlyExpense()));
+    EXPECT_EQ(Caption(kBalanceText),
+              Money(budget->GetTotalFunds() - budget->GetEstimatedMonthlyExpense() + 290));
 }
 
 // Negative funds and balance are red in the monthly view; the yearly view sets no colours and

@@ -12,7 +12,11 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarText.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/history/cVYRHistoryWarehouse.h"
 #include "tests/advisors/TutorialSystemDefaults.h"
 #include "tests/city/FakeApp.h"
@@ -35,6 +39,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,28 @@ cKWRefPtr<cKWExemplar> Definition(const sDefinition& d)
         SetPropertyFloat32(set, 0xea4aedc6, d.min);
     if (d.fixedStep)
         SetPropertyFloat32(set, 0x6a4aedef, d.step);
+    return exemplar;
+}
+
+// A graph definition of the data set, read from its exemplar's text.
+cKWRefPtr<cKWExemplar> DataSetDefinition(const char* file)
+{
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    std::ifstream in(std::string(VH_SOURCE_DIR "/data/exemplars/graphs/") + file);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t equals = line.find("}=");
+        const size_t end = line.rfind('}');
+        if (line.rfind("0x", 0) != 0 || equals == std::string::npos || end <= equals + 1)
+            continue;
+        cKWVariant value;
+        const char* problem = nullptr;
+        EXPECT_TRUE(
+            cKWExemplarText::ParseValue(line.substr(equals + 2, end - equals - 2), value, problem))
+            << line;
+        exemplar->GetPropertySet()->AddPropertyValue(
+            static_cast<Uint32>(std::stoul(line.substr(0, 10), nullptr, 16)), &value, false);
+    }
     return exemplar;
 }
 
@@ -515,6 +542,46 @@ TEST_F(GraphPanel, MonthEndsRedrawOnlyWhileTheChartExists)
     MonthEnd();
     EXPECT_EQ(panel->GetChart(), nullptr);
     EXPECT_EQ(Page()->GetChildCount(), 5u);
+}
+
+// The data set's Money graph draws the money the budget simulator booked at its month's end in
+// thousands, as its history keeps the funds: the funds, and the month's income and expense.
+TEST_F(GraphPanel, TheMoneyGraphDrawsWhatTheBudgetBookedInThousands)
+{
+    const cKWRefPtr<cVYRBudgetSimulator> budget(new cVYRBudgetSimulator());
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = budget.get();
+    cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(0x100, 0x4a357b40);
+    ASSERT_NE(department, nullptr);
+    cVYRLineItem* item = department->CreateLineItem(0x101, false);
+    ASSERT_NE(item, nullptr);
+    item->SetIdealCost(1500);
+    item->SetActualCost(1500);
+    item->SetIncome(2500);
+    budget->OnDepartmentFundingChanged(department);
+    const auto book = [&](Uint32 day, Sint64 funds)
+    {
+        driver.day = day;
+        budget->SetTotalFunds(funds);
+        cKWRefPtr<cKWMessage> month = KWCreateMessage(kVYRMessageZurNewMonth);
+        budget->DoMessage(month.get());
+    };
+    book(Day(2010, 5, 1), 95120);
+    book(Day(2010, 6, 1), 32788);
+    ASSERT_EQ(budget->GetTotalFunds(), 33788) << "the booking's balance";
+    ASSERT_EQ(budget->GetLastMonthIncome(), 2500);
+    ASSERT_EQ(budget->GetLastMonthExpense(), 1500);
+    driver.day = Day(2010, 6, 20);
+    panel->Show();
+    panel->LoadGraph(DataSetDefinition("money.txt").get());
+    ASSERT_NE(Lines(), nullptr);
+    const auto& values = Lines()->GetValues();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NEAR(values[0].back(), 33.788f, 1.0f) << "the funds";
+    EXPECT_FLOAT_EQ(values[1].back(), 2.5f) << "the month's income";
+    EXPECT_FLOAT_EQ(values[2].back(), 1.5f) << "the month's expense";
+    EXPECT_GT(Chart()->GetAxisMax(1), 33.788f) << "the axis reaches the funds";
+    EXPECT_LT(Chart()->GetAxisMax(1), 1000.0f) << "the axis is of the money in thousands";
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
 }
 
 TEST_F(GraphPanel, PagesAndGraphButtons)

@@ -44,6 +44,7 @@ namespace
 {
 
 constexpr Uint32 kPlantLayout = 0x2a4a5001;
+constexpr Uint32 kZonedLayout = 0x2a4a1000;
 constexpr Uint32 kNameField = 0x1000;
 constexpr Uint32 kFundingField = 0x1063;
 constexpr Uint32 kUpkeepField = 0x106c;
@@ -181,8 +182,8 @@ protected:
     cPlantPower power;
     cKWRefPtr<cVYRBudgetSimulator> budget{new cVYRBudgetSimulator()};
     cKWRefPtr<cTestBaseWinMgr> manager;
-    cKWRefPtr<cDataLayoutService> layouts{
-        new cDataLayoutService({{kPlantLayout, "query-power-plant.txt"}})};
+    cKWRefPtr<cDataLayoutService> layouts{new cDataLayoutService(
+        {{kPlantLayout, "query-power-plant.txt"}, {kZonedLayout, "query-zoned-building.txt"}})};
     const cKWRefPtr<cVYRBuildingOccupant> plant{static_cast<cVYRBuildingOccupant*>(
         static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create()))};
 };
@@ -383,6 +384,32 @@ TEST_F(QueryWindowRun, NoLayoutOpensNothingAndAFundingOfNoNumberShowsZero)
             Notify(window, kKWWinBtnMsgClicked, 0);
         });
     EXPECT_TRUE(VYROpenQueryWindow(Plant()));
+}
+
+// A house's window comes from the data set's layout of the zoned buildings: its name field shows
+// the house's name and the occupants field its lot's figures (none without a lot); OK with the
+// name untouched keeps the name.
+TEST_F(QueryWindowRun, AHousesWindowShowsItsNameAndOccupants)
+{
+    const cKWRefPtr<cVYRBuildingOccupant> house(static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create())));
+    cIKWPropertyHolder* properties = house->GetPropertyHolder();
+    SetPropertyUint32(properties, kVYRPropertyQueryWindowLayout, kZonedLayout);
+    SetPropertyString(properties, kVYRBuildingCustomNameProperty, cPXString("Cottage"));
+    bool ran = false;
+    DuringRun(
+        [&](cIKWWin* window)
+        {
+            ran = true;
+            EXPECT_EQ(EditText(window, kNameField), "Cottage");
+            EXPECT_EQ(Caption(window, 0x1051), "0/0");
+            Notify(window, kKWWinBtnMsgClicked, 0);
+        });
+    EXPECT_TRUE(VYROpenQueryWindow(static_cast<cIVYROccupant*>(house.get())));
+    EXPECT_TRUE(ran);
+    cPXString name;
+    EXPECT_TRUE(house->GetName(name));
+    EXPECT_STREQ(name.ToChar(), "Cottage");
 }
 
 // The window of a health building shows the coverage of the health buildings while it is open,

@@ -288,8 +288,11 @@ TEST_F(cLotReview, ConditionsFollowTheWealthGapOccupancyAndTheDelay)
         {3, 0, 91, 0.5f, 1, 1}, // lately without power
         {3, 3, 10, 0.5f, 0, 2}, // declining and not full: one level better than it was
         {3, 3, 10, 0.7f, 0, 0}, // declining but full
-        {4, 0, 10, 0.0f, 0, 1}, // abandoned counts as at least 1
-        {4, 0, 91, 0.0f, 0, 2}, {4, 3, 91, 0.0f, 0, 4}, {4, 4, 91, 0.0f, 0, 4},
+        {4, 0, 10, 0.0f, 1, 1}, // abandoned without power: unpowered
+        {4, 0, 10, 0.0f, 0, 0}, // abandoned with power: not unpowered
+        {4, 1, 10, 0.0f, 0, 0}, // power came back to the abandoned lot
+        {4, 1, 10, 0.0f, 2, 1}, {4, 0, 91, 0.0f, 0, 2}, {4, 1, 91, 0.0f, 3, 2},
+        {4, 3, 91, 0.0f, 0, 4}, {4, 4, 91, 0.0f, 0, 4},
     };
     Uint8 x = 2;
     for (const sCase& c : cases)
@@ -304,6 +307,31 @@ TEST_F(cLotReview, ConditionsFollowTheWealthGapOccupancyAndTheDelay)
         EXPECT_EQ(developer->ComputeCondition(&lot, x, 20), c.expected) << int(x);
         x += 2;
     }
+}
+
+// A home left for its commute, reviewed with and without power: its condition says "unpowered"
+// exactly while the power test finds no power at it, as the cell report's power line does.
+TEST_F(cLotReview, AnAbandonedHomesConditionSaysUnpoweredOnlyWhileItHasNoPower)
+{
+    cAccessLot& lot = House(6, 24);
+    traffic.trips.erase({&lot, 0});
+    for (Uint32 review = 0; review < 3; ++review)
+        developer->ReviewLot(&lot);
+    ASSERT_EQ(lot.GetState(), kVYRLotStateVacant);
+    ASSERT_EQ(lot.GetReason(), kVYRVacancyTerribleCommute);
+    EXPECT_EQ(lot.GetCondition(), 0) << "powered and abandoned";
+    power.powered.erase({6, 24});
+    developer->ReviewLot(&lot);
+    EXPECT_EQ(lot.GetCondition(), 1) << "the power went";
+    developer->ReviewLot(&lot);
+    EXPECT_EQ(lot.GetCondition(), 1);
+    power.powered.insert({6, 24});
+    developer->ReviewLot(&lot);
+    EXPECT_EQ(lot.GetCondition(), 0) << "the power came back";
+    // A lot kept as unpowered with its power flag already set, as an older game saved it.
+    lot.SetCondition(1);
+    developer->ReviewLot(&lot);
+    EXPECT_EQ(lot.GetCondition(), 0);
 }
 
 TEST_F(cLotReview, APowerChangeRefreshesTheLotsOfItsRectangle)
