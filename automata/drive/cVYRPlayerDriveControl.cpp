@@ -316,7 +316,7 @@ void cVYRPlayerDriveControl::_ClearHover()
 {
     mpHover = nullptr;
     if (cIVYRView3DWin* view = GetView())
-        view->ClearPointerText(0xab73510c);
+        view->RemoveToolTip(0xab73510c);
 }
 
 void cVYRPlayerDriveControl::_PauseWorld()
@@ -714,7 +714,7 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     Float32 point[3] = {};
     cIVYRView3DWin* view = GetView();
     cIVYRCity* city = VYRGetCity();
-    if (view && city && view->Pick(x, y, point, 0))
+    if (view && city && view->PickWorldPoint(x, y, point, 0))
         city->WorldToCell(point[0], point[2], cell[0], cell[1]);
     if (mpOverlay)
     {

@@ -543,7 +543,7 @@ void cVYRCitySituationManager::SetDriveMode(bool on)
     }
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
     if (view && view->GetCurrentToolClassId() == kVYRPlayerDriveControlCID)
-        view->SetCurrentTool(nullptr, 0);
+        view->PopInputControl(false);
 }
 
 void cVYRCitySituationManager::EndMission()

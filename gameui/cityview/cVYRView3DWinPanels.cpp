@@ -639,6 +639,16 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
         mPanelFlags[2] = false;
 }
 
+cIVYRWinMapView* cVYRView3DWin::GetDataMapWindow()
+{
+    cIKWWin* window = FindWindowByID(kVYRWinMapViewWindowID);
+    cKWRefPtr<cIVYRWinMapView> map;
+    if (!window || !window->QueryInterface(kVYRWinMapViewIID, map.AsPPVoid()) || !map)
+        return nullptr;
+    // The window keeps the map alive; the caller holds no reference.
+    return map.get();
+}
+
 void cVYRView3DWin::ShowExclusivePanel(Uint32 id)
 {
     bool closed = false;

@@ -171,7 +171,7 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
         }
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
         view && view->GetCurrentToolClassId() == kInputControl)
-        view->SetCurrentTool(nullptr, 0);
+        view->PopInputControl(false);
     return result;
 }
 

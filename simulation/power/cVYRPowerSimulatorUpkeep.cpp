@@ -242,7 +242,7 @@ void cVYRPowerSimulator::_OnOrdinanceUpdated()
         mpDemolition->DemolishLots(true, &removed, 0, 1, false, nullptr, nullptr, nullptr);
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
         view && view->GetCurrentToolClassId() == 0x88f154fb)
-        view->SetCurrentTool(nullptr, 0);
+        view->PopInputControl(false);
 }
 
 // ---- Plant queries

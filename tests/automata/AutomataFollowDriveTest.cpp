@@ -9,6 +9,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRViewCamera.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "tests/automata/RecordingCheats.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
@@ -44,9 +45,9 @@ class cDriveView : public cTestCityView
 {
 public:
     cIVYRViewCamera* GetCamera() const override { return withCamera ? &camera : nullptr; }
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override
+    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode) override
     {
-        this->tool = tool;
+        tool = control;
         toolMode = mode;
         return true;
     }

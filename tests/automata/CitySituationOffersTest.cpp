@@ -66,16 +66,22 @@ public:
 class cSituationDriveView final : public cTestCityView
 {
 public:
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32) override
+    bool PushInputControl(cVYRViewInputControl* control, Uint32) override
     {
         if (current)
             current->Deactivate();
-        current = nullptr;
-        if (tool &&
-            tool->QueryInterface(kVYRViewInputControlIID, reinterpret_cast<void**>(&current)))
-            current->Release();
+        current = control;
         ++toolChanges;
         return true;
+    }
+    bool PopInputControl(bool quiet) override
+    {
+        const bool any = cTestCityView::PopInputControl(quiet);
+        if (current)
+            current->Deactivate();
+        current = nullptr;
+        ++toolChanges;
+        return any;
     }
     Uint32 GetCurrentToolClassId() const override { return current ? current->GetId() : 0; }
     cVYRPlayerDriveControl* Drive() const

@@ -111,6 +111,24 @@ namespace
 
 constexpr Float32 kPi = std::numbers::pi_v<Float32>;
 
+// A window command {type, word 1, word 2, word 3} as the view's window gets it.
+bool WindowCommand(cVYRView3DWin& view, const std::array<Uint32, 4>& command)
+{
+    KWWinMsg msg;
+    msg.type = command[0];
+    msg.word1 = command[1];
+    msg.word2 = command[2];
+    msg.word3 = command[3];
+    return view.DoWinMsg(msg);
+}
+
+cKWRefPtr<cIVYROccupantFilter> ViewFilterOf(const cIVYRView3DWin& view)
+{
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    view.GetViewFilter(filter);
+    return filter;
+}
+
 // The renderer under its real class id: the camera calls go to the view's camera control, and
 // the terrain under every screen point is (screen x, 0, screen y).
 class cViewRenderer final : public cTestRenderScene
@@ -622,7 +640,7 @@ TEST_F(View3DWin, TwoPreCityInitsMakeEachRenderObjectOnce)
     ASSERT_NE(v.GetCameraControl(), nullptr);
     EXPECT_EQ(com.renderer.camera, v.GetCameraControl());
     EXPECT_EQ(v.GetCameraControl()->GetView(), v.GetViewProjection());
-    EXPECT_NE(v.GetViewFilter().get(), nullptr);
+    EXPECT_NE(ViewFilterOf(v).get(), nullptr);
     EXPECT_TRUE(v.IsCitySetUp());
     Deliver(0x26d31ec1);
     EXPECT_FALSE(v.IsCitySetUp());
@@ -1033,7 +1051,7 @@ TEST_F(View3DWin, FourRotationsComeBackAndPicksWithoutRendererGiveZeros)
 {
     cProbeView& v = Start();
     Float32 point[3] = {7.0f, 7.0f, 7.0f};
-    EXPECT_FALSE(v.Pick(10, 20, point, 0));
+    EXPECT_FALSE(v.PickWorldPoint(10, 20, point, 0));
     EXPECT_EQ(point[0] + point[1] + point[2], 0.0f);
     EXPECT_FALSE(v.RotateNext());
     cIVYROccupant* hit = reinterpret_cast<cIVYROccupant*>(&v);
@@ -1061,7 +1079,7 @@ TEST_F(View3DWin, FilterSendsBothMessagesAlwaysAndLevelIsStoredBeforeItsMessages
     recorder.seen.clear();
 
     std::vector<Uint32> levelsSeen;
-    recorder.onMessage = [&](cIKWMessage*) { levelsSeen.push_back(v.GetViewLevel()); };
+    recorder.onMessage = [&](cIKWMessage*) { levelsSeen.push_back(v.GetViewLevelValue()); };
     v.SetViewLevel(1);
     EXPECT_TRUE(recorder.seen.empty());
     v.SetViewLevel(3);
@@ -1189,7 +1207,7 @@ TEST_F(View3DWin, APopShowsTheNewTopsCursorAndTheLastPopTheDefaultCursor)
     cursors->RemoveCursor(0xc16c4e1b);
 }
 
-TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
+TEST_F(View3DWin, ToolsGoOnTheStackAndAPopTakesTheCurrentOneAway)
 {
     cProbeView& v = Start();
     cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
@@ -1197,16 +1215,16 @@ TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
     a->SetId(0x88f154fb);
     b->SetId(0x22);
     EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
-    EXPECT_TRUE(v.SetCurrentTool(a.get(), 0));
-    EXPECT_TRUE(v.SetCurrentTool(b.get(), 0));
+    EXPECT_TRUE(v.PushInputControl(a.get(), 0));
+    EXPECT_TRUE(v.PushInputControl(b.get(), 0));
     EXPECT_EQ(v.GetCurrentToolClassId(), 0x22u);
-    EXPECT_TRUE(v.SetCurrentTool(nullptr, 0));
+    EXPECT_TRUE(v.PopInputControl(false));
     EXPECT_EQ(v.GetCurrentToolClassId(), 0x88f154fbu);
-    v.SetCurrentTool(b.get(), 0);
-    EXPECT_TRUE(v.SetCurrentTool(nullptr, 2));
+    v.PushInputControl(b.get(), 0);
+    v.PopAllInputControls(false);
     EXPECT_EQ(v.GetInputControlCount(), 0u);
-    cViewTicks notATool;
-    EXPECT_FALSE(v.SetCurrentTool(&notATool, 0));
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
+    EXPECT_FALSE(v.PopInputControl(false)) << "an empty stack";
 }
 
 TEST_F(View3DWin, SecondaryControlsAreAddedOnlyWhenTheyStartAndRemovedEveryTime)
@@ -1647,12 +1665,12 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     v.PushZoneTool(16);
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
     // Panels and scripts select tools by class and type through a window command.
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 3}));
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
-    EXPECT_FALSE(v.DoWindowCommand({3, 0x12345678, 0x4a2b2466, 4}));
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 16}));
+    EXPECT_FALSE(WindowCommand(v, {3, 0x12345678, 0x4a2b2466, 4}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 16}));
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x6a5ac478, 7}));
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
@@ -1813,34 +1831,33 @@ TEST_F(View3DWin, ThePipeTakenFromAMenuShowsTheGroundFromBelowUntilASurfaceToolI
         v.SelectTool(kNetworkTool, step.type, true);
         auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
         ASSERT_NE(tool, nullptr);
-        EXPECT_EQ(v.GetViewLevel(), step.level);
+        EXPECT_EQ(v.GetViewLevelValue(), step.level);
         EXPECT_EQ(terrain->IsUndergroundView(), step.level == 3);
-        EXPECT_EQ(dynamic_cast<cVYRPipeFilter*>(v.GetViewFilter().get()) != nullptr,
-                  step.pipeFilter);
+        EXPECT_EQ(dynamic_cast<cVYRPipeFilter*>(ViewFilterOf(v).get()) != nullptr, step.pipeFilter);
         if (!step.pipeFilter)
-            EXPECT_EQ(v.GetViewFilter().get(), surface.get());
+            EXPECT_EQ(ViewFilterOf(v).get(), surface.get());
     }
     // Told after the terrain changed: down, up, to the tunnels (no underground view), up.
     EXPECT_EQ(undergroundWhenTold, (std::vector<bool>{true, false, false, false}));
     // The pipes' command takes the pipe as the menu does.
     v.DoCommand(0x6a935dee, 0, 0);
-    EXPECT_EQ(v.GetViewLevel(), 3u);
+    EXPECT_EQ(v.GetViewLevelValue(), 3u);
     v.DoCommand(0x6a935dc0, 0, 0);
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     // A terrain command is no tool: the level stays.
     v.SelectTool(kNetworkTool, 0x2992f72c, true);
     v.SelectTool(0x6a5ac478, 7, true);
-    EXPECT_EQ(v.GetViewLevel(), 3u);
+    EXPECT_EQ(v.GetViewLevelValue(), 3u);
     v.SetViewLevel(1);
     EXPECT_FALSE(terrain->IsUndergroundView());
     v.PushNetworkTool(4, 0);
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     // A view that closes below the ground leaves the next city's ground drawn from above.
     v.SelectTool(kNetworkTool, 0x2992f72c, true);
     ASSERT_TRUE(terrain->IsUndergroundView());
     EXPECT_TRUE(v.Shutdown());
     EXPECT_FALSE(terrain->IsUndergroundView());
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemNetworkManager] = nullptr;
     ClearVYRCity(city.get());
@@ -1964,12 +1981,12 @@ TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
     cProbeView& v = StartCity();
     cKWRefPtr<cVYRCity> city(new cVYRCity());
     SetVYRCity(city.get());
-    const Uint32 select[4] = {3, 0x49d993d4, kVYRPlopToolClass, 0x5100};
-    EXPECT_TRUE(v.DoWindowCommand(select));
+    const std::array<Uint32, 4> select = {3, 0x49d993d4, kVYRPlopToolClass, 0x5100};
+    EXPECT_TRUE(WindowCommand(v, select));
     EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
 
     city->SetEstablished(true);
-    EXPECT_TRUE(v.DoWindowCommand(select));
+    EXPECT_TRUE(WindowCommand(v, select));
     ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
     auto* plop = static_cast<cVYRPlopTool*>(v.GetCurrentInputControl());
     EXPECT_EQ(plop->GetMode(), cVYRPlopTool::kModeLot);
@@ -2044,7 +2061,8 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
     // The filter switches: each flips its own switch of the realistic filter and keeps the other.
     const auto switches = [&]
     {
-        const auto* filter = dynamic_cast<const cVYRRealisticOccupantFilter*>(v.GetViewFilter().get());
+        const auto* filter =
+            dynamic_cast<const cVYRRealisticOccupantFilter*>(ViewFilterOf(v).get());
         EXPECT_NE(filter, nullptr);
         return filter ? std::vector<bool>{filter->keepLotBaseTextures, filter->keepGroup5001,
                                           filter->keepProps}
