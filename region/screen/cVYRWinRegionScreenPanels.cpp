@@ -428,8 +428,9 @@ void cVYRWinRegionScreen::_PlaceCityOnTile(const sVYRTileRecord& tile)
         const cVYRLocalizedString message(0x6a231eaa,
                                           kTileSizeTexts[std::min<Uint8>(tile.sizeCode, 2)], false);
         const cVYRLocalizedString caption(0x0a554ae8, 0x4aa59e23, false);
-        const cVYRLocalizedString third(0x6a231eaa, 0xea8dfc1b, false);
-        if (!ShowConfirmDialog(message, caption, third, 0))
+        const cVYRLocalizedString yes(0x6a231eaa, 0xea8dfc1b, false);
+        cIVYRGameDialogs* dialogs = VYRGetGameDialogs();
+        if (!dialogs || !dialogs->ShowConfirmDialog(caption, message, &yes, nullptr))
             return;
     }
     const Uint32 side = 1u << std::min<Uint8>(tile.sizeCode, 2);

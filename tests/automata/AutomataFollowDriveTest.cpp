@@ -69,7 +69,7 @@ public:
         ++asked;
         if (classId != kDriveCID)
             return false;
-        return (new cKWRefCount())->QueryInterface(iid, out);
+        return (new cVYRViewInputControl())->QueryInterface(iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
     bool AddLibrary(const cIKWString&) override { return false; }
