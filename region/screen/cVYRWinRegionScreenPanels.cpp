@@ -461,7 +461,7 @@ bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)
         return false;
     nation->SetCurrentRegion(index);
     ForgetViewPosition();
-    return app->ReturnToRegion(false);
+    return app->ExitToRegion(false);
 }
 
 void cVYRWinRegionScreen::DeleteCurrentRegion()
@@ -472,7 +472,7 @@ void cVYRWinRegionScreen::DeleteCurrentRegion()
         return;
     nation->DeleteRegion(mCurrentRegion);
     ForgetViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
 }
 
 bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32 regionIndex,
@@ -489,7 +489,7 @@ bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32
     if (!target->MoveCity(source, city, tile.x, tile.z))
         return false;
     RememberViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
     return true;
 }
 
@@ -507,7 +507,7 @@ bool cVYRWinRegionScreen::PlaceCityFromFile(const sVYRTileRecord& tile, const cI
     if (!moved)
         return false;
     RememberViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
     return true;
 }
 
