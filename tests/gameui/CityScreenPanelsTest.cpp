@@ -1026,6 +1026,10 @@ TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
     ASSERT_NE(funding, nullptr);
     ASSERT_NE(graphs, nullptr);
     ASSERT_NE(map, nullptr);
+    // Other code reaches the map through the view's interface, without a reference.
+    cKWRefPtr<cIVYRWinMapView> mapView;
+    ASSERT_TRUE(map->QueryInterface(kVYRWinMapViewIID, mapView.AsPPVoid()));
+    EXPECT_EQ(static_cast<cIVYRView3DWin&>(v).GetDataMapWindow(), mapView.get());
     Press(kPanelsMayorButton, true);
     cIKWWin* mayor = v.GetPanelWindow(1);
     ASSERT_NE(mayor, nullptr);

@@ -95,13 +95,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1006,12 +1007,14 @@ TEST_F(View3DWin, ScrollMessagesComeInPairsAndAStopRunsDownBySteps)
     Listen({kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd});
     v.SetScroll(false, 0.0f, 1.0f);
     EXPECT_TRUE(recorder.seen.empty());
-    v.SetScroll(true, 0.0f, 3.0f);
-    v.SetScroll(true, kPi, 3.0f);
+    // Through the view's interface the scroll answers its angle in whole radians.
+    cIVYRView3DWin& view = v;
+    EXPECT_EQ(view.SetScroll(true, 0.0f, 3.0f), 0);
+    EXPECT_EQ(view.SetScroll(true, kPi, 3.0f), 3);
     EXPECT_EQ(recorder.Types(), std::vector<Uint32>{kVYRMessageMouseScrollBegin});
     EXPECT_FLOAT_EQ(v.GetScrollAngle(), kPi);
 
-    v.BeginScrollStop();
+    EXPECT_TRUE(view.BeginScrollStop());
     for (int frame = 1; frame <= 3; ++frame)
     {
         v.now += 16000;
@@ -1020,6 +1023,14 @@ TEST_F(View3DWin, ScrollMessagesComeInPairsAndAStopRunsDownBySteps)
     }
     EXPECT_EQ(recorder.Types(),
               (std::vector<Uint32>{kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd}));
+    EXPECT_TRUE(view.BeginScrollStop()) << "nothing to stop";
+    EXPECT_EQ(view.GetDataMapWindow(), nullptr) << "no data map under this view";
+    // An angle that is no number, or too large for the answer, answers 0.
+    const Float32 angles[] = {std::numeric_limits<Float32>::quiet_NaN(),
+                              std::numeric_limits<Float32>::infinity(), -3.0e9f, 3.0e9f};
+    for (const Float32 angle : angles)
+        EXPECT_EQ(view.SetScroll(false, angle, 0.0f), 0) << angle;
+    EXPECT_FALSE(v.IsScrolling());
 }
 
 TEST_F(View3DWin, ZoomRangeFollowsTheClosestZoomPreferenceAndMovesTheLevel)
