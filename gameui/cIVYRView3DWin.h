@@ -182,9 +182,6 @@ public:
     virtual void SetViewCursor(Uint32 cursorId) = 0;
     // The current input control's class id; 0 while there is none.
     virtual Uint32 GetCurrentToolClassId() const = 0;
-    // While the player drives: on hides the control bar with its open panel, off brings them
-    // back. The restore button the hidden bar shows is the caller's to hide.
-    virtual void SetDrivingLayout(bool on) = 0;
     // The drive's aid window, loaded from the layout instance under the view; a second open
     // replaces the first. Update redraws it every frame; close takes it down.
     virtual void OpenDrivingAid(Uint32 layout) = 0;

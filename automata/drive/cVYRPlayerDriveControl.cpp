@@ -213,8 +213,10 @@ bool cVYRPlayerDriveControl::Shutdown()
     _HoldDisasters(false);
     _ResumeWorld();
     DestroyDrivingPanels();
-    if (cIVYRView3DWin* view = GetView())
-        view->SetDrivingLayout(false);
+    // A drive mode that ends without having driven leaves a bar the player hid as it was.
+    if (cIVYRView3DWin* view = GetView(); view && mbHidControlPanel)
+        view->SetControlPanelHidden(false);
+    mbHidControlPanel = false;
     VYRStopAudioEvent(0);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
@@ -356,7 +358,8 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     _ClearHover();
     if (cIVYRView3DWin* view = GetView())
     {
-        view->SetDrivingLayout(true);
+        view->SetControlPanelHidden(true);
+        mbHidControlPanel = true;
         if (cIKWWin* top = view->GetWindow())
             if (cIKWWin* restore = top->GetChildByID(kDriveRestoreButtonID))
                 restore->Hide();

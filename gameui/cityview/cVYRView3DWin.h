@@ -350,9 +350,7 @@ public:
     // Hides the control bar with its open panel and shows the restore button, or the reverse.
     void SetControlPanelHidden(bool hidden) override;
     bool IsControlPanelHidden() const { return mControlPanelHidden; }
-    // The driving layout is the hidden bar; the aid is what its layout put under the view.
-    void SetDrivingLayout(bool on) override;
-    bool IsDrivingLayoutOn() const { return mDrivingLayout; }
+    // The drive's aid: what its layout put under the view.
     void OpenDrivingAid(Uint32 layout) override;
     void CloseDrivingAid() override;
     void UpdateDrivingAid() override;
@@ -668,7 +666,6 @@ private:
     bool mNoExclusivePanel = false;
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
-    bool mDrivingLayout = false;
     std::vector<cKWRefPtr<cIKWWin>> mDrivingAid;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
     // The advice ticker and list beside the Mayor and MyPell panels.

@@ -590,7 +590,6 @@ void cVYRView3DWin::_DestroyChildWindows()
     mCurrentPanel = -1;
     mPanelFlags = {};
     mControlPanelHidden = false;
-    mDrivingLayout = false;
 }
 
 // Panels
@@ -813,15 +812,6 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
         else
             mRestoreButton->Hide();
     }
-}
-
-void cVYRView3DWin::SetDrivingLayout(bool on)
-{
-    // A drive mode that ends without having driven leaves a bar the player hid as it was.
-    if (on == mDrivingLayout)
-        return;
-    mDrivingLayout = on;
-    SetControlPanelHidden(on);
 }
 
 void cVYRView3DWin::OpenDrivingAid(Uint32 layout)

@@ -5523,7 +5523,7 @@ TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
     EXPECT_EQ(KeyCommand(0x26), 0u) << "the forward key is the drive's control code 0";
     control->TakeControl(car.get());
 
-    EXPECT_TRUE(v.IsDrivingLayoutOn());
+    EXPECT_TRUE(v.IsControlPanelHidden());
     EXPECT_FALSE(v.GetControlBar()->IsVisible());
     EXPECT_FALSE(PanelShown(0));
     EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());
@@ -5582,7 +5582,7 @@ TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
     EXPECT_EQ(v.GetChildByID(kVYRDrivingPanelMinimisedID), nullptr);
     EXPECT_EQ(heldPanel->GetParent(), nullptr);
     EXPECT_TRUE(v.GetDrivingAid().empty());
-    EXPECT_FALSE(v.IsDrivingLayoutOn());
+    EXPECT_FALSE(v.IsControlPanelHidden());
     EXPECT_TRUE(v.GetControlBar()->IsVisible());
     EXPECT_TRUE(PanelShown(0));
     EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());

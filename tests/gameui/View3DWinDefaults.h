@@ -81,7 +81,6 @@ public:
     void GetChildWindows(std::vector<cVYRViewChildWindow>&) const override {}
     void SetViewCursor(Uint32) override {}
     Uint32 GetCurrentToolClassId() const override { return 0; }
-    void SetDrivingLayout(bool) override {}
     void OpenDrivingAid(Uint32) override {}
     void CloseDrivingAid() override {}
     void UpdateDrivingAid() override {}
