@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameui/cVYRViewInputControl.h"
 #include "util/KWRect.h"
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
@@ -180,14 +181,19 @@ public:
     virtual void GetChildWindows(std::vector<cVYRViewChildWindow>& out) const = 0;
     // The cursor the view shows while no control sets its own.
     virtual void SetViewCursor(Uint32 cursorId) = 0;
-    // The current input control's class id; 0 while there is none.
-    virtual Uint32 GetCurrentToolClassId() const = 0;
     // The drive's aid window, loaded from the layout instance under the view; a second open
     // replaces the first. Update redraws it every frame; close takes it down.
     virtual void OpenDrivingAid(Uint32 layout) = 0;
     virtual void CloseDrivingAid() = 0;
     virtual void UpdateDrivingAid() = 0;
 };
+
+// The id of the view's current input control; 0 without a view or a control.
+inline Uint32 VYRCurrentInputControlId(const cIVYRView3DWin* view)
+{
+    const cVYRViewInputControl* control = view ? view->GetCurrentInputControl() : nullptr;
+    return control ? control->GetId() : 0;
+}
 
 // A cost as the cost label shows it: below nothing or past the label's range at that end,
 // never as a wrapped amount.

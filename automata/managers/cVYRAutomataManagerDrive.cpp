@@ -387,5 +387,5 @@ cIVYRAutomaton* cVYRAutomataManager::DrivenAutomaton()
 bool cVYRAutomataManager::IsDriveToolActive() const
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view && view->GetCurrentToolClassId() == kDriveControllerCID;
+    return VYRCurrentInputControlId(view) == kDriveControllerCID;
 }

@@ -542,7 +542,7 @@ void cVYRCitySituationManager::SetDriveMode(bool on)
         return;
     }
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (view && view->GetCurrentToolClassId() == kVYRPlayerDriveControlCID)
+    if (VYRCurrentInputControlId(view) == kVYRPlayerDriveControlCID)
         view->PopInputControl(false);
 }
 

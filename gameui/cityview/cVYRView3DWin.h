@@ -156,8 +156,6 @@ public:
     // Modes: 0 keeps the stack, 1 pops the top first, 2 empties it first. Always true.
     bool PushInputControl(cVYRViewInputControl* control, Uint32 mode) override;
     bool PopInputControl(bool quiet) override;
-    // The current control's id, 0 without one.
-    Uint32 GetCurrentToolClassId() const override;
     void PopAllInputControls(bool quiet) override;
     bool AddSecondaryInputControl(cVYRViewInputControl* control) override;
     bool RemoveSecondaryInputControl(cVYRViewInputControl* control) override;

@@ -709,7 +709,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
         if (const cVYRViewInputControl* current = GetCurrentInputControl();
             current && !current->IsStackable() && current->GetId() != wanted)
             PopInputControl(false);
-        if (GetCurrentToolClassId() != wanted)
+        if (VYRCurrentInputControlId(this) != wanted)
         {
             cKWRefPtr<cVYRViewInputControl> tool;
             if (id == kView3DDemolishTool)

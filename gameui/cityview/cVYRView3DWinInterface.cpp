@@ -327,12 +327,6 @@ bool cVYRView3DWin::PopInputControl(bool quiet)
     return true;
 }
 
-Uint32 cVYRView3DWin::GetCurrentToolClassId() const
-{
-    const cVYRViewInputControl* current = GetCurrentInputControl();
-    return current ? current->GetId() : 0;
-}
-
 void cVYRView3DWin::PopAllInputControls(bool quiet)
 {
     while (PopInputControl(quiet))

@@ -170,7 +170,7 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
             civic->SetBuildingRecord(kLotKind, copy);
         }
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
-        view && view->GetCurrentToolClassId() == kInputControl)
+        VYRCurrentInputControlId(view) == kInputControl)
         view->PopInputControl(false);
     return result;
 }

@@ -51,10 +51,14 @@ public:
         toolMode = mode;
         return true;
     }
-    Uint32 GetCurrentToolClassId() const override { return tool ? kDriveCID : 0; }
+    // The pushed controller shows as the drive's control.
+    cVYRViewInputControl* GetCurrentInputControl() const override
+    {
+        return tool ? ControlOfId(kDriveCID) : nullptr;
+    }
     mutable cTestViewCamera camera;
     bool withCamera = true;
-    cIKWUnknown* tool = nullptr;
+    cVYRViewInputControl* tool = nullptr;
     Uint32 toolMode = 0;
 };
 

@@ -83,7 +83,6 @@ public:
         ++toolChanges;
         return any;
     }
-    Uint32 GetCurrentToolClassId() const override { return current ? current->GetId() : 0; }
     cVYRPlayerDriveControl* Drive() const
     {
         return current && current->GetId() == kVYRPlayerDriveControlCID
@@ -133,7 +132,7 @@ TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbando
     const int changes = view.toolChanges;
     Send(kVYRMessageCitySituationDismissed);
     EXPECT_EQ(view.toolChanges, changes + 1);
-    EXPECT_EQ(view.GetCurrentToolClassId(), 0u);
+    EXPECT_EQ(VYRCurrentInputControlId(&view), 0u);
 
     cVYRAutomataManager::StopDriveMode();
     city->effects = nullptr;

@@ -1194,7 +1194,7 @@ TEST_F(CityScreenPanels, TheMayorPanelsToolButtonsPickTheirTools)
         mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
     };
     click(0xe999c820);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     click(0x30);
     const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
     ASSERT_NE(zoning, nullptr);

@@ -4,6 +4,7 @@
 
 #include "city/cIVYROccupantFilter.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/cVYRViewInputControl.h"
 
 class cView3DWinDefaults : public cIVYRView3DWin
 {
@@ -80,13 +81,24 @@ public:
     }
     void GetChildWindows(std::vector<cVYRViewChildWindow>&) const override {}
     void SetViewCursor(Uint32) override {}
-    Uint32 GetCurrentToolClassId() const override { return 0; }
     void OpenDrivingAid(Uint32) override {}
     void CloseDrivingAid() override {}
     void UpdateDrivingAid() override {}
     Uint32 optionalA = 0;
     Uint32 optionalB = 0;
     bool groundProbe = false;
+
+protected:
+    // A control that only shows its id, for stand-ins whose current control is an id; null
+    // for 0.
+    cVYRViewInputControl* ControlOfId(Uint32 id) const
+    {
+        mIdControl->SetId(id);
+        return id ? mIdControl.get() : nullptr;
+    }
+
+private:
+    cKWRefPtr<cVYRViewInputControl> mIdControl{new cVYRViewInputControl()};
 };
 
 // A city view that is not counted, hits nothing when picked, shows no tool tip or cost, and has

@@ -1225,16 +1225,16 @@ TEST_F(View3DWin, ToolsGoOnTheStackAndAPopTakesTheCurrentOneAway)
     cKWRefPtr<cNoteControl> b(new cNoteControl(log, "b"));
     a->SetId(0x88f154fb);
     b->SetId(0x22);
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0u);
     EXPECT_TRUE(v.PushInputControl(a.get(), 0));
     EXPECT_TRUE(v.PushInputControl(b.get(), 0));
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0x22u);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0x22u);
     EXPECT_TRUE(v.PopInputControl(false));
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0x88f154fbu);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0x88f154fbu);
     v.PushInputControl(b.get(), 0);
     v.PopAllInputControls(false);
     EXPECT_EQ(v.GetInputControlCount(), 0u);
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0u);
     EXPECT_FALSE(v.PopInputControl(false)) << "an empty stack";
 }
 
@@ -1650,7 +1650,7 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     v.PushInputControl(below.get(), 0);
     // The bulldozer goes on top, and only once.
     v.DoCommand(kDemolish, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.DoCommand(kDemolish, 0, 0);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
@@ -1667,7 +1667,7 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     {
         v.DoCommand(zone.command, 0, 0);
         ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << zone.command;
-        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRZoningToolID);
+        ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRZoningToolID);
         EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(),
                   zone.kind);
     }
@@ -1682,7 +1682,7 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 16}));
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
     EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x6a5ac478, 7}));
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
@@ -1701,7 +1701,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     v.PushInputControl(below.get(), 0);
 
     v.DoCommand(kQuery, 0, 0);
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRQueryControlID);
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRQueryControlID);
     auto* query = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
     EXPECT_EQ(query->GetHoverDelay(), 50u);
     // Its balloon is a hidden child of the view.
@@ -1726,7 +1726,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     app.developer = false;
 
     v.DoCommand(kTrafficQuery, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRTrafficQueryControlID);
     EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
 
     // The traffic query's legends, as its layout gives them: the route legend goes to the top
@@ -1762,7 +1762,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     EXPECT_TRUE(route->IsVisible());
     EXPECT_FALSE(collapsed->IsVisible());
     v.DoCommand(0x6a935d36, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
@@ -1998,7 +1998,7 @@ TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
 
     city->SetEstablished(true);
     EXPECT_TRUE(WindowCommand(v, select));
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID);
     auto* plop = static_cast<cVYRPlopTool*>(v.GetCurrentInputControl());
     EXPECT_EQ(plop->GetMode(), cVYRPlopTool::kModeLot);
     EXPECT_EQ(plop->GetLotConfigurationId(), 0x5100u);
@@ -2167,7 +2167,7 @@ TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
     for (const auto& [command, type] : buildings)
     {
         run(command);
-        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID) << std::hex << command;
+        ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID) << std::hex << command;
         EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
                   type);
     }
@@ -2177,7 +2177,7 @@ TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
     run(0xec3e82f8, {cKWVariant(Uint32{0})});
     EXPECT_EQ(v.GetInputControlCount(), 0u);
     run(0xec3e82f8, {cKWVariant(Uint32{0x5200})});
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID);
     EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
               0x5200u);
     v.PopAllInputControls(true);
@@ -2537,7 +2537,7 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
     {
         v.DoCommand(c.command, nullptr, nullptr);
         ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << c.command;
-        EXPECT_EQ(v.GetCurrentToolClassId(), c.tool) << std::hex << c.command;
+        EXPECT_EQ(VYRCurrentInputControlId(&v), c.tool) << std::hex << c.command;
         EXPECT_TRUE(v.GetCurrentInputControl()->IsInitialized());
         // Hiding the signs takes the tool that works on them away.
         v.DoCommand(0x6b98058a, nullptr, nullptr);

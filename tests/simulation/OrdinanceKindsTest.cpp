@@ -256,7 +256,7 @@ TEST_F(OrdinanceKinds, SwitchingDemolishingOffMarksItsBuildingRecord)
 class cToolView final : public cTestCityView
 {
 public:
-    Uint32 GetCurrentToolClassId() const override { return tool; }
+    cVYRViewInputControl* GetCurrentInputControl() const override { return ControlOfId(tool); }
     bool PopInputControl(bool quiet) override
     {
         quietPops.push_back(quiet);
