@@ -31,6 +31,9 @@
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 #include "util/cPXDate.h"
@@ -283,12 +286,16 @@ cIVYRCivicBuildingSimulator* _ScriptCivic()
 int _ScriptWindowCommand(lua_State* L, Uint32 type, Uint32 word1, Uint32 word2, bool valueLast)
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cIKWWin* window = view ? view->GetWindow() : nullptr;
     Uint32 value = 0;
-    if (!view || !_ScriptId(L, -1, value))
+    if (!window || !_ScriptId(L, -1, value))
         return 0;
-    const Uint32 command[4] = {type, valueLast ? word1 : value, valueLast ? word2 : 0,
-                               valueLast ? value : 0};
-    view->DoWindowCommand(command);
+    KWWinMsg command;
+    command.type = type;
+    command.word1 = valueLast ? word1 : value;
+    command.word2 = valueLast ? word2 : 0;
+    command.word3 = valueLast ? value : 0;
+    window->DoWinMsg(command);
     return 0;
 }
 
@@ -730,8 +737,16 @@ int VYRLuaToolButton(lua_State* L)
     Uint32 button = 0;
     if (!view || lua_gettop(L) != 1 || !_ScriptId(L, 1, button) || button == 0)
         return 0;
-    const Uint32 click[4] = {kScriptWindowCommandType, kScriptButtonClicked, button, 0};
-    view->DoWindowNotification(click);
+    // The click goes where the city screen's buttons send theirs: the view's message filter.
+    cKWRefPtr<cIKWWinMsgFilter> filter;
+    if (!view->QueryInterface(kKWWinMsgFilterIID, filter.AsPPVoid()) || !filter)
+        return 0;
+    cIKWWin* window = view->GetWindow();
+    KWWinMsg click;
+    click.type = kKWWinMsgNotify;
+    click.word1 = kScriptButtonClicked;
+    click.word2 = button;
+    filter->FilterWinMsg(window ? window->FindWindowByID(button) : nullptr, click);
     return 0;
 }
 

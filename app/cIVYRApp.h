@@ -122,8 +122,6 @@ public:
     virtual bool QuitGame(bool ask, bool save) = 0;
     virtual bool QuitGameConfirm(bool ask) = 0;
     virtual bool ExitToRegion(bool ask) = 0;
-    // The region's name for leaving to the region: the same operation.
-    bool ReturnToRegion(bool ask) { return ExitToRegion(ask); }
     // A file that cannot be opened, of a save version outside 62 to 65 or with a damaged city
     // leaves no city open and is named in the log.
     virtual bool LoadCity(const cIKWString& path, cIKWUnknown* regionalCity) = 0;

@@ -851,7 +851,7 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
-    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
         point[0] = static_cast<Float32>(x);
         point[1] = 0;
@@ -859,13 +859,8 @@ public:
         return true;
     }
     bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
     cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
     bool PopInputControl(bool) override { return false; }
-    void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
 };
 

@@ -21,8 +21,10 @@ inline cKWRefPtr<cIVYROccupantFilter> VYRViewFilterOfMessage(const cIKWMessage* 
 // The city view's current filter, with a reference; null without a view or a filter.
 inline cKWRefPtr<cIVYROccupantFilter> VYRGetCurrentViewFilter()
 {
-    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view ? view->GetViewFilter() : cKWRefPtr<cIVYROccupantFilter>();
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    if (const cIVYRView3DWin* view = VYRGetCachedView3DWin())
+        view->GetViewFilter(filter);
+    return filter;
 }
 
 // Whether the filter lets the occupant be shown; no filter shows everything.

@@ -625,7 +625,7 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
     // A player's demolition leaves what the view hides standing.
     if (const cIVYRView3DWin* view = VYRGetCachedView3DWin();
         view && mode != 0 && !(flags & kLotDriven))
-        mpFilter->viewFilter = view->GetViewFilter();
+        view->GetViewFilter(mpFilter->viewFilter);
     mpFilter->extraFilter = extraFilter;
     mpFilter->counterTest = true;
     mpFilter->counterIndex = mode != 0 ? 2 : 1;

@@ -80,7 +80,7 @@ bool cVYRDemolitionOccupantFilter::IsIncludedPastRealistic(cIVYROccupant* occupa
         return false;
     // Outside the normal view mode the surface networks are not the player's to demolish.
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (view && view->GetViewMode() != 1 && type == kVYROccupantTypeNetwork)
+    if (view && view->GetViewLevelValue() != 1 && type == kVYROccupantTypeNetwork)
     {
         cKWRefPtr<cIVYRNetworkOccupant> network;
         if (occupant->QueryInterface(kVYRNetworkOccupantIID, network.AsPPVoid()) &&

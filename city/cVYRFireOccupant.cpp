@@ -46,7 +46,7 @@ Uint32 _FireFlameCount(Float32 value)
 Uint32 _FireViewFilterMode()
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view ? view->GetViewMode() : cVYRFireOccupant::kViewFilterModeShown;
+    return view ? view->GetViewLevelValue() : cVYRFireOccupant::kViewFilterModeShown;
 }
 
 } // namespace

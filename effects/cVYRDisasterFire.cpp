@@ -75,7 +75,7 @@ Float32 FireTimeScale()
 bool FireFlamesShown()
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return !view || view->GetViewMode() == kFireShownViewMode;
+    return !view || view->GetViewLevelValue() == kFireShownViewMode;
 }
 
 // A flame-count curve of the exemplar: pairs of numbers, their x rising and no count below 0.

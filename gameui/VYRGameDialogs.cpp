@@ -1,7 +1,5 @@
 #include "gameui/VYRGameDialogs.h"
 
-#include "web/dialogs/VYRModalDialogs.h"
-
 namespace
 {
 cIVYRGameDialogs* sGameDialogs = nullptr;
@@ -40,13 +38,4 @@ bool VYRRunConfirmDialog(cIKWWin* parent)
 bool VYRRunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height, sVYRCityPick& out)
 {
     return sGameDialogs && sGameDialogs->RunImportCityDialog(parent, width, height, out);
-}
-
-bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
-                       const cIKWString& third, Uint32 flags)
-{
-    if (sGameDialogs)
-        return sGameDialogs->ShowConfirmDialog(message, caption, third, flags);
-    // The game's own question, its texts in its order; the third names the yes button.
-    return ShowConfirmDialog(caption, message, &third, nullptr);
 }

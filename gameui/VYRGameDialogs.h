@@ -32,9 +32,9 @@ public:
     // The tile's size in region tiles; false when nothing was picked.
     virtual bool RunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height,
                                      sVYRCityPick& out) = 0;
-    // A two-button question; true for yes.
-    virtual bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
-                                   const cIKWString& third, Uint32 flags) = 0;
+    // A two-button question; true for yes. A label left null keeps its button's own caption.
+    virtual bool ShowConfirmDialog(const cIKWString& caption, const cIKWString& message,
+                                   const cIKWString* yesLabel, const cIKWString* noLabel) = 0;
 };
 
 // Null takes the installed dialogs away again.
@@ -46,6 +46,3 @@ Sint32 VYRRunChooseRegionDialog(cIKWWin* parent);
 bool VYRRunDeleteRegionDialog(cIKWWin* parent);
 bool VYRRunConfirmDialog(cIKWWin* parent);
 bool VYRRunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height, sVYRCityPick& out);
-// Without installed dialogs, the game's question dialog asks.
-bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
-                       const cIKWString& third, Uint32 flags);

@@ -210,7 +210,7 @@ inline void _RoadJobOpen(cIVYRNetworkOccupant* piece)
     // A laid piece stays see-through until it opens; in the other view modes the networks are
     // shown see-through on purpose and stay so. Without a view the mode is a new view's, 1.
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (!view || view->GetViewMode() == 1)
+    if (!view || view->GetViewLevelValue() == 1)
         piece->ClearFlags(kVYRNetworkFlagTranslucent);
     piece->AsOccupant()->SetFlagAndNotify(true, true);
     piece->SetFlags(kVYRNetworkFlagUsable);

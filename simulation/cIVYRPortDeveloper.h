@@ -31,8 +31,6 @@ public:
     // The sum of the usage of all the city's ports of the kind.
     virtual Uint32 GetTotalUsage() const = 0;
     virtual Sint64 GetPortFunding(cIVYRLot*) = 0;
-    // The name the demand uses for GetTotalUsage.
-    virtual Uint32 GetFacilityTotal() const = 0;
     // How well the ports work, a fraction, written to out; answers &out.
     virtual Float32* GetEfficiency(Float32& out) = 0;
 };

@@ -311,9 +311,9 @@ void cVYRAdvice::ApplyEffects()
     for (Uint32 id : mEffects)
     {
         if (shown)
-            view->AddEffectUse(id);
+            view->AddViewTag(id);
         else
-            view->RemoveEffectUse(id);
+            view->RemoveViewTag(id);
     }
 }
 

@@ -321,8 +321,7 @@ bool cVYRMyStreetPell::StartRideTool()
     tool->SetCursorWindow(view);
     if (!view || !tool->SetAvatar(this))
         return false;
-    return view->SetCurrentTool(static_cast<cVYRViewInputControl*>(tool.get()),
-                                cVYRMyStreetPellRideTool::kToolMode);
+    return view->PushInputControl(tool.get(), cVYRMyStreetPellRideTool::kToolMode);
 }
 
 bool VYRStartStreetPellRide()

@@ -83,7 +83,7 @@ bool cVYRMyStreetPellRideTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     const cIVYRCity* city = VYRGetCity();
     auto* occupants =
         city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
-    if (!mpCandidate && view && occupants && view->Pick(x, y, point, 0))
+    if (!mpCandidate && view && occupants && view->PickWorldPoint(x, y, point, 0))
     {
         const Float32 minimum[3] = {point[0] - kRideBoxHalfWidth, point[1] - kRideBoxHalfHeight,
                                     point[2] - kRideBoxHalfWidth};

@@ -823,7 +823,7 @@ bool cVYRTutorialController::FilterCityPointer(Sint32& x, Sint32& y, Sint32 phas
     if (!view)
         return false;
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
-    if (!view->Pick(x, y, point, 0))
+    if (!view->PickWorldPoint(x, y, point, 0))
     {
         if (phase == kPointerRelease)
             mbDragInRect = false;

@@ -163,8 +163,8 @@ bool cVYRTutorialSystem::EndTutorial(bool completed)
             registry->SetTutorialInProgress(mTutorialID, false);
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
     {
-        view->CloseItemMenuPopup();
-        view->ClosePopups();
+        view->CloseSecondModalPanel();
+        view->CloseModalPanel();
     }
     mbRunning = false;
     mbEndedIncomplete = !completed;

@@ -281,7 +281,7 @@ template <Uint32 kLevel>
 bool AfViewLevelIs()
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view && view->GetViewLevel() == kLevel;
+    return view && view->GetViewLevelValue() == kLevel;
 }
 
 template <Sint32 kSpeed>

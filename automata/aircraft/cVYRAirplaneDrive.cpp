@@ -177,7 +177,7 @@ void cVYRAirplane::UpdateEffects()
 {
     const cIVYRCity* city = VYRGetCity();
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    const Uint32 mode = view ? view->GetViewMode() : 1;
+    const Uint32 mode = view ? view->GetViewLevelValue() : 1;
     const auto* simulator =
         city ? static_cast<const cIVYRSimulator*>(city->GetSimulator()) : nullptr;
     const bool paused = simulator && simulator->IsPaused() && !simulator->IsEmergencyPaused();

@@ -409,5 +409,5 @@ bool cVYRHelicopter::_PickAlongRay(const Float32 (&origin)[3], const Float32 (&d
 bool cVYRHelicopter::_PickAtCursor(Sint32 x, Sint32 y, Float32 (&hit)[3])
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view && view->Pick(x, y, hit, 1);
+    return view && view->PickWorldPoint(x, y, hit, 1);
 }

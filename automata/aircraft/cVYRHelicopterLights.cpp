@@ -23,7 +23,7 @@ constexpr Float32 kLightsDustHeight = 60.0f;
 bool LightsInNormalView()
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return !view || view->GetViewMode() == 1;
+    return !view || view->GetViewLevelValue() == 1;
 }
 
 bool LightsNormalise(Float32 (&v)[3])

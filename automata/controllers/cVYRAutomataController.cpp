@@ -354,10 +354,10 @@ void cVYRAutomataController::EvaluateTriggers()
     bool result = true;
     for (auto it = mTemplate->mEffectTriggers.begin();
          result && it != mTemplate->mEffectTriggers.end(); ++it)
-        result = mpView->IsConditionActive(*it);
+        result = mpView->HasViewTag(*it);
     for (auto it = mTemplate->mDeactivateTriggers.begin();
          result && it != mTemplate->mDeactivateTriggers.end(); ++it)
-        result = !mpView->IsConditionActive(*it);
+        result = !mpView->HasViewTag(*it);
     SetActive(result);
 }
 

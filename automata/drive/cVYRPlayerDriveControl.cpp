@@ -213,8 +213,10 @@ bool cVYRPlayerDriveControl::Shutdown()
     _HoldDisasters(false);
     _ResumeWorld();
     DestroyDrivingPanels();
-    if (cIVYRView3DWin* view = GetView())
-        view->SetDrivingLayout(false);
+    // A drive mode that ends without having driven leaves a bar the player hid as it was.
+    if (cIVYRView3DWin* view = GetView(); view && mbHidControlPanel)
+        view->SetControlPanelHidden(false);
+    mbHidControlPanel = false;
     VYRStopAudioEvent(0);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
@@ -316,7 +318,7 @@ void cVYRPlayerDriveControl::_ClearHover()
 {
     mpHover = nullptr;
     if (cIVYRView3DWin* view = GetView())
-        view->ClearPointerText(0xab73510c);
+        view->RemoveToolTip(0xab73510c);
 }
 
 void cVYRPlayerDriveControl::_PauseWorld()
@@ -356,7 +358,8 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     _ClearHover();
     if (cIVYRView3DWin* view = GetView())
     {
-        view->SetDrivingLayout(true);
+        view->SetControlPanelHidden(true);
+        mbHidControlPanel = true;
         if (cIKWWin* top = view->GetWindow())
             if (cIKWWin* restore = top->GetChildByID(kDriveRestoreButtonID))
                 restore->Hide();
@@ -714,7 +717,7 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     Float32 point[3] = {};
     cIVYRView3DWin* view = GetView();
     cIVYRCity* city = VYRGetCity();
-    if (view && city && view->Pick(x, y, point, 0))
+    if (view && city && view->PickWorldPoint(x, y, point, 0))
         city->WorldToCell(point[0], point[2], cell[0], cell[1]);
     if (mpOverlay)
     {

@@ -221,6 +221,8 @@ private:
     cKWRefPtr<cIVYRSimulator> mpSimulator;
     bool mbCommandsRegistered = false;
     bool mbTicking = false;
+    // Whether a drive hid the view's control bar, which the end of drive mode shows again.
+    bool mbHidControlPanel = false;
     bool mbPanelPressed[2] = {};
     cKWRefPtr<cVYRPathOverlay> mpOverlay;
     Float32 mAudioParameters[kAudioParameterCount] = {};

@@ -343,7 +343,7 @@ cIVYRAutomaton* cVYRGroundAutomataManager::CreateAutomatonFrom(
 bool cVYRGroundAutomataManager::IsSpawnLayerInViewMode(Uint32 layer) const
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    const Uint32 mode = view ? view->GetViewMode() : 1;
+    const Uint32 mode = view ? view->GetViewLevelValue() : 1;
     if ((layer >= 1 && layer <= 5) || (layer >= 7 && layer <= 10))
         return mode == 1;
     return layer == 6 && mode == 2;

@@ -67,9 +67,9 @@ void cVYRMayorLimo::_RunAction(cVYRAutomatonControlledState& record)
         if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
         {
             // The amount shows at the limousine for a moment.
-            view->ShowCost(mActionCost);
-            view->PlaceCostLabel(mPosition);
-            view->SetCostDisplay(true);
+            view->ShowAmountLabel(VYRCostLabelAmount(mActionCost));
+            view->MoveToolTipToWorldPoint(mPosition);
+            view->FreezeCostLabel(true);
         }
     }
     else

@@ -369,7 +369,7 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
     Float32 target[3];
     Float32 theta = 0.0f;
     if (record.mControls[kTankAim].mOnTime >= 0.0f && view &&
-        view->Pick(record.mMouse[0], record.mMouse[1], target, 0) &&
+        view->PickWorldPoint(record.mMouse[0], record.mMouse[1], target, 0) &&
         ComputeTargetAngle(mDirection, mPosition, target, theta))
     {
         const Float32 d = theta - mTurretAngle;

@@ -347,9 +347,12 @@ void cVYRAutomataManager::StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode)
     {
         return;
     }
-    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
-        view->SetCurrentTool(sDriveController, kDriveToolMode);
     cVYRPlayerDriveControl* control = DriveControlOf(sDriveController);
+    cKWRefPtr<cVYRViewInputControl> input;
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && sDriveController->QueryInterface(kVYRViewInputControlIID, input.AsPPVoid()) &&
+        input)
+        view->PushInputControl(input.get(), kDriveToolMode);
     if (automaton)
     {
         automaton->SetPriority(kDrivenPriority);
@@ -384,5 +387,5 @@ cIVYRAutomaton* cVYRAutomataManager::DrivenAutomaton()
 bool cVYRAutomataManager::IsDriveToolActive() const
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view && view->GetCurrentToolClassId() == kDriveControllerCID;
+    return VYRCurrentInputControlId(view) == kDriveControllerCID;
 }

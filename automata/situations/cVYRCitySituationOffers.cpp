@@ -542,8 +542,8 @@ void cVYRCitySituationManager::SetDriveMode(bool on)
         return;
     }
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (view && view->GetCurrentToolClassId() == kVYRPlayerDriveControlCID)
-        view->SetCurrentTool(nullptr, 0);
+    if (VYRCurrentInputControlId(view) == kVYRPlayerDriveControlCID)
+        view->PopInputControl(false);
 }
 
 void cVYRCitySituationManager::EndMission()

@@ -307,7 +307,7 @@ bool cVYRFireTruck::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     const cIVYRCity* city = VYRGetCity();
     Float32 p[3];
     if (drive && drive->mControls[kVYRFireTruckHoseInput].mOnTime >= 0.0f && view && city &&
-        view->Pick(drive->mMouse[0], drive->mMouse[1], p, 1))
+        view->PickWorldPoint(drive->mMouse[0], drive->mMouse[1], p, 1))
     {
         const Float32 limits[2] = {static_cast<Float32>(city->GetCellCountX()) * 16.0f - 1.0f,
                                    static_cast<Float32>(city->GetCellCountZ()) * 16.0f - 1.0f};

@@ -176,8 +176,9 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
     // What the capture changes, put back below whether or not the pictures were made.
     const Uint32 zoom = mView.GetZoom();
     const Uint32 rotation = mView.GetCameraRotation();
-    const Uint32 level = mView.GetViewLevel();
-    const cKWRefPtr<cIVYROccupantFilter> filter = mView.GetViewFilter();
+    const Uint32 level = mView.GetViewLevelValue();
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    mView.GetViewFilter(filter);
     const Vec3 target = camera->GetTarget();
     const Float32 scale = camera->GetZoomFactor();
     bool anchored = false;

@@ -771,7 +771,13 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
             if (msg.word1 == kView3DWinToolChoice)
             {
                 SetFocus();
-                SelectTool(static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3), true);
+                const auto toolClass = static_cast<Uint32>(msg.word2);
+                const auto toolType = static_cast<Uint32>(msg.word3);
+                // A vehicle no manager offers, or none the city can hand over, is answered as
+                // refused.
+                if (toolClass == kVYRDrivableToolClass)
+                    return _SelectDrivableVehicle(toolType);
+                SelectTool(toolClass, toolType, true);
                 return true;
             }
             break;

@@ -117,18 +117,19 @@ public:
 
     // The view interface.
     cIKWWin* GetWindow() override { return this; }
-    cIVYR3DRender* GetRenderer() const { return mRenderer.get(); }
-    cIKWUnknown* GetModelLoader() const { return mModelLoader.get(); }
+    cIVYR3DRender* GetRenderer() const override { return mRenderer.get(); }
+    cIKWUnknown* GetModelLoader() const override { return mModelLoader.get(); }
+    cIVYRWinMapView* GetDataMapWindow() override;
     bool SetZoom(Sint32 level) override;
-    bool ZoomIn();
-    bool ZoomOut();
+    bool ZoomIn() override;
+    bool ZoomOut() override;
     bool SetZoomRange(Sint32 minimum, Sint32 maximum) override;
     bool CanZoomIn() const override;
     bool CanZoomOut() const override;
-    bool SetRotation(Sint32 rotation);
-    bool RotateNext();
-    bool RotatePrevious();
-    bool SetZoomAndRotation(Sint32 level, Sint32 rotation);
+    bool SetRotation(Sint32 rotation) override;
+    bool RotateNext() override;
+    bool RotatePrevious() override;
+    bool SetZoomAndRotation(Sint32 level, Sint32 rotation) override;
     Uint32 GetZoom() const override;
     Uint32 GetCameraRotation() const override;
     // The camera control's target: the point the camera looks at.
@@ -138,17 +139,13 @@ public:
     cIVYRViewCamera* GetCamera() const override;
     // The view's own child windows, with their places in the view.
     void GetChildWindows(std::vector<cVYRViewChildWindow>& out) const override;
-    // A notification of {3, button clicked, button id, 0} is a press of that button.
-    bool DoWindowNotification(const Uint32 (&notification)[4]) override;
     void SetViewCursor(Uint32 cursorId) override;
-    void CloseItemMenuPopup() override;
-    void ClosePopups() override;
-    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return mViewFilter; }
+    void GetViewFilter(cKWRefPtr<cIVYROccupantFilter>& out) const override { out = mViewFilter; }
     bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter) override;
-    Uint32 GetViewLevel() const override { return mViewLevel; }
-    void SetViewLevel(const Uint32& level);
-    Uint32 GetViewMode() const override { return mViewLevel; }
-    void SetViewLevelValue(Uint32 level);
+    void GetViewLevel(Uint32& out) const override { out = mViewLevel; }
+    void SetViewLevel(const Uint32& level) override;
+    Uint32 GetViewLevelValue() const override { return mViewLevel; }
+    void SetViewLevelValue(Uint32 level) override;
     // The view level a tool of the kind and sub-kind is used at: the pipes' below the ground,
     // the subway's in its tunnels, every other tool's on the surface.
     static Uint32 ViewLevelWantedBy(Uint32 kind, Uint32 subKind);
@@ -157,25 +154,24 @@ public:
 
     cVYRViewInputControl* GetCurrentInputControl() const override;
     // Modes: 0 keeps the stack, 1 pops the top first, 2 empties it first. Always true.
-    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode);
+    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode) override;
     bool PopInputControl(bool quiet) override;
-    // The tool as a control pushed in the mode; no tool takes the current one away (all of the
-    // stack in mode 2). False for a tool that is no input control.
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override;
-    // The current control's id, 0 without one.
-    Uint32 GetCurrentToolClassId() const override;
-    bool PopAllInputControls(bool quiet) override;
-    bool AddSecondaryInputControl(cVYRViewInputControl* control);
-    bool RemoveSecondaryInputControl(cVYRViewInputControl* control);
-    bool RemoveAllSecondaryInputControls();
+    void PopAllInputControls(bool quiet) override;
+    bool AddSecondaryInputControl(cVYRViewInputControl* control) override;
+    bool RemoveSecondaryInputControl(cVYRViewInputControl* control) override;
+    bool RemoveAllSecondaryInputControls() override;
+    cIPXWinKeyAccelerator* GetKeyAccelerator() override { return KWWin::GetKeyAccelerator(); }
+    void SetKeyAccelerator(cIPXWinKeyAccelerator* accelerator) override
+    {
+        KWWin::SetKeyAccelerator(accelerator);
+    }
     size_t GetInputControlCount() const { return mInputControls.size(); }
     size_t GetSecondaryInputControlCount() const { return mSecondaryInputControls.size(); }
 
-    void SetScroll(bool on, Float32 angle, Float32 speed) override;
-    void BeginScrollStop() override;
+    Sint32 SetScroll(bool on, Float32 angle, Float32 speed) override;
+    bool BeginScrollStop() override;
     // The key scroll direction ends, as when a control begins to drag over the view.
     void StopKeyScroll() override;
-    void OnControlDragBegin() override { StopKeyScroll(); }
     bool IsScrolling() const { return mScrolling; }
     Float32 GetScrollAngle() const { return mScrollAngle; }
     Float32 GetScrollSpeed() const { return mScrollSpeed; }
@@ -183,7 +179,7 @@ public:
     void SetKeyScroll(Sint32 x, Sint32 y);
     void SetScrollSpeeds(Float32 mouse, Float32 key);
 
-    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags) override;
+    bool PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags) override;
     bool PickAtHeight(Sint32 x, Sint32 y, Float32 height, Float32 (&point)[3]) override;
     bool PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
                       cIVYROccupant** out) override;
@@ -207,22 +203,12 @@ public:
     const std::list<sToolTip>& GetToolTips() const { return mToolTips; }
     // The balloon that shows the first tip by the pointer; null when the city screen has none.
     cVYRWinCommonWindow* GetToolTipWindow() const { return mCommonWindow.get(); }
-    void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags) override;
-    void ClearPointerText(Uint32 id) override { RemoveToolTip(id); }
 
     // The cost label keeps its state until it has a window of its own.
     void ShowCostLabel(Uint32 amount, Uint32 cost) override;
     void ShowAmountLabel(Uint32 amount) override { ShowCostLabel(amount, amount); }
-    // A network's estimate below nothing or past the label's range shows at that end, never
-    // as a wrapped amount.
-    void ShowCost(Sint64 cost) override
-    {
-        ShowAmountLabel(
-            static_cast<Uint32>(std::clamp<Sint64>(cost, 0, std::numeric_limits<Uint32>::max())));
-    }
     void FreezeCostLabel(bool on) override;
-    void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
-    void PlaceCostLabel(const Float32 (&point)[3]) override;
+    void MoveToolTipToWorldPoint(const Float32 (&point)[3]) override;
     Uint32 GetCostLabelMode() const { return mCostMode; }
     Uint32 GetCostLabelColourState() const { return mCostColourState; }
     Uint32 GetCostLabelAmount() const { return mCostAmount; }
@@ -230,12 +216,9 @@ public:
     cIKWWinBMP* GetCostLabelPicture() const { return mOverlayPicture.get(); }
     cIKWBitmap* GetCostLabelSurface() const { return mOverlaySurface.get(); }
 
-    bool HasViewTag(Uint32 tag) const;
-    void AddViewTag(Uint32 tag);
-    void RemoveViewTag(Uint32 tag);
-    bool IsConditionActive(Uint32 tag) const override { return HasViewTag(tag); }
-    void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
-    void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
+    bool HasViewTag(Uint32 tag) const override;
+    void AddViewTag(Uint32 tag) override;
+    void RemoveViewTag(Uint32 tag) override;
     // Switches the ground's height contour; the overlay comes and goes with the terrain's
     // overlay list, when the terrain has one.
     void ToggleContourDisplay();
@@ -266,8 +249,8 @@ public:
     void SetOptionalValueA(Uint32 value) override;
     void SetOptionalValueB(Uint32 value) override;
     bool GetGroundProbeFlag() const override { return mGroundProbeFlag; }
-    void IgnoreTwoValues(Uint32, Uint32) {}
-    void ReportText(const char*) {}
+    void IgnoreTwoValues(Uint32, Uint32) override {}
+    void ReportText(const char*) override {}
     void GetCursorPosition(Sint32& x, Sint32& y) const
     {
         x = mCursor[0];
@@ -277,7 +260,7 @@ public:
     // The view's commands; the camera and scroll commands act here.
     static const KWCommandRecord* GetCommandTable(Uint32& count);
     // The command's arguments may be missing (keys and links give none); out is not used.
-    bool DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out);
+    bool DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out) override;
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
     // The terrain brush tool for the brush as the only control; free charges nothing.
@@ -317,8 +300,6 @@ public:
     void SelectDisasterTool(Uint32 disasterId);
     // The emergency dispatch tool of the dispatch kind as the only control.
     void PushDispatchTool(Uint32 dispatchKind);
-    // {3, 0x49d993d4, tool class, tool type} selects that tool.
-    bool DoWindowCommand(const Uint32 (&command)[4]) override;
 
     // The situation timer: its window while shown, and the buttons of the window.
     void ShowSituationTimer(Uint32 layoutInstance) override;
@@ -365,11 +346,9 @@ public:
     void ShowExclusivePanel(Uint32 id);
     Uint32 GetExclusivePanelId() const { return mExclusivePanelId; }
     // Hides the control bar with its open panel and shows the restore button, or the reverse.
-    void SetControlPanelHidden(bool hidden);
+    void SetControlPanelHidden(bool hidden) override;
     bool IsControlPanelHidden() const { return mControlPanelHidden; }
-    // The driving layout is the hidden bar; the aid is what its layout put under the view.
-    void SetDrivingLayout(bool on) override;
-    bool IsDrivingLayoutOn() const { return mDrivingLayout; }
+    // The drive's aid: what its layout put under the view.
     void OpenDrivingAid(Uint32 layout) override;
     void CloseDrivingAid() override;
     void UpdateDrivingAid() override;
@@ -399,8 +378,8 @@ public:
                        Uint32 panelId, std::array<Uint32, 2>* state);
     // The id by which the view knows a menu panel among the modal panels.
     static constexpr Uint32 kMenuPanelId = 5;
-    void CloseModalPanel();
-    void CloseSecondModalPanel();
+    void CloseModalPanel() override;
+    void CloseSecondModalPanel() override;
     // The three speed buttons: the one of the simulator's speed is on, and each shows the lower
     // half of its picture while the game is paused, the upper half otherwise.
     void UpdateSpeedButtons();
@@ -685,7 +664,6 @@ private:
     bool mNoExclusivePanel = false;
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
-    bool mDrivingLayout = false;
     std::vector<cKWRefPtr<cIKWWin>> mDrivingAid;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
     // The advice ticker and list beside the Mayor and MyPell panels.

@@ -91,8 +91,8 @@ bool cVYRView3DWinCamera::GetGroundPoint(const Float32 (&screen)[2], Float32 (&p
 {
     if (!std::isfinite(screen[0]) || !std::isfinite(screen[1]))
         return false;
-    return mView.Pick(static_cast<Sint32>(std::lround(screen[0])),
-                      static_cast<Sint32>(std::lround(screen[1])), point, 0);
+    return mView.PickWorldPoint(static_cast<Sint32>(std::lround(screen[0])),
+                                static_cast<Sint32>(std::lround(screen[1])), point, 0);
 }
 
 bool cVYRView3DWinCamera::AddDrawnObject(cIKWUnknown* object, Uint32 first, Uint32 second)
@@ -172,28 +172,9 @@ void cVYRView3DWin::GetChildWindows(std::vector<cVYRViewChildWindow>& out) const
         &out);
 }
 
-bool cVYRView3DWin::DoWindowNotification(const Uint32 (&notification)[4])
-{
-    if (notification[0] != kVYRViewNotificationType || notification[2] == 0)
-        return false;
-    const KWWinMsg msg{kKWWinMsgNotify, notification[1], notification[2], notification[3]};
-    return DoWinProcMessage(FindWindowByID(notification[2]), msg);
-}
-
 void cVYRView3DWin::SetViewCursor(Uint32 cursorId)
 {
     mViewCursorId = cursorId;
     if (mInputControls.empty())
         _ShowControlCursor(nullptr);
-}
-
-void cVYRView3DWin::CloseItemMenuPopup()
-{
-    CloseSecondModalPanel();
-}
-
-void cVYRView3DWin::ClosePopups()
-{
-    CloseItemMenuPopup();
-    CloseModalPanel();
 }

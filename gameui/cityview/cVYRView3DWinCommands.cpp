@@ -157,9 +157,6 @@ constexpr Uint32 kView3DQueryTool = 0x6a935cf3;
 constexpr Uint32 kView3DTrafficQueryTool = 0x6a935cf4;
 // The query tool's hover delay in milliseconds.
 constexpr Uint32 kView3DQueryHoverDelay = 50;
-// A window command that selects a tool by class and type.
-constexpr Uint32 kView3DWindowCommandType = 3;
-constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DFreeBrushToolClass = 0x4a2b2462;
@@ -648,17 +645,6 @@ void cVYRView3DWin::RunTerrainCommand(Uint32 command)
     }
 }
 
-bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
-{
-    if (command[0] != kView3DWindowCommandType || command[1] != kView3DSelectToolCommand)
-        return false;
-    // A vehicle no manager offers, or none the city can hand over, is answered as refused.
-    if (command[2] == kVYRDrivableToolClass)
-        return _SelectDrivableVehicle(command[3]);
-    SelectTool(command[2], command[3], true);
-    return true;
-}
-
 bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out)
 {
     if (_DoOtherCommand(id, in))
@@ -723,7 +709,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
         if (const cVYRViewInputControl* current = GetCurrentInputControl();
             current && !current->IsStackable() && current->GetId() != wanted)
             PopInputControl(false);
-        if (GetCurrentToolClassId() != wanted)
+        if (VYRCurrentInputControlId(this) != wanted)
         {
             cKWRefPtr<cVYRViewInputControl> tool;
             if (id == kView3DDemolishTool)

@@ -179,7 +179,7 @@ void cVYRView3DWin::_CentreOnCursor(Sint32 x, Sint32 y)
         return;
     }
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
-    if (Pick(x, y, point, 0))
+    if (PickWorldPoint(x, y, point, 0))
         mCameraControl->SetTarget(Vec3{point[0], point[1], point[2]});
 }
 
@@ -307,7 +307,7 @@ void cVYRView3DWin::_EvaluateScroll()
     SetScroll(true, angle, speed);
 }
 
-void cVYRView3DWin::SetScroll(bool on, Float32 angle, Float32 speed)
+Sint32 cVYRView3DWin::SetScroll(bool on, Float32 angle, Float32 speed)
 {
     if (!mScrolling && on)
         _ScrollBegin();
@@ -317,14 +317,18 @@ void cVYRView3DWin::SetScroll(bool on, Float32 angle, Float32 speed)
     mScrollAngle = angle;
     mScrollSpeed = speed;
     mScrollStopping = false;
+    // Whole radians; an angle that is no number answers 0 rather than an undefined figure.
+    return std::isfinite(angle) && std::fabs(angle) < 2147483520.0f ? static_cast<Sint32>(angle)
+                                                                    : 0;
 }
 
-void cVYRView3DWin::BeginScrollStop()
+bool cVYRView3DWin::BeginScrollStop()
 {
     if (!mScrolling)
-        return;
+        return true;
     mScrollStopping = true;
     mScrollStopStep = mScrollScaled ? mScrollSpeedFactor * mScrollSpeed : mScrollSpeedFactor;
+    return true;
 }
 
 void cVYRView3DWin::_ScrollBegin()

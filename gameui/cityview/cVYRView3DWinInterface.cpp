@@ -327,28 +327,11 @@ bool cVYRView3DWin::PopInputControl(bool quiet)
     return true;
 }
 
-bool cVYRView3DWin::SetCurrentTool(cIKWUnknown* tool, Uint32 mode)
+void cVYRView3DWin::PopAllInputControls(bool quiet)
 {
-    if (!tool)
-        return mode == 2 ? PopAllInputControls(false) : PopInputControl(false);
-    cKWRefPtr<cVYRViewInputControl> control;
-    if (!tool->QueryInterface(kVYRViewInputControlIID, control.AsPPVoid()) || !control)
-        return false;
-    return PushInputControl(control.get(), mode);
-}
-
-Uint32 cVYRView3DWin::GetCurrentToolClassId() const
-{
-    const cVYRViewInputControl* current = GetCurrentInputControl();
-    return current ? current->GetId() : 0;
-}
-
-bool cVYRView3DWin::PopAllInputControls(bool quiet)
-{
-    bool any = false;
     while (PopInputControl(quiet))
-        any = true;
-    return any;
+    {
+    }
 }
 
 bool cVYRView3DWin::AddSecondaryInputControl(cVYRViewInputControl* control)
@@ -404,7 +387,7 @@ void cVYRView3DWin::_ResetInputControls()
 
 // Picks
 
-bool cVYRView3DWin::Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags)
+bool cVYRView3DWin::PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags)
 {
     point[0] = point[1] = point[2] = 0.0f;
     return mRenderer &&
@@ -476,11 +459,6 @@ void cVYRView3DWin::SetToolTip(Uint32 id, Uint32 priority, const cIKWString* tit
         mToolTips.insert(at, std::move(tip));
     }
     _RefreshToolTip();
-}
-
-void cVYRView3DWin::SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags)
-{
-    SetToolTip(id, 0, &text, nullptr, flags);
 }
 
 void cVYRView3DWin::RemoveToolTip(Uint32 id)
@@ -583,7 +561,7 @@ void cVYRView3DWin::FreezeCostLabel(bool on)
         mOverlayPicture->GetWindow()->Hide();
 }
 
-void cVYRView3DWin::PlaceCostLabel(const Float32 (&point)[3])
+void cVYRView3DWin::MoveToolTipToWorldPoint(const Float32 (&point)[3])
 {
     const cIVYRViewCamera* camera = GetCamera();
     Float32 screen[2] = {0.0f, 0.0f};

@@ -590,7 +590,6 @@ void cVYRView3DWin::_DestroyChildWindows()
     mCurrentPanel = -1;
     mPanelFlags = {};
     mControlPanelHidden = false;
-    mDrivingLayout = false;
 }
 
 // Panels
@@ -637,6 +636,16 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
         mPanelFlags[1] = false;
     else if (index == 4)
         mPanelFlags[2] = false;
+}
+
+cIVYRWinMapView* cVYRView3DWin::GetDataMapWindow()
+{
+    cIKWWin* window = FindWindowByID(kVYRWinMapViewWindowID);
+    cKWRefPtr<cIVYRWinMapView> map;
+    if (!window || !window->QueryInterface(kVYRWinMapViewIID, map.AsPPVoid()) || !map)
+        return nullptr;
+    // The window keeps the map alive; the caller holds no reference.
+    return map.get();
 }
 
 void cVYRView3DWin::ShowExclusivePanel(Uint32 id)
@@ -803,15 +812,6 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
         else
             mRestoreButton->Hide();
     }
-}
-
-void cVYRView3DWin::SetDrivingLayout(bool on)
-{
-    // A drive mode that ends without having driven leaves a bar the player hid as it was.
-    if (on == mDrivingLayout)
-        return;
-    mDrivingLayout = on;
-    SetControlPanelHidden(on);
 }
 
 void cVYRView3DWin::OpenDrivingAid(Uint32 layout)

@@ -38,7 +38,7 @@ bool cVYRView3DWin::_DoSignCommand(Uint32 id)
             auto* developer =
                 VYRGetCachedCitySubsystemAs<cIVYRPropDeveloper>(kVYRSubsystemPropDeveloper);
             // Hiding the signs ends the tools that work on them.
-            const Uint32 current = GetCurrentToolClassId();
+            const Uint32 current = VYRCurrentInputControlId(this);
             if (VYRAreSignsVisible() && (current == kVYRSignToolID || current == kVYRLabelToolID ||
                                          current == kVYRDemolishSignsToolID))
                 PopAllInputControls(false);

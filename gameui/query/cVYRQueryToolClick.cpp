@@ -79,7 +79,7 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
                                                            : nullptr))
             occupant = building;
     }
-    else if (view->Pick(x, y, ground, 0))
+    else if (view->PickWorldPoint(x, y, ground, 0))
     {
         Sint32 cx = 0, cz = 0;
         city->WorldToCell(ground[0], ground[2], cx, cz);
@@ -134,7 +134,7 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
         }
         occupant.Reset();
     }
-    if (!hasGround && !handled && !view->Pick(x, y, ground, 0))
+    if (!hasGround && !handled && !view->PickWorldPoint(x, y, ground, 0))
         return;
     Sint32 cx = 0, cz = 0;
     city->WorldToCell(ground[0], ground[2], cx, cz);

@@ -78,7 +78,7 @@ bool cVYRQueryTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
         if (mbUpdateWorldPosition)
         {
             Float32 point[3] = {};
-            if (view->Pick(x, y, point, 0))
+            if (view->PickWorldPoint(x, y, point, 0))
                 std::copy(std::begin(point), std::end(point), mLastWorld);
         }
     }
@@ -86,7 +86,7 @@ bool cVYRQueryTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     {
         const Float32 none = std::numeric_limits<Float32>::quiet_NaN();
         Float32 point[3] = {none, none, none};
-        if (!view->Pick(x, y, point, 0))
+        if (!view->PickWorldPoint(x, y, point, 0))
             point[0] = point[1] = point[2] = none;
         else
         {

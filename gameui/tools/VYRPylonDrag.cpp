@@ -31,7 +31,7 @@ bool VYRPylonDoubleClickPending(cPXTimer& timer)
 
 bool VYRPylonGroundUnder(cIVYRView3DWin* view, Sint32 x, Sint32 y, Float32 (&point)[3])
 {
-    if (!view || !view->Pick(x, y, point, 0))
+    if (!view || !view->PickWorldPoint(x, y, point, 0))
         return false;
     const cIVYRCity* city = VYRGetCity();
     const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;

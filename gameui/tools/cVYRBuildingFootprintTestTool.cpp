@@ -147,7 +147,7 @@ bool cVYRBuildingFootprintTestTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     cIVYRView3DWin* view = GetView();
     const cIVYRCity* city = VYRGetCity();
     Float32 point[3] = {};
-    if (!view || !city || !view->Pick(x, y, point, 0))
+    if (!view || !city || !view->PickWorldPoint(x, y, point, 0))
         return true;
     Sint32 cellX = 0, cellZ = 0;
     city->WorldToCell(point[0], point[2], cellX, cellZ);

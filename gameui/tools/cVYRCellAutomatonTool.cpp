@@ -190,7 +190,7 @@ bool cVYRCellAutomatonTool::_PickCell(Sint32 x, Sint32 y, Uint32 flags, Sint32 (
 {
     cIVYRView3DWin* view = GetView();
     Float32 point[3] = {};
-    if (!view || !view->Pick(x, y, point, flags))
+    if (!view || !view->PickWorldPoint(x, y, point, flags))
         return false;
     // Truncated, as the cells left of and above the map come out negative and are refused.
     cell[0] = static_cast<Sint32>(std::trunc(point[0] * mCellReciprocal));

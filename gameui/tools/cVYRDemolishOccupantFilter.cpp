@@ -19,7 +19,7 @@ bool cVYRDemolishOccupantFilter::IsOccupantIncluded(cIVYROccupant* occupant)
         type != kVYROccupantTypePowerPole && type != kVYROccupantTypeNetwork)
         return false;
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (view && view->GetViewLevel() == kUndergroundViewLevel)
+    if (view && view->GetViewLevelValue() == kUndergroundViewLevel)
     {
         cKWRefPtr<cIVYRNetworkOccupant> network;
         if (occupant->QueryInterface(kVYRNetworkOccupantIID, network.AsPPVoid()) &&

@@ -56,7 +56,7 @@ cKWRefPtr<cIVYRPropOccupant> cVYRDemolishSignsTool::_Pick(Sint32 x, Sint32 y) co
     Float32 point[3] = {};
     auto* occupants =
         VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
-    if (!occupants || !view->Pick(x, y, point, 0))
+    if (!occupants || !view->PickWorldPoint(x, y, point, 0))
         return prop;
     picked.Reset();
     if (occupants->GetOccupantAtPoint(picked.AsOutParam(), point[0], point[2], mpFilter.get()) &&

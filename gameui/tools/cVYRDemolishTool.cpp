@@ -139,7 +139,7 @@ bool cVYRDemolishTool::_PickCell(Sint32 x, Sint32 y, sCell& out) const
         return false;
     const cITRNCellOverlay* cells = _TerrainOverlay();
     Float32 point[3] = {};
-    if (!view->Pick(x, y, point, cells && cells->HidesControlOverlay() ? 1 : 0))
+    if (!view->PickWorldPoint(x, y, point, cells && cells->HidesControlOverlay() ? 1 : 0))
         return false;
     mpCity->WorldToCell(point[0], point[2], out.x, out.z);
     return true;
@@ -174,7 +174,8 @@ bool cVYRDemolishTool::_PickTarget(Sint32 x, Sint32 y)
     else if (!_PickCell(x, y, cell))
         return false;
 
-    const cKWRefPtr<cIVYROccupantFilter> viewFilter = view->GetViewFilter();
+    cKWRefPtr<cIVYROccupantFilter> viewFilter;
+    view->GetViewFilter(viewFilter);
     cIVYRLot* lot = mpLots ? mpLots->GetLot(cell.x, cell.z, false) : nullptr;
     if (lot && DemolishTakesLotWhole(lot->GetState()) && _LotCounts(lot, viewFilter))
     {
@@ -277,8 +278,9 @@ void cVYRDemolishTool::_UpdatePreview()
     }
     const Sint64 oldCount = DemolishCellCount(mpArea.get());
     mpArea.reset();
-    const cKWRefPtr<cIVYROccupantFilter> viewFilter =
-        view ? view->GetViewFilter() : cKWRefPtr<cIVYROccupantFilter>();
+    cKWRefPtr<cIVYROccupantFilter> viewFilter;
+    if (view)
+        view->GetViewFilter(viewFilter);
     _BuildArea(rect, viewFilter);
 
     mCost = 0;

@@ -155,7 +155,7 @@ void cVYREffectTriggerTool::FireTrigger(const cVYRModelTransform& placement)
 bool cVYREffectTriggerTool::_PickAim(Sint32 x, Sint32 y)
 {
     cIVYRView3DWin* view = GetView();
-    if (!view || !view->Pick(x, y, mAim, mPickFlag))
+    if (!view || !view->PickWorldPoint(x, y, mAim, mPickFlag))
         return false;
     for (int i = 0; i < 3; ++i)
         mPlacement.translation[i] = mAim[i];

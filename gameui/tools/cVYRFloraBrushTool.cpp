@@ -66,7 +66,7 @@ bool cVYRFloraBrushTool::Shutdown()
 bool cVYRFloraBrushTool::_PickGround(Sint32 x, Sint32 y, Float32 (&point)[3]) const
 {
     cIVYRView3DWin* view = GetView();
-    return view && view->Pick(x, y, point, 0);
+    return view && view->PickWorldPoint(x, y, point, 0);
 }
 
 bool cVYRFloraBrushTool::_Affordable() const

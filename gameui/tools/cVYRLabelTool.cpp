@@ -334,7 +334,7 @@ void cVYRLabelTool::_Remove(cIVYRTextDecalOccupant* label)
 bool cVYRLabelTool::_PickGround(Sint32 x, Sint32 y, Float32 (&point)[3]) const
 {
     cIVYRView3DWin* view = GetView();
-    return view && view->Pick(x, y, point, 0);
+    return view && view->PickWorldPoint(x, y, point, 0);
 }
 
 cIKWWinMgr* cVYRLabelTool::_Windows() const

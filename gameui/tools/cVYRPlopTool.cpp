@@ -212,7 +212,7 @@ bool cVYRPlopTool::Init()
             effects->CreateEffect(mPlopModeCursorEffectName.ToChar(),
                                   mpPlopModeCursor.AsOutParam());
     if (mDisplayLayer != 0 && view)
-        view->AddEffectUse(mDisplayLayer);
+        view->AddViewTag(mDisplayLayer);
     return true;
 }
 
@@ -240,7 +240,7 @@ bool cVYRPlopTool::Shutdown()
         _RefreshPlopModes();
     }
     if (mDisplayLayer != 0 && view)
-        view->RemoveEffectUse(mDisplayLayer);
+        view->RemoveViewTag(mDisplayLayer);
     if (view)
     {
         view->RemoveToolTip(kToolTipId);
@@ -278,7 +278,7 @@ bool cVYRPlopTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
     if (cIVYRView3DWin* view = GetView())
     {
         mbPreviewShown = false;
-        if (!view->Pick(x, y, position, 0))
+        if (!view->PickWorldPoint(x, y, position, 0))
         {
             valid = false;
             shown = false;
@@ -411,7 +411,7 @@ bool cVYRPlopTool::OnMouseDown(Sint32 x, Sint32 y, Uint32)
     Sint32 rect[4] = {-1, -1, -1, -1};
     Float32 point[3] = {};
     cIVYRView3DWin* view = GetView();
-    if (view && view->Pick(x, y, point, 0) && mbPreviewValid)
+    if (view && view->PickWorldPoint(x, y, point, 0) && mbPreviewValid)
         result = PlaceLot(point, mEffectiveRotation, true, rect);
     if (result)
     {

@@ -157,7 +157,7 @@ bool cVYRSignTool::OnMouseDown(Sint32 x, Sint32 y, Uint32)
     if (!picked)
     {
         Float32 point[3] = {};
-        if (!view->Pick(x, y, point, 0))
+        if (!view->PickWorldPoint(x, y, point, 0))
             return false;
         cIVYRPropManager* props = SignToolProps();
         const cKWRefPtr<cIKWUnknown> made(cVYRSignpostOccupant::Create());
@@ -196,7 +196,7 @@ bool cVYRSignTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     if (mState == kStateDragging && view && mpCurrent)
     {
         Float32 point[3] = {};
-        if (view->Pick(x + mDragOffset[0], y + mDragOffset[1], point, 0))
+        if (view->PickWorldPoint(x + mDragOffset[0], y + mDragOffset[1], point, 0))
             mpCurrent->GetOccupant()->SetPosition(point[0], point[1], point[2]);
     }
     if (mState != kStateIdle)

@@ -237,7 +237,7 @@ bool cVYRTerrainBrushTool::_PickBrushPoint(Sint32 x, Sint32 y, Float32 (&point)[
     if (!view)
         return false;
     const bool holdHeight = mbActive && _CapsLockOn();
-    if (!holdHeight && view->Pick(x, y, point, 0))
+    if (!holdHeight && view->PickWorldPoint(x, y, point, 0))
         return true;
     if (!view->PickAtHeight(x, y, mStrokeHeight, point))
         return false;
@@ -348,7 +348,7 @@ bool cVYRTerrainBrushTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
         return false;
     Float32 ground[3] = {};
     Float32 point[3] = {};
-    const bool picked = view->Pick(x, y, ground, 1);
+    const bool picked = view->PickWorldPoint(x, y, ground, 1);
     if (picked)
         mStrokeHeight = mpTerrain ? mpTerrain->GetAltitude(ground[0], ground[2]) : ground[1];
     if (!picked || !_PickBrushPoint(x, y, point))

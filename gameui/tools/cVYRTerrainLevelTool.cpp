@@ -65,7 +65,7 @@ bool cVYRTerrainLevelTool::_PickCell(Sint32 x, Sint32 y, Sint32& cellX, Sint32& 
 {
     cIVYRView3DWin* view = GetView();
     Float32 point[3] = {};
-    if (!view || !view->Pick(x, y, point, 0))
+    if (!view || !view->PickWorldPoint(x, y, point, 0))
         return false;
     cellX = LevelCellOf(point[0], mCellSize);
     cellZ = LevelCellOf(point[2], mCellSize);

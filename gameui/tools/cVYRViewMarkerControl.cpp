@@ -65,7 +65,7 @@ cVYRMarkerManager* cVYRViewMarkerControl::_Markers() const
 bool cVYRViewMarkerControl::_AtMarkerLevel()
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return view && view->GetViewLevel() == 1;
+    return view && view->GetViewLevelValue() == 1;
 }
 
 bool cVYRViewMarkerControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)

@@ -163,7 +163,7 @@ void cVYRZoningTool::_SetPlacementOptions(Uint32 flags)
 bool cVYRZoningTool::_PickCell(Sint32 x, Sint32 y, Float32 (&point)[3], sCell& cell) const
 {
     cIVYRView3DWin* view = GetView();
-    if (!view || !view->Pick(x, y, point, 0))
+    if (!view || !view->PickWorldPoint(x, y, point, 0))
         return false;
     cell.x = ZoningCellOf(point[0], mCellSize);
     cell.z = ZoningCellOf(point[2], mCellSize);

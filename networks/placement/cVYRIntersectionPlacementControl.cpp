@@ -161,18 +161,21 @@ void cVYRIntersectionPlacementControl::_ShowTooltip()
         SetCursor(kIdPlacement);
         if (view)
         {
-            view->SetPointerText(kTooltipId, 0, 0, text, 0);
-            view->ShowCost(mCost);
+            view->SetToolTip(kTooltipId, 0, &text, nullptr, 0);
+            view->ShowAmountLabel(VYRCostLabelAmount(mCost));
         }
         return;
     }
     if (view)
     {
-        view->SetCostDisplay(false);
+        view->FreezeCostLabel(false);
         if (mTooltip.empty())
-            view->ClearPointerText(kTooltipId);
+            view->RemoveToolTip(kTooltipId);
         else
-            view->SetPointerText(kTooltipId, 0, 0, cPXString(mTooltip.c_str()), 0);
+        {
+            const cPXString text(mTooltip.c_str());
+            view->SetToolTip(kTooltipId, 0, &text, nullptr, 0);
+        }
     }
     SetCursor(kIdNoPlacement);
 }

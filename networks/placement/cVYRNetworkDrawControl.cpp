@@ -149,7 +149,7 @@ bool cVYRNetworkDrawControl::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
 bool cVYRNetworkDrawControl::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (cIVYRView3DWin* view = GetView())
-        view->OnControlDragBegin();
+        view->StopKeyScroll();
     CaptureMouse();
     mbDragging = true;
     StopOutline();

@@ -17,7 +17,7 @@ bool cVYRNetworkInputControl::Snap(Sint32 x, Sint32 y, Float32 (&point)[3], bool
 {
     moved = false;
     cIVYRView3DWin* view = GetView();
-    if (!view || !view->Pick(x, y, point, 0))
+    if (!view || !view->PickWorldPoint(x, y, point, 0))
         return false;
     for (Uint32 axis : {0u, 2u})
         point[axis] = std::floor(point[axis] / mCellSize) * mCellSize + mCellSize * 0.5f;
@@ -79,8 +79,8 @@ void cVYRNetworkInputControl::ClearTooltip(Uint32 tooltipId)
 {
     if (cIVYRView3DWin* view = GetView())
     {
-        view->ClearPointerText(tooltipId);
-        view->SetCostDisplay(false);
+        view->RemoveToolTip(tooltipId);
+        view->FreezeCostLabel(false);
     }
 }
 

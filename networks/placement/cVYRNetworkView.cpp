@@ -184,7 +184,7 @@ bool cVYRNetworkView::_PickCell(Sint32 screenX, Sint32 screenY, VYRNetworkCell& 
     if (!mpView)
         return false;
     Float32 point[3] = {};
-    if (mpView->Pick(screenX, screenY, point, 1))
+    if (mpView->PickWorldPoint(screenX, screenY, point, 1))
     {
         if (limit && (point[1] < minHeight || point[1] > maxHeight) &&
             !mpView->PickAtHeight(screenX, screenY, point[1] < minHeight ? minHeight : maxHeight,
@@ -295,16 +295,16 @@ bool cVYRNetworkView::_UpdatePreview()
     if (!text.IsEqual(mFailureText, true))
     {
         mFailureText = text;
-        mpView->SetPointerText(kPointerTextId, 0, 0, mFailureText, 1);
+        mpView->SetToolTip(kPointerTextId, 0, &mFailureText, nullptr, 1);
     }
     if (!ok)
     {
-        mpView->SetCostDisplay(false);
+        mpView->FreezeCostLabel(false);
         mpTool->SetSolvedCount(0);
         return false;
     }
     const Sint64 cost = mpTool->EstimateCost();
-    mpView->ShowCost(cost);
+    mpView->ShowAmountLabel(VYRCostLabelAmount(cost));
     const auto* budget =
         VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
     if (budget && budget->GetTotalFunds() < cost)
@@ -363,7 +363,7 @@ void cVYRNetworkView::Commit()
     // The city pays for what it builds: only a drag whose cost is taken is built.
     const bool affordable = budget && budget->SpendFunds(mpTool->EstimateCost());
     if (mpView)
-        mpView->SetCostDisplay(affordable);
+        mpView->FreezeCostLabel(affordable);
     mbDragging = false;
     if (affordable)
     {
@@ -382,7 +382,7 @@ void cVYRNetworkView::Commit()
     mpTool->RemovePreviewOccupants();
     // The terrain has no display switch to restore.
     if (mpView)
-        mpView->ClearPointerText(kPointerTextId);
+        mpView->RemoveToolTip(kPointerTextId);
     if (affordable)
         mpTool->RunIntersectionQueries();
     mpTool->Reset();
@@ -402,8 +402,8 @@ void cVYRNetworkView::Cancel()
     // The terrain has no display switch to restore.
     if (mpView)
     {
-        mpView->SetCostDisplay(false);
-        mpView->ClearPointerText(kPointerTextId);
+        mpView->FreezeCostLabel(false);
+        mpView->RemoveToolTip(kPointerTextId);
     }
     if (cIVYRCity* city = VYRGetCity())
         city->PopModalLock();

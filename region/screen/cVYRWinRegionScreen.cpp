@@ -909,7 +909,7 @@ bool cVYRWinRegionScreen::LoadRegion(const cIKWString& name)
             return true;
         nation->SetCurrentRegion(i);
         cIVYRApp* app = _App();
-        return app && app->ReturnToRegion(false);
+        return app && app->ExitToRegion(false);
     }
     return false;
 }
@@ -1162,5 +1162,5 @@ void cVYRWinRegionScreen::GenerateFromImage(cIKWPixelSurface& image)
         app->CloseCity();
     }
     keepAlive = nullptr;
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
 }

@@ -428,8 +428,9 @@ void cVYRWinRegionScreen::_PlaceCityOnTile(const sVYRTileRecord& tile)
         const cVYRLocalizedString message(0x6a231eaa,
                                           kTileSizeTexts[std::min<Uint8>(tile.sizeCode, 2)], false);
         const cVYRLocalizedString caption(0x0a554ae8, 0x4aa59e23, false);
-        const cVYRLocalizedString third(0x6a231eaa, 0xea8dfc1b, false);
-        if (!ShowConfirmDialog(message, caption, third, 0))
+        const cVYRLocalizedString yes(0x6a231eaa, 0xea8dfc1b, false);
+        cIVYRGameDialogs* dialogs = VYRGetGameDialogs();
+        if (!dialogs || !dialogs->ShowConfirmDialog(caption, message, &yes, nullptr))
             return;
     }
     const Uint32 side = 1u << std::min<Uint8>(tile.sizeCode, 2);
@@ -460,7 +461,7 @@ bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)
         return false;
     nation->SetCurrentRegion(index);
     ForgetViewPosition();
-    return app->ReturnToRegion(false);
+    return app->ExitToRegion(false);
 }
 
 void cVYRWinRegionScreen::DeleteCurrentRegion()
@@ -471,7 +472,7 @@ void cVYRWinRegionScreen::DeleteCurrentRegion()
         return;
     nation->DeleteRegion(mCurrentRegion);
     ForgetViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
 }
 
 bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32 regionIndex,
@@ -488,7 +489,7 @@ bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32
     if (!target->MoveCity(source, city, tile.x, tile.z))
         return false;
     RememberViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
     return true;
 }
 
@@ -506,7 +507,7 @@ bool cVYRWinRegionScreen::PlaceCityFromFile(const sVYRTileRecord& tile, const cI
     if (!moved)
         return false;
     RememberViewPosition();
-    app->ReturnToRegion(false);
+    app->ExitToRegion(false);
     return true;
 }
 

@@ -764,7 +764,7 @@ bool cVYRMarkerManager::DrawFrame(cVYRDrawContext& context, Float32 elapsedMs)
     const Float32 dt = elapsedMs * 0.001f * 2.0f;
     if (MarkerRenderSnapshot())
         return false;
-    if (mpView && mpView->GetViewMode() != kMarkerNormalViewMode)
+    if (mpView && mpView->GetViewLevelValue() != kMarkerNormalViewMode)
         return false;
     const cVYRViewTransform* view = context.GetViewTransform();
     if (!view)

@@ -939,8 +939,8 @@ void cVYRDemandSimulator::_UpdateConnectionScores()
         VYRGetCachedCitySubsystemAs<cIVYRAirportDeveloper>(kVYRSubsystemAirportDeveloper);
     const auto* seaports =
         VYRGetCachedCitySubsystemAs<cIVYRSeaportDeveloper>(kVYRSubsystemSeaportDeveloper);
-    const Float32 a = airports ? static_cast<Float32>(airports->GetFacilityTotal()) : 0.0f;
-    const Float32 s = seaports ? static_cast<Float32>(seaports->GetFacilityTotal()) : 0.0f;
+    const Float32 a = airports ? static_cast<Float32>(airports->GetTotalUsage()) : 0.0f;
+    const Float32 s = seaports ? static_cast<Float32>(seaports->GetTotalUsage()) : 0.0f;
     commercial += a * tuning.airportCommercialWeight;
     industrial += a * tuning.airportIndustrialWeight;
     industrial += s * tuning.seaportIndustrialWeight;

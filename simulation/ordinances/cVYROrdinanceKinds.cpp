@@ -170,8 +170,8 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
             civic->SetBuildingRecord(kLotKind, copy);
         }
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
-        view && view->GetCurrentToolClassId() == kInputControl)
-        view->SetCurrentTool(nullptr, 0);
+        VYRCurrentInputControlId(view) == kInputControl)
+        view->PopInputControl(false);
     return result;
 }
 

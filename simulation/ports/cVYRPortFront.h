@@ -53,7 +53,6 @@ public:
             record && record->stage ? record->stage->GetLevel(record->level) : nullptr;
         return level ? FundedUpkeep(level->upkeep) : 0;
     }
-    Uint32 GetFacilityTotal() const override { return GetTotalUsage(); }
 
     bool Write(cIKWWriteStream& stream) override
     {

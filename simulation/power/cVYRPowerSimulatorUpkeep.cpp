@@ -241,8 +241,8 @@ void cVYRPowerSimulator::_OnOrdinanceUpdated()
     if (mpDemolition)
         mpDemolition->DemolishLots(true, &removed, 0, 1, false, nullptr, nullptr, nullptr);
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
-        view && view->GetCurrentToolClassId() == 0x88f154fb)
-        view->SetCurrentTool(nullptr, 0);
+        VYRCurrentInputControlId(view) == 0x88f154fb)
+        view->PopInputControl(false);
 }
 
 // ---- Plant queries

@@ -109,7 +109,7 @@ void cVYRPropDeveloper::_OnPropInserted(cIVYROccupant* occupant)
             {
                 mConditionMap[conditions.viewCondition].push_back(prop);
                 prop->SetConditionFlag(kRegistryViewBit,
-                                       view->IsConditionActive(conditions.viewCondition));
+                                       view->HasViewTag(conditions.viewCondition));
             }
         }
         else

@@ -1,32 +1,52 @@
 #pragma once
 
-#include "tests/gameui/View3DWinDefaults.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "tests/gameui/View3DWinDefaults.h"
+#include "ui/window/KWWin.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinMsgFilter.h"
 
 #include <array>
 #include <map>
 #include <vector>
 
-// A city view that counts its effect uses and keeps the commands and notifications it gets.
-class cAdvisorViewStandIn final : public cView3DWinPlain
+// The window messages a city view's window gets, as {type, word 1, word 2, word 3}.
+class cRecordingViewWindow final : public KWWin
 {
 public:
-    cIKWWin* GetWindow() override { return window; }
-    void AddEffectUse(Uint32 id) override { ++uses[id]; }
-    void RemoveEffectUse(Uint32 id) override { --uses[id]; }
-    bool DoWindowCommand(const Uint32 (&record)[4]) override
+    bool DoWinMsg(const KWWinMsg& msg) override
     {
-        commands.push_back({record[0], record[1], record[2], record[3]});
+        commands.push_back({msg.type, static_cast<Uint32>(msg.word1),
+                            static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3)});
         return true;
     }
-    bool DoWindowNotification(const Uint32 (&record)[4]) override
+    std::vector<std::array<Uint32, 4>> commands;
+};
+
+// A city view that counts its view tags and keeps the notifications its message filter gets.
+class cAdvisorViewStandIn final : public cView3DWinPlain, public cIKWWinMsgFilter
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
     {
-        notifications.push_back({record[0], record[1], record[2], record[3]});
+        if (iid != kKWWinMsgFilterIID || !out)
+            return false;
+        *out = static_cast<cIKWWinMsgFilter*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIKWWin* GetWindow() override { return window; }
+    void AddViewTag(Uint32 id) override { ++uses[id]; }
+    void RemoveViewTag(Uint32 id) override { --uses[id]; }
+    bool FilterWinMsg(cIKWWin*, const KWWinMsg& msg) override
+    {
+        notifications.push_back({msg.type, static_cast<Uint32>(msg.word1),
+                                 static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3)});
         return true;
     }
 
     cIKWWin* window = nullptr;
     std::map<Uint32, int> uses;
-    std::vector<std::array<Uint32, 4>> commands;
     std::vector<std::array<Uint32, 4>> notifications;
 };

@@ -1122,7 +1122,6 @@ public:
 class cTrafficPorts final : public cStandIn<cSeaportDeveloperDefaults>
 {
 public:
-    Uint32 GetFacilityTotal() const override { return 0; }
     Uint32 CountPorts(Uint32 sizes, Uint32 stages) override { return sizes * 100 + stages; }
     Float32* GetEfficiency(Float32& out) override
     {

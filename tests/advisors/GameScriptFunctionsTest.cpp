@@ -478,14 +478,17 @@ TEST_F(GameScriptFunctions, ToolAndWindowCommandsReachTheCityView)
         {"game.tool_button(0)", {}, {}},
         {"game.tool_button('5')", {}, {}},
     };
+    const cKWRefPtr<cRecordingViewWindow> window(new cRecordingViewWindow());
+    view.window = window.get();
     for (const sCase& c : cases)
     {
-        view.commands.clear();
+        window->commands.clear();
         view.notifications.clear();
         EXPECT_EQ(lua.Eval(c.expression), "nil") << c.expression;
-        EXPECT_EQ(view.commands, c.commands) << c.expression;
+        EXPECT_EQ(window->commands, c.commands) << c.expression;
         EXPECT_EQ(view.notifications, c.notifications) << c.expression;
     }
+    view.window = nullptr;
     VYRSetCachedView3DWin(nullptr);
     EXPECT_EQ(lua.Eval("game.tool_plop_zone(1)"), "nil") << "no view, nothing";
 }

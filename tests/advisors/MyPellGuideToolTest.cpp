@@ -444,7 +444,7 @@ TEST_F(MyPellToolStartTest, StartGuideToolMakesTheGuideTheAvatarToolUntilShutdow
 
     // Whatever is the view's control when the avatar's pylon is asked for becomes the avatar tool.
     cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
-    view.SetCurrentTool(other.get(), 1);
+    view.PushInputControl(other.get(), 1);
     pell->GetOrCreatePylon();
     EXPECT_EQ(VYRGetCurrentMyPellTool(), other.get());
 

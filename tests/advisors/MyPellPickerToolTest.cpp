@@ -116,7 +116,7 @@ TEST_F(MyPellPickerToolTest, StartsPushTheToolWithModeTwoAndANewStartEndsTheOneB
 
     // A control pushed over the avatar tool is not the avatar tool's to pop.
     cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
-    view.SetCurrentTool(other.get(), 1);
+    view.PushInputControl(other.get(), 1);
     VYREndCurrentMyPellTool();
     EXPECT_EQ(view.stack.size(), 2u);
     EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
@@ -443,7 +443,7 @@ TEST_F(MyPellPickerToolTest, AClickOnNothingKeepsTheToolAndOneBelowTheTopIsNotTa
 
     tool->OnMouseMove(5, 5, 0);
     cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
-    view.SetCurrentTool(other.get(), 1);
+    view.PushInputControl(other.get(), 1);
     EXPECT_FALSE(tool->OnMouseDown(5, 5, 0));
     EXPECT_EQ(pell.travelledTo, nullptr);
 }

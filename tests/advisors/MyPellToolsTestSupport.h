@@ -22,7 +22,7 @@ class cToolViewStandIn final : public cView3DWinPlain
 {
 public:
     // The ground under (x, y) is the world point (x, 0, y).
-    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
         point[0] = static_cast<Float32>(x);
         point[1] = 0.0f;
@@ -45,22 +45,20 @@ public:
         return true;
     }
     cIKWWin* GetWindow() override { return window; }
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override
+    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode) override
     {
-        cKWRefPtr<cVYRViewInputControl> control;
-        if (!tool || !tool->QueryInterface(kVYRViewInputControlIID, control.AsPPVoid()))
-            return false;
-        stack.push_back(control);
-        modes.push_back(mode);
+        if (control)
+        {
+            stack.emplace_back(control);
+            modes.push_back(mode);
+        }
         return true;
     }
-    bool PopAllInputControls(bool quiet) override
+    void PopAllInputControls(bool quiet) override
     {
         ++popAlls;
-        const bool any = !stack.empty();
         while (!stack.empty())
             PopInputControl(quiet);
-        return any;
     }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {

@@ -132,7 +132,7 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
-    bool Pick(Sint32, Sint32, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32, Sint32, Float32 (&point)[3], Uint32) override
     {
         for (int i = 0; i < 3; ++i)
             point[i] = ground[i];
@@ -146,10 +146,6 @@ public:
             under->AddRef();
         return under != nullptr;
     }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
     cVYRViewInputControl* GetCurrentInputControl() const override { return current; }
     bool PopInputControl(bool) override
     {
@@ -158,12 +154,11 @@ public:
         tool = nullptr;
         return true;
     }
-    void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
-    bool SetCurrentTool(cIKWUnknown* made, Uint32 toolMode) override
+    bool PushInputControl(cVYRViewInputControl* made, Uint32 toolMode) override
     {
         tool = made;
-        current = static_cast<cVYRViewInputControl*>(made);
+        current = made;
         mode = toolMode;
         return true;
     }

@@ -260,10 +260,10 @@ TEST_F(TutorialController, TheCityViewZoomsForEachTaskAndLosesTheToolOnlyAfterAc
     EXPECT_EQ(system->GetCurrentTask()->GetAction(), 3);
     EXPECT_EQ(view.zooms, (std::vector<Sint32>{1, 8, 8, 3}));
     EXPECT_EQ(view.pops, std::vector<bool>{false});
-    // The end closes the item menu's popup, then the others.
+    // The end closes the item menu's panel, then the panel under it.
     EXPECT_TRUE(view.closes.empty());
     system->EndTutorial(false);
-    EXPECT_EQ(view.closes, (std::vector<std::string>{"item menu", "popups"}));
+    EXPECT_EQ(view.closes, (std::vector<std::string>{"second modal panel", "modal panel"}));
     VYRSetCachedView3DWin(nullptr);
 }
 

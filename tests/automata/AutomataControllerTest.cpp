@@ -45,7 +45,7 @@ public:
 class cTriggerView : public cTestCityView
 {
 public:
-    bool IsConditionActive(Uint32 id) const override { return on.count(id) != 0; }
+    bool HasViewTag(Uint32 id) const override { return on.count(id) != 0; }
     std::set<Uint32> on;
 };
 

@@ -9,6 +9,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRViewCamera.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "tests/automata/RecordingCheats.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
@@ -44,16 +45,20 @@ class cDriveView : public cTestCityView
 {
 public:
     cIVYRViewCamera* GetCamera() const override { return withCamera ? &camera : nullptr; }
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override
+    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode) override
     {
-        this->tool = tool;
+        tool = control;
         toolMode = mode;
         return true;
     }
-    Uint32 GetCurrentToolClassId() const override { return tool ? kDriveCID : 0; }
+    // The pushed controller shows as the drive's control.
+    cVYRViewInputControl* GetCurrentInputControl() const override
+    {
+        return tool ? ControlOfId(kDriveCID) : nullptr;
+    }
     mutable cTestViewCamera camera;
     bool withCamera = true;
-    cIKWUnknown* tool = nullptr;
+    cVYRViewInputControl* tool = nullptr;
     Uint32 toolMode = 0;
 };
 
@@ -68,7 +73,7 @@ public:
         ++asked;
         if (classId != kDriveCID)
             return false;
-        return (new cKWRefCount())->QueryInterface(iid, out);
+        return (new cVYRViewInputControl())->QueryInterface(iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
     bool AddLibrary(const cIKWString&) override { return false; }

@@ -66,18 +66,23 @@ public:
 class cSituationDriveView final : public cTestCityView
 {
 public:
-    bool SetCurrentTool(cIKWUnknown* tool, Uint32) override
+    bool PushInputControl(cVYRViewInputControl* control, Uint32) override
     {
         if (current)
             current->Deactivate();
-        current = nullptr;
-        if (tool &&
-            tool->QueryInterface(kVYRViewInputControlIID, reinterpret_cast<void**>(&current)))
-            current->Release();
+        current = control;
         ++toolChanges;
         return true;
     }
-    Uint32 GetCurrentToolClassId() const override { return current ? current->GetId() : 0; }
+    bool PopInputControl(bool quiet) override
+    {
+        const bool any = cTestCityView::PopInputControl(quiet);
+        if (current)
+            current->Deactivate();
+        current = nullptr;
+        ++toolChanges;
+        return any;
+    }
     cVYRPlayerDriveControl* Drive() const
     {
         return current && current->GetId() == kVYRPlayerDriveControlCID
@@ -127,7 +132,7 @@ TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbando
     const int changes = view.toolChanges;
     Send(kVYRMessageCitySituationDismissed);
     EXPECT_EQ(view.toolChanges, changes + 1);
-    EXPECT_EQ(view.GetCurrentToolClassId(), 0u);
+    EXPECT_EQ(VYRCurrentInputControlId(&view), 0u);
 
     cVYRAutomataManager::StopDriveMode();
     city->effects = nullptr;

@@ -66,7 +66,7 @@ public:
 class cModeView : public cTestCityView
 {
 public:
-    Uint32 GetViewMode() const override { return mode; }
+    Uint32 GetViewLevelValue() const override { return mode; }
     Uint32 mode = 1;
 };
 

@@ -118,7 +118,10 @@ public:
     cIKWWin* GetWindow() override { return window.get(); }
     bool CanZoomIn() const override { return zoomIn; }
     bool CanZoomOut() const override { return zoomOut; }
-    void SetDrivingLayout(bool on) override { steps.push_back(on ? "layout on" : "layout off"); }
+    void SetControlPanelHidden(bool hidden) override
+    {
+        steps.push_back(hidden ? "layout on" : "layout off");
+    }
     void OpenDrivingAid(Uint32 layout) override
     {
         steps.push_back("aid " + std::to_string(layout));

@@ -15,7 +15,7 @@ constexpr Uint32 kManagerTestBerth = 0x6c183ffb;
 class cManagerTestView final : public cTestCityView
 {
 public:
-    Uint32 GetCurrentToolClassId() const override { return tool; }
+    cVYRViewInputControl* GetCurrentInputControl() const override { return ControlOfId(tool); }
     Uint32 tool = 0;
 };
 

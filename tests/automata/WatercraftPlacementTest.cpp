@@ -17,7 +17,10 @@ constexpr Uint32 kPlacementTestGroup = 0x4418;
 class cPlacementDriveView final : public cTestCityView
 {
 public:
-    Uint32 GetCurrentToolClassId() const override { return 0x2b709676; }
+    cVYRViewInputControl* GetCurrentInputControl() const override
+    {
+        return ControlOfId(0x2b709676);
+    }
 };
 
 // The object a landed rope carries: hit or not, at the point.

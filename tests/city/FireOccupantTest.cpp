@@ -348,7 +348,7 @@ TEST_F(FireOccupant, FlamesAreShownAndHiddenTogether)
 class cModeView final : public cView3DWinPlain
 {
 public:
-    Uint32 GetViewMode() const override { return mode; }
+    Uint32 GetViewLevelValue() const override { return mode; }
     Uint32 mode = 1;
 };
 

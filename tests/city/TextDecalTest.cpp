@@ -220,7 +220,7 @@ TEST_F(TextDecal, RecordRestoresTheDecal)
 class cFilterView final : public cView3DWinPlain
 {
 public:
-    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    void GetViewFilter(cKWRefPtr<cIVYROccupantFilter>& out) const override { out = filter; }
     cIVYROccupantFilter* filter = nullptr;
 };
 

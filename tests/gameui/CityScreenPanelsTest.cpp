@@ -143,6 +143,20 @@
 namespace
 {
 
+// A window command {type, word 1, word 2, word 3} as the view's window gets it.
+bool WindowCommand(cVYRView3DWin& view, const std::array<Uint32, 4>& command)
+{
+    return view.DoWinMsg({command[0], command[1], command[2], command[3]});
+}
+
+// A notification {type, word 1, button id, word 3} as a button of the view sends it to the
+// view's message filter.
+bool ButtonNotification(cVYRView3DWin& view, const std::array<Uint32, 4>& record)
+{
+    return view.FilterWinMsg(record[2] ? view.FindWindowByID(record[2]) : nullptr,
+                             {record[0], record[1], record[2], record[3]});
+}
+
 constexpr Uint32 kPanelsControlBar = 0x0987b48f;
 constexpr Uint32 kPanelsGodButton = 0x2988bc85;
 constexpr Uint32 kPanelsMayorButton = 0xc988bc79;
@@ -1012,6 +1026,10 @@ TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
     ASSERT_NE(funding, nullptr);
     ASSERT_NE(graphs, nullptr);
     ASSERT_NE(map, nullptr);
+    // Other code reaches the map through the view's interface, without a reference.
+    cKWRefPtr<cIVYRWinMapView> mapView;
+    ASSERT_TRUE(map->QueryInterface(kVYRWinMapViewIID, mapView.AsPPVoid()));
+    EXPECT_EQ(static_cast<cIVYRView3DWin&>(v).GetDataMapWindow(), mapView.get());
     Press(kPanelsMayorButton, true);
     cIKWWin* mayor = v.GetPanelWindow(1);
     ASSERT_NE(mayor, nullptr);
@@ -1176,7 +1194,7 @@ TEST_F(CityScreenPanels, TheMayorPanelsToolButtonsPickTheirTools)
         mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
     };
     click(0xe999c820);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     click(0x30);
     const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
     ASSERT_NE(zoning, nullptr);
@@ -1800,7 +1818,7 @@ TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
     ASSERT_NE(v.GetSecondModalPanel(), nullptr);
     v.SelectTool(0x4a2b2466, 1, false);
     EXPECT_NE(v.GetSecondModalPanel(), nullptr);
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 3}));
     EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
     const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
     ASSERT_NE(zoning, nullptr);
@@ -1808,7 +1826,7 @@ TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
 
     open(0xa9ed5617);
     ASSERT_NE(v.GetModalPanel(), nullptr);
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 5}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x6a5ac478, 5}));
     EXPECT_EQ(v.GetModalPanel(), nullptr);
 }
 
@@ -2785,10 +2803,10 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     for (const Uint32 type : {0x5a4e7999u, 0u, 0xffffffffu})
     {
         SCOPED_TRACE(type);
-        EXPECT_FALSE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, type}));
+        EXPECT_FALSE(WindowCommand(*view, {3, 0x49d993d4, kVYRDrivableToolClass, type}));
         EXPECT_EQ(situations.started.size(), 1u);
     }
-    EXPECT_TRUE(view->DoWindowCommand({3, 0x49d993d4, kVYRDrivableToolClass, 0x5a4e7101}));
+    EXPECT_TRUE(WindowCommand(*view, {3, 0x49d993d4, kVYRDrivableToolClass, 0x5a4e7101}));
     EXPECT_EQ(situations.started.back(), std::vector<Uint32>{0x4301}) << "the helicopter's kind";
     situations.started.pop_back();
     // Without a situation manager the menus are empty.
@@ -3930,11 +3948,11 @@ TEST_F(CityScreenPanels, AScriptsNotificationPressesAButtonAndClosingPopupsTakes
     layouts->scripts[0xcb95403e] =
         "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
     cVYRView3DWin& v = StartCity();
-    EXPECT_FALSE(v.DoWindowNotification({2, kKWWinBtnMsgClicked, 0xa9ed5617, 0}))
+    EXPECT_FALSE(ButtonNotification(v, {2, kKWWinBtnMsgClicked, 0xa9ed5617, 0}))
         << "only notification records";
-    EXPECT_FALSE(v.DoWindowNotification({3, kKWWinBtnMsgClicked, 0, 0})) << "no button";
-    EXPECT_EQ(v.GetModalPanel(), nullptr);
-    EXPECT_TRUE(v.DoWindowNotification({3, kKWWinBtnMsgClicked, 0xa9ed5617, 0}));
+    ButtonNotification(v, {3, kKWWinBtnMsgClicked, 0, 0});
+    EXPECT_EQ(v.GetModalPanel(), nullptr) << "no button, no panel";
+    EXPECT_TRUE(ButtonNotification(v, {3, kKWWinBtnMsgClicked, 0xa9ed5617, 0}));
     ASSERT_NE(v.GetModalPanel(), nullptr);
     EXPECT_EQ(v.GetModalPanelId(), 0xca35cbedu);
 
@@ -3953,13 +3971,13 @@ TEST_F(CityScreenPanels, AScriptsNotificationPressesAButtonAndClosingPopupsTakes
 
     v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
     ASSERT_NE(v.GetSecondModalPanel(), nullptr);
-    v.CloseItemMenuPopup();
+    v.CloseSecondModalPanel();
     EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
     EXPECT_NE(v.GetModalPanel(), nullptr) << "the item menu alone";
     v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
     ASSERT_NE(v.GetSecondModalPanel(), nullptr);
-    v.ClosePopups();
-    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    v.CloseModalPanel();
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr) << "the first panel takes the second with it";
     EXPECT_EQ(v.GetModalPanel(), nullptr);
 }
 
@@ -4387,12 +4405,16 @@ TEST_F(CityScreenIndicators, TheCostLabelIsRedBeyondTheFundsAndTurnsYellowWhenTh
         Uint32 shown;
     } estimates[] = {{-1, 0},
                      {-5000000000, 0},
+                     {std::numeric_limits<Sint64>::min(), 0},
+                     {0, 0},
+                     {0xfffffffe, 0xfffffffeu},
+                     {0xffffffff, 0xffffffffu},
                      {Sint64{1} << 32, 0xffffffffu},
                      {std::numeric_limits<Sint64>::max(), 0xffffffffu},
                      {4242, 4242}};
     for (const auto& e : estimates)
     {
-        v.ShowCost(e.cost);
+        v.ShowAmountLabel(VYRCostLabelAmount(e.cost));
         EXPECT_EQ(v.GetCostLabelAmount(), e.shown) << e.cost;
     }
 }
@@ -4809,25 +4831,25 @@ TEST_F(CityScreenIndicators, ACostPlacedAtAWorldPointShowsAtItsScreenPlace)
     ASSERT_TRUE(x > 40 && y > 40 && x < v.GetWidth() && y < v.GetHeight()) << x << "," << y;
 
     v.OnMouseMove(20, 30, 0);
-    v.ShowCost(50);
+    v.ShowAmountLabel(50);
     EXPECT_EQ(window->GetRight(), 20 - 15) << "by the pointer first";
     const cPXString tipText("tip");
     v.SetToolTip(1, 0, nullptr, &tipText, 0);
-    v.PlaceCostLabel(limousine);
+    v.MoveToolTipToWorldPoint(limousine);
     EXPECT_EQ(window->GetRight(), x - 15);
     EXPECT_EQ(window->GetTop(), y - 15);
     ASSERT_TRUE(v.GetToolTipWindow());
     EXPECT_EQ(v.GetToolTipWindow()->GetAnchor().x, x) << "the tip points at the place too";
     EXPECT_EQ(v.GetToolTipWindow()->GetAnchor().y, y);
     v.RemoveToolTip(1);
-    v.SetCostDisplay(true);
+    v.FreezeCostLabel(true);
     v.OnMouseMove(100, 100, 0);
     EXPECT_EQ(v.GetCostLabelMode(), 2u);
     EXPECT_EQ(window->GetRight(), x - 15) << "a frozen label keeps its place";
     EXPECT_TRUE(window->IsVisible());
 
     com.renderer.hasView = false;
-    v.PlaceCostLabel({900.0f, 0.0f, 900.0f});
+    v.MoveToolTipToWorldPoint({900.0f, 0.0f, 900.0f});
     EXPECT_EQ(window->GetRight(), x - 15) << "no view of the city, no move";
     com.renderer.hasView = true;
     com.renderer.projection = nullptr;
@@ -5501,7 +5523,7 @@ TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
     EXPECT_EQ(KeyCommand(0x26), 0u) << "the forward key is the drive's control code 0";
     control->TakeControl(car.get());
 
-    EXPECT_TRUE(v.IsDrivingLayoutOn());
+    EXPECT_TRUE(v.IsControlPanelHidden());
     EXPECT_FALSE(v.GetControlBar()->IsVisible());
     EXPECT_FALSE(PanelShown(0));
     EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());
@@ -5560,7 +5582,7 @@ TEST_F(CityScreenDrive, ADriveSwapsTheBarForTheDrivingPanelUntilItEnds)
     EXPECT_EQ(v.GetChildByID(kVYRDrivingPanelMinimisedID), nullptr);
     EXPECT_EQ(heldPanel->GetParent(), nullptr);
     EXPECT_TRUE(v.GetDrivingAid().empty());
-    EXPECT_FALSE(v.IsDrivingLayoutOn());
+    EXPECT_FALSE(v.IsControlPanelHidden());
     EXPECT_TRUE(v.GetControlBar()->IsVisible());
     EXPECT_TRUE(PanelShown(0));
     EXPECT_FALSE(v.GetChildByID(kDriveRestoreButton)->IsVisible());

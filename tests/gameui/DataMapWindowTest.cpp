@@ -1188,7 +1188,7 @@ namespace
 class cMapCityView final : public cView3DWinPlain
 {
 public:
-    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    void GetViewFilter(cKWRefPtr<cIVYROccupantFilter>& out) const override { out = filter; }
     bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& next) override
     {
         filter = next;

@@ -123,7 +123,7 @@ public:
 class cDialogPort final : public cStandIn<cAirportDeveloperDefaults>
 {
 public:
-    Uint32 GetFacilityTotal() const override { return 1; }
+    Uint32 GetTotalUsage() const override { return 1; }
     bool GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Uint32& capacity) override
     {
         usage = used;

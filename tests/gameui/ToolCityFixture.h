@@ -88,7 +88,7 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 2; }
     Uint32 Release() override { return 1; }
-    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
         point[0] = point[1] = point[2] = 0.0f;
         if (x < 0 || y < 0)
@@ -99,20 +99,14 @@ public:
     }
     bool PickAtHeight(Sint32 x, Sint32 y, Float32, Float32 (&point)[3]) override
     {
-        return Pick(x, y, point, 0);
+        return PickWorldPoint(x, y, point, 0);
     }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
-    void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
     cVYRPlopModeRegistry* GetPlopModeRegistry() override { return &modes; }
     cVYRPlopModeRegistry modes;
     cVYRViewInputControl* GetCurrentInputControl() const override { return current; }
     bool PopInputControl(bool) override { return false; }
-    void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
-    Uint32 GetViewLevel() const override { return level; }
-    Uint32 GetViewMode() const override { return level; }
+    Uint32 GetViewLevelValue() const override { return level; }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {
         *out = nullptr;
@@ -122,7 +116,7 @@ public:
         pointed->AddRef();
         return true;
     }
-    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return filter; }
+    void GetViewFilter(cKWRefPtr<cIVYROccupantFilter>& out) const override { out = filter; }
     void StopKeyScroll() override { ++keyScrollStops; }
     void ShowCostLabel(Uint32 amount, Uint32 cost) override
     {

@@ -57,7 +57,7 @@ class cTrafficQueryView final : public cView3DWinPlain
 {
 public:
     Uint32 AddRef() override { return 2; }
-    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32) override
     {
         point[0] = static_cast<Float32>(x);
         point[1] = 0.0f;
@@ -66,9 +66,9 @@ public:
     }
     bool PickAtHeight(Sint32 x, Sint32 y, Float32, Float32 (&point)[3]) override
     {
-        return Pick(x, y, point, 0);
+        return PickWorldPoint(x, y, point, 0);
     }
-    Uint32 GetViewMode() const override { return 1; }
+    Uint32 GetViewLevelValue() const override { return 1; }
     Uint32 GetZoom() const override { return zoom; }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {

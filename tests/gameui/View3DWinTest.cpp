@@ -95,13 +95,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -110,6 +111,24 @@ namespace
 {
 
 constexpr Float32 kPi = std::numbers::pi_v<Float32>;
+
+// A window command {type, word 1, word 2, word 3} as the view's window gets it.
+bool WindowCommand(cVYRView3DWin& view, const std::array<Uint32, 4>& command)
+{
+    KWWinMsg msg;
+    msg.type = command[0];
+    msg.word1 = command[1];
+    msg.word2 = command[2];
+    msg.word3 = command[3];
+    return view.DoWinMsg(msg);
+}
+
+cKWRefPtr<cIVYROccupantFilter> ViewFilterOf(const cIVYRView3DWin& view)
+{
+    cKWRefPtr<cIVYROccupantFilter> filter;
+    view.GetViewFilter(filter);
+    return filter;
+}
 
 // The renderer under its real class id: the camera calls go to the view's camera control, and
 // the terrain under every screen point is (screen x, 0, screen y).
@@ -622,7 +641,7 @@ TEST_F(View3DWin, TwoPreCityInitsMakeEachRenderObjectOnce)
     ASSERT_NE(v.GetCameraControl(), nullptr);
     EXPECT_EQ(com.renderer.camera, v.GetCameraControl());
     EXPECT_EQ(v.GetCameraControl()->GetView(), v.GetViewProjection());
-    EXPECT_NE(v.GetViewFilter().get(), nullptr);
+    EXPECT_NE(ViewFilterOf(v).get(), nullptr);
     EXPECT_TRUE(v.IsCitySetUp());
     Deliver(0x26d31ec1);
     EXPECT_FALSE(v.IsCitySetUp());
@@ -988,12 +1007,14 @@ TEST_F(View3DWin, ScrollMessagesComeInPairsAndAStopRunsDownBySteps)
     Listen({kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd});
     v.SetScroll(false, 0.0f, 1.0f);
     EXPECT_TRUE(recorder.seen.empty());
-    v.SetScroll(true, 0.0f, 3.0f);
-    v.SetScroll(true, kPi, 3.0f);
+    // Through the view's interface the scroll answers its angle in whole radians.
+    cIVYRView3DWin& view = v;
+    EXPECT_EQ(view.SetScroll(true, 0.0f, 3.0f), 0);
+    EXPECT_EQ(view.SetScroll(true, kPi, 3.0f), 3);
     EXPECT_EQ(recorder.Types(), std::vector<Uint32>{kVYRMessageMouseScrollBegin});
     EXPECT_FLOAT_EQ(v.GetScrollAngle(), kPi);
 
-    v.BeginScrollStop();
+    EXPECT_TRUE(view.BeginScrollStop());
     for (int frame = 1; frame <= 3; ++frame)
     {
         v.now += 16000;
@@ -1002,6 +1023,14 @@ TEST_F(View3DWin, ScrollMessagesComeInPairsAndAStopRunsDownBySteps)
     }
     EXPECT_EQ(recorder.Types(),
               (std::vector<Uint32>{kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd}));
+    EXPECT_TRUE(view.BeginScrollStop()) << "nothing to stop";
+    EXPECT_EQ(view.GetDataMapWindow(), nullptr) << "no data map under this view";
+    // An angle that is no number, or too large for the answer, answers 0.
+    const Float32 angles[] = {std::numeric_limits<Float32>::quiet_NaN(),
+                              std::numeric_limits<Float32>::infinity(), -3.0e9f, 3.0e9f};
+    for (const Float32 angle : angles)
+        EXPECT_EQ(view.SetScroll(false, angle, 0.0f), 0) << angle;
+    EXPECT_FALSE(v.IsScrolling());
 }
 
 TEST_F(View3DWin, ZoomRangeFollowsTheClosestZoomPreferenceAndMovesTheLevel)
@@ -1033,7 +1062,7 @@ TEST_F(View3DWin, FourRotationsComeBackAndPicksWithoutRendererGiveZeros)
 {
     cProbeView& v = Start();
     Float32 point[3] = {7.0f, 7.0f, 7.0f};
-    EXPECT_FALSE(v.Pick(10, 20, point, 0));
+    EXPECT_FALSE(v.PickWorldPoint(10, 20, point, 0));
     EXPECT_EQ(point[0] + point[1] + point[2], 0.0f);
     EXPECT_FALSE(v.RotateNext());
     cIVYROccupant* hit = reinterpret_cast<cIVYROccupant*>(&v);
@@ -1061,7 +1090,7 @@ TEST_F(View3DWin, FilterSendsBothMessagesAlwaysAndLevelIsStoredBeforeItsMessages
     recorder.seen.clear();
 
     std::vector<Uint32> levelsSeen;
-    recorder.onMessage = [&](cIKWMessage*) { levelsSeen.push_back(v.GetViewLevel()); };
+    recorder.onMessage = [&](cIKWMessage*) { levelsSeen.push_back(v.GetViewLevelValue()); };
     v.SetViewLevel(1);
     EXPECT_TRUE(recorder.seen.empty());
     v.SetViewLevel(3);
@@ -1189,24 +1218,24 @@ TEST_F(View3DWin, APopShowsTheNewTopsCursorAndTheLastPopTheDefaultCursor)
     cursors->RemoveCursor(0xc16c4e1b);
 }
 
-TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
+TEST_F(View3DWin, ToolsGoOnTheStackAndAPopTakesTheCurrentOneAway)
 {
     cProbeView& v = Start();
     cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
     cKWRefPtr<cNoteControl> b(new cNoteControl(log, "b"));
     a->SetId(0x88f154fb);
     b->SetId(0x22);
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
-    EXPECT_TRUE(v.SetCurrentTool(a.get(), 0));
-    EXPECT_TRUE(v.SetCurrentTool(b.get(), 0));
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0x22u);
-    EXPECT_TRUE(v.SetCurrentTool(nullptr, 0));
-    EXPECT_EQ(v.GetCurrentToolClassId(), 0x88f154fbu);
-    v.SetCurrentTool(b.get(), 0);
-    EXPECT_TRUE(v.SetCurrentTool(nullptr, 2));
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0u);
+    EXPECT_TRUE(v.PushInputControl(a.get(), 0));
+    EXPECT_TRUE(v.PushInputControl(b.get(), 0));
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0x22u);
+    EXPECT_TRUE(v.PopInputControl(false));
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0x88f154fbu);
+    v.PushInputControl(b.get(), 0);
+    v.PopAllInputControls(false);
     EXPECT_EQ(v.GetInputControlCount(), 0u);
-    cViewTicks notATool;
-    EXPECT_FALSE(v.SetCurrentTool(&notATool, 0));
+    EXPECT_EQ(VYRCurrentInputControlId(&v), 0u);
+    EXPECT_FALSE(v.PopInputControl(false)) << "an empty stack";
 }
 
 TEST_F(View3DWin, SecondaryControlsAreAddedOnlyWhenTheyStartAndRemovedEveryTime)
@@ -1621,7 +1650,7 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     v.PushInputControl(below.get(), 0);
     // The bulldozer goes on top, and only once.
     v.DoCommand(kDemolish, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.DoCommand(kDemolish, 0, 0);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
@@ -1638,7 +1667,7 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     {
         v.DoCommand(zone.command, 0, 0);
         ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << zone.command;
-        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRZoningToolID);
+        ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRZoningToolID);
         EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(),
                   zone.kind);
     }
@@ -1647,13 +1676,13 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     v.PushZoneTool(16);
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
     // Panels and scripts select tools by class and type through a window command.
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 3}));
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
-    EXPECT_FALSE(v.DoWindowCommand({3, 0x12345678, 0x4a2b2466, 4}));
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 16}));
+    EXPECT_FALSE(WindowCommand(v, {3, 0x12345678, 0x4a2b2466, 4}));
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x4a2b2466, 16}));
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
-    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
+    EXPECT_TRUE(WindowCommand(v, {3, 0x49d993d4, 0x6a5ac478, 7}));
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
@@ -1672,7 +1701,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     v.PushInputControl(below.get(), 0);
 
     v.DoCommand(kQuery, 0, 0);
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRQueryControlID);
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRQueryControlID);
     auto* query = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
     EXPECT_EQ(query->GetHoverDelay(), 50u);
     // Its balloon is a hidden child of the view.
@@ -1697,7 +1726,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     app.developer = false;
 
     v.DoCommand(kTrafficQuery, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRTrafficQueryControlID);
     EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
 
     // The traffic query's legends, as its layout gives them: the route legend goes to the top
@@ -1733,7 +1762,7 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     EXPECT_TRUE(route->IsVisible());
     EXPECT_FALSE(collapsed->IsVisible());
     v.DoCommand(0x6a935d36, 0, 0);
-    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(VYRCurrentInputControlId(&v), kVYRDemolishToolID);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
@@ -1813,34 +1842,33 @@ TEST_F(View3DWin, ThePipeTakenFromAMenuShowsTheGroundFromBelowUntilASurfaceToolI
         v.SelectTool(kNetworkTool, step.type, true);
         auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
         ASSERT_NE(tool, nullptr);
-        EXPECT_EQ(v.GetViewLevel(), step.level);
+        EXPECT_EQ(v.GetViewLevelValue(), step.level);
         EXPECT_EQ(terrain->IsUndergroundView(), step.level == 3);
-        EXPECT_EQ(dynamic_cast<cVYRPipeFilter*>(v.GetViewFilter().get()) != nullptr,
-                  step.pipeFilter);
+        EXPECT_EQ(dynamic_cast<cVYRPipeFilter*>(ViewFilterOf(v).get()) != nullptr, step.pipeFilter);
         if (!step.pipeFilter)
-            EXPECT_EQ(v.GetViewFilter().get(), surface.get());
+            EXPECT_EQ(ViewFilterOf(v).get(), surface.get());
     }
     // Told after the terrain changed: down, up, to the tunnels (no underground view), up.
     EXPECT_EQ(undergroundWhenTold, (std::vector<bool>{true, false, false, false}));
     // The pipes' command takes the pipe as the menu does.
     v.DoCommand(0x6a935dee, 0, 0);
-    EXPECT_EQ(v.GetViewLevel(), 3u);
+    EXPECT_EQ(v.GetViewLevelValue(), 3u);
     v.DoCommand(0x6a935dc0, 0, 0);
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     // A terrain command is no tool: the level stays.
     v.SelectTool(kNetworkTool, 0x2992f72c, true);
     v.SelectTool(0x6a5ac478, 7, true);
-    EXPECT_EQ(v.GetViewLevel(), 3u);
+    EXPECT_EQ(v.GetViewLevelValue(), 3u);
     v.SetViewLevel(1);
     EXPECT_FALSE(terrain->IsUndergroundView());
     v.PushNetworkTool(4, 0);
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     // A view that closes below the ground leaves the next city's ground drawn from above.
     v.SelectTool(kNetworkTool, 0x2992f72c, true);
     ASSERT_TRUE(terrain->IsUndergroundView());
     EXPECT_TRUE(v.Shutdown());
     EXPECT_FALSE(terrain->IsUndergroundView());
-    EXPECT_EQ(v.GetViewLevel(), 1u);
+    EXPECT_EQ(v.GetViewLevelValue(), 1u);
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemNetworkManager] = nullptr;
     ClearVYRCity(city.get());
@@ -1964,13 +1992,13 @@ TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
     cProbeView& v = StartCity();
     cKWRefPtr<cVYRCity> city(new cVYRCity());
     SetVYRCity(city.get());
-    const Uint32 select[4] = {3, 0x49d993d4, kVYRPlopToolClass, 0x5100};
-    EXPECT_TRUE(v.DoWindowCommand(select));
+    const std::array<Uint32, 4> select = {3, 0x49d993d4, kVYRPlopToolClass, 0x5100};
+    EXPECT_TRUE(WindowCommand(v, select));
     EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
 
     city->SetEstablished(true);
-    EXPECT_TRUE(v.DoWindowCommand(select));
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    EXPECT_TRUE(WindowCommand(v, select));
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID);
     auto* plop = static_cast<cVYRPlopTool*>(v.GetCurrentInputControl());
     EXPECT_EQ(plop->GetMode(), cVYRPlopTool::kModeLot);
     EXPECT_EQ(plop->GetLotConfigurationId(), 0x5100u);
@@ -2044,7 +2072,8 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
     // The filter switches: each flips its own switch of the realistic filter and keeps the other.
     const auto switches = [&]
     {
-        const auto* filter = dynamic_cast<const cVYRRealisticOccupantFilter*>(v.GetViewFilter().get());
+        const auto* filter =
+            dynamic_cast<const cVYRRealisticOccupantFilter*>(ViewFilterOf(v).get());
         EXPECT_NE(filter, nullptr);
         return filter ? std::vector<bool>{filter->keepLotBaseTextures, filter->keepGroup5001,
                                           filter->keepProps}
@@ -2138,7 +2167,7 @@ TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
     for (const auto& [command, type] : buildings)
     {
         run(command);
-        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID) << std::hex << command;
+        ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID) << std::hex << command;
         EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
                   type);
     }
@@ -2148,7 +2177,7 @@ TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
     run(0xec3e82f8, {cKWVariant(Uint32{0})});
     EXPECT_EQ(v.GetInputControlCount(), 0u);
     run(0xec3e82f8, {cKWVariant(Uint32{0x5200})});
-    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    ASSERT_EQ(VYRCurrentInputControlId(&v), kVYRPlopToolID);
     EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
               0x5200u);
     v.PopAllInputControls(true);
@@ -2508,7 +2537,7 @@ TEST_F(View3DWin, TheSignCommandsInstallTheSignToolsAndTheSwitchEndsThem)
     {
         v.DoCommand(c.command, nullptr, nullptr);
         ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << c.command;
-        EXPECT_EQ(v.GetCurrentToolClassId(), c.tool) << std::hex << c.command;
+        EXPECT_EQ(VYRCurrentInputControlId(&v), c.tool) << std::hex << c.command;
         EXPECT_TRUE(v.GetCurrentInputControl()->IsInitialized());
         // Hiding the signs takes the tool that works on them away.
         v.DoCommand(0x6b98058a, nullptr, nullptr);

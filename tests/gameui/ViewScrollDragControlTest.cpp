@@ -13,11 +13,16 @@ namespace
 class cScrollView final : public cTestCityView
 {
 public:
-    void SetScroll(bool on, Float32 angle, Float32 speed) override
+    Sint32 SetScroll(bool on, Float32 angle, Float32 speed) override
     {
         scrolls.push_back({on, angle, speed});
+        return static_cast<Sint32>(angle);
     }
-    void BeginScrollStop() override { ++stops; }
+    bool BeginScrollStop() override
+    {
+        ++stops;
+        return true;
+    }
 
     struct sCall
     {

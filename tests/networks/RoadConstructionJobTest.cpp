@@ -439,7 +439,7 @@ TEST_F(RoadConstructionJob, AnOpenedPieceIsSolidInTheNormalViewModeOnly)
 {
     struct cModeView : cTestCityView
     {
-        Uint32 GetViewMode() const override { return mode; }
+        Uint32 GetViewLevelValue() const override { return mode; }
         Uint32 mode = 1;
     } view;
     struct sCase

@@ -129,7 +129,7 @@ public:
     }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
-    bool Pick(Sint32 screenX, Sint32 screenY, Float32 (&point)[3], Uint32) override
+    bool PickWorldPoint(Sint32 screenX, Sint32 screenY, Float32 (&point)[3], Uint32) override
     {
         point[0] = static_cast<Float32>(screenX);
         point[1] = height;
@@ -145,24 +145,24 @@ public:
         point[2] = static_cast<Float32>(screenY);
         return true;
     }
-    void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32) override
+    void SetToolTip(Uint32 id, Uint32, const cIKWString* title, const cIKWString*, Uint32) override
     {
         pointerId = id;
-        pointerText = text.ToChar();
+        pointerText = title ? title->ToChar() : "";
     }
-    void ClearPointerText(Uint32 id) override
+    void RemoveToolTip(Uint32 id) override
     {
         if (id == pointerId)
             pointerText.clear();
         ++clears;
     }
-    void SetCostDisplay(bool on) override { costDisplay = on; }
-    void ShowCost(Sint64 cost) override
+    void FreezeCostLabel(bool on) override { costDisplay = on; }
+    void ShowAmountLabel(Uint32 amount) override
     {
-        shownCost = cost;
+        shownCost = amount;
         costDisplay = true;
     }
-    void PlaceCostLabel(const Float32 (&point)[3]) override
+    void MoveToolTipToWorldPoint(const Float32 (&point)[3]) override
     {
         costPlaces.push_back({point[0], point[1], point[2]});
     }
@@ -173,7 +173,7 @@ public:
         pops.push_back(quiet);
         return current != nullptr;
     }
-    void OnControlDragBegin() override { ++dragBegins; }
+    void StopKeyScroll() override { ++dragBegins; }
     Uint32 GetCameraRotation() const override { return cameraRotation; }
     bool SetZoom(Sint32 level) override
     {
@@ -185,8 +185,8 @@ public:
         zoomRanges.push_back({minimum, maximum});
         return true;
     }
-    void CloseItemMenuPopup() override { closes.push_back("item menu"); }
-    void ClosePopups() override { closes.push_back("popups"); }
+    void CloseSecondModalPanel() override { closes.push_back("second modal panel"); }
+    void CloseModalPanel() override { closes.push_back("modal panel"); }
 
     std::vector<std::pair<Sint32, Sint32>> zoomRanges;
     Float32 height = 0.0f;

@@ -17,7 +17,7 @@ public:
     Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
-    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
+    Uint32 GetTotalUsage() const override { return static_cast<Uint32>(lots.size()); }
     void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
     {
         out.insert(out.end(), lots.begin(), lots.end());

@@ -40,6 +40,8 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "simulation/cIVYRPortDeveloper.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
@@ -960,8 +962,11 @@ public:
         out = pick;
         return picked;
     }
-    bool ShowConfirmDialog(const cIKWString&, const cIKWString&, const cIKWString&, Uint32) override
+    bool ShowConfirmDialog(const cIKWString& caption, const cIKWString& message,
+                           const cIKWString* yesLabel, const cIKWString* noLabel) override
     {
+        question = {caption.ToChar(), message.ToChar(), yesLabel ? yesLabel->ToChar() : "-",
+                    noLabel ? noLabel->ToChar() : "-"};
         return Noted("replace", yes);
     }
     void Note(const std::string& text) { asked.push_back(text); }
@@ -978,6 +983,8 @@ public:
     bool picked = false;
     sVYRCityPick pick;
     std::vector<std::string> asked;
+    // The last question's caption, message, yes and no labels ("-" for none).
+    std::array<std::string, 4> question;
 };
 
 TEST_F(RegionScreenPanels, TheButtonsActOnlyOnThePlayersAnswer)
@@ -994,11 +1001,31 @@ TEST_F(RegionScreenPanels, TheButtonsActOnlyOnThePlayersAnswer)
     EXPECT_TRUE(screenApp.returns.empty());
     EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
 
+    // The replacement question shows its caption as the caption and names the tile's size in
+    // its message.
+    cExemplarServices resources(frameWork);
+    const cKWRefPtr<cKWTextResourceFactory> textFactory(new cKWTextResourceFactory);
+    ASSERT_TRUE(resources.manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                                   textFactory));
+    const std::pair<Uint32, const char*> sizes[] = {
+        {0x6a7a268a, "small"}, {0xaa7a26bf, "medium"}, {0xaa7a26ce, "large"}};
+    for (const auto& [instance, text] : sizes)
+        resources.segment->Put({kKWTextResourceType, 0x6a231eaa, instance}, TextBytes(text));
+    resources.segment->Put({kKWTextResourceType, 0x0a554ae8, 0x4aa59e23},
+                           TextBytes("Place a city"));
+    resources.segment->Put({kKWTextResourceType, 0x6a231eaa, 0xea8dfc1b}, TextBytes("Replace"));
+
     cAnsweringDialogs dialogs;
     VYRSetGameDialogs(&dialogs);
     Press(kVYRRegionDeleteCityID);
     Press(kVYRRegionPlaceCityID);
     EXPECT_NE(Region()->GetCityAt(0, 0), nullptr) << "the player said no";
+    EXPECT_EQ(dialogs.question[0], "Place a city");
+    EXPECT_TRUE(dialogs.question[1] == "small" || dialogs.question[1] == "medium" ||
+                dialogs.question[1] == "large")
+        << dialogs.question[1];
+    EXPECT_EQ(dialogs.question[2], "Replace");
+    EXPECT_EQ(dialogs.question[3], "-") << "the no button keeps its caption";
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"delete city", "replace"}))
         << "a refused replacement opens no picker";
     dialogs.asked.clear();

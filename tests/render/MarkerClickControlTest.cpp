@@ -73,7 +73,7 @@ public:
 class cLevelView final : public cTestCityView
 {
 public:
-    Uint32 GetViewLevel() const override { return level; }
+    Uint32 GetViewLevelValue() const override { return level; }
     Uint32 level = 1;
 };
 

@@ -88,13 +88,13 @@ public:
 class cPorts : public cStandIn<cAirportDeveloperDefaults>
 {
 public:
-    Uint32 GetFacilityTotal() const override { return total; }
+    Uint32 GetTotalUsage() const override { return total; }
     Uint32 total = 0;
 };
 class cSeaports : public cStandIn<cSeaportDeveloperDefaults>
 {
 public:
-    Uint32 GetFacilityTotal() const override { return total; }
+    Uint32 GetTotalUsage() const override { return total; }
     Uint32 total = 0;
 };
 

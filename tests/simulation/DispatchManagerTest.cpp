@@ -360,7 +360,7 @@ namespace
 class cMarkerView final : public cView3DWinPlain
 {
 public:
-    Uint32 GetViewMode() const override { return mode; }
+    Uint32 GetViewLevelValue() const override { return mode; }
     void GetChildWindows(std::vector<cVYRViewChildWindow>&) const override { ++childAsks; }
     Uint32 mode = 1;
     mutable Uint32 childAsks = 0;

@@ -256,15 +256,15 @@ TEST_F(OrdinanceKinds, SwitchingDemolishingOffMarksItsBuildingRecord)
 class cToolView final : public cTestCityView
 {
 public:
-    Uint32 GetCurrentToolClassId() const override { return tool; }
-    bool SetCurrentTool(cIKWUnknown* given, Uint32 mode) override
+    cVYRViewInputControl* GetCurrentInputControl() const override { return ControlOfId(tool); }
+    bool PopInputControl(bool quiet) override
     {
-        sets.push_back({given, mode});
+        quietPops.push_back(quiet);
         tool = 0;
         return true;
     }
     Uint32 tool = 0;
-    std::vector<std::pair<cIKWUnknown*, Uint32>> sets;
+    std::vector<bool> quietPops;
 };
 
 TEST_F(OrdinanceKinds, SwitchingDemolishingOffPutsAwayOnlyItsOwnTool)
@@ -274,12 +274,12 @@ TEST_F(OrdinanceKinds, SwitchingDemolishingOffPutsAwayOnlyItsOwnTool)
     VYRSetCachedView3DWin(&view);
     view.tool = 0x12345678;
     kind->SetOn(false);
-    EXPECT_TRUE(view.sets.empty());
+    EXPECT_TRUE(view.quietPops.empty());
     view.tool = cVYROrdinanceDemolishing::kInputControl;
     kind->SetOn(true);
-    EXPECT_TRUE(view.sets.empty()) << "switching on keeps the tool";
+    EXPECT_TRUE(view.quietPops.empty()) << "switching on keeps the tool";
     kind->SetOn(false);
-    EXPECT_EQ(view.sets, (std::vector<std::pair<cIKWUnknown*, Uint32>>{{nullptr, 0}}));
+    EXPECT_EQ(view.quietPops, std::vector<bool>{false}) << "the tool goes, and the change is told";
     VYRSetCachedView3DWin(nullptr);
 }
 

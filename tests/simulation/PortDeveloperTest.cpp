@@ -234,7 +234,6 @@ TEST_F(PortDeveloper, AirportsShareTheZoneTripsByFundedCapacity)
         EXPECT_EQ(ports.GetPorts().front()->usage, c.first) << c.funding;
         EXPECT_EQ(ports.GetPorts().back()->usage, c.second) << c.funding;
         EXPECT_EQ(ports.GetTotalUsage(), c.first + c.second);
-        EXPECT_EQ(ports.GetFacilityTotal(), ports.GetTotalUsage());
         ports.Shutdown();
         roads.lotZones.clear();
     }

@@ -667,7 +667,7 @@ public:
 class cConditionView final : public cView3DWinPlain
 {
 public:
-    bool IsConditionActive(Uint32 id) const override { return active.count(id) > 0; }
+    bool HasViewTag(Uint32 id) const override { return active.count(id) > 0; }
     std::set<Uint32> active;
 };
 

@@ -155,7 +155,7 @@ TEST_F(TerrainInCity, ASavedCityComesBackWithItsGroundAndView)
     const Float32 depth = Terrain()->GetVertexWaterDepth(9, 9);
     // The city view saves its record with the city: a tag in use comes back.
     ASSERT_NE(VYRGetCachedView3DWin(), nullptr);
-    VYRGetCachedView3DWin()->AddEffectUse(0x5eed0001);
+    VYRGetCachedView3DWin()->AddViewTag(0x5eed0001);
     ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
     ASSERT_TRUE(app->CloseCity());
     app->DrainMessageQueue(100, 500, 5000);
@@ -171,5 +171,5 @@ TEST_F(TerrainInCity, ASavedCityComesBackWithItsGroundAndView)
     ASSERT_NE(terrain->GetView(), nullptr);
     EXPECT_TRUE(terrain->IsViewReady());
     ASSERT_NE(VYRGetCachedView3DWin(), nullptr);
-    EXPECT_TRUE(VYRGetCachedView3DWin()->IsConditionActive(0x5eed0001));
+    EXPECT_TRUE(VYRGetCachedView3DWin()->HasViewTag(0x5eed0001));
 }

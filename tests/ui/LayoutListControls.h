@@ -639,7 +639,6 @@ public:
     }
     // The slots the layout classes do not reach.
     cIKWWinTextEdit* GetEditBox() override { return nullptr; }
-    cIKWWinTextEdit* GetEditBoxInterface() override { return nullptr; }
     void AddComboStyle(Uint32) override {}
     void SetComboStyle(Uint32) override {}
     void RemoveComboStyle(Uint32) override {}

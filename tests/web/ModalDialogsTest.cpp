@@ -5,6 +5,7 @@
 #include "app/cVYRWindowPositionStore.h"
 #include "gameui/VYRGameDialogs.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/ui/LayoutServiceStandIn.h"
@@ -195,11 +196,10 @@ TEST_F(ModalDialogs, TheServicesQuestionIsTheQuestionDialog)
                                                           nullptr));
 }
 
-// The screens' question, in its own order of texts, is the question dialog once no other
-// dialogs are installed; its third text names the yes button.
+// The screens' question, through the dialogs the game installs for them, is the question dialog
+// with its caption, its message and the yes button's label in their places.
 TEST_F(ModalDialogs, TheScreensQuestionPutsItsTextsInTheirPlaces)
 {
-    ASSERT_EQ(VYRGetGameDialogs(), nullptr);
     Question();
     PressOnFirstFrame(kVYRQuestionDialogYesID);
     const auto press = onFrame;
@@ -211,8 +211,9 @@ TEST_F(ModalDialogs, TheScreensQuestionPutsItsTextsInTheirPlaces)
         yes = Caption(key, kVYRQuestionDialogYesID);
         press(key);
     };
-    EXPECT_TRUE(ShowConfirmDialog(cPXString("A city stands here."), cPXString("Place a city"),
-                                  cPXString("Replace"), 0));
+    const cPXString replace("Replace");
+    EXPECT_TRUE(VYRRegionScreenDialogs().ShowConfirmDialog(
+        cPXString("Place a city"), cPXString("A city stands here."), &replace, nullptr));
     EXPECT_EQ(caption, "Place a city");
     EXPECT_EQ(message, "A city stands here.");
     EXPECT_EQ(yes, "Replace");

@@ -40,7 +40,6 @@ public:
     // The combo box interface.
     cIKWWin* GetWindow() override { return this; }
     cIKWWinTextEdit* GetEditBox() override;
-    cIKWWinTextEdit* GetEditBoxInterface() override { return GetEditBox(); }
     void AddComboStyle(Uint32 mask) override;
     void SetComboStyle(Uint32 style) override;
     void RemoveComboStyle(Uint32 mask) override;

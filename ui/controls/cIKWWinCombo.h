@@ -31,8 +31,6 @@ public:
     virtual cIKWWin* GetWindow() = 0;
     // Made on demand; null when it cannot be made. Without a reference.
     virtual cIKWWinTextEdit* GetEditBox() = 0;
-    // The same as GetEditBox.
-    virtual cIKWWinTextEdit* GetEditBoxInterface() = 0;
     // Only when none of the mask's bits is set yet.
     virtual void AddComboStyle(Uint32 mask) = 0;
     virtual void SetComboStyle(Uint32 style) = 0;

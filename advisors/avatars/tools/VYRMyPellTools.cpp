@@ -27,7 +27,7 @@ cKWRefPtr<cVYRViewInputControl>& _CurrentMyPellTool()
 void _InstallMyPellTool(cVYRViewInputControl* tool, bool becomesAvatarTool)
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    if (!view || !view->SetCurrentTool(tool, kMyPellToolMode))
+    if (!view || !view->PushInputControl(tool, kMyPellToolMode))
     {
         tool->Shutdown();
         return;

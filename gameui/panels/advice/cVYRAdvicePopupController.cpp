@@ -212,7 +212,7 @@ bool cVYRAdvicePopupController::_MayShow(cIVYRAdvice* advice) const
         return false;
     // Not while the player drives a vehicle through the city.
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    return !view || view->GetCurrentToolClassId() != kPopupDriveControl;
+    return VYRCurrentInputControlId(view) != kPopupDriveControl;
 }
 
 void cVYRAdvicePopupController::_ShowNext()

@@ -35,12 +35,12 @@ bool cVYRRegionScreenDialogs::RunImportCityDialog(cIKWWin* parent, Uint32 width,
     return true;
 }
 
-bool cVYRRegionScreenDialogs::ShowConfirmDialog(const cIKWString& message,
-                                                const cIKWString& caption, const cIKWString& third,
-                                                Uint32)
+bool cVYRRegionScreenDialogs::ShowConfirmDialog(const cIKWString& caption,
+                                                const cIKWString& message,
+                                                const cIKWString* yesLabel,
+                                                const cIKWString* noLabel)
 {
-    // The game's question, its texts in its order; the third names the yes button.
-    return ::ShowConfirmDialog(caption, message, &third, nullptr);
+    return ::ShowConfirmDialog(caption, message, yesLabel, noLabel);
 }
 
 cVYRRegionScreenDialogs& VYRRegionScreenDialogs()

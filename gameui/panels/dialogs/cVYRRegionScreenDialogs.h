@@ -13,8 +13,8 @@ public:
     bool RunConfirmDialog(cIKWWin* parent) override;
     bool RunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height,
                              sVYRCityPick& out) override;
-    bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
-                           const cIKWString& third, Uint32 flags) override;
+    bool ShowConfirmDialog(const cIKWString& caption, const cIKWString& message,
+                           const cIKWString* yesLabel, const cIKWString* noLabel) override;
 };
 
 // The program's one set.
