@@ -198,8 +198,14 @@ class DataBuilder : public ::testing::Test
 protected:
     // The repository's sources are built once a run for each set of fonts, which takes the
     // builder seconds each time; every test reads that build and none writes into it.
-    void BuildRepository(const char* fonts = "")
+    enum class eFonts
     {
+        kNone,
+        kData,
+    };
+    void BuildRepository(eFonts with = eFonts::kNone)
+    {
+        const char* fonts = with == eFonts::kData ? VH_DATA_FONTS : "";
         struct sBuild
         {
             fs::path folder;
@@ -220,7 +226,7 @@ protected:
         sBuild& shared = found->second;
         if (added)
         {
-            shared.folder = Scratch(*fonts ? "repository-fonts" : "repository");
+            shared.folder = Scratch(with == eFonts::kData ? "repository-fonts" : "repository");
             sVYRDataBuild build{VH_SOURCE_DIR "/data", shared.folder.string(), fonts};
             shared.built = VYRBuildDataSet(build, shared.failure);
         }
@@ -281,7 +287,7 @@ private:
 // diamond, and the screen's keys.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(eFonts::kData));
 
     for (const char* name : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat",
                              "FontStyle.ini", "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf",
@@ -1596,7 +1602,7 @@ std::vector<Uint8> RecordBytes(cKWDBSegmentPackedFile& file, const cKWPersistRes
 // kind and wealth and the ratings' words are among the English texts.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonedBuildingsANameBalloonTextAndQueryWindow)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository("zoned-query"));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
     ASSERT_TRUE(base && text);
@@ -2066,7 +2072,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 // band cells, magenta where the balloon is clear, and the tails' tips in their cells.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(eFonts::kData));
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
     ASSERT_NE(art, nullptr);
     for (const Uint32 instance : {0x14416190u, 0x14416208u})
@@ -2596,7 +2602,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTileSoundItsTrackAndHitList)
     constexpr Uint32 kSoundGroup = 0x2a5c31d0;
     constexpr Uint32 kDefinitionGroup = 0x2a5c31d1;
     constexpr Uint32 kTileSound = 0x2a5c322b;
-    ASSERT_NO_FATAL_FAILURE(BuildRepository(VH_DATA_FONTS));
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(eFonts::kData));
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     ASSERT_NE(base, nullptr);
 
