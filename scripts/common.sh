@@ -144,10 +144,19 @@ vh_run_tests() {
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
-    # A play program's game spends most of its run waiting on the script's sleeps and looks, so
-    # four of them share even two cores well (on two cores four at once took half the time of
-    # two); where there are more, half the slots run them and the other shards fill the rest.
-    local long_at_once="${VH_LONG_AT_ONCE:-$((parallel / 2 > 4 ? parallel / 2 : 4))}"
+    # A play program's game spends most of its run waiting on the script's sleeps and looks: four
+    # of them kept two cores a fifth busy. So eight share even two cores, and where there are more
+    # cores half the slots run them and the other shards fill the rest; a sanitised game takes up
+    # to a gigabyte, so there are no more of them than the free memory holds beside one more.
+    local long_at_once="${VH_LONG_AT_ONCE:-}" gigabytes
+    if [ -z "$long_at_once" ]; then
+        long_at_once=$((parallel / 2 > 8 ? parallel / 2 : 8))
+        gigabytes=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null) ||
+            gigabytes=""
+        if [ -n "$gigabytes" ] && ((gigabytes - 1 < long_at_once)); then
+            long_at_once=$((gigabytes > 3 ? gigabytes - 1 : 2))
+        fi
+    fi
     ((parallel >= long_at_once)) || parallel="$long_at_once"
     local long_queue=() short_queue=() long_pids=() entry pid alive running
     for entry in "${plan[@]}"; do

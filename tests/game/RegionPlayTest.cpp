@@ -585,11 +585,12 @@ TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
     bool tipChanged = false;
     for (auto later = firstTip + 1; later < play.frames.end() && !tipChanged; ++later)
         tipChanged = later - firstTip >= 5 && tipped(*later) && !sameTip(*firstTip, *later);
-    // A city that opens within a second of its first tip leaves no time for the next: the tips'
-    // turn is looked at only when the loading screen stood that long.
+    // The screen turns to the next tip when the loader reports a step a second or more after
+    // the last turn; on a loaded machine one step may take well over a second. So the tips' turn
+    // is looked at only when the loading screen stood two seconds past its first tip.
     const auto lastLoading =
         std::find_if(firstTip, play.frames.end(), [&](const sScreen& s) { return !loading(s); });
-    if (lastLoading - firstTip > 5)
+    if (lastLoading - firstTip > 10)
         EXPECT_TRUE(tipChanged) << "the tip stayed the same";
     else
         std::cerr << "[play] the city opened " << (lastLoading - firstTip)
