@@ -55,34 +55,24 @@ const sEconomyPlay& EconomyPlay()
         sGameRun run{.folderName = "vh-play-economy", .environment = kPlayQuietEnvironment};
         // Five game years at full speed take some five minutes in the sanitised build.
         run.seconds = 900;
-        run.lua = EconomyCityLua() +
-                  "local out = io.open(\"economy.txt\", \"w\")\n"
-                  "local function figure(name) local v = game and game[name]\n"
-                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
-                  "out:write(\"founded \" .. founded .. \"\\n\")\n"
-                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local months = 0\n"
-                  "while months < " +
-                  std::to_string(kEconomyMonths) +
-                  " do\n"
-                  "  vyrapp.GameDelay(\"time\", 250)\n"
-                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
-                  "  if now ~= month then\n"
-                  "    month = now\n"
-                  "    months = months + 1\n"
-                  "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-                  "    out:write(string.format(\"month %d %d %d %d %d %d %d\\n\", months,\n"
-                  "      day - first, figure(\"g_city_r_population\"), figure(\"g_tax_income\"),\n"
-                  "      figure(\"g_income_monthly\"), figure(\"g_expense_monthly\"),\n"
-                  "      figure(\"g_funds\")))\n"
-                  "    out:flush()\n"
-                  "  end\n"
-                  "end\n"
-                  "out:write(\"done\\n\")\n"
-                  "out:close()\n"
-                  "io.open(\"economy.done\", \"w\"):close()\n";
+        run.lua =
+            EconomyCityLua() +
+            "local out = io.open(\"economy.txt\", \"w\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+            "out:write(\"founded \" .. founded .. \"\\n\")\n"
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n" +
+            EachMonthLua(
+                kEconomyMonths,
+                "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+                "    out:write(string.format(\"month %d %d %d %d %d %d %d\\n\", months,\n"
+                "      day - first, figure(\"g_city_r_population\"), figure(\"g_tax_income\"),\n"
+                "      figure(\"g_income_monthly\"), figure(\"g_expense_monthly\"),\n"
+                "      figure(\"g_funds\")))\n"
+                "    out:flush()\n") +
+            "out:write(\"done\\n\")\n"
+            "out:close()\n"
+            "io.open(\"economy.done\", \"w\"):close()\n";
         run.body = "wait_started\n"
                    "while [ ! -f \"$folder/economy.done\" ] && kill -0 $pid 2>/dev/null; do\n"
                    "  sleep 2\n"
@@ -197,78 +187,68 @@ const sFiguresPlay& FiguresPlay()
                      .seconds = 600};
         const std::string house =
             std::to_string(kFiguresHouseX) + ", " + std::to_string(kFiguresHouseZ);
-        run.lua = EconomyCityLua() +
-                  "local out = io.open(\"figures.txt\", \"w\")\n"
-                  "out:write(\"house \" .. tostring(vyrapp.PlaceLot(0x6a4e1011, " +
-                  house +
-                  ", 0)) .. \"\\n\")\n"
-                  "local function figure(name) local v = game and game[name]\n"
-                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
-                  // Money as the city screen writes it in English: the sign and the thousands.
-                  "local function money(n)\n"
-                  "  local digits = tostring(math.floor(n)):reverse():gsub(\"(%d%d%d)\", "
-                  "\"%1,\"):reverse():gsub(\"^,\", \"\")\n"
-                  "  return \"\\194\\167\" .. digits end\n"
-                  "local function step(name) io.open(name .. \".go\", \"w\"):close()\n"
-                  "  while not io.open(name .. \".done\") do coroutine.yield() end end\n"
-                  "local function write(funds, income)\n"
-                  "  vyrapp.KWWinSetWindowText(\"0xaa3ac100\", 0, money(funds))\n"
-                  "  vyrapp.KWWinSetWindowText(\"0x09e418fe\", 0, money(funds))\n"
-                  "  if income then vyrapp.KWWinSetWindowText(\"0xaa3ac101\", 0, money(income)) "
-                  "end\n"
-                  "  vyrapp.GameDelay(\"frames\", 10) end\n"
-                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local months = 0\n"
-                  "while months < " +
-                  std::to_string(kFiguresMonths) +
-                  " do\n"
-                  "  vyrapp.GameDelay(\"time\", 250)\n"
-                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
-                  "  if now ~= month then\n"
-                  "    month = now\n"
-                  "    months = months + 1\n"
-                  "    out:write(string.format(\"booked %d\\n\", vyrgame.budget.total_funds()))\n"
-                  "    out:flush()\n"
-                  "  end\n"
-                  "end\n"
-                  // Ten days on, the advisors have counted the month's booking.
-                  "local _, booking = vyrapp.GetSimulationDate(\"number\")\n"
-                  "local today = booking\n"
-                  "while today < booking + 10 do\n"
-                  "  vyrapp.GameDelay(\"time\", 100)\n"
-                  "  _, today = vyrapp.GetSimulationDate(\"number\")\n"
-                  "end\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "local _, still = vyrapp.GetSimulationDate(\"month\")\n"
-                  "local funds = vyrgame.budget.total_funds()\n"
-                  "local income = figure(\"g_income_monthly\")\n"
-                  "out:write(string.format(\"paused %d %d %d\\n\", still == month and 1 or 0, "
-                  "funds, income))\n"
-                  "vyrapp.KWWinClickButton(65, 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "step(\"shown\")\n"
-                  "write(funds)\n"
-                  "step(\"expected\")\n"
-                  "write(funds + 1, 0)\n"
-                  "step(\"other\")\n"
-                  "write(funds)\n"
-                  "vyrapp.KWWinClickButton(\"0x6a5bb0fb\", 0)\n"
-                  "vyrapp.SetViewTarget(\"cell\", " +
-                  house +
-                  ")\n"
-                  "vyrapp.Zoom5()\n"
-                  "vyrapp.QueryTool()\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "step(\"query\")\n"
-                  "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 30)\n"
-                  "step(\"graph\")\n"
-                  "out:close()\n";
+        run.lua =
+            EconomyCityLua() +
+            "local out = io.open(\"figures.txt\", \"w\")\n"
+            "out:write(\"house \" .. tostring(vyrapp.PlaceLot(0x6a4e1011, " +
+            house +
+            ", 0)) .. \"\\n\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+            // Money as the city screen writes it in English: the sign and the thousands.
+            "local function money(n)\n"
+            "  local digits = tostring(math.floor(n)):reverse():gsub(\"(%d%d%d)\", "
+            "\"%1,\"):reverse():gsub(\"^,\", \"\")\n"
+            "  return \"\\194\\167\" .. digits end\n"
+            "local function step(name) io.open(name .. \".go\", \"w\"):close()\n"
+            "  while not io.open(name .. \".done\") do coroutine.yield() end end\n"
+            "local function write(funds, income)\n"
+            "  vyrapp.KWWinSetWindowText(\"0xaa3ac100\", 0, money(funds))\n"
+            "  vyrapp.KWWinSetWindowText(\"0x09e418fe\", 0, money(funds))\n"
+            "  if income then vyrapp.KWWinSetWindowText(\"0xaa3ac101\", 0, money(income)) "
+            "end\n"
+            "  vyrapp.GameDelay(\"frames\", 10) end\n" +
+            EachMonthLua(
+                kFiguresMonths,
+                "    out:write(string.format(\"booked %d\\n\", vyrgame.budget.total_funds()))\n"
+                "    out:flush()\n") +
+            // Ten days on, the advisors have counted the month's booking.
+            "local _, booking = vyrapp.GetSimulationDate(\"number\")\n"
+            "local today = booking\n"
+            "while today < booking + 10 do\n"
+            "  vyrapp.GameDelay(\"time\", 100)\n"
+            "  _, today = vyrapp.GetSimulationDate(\"number\")\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "local _, still = vyrapp.GetSimulationDate(\"month\")\n"
+            "local funds = vyrgame.budget.total_funds()\n"
+            "local income = figure(\"g_income_monthly\")\n"
+            "out:write(string.format(\"paused %d %d %d\\n\", still == month and 1 or 0, "
+            "funds, income))\n"
+            "vyrapp.KWWinClickButton(65, 0)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "step(\"shown\")\n"
+            "write(funds)\n"
+            "step(\"expected\")\n"
+            "write(funds + 1, 0)\n"
+            "step(\"other\")\n"
+            "write(funds)\n"
+            "vyrapp.KWWinClickButton(\"0x6a5bb0fb\", 0)\n"
+            "vyrapp.SetViewTarget(\"cell\", " +
+            house +
+            ")\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.QueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "step(\"query\")\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+            "vyrapp.GameDelay(\"frames\", 30)\n"
+            "step(\"graph\")\n"
+            "out:close()\n";
         const auto shot = [](const std::string& name) {
             return "wait_file " + name + ".go\nshoot " + name + "\ntouch \"$folder/" + name +
                    ".done\"\n";

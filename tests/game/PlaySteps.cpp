@@ -112,6 +112,24 @@ std::string EstablishedCityLua()
     return EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n";
 }
 
+std::string EachMonthLua(int months, const std::string& body)
+{
+    return "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
+           "vyrapp.ZurSpeedFast()\n"
+           "local months = 0\n"
+           "while months < " +
+           std::to_string(months) +
+           " do\n"
+           "  vyrapp.GameDelay(\"time\", 250)\n"
+           "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
+           "  if now ~= month then\n"
+           "    month = now\n"
+           "    months = months + 1\n" +
+           body +
+           "  end\n"
+           "end\n";
+}
+
 std::string ClickAt(Uint32 x, Uint32 y, const char* after, int button, const char* settle)
 {
     return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + "; sleep " +

@@ -91,6 +91,10 @@ std::string EmptyCityLua();
 // The same city set up as established, so that the player's tools and the simulation work in it.
 std::string EstablishedCityLua();
 
+// Lua that plays the city at full speed for the months, running the body (which may read
+// `months`, the count so far) as each month begins.
+std::string EachMonthLua(int months, const std::string& body);
+
 // The line of a click at a point: the pointer moved there, the seconds of settle for the game to
 // take the move, the button clicked (1 the left, 3 the right) and the seconds after waited; none
 // waits when after is empty.

@@ -58,49 +58,39 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                  .environment = kPlayQuietEnvironment,
                  .pointer = true,
                  .seconds = 900};
-    run.lua = EconomyCityLua() +
-              "local out = io.open(\"taxes.txt\", \"w\")\n"
-              "local function figure(name) local v = game and game[name]\n"
-              "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
-              "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
-              "  vyrapp.GameDelay(\"frames\", 10) end\n"
-              "press(65)\n"
-              "press(\"0xaa3ac40e\")\n"
-              "io.open(\"taxes.open\", \"w\"):close()\n"
-              "press(\"0xaa3ac500\")\n"
-              "press(\"0x4a5bb1b5\")\n"
-              "press(\"0x6a5bb0fb\")\n"
-              "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
-              "vyrapp.ZurSpeedFast()\n"
-              "local months = 0\n"
-              "while months < " +
-              std::to_string(kTaxMonths) +
-              " do\n"
-              "  vyrapp.GameDelay(\"time\", 250)\n"
-              "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
-              "  if now ~= month then\n"
-              "    month = now\n"
-              "    months = months + 1\n"
-              "    if months == 2 then\n"
-              "      out:write(string.format(\"rates %d %d %d\\n\", figure(\"g_tax_rate_r_low\"),\n"
-              "        figure(\"g_tax_rate_r_med\"), figure(\"g_tax_rate_r_high\")))\n"
-              "    end\n"
-              "    out:write(string.format(\"residents %d\\n\", figure(\"g_city_r_population\")))\n"
-              "    if months == 12 then\n" +
-              report +
-              "      io.open(\"report1.go\", \"w\"):close()\n"
-              "      while not io.open(\"report1.done\") do coroutine.yield() end\n"
-              "      out:write(\"park \" .. tostring(vyrapp.PlaceLot(0x6a4e5007, " +
-              std::to_string(kTaxParkX) + ", " + std::to_string(kTaxParkZ) +
-              ", 0)) .. \"\\n\")\n"
-              "      vyrapp.ZurSpeedFast()\n"
-              "    end\n"
-              "    out:flush()\n"
-              "  end\n"
-              "end\n" +
-              report + "io.open(\"report2.go\", \"w\"):close()\n" + WaitForFileLua("report2.done") +
-              "out:close()\n"
-              "io.open(\"taxes.done\", \"w\"):close()\n";
+    run.lua =
+        EconomyCityLua() +
+        "local out = io.open(\"taxes.txt\", \"w\")\n"
+        "local function figure(name) local v = game and game[name]\n"
+        "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+        "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) end\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "io.open(\"taxes.open\", \"w\"):close()\n"
+        "press(\"0xaa3ac500\")\n"
+        "press(\"0x4a5bb1b5\")\n"
+        "press(\"0x6a5bb0fb\")\n" +
+        EachMonthLua(
+            kTaxMonths,
+            "    if months == 2 then\n"
+            "      out:write(string.format(\"rates %d %d %d\\n\", figure(\"g_tax_rate_r_low\"),\n"
+            "        figure(\"g_tax_rate_r_med\"), figure(\"g_tax_rate_r_high\")))\n"
+            "    end\n"
+            "    out:write(string.format(\"residents %d\\n\", figure(\"g_city_r_population\")))\n"
+            "    if months == 12 then\n" +
+                report +
+                "      io.open(\"report1.go\", \"w\"):close()\n"
+                "      while not io.open(\"report1.done\") do coroutine.yield() end\n"
+                "      out:write(\"park \" .. tostring(vyrapp.PlaceLot(0x6a4e5007, " +
+                std::to_string(kTaxParkX) + ", " + std::to_string(kTaxParkZ) +
+                ", 0)) .. \"\\n\")\n"
+                "      vyrapp.ZurSpeedFast()\n"
+                "    end\n"
+                "    out:flush()\n") +
+        "" + report + "io.open(\"report2.go\", \"w\"):close()\n" + WaitForFileLua("report2.done") +
+        "out:close()\n"
+        "io.open(\"taxes.done\", \"w\"):close()\n";
     // The three residential fields stand at the top of the dialog's column of rates, which
     // stands at (120, 20): the first is emptied and typed into, and a return takes the next
     // field with its text chosen, to be typed over, and applies the rate of the field it left.
