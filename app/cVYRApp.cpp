@@ -1287,8 +1287,20 @@ void cVYRApp::_RunCommandLineScripts()
             folder.Append(slash == std::string::npos ? given : given.substr(slash + 1));
             path = folder;
         }
-        if (PXFileExists(path))
-            scripts->RunScriptFile(path, arguments);
+        // A script the player named that does not run says so where the player looks: the log,
+        // and the terminal the game was started from.
+        const bool run = PXFileExists(path) && scripts->RunScriptFile(path, arguments) > 0;
+        if (!run)
+        {
+            const char* reason = PXDirectoryExists(path) ? "is a folder"
+                                 : !PXFileExists(path)   ? "does not exist"
+                                                         : "could not be run";
+            KWLogError("Error: cVYRApp::_RunCommandLineScripts : The script \"%s\" of -LuaScript "
+                       "%s\n",
+                       path.ToChar(), reason);
+            std::fprintf(stderr, "Varnholt 4: the script \"%s\" of -LuaScript %s\n", path.ToChar(),
+                         reason);
+        }
         // The switch just run leaves the copy, so the next one is found.
         for (Uint32 i = 0; i < copy.GetArgumentCount(); ++i)
         {
@@ -2439,6 +2451,13 @@ void cVYRApp::_InitCity(bool isNew)
 
 bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 {
+    // A script that runs on while the game quits must not open a city the quit then drops.
+    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
+    {
+        KWLogError("Error: cVYRApp::LoadCity : The game quits; the city \"%s\" is not loaded\n",
+                   cPXString(path).ToChar());
+        return false;
+    }
     cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity)
         CloseCity();
@@ -2819,6 +2838,14 @@ bool cVYRApp::SaveCityWithMessages(bool confirm, bool option)
     cVYRSuspendScope suspend(false, true, true, true);
     if (!mpCity)
         return false;
+    // The quit's own save comes before the quit; a save asked for after it is a script's that
+    // runs on, whose message box the closing game could not show.
+    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
+    {
+        KWLogError("Error: cVYRApp::SaveCityWithMessages : The game quits; the city is not "
+                   "saved\n");
+        return false;
+    }
     if (mpCity->IsDisasterLocked())
     {
         _ShowAppMessage(kCitySaveLockedCaption, kCitySaveLockedText, nullptr);

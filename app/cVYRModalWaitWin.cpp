@@ -2,6 +2,8 @@
 
 #include "app/VYRGameHelpers.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/cKWFrameWork.h"
+#include "script/cKWLuaScriptServer.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWRefPtr.h"
 
@@ -61,4 +63,8 @@ void VYRModalWait(Uint32 count, bool milliseconds)
     cKWRefPtr<cVYRModalWaitWin> window(new cVYRModalWaitWin(count, !milliseconds));
     manager->DoModal(window.get());
     window->Shutdown();
+    // The modal loop returns at once when the game quits: the script that asked for the wait
+    // must not go on as though it had waited.
+    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
+        KWLuaScriptWaitEndedByQuit();
 }

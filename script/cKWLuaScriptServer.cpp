@@ -1,5 +1,6 @@
 #include "script/cKWLuaScriptServer.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
@@ -30,6 +31,8 @@ bool gQuitSeen = false;
 Uint32 gQuitSeenAt = 0;
 // Set while a script that waited for a frame is resumed after the quit.
 bool gResumedWhileQuitting = false;
+// Set when a call's wait ended because the game quits, until the quit is over.
+bool gWaitEndedByQuit = false;
 
 constexpr Uint32 kReadLimit = 1000000;
 constexpr Uint32 kAllScripts = 0xFFFFFFFF;
@@ -230,9 +233,23 @@ void cKWLuaScriptServer::_BuildArgTable(cScriptRecord& record)
 
 Sint32 cKWLuaScriptServer::RunScriptFile(const cIKWString& path, const cIKWString& args)
 {
+    // One byte past the limit tells a script that is too long from one that fits: a script runs
+    // whole or not at all.
     std::string text;
-    if (!KWLuaReadFile(path.ToChar(), kReadLimit, text))
+    if (!KWLuaReadFile(path.ToChar(), kReadLimit + 1, text))
+    {
+        KWLogError("Error: cKWLuaScriptServer::RunScriptFile : The script \"%s\" cannot be read "
+                   "and is not run\n",
+                   path.ToChar());
         return 0;
+    }
+    if (text.size() > kReadLimit)
+    {
+        KWLogError("Error: cKWLuaScriptServer::RunScriptFile : The script \"%s\" is longer than "
+                   "%u bytes and is not run\n",
+                   path.ToChar(), kReadLimit);
+        return 0;
+    }
     return RunScriptText(cPXString(text), path, args);
 }
 
@@ -333,8 +350,12 @@ void cKWLuaScriptServer::_StepHook(lua_State* L, lua_Debug* debug)
         gQuitSeenAt = PXTickCount();
     gQuitSeen = quitting;
     if (!quitting)
+    {
         gLinesSinceQuit = 0;
-    else if (gResumedWhileQuitting || !record || ++gLinesSinceQuit > kLinesAfterQuit ||
+        gWaitEndedByQuit = false;
+    }
+    else if (gResumedWhileQuitting || gWaitEndedByQuit || !record ||
+             ++gLinesSinceQuit > kLinesAfterQuit ||
              PXTickCount() - gQuitSeenAt > kMillisecondsAfterQuit)
     {
         lua_getinfo(L, "Sl", debug);
@@ -613,4 +634,9 @@ bool cKWLuaScriptServer::Shutdown()
         mpMainState.Reset();
     }
     return true;
+}
+
+void KWLuaScriptWaitEndedByQuit()
+{
+    gWaitEndedByQuit = true;
 }

@@ -93,3 +93,7 @@ private:
     cScripts mScripts;
     cScriptRecord* mpCurrent = nullptr;
 };
+
+// A wait that a script's call made (a delay of frames or milliseconds) ended because the game
+// quits: the running script stops at its next line instead of running on its allowance.
+void KWLuaScriptWaitEndedByQuit();
