@@ -220,6 +220,14 @@ bool _HasPlugInFolder(const cPXString& folder, const cPXString& userPlugIns)
     return !userPlugIns.IsEmpty() && folder == userPlugIns && PXCreateDirectoryTree(folder);
 }
 
+bool _HasControlCharacter(const cPXString& text)
+{
+    for (const char* at = text.ToChar(); *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
+            return true;
+    return false;
+}
+
 cPXString _WithSeparator(const cPXString& folder)
 {
     cPXString out(folder);
@@ -472,6 +480,17 @@ bool cVYRApp::_SetUserFolder(const cPXCommandLine& commandLine)
     cPXString userDir;
     if (commandLine.GetOptionValue("UserDir", userDir, true) && !userDir.IsEmpty())
     {
+        // A name of blanks would make a folder of blanks where the game was started, unseen.
+        cPXString name(userDir);
+        name.Trim();
+        if (name.IsEmpty() || _HasControlCharacter(userDir))
+        {
+            mUnusableUserFolder = userDir;
+            KWLogError("Error: cVYRApp::_SetUserFolder : The user folder \"%s\" given with "
+                       "-UserDir has no usable name\n",
+                       userDir.ToChar());
+            return false;
+        }
         mUserFolder = _WithSeparator(userDir);
         if (PXDirectoryExists(mUserFolder) || PXCreateDirectoryTree(mUserFolder))
             return true;

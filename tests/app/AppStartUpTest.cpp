@@ -44,6 +44,7 @@
 #include "web/www/cKWWWWSystem.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <thread>
@@ -226,6 +227,20 @@ TEST_F(AppStartUpTest, AUserDirThatCannotBeMadeEndsTheStartUp)
     EXPECT_FALSE(Start({"-UserDir:" + PathOf("a-file/mine")}));
     EXPECT_EQ(app->GetUnusableUserFolder().str(), PathOf("a-file/mine/"));
     EXPECT_FALSE(Exists("home/Varnholt 4")) << "not the home folder in its place";
+}
+
+// A blank name would make a folder of blanks where the game was started: it is refused, and the
+// start-up ends with the box that names it.
+TEST_F(AppStartUpTest, ABlankUserDirIsRefused)
+{
+    for (const std::string name : {" ", "   ", "\t"})
+    {
+        EXPECT_FALSE(Start({"-UserDir:\"" + name + "\""})) << "[" << name << "]";
+        EXPECT_EQ(app->GetUnusableUserFolder().str(), name);
+        EXPECT_FALSE(std::filesystem::exists(name)) << "in the working folder";
+        EXPECT_FALSE(Exists("home/Varnholt 4")) << "not the home folder in its place";
+        Stop();
+    }
 }
 
 TEST_F(AppStartUpTest, DebugLevelSwitchSetsTheFrameworkLevel)
