@@ -220,6 +220,20 @@ bool _HasPlugInFolder(const cPXString& folder, const cPXString& userPlugIns)
     return !userPlugIns.IsEmpty() && folder == userPlugIns && PXCreateDirectoryTree(folder);
 }
 
+// Whether a script that runs on while the game quits asks for this, which is refused; said once
+// a quit, as a loop may ask again and again.
+bool _RefusedWhileQuitting(const char* what)
+{
+    const cKWFrameWork* frameWork = KWFrameWork();
+    if (!frameWork || !frameWork->IsQuitting() || !KWLuaScriptIsRunning())
+        return false;
+    static const cKWFrameWork* told = nullptr;
+    if (told != frameWork)
+        KWLogWarning("Warning: %s\n", what);
+    told = frameWork;
+    return true;
+}
+
 bool _HasControlCharacter(const cPXString& text)
 {
     for (const char* at = text.ToChar(); *at; ++at)
@@ -2471,12 +2485,8 @@ void cVYRApp::_InitCity(bool isNew)
 bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 {
     // A script that runs on while the game quits must not open a city the quit then drops.
-    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
-    {
-        KWLogError("Error: cVYRApp::LoadCity : The game quits; the city \"%s\" is not loaded\n",
-                   cPXString(path).ToChar());
+    if (_RefusedWhileQuitting("cVYRApp::LoadCity : The game quits; no city is loaded"))
         return false;
-    }
     cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity)
         CloseCity();
@@ -2859,12 +2869,9 @@ bool cVYRApp::SaveCityWithMessages(bool confirm, bool option)
         return false;
     // The quit's own save comes before the quit; a save asked for after it is a script's that
     // runs on, whose message box the closing game could not show.
-    if (const cKWFrameWork* frameWork = KWFrameWork(); frameWork && frameWork->IsQuitting())
-    {
-        KWLogError("Error: cVYRApp::SaveCityWithMessages : The game quits; the city is not "
-                   "saved\n");
+    if (_RefusedWhileQuitting("cVYRApp::SaveCityWithMessages : The game quits; the city is not "
+                              "saved"))
         return false;
-    }
     if (mpCity->IsDisasterLocked())
     {
         _ShowAppMessage(kCitySaveLockedCaption, kCitySaveLockedText, nullptr);

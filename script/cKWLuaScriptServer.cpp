@@ -33,6 +33,8 @@ Uint32 gQuitSeenAt = 0;
 bool gResumedWhileQuitting = false;
 // Set when a call's wait ended because the game quits, until the quit is over.
 bool gWaitEndedByQuit = false;
+// Scripts being run at the moment (one resumed inside another's call counts twice).
+Uint32 gRunningScripts = 0;
 
 constexpr Uint32 kReadLimit = 1000000;
 constexpr Uint32 kAllScripts = 0xFFFFFFFF;
@@ -275,7 +277,9 @@ bool cKWLuaScriptServer::OnIdle(Uint32)
             record.yieldedInHook = false;
             const cKWFrameWork* frameWork = KWFrameWork();
             gResumedWhileQuitting = frameWork && frameWork->IsQuitting();
+            ++gRunningScripts;
             mpMainState->ResumeThread(id, 0, nullptr);
+            --gRunningScripts;
             gResumedWhileQuitting = false;
             mpCurrent = nullptr;
         }
@@ -639,4 +643,9 @@ bool cKWLuaScriptServer::Shutdown()
 void KWLuaScriptWaitEndedByQuit()
 {
     gWaitEndedByQuit = true;
+}
+
+bool KWLuaScriptIsRunning()
+{
+    return gRunningScripts > 0;
 }

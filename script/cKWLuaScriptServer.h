@@ -97,3 +97,5 @@ private:
 // A wait that a script's call made (a delay of frames or milliseconds) ended because the game
 // quits: the running script stops at its next line instead of running on its allowance.
 void KWLuaScriptWaitEndedByQuit();
+// Whether a script's lines are being run: what a call is asked for comes from a script.
+bool KWLuaScriptIsRunning();
