@@ -154,6 +154,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -1312,6 +1313,7 @@ void cVYRApp::_RunCommandLineScripts()
             arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
         }
         arguments.Trim();
+        const cPXString given(path);
         // A script not found as given is looked for by its name in the test script folder.
         if (cPXString folder; !PXFileExists(path) && GetTestScriptFolder(folder))
         {
@@ -1325,14 +1327,22 @@ void cVYRApp::_RunCommandLineScripts()
         const bool run = PXFileExists(path) && scripts->RunScriptFile(path, arguments) > 0;
         if (!run)
         {
-            const char* reason = PXDirectoryExists(path) ? "is a folder"
-                                 : !PXFileExists(path)   ? "does not exist"
-                                                         : "could not be run";
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path.c_str(), error);
+            cPXString reason("cannot be loaded");
+            if (PXDirectoryExists(path))
+                reason = "is a folder";
+            else if (!PXFileExists(path))
+                reason = "does not exist";
+            else if (error)
+                reason = "cannot be read";
+            else if (size > kKWLuaMaxScriptFileBytes)
+                reason.Sprintf("is longer than %u bytes and is not run", kKWLuaMaxScriptFileBytes);
             KWLogError("Error: cVYRApp::_RunCommandLineScripts : The script \"%s\" of -LuaScript "
                        "%s\n",
-                       path.ToChar(), reason);
-            std::fprintf(stderr, "Varnholt 4: the script \"%s\" of -LuaScript %s\n", path.ToChar(),
-                         reason);
+                       given.ToChar(), reason.ToChar());
+            std::fprintf(stderr, "Varnholt 4: the script \"%s\" of -LuaScript %s\n", given.ToChar(),
+                         reason.ToChar());
         }
         // The switch just run leaves the copy, so the next one is found.
         for (Uint32 i = 0; i < copy.GetArgumentCount(); ++i)

@@ -36,7 +36,7 @@ bool gWaitEndedByQuit = false;
 // Scripts being run at the moment (one resumed inside another's call counts twice).
 Uint32 gRunningScripts = 0;
 
-constexpr Uint32 kReadLimit = 1000000;
+constexpr Uint32 kReadLimit = kKWLuaMaxScriptFileBytes;
 constexpr Uint32 kAllScripts = 0xFFFFFFFF;
 
 // Is there a C function anywhere on the thread's call stack? Lua 5.1 cannot yield across one.
@@ -167,6 +167,10 @@ Sint32 cKWLuaScriptServer::RunScriptText(const cIKWString& text, const cIKWStrin
         return -1;
     if (main->LoadBuffer(text.ToChar(), text.Strlen(), name.ToChar()) != 0)
     {
+        const char* message = main->ToString(-1);
+        KWLogError("Error: cKWLuaScriptServer::RunScriptText : The script \"%s\" cannot be "
+                   "loaded: %s\n",
+                   name.ToChar(), message ? message : "");
         main->Pop(1);
         return -1;
     }

@@ -94,6 +94,9 @@ private:
     cScriptRecord* mpCurrent = nullptr;
 };
 
+// The longest script file that is run; a longer one is not run at all.
+constexpr Uint32 kKWLuaMaxScriptFileBytes = 1000000;
+
 // A wait that a script's call made (a delay of frames or milliseconds) ended because the game
 // quits: the running script stops at its next line instead of running on its allowance.
 void KWLuaScriptWaitEndedByQuit();

@@ -896,6 +896,48 @@ TEST_F(AppStartUpTest, AScriptNotFoundAsGivenIsRunFromTheTestScriptFolder)
     EXPECT_EQ(PathOf("home/Varnholt 4/TestScripts/three.lua"), name.ToChar());
 }
 
+// A script of the switches that cannot run is named as the player gave it, with why, in the log
+// and on standard error; none of it runs, and the scripts beside it still do.
+TEST_F(AppStartUpTest, AScriptThatCannotRunIsNamedWithWhy)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WriteFile("good.lua", "x = 1");
+    WriteFile("long.lua", "x = 2\n--" + std::string(1000000, '-') + "\n");
+    WriteFile("broken.lua", "x = = 3");
+    MakeFolder("folder.lua");
+    const struct
+    {
+        std::string given;
+        std::string reason;
+    } cases[] = {
+        {PathOf("missing.lua"), "does not exist"},
+        {PathOf("folder.lua"), "is a folder"},
+        {PathOf("long.lua"), "is longer than 1000000 bytes and is not run"},
+        {PathOf("broken.lua"), "cannot be loaded"},
+    };
+    std::vector<std::string> arguments = {"-LuaScript:" + PathOf("good.lua")};
+    for (const auto& c : cases)
+        arguments.push_back("-LuaScript:" + c.given);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Start(arguments));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string log = ReadFile("log.txt");
+    for (const auto& c : cases)
+    {
+        const std::string line = "the script \"" + c.given + "\" of -LuaScript " + c.reason;
+        EXPECT_NE(errors.find("Varnholt 4: " + line), std::string::npos) << errors;
+        EXPECT_NE(log.find("The script \"" + c.given + "\" of -LuaScript " + c.reason),
+                  std::string::npos)
+            << log;
+    }
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    ASSERT_TRUE(
+        KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts));
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    EXPECT_EQ(ids.size(), 1u) << "only the good script runs";
+}
+
 // The application tells where it is in its run: running once the services have started,
 // stopping from the moment they begin to stop.
 TEST_F(AppStartUpTest, TheAppStateFollowsTheRun)
