@@ -67,20 +67,18 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size, Sint64 maxPix
     {
         cKWRefPtr<cKWImageReader> reader(static_cast<cKWImageReader*>(cKWImageReader::Create()));
         cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
-        bool opened = false;
         FuzzCodecCheck(reader && reader->SetStream(stream.get()));
+        bool opened = false;
+        Sint64 pixels = 0;
         if (reader->Open(kKWImageSelectByContent, opened) && opened)
         {
             PixmetImageInfo* info = reader->GetInfo(0);
-            const Sint64 pixels = info ? Sint64{info->width} * info->height : 0;
+            pixels = info ? Sint64{info->width} * info->height : 0;
             reader->FreeInfo(info);
-            if (pixels > maxPixels)
-            {
-                reader->Close();
-                return;
-            }
         }
         reader->Close();
+        if (pixels > maxPixels)
+            return;
     }
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
