@@ -176,8 +176,7 @@ int VYRShowGameDataDamaged(const cIKWString& path)
 int VYRShowDataFolderNotFound(const cIKWString& folder, const cIKWString& namedBy)
 {
     const std::string text = "The data folder\n\n" + _BoxPath(folder.ToChar()) +
-                             "\n\ndoes not exist. It is named in\n\n" +
-                             _BoxPath(namedBy.ToChar());
+                             "\n\ndoes not exist. It is named in\n\n" + _BoxPath(namedBy.ToChar());
     return PXPlatformShowMessageBox(kGameName, text.c_str());
 }
 
