@@ -221,8 +221,8 @@ bool _HasPlugInFolder(const cPXString& folder, const cPXString& userPlugIns)
     return !userPlugIns.IsEmpty() && folder == userPlugIns && PXCreateDirectoryTree(folder);
 }
 
-// Whether a script that runs on while the game quits asks for this, which is refused; said once
-// a quit, as a loop may ask again and again.
+// Whether a script that runs on while the game quits asks for this, which is refused, and the
+// script stops at its next line; said once a quit, as a loop may ask again and again.
 bool _RefusedWhileQuitting(const char* what)
 {
     const cKWFrameWork* frameWork = KWFrameWork();
@@ -232,6 +232,7 @@ bool _RefusedWhileQuitting(const char* what)
     if (told != frameWork)
         KWLogWarning("Warning: %s\n", what);
     told = frameWork;
+    KWLuaStopScriptForQuit();
     return true;
 }
 

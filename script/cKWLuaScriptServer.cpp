@@ -31,8 +31,9 @@ bool gQuitSeen = false;
 Uint32 gQuitSeenAt = 0;
 // Set while a script that waited for a frame is resumed after the quit.
 bool gResumedWhileQuitting = false;
-// Set when a call's wait ended because the game quits, until the quit is over.
-bool gWaitEndedByQuit = false;
+// Set when a call's wait or request came to nothing because the game quits, until the quit is
+// over.
+bool gStopForQuit = false;
 // Scripts being run at the moment (one resumed inside another's call counts twice).
 Uint32 gRunningScripts = 0;
 
@@ -360,9 +361,9 @@ void cKWLuaScriptServer::_StepHook(lua_State* L, lua_Debug* debug)
     if (!quitting)
     {
         gLinesSinceQuit = 0;
-        gWaitEndedByQuit = false;
+        gStopForQuit = false;
     }
-    else if (gResumedWhileQuitting || gWaitEndedByQuit || !record ||
+    else if (gResumedWhileQuitting || gStopForQuit || !record ||
              ++gLinesSinceQuit > kLinesAfterQuit ||
              PXTickCount() - gQuitSeenAt > kMillisecondsAfterQuit)
     {
@@ -644,9 +645,9 @@ bool cKWLuaScriptServer::Shutdown()
     return true;
 }
 
-void KWLuaScriptWaitEndedByQuit()
+void KWLuaStopScriptForQuit()
 {
-    gWaitEndedByQuit = true;
+    gStopForQuit = true;
 }
 
 bool KWLuaScriptIsRunning()

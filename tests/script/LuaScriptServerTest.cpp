@@ -278,20 +278,20 @@ TEST(LuaScriptServerQuit, AQuitSoonEndsEveryScriptHoweverItLoops)
     }
 }
 
-// A delay the script waits in returns at once when the game quits: the script ends at its next
-// line, not after its allowance of lines.
-TEST(LuaScriptServerQuit, AWaitThatTheQuitEndsEndsTheScriptAtItsNextLine)
+// A delay the script waits in returns at once when the game quits, and a save it asks for then is
+// refused: the script ends at its next line, not after its allowance of lines.
+TEST(LuaScriptServerQuit, ACallThatTheQuitEndsEndsTheScriptAtItsNextLine)
 {
     cScriptServices fresh;
     cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
     ASSERT_TRUE(scripts->Init());
     ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
     scripts->GetMainState()->SetErrorReporter(_Report, false);
-    // The command stands for a delay whose modal wait the quit ended.
+    // The command stands for a delay whose modal wait the quit cut short.
     fresh.onCommand = [&]
     {
         fresh.frameWork.Quit(128 + 15);
-        KWLuaScriptWaitEndedByQuit();
+        KWLuaStopScriptForQuit();
     };
     gReported.clear();
     ASSERT_GT(scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nsaved = 1\nsaved = 2\n"),
