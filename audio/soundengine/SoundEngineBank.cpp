@@ -618,14 +618,14 @@ Sint32 SoundEngineUnloadBank(Sint32 slot)
             SoundEngineStopVoice(voice.handle);
     }
     // A set's other voice may play on after its first one ended, with no handle to stop it by:
-    // it reads the bank too, and is ended on its own.
+    // it reads the bank too, and is ended on its own. Its class is the first voice's, which it
+    // need not carry: the mixer passes over an index that is none of its voices.
     for (Sint32 i = 0; i < engine.voiceCount; ++i)
     {
         const SndVoice& voice = engine.voices[i];
         if (voice.state != kSndVoicePlaying || voice.bankSlot != slot)
             continue;
-        if (voice.voiceClass & kSndClassSoftware)
-            SoundEngineMixerStopVoice(i);
+        SoundEngineMixerStopVoice(i);
         if (engine.voiceOutput)
             engine.voiceOutput->Release(i);
         SoundEngineReleaseVoice(i);
