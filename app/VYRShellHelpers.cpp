@@ -14,6 +14,45 @@ namespace
 
 constexpr const char* kGameName = "Varnholt 4";
 constexpr const char* kOpener = "xdg-open";
+// The longest line of a start-up box: the box takes the width of its longest line, and at
+// 640 x 480 a longer one runs off both sides of the screen.
+constexpr std::size_t kBoxLineLength = 56;
+
+// A path on lines of its own, broken after a '/' where it must be, and inside a name longer than
+// a line (never inside a character).
+std::string _BoxPath(const std::string& path)
+{
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < path.size();)
+    {
+        // The next piece: up to and including the next '/'.
+        std::size_t end = path.find('/', at);
+        end = end == std::string::npos ? path.size() : end + 1;
+        if (line > 0 && line + (end - at) > kBoxLineLength)
+        {
+            out += '\n';
+            line = 0;
+        }
+        if (end - at > kBoxLineLength - line)
+        {
+            end = at + (kBoxLineLength - line);
+            while (end > at + 1 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80)
+                --end;
+        }
+        out.append(path, at, end - at);
+        line += end - at;
+        at = end;
+    }
+    return out;
+}
+
+int _ShowPathBox(const char* before, const cIKWString& path, const char* after)
+{
+    const std::string text =
+        std::string(before) + "\n\n" + _BoxPath(path.ToChar()) + "\n\n" + after;
+    return PXPlatformShowMessageBox(kGameName, text.c_str());
+}
 
 struct sLanguageText
 {
@@ -131,22 +170,20 @@ int VYRShowGameDataNotFound(Uint32 language)
 
 int VYRShowGameDataDamaged(const cIKWString& path)
 {
-    cPXString text;
-    text.Sprintf("The game data file \"%s\" is damaged or cannot be read.", path.ToChar());
-    return PXPlatformShowMessageBox(kGameName, text.ToChar());
+    return _ShowPathBox("The game data file", path, "is damaged or cannot be read.");
 }
 
 int VYRShowDataFolderNotFound(const cIKWString& folder, const cIKWString& namedBy)
 {
-    cPXString text;
-    text.Sprintf("The data folder \"%s\" named in \"%s\" does not exist.", folder.ToChar(),
-                 namedBy.ToChar());
-    return PXPlatformShowMessageBox(kGameName, text.ToChar());
+    const std::string text = "The data folder\n\n" + _BoxPath(folder.ToChar()) +
+                             "\n\ndoes not exist. It is named in\n\n" + _BoxPath(namedBy.ToChar());
+    return PXPlatformShowMessageBox(kGameName, text.c_str());
 }
 
 int VYRShowUserFolderUnusable(const cIKWString& folder)
 {
-    cPXString text;
-    text.Sprintf("The user folder \"%s\" given with -UserDir cannot be created.", folder.ToChar());
-    return PXPlatformShowMessageBox(kGameName, text.ToChar());
+    // A blank name shows as its quotes, so that the player sees it was blank.
+    const cPXString shown(("\"" + std::string(folder.ToChar()) + "\"").c_str());
+    return _ShowPathBox("The user folder given with -UserDir", shown,
+                        "cannot be used: its name is blank, or it cannot be created.");
 }

@@ -154,6 +154,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -218,6 +219,29 @@ bool _HasPlugInFolder(const cPXString& folder, const cPXString& userPlugIns)
     if (PXDirectoryExists(folder))
         return true;
     return !userPlugIns.IsEmpty() && folder == userPlugIns && PXCreateDirectoryTree(folder);
+}
+
+// Whether a script that runs on while the game quits asks for this, which is refused, and the
+// script stops at its next line; said once a quit, as a loop may ask again and again.
+bool _RefusedWhileQuitting(const char* what)
+{
+    const cKWFrameWork* frameWork = KWFrameWork();
+    if (!frameWork || !frameWork->IsQuitting() || !KWLuaScriptIsRunning())
+        return false;
+    static const cKWFrameWork* told = nullptr;
+    if (told != frameWork)
+        KWLogWarning("Warning: %s\n", what);
+    told = frameWork;
+    KWLuaStopScriptForQuit();
+    return true;
+}
+
+bool _HasControlCharacter(const cPXString& text)
+{
+    for (const char* at = text.ToChar(); *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F)
+            return true;
+    return false;
 }
 
 cPXString _WithSeparator(const cPXString& folder)
@@ -472,6 +496,17 @@ bool cVYRApp::_SetUserFolder(const cPXCommandLine& commandLine)
     cPXString userDir;
     if (commandLine.GetOptionValue("UserDir", userDir, true) && !userDir.IsEmpty())
     {
+        // A name of blanks would make a folder of blanks where the game was started, unseen.
+        cPXString name(userDir);
+        name.Trim();
+        if (name.IsEmpty() || _HasControlCharacter(userDir))
+        {
+            mUnusableUserFolder = userDir;
+            KWLogError("Error: cVYRApp::_SetUserFolder : The user folder \"%s\" given with "
+                       "-UserDir has no usable name\n",
+                       userDir.ToChar());
+            return false;
+        }
         mUserFolder = _WithSeparator(userDir);
         if (PXDirectoryExists(mUserFolder) || PXCreateDirectoryTree(mUserFolder))
             return true;
@@ -1279,6 +1314,7 @@ void cVYRApp::_RunCommandLineScripts()
             arguments = blank == std::string::npos ? std::string() : text.substr(blank + 1);
         }
         arguments.Trim();
+        const cPXString given(path);
         // A script not found as given is looked for by its name in the test script folder.
         if (cPXString folder; !PXFileExists(path) && GetTestScriptFolder(folder))
         {
@@ -1287,8 +1323,28 @@ void cVYRApp::_RunCommandLineScripts()
             folder.Append(slash == std::string::npos ? given : given.substr(slash + 1));
             path = folder;
         }
-        if (PXFileExists(path))
-            scripts->RunScriptFile(path, arguments);
+        // A script the player named that does not run says so where the player looks: the log,
+        // and the terminal the game was started from.
+        const bool run = PXFileExists(path) && scripts->RunScriptFile(path, arguments) > 0;
+        if (!run)
+        {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path.c_str(), error);
+            cPXString reason("cannot be loaded");
+            if (PXDirectoryExists(path))
+                reason = "is a folder";
+            else if (!PXFileExists(path))
+                reason = "does not exist";
+            else if (error)
+                reason = "cannot be read";
+            else if (size > kKWLuaMaxScriptFileBytes)
+                reason.Sprintf("is longer than %u bytes and is not run", kKWLuaMaxScriptFileBytes);
+            KWLogError("Error: cVYRApp::_RunCommandLineScripts : The script \"%s\" of -LuaScript "
+                       "%s\n",
+                       given.ToChar(), reason.ToChar());
+            std::fprintf(stderr, "Varnholt 4: the script \"%s\" of -LuaScript %s\n", given.ToChar(),
+                         reason.ToChar());
+        }
         // The switch just run leaves the copy, so the next one is found.
         for (Uint32 i = 0; i < copy.GetArgumentCount(); ++i)
         {
@@ -2439,6 +2495,9 @@ void cVYRApp::_InitCity(bool isNew)
 
 bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
 {
+    // A script that runs on while the game quits must not open a city the quit then drops.
+    if (_RefusedWhileQuitting("cVYRApp::LoadCity : The game quits; no city is loaded"))
+        return false;
     cKWRefPtr<cIKWUnknown> given(regionalCity);
     if (mpCity)
         CloseCity();
@@ -2818,6 +2877,11 @@ bool cVYRApp::SaveCityWithMessages(bool confirm, bool option)
 {
     cVYRSuspendScope suspend(false, true, true, true);
     if (!mpCity)
+        return false;
+    // The quit's own save comes before the quit; a save asked for after it is a script's that
+    // runs on, whose message box the closing game could not show.
+    if (_RefusedWhileQuitting("cVYRApp::SaveCityWithMessages : The game quits; the city is not "
+                              "saved"))
         return false;
     if (mpCity->IsDisasterLocked())
     {

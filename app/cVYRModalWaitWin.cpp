@@ -2,6 +2,8 @@
 
 #include "app/VYRGameHelpers.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/cKWFrameWork.h"
+#include "script/cKWLuaScriptServer.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWRefPtr.h"
 
@@ -58,7 +60,15 @@ void VYRModalWait(Uint32 count, bool milliseconds)
     cIKWWinMgr* manager = KWGetCachedWinManager();
     if (!manager)
         return;
+    const cKWFrameWork* frameWork = KWFrameWork();
+    const bool quitting = frameWork && frameWork->IsQuitting();
     cKWRefPtr<cVYRModalWaitWin> window(new cVYRModalWaitWin(count, !milliseconds));
     manager->DoModal(window.get());
     window->Shutdown();
+    // The modal loop returns at once when the game quits: the script whose wait the quit cut
+    // short must not go on as though it had waited. A wait asked for once the quit runs returns
+    // at once too, and the script goes on within its allowance, as one that a closing dialog
+    // returns to does.
+    if (!quitting && frameWork && frameWork->IsQuitting())
+        KWLuaStopScriptForQuit();
 }

@@ -5,6 +5,7 @@
 
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cKWImageIO.h"
+#include "image/cKWImageReader.h"
 #include "image/pixmet/Pixmet.h"
 #include "tests/image/MemoryStream.h"
 #include "util/cPXCriticalSection.h"
@@ -61,6 +62,24 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size, Sint64 maxPix
     }
     if (largest > maxPixels)
         return;
+    // The image IO chooses its codec by content, which need not be the target's: the picture
+    // that codec describes decides too.
+    {
+        cKWRefPtr<cKWImageReader> reader(static_cast<cKWImageReader*>(cKWImageReader::Create()));
+        cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
+        FuzzCodecCheck(reader && reader->SetStream(stream.get()));
+        bool opened = false;
+        Sint64 pixels = 0;
+        if (reader->Open(kKWImageSelectByContent, opened) && opened)
+        {
+            PixmetImageInfo* info = reader->GetInfo(0);
+            pixels = info ? Sint64{info->width} * info->height : 0;
+            reader->FreeInfo(info);
+        }
+        reader->Close();
+        if (pixels > maxPixels)
+            return;
+    }
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
     for (Uint32 format : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_A4R4G4B4})

@@ -67,6 +67,7 @@
 #include "fuzz/CodecSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/FoundSeeds.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/LuaTableFuzzing.h"
@@ -3137,6 +3138,11 @@ int main(int argc, char** argv)
     if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the terrain seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteFoundSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the found inputs in %s\n", argv[1]);
         return 1;
     }
     return 0;

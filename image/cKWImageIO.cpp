@@ -25,7 +25,7 @@ namespace
 {
 
 // Larger pictures are refused before anything is allocated for them.
-constexpr Sint64 kMaxPixels = Sint64{1} << 28;
+constexpr Sint64 kMaxPixels = kPixmetMaxPixels;
 constexpr Uint32 kLockSurface = 0x8080;
 constexpr Uint32 kLockConvert = 0x8040;
 

@@ -114,7 +114,16 @@ PixmetImageInfo* cKWImageReader::GetInfo(Sint32 frame)
         return nullptr;
     cPXCriticalSectionLock lock(PixmetLibraryLock());
     PixmetSelectCodec(mDriver.mCodec);
-    return PixmetInfo(mDriver.mpFile, frame);
+    PixmetImageInfo* info = PixmetInfo(mDriver.mpFile, frame);
+    // Whichever codec answered, the caller sizes its buffer by this picture: one the stream
+    // cannot hold at the densest coding is refused here too.
+    const Sint64 pixels = info ? Sint64{info->width} * info->height : 0;
+    if (pixels > 0 && !PixmetStreamCanHoldPicture(mDriver.mpStream.get(), 0, pixels))
+    {
+        PixmetFree(info);
+        return nullptr;
+    }
+    return info;
 }
 
 bool cKWImageReader::Read(PixmetImageInfo* info, void* buffer, Sint32 pitch)

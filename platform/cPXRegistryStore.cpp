@@ -224,8 +224,11 @@ tKeys _Parse(const std::string& text)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string_view line(text.data() + start, end - start);
+        // A line keeps its bytes as the file holds them; only what it means is read without the
+        // one '\r' of a CR LF end, so a kept line means the same when it is read back.
+        const std::string_view raw(text.data() + start, end - start);
         start = end + 1;
+        std::string_view line = raw;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
@@ -258,7 +261,7 @@ tKeys _Parse(const std::string& text)
         }
         sEntry other;
         other.kept = true;
-        other.line = line;
+        other.line = raw;
         current->entries.push_back(std::move(other));
     }
     return keys;
@@ -490,6 +493,6 @@ bool cPXRegistryStore::_Write(std::string_view keyPath, std::string_view valueNa
     if (entry)
         entry->value = value;
     else
-        target->entries.push_back(sEntry{std::string(valueName), value});
+        target->entries.push_back(sEntry{std::string(valueName), value, false, {}});
     return _ReplaceFile(mPath, _Format(keys));
 }

@@ -1,5 +1,6 @@
 #include "script/cKWLuaScriptServer.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
@@ -30,8 +31,13 @@ bool gQuitSeen = false;
 Uint32 gQuitSeenAt = 0;
 // Set while a script that waited for a frame is resumed after the quit.
 bool gResumedWhileQuitting = false;
+// Set when a call's wait or request came to nothing because the game quits, until the quit is
+// over.
+bool gStopForQuit = false;
+// Scripts being run at the moment (one resumed inside another's call counts twice).
+Uint32 gRunningScripts = 0;
 
-constexpr Uint32 kReadLimit = 1000000;
+constexpr Uint32 kReadLimit = kKWLuaMaxScriptFileBytes;
 constexpr Uint32 kAllScripts = 0xFFFFFFFF;
 
 // Is there a C function anywhere on the thread's call stack? Lua 5.1 cannot yield across one.
@@ -162,6 +168,10 @@ Sint32 cKWLuaScriptServer::RunScriptText(const cIKWString& text, const cIKWStrin
         return -1;
     if (main->LoadBuffer(text.ToChar(), text.Strlen(), name.ToChar()) != 0)
     {
+        const char* message = main->ToString(-1);
+        KWLogError("Error: cKWLuaScriptServer::RunScriptText : The script \"%s\" cannot be "
+                   "loaded: %s\n",
+                   name.ToChar(), message ? message : "");
         main->Pop(1);
         return -1;
     }
@@ -230,9 +240,23 @@ void cKWLuaScriptServer::_BuildArgTable(cScriptRecord& record)
 
 Sint32 cKWLuaScriptServer::RunScriptFile(const cIKWString& path, const cIKWString& args)
 {
+    // One byte past the limit tells a script that is too long from one that fits: a script runs
+    // whole or not at all.
     std::string text;
-    if (!KWLuaReadFile(path.ToChar(), kReadLimit, text))
+    if (!KWLuaReadFile(path.ToChar(), kReadLimit + 1, text))
+    {
+        KWLogError("Error: cKWLuaScriptServer::RunScriptFile : The script \"%s\" cannot be read "
+                   "and is not run\n",
+                   path.ToChar());
         return 0;
+    }
+    if (text.size() > kReadLimit)
+    {
+        KWLogError("Error: cKWLuaScriptServer::RunScriptFile : The script \"%s\" is longer than "
+                   "%u bytes and is not run\n",
+                   path.ToChar(), kReadLimit);
+        return 0;
+    }
     return RunScriptText(cPXString(text), path, args);
 }
 
@@ -258,7 +282,9 @@ bool cKWLuaScriptServer::OnIdle(Uint32)
             record.yieldedInHook = false;
             const cKWFrameWork* frameWork = KWFrameWork();
             gResumedWhileQuitting = frameWork && frameWork->IsQuitting();
+            ++gRunningScripts;
             mpMainState->ResumeThread(id, 0, nullptr);
+            --gRunningScripts;
             gResumedWhileQuitting = false;
             mpCurrent = nullptr;
         }
@@ -333,8 +359,12 @@ void cKWLuaScriptServer::_StepHook(lua_State* L, lua_Debug* debug)
         gQuitSeenAt = PXTickCount();
     gQuitSeen = quitting;
     if (!quitting)
+    {
         gLinesSinceQuit = 0;
-    else if (gResumedWhileQuitting || !record || ++gLinesSinceQuit > kLinesAfterQuit ||
+        gStopForQuit = false;
+    }
+    else if (gResumedWhileQuitting || gStopForQuit || !record ||
+             ++gLinesSinceQuit > kLinesAfterQuit ||
              PXTickCount() - gQuitSeenAt > kMillisecondsAfterQuit)
     {
         lua_getinfo(L, "Sl", debug);
@@ -613,4 +643,14 @@ bool cKWLuaScriptServer::Shutdown()
         mpMainState.Reset();
     }
     return true;
+}
+
+void KWLuaStopScriptForQuit()
+{
+    gStopForQuit = true;
+}
+
+bool KWLuaScriptIsRunning()
+{
+    return gRunningScripts > 0;
 }

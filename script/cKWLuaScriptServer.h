@@ -93,3 +93,13 @@ private:
     cScripts mScripts;
     cScriptRecord* mpCurrent = nullptr;
 };
+
+// The longest script file that is run; a longer one is not run at all.
+constexpr Uint32 kKWLuaMaxScriptFileBytes = 1000000;
+
+// What a script's call waited for, or asked for, will not come because the game quits (a delay
+// the quit cut short, a save refused): the running script stops at its next line instead of
+// running on its allowance.
+void KWLuaStopScriptForQuit();
+// Whether a script's lines are being run: what a call is asked for comes from a script.
+bool KWLuaScriptIsRunning();

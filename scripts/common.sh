@@ -19,8 +19,9 @@ VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.
 VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
-# The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
-VH_TEST_PACKAGES+=(fonts-urw-base35 libfreetype-dev)
+# The font engine's test fonts, and the rasteriser its tests and benchmarks compare with; the
+# monospaced faces hold glyphs of bars and composites that tests draw at small and large sizes.
+VH_TEST_PACKAGES+=(fonts-urw-base35 libfreetype-dev fonts-liberation fonts-freefont-ttf)
 # The MPEG audio reference decoder the MP3 decoder's tests and benchmark compare with.
 VH_TEST_PACKAGES+=(libmpg123-dev)
 # The compositor the span blitters' tests and benchmark compare with.

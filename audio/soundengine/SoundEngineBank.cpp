@@ -2,6 +2,7 @@
 
 #include "audio/engine/SndSpeechDecoder.h"
 #include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineMixer.h"
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cISndVoiceOutput.h"
 #include "framework/KWLog.h"
@@ -615,6 +616,19 @@ Sint32 SoundEngineUnloadBank(Sint32 slot)
         const SndVoice& voice = engine.voices[i];
         if (voice.state == kSndVoicePlaying && voice.handle >= 0 && voice.bankSlot == slot)
             SoundEngineStopVoice(voice.handle);
+    }
+    // A set's other voice may play on after its first one ended, with no handle to stop it by:
+    // it reads the bank too, and is ended on its own. Its class is the first voice's, which it
+    // need not carry: the mixer passes over an index that is none of its voices.
+    for (Sint32 i = 0; i < engine.voiceCount; ++i)
+    {
+        const SndVoice& voice = engine.voices[i];
+        if (voice.state != kSndVoicePlaying || voice.bankSlot != slot)
+            continue;
+        SoundEngineMixerStopVoice(i);
+        if (engine.voiceOutput)
+            engine.voiceOutput->Release(i);
+        SoundEngineReleaseVoice(i);
     }
     SndForEachRegion(engine.bankSlots[slot].bank, SndReleaseHardwareSamples);
     engine.bankSlots[slot] = SndBankSlot{};

@@ -346,6 +346,21 @@ int PixmetStreamClose(void* stream)
     return stream && static_cast<cIPXFile*>(stream)->Close() ? 1 : 0;
 }
 
+bool PixmetStreamHolds(void* stream, Sint64 from, Sint64 bytes)
+{
+    if (!stream || from < 0 || bytes < 0)
+        return false;
+    const Sint64 length = static_cast<cIPXFile*>(stream)->GetSize();
+    return from <= length && bytes <= length - from;
+}
+
+bool PixmetStreamCanHoldPicture(void* stream, Sint64 from, Sint64 pixels)
+{
+    return pixels > 0 && pixels <= kPixmetMaxPixels &&
+           PixmetStreamHolds(stream, from,
+                             (pixels + kPixmetMostPixelsPerByte - 1) / kPixmetMostPixelsPerByte);
+}
+
 namespace
 {
 std::atomic<PixmetOpenByName> gOpenByName{nullptr};

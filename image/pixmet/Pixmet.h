@@ -18,9 +18,14 @@ constexpr Uint32 kPixmetInfoSize = 10864;
 constexpr Uint32 kPixmetFileSize = 24;
 constexpr Sint32 kPixmetRowCount = 50;
 // The largest picture a codec decodes or encodes: the image IO's bound, so no codec makes a
-// buffer for a picture the game would refuse anyway.
-constexpr Sint64 kPixmetMaxPixels = Sint64{1} << 28;
-constexpr Uint32 kPixmetMaxSide = 1u << 20;
+// buffer for a picture the game would refuse anyway. The game's largest pictures are a few
+// thousand pixels a side; 4096 x 4096 takes 64 MB as words.
+constexpr Sint64 kPixmetMaxPixels = Sint64{1} << 24;
+constexpr Uint32 kPixmetMaxSide = 1u << 16;
+// The most pixels one byte of a coded picture can stand for: a 12-bit LZW code of 4096 pixels,
+// which no coding of the library's packs tighter. A header whose picture would need more than
+// its file holds is refused before anything is allocated for it.
+constexpr Sint64 kPixmetMostPixelsPerByte = 4096 * 8 / 12;
 
 // Codec rows the game selects by number.
 constexpr Sint32 kPixmetCodecNull = 0;
@@ -164,6 +169,11 @@ int PixmetStreamSeek(void* stream, int offset, int origin);
 int PixmetStreamLength(void* stream);
 int PixmetStreamTell(void* stream);
 int PixmetStreamClose(void* stream);
+// Whether the stream holds `bytes` bytes from the position `from` on.
+bool PixmetStreamHolds(void* stream, Sint64 from, Sint64 bytes);
+// Whether the stream, from `from` on, can hold a picture of `pixels` pixels coded at the densest
+// the library knows, and the picture stays within kPixmetMaxPixels.
+bool PixmetStreamCanHoldPicture(void* stream, Sint64 from, Sint64 pixels);
 // The game opens no stream by name: null unless an opener is installed, which only tests do.
 // A stream so opened holds a reference of its own and ends with PixmetStreamCloseByName.
 void* PixmetStreamOpenByName(const char* name);

@@ -148,6 +148,15 @@ PixmetImageInfo* _Info(PixmetFile* file, int)
     if (width <= 0 || height == INT_MIN || !_KnownDepth(bits))
         return nullptr;
     height = height < 0 ? -height : height;
+    // The rows must fit in what follows the header: plain ones whole, run-length ones at the
+    // densest coding.
+    const bool packed = compression == 1 || compression == 2;
+    const Uint32 offset = PixmetLE32(header + 10);
+    const Sint64 start = offset ? Sint64{offset} : 14 + Sint64{headerSize};
+    if (width * height > kPixmetMaxPixels ||
+        (packed ? !PixmetStreamCanHoldPicture(stream, start, width * height)
+                : !PixmetStreamHolds(stream, start, (width * bits + 31) / 32 * 4 * height)))
+        return nullptr;
     const Uint32 masks[4] = {PixmetLE32(header + 54), PixmetLE32(header + 58),
                              PixmetLE32(header + 62), PixmetLE32(header + 66)};
 
@@ -157,7 +166,7 @@ PixmetImageInfo* _Info(PixmetFile* file, int)
     info->width = static_cast<Sint32>(width);
     info->height = static_cast<Sint32>(height);
     info->variant = variant;
-    info->packed = compression == 1 || compression == 2 ? 1 : 0;
+    info->packed = packed ? 1 : 0;
     info->quality = 100;
     info->resolution = static_cast<Float32>(pixelsPerMetre * 0.0254);
     if (bits > 8)

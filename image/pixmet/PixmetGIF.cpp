@@ -420,7 +420,10 @@ PixmetImageInfo* _Info(PixmetFile* file, int frame)
     if (!file)
         return nullptr;
     sFacts facts;
-    if (!_Decode(file->stream, -1, nullptr, 0, facts) || frame < 0 || frame >= facts.frames)
+    // The screen is the caller's canvas: one larger than the file can justify is refused.
+    if (!_Decode(file->stream, -1, nullptr, 0, facts) || frame < 0 || frame >= facts.frames ||
+        !PixmetStreamCanHoldPicture(file->stream, 0,
+                                    Sint64{facts.screen.width} * facts.screen.height))
         return nullptr;
     PixmetImageInfo* info = PixmetNewInfo(kTag);
     if (!info)

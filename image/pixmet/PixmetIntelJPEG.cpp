@@ -190,8 +190,9 @@ PixmetImageInfo* _Info(PixmetFile* file, int)
                        std::min<std::size_t>(std::size_t(properties.commentSize), kCommentRoom - 1));
     if (gFree(&properties) != 0)
         return nullptr;
-    // Only the channel counts the row decodes are described.
-    if (channels != 1 && channels != 3 && channels != 4)
+    // Only the channel counts the row decodes are described, and only a picture the file can hold.
+    if ((channels != 1 && channels != 3 && channels != 4) ||
+        !PixmetStreamCanHoldPicture(file->stream, 0, Sint64{width} * height))
         return nullptr;
     PixmetImageInfo* info = PixmetNewInfo(kTag);
     if (!info)

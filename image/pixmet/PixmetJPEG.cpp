@@ -215,6 +215,12 @@ void _OpenDecoder(sDecoder* decoder, void* stream)
     _UseStreamSource(&decoder->decompressor, stream);
     gArgbMarkerSeen = false;
     jpeg_read_header(&decoder->decompressor, TRUE);
+    // A progressive file's coefficients are held whole: a header whose picture the file cannot
+    // hold is refused before they are.
+    if (!PixmetStreamCanHoldPicture(stream, 0,
+                                    Sint64{decoder->decompressor.image_width} *
+                                        decoder->decompressor.image_height))
+        ERREXIT(&decoder->decompressor, JERR_IMAGE_TOO_BIG);
     // The form of our own is four components; on a narrower file the marker means nothing.
     decoder->argb = gArgbMarkerSeen && decoder->decompressor.num_components == 4;
 }

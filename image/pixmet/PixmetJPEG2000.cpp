@@ -6,7 +6,10 @@
 #include "image/pixmet/PixmetCodecs.h"
 #include "platform/PXPlatformConverter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,9 +158,12 @@ PixmetImageInfo* _Info(PixmetFile* file, int frame)
     }
     // An empty or unreadable file says nothing of the compression: the quality stays 100.
     info->quality = 100;
+    // Taken in floating point: the bitmap's sides come from a file, and their product with 3
+    // can pass 64 bits.
     if (length > 0)
         info->quality = static_cast<Sint32>(
-            101 - Sint64{info->width} * 3 * Sint64{info->height} / length);
+            std::max(101 - std::floor(double(info->width) * 3 * double(info->height) / length),
+                     double(std::numeric_limits<Sint32>::min())));
     return info;
 }
 

@@ -82,12 +82,13 @@ void _FreeReader(sReader& reader)
     reader.info = nullptr;
 }
 
-// The header through libpng; also refuses a picture beyond the pixel bound.
-void _CheckBound(png_structp png, png_infop info)
+// The header through libpng; also refuses a picture beyond the pixel bound, or one its file
+// cannot hold at the densest coding.
+void _CheckBound(png_structp png, png_infop info, void* stream)
 {
     const Sint64 width = png_get_image_width(png, info);
     const Sint64 height = png_get_image_height(png, info);
-    if (width <= 0 || height <= 0 || width * height > kPixmetMaxPixels)
+    if (width <= 0 || height <= 0 || !PixmetStreamCanHoldPicture(stream, 0, width * height))
         png_error(png, "Image too large");
 }
 
@@ -98,7 +99,7 @@ bool _ReadHeader(sReader* reader, void* stream)
     if (!PixmetStreamSeek(stream, 0, 0))
         png_error(reader->png, "Read Error");
     png_read_info(reader->png, reader->info);
-    _CheckBound(reader->png, reader->info);
+    _CheckBound(reader->png, reader->info, stream);
     return true;
 }
 
@@ -257,7 +258,7 @@ bool _Decode(sReadJob* job, void* stream, const PixmetImageInfo* info, Uint8* pi
     if (!PixmetStreamSeek(stream, 0, 0))
         png_error(png, "Read Error");
     png_read_info(png, pngInfo);
-    _CheckBound(png, pngInfo);
+    _CheckBound(png, pngInfo, stream);
     if (png_get_bit_depth(png, pngInfo) == 16)
         png_set_strip_16(png);
     if (png_get_bit_depth(png, pngInfo) < 8)

@@ -157,6 +157,18 @@ PixmetImageInfo* _Info(PixmetFile* file, int)
     if (!(header.descriptor & 0x20))
         y = -y;
     const Sint32 alphaBits = _AlphaBits(header);
+    // The pixels must fit in what follows the header and map: plain ones whole, run-length ones
+    // as a packet of 128 pixels at best, packets never spanning rows.
+    const Sint64 pixelBytes = (header.bits + 7) / 8;
+    const Sint64 start =
+        18 + header.idLength +
+        (header.mapType ? Sint64{header.mapLength} * ((header.entrySize + 7) / 8) : 0);
+    const Sint64 width = header.width;
+    const Sint64 needed = header.imageType & 8
+                              ? (width + 127) / 128 * (1 + pixelBytes) * header.height
+                              : width * header.height * pixelBytes;
+    if (width * header.height > kPixmetMaxPixels || !PixmetStreamHolds(stream, start, needed))
+        return nullptr;
     bool ok = PixmetStreamSeek(stream, 18 + header.idLength, 0) != 0;
     const Uint32 type = header.imageType & 7;
     Uint32 colours = type == 1 ? header.mapLength : type == 3 ? 256 : 0;

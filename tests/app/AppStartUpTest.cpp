@@ -44,6 +44,7 @@
 #include "web/www/cKWWWWSystem.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <thread>
@@ -226,6 +227,20 @@ TEST_F(AppStartUpTest, AUserDirThatCannotBeMadeEndsTheStartUp)
     EXPECT_FALSE(Start({"-UserDir:" + PathOf("a-file/mine")}));
     EXPECT_EQ(app->GetUnusableUserFolder().str(), PathOf("a-file/mine/"));
     EXPECT_FALSE(Exists("home/Varnholt 4")) << "not the home folder in its place";
+}
+
+// A blank name would make a folder of blanks where the game was started: it is refused, and the
+// start-up ends with the box that names it.
+TEST_F(AppStartUpTest, ABlankUserDirIsRefused)
+{
+    for (const std::string name : {" ", "   ", "\t"})
+    {
+        EXPECT_FALSE(Start({"-UserDir:\"" + name + "\""})) << "[" << name << "]";
+        EXPECT_EQ(app->GetUnusableUserFolder().str(), name);
+        EXPECT_FALSE(std::filesystem::exists(name)) << "in the working folder";
+        EXPECT_FALSE(Exists("home/Varnholt 4")) << "not the home folder in its place";
+        Stop();
+    }
 }
 
 TEST_F(AppStartUpTest, DebugLevelSwitchSetsTheFrameworkLevel)
@@ -879,6 +894,48 @@ TEST_F(AppStartUpTest, AScriptNotFoundAsGivenIsRunFromTheTestScriptFolder)
     cPXString name;
     ASSERT_TRUE(scripts->GetScriptInfo(ids[0], nullptr, nullptr, &name, nullptr, nullptr, nullptr));
     EXPECT_EQ(PathOf("home/Varnholt 4/TestScripts/three.lua"), name.ToChar());
+}
+
+// A script of the switches that cannot run is named as the player gave it, with why, in the log
+// and on standard error; none of it runs, and the scripts beside it still do.
+TEST_F(AppStartUpTest, AScriptThatCannotRunIsNamedWithWhy)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WriteFile("good.lua", "x = 1");
+    WriteFile("long.lua", "x = 2\n--" + std::string(1000000, '-') + "\n");
+    WriteFile("broken.lua", "x = = 3");
+    MakeFolder("folder.lua");
+    const struct
+    {
+        std::string given;
+        std::string reason;
+    } cases[] = {
+        {PathOf("missing.lua"), "does not exist"},
+        {PathOf("folder.lua"), "is a folder"},
+        {PathOf("long.lua"), "is longer than 1000000 bytes and is not run"},
+        {PathOf("broken.lua"), "cannot be loaded"},
+    };
+    std::vector<std::string> arguments = {"-LuaScript:" + PathOf("good.lua")};
+    for (const auto& c : cases)
+        arguments.push_back("-LuaScript:" + c.given);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Start(arguments));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string log = ReadFile("log.txt");
+    for (const auto& c : cases)
+    {
+        const std::string line = "the script \"" + c.given + "\" of -LuaScript " + c.reason;
+        EXPECT_NE(errors.find("Varnholt 4: " + line), std::string::npos) << errors;
+        EXPECT_NE(log.find("The script \"" + c.given + "\" of -LuaScript " + c.reason),
+                  std::string::npos)
+            << log;
+    }
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    ASSERT_TRUE(
+        KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts));
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    EXPECT_EQ(ids.size(), 1u) << "only the good script runs";
 }
 
 // The application tells where it is in its run: running once the services have started,

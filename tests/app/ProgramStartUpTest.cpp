@@ -143,6 +143,13 @@ private:
     pid_t mChild = -1;
 };
 
+// A text with its line ends taken out: a start-up box's path reads whole again.
+std::string Joined(std::string text)
+{
+    std::erase(text, '\n');
+    return text;
+}
+
 } // namespace
 
 TEST_F(ProgramStartUpTest, WithoutGameDataTheMessageComesInThePlayersLanguage)
@@ -179,13 +186,13 @@ TEST_F(ProgramStartUpTest, BadSetUpsAreNamedInTheMessage)
         {"a user folder that cannot be made",
          "",
          {"-UserDir:" + PathOf("a-file/mine")},
-         "Varnholt 4: The user folder \"" + PathOf("a-file/mine") +
-             "/\" given with -UserDir cannot be created."},
+         "Varnholt 4: The user folder given with -UserDir\"" + PathOf("a-file/mine") +
+             "/\"cannot be used"},
         {"a data folder that is not there",
          "[Directories]\nData = " + PathOf("nowhere") + "\n",
          {},
-         "Varnholt 4: The data folder \"" + PathOf("nowhere") + "/\" named in \"" +
-             PathOf("inst/Apps/Kelvor.ini") + "\" does not exist."},
+         "Varnholt 4: The data folder" + PathOf("nowhere") + "/does not exist. It is named in" +
+             PathOf("inst/Apps/Kelvor.ini")},
     };
     for (const auto& c : cases)
     {
@@ -193,7 +200,8 @@ TEST_F(ProgramStartUpTest, BadSetUpsAreNamedInTheMessage)
         WriteFile("inst/Apps/Kelvor.ini", c.ini);
         Launch(c.arguments);
         EXPECT_EQ(WaitForExit(), 255);
-        const std::string errors = ReadFile("stderr.txt");
+        // The box's lines joined: a path stands on lines of its own, broken where it must be.
+        const std::string errors = Joined(ReadFile("stderr.txt"));
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_EQ(errors.find("Unable to find game data"), std::string::npos) << errors;
         if (!c.arguments.empty())
@@ -204,9 +212,8 @@ TEST_F(ProgramStartUpTest, BadSetUpsAreNamedInTheMessage)
     EXPECT_FALSE(Exists("nowhere"));
     Launch({});
     EXPECT_EQ(WaitForExit(), 255);
-    const std::string again = ReadFile("stderr.txt");
-    EXPECT_NE(again.find("The data folder \"" + PathOf("nowhere") + "/\""), std::string::npos)
-        << again;
+    const std::string again = Joined(ReadFile("stderr.txt"));
+    EXPECT_NE(again.find("The data folder" + PathOf("nowhere") + "/"), std::string::npos) << again;
 }
 
 TEST_F(ProgramStartUpTest, AKelvorIniThatIsNoIniFileIsReportedOnce)
@@ -351,8 +358,8 @@ TEST_F(ProgramStartUpTest, ADamagedDataFileIsNamedNotReportedAsMissingData)
     WriteFile("inst/three.dat", "DBPF and then nothing");
     Launch({});
     EXPECT_EQ(WaitForExit(), 255);
-    const std::string errors = ReadFile("stderr.txt");
-    EXPECT_NE(errors.find("The game data file \"" + PathOf("inst/three.dat") + "\" is damaged"),
+    const std::string errors = Joined(ReadFile("stderr.txt"));
+    EXPECT_NE(errors.find("The game data file" + PathOf("inst/three.dat") + "is damaged"),
               std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("Unable to find game data"), std::string::npos) << errors;

@@ -3,9 +3,11 @@
 #include "AppTestFolder.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,59 @@ TEST_F(MessageBoxTest, HeadlessVideoDriverKeepsTheBoxOffADisplay)
     testing::internal::CaptureStderr();
     EXPECT_EQ(VYRMessageBox(cPXString("City saved."), cPXString("Mayor")), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mayor: City saved.\n");
+}
+
+// A start-up box takes the width of its longest line: the path stands on lines of its own, broken
+// after a '/' where it must be and inside a name longer than a line, so that at 640 x 480 the
+// whole text stays on the screen. Joined again, the lines give the path back.
+TEST_F(MessageBoxTest, StartUpBoxesBreakTheirPathsToFitTheScreen)
+{
+    const std::string deep = "/home/a player with a long name/.local/share/Varnholt 4/"
+                             "Installed Data Sets/The Second Edition/Varnholt Art.dat";
+    const std::string longName = "/data/" + std::string(130, 'x') + ".dat";
+    // A name of two-byte characters, never cut inside one.
+    std::string wide = "/data/";
+    for (int i = 0; i < 45; ++i)
+        wide += "\xc3\xa9";
+    const struct
+    {
+        const char* name;
+        std::string path;
+        int (*show)(const cIKWString&);
+        std::string shownPath;
+    } cases[] = {
+        {"a deep damaged file", deep, VYRShowGameDataDamaged, deep},
+        {"a name longer than a line", longName, VYRShowGameDataDamaged, longName},
+        {"a wide name", wide, VYRShowGameDataDamaged, wide},
+        {"a user folder", deep, VYRShowUserFolderUnusable, "\"" + deep + "\""},
+        {"a blank user folder", " ", VYRShowUserFolderUnusable, "\" \""},
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.show(cPXString(c.path.c_str())), 1) << c.name;
+        const std::string text = testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();)
+        {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        // The caption and the text's first line, a blank line, the path, a blank line, the end.
+        ASSERT_GE(lines.size(), 5u) << c.name << "\n" << text;
+        std::string path;
+        std::size_t line = 2;
+        for (; line < lines.size() && !lines[line].empty(); ++line)
+        {
+            EXPECT_LE(lines[line].size(), 56u) << c.name << ": " << lines[line];
+            EXPECT_NE(static_cast<unsigned char>(lines[line][0]) & 0xC0, 0x80u) << c.name;
+            path += lines[line];
+        }
+        EXPECT_EQ(path, c.shownPath) << c.name << "\n" << text;
+        for (const std::string& each : lines)
+            EXPECT_LE(each.size(), 56u + std::string("Varnholt 4: ").size()) << c.name;
+    }
 }
 
 namespace

@@ -679,6 +679,31 @@ TEST_F(SoundEngineBankTest, StereoRegionsKeepTheStereoAnglesOnAStereoOutput)
     EXPECT_EQ(gSoundEngine.voices[triple & 0xFF].channelAngles[1], 10922);
 }
 
+// The first voice of a stereo set can end before the other, which plays on without a handle:
+// unloading the bank still ends it, as nothing may read an unloaded bank.
+TEST_F(SoundEngineBankTest, AVoiceItsSetLeftPlayingEndsWhenItsBankIsUnloaded)
+{
+    StartSoftware();
+    const std::vector<Uint8>& bank = Keep(OneSoundBank({[](cSoundBankWriter& w)
+                                                        {
+                                                            w.Tag(130, 2, 1);
+                                                            w.Tag(137, 0);
+                                                        }}));
+    const Sint32 slot = Load(bank);
+    const SndPlayRequest request;
+    const Sint32 handle = SoundEnginePlaySound(slot, 0, &request);
+    ASSERT_GE(handle, 0);
+    const Sint32 first = handle & 0xFF;
+    const Sint32 other = gSoundEngine.voices[first].members[1];
+    ASSERT_GE(other, 0);
+    // The first voice's sample ends: the mixer releases it alone.
+    SoundEngineReleaseVoice(first);
+    ASSERT_EQ(gSoundEngine.voices[other].state, kSndVoicePlaying);
+    ASSERT_EQ(gSoundEngine.voices[other].handle, -1);
+    EXPECT_EQ(SoundEngineUnloadBank(slot), kSoundEngineOK);
+    EXPECT_EQ(gSoundEngine.voices[other].state, kSndVoiceFree);
+}
+
 TEST_F(SoundEngineBankTest, ClassesMatchByModeCategoryAndKind)
 {
     ASSERT_EQ(Start(4, 4, {145, 146, 36}), kSoundEngineOK);

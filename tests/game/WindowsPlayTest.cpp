@@ -40,13 +40,14 @@ sCityPlay& BudgetPlay()
     static sCityPlay play = RunCityScript(
         "vh-play-budget",
         "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "  for frame = 1, 10 do coroutine.yield() end return tostring(r) end\n"
         "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
         "vyrapp.GameDelay(\"time\", 1000)\n"
         "local budget = press(65)\n"
         "local more = press(\"0xaa3ac40e\")\n"
         "local taxes = press(\"0xaa3ac500\")\n"
-        "vyrapp.TakeSnapshot(\"tax_\" .. budget .. \"_\" .. more .. \"_\" .. taxes .. \".bmp\", 0, 0,\n"
+        "vyrapp.TakeSnapshot(\"tax_\" .. budget .. \"_\" .. more .. \"_\" .. taxes .. \".bmp\", 0, "
+        "0,\n"
         "  640, 480)\n"
         "local accept = press(\"0xaa4c353b\")\n"
         "local bonds = press(\"0xaa3ac50d\")\n"
@@ -55,8 +56,9 @@ sCityPlay& BudgetPlay()
         "local less = press(\"0xaa3ac50f\")\n"
         "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n",
         0, "",
-        // The script's clicks stay in the dialogs' runs until the game quits, which finishes
-        // them: the budget window's paper is waited for, and the run ends a moment later.
+        // The script waits for frames between its clicks by yielding, not in a delay, whose wait
+        // the dialogs' runs would hold until the quit ended it and the script with it: the
+        // budget window's paper is waited for, and the run ends a moment later.
         "wait_for screen 12 12 FAF6DC !=\n"
         "sleep 3\n"
         "shoot screen\n");
@@ -68,14 +70,13 @@ const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
 
 // The budget button of the Mayor panel opens the budget window over the city; its detailed panel,
 // tax and bond dialogs open and close, and at the end the summary panel stands at the view's top
-// left in its own fill, with its buttons. The script's last snapshot is read, as the screen's own
-// picture is not drawn again once the script's waits and the dialogs' runs have nested.
+// left in its own fill, with its buttons. The script's last snapshot is read.
 TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
 {
     sCityPlay& play = BudgetPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The dialogs run modally; the script takes its snapshots as the quit ends their runs.
+    // The dialogs run modally; the script takes its snapshots between its clicks.
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
     ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",

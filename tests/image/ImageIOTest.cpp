@@ -353,6 +353,70 @@ TEST_F(ImageIO, HeadersThatPromiseTooManyPixelsAreRefused)
     EXPECT_FALSE(bitmap->IsCreated());
 }
 
+// A header's picture must fit in the bytes that follow it, whichever codec the reader picks: a
+// short file is refused before its picture's memory is asked for, one that holds it is read.
+TEST_F(ImageIO, PicturesTheFileCannotHoldAreRefusedBeforeTheyAreMade)
+{
+    // Targa: 18 bytes of header, then an optional 2-byte id, and the pixels.
+    const auto targa =
+        [](Uint8 type, Uint16 width, Uint16 height, Uint8 bits, const std::vector<Uint8>& rest)
+    {
+        std::vector<Uint8> out = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        TestPut16(out, width);
+        TestPut16(out, height);
+        out.push_back(bits);
+        out.push_back(0x20);
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    // BMP with an info header: 54 bytes, then the rows at 4-byte steps.
+    const auto bmp =
+        [](Sint32 width, Sint32 height, Uint16 bits, Uint32 compression, std::size_t rest)
+    {
+        std::vector<Uint8> out = {'B', 'M'};
+        TestPut32(out, 0);
+        TestPut32(out, 0);
+        TestPut32(out, 54 + (bits <= 8 ? 4u << bits : 0u));
+        TestPut32(out, 40);
+        TestPut32(out, Uint32(width));
+        TestPut32(out, Uint32(height));
+        TestPut16(out, 1);
+        TestPut16(out, bits);
+        TestPut32(out, compression);
+        out.resize(54 + (bits <= 8 ? 4u << bits : 0u) + rest, 0);
+        return out;
+    };
+    struct
+    {
+        const char* name;
+        std::vector<Uint8> bytes;
+        bool read;
+    } cases[] = {
+        // 13016 x 16640 in 32 bits from a bare header: 866 MB once.
+        {"a bare Targa header", targa(3, 13016, 16640, 32, {}), false},
+        {"Targa rows one byte short", targa(3, 4, 2, 8, std::vector<Uint8>(7, 0x40)), false},
+        {"Targa rows whole", targa(3, 4, 2, 8, std::vector<Uint8>(8, 0x40)), true},
+        // Run-length rows need a packet of 2 bytes a row at the least.
+        {"run-length Targa with a packet a row too few",
+         targa(11, 4, 3, 8, {0x83, 0x40, 0x83, 0x40}), false},
+        {"run-length Targa with a packet a row",
+         targa(11, 4, 3, 8, {0x83, 0x40, 0x83, 0x40, 0x83, 0x40}), true},
+        // Rows of 3 pixels in 24 bits take 12 bytes each, the padding included.
+        {"BMP rows one byte short", bmp(3, 2, 24, 0, 23), false},
+        {"BMP rows whole", bmp(3, 2, 24, 0, 24), true},
+        {"run-length BMP far larger than its bytes", bmp(4000, 4000, 8, 1, 4), false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(c.bytes));
+        cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+        EXPECT_EQ(io->ReadFromStream(stream.get(), 50, bitmap.get(), kKWPixelFormat_A8R8G8B8),
+                  c.read)
+            << c.name;
+        EXPECT_EQ(bitmap->IsCreated(), c.read) << c.name;
+    }
+}
+
 // Screenshots and snapshots are written by their extension and read back by content.
 TEST_F(ImageIO, PicturesTravelAsPNGAndJPEGByTheirExtension)
 {

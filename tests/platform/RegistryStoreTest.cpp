@@ -180,6 +180,48 @@ TEST_F(RegistryStoreTest, LinesThatDoNotParseAreIgnoredAndKept)
         << "a second write keeps them too";
 }
 
+// A line that only looks like a key once one of its two carriage returns is gone must not become
+// one when it is written back: the values written after it would land under it.
+TEST_F(RegistryStoreTest, EveryWriteReadsBackWhateverLineEndsTheFileHeld)
+{
+    const std::string key = "HKEY_CURRENT_USER\\Game";
+    const struct
+    {
+        const char* name;
+        const char* lines;
+    } kFiles[] = {
+        {"cr cr lf after a key", "[junk]\r\r\n"},
+        {"cr cr at the end", "[junk]\r\r"},
+        {"three crs", "[junk]\r\r\r\n\"Name\"=\"x\"\r\r\n"},
+        {"cr lf", "[junk]x\r\n"},
+    };
+    for (const auto& file : kFiles)
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + mFolder + "/settings'").c_str()), 0);
+        const std::string held = "[" + key + "]\n\"Name\"=\"kept\"\n" + file.lines;
+        {
+            std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
+            out << held;
+        }
+        const cPXRegistryStore store(mPath);
+        for (std::uint32_t round = 1; round <= 3; ++round)
+        {
+            ASSERT_TRUE(store.WriteNumber(key, "Count", round)) << file.name;
+            std::uint32_t number = 0;
+            ASSERT_TRUE(store.ReadNumber(key, "Count", number)) << file.name << "\n" << ReadFile();
+            EXPECT_EQ(number, round) << file.name;
+            std::string text;
+            ASSERT_TRUE(store.ReadString(key, "Name", text)) << file.name;
+            EXPECT_EQ(text, "kept") << file.name;
+        }
+        // The odd line is still there as the file held it.
+        const std::string odd =
+            std::string(file.lines).substr(0, std::string(file.lines).find('\n'));
+        EXPECT_NE(ReadFile().find(odd + "\n"), std::string::npos) << file.name << "\n"
+                                                                  << ReadFile();
+    }
+}
+
 TEST_F(RegistryStoreTest, AFileWithANameOrPathTwiceHoldsOneEntryOfEach)
 {
     ASSERT_EQ(std::system(("mkdir -p '" + mFolder + "/settings'").c_str()), 0);

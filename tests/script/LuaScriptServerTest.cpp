@@ -1,7 +1,9 @@
 #include "LuaTestSupport.h"
 #include "ScriptServices.h"
 
+#include "framework/KWLog.h"
 #include "script/cKWLuaScriptServer.h"
+#include "tests/simulation/KeptLog.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -170,26 +172,58 @@ TEST_F(LuaScriptServer, ErrorsAndYieldsAcrossCCallsEndOnlyTheScript)
     EXPECT_TRUE(ids.empty());
 }
 
-TEST_F(LuaScriptServer, RunsFilesUpToTheirLimit)
+// A script runs whole or not at all: one past the limit, one that is not there and a folder are
+// named in the log and not run; one of exactly the limit runs to its last line.
+TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
 {
     const auto folder =
         std::filesystem::temp_directory_path() / ("vh_script_server_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "big.lua").string();
+    std::filesystem::create_directories(folder / "a folder.lua");
+    const auto write = [&](const char* name, std::size_t size)
     {
-        // The second assignment lies beyond the first 1000000 bytes.
-        std::ofstream file(path);
-        file << "size = 1\n--" << std::string(1500000, '-') << "\nsize = 2\n";
+        // The second assignment is the file's last line.
+        const std::string first = "size = 1\n--";
+        const std::string last = "\nsize = 2\n";
+        std::ofstream file(folder / name);
+        file << first << std::string(size - first.size() - last.size(), '-') << last;
+        return (folder / name).string();
+    };
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool runs;
+        const char* logged;
+    } cases[] = {
+        {"the limit", write("whole.lua", 1000000), true, nullptr},
+        {"a byte past it", write("long.lua", 1000001), false, "is longer than 1000000 bytes"},
+        {"1001236 bytes", write("longer.lua", 1001236), false, "is longer than 1000000 bytes"},
+        {"not there", (folder / "missing.lua").string(), false, "cannot be read"},
+        {"a folder", (folder / "a folder.lua").string(), false, "cannot be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        lua->PushNil();
+        lua->SetGlobal("size");
+        cKeptLog log;
+        KWSetLogService(&log);
+        const Sint32 id = server->RunScriptFile(cPXString(c.path), cPXString(""));
+        KWClearLogService(&log);
+        Frame();
+        if (c.runs)
+        {
+            EXPECT_GT(id, 0);
+            EXPECT_EQ("2", Global("size"));
+            EXPECT_TRUE(log.texts.empty());
+            continue;
+        }
+        EXPECT_EQ(id, 0);
+        EXPECT_EQ("nil", Global("size")) << "no line of it ran";
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_NE(log.texts[0].find(c.path), std::string::npos) << log.texts[0];
+        EXPECT_NE(log.texts[0].find(c.logged), std::string::npos) << log.texts[0];
     }
-    EXPECT_EQ(0,
-              server->RunScriptFile(cPXString((folder / "missing.lua").string()), cPXString("")));
-    const Sint32 id = server->RunScriptFile(cPXString(path), cPXString(""));
-    ASSERT_GT(id, 0);
-    Frame();
-    EXPECT_EQ("1", Global("size"));
-    lua->GetGlobal("Main - \"big\" - 1");
-    EXPECT_TRUE(lua->IsFunction(-1));
-    lua->Pop(1);
     std::filesystem::remove_all(folder);
 }
 
@@ -242,6 +276,39 @@ TEST(LuaScriptServerQuit, AQuitSoonEndsEveryScriptHoweverItLoops)
             << c.what << ": " << gReported[0];
         scripts->Shutdown();
     }
+}
+
+// A delay the script waits in returns at once when the game quits, and a save it asks for then is
+// refused: the script ends at its next line, not after its allowance of lines.
+TEST(LuaScriptServerQuit, ACallThatTheQuitEndsEndsTheScriptAtItsNextLine)
+{
+    cScriptServices fresh;
+    cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
+    ASSERT_TRUE(scripts->Init());
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    scripts->GetMainState()->SetErrorReporter(_Report, false);
+    // The command stands for a delay whose modal wait the quit cut short.
+    fresh.onCommand = [&]
+    {
+        fresh.frameWork.Quit(128 + 15);
+        KWLuaStopScriptForQuit();
+    };
+    gReported.clear();
+    ASSERT_GT(scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nsaved = 1\nsaved = 2\n"),
+                                     cPXString("wait"), cPXString("")),
+              0);
+    scripts->OnIdle(0);
+    std::vector<Uint32> ids;
+    scripts->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+    cIKWLua5State* main = scripts->GetMainState()->GetState();
+    main->GetGlobal("saved");
+    EXPECT_TRUE(main->IsNil(-1)) << "no line after the wait ran";
+    main->Pop(1);
+    ASSERT_EQ(gReported.size(), 1u);
+    EXPECT_NE(gReported[0].find("\"wait\"]:2: stopped, as the game quits"), std::string::npos)
+        << gReported[0];
+    scripts->Shutdown();
 }
 
 // What a script does in the moment the quit comes stays whole: the lines after the call that

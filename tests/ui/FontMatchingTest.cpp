@@ -1,3 +1,5 @@
+#include "framework/KWLog.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/ui/FontFolderTestSupport.h"
 #include "tests/ui/FontSamples.h"
 #include "ui/fonts/cKWFont.h"
@@ -168,6 +170,31 @@ TEST_F(FontMatching, RequestsScoreNamesThenStyleThenPathOrder)
             font->Release();
         }
     }
+}
+
+// A face the scaler cannot draw (outlines in "CFF ", which a "DSIG" table makes look like a
+// TrueType file) is refused when it is registered and named in the log: text asking for its
+// family and style takes the next face of that style, not blank glyphs.
+TEST_F(FontMatching, AFaceTheScalerCannotDrawIsRefusedAndTheNextFaceServes)
+{
+    ASSERT_TRUE(std::filesystem::exists(FontSamples::kDingbatsSignedOpenType))
+        << "install fonts-urw-base35";
+    Write("a_signed.otf",
+          MatchRenamed(FontSamples::kDingbatsSignedOpenType, "Game Face", "Regular"));
+    Write("b_plain.ttf", MatchRenamed(FontSamples::kDejaVuSans, "Game Face", "Regular"));
+    NewManager();
+    cKeptLog log;
+    KWSetLogService(&log);
+    EXPECT_FALSE(manager->AddFontFile(PathOf("a_signed.otf")));
+    EXPECT_TRUE(manager->AddFontFile(PathOf("b_plain.ttf")));
+    KWClearLogService(&log);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_NE(log.texts[0].find(PathOf("a_signed.otf").str()), std::string::npos) << log.texts[0];
+    EXPECT_NE(log.texts[0].find("cannot be drawn"), std::string::npos) << log.texts[0];
+    cIKWFont* font = manager->CreateFont(cPXString("Game Face"), 0, 12, 0, true);
+    EXPECT_EQ(FileOf(font), "b_plain.ttf");
+    if (font)
+        font->Release();
 }
 
 TEST_F(FontMatching, SharedFontsComeFromTheCacheByFaceSizeAndFullStyle)

@@ -219,5 +219,10 @@ constexpr const char* kStandardSymbolsType1 =
     "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1";
 constexpr const char* kNimbusSansOpenType =
     "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+// An OpenType face with "CFF " outlines and a "DSIG" table.
+constexpr const char* kDingbatsSignedOpenType = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+constexpr const char* kFreeMonoBold = "/usr/share/fonts/truetype/freefont/FreeMonoBold.ttf";
+constexpr const char* kLiberationMonoBold =
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf";
 
 } // namespace FontSamples

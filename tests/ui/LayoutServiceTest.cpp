@@ -1,5 +1,7 @@
+#include "framework/KWLog.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/ui/LayoutScripts.h"
 #include "tests/ui/LayoutTestSupport.h"
 #include "ui/layout/KWWinCustom.h"
@@ -177,24 +179,84 @@ TEST_F(LayoutService, ScriptsBuildTheirTreesLevelByLevel)
     }
 }
 
-TEST_F(LayoutService, LevelsPastTheDepthLimitStayFlat)
+TEST_F(LayoutService, LevelsPastTheDepthLimitAreRefusedWithTheirRecords)
 {
     const Uint32 levels = kKWWinLayoutMaxDepth + 6;
     std::string script;
     for (Uint32 id = 1; id <= levels; ++id)
-        script += "<LEGACY clsid=TestWin id=" + std::to_string(id) + "><children>";
+        script += "<LEGACY clsid=TestWin id=" + std::to_string(id) + "><children>\n";
     for (Uint32 id = 1; id <= levels; ++id)
         script += "</children>";
     script += "<LEGACY clsid=TestWin id=999>";
     cKWRefPtr<cIKWWinLayoutDocument> document = world.Parse(script.c_str());
     ASSERT_TRUE(document);
-    cIKWWin* deepest = document->GetWindowByWindowId(kKWWinLayoutMaxDepth);
-    EXPECT_EQ(document->GetWindowByWindowId(kKWWinLayoutMaxDepth)->GetParent(),
-              document->GetWindowByWindowId(kKWWinLayoutMaxDepth - 1));
-    for (Uint32 id = kKWWinLayoutMaxDepth + 1; id <= levels; ++id)
-        EXPECT_EQ(document->GetWindowByWindowId(id)->GetParent(), deepest) << id;
+    // The deepest record built is the one whose level holds the most parents.
+    const Uint32 deepest = kKWWinLayoutMaxDepth + 1;
+    ASSERT_TRUE(document->GetWindowByWindowId(deepest));
+    EXPECT_EQ(document->GetWindowByWindowId(deepest)->GetParent(),
+              document->GetWindowByWindowId(deepest - 1));
+    for (Uint32 id = deepest + 1; id <= levels; ++id)
+        EXPECT_EQ(document->GetWindowByWindowId(id), nullptr) << id;
+    ASSERT_TRUE(document->GetWindowByWindowId(999));
     EXPECT_EQ(document->GetWindowByWindowId(999)->GetParent(), Root())
-        << "every level closed, the flat ones included";
+        << "every level closed, the refused ones included";
+}
+
+// A record past the bounds is refused with the records inside it, named by its layout and line;
+// the records around it are built.
+TEST_F(LayoutService, RecordsPastTheBoundsAreRefusedAndNamed)
+{
+    const std::string far = std::to_string(kKWWinLayoutMaxCoordinate + 1);
+    const std::string most = std::to_string(kKWWinLayoutMaxCoordinate);
+    std::string crowded;
+    for (Uint32 id = 1; id <= kKWWinLayoutMaxChildren + 2; ++id)
+        crowded += "<LEGACY clsid=TestWin id=" + std::to_string(id) + ">";
+    const struct
+    {
+        const char* name;
+        std::string script;
+        std::vector<Uint32> built;
+        std::vector<Uint32> refused;
+        const char* logged;
+    } cases[] = {
+        {"a tall area",
+         "<LEGACY clsid=TestWin id=1>\n<LEGACY clsid=TestWin id=2 area=(0,0,10," + far +
+             ")><children><LEGACY clsid=TestWin id=3></children>\n<LEGACY clsid=TestWin id=4>",
+         {1, 4},
+         {2, 3},
+         "layout text line 2: a window at \"(0,0,10,"},
+        {"a far position, negative",
+         "<LEGACY clsid=TestWin id=1 pos=(-" + far + ",0)><LEGACY clsid=TestWin id=2 size=(" +
+             most + "," + most + ")>",
+         {2},
+         {1},
+         "layout text line 1: a window at \"(-"},
+        {"too many records on a level",
+         crowded,
+         {1, kKWWinLayoutMaxChildren},
+         {kKWWinLayoutMaxChildren + 1, kKWWinLayoutMaxChildren + 2},
+         "more than 4096 records on one level are refused"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKeptLog log;
+        KWSetLogService(&log);
+        cKWRefPtr<cIKWWinLayoutDocument> document = world.Parse(c.script.c_str());
+        KWClearLogService(&log);
+        ASSERT_TRUE(document);
+        for (const Uint32 id : c.built)
+            EXPECT_TRUE(document->GetWindowByWindowId(id)) << id;
+        for (const Uint32 id : c.refused)
+            EXPECT_FALSE(document->GetWindowByWindowId(id)) << id;
+        // Once, however many records it refuses.
+        std::vector<std::string> refusals;
+        for (const std::string& text : log.texts)
+            if (text.find("cKWWinLayoutService") != std::string::npos)
+                refusals.push_back(text);
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find(c.logged), std::string::npos) << refusals[0];
+    }
 }
 
 TEST_F(LayoutService, RecordsAreReadAroundTheWindowsInit)

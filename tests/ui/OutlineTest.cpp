@@ -207,9 +207,8 @@ TEST_F(Outline, AWindowWithoutHeightBuildsNoRowsAndDrawsNothing)
 
 TEST_F(Outline, ScriptSizedWindowsAndFarNodesStayBounded)
 {
-    // A window as tall as a script may make it, with nodes near the ends of the number range:
-    // only the rows the points span inside the window get a list, and a crossing is computed
-    // without overflow.
+    // A window as tall as code may make it, with nodes near the ends of the number range: a
+    // crossing is computed without overflow, and a row is found only when it is asked for.
     outline->SetArea(0, 0, 100, 0x7fff0000);
     const cIKWWinOutline::sPoint nodes[] = {{0x7ffffff0, 0}, {-0x7ffffff0, 40}, {0x7ffffff0, 80}};
     part->SetPoints(3, nodes, false, true);

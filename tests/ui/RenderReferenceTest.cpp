@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
@@ -373,8 +375,7 @@ public:
 
 private:
     // Which of the scaler's glyphs each of FreeType's glyphs is: by name for Type 1, whose
-    // .notdef FreeType moves to the front. -1 skips a glyph: composites with scaled components,
-    // whose scales the scaler leaves out.
+    // .notdef FreeType moves to the front; -1 skips a glyph.
     void _FindOwnGlyphs()
     {
         mOwnGlyph.assign(size_t(mFace->num_glyphs), -1);
@@ -401,22 +402,8 @@ private:
             ASSERT_EQ(FT_Load_Glyph(mFace, FT_UInt(glyph),
                                     FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE),
                       0);
-            const FT_GlyphSlot slot = mFace->glyph;
-            bool scaled = false;
-            for (FT_UInt sub = 0; sub < slot->num_subglyphs; ++sub)
-            {
-                FT_Int index = 0, arg1 = 0, arg2 = 0;
-                FT_UInt flags = 0;
-                FT_Matrix transform;
-                FT_Get_SubGlyph_Info(slot, sub, &index, &flags, &arg1, &arg2, &transform);
-                scaled |= (flags & (FT_SUBGLYPH_FLAG_SCALE | FT_SUBGLYPH_FLAG_XY_SCALE |
-                                    FT_SUBGLYPH_FLAG_2X2)) != 0;
-            }
-            mComposite[size_t(glyph)] = slot->format == FT_GLYPH_FORMAT_COMPOSITE;
-            if (scaled)
-                ++skipped;
-            else
-                mOwnGlyph[size_t(glyph)] = Sint32(glyph);
+            mComposite[size_t(glyph)] = mFace->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+            mOwnGlyph[size_t(glyph)] = Sint32(glyph);
         }
     }
 
@@ -688,6 +675,104 @@ void _ExpectTheSameAsTheReference(const char* path, Uint16 format, int atLeast, 
 TEST(RenderReference, DejaVuSansAtFourSizes)
 {
     _ExpectTheSameAsTheReference(kDejaVuSans, kScalerFormatTrueType, 4 * 6000, 100);
+}
+
+namespace
+{
+
+// The pixels a hinted monochrome glyph sets, as (column, row) from the origin, rows upwards.
+using cInk = std::vector<std::pair<Sint32, Sint32>>;
+
+cInk _OwnHintedInk(const char* path, Uint32 glyph, Sint32 size)
+{
+    cOpenedFont opened;
+    EXPECT_EQ(opened.Open(ReadFile(path), false), 0);
+    if (!opened.context)
+        return {};
+    // As the font face renders for text: hinted, embedded bitmaps allowed, monochrome.
+    Sint32 matrix[4] = {size << 16, 0, 0, size << 16};
+    ScalerSetTransform(opened.context, 1, 72, 72, matrix, 1, &opened.error);
+    ScalerRenderGlyph(opened.context, glyph, 0, 0, 0,
+                      kScalerRenderBitmap | kScalerRenderGlyphIndex | kScalerRenderHint,
+                      &opened.error);
+    EXPECT_EQ(opened.Settle(), 0);
+    const ScalerContext* context = opened.context;
+    const auto* bits = static_cast<const Uint8*>(context->bitmap);
+    cInk ink;
+    for (Sint32 row = 0; bits && row < context->bitmapHeight; ++row)
+        for (Sint32 column = 0; column < context->bitmapWidth; ++column)
+            if (bits[row * context->rowBytes + (column >> 3)] >> (7 - (column & 7)) & 1)
+                ink.emplace_back((context->bitmapLeft >> 6) + column,
+                                 (context->bitmapTop >> 6) - 1 - row);
+    return ink;
+}
+
+cInk _ReferenceHintedInk(const char* path, Uint32 glyph, Sint32 size)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    cInk ink;
+    FT_UInt version = TT_INTERPRETER_VERSION_35;
+    if (FT_Init_FreeType(&library) == 0 &&
+        FT_Property_Set(library, "truetype", "interpreter-version", &version) == 0 &&
+        FT_New_Face(library, path, 0, &face) == 0 &&
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) == 0 &&
+        FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0 &&
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0)
+    {
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (Sint32 row = 0; row < Sint32(bitmap.rows); ++row)
+            for (Sint32 column = 0; column < Sint32(bitmap.width); ++column)
+                if (bitmap.buffer[row * bitmap.pitch + (column >> 3)] >> (7 - (column & 7)) & 1)
+                    ink.emplace_back(face->glyph->bitmap_left + column,
+                                     face->glyph->bitmap_top - 1 - row);
+    }
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
+    std::sort(ink.begin(), ink.end());
+    return ink;
+}
+
+} // namespace
+
+// Glyphs that came out as solid blocks, hinted as text draws them, set the pixels the reference
+// sets: a double bar made of one bar turned upright twice by 2 x 2 matrices, and the three bars of
+// an equivalence sign (below 9 pixels the face's own instructions put them on adjacent rows, for
+// the reference too).
+TEST(RenderReference, BarsAndTurnedComponentsSetTheReferencePixels)
+{
+    ASSERT_TRUE(HaveSystemFont(kFreeMonoBold));
+    ASSERT_TRUE(HaveSystemFont(kLiberationMonoBold));
+    const struct
+    {
+        const char* path;
+        Uint32 glyph;
+        Sint32 size;
+    } cases[] = {
+        {kFreeMonoBold, 1435, 48},     {kFreeMonoBold, 1435, 16},      {kFreeMonoBold, 1433, 16},
+        {kLiberationMonoBold, 578, 9}, {kLiberationMonoBold, 578, 12},
+    };
+    for (const auto& c : cases)
+    {
+        cInk own = _OwnHintedInk(c.path, c.glyph, c.size);
+        std::sort(own.begin(), own.end());
+        const cInk reference = _ReferenceHintedInk(c.path, c.glyph, c.size);
+        EXPECT_FALSE(reference.empty());
+        EXPECT_EQ(own, reference) << c.path << " glyph " << c.glyph << " at " << c.size;
+    }
+}
+
+// Monospaced faces whose bars and composites of turned components came out as blocks.
+TEST(RenderReference, FreeMonoBoldAtFourSizes)
+{
+    _ExpectTheSameAsTheReference(kFreeMonoBold, kScalerFormatTrueType, 4 * 2000, 0);
+}
+
+TEST(RenderReference, LiberationMonoBoldAtFourSizes)
+{
+    _ExpectTheSameAsTheReference(kLiberationMonoBold, kScalerFormatTrueType, 4 * 600, 0);
 }
 
 TEST(RenderReference, NimbusSansType1AtFourSizes)

@@ -97,6 +97,36 @@ TEST(ScalerEntry, DetectsTheSystemFonts)
     EXPECT_EQ(_Detect(ReadFile(kNimbusSansOpenType)), kScalerFormatUnknown);
 }
 
+// A signed face is detected as such whatever its outlines, and opened like TrueType; one the
+// scaler could only draw blank, with neither "glyf" outlines nor embedded bitmaps, is refused.
+TEST(ScalerEntry, AFaceWithoutOutlinesItCanDrawIsRefusedAtOpen)
+{
+    ASSERT_TRUE(HaveSystemFont(kDingbatsSignedOpenType));
+    cTables signedTables = SmallFontTables();
+    signedTables.push_back({Tag("DSIG"), {0, 0, 0, 1}});
+    cTables signedWithoutGlyf = signedTables;
+    RemoveTable(signedWithoutGlyf, Tag("glyf"));
+    cTables signedWithoutLoca = signedTables;
+    RemoveTable(signedWithoutLoca, Tag("loca"));
+    const struct
+    {
+        const char* name;
+        cBytes bytes;
+        int error;
+    } cases[] = {
+        {"a signed TrueType face", Sfnt(signedTables), 0},
+        {"a signed face without glyf", Sfnt(signedWithoutGlyf), kScalerErrorBadData},
+        {"a signed face without loca", Sfnt(signedWithoutLoca), kScalerErrorBadData},
+        {"a signed CFF face", ReadFile(kDingbatsSignedOpenType), kScalerErrorBadData},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(_Detect(c.bytes), kScalerFormatSigned) << c.name;
+        cOpenedFont opened;
+        EXPECT_EQ(opened.Open(c.bytes, false, kScalerFormatSigned), c.error) << c.name;
+    }
+}
+
 TEST(ScalerEntry, DetectionReportsAFailingRead)
 {
     cTestFile file;

@@ -18,7 +18,8 @@ inline testing::AssertionResult HaveSystemFont(const char* path)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << "the system font " << path
-           << " is missing; install Debian's fonts-dejavu-core and fonts-urw-base35";
+           << " is missing; install Debian's fonts-dejavu-core, fonts-urw-base35, fonts-liberation "
+              "and fonts-freefont-ttf";
 }
 
 // The bytes a callback stream reads, with the reads it was asked for.

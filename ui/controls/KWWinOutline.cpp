@@ -81,78 +81,52 @@ bool KWWinOutline::DoWinMsg(const KWWinMsg& msg)
     return KWWinPassInputToParent(*this, msg);
 }
 
-void KWWinOutline::SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom)
-{
-    KWWin::SetArea(left, top, right, bottom);
-    _ClearRows();
-    _BuildRows();
-}
-
 std::vector<Sint32> KWWinOutline::GetRowCrossings(Sint32 row)
 {
-    if (!mRowsValid)
-        _BuildRows();
-    const Sint64 index = Sint64(row) - mFirstRow;
-    if (!mRowsValid || index < 0 || index >= Sint64(mRows.size()))
+    Sint32 first = 0;
+    Sint32 last = 0;
+    if (!_SpannedRows(first, last) || row < first || row > last)
         return {};
-    return mRows[std::size_t(index)];
+    return _RowCrossings(row);
 }
 
-void KWWinOutline::_ClearRows()
+bool KWWinOutline::_SpannedRows(Sint32& first, Sint32& last)
 {
-    mRows.clear();
-    mFirstRow = 0;
-    mRowsValid = false;
+    if (mPoints.empty())
+        return false;
+    first = std::max<Sint32>(0, mBounds.top);
+    last = std::min<Sint32>(GetHeight() - 1, mBounds.bottom);
+    return first <= last;
 }
 
-void KWWinOutline::_BuildRows()
+std::vector<Sint32> KWWinOutline::_RowCrossings(Sint64 y) const
 {
-    const Sint32 height = GetHeight();
-    if (mRowsValid || height <= 0)
-        return;
-    mRows.clear();
-    mFirstRow = 0;
+    std::vector<Sint32> crossings;
     const std::size_t count = mPoints.size();
-    if (count != 0)
+    for (std::size_t i = 0; i < count; ++i)
     {
-        // Rows outside the points' span cross nothing.
-        const Sint32 first = std::max<Sint32>(0, mBounds.top);
-        const Sint32 last = std::min<Sint32>(height - 1, mBounds.bottom);
-        if (first <= last)
+        const sPoint& p = mPoints[i];
+        const sPoint& q = mPoints[(i + 1) % count];
+        if (p.y == y && q.y == y)
         {
-            mFirstRow = first;
-            mRows.resize(std::size_t(Sint64(last) - first + 1));
+            // A flat edge counts once where the path turns back, not where it passes on.
+            const sPoint& before = mPoints[(i + count - 1) % count];
+            const sPoint& after = mPoints[(i + 2) % count];
+            if ((before.y < y && after.y < y) || (before.y > y && after.y > y))
+                crossings.push_back(std::min(p.x, q.x));
         }
+        else if (q.y == y)
+            continue;
+        else if (p.y == y)
+            crossings.push_back(p.x);
+        else if ((p.y < y) == (q.y < y))
+            continue;
+        else
+            crossings.push_back(
+                OutlineClamp(Sint64(p.x) + (y - p.y) * (Sint64(q.x) - p.x) / (Sint64(q.y) - p.y)));
     }
-    for (std::size_t row = 0; row < mRows.size(); ++row)
-    {
-        const Sint64 y = Sint64(mFirstRow) + Sint64(row);
-        std::vector<Sint32>& crossings = mRows[row];
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const sPoint& p = mPoints[i];
-            const sPoint& q = mPoints[(i + 1) % count];
-            if (p.y == y && q.y == y)
-            {
-                // A flat edge counts once where the path turns back, not where it passes on.
-                const sPoint& before = mPoints[(i + count - 1) % count];
-                const sPoint& after = mPoints[(i + 2) % count];
-                if ((before.y < y && after.y < y) || (before.y > y && after.y > y))
-                    crossings.push_back(std::min(p.x, q.x));
-            }
-            else if (q.y == y)
-                continue;
-            else if (p.y == y)
-                crossings.push_back(p.x);
-            else if ((p.y < y) == (q.y < y))
-                continue;
-            else
-                crossings.push_back(OutlineClamp(Sint64(p.x) + (y - p.y) * (Sint64(q.x) - p.x) /
-                                                                   (Sint64(q.y) - p.y)));
-        }
-        std::sort(crossings.begin(), crossings.end());
-    }
-    mRowsValid = true;
+    std::sort(crossings.begin(), crossings.end());
+    return crossings;
 }
 
 bool KWWinOutline::OnDraw()
@@ -173,22 +147,19 @@ void KWWinOutline::_DrawPolygon(cIKW2DDrawContext* context)
 {
     // The context's origin is the window's corner.
     const std::size_t count = mPoints.size();
-    if ((mStyle & kKWWinOutlineFill) && count >= 3)
+    Sint32 first = 0;
+    Sint32 last = 0;
+    if ((mStyle & kKWWinOutlineFill) && count >= 3 && _SpannedRows(first, last))
     {
-        _BuildRows();
-        if (mRowsValid)
+        Uint32 fill = 0;
+        GetFillColor(fill);
+        context->SetColor(0xff000000u | fill);
+        for (Sint32 y = first; y <= last; ++y)
         {
-            Uint32 fill = 0;
-            GetFillColor(fill);
-            context->SetColor(0xff000000u | fill);
-            for (std::size_t row = 0; row < mRows.size(); ++row)
-            {
-                const Sint32 y = OutlineClamp(Sint64(mFirstRow) + Sint64(row));
-                const std::vector<Sint32>& crossings = mRows[row];
-                for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
-                    if (crossings[i] != crossings[i + 1])
-                        context->DrawLine(crossings[i], y, crossings[i + 1], y);
-            }
+            const std::vector<Sint32> crossings = _RowCrossings(y);
+            for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+                if (crossings[i] != crossings[i + 1])
+                    context->DrawLine(crossings[i], y, crossings[i + 1], y);
         }
     }
     if (!(mStyle & kOutlineFrameBits) || count == 0)
@@ -325,8 +296,6 @@ bool KWWinOutline::cOutlinePart::SetPoints(Sint32 count, const sPoint* points, b
     mOutline.mBounds = bounds;
     if (sizeToFit)
         SizeToBounds(exact);
-    mOutline._ClearRows();
-    mOutline._BuildRows();
     mOutline.Invalidate();
     return true;
 }

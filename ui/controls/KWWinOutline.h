@@ -17,12 +17,12 @@ public:
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool DoWinMsg(const KWWinMsg& msg) override;
-    void SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom) override;
     void SetFillColorNative(Uint32 pixel) override { KWWin::SetFillColorNative(pixel); }
     bool OnDraw() override;
 
     cIKWWinOutline* GetOutlineInterface() { return &mPart; }
-    // The crossings of a window row, sorted; empty outside the rows the polygon spans.
+    // The crossings of a window row, sorted; empty outside the rows the polygon spans inside the
+    // window.
     std::vector<Sint32> GetRowCrossings(Sint32 row);
 
 protected:
@@ -67,8 +67,10 @@ private:
     };
 
     void _TakeSchemeColors();
-    void _BuildRows();
-    void _ClearRows();
+    // The rows the polygon spans inside the window, as [first, last]; false when there are none.
+    bool _SpannedRows(Sint32& first, Sint32& last);
+    // Found for each row as it is drawn or asked for, so that a tall window keeps nothing a row.
+    std::vector<Sint32> _RowCrossings(Sint64 y) const;
     void _DrawPolygon(cIKW2DDrawContext* context);
     void _DrawRectangle(cIKW2DDrawContext* context, Sint32 width, Sint32 height);
 
@@ -77,11 +79,6 @@ private:
     Uint32 mDarkColor = 0;
     Uint32 mLightColor = 0xffffffff;
     std::vector<sPoint> mPoints;
-    bool mRowsValid = false;
     KWRect mBounds{};
-    // The crossings of the rows from mFirstRow on; only the rows the points span inside the
-    // window are kept, so a tall window from a script costs nothing for its empty rows.
-    Sint32 mFirstRow = 0;
-    std::vector<std::vector<Sint32>> mRows;
     cOutlinePart mPart{*this};
 };

@@ -1,5 +1,6 @@
 #include "ui/fonts/cKWFontFace.h"
 
+#include "framework/KWLog.h"
 #include "ui/fonts/KWGlyphNames.h"
 #include "ui/fonts/scaler/SfntTables.h"
 #include "util/PXText.h"
@@ -137,8 +138,17 @@ bool cKWFontFace::Open(const cIKWString& given)
         }
     }
     mpFont = ScalerFontOpen(mpMemory, format, 0, mpStream, 0, nullptr, &error);
-    if (!error)
-        mpContext = ScalerContextCreate(mpMemory, mpFont, &error);
+    if (error)
+    {
+        // The file looked like a font the scaler reads: a player who put it there learns why
+        // text does not use it.
+        KWLogError("Error: cKWFontFace::Open : The face \"%s\" cannot be drawn by the scaler "
+                   "and is not used (%08x)\n",
+                   path.ToChar(), Uint32(error));
+        Forget();
+        return false;
+    }
+    mpContext = ScalerContextCreate(mpMemory, mpFont, &error);
     if (error)
     {
         Forget();

@@ -38,4 +38,7 @@ public:
     virtual bool PushSymbolTable(cIKWMarkupSymbolTable* table) = 0;
     // False when only the base table is left.
     virtual bool PopSymbolTable() = 0;
+    // While a parse runs, the line of the text, from 1, on which the current tag begins: what a
+    // message about the tag names. 0 outside a parse.
+    virtual Uint32 GetLine() const = 0;
 };

@@ -12,6 +12,7 @@
 #include "util/cPXFile.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -194,11 +195,20 @@ bool cKWMarkupReader::PopSymbolTable()
     return true;
 }
 
+Uint32 cKWMarkupReader::GetLine() const
+{
+    if (!mpText || !mpTagStart)
+        return 0;
+    return Uint32(std::count(mpText, mpTagStart, '\n')) + 1;
+}
+
 bool cKWMarkupReader::_Parse(const char* text)
 {
     if (mState != kStateIdle)
         return false;
     mpPosition = text;
+    mpText = text;
+    mpTagStart = text;
     mState = kStateText;
     mbElementPending = false;
     // Held for each call: a handler may replace itself while it is being called.
@@ -209,6 +219,8 @@ bool cKWMarkupReader::_Parse(const char* text)
     while (mState != kStateError && _NextToken(token, kind))
         _Step(kind, token);
     mpPosition = nullptr;
+    mpText = nullptr;
+    mpTagStart = nullptr;
     mAttributes.clear();
     mpPendingValue.Reset();
     // An attribute left pending by a tag cut off at the end must not join the next parse.
@@ -363,6 +375,8 @@ bool cKWMarkupReader::_NextToken(cPXString& token, eToken& kind)
         case '<':
         case '>':
         case '=':
+            if (*at == '<')
+                mpTagStart = at;
             token.Assign(at, 1);
             kind = *at == '<' ? kTokenLess : *at == '>' ? kTokenGreater : kTokenEquals;
             mpPosition = at + 1;

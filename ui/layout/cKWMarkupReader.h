@@ -38,6 +38,7 @@ public:
     bool ClearSymbols() override;
     bool PushSymbolTable(cIKWMarkupSymbolTable* table) override;
     bool PopSymbolTable() override;
+    Uint32 GetLine() const override;
 
 private:
     ~cKWMarkupReader() override;
@@ -83,6 +84,9 @@ private:
     cKWRefPtr<cIKWUnknown> mpClient;
     eState mState = kStateIdle;
     const char* mpPosition = nullptr;
+    // The text of the running parse, and where its current tag begins.
+    const char* mpText = nullptr;
+    const char* mpTagStart = nullptr;
     bool mbElementPending = false;
     Uint32 mElementId = 0;
     bool mbAttributePending = false;

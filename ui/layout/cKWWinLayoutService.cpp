@@ -1,10 +1,12 @@
 #include "ui/layout/cKWWinLayoutService.h"
 
 #include "app/cIKWLayoutResolver.h"
+#include "framework/KWLog.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
@@ -17,6 +19,8 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 #include "util/cPXString.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -55,6 +59,30 @@ bool _MakeLayoutObject(Uint32 classId, Uint32 iid, cKWRefPtr<T>& out)
     out.Reset();
     cIKWCOM* com = KWGetCOM();
     return com && com->GetClassObject(classId, iid, out.AsPPVoid());
+}
+
+// The place of the record being read, for the class readers' messages.
+std::string gRecordPlace;
+
+// Whether every number of a coordinate text such as "(0,0,640,480)" stays inside the bound.
+bool _CoordinatesWithin(const char* text)
+{
+    for (const char* at = text; *at;)
+    {
+        if (*at < '0' || *at > '9')
+        {
+            ++at;
+            continue;
+        }
+        Sint64 value = 0;
+        while (*at >= '0' && *at <= '9')
+        {
+            value = value * 10 + (*at++ - '0');
+            if (value > kKWWinLayoutMaxCoordinate)
+                return false;
+        }
+    }
+    return true;
 }
 
 // The last entry of the id, or null.
@@ -177,31 +205,39 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
 
 cIKWWinLayoutDocument* cKWWinLayoutService::ParseLayoutText(const cIKWString& text)
 {
-    return _Parse([&](cIKWMarkupReader& reader) { return reader.ParseString(text); });
+    return _Parse("layout text",
+                  [&](cIKWMarkupReader& reader) { return reader.ParseString(text); });
 }
 
 cIKWWinLayoutDocument* cKWWinLayoutService::ParseLayoutFile(const cIKWString& path)
 {
-    return _Parse([&](cIKWMarkupReader& reader) { return reader.ParseFile(path); });
+    return _Parse("layout \"" + std::string(path.ToChar()) + "\"",
+                  [&](cIKWMarkupReader& reader) { return reader.ParseFile(path); });
 }
 
 cIKWWinLayoutDocument* cKWWinLayoutService::ParseLayoutResource(const cKWPersistResourceKey& key)
 {
-    return _Parse([&](cIKWMarkupReader& reader) { return reader.ParseResource(key); });
+    char name[48];
+    std::snprintf(name, sizeof name, "layout 0x%08x,0x%08x,0x%08x", key.type, key.group,
+                  key.instance);
+    return _Parse(name, [&](cIKWMarkupReader& reader) { return reader.ParseResource(key); });
 }
 
 template <typename tParse>
-cIKWWinLayoutDocument* cKWWinLayoutService::_Parse(tParse parse)
+cIKWWinLayoutDocument* cKWWinLayoutService::_Parse(const std::string& name, tParse parse)
 {
     if (mbParsing || !_MakeReader())
         return nullptr;
     mbParsing = true;
+    mLayoutName = name;
     mpReader->SetHandler(this);
     const bool parsed = parse(*mpReader);
     mbParsing = false;
     // A parse that never began leaves the parent pushed for it; it must not reach the next one.
     mParents.clear();
-    mFlatLevels = 0;
+    mRefusedLevels = 0;
+    mbLastRefused = false;
+    mLevelRecords.clear();
     if (!parsed)
         mpResult.Reset();
     return mpResult.Detach();
@@ -276,7 +312,9 @@ bool cKWWinLayoutService::EndDocument(cIKWMarkupReader* reader, bool ok)
         mpDocumentSymbols.Reset();
     }
     mParents.clear();
-    mFlatLevels = 0;
+    mRefusedLevels = 0;
+    mbLastRefused = false;
+    mLevelRecords.clear();
     mpLastElement.Reset();
     return true;
 }
@@ -306,29 +344,50 @@ bool cKWWinLayoutService::Element(cIKWMarkupReader* reader, Uint32 elementId,
 {
     if (mpCurrent && mpResult)
     {
-        mpCurrent->CreateFromAttributes(attributes);
-        mpResult->AddElement(mpCurrent.get());
-        mpCurrent.Reset();
+        cKWRefPtr<cIKWWinLayoutElement> current = std::move(mpCurrent);
+        mbLastRefused = mRefusedLevels > 0 || !_WithinBounds(reader, attributes);
+        if (mbLastRefused)
+        {
+            mpLastElement.Reset();
+            return true;
+        }
+        char line[24];
+        std::snprintf(line, sizeof line, " line %u", reader->GetLine());
+        gRecordPlace = mLayoutName + line;
+        current->CreateFromAttributes(attributes);
+        gRecordPlace.clear();
+        mpResult->AddElement(current.get());
         return true;
     }
     switch (elementId)
     {
         case kLayoutTagChildren:
+            if (mRefusedLevels > 0 || mbLastRefused)
+            {
+                ++mRefusedLevels;
+                mbLastRefused = false;
+                return true;
+            }
             if (!mpLastElement)
                 return true;
-            // Window trees are taken down recursively, so a script cannot nest them without
-            // end: a level past the limit is kept flat, with its records on the level above.
+            // Window trees are taken down recursively, so a script cannot nest them without end.
             if (mParents.size() >= kKWWinLayoutMaxDepth)
             {
-                ++mFlatLevels;
+                KWLogError("Error: cKWWinLayoutService::Element : %s line %u: children nested "
+                           "deeper than %u levels are refused\n",
+                           mLayoutName.c_str(), reader->GetLine(), kKWWinLayoutMaxDepth);
+                ++mRefusedLevels;
                 return true;
             }
             mParents.push_back(mpLastElement);
             mpLastElement.Reset();
+            mLevelRecords.resize(mParents.size() + 1);
+            mLevelRecords.back() = 0;
             return true;
         case kLayoutTagEndChildren:
-            if (mFlatLevels > 0)
-                --mFlatLevels;
+            mbLastRefused = false;
+            if (mRefusedLevels > 0)
+                --mRefusedLevels;
             else if (!mParents.empty())
                 mParents.pop_back();
             mpLastElement = mParents.empty() ? nullptr : mParents.back().get();
@@ -339,6 +398,37 @@ bool cKWWinLayoutService::Element(cIKWMarkupReader* reader, Uint32 elementId,
         default:
             return false;
     }
+}
+
+bool cKWWinLayoutService::_WithinBounds(cIKWMarkupReader* reader, const KWWinAttrList& attributes)
+{
+    const std::size_t level = mParents.size();
+    if (mLevelRecords.size() <= level)
+        mLevelRecords.resize(level + 1);
+    if (++mLevelRecords[level] > kKWWinLayoutMaxChildren)
+    {
+        // Said once a level, not once a record.
+        if (mLevelRecords[level] == kKWWinLayoutMaxChildren + 1)
+            KWLogError("Error: cKWWinLayoutService::Element : %s line %u: more than %u records "
+                       "on one level are refused\n",
+                       mLayoutName.c_str(), reader->GetLine(), kKWWinLayoutMaxChildren);
+        return false;
+    }
+    for (const KWWinAttr& attribute : attributes)
+    {
+        cPXString text;
+        if ((attribute.id != kKWWinAttrArea && attribute.id != kKWWinAttrPos &&
+             attribute.id != kKWWinAttrSize) ||
+            !attribute.value || attribute.value->GetType() != cKWVariant::kTypeString ||
+            !attribute.value->GetString(text) || _CoordinatesWithin(text.ToChar()))
+            continue;
+        KWLogError("Error: cKWWinLayoutService::Element : %s line %u: a window at \"%s\" lies "
+                   "past the coordinate %d and is refused\n",
+                   mLayoutName.c_str(), reader->GetLine(), text.ToChar(),
+                   kKWWinLayoutMaxCoordinate);
+        return false;
+    }
+    return true;
 }
 
 void cKWWinLayoutService::_Define(cIKWMarkupReader* reader, const KWWinAttrList& attributes)
@@ -361,6 +451,11 @@ void cKWWinLayoutService::_PopElementScope(cIKWMarkupReader* reader)
         return;
     reader->PopSymbolTable();
     mbElementScope = false;
+}
+
+const std::string& KWWinLayoutRecordPlace()
+{
+    return gRecordPlace;
 }
 
 cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId)

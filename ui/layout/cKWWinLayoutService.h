@@ -7,6 +7,7 @@
 #include "ui/layout/cIKWWinLayoutBuilder.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 
+#include <string>
 #include <vector>
 
 class cIKWLayoutResolver;
@@ -19,8 +20,18 @@ class cIKWWinLayoutElement;
 // the "children" tags open and close. The reader holds the service's handler interfaces, so the
 // service lets the reader go at its Shutdown. One parse runs at a time: a parse asked for while
 // one runs answers null and leaves the running one alone.
-// The most parents a script's "children" levels keep open at once, the caller's parent included.
+// What one layout may build; a record past it is refused, with the records inside it. The most
+// parents a script's "children" levels keep open at once, the caller's parent included:
 constexpr Uint32 kKWWinLayoutMaxDepth = 64;
+// the most records one level holds:
+constexpr Uint32 kKWWinLayoutMaxChildren = 4096;
+// and the largest coordinate, of either sign, of an area, position, size or outline node: many
+// screens wide, while a window's rows and columns stay within what memory holds.
+constexpr Sint32 kKWWinLayoutMaxCoordinate = 32767;
+
+// While a layout's record is read, where it stands ("layout 0x1234abcd line 12") for the class
+// readers' messages; empty outside.
+const std::string& KWWinLayoutRecordPlace();
 
 class cKWWinLayoutService final : public cKWSystemService,
                                   public cIKWWinLayoutService,
@@ -72,7 +83,9 @@ private:
     bool _MakeReader();
     // Runs one of the reader's parse operations and hands out its document.
     template <typename tParse>
-    cIKWWinLayoutDocument* _Parse(tParse parse);
+    cIKWWinLayoutDocument* _Parse(const std::string& name, tParse parse);
+    // Whether a record stays inside the bounds; one that does not is logged.
+    bool _WithinBounds(cIKWMarkupReader* reader, const KWWinAttrList& attributes);
     void _Define(cIKWMarkupReader* reader, const KWWinAttrList& attributes);
     void _PopElementScope(cIKWMarkupReader* reader);
 
@@ -86,8 +99,14 @@ private:
     // The element made last at the current level: the parent a "children" tag opens.
     cKWRefPtr<cIKWWinLayoutElement> mpLastElement;
     bool mbElementScope = false;
-    // "children" levels past the depth limit that are open.
-    Uint32 mFlatLevels = 0;
+    // "children" levels open under a refused record or past the depth limit: their records are
+    // refused.
+    Uint32 mRefusedLevels = 0;
+    bool mbLastRefused = false;
+    // The records read on each open level, the caller's first.
+    std::vector<Uint32> mLevelRecords;
+    // What the running parse reads, for messages.
+    std::string mLayoutName;
     cKWRefPtr<cIKWWinLayoutDocument> mpResult;
     cKWRefPtr<cIKWWinLayoutElement> mpCurrent;
     cKWRefPtr<cIKWWinGenHandler> mpElementContext;

@@ -311,7 +311,12 @@ PixmetImageInfo* _Info(PixmetFile* file, int frame)
     const Uint32 depth = PixmetShapeBitsPerPixel(record);
     if (depth > 8)
         entry.flags &= ~kPixmetShapeNoPalette;
-    if (frame >= file->frameCount)
+    // A picture its record cannot hold, even at the densest coding, is refused.
+    const Sint64 pixels =
+        Sint64{PixmetShapeReadInt(record + 4, 2)} * PixmetShapeReadInt(record + 6, 2);
+    if (frame >= file->frameCount || pixels > kPixmetMaxPixels ||
+        (pixels + kPixmetMostPixelsPerByte - 1) / kPixmetMostPixelsPerByte >
+            Sint64{entry.totalSize})
         return nullptr;
     auto* ext = static_cast<PixmetShapeInfoExt*>(PixmetMalloc(sizeof(PixmetShapeInfoExt)));
     if (!ext)

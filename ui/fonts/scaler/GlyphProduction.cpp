@@ -148,6 +148,25 @@ void _ProduceSimple(ScalerContext* context, GlyphOutline* outline, const sProduc
 void _ProduceGlyph(ScalerContext* context, Uint32 code, Sint32 depth, Sint32 xDelta, Sint32 yDelta,
                    Sint32 renderMode, Uint32 flags, Sint32* budget);
 
+// A component's real points through its 2.14 matrix {xx, yx, xy, yy}: x' = xx x + xy y,
+// y' = yx x + yy y, in the 26.6 pixels it was produced in.
+void _ProduceComponentTransform(GlyphOutline* component, const Sint32* matrix)
+{
+    if (matrix[0] == 0x4000 && matrix[1] == 0 && matrix[2] == 0 && matrix[3] == 0x4000)
+        return;
+    const auto apply = [](Sint64 a, Sint64 x, Sint64 b, Sint64 y)
+    {
+        const Sint64 product = (a * x + b * y + 0x2000) >> 14;
+        return Sint32(std::clamp<Sint64>(product, -0x7FFFFFFF - 1, 0x7FFFFFFF));
+    };
+    for (Sint32 i = 0; i < component->pointCount; ++i)
+    {
+        const Sint64 x = component->x[i], y = component->y[i];
+        component->x[i] = apply(matrix[0], x, matrix[2], y);
+        component->y[i] = apply(matrix[1], x, matrix[3], y);
+    }
+}
+
 // The component records of a composite, each produced and merged into one outline.
 GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sint32 depth,
                                 Sint32 xDelta, Sint32 yDelta, Uint32 flags,
@@ -192,10 +211,26 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
             a1 = _ProducePixels(a1, context->ppemX, unitsPerEm);
             a2 = _ProducePixels(a2, context->ppemY, unitsPerEm);
         }
-        at += componentFlag & kComponentScale      ? 1
-              : componentFlag & kComponentXYScale  ? 2
-              : componentFlag & kComponentTwoByTwo ? 4
-                                                   : 0;
+        // The component's transform, in 2.14 units: one scale, two, or a 2 x 2 matrix. Left out,
+        // a component drawn turned or mirrored (a bar made upright) lies as it was drawn.
+        Sint32 matrix[4] = {0x4000, 0, 0, 0x4000};
+        const Sint32 scaleWords = componentFlag & kComponentScale      ? 1
+                                  : componentFlag & kComponentXYScale  ? 2
+                                  : componentFlag & kComponentTwoByTwo ? 4
+                                                                       : 0;
+        if (at + scaleWords > wordCount)
+            break;
+        if (scaleWords == 1)
+            matrix[0] = matrix[3] = Sint16(words[at]);
+        else if (scaleWords == 2)
+        {
+            matrix[0] = Sint16(words[at]);
+            matrix[3] = Sint16(words[at + 1]);
+        }
+        else if (scaleWords == 4)
+            for (Sint32 i = 0; i < 4; ++i)
+                matrix[i] = Sint16(words[at + i]);
+        at += scaleWords;
         allFlags |= componentFlag;
         if (depth + 1 <= kProduceMaxDepth && *budget > 0)
         {
@@ -203,6 +238,7 @@ GlyphOutline* _ProduceComposite(ScalerContext* context, GlyphOutline* shell, Sin
             _ProduceGlyph(context, glyph, depth + 1, xDelta, yDelta, 0, componentFlags, budget);
             GlyphOutline* component = context->outline;
             context->outline = nullptr;
+            _ProduceComponentTransform(component, matrix);
             MergeComponent(&merged, component, componentFlag, a1, a2);
             if (component != merged)
                 FreeOutline(component);

@@ -324,6 +324,10 @@ ScalerFont* _ScalerOpenFont(ScalerMemory* memory, Uint16 format, Uint32 fontInde
             // record is gone: the caller cannot tell one 10025 from another.
             if (!ReadSfntTables(font, stream, fontIndex))
                 ScalerThrow(memory, kScalerErrorBadData);
+            // A face with neither TrueType outlines nor embedded bitmaps (its outlines in "CFF ",
+            // say) would draw every glyph empty: it is refused, so that text takes another face.
+            if ((!font->loca || !FindTable(font, SfntTag("glyf"))) && !font->bitmapLocations)
+                ScalerThrow(memory, kScalerErrorBadData);
             break;
         case kScalerFormatType1:
         {

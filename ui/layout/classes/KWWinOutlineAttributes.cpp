@@ -1,16 +1,19 @@
 #include "ui/layout/classes/KWWinOutlineAttributes.h"
 
+#include "framework/KWLog.h"
 #include "ui/controls/cIKWWinOutline.h"
 #include "ui/layout/KWLayoutScan.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/KWWinBaseAttributes.h"
 #include "ui/layout/KWWinClassRegistry.h"
 #include "ui/layout/KWWinLayoutWriter.h"
+#include "ui/layout/cKWWinLayoutService.h"
 #include "ui/layout/classes/KWWinClassAttrs.h"
 #include "ui/window/cIKWWin.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -88,6 +91,15 @@ std::vector<cIKWWinOutline::sPoint> _OutlineNodes(const KWWinAttrList& attribute
         cIKWWinOutline::sPoint point;
         if (KWScanText(text.ToChar(), "(%d,%d)", {&point.x, &point.y}) != 2)
             point = {};
+        // The nodes size the window: one far outside a screen is refused with its outline's.
+        if (std::abs(Sint64{point.x}) > kKWWinLayoutMaxCoordinate ||
+            std::abs(Sint64{point.y}) > kKWWinLayoutMaxCoordinate)
+        {
+            KWLogError("Error: ReadKWWinOutlineAttrs : %s: the node \"%s\" lies past the "
+                       "coordinate %d; the outline keeps no nodes\n",
+                       KWWinLayoutRecordPlace().c_str(), text.ToChar(), kKWWinLayoutMaxCoordinate);
+            return {};
+        }
         nodes.push_back(point);
     }
     return nodes;
