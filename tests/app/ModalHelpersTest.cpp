@@ -1,7 +1,9 @@
+#include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/WinMgrSupport.h"
 
 #include "app/VYRGameHelpers.h"
 #include "app/cVYRPopupListWin.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,64 @@ TEST_F(ModalHelpers, AListChoiceAnswersTheClickedRowOrMinusOne)
         EXPECT_EQ(width, 108);
         EXPECT_TRUE(captured) << "presses outside reach the list";
     }
+}
+
+// A row "---" is a separator: it holds no text, and a click on it still answers its row,
+// separators counted.
+TEST_F(ModalHelpers, ASeparatorRowShowsNoTextAndCountsAsARow)
+{
+    const std::vector<cPXString> entries = _Entries({"alpha", "---", "beta"});
+    cPXString shown("stale");
+    onFrame = [&](cIKWWin* key)
+    {
+        auto* list = static_cast<cVYRPopupListWin*>(key);
+        list->GetCellText(0, 1, shown);
+        KWRect cell;
+        ASSERT_TRUE(list->GetCellRect(0, 1, cell));
+        list->OnMouseDownL(10, (cell.top + cell.bottom) / 2, 0);
+    };
+    cPXString out;
+    EXPECT_EQ(VYRDoModalListChoice(nullptr, 20, 30, entries, out), 1);
+    EXPECT_STREQ(out.ToChar(), "---");
+    EXPECT_STREQ(shown.ToChar(), "") << "no \"---\" written";
+}
+
+namespace
+{
+
+// The list drawn as a frame draws it, a separator as a line across its row's middle.
+class PopupListDrawing : public cControlDrawWorld
+{
+};
+
+} // namespace
+
+TEST_F(PopupListDrawing, ASeparatorIsALineAcrossItsRow)
+{
+    cKWRefPtr<cVYRPopupListWin> list(new cVYRPopupListWin());
+    list->GetWin()->SetArea(10, 10, 130, 70);
+    list->SetColRowCount(1, 3);
+    list->SetHeaderSizes(0, 0);
+    list->SetDefaultRowHeight(20);
+    list->SetColWidth(0, 1, 110);
+    list->AddSeparator(1);
+    list->SetSeparatorColor(0xff102030);
+    // The draw world's manager, as the game's one knows every window it makes.
+    list->GetWin()->SetWinMgr(&manager);
+    manager.RegisterWindow(list->GetWin());
+    ASSERT_TRUE(root->AddChild(list->GetWin()));
+    Frame();
+    KWRect cell;
+    ASSERT_TRUE(list->GetCellRect(0, 1, cell));
+    const Sint32 middle = 10 + cell.top + (cell.bottom - cell.top) / 2;
+    int lined = 0;
+    for (Sint32 x = 10 + cell.left; x < 10 + cell.right; ++x)
+        lined += Pixel(Uint32(x), Uint32(middle)) == 0x102030u;
+    EXPECT_GT(lined, 90) << "the line across the separator's row";
+    EXPECT_NE(Pixel(Uint32(10 + cell.left + 20), Uint32(middle - 4)), 0x102030u)
+        << "only its middle";
+    list->ReleaseMouseCapture();
+    root->RemoveChild(list->GetWin());
 }
 
 TEST_F(ModalHelpers, AnEmptyListIsEightPixelsHighAndStaysOnTheScreen)
