@@ -400,6 +400,11 @@ TEST_F(Button, AnImagelessCheckBoxDrawsItsBoxWithATickWhileChecked)
             EXPECT_EQ(tickPixels(), 0) << "no tick";
     }
     EXPECT_GE(button->GetCaptionX(), 13 + 4) << "the caption beside the box";
+    // Made a check box after a plain button's style, keeping its (missing) picture, alike.
+    part->SetStyle(kKWWinBtnStyleStandard, nullptr, nullptr);
+    part->SetStyleKeepImage(kKWWinBtnStyleRadioCheck);
+    EXPECT_TRUE(button->UpdateLayout(120, 20));
+    EXPECT_GE(button->GetCaptionX(), 13 + 4) << "beside the box again";
     // Aligned left, the caption keeps the left and the box goes to the right.
     part->SetAlign(1);
     EXPECT_TRUE(button->UpdateLayout(120, 20));

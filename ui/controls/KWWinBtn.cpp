@@ -423,7 +423,7 @@ bool KWWinBtn::UpdateLayout(Sint32 width, Sint32 height)
     const Sint64 h = height;
     const KWRect gutterBox{mGutters[0], mGutters[1], BtnClamp(w - mGutters[2]),
                            BtnClamp(h - mGutters[3])};
-    if (mImageLayout == 0 || mImageLayout == 1)
+    if (mImageLayout == 0 || mImageLayout == 1 || _HasTickBox())
     {
         if (mImageLayout == 1)
         {
