@@ -52,6 +52,19 @@ bool cVYRPopupListWin::Init()
     return true;
 }
 
+void cVYRPopupListWin::SetEntry(Sint32 row, const cPXString& text)
+{
+    SetCellText(0, row, text.ToChar(), Sint32(text.Strlen()), 1, false);
+    if (text != cPXString(kListSeparator))
+        return;
+    // The row keeps its text, unseen: the line across it is what shows.
+    mSeparators.push_back(row);
+    Uint32 paper = 0;
+    GetColor(paper, 1);
+    for (Uint32 slot = 0; slot < KWWinGridStyle::kColorSlots; ++slot)
+        SetCellColor(0, row, slot, paper);
+}
+
 bool cVYRPopupListWin::OnDraw()
 {
     KWWinGrid::OnDraw();
@@ -157,13 +170,7 @@ Sint32 VYRDoModalListChoice(cIKWWin* parent, Sint32 x, Sint32 y,
             widest = std::max<Sint64>(widest,
                                       Sint64(font->GetTextWidth(entry.ToChar(), entry.Strlen())) +
                                           2 * kListMargin);
-        if (entry == cPXString(kListSeparator))
-        {
-            list->AddSeparator(Sint32(row));
-            list->SetCellText(0, Sint32(row), "", 0, 1, false);
-        }
-        else
-            list->SetCellText(0, Sint32(row), entry.ToChar(), Sint32(entry.Strlen()), 1, false);
+        list->SetEntry(Sint32(row), entry);
     }
     const Sint32 lineHeight = font ? font->GetLineHeight() : 0;
     const Sint32 rowHeight = lineHeight + 2 * kListMargin;

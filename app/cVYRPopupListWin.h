@@ -2,6 +2,8 @@
 
 #include "ui/controls/grid/KWWinGrid.h"
 
+class cPXString;
+
 #include <vector>
 
 // The pop-up list of a modal choice: a one-column grid that holds the mouse capture while it
@@ -14,7 +16,8 @@ public:
 
     bool Init() override;
     bool OnDraw() override;
-    void AddSeparator(Sint32 row) { mSeparators.push_back(row); }
+    // The row's text; a separator's is written in the paper's colour (slot 1), set beforehand.
+    void SetEntry(Sint32 row, const cPXString& text);
     void SetSeparatorColor(Uint32 argb) { mSeparatorColor = argb; }
     bool OnKeyDown(Uint32 key, Uint32 modifiers) override;
     bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 modifiers) override;
