@@ -3,6 +3,7 @@
 #include "app/VYRGameHelpers.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/2d/cIKW2DDrawContext.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -20,6 +21,8 @@ constexpr Sint32 kListMargin = 3;
 // The outline and the gutters around the cells, both sides together.
 constexpr Sint32 kListFrame = 8;
 constexpr Sint32 kListMinWidth = 100;
+// A row of this text is a separator.
+constexpr const char* kListSeparator = "---";
 // A plain list: opaque with an outline, its one column fixed, its rows ending at the last entry.
 constexpr Uint32 kListFlags = kKWWinGridFlagOpaque | kKWWinGridFlagOutline |
                               kKWWinGridFlagCellWrap | kKWWinGridFlagFixColCount;
@@ -46,6 +49,37 @@ bool cVYRPopupListWin::Init()
         return true;
     KWWinGrid::Init();
     CaptureMouse();
+    return true;
+}
+
+void cVYRPopupListWin::SetEntry(Sint32 row, const cPXString& text)
+{
+    SetCellText(0, row, text.ToChar(), Sint32(text.Strlen()), 1, false);
+    if (text != cPXString(kListSeparator))
+        return;
+    // The row keeps its text, unseen: the line across it is what shows.
+    mSeparators.push_back(row);
+    Uint32 paper = 0;
+    GetColor(paper, 1);
+    for (Uint32 slot = 0; slot < KWWinGridStyle::kColorSlots; ++slot)
+        SetCellColor(0, row, slot, paper);
+}
+
+bool cVYRPopupListWin::OnDraw()
+{
+    KWWinGrid::OnDraw();
+    cIKW2DDrawContext* context = GetDrawContext();
+    if (!context)
+        return true;
+    context->SetColor(mSeparatorColor);
+    for (const Sint32 row : mSeparators)
+    {
+        KWRect cell;
+        if (!GetCellRect(0, row, cell))
+            continue;
+        const Sint32 middle = cell.top + (cell.bottom - cell.top) / 2;
+        context->DrawLine(cell.left + kListMargin, middle, cell.right - kListMargin, middle);
+    }
     return true;
 }
 
@@ -119,12 +153,15 @@ Sint32 VYRDoModalListChoice(cIKWWin* parent, Sint32 x, Sint32 y,
     list->SetColRowCount(1, -1);
     list->SetSelectionRule(1, 1);
     const Uint32 back = list->MapColor(214, 219, 255);
-    const Uint32 text = list->MapColor(94, 107, 172);
+    // Dark on the pale blue: every row reads as one that can be chosen.
+    const Uint32 text = list->MapColor(16, 20, 72);
+    const Uint32 edge = list->MapColor(94, 107, 172);
     const Uint32 colors[KWWinGridStyle::kColorSlots] = {text, back, text, back, back, text};
     for (Uint32 slot = 0; slot < KWWinGridStyle::kColorSlots; ++slot)
         list->SetColor(colors[slot], slot);
     list->SetFillColor(214, 219, 255);
-    list->SetOutline(true, text);
+    list->SetOutline(true, edge);
+    list->SetSeparatorColor(0xff5e6bacu);
     Sint64 widest = kListMinWidth;
     for (std::size_t row = 0; row < entries.size(); ++row)
     {
@@ -133,7 +170,7 @@ Sint32 VYRDoModalListChoice(cIKWWin* parent, Sint32 x, Sint32 y,
             widest = std::max<Sint64>(widest,
                                       Sint64(font->GetTextWidth(entry.ToChar(), entry.Strlen())) +
                                           2 * kListMargin);
-        list->SetCellText(0, Sint32(row), entry.ToChar(), Sint32(entry.Strlen()), 1, false);
+        list->SetEntry(Sint32(row), entry);
     }
     const Sint32 lineHeight = font ? font->GetLineHeight() : 0;
     const Sint32 rowHeight = lineHeight + 2 * kListMargin;

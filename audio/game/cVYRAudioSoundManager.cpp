@@ -34,6 +34,7 @@ namespace
 {
 // Voice registers of a sound object.
 constexpr Uint32 kVoicePlayState = 0x10;
+constexpr Uint32 kVoiceFade = 0x14;
 constexpr Uint32 kVoiceLevel = 0x15;
 constexpr Uint32 kVoicePositionX = 0x20;
 constexpr Uint32 kVoiceLooping = 0x33;
@@ -446,6 +447,11 @@ bool cVYRAudioSoundManager::_Start(Uint32 soundId, Uint32 handle, Uint32 flags)
     fresh.innerRange = Float32(Uint32(voice->GetRegister(kVoiceRadius))) * 0.01f * 100.0f;
     fresh.outerRange = fresh.innerRange * 4.0f;
     voice->SetRegister(kVoiceHandle, handle, true);
+    cKWRefPtr<cISndTrack> track;
+    fresh.plain = !sound->QueryInterface(kSndTrackIID, track.AsPPVoid());
+    // A sample ignores the levels it is started with; it plays at its fade level.
+    if (fresh.plain)
+        voice->SetRegister(kVoiceFade, mMasterLevel, true);
 
     sRecord* leader = nullptr;
     for (sRecord& record : mSounds)
@@ -514,6 +520,7 @@ bool cVYRAudioSoundManager::_Stop(Uint32 handle, bool atOnce)
         _AttachDone(record, false);
         heir->sound = record.sound;
         heir->voice = record.voice;
+        heir->plain = record.plain;
         heir->holdCount = record.holdCount;
         heir->voice->SetRegister(kVoiceHandle, heir->handle, true);
         _AttachDone(*heir, true);
@@ -553,9 +560,12 @@ void cVYRAudioSoundManager::_StopAll(bool atOnce)
 
 void cVYRAudioSoundManager::_WriteLevel(sRecord& record)
 {
-    if (record.voice)
-        record.voice->SetRegister(
-            kVoiceLevel, Uint32(SoundWhole(double(record.level) * record.levelFactor)), false);
+    if (!record.voice)
+        return;
+    if (record.plain)
+        record.voice->SetRegister(kVoiceFade, mMasterLevel, false);
+    record.voice->SetRegister(kVoiceLevel,
+                              Uint32(SoundWhole(double(record.level) * record.levelFactor)), false);
 }
 
 bool cVYRAudioSoundManager::_Reference(const sRecord& record, Float32 (&point)[3],

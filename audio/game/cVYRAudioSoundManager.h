@@ -48,6 +48,9 @@ public:
         std::vector<sRecord*> children;
         sRecord* parent = nullptr;
         Float32 groupPosition[3] = {};
+        // A plain sample rather than a track: no sound module gives it the master level, so
+        // the record sets its fade level to it.
+        bool plain = false;
     };
 
     // Record flags.

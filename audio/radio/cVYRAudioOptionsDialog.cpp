@@ -448,6 +448,9 @@ void cVYRAudioOptionsDialog::_Fill()
     // One row a track, as wide as the list.
     mpGrid->SetDefaultColWidth(listWindow->GetWidth() - 24);
     mpGrid->SetDefaultRowHeight(26);
+    // A row's tick box clicks as the dialog's own buttons do, whose layout gives their sound.
+    const cKWRefPtr<cIKWWinBtn> accept = AudioButton(window, kVYRAudioAcceptID);
+    const Uint32 click = accept ? accept->GetSound(kKWWinBtnSoundPress) : 0;
     Sint32 row = 0;
     for (Uint32 index = 0; index < 2; ++index)
     {
@@ -458,7 +461,8 @@ void cVYRAudioOptionsDialog::_Fill()
             const cVYRMusicTrackList::sTrack& track = list.tracks[i];
             cKWRefPtr<KWWinBtn> box(new KWWinBtn());
             box->SetID(track.controlId);
-            box->SetStyleKeepImage(kKWWinBtnStyleToggle);
+            box->SetStyleKeepImage(kKWWinBtnStyleRadioCheck);
+            box->SetSound(kKWWinBtnSoundPress, click);
             box->SetCaption(cPXString(track.title));
             box->SetArea(0, 0, listWindow->GetWidth() - 24, 24);
             box->SetBtnFlag(kKWWinBtnFlagToggle, flags[track.slot] != 0);

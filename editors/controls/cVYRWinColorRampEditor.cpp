@@ -7,6 +7,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/grid/KWWinGridCell.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cPXString.h"
 
@@ -19,11 +20,23 @@ namespace
 // The grid's cell background slot.
 constexpr Uint32 kBackSlot = 1;
 
-const char* _CellText(const KWWinGridCell* cell)
+// The text a cell shows: its own, or its text field's.
+cPXString _CellText(const KWWinGridCell* cell)
 {
-    if (!cell || cell->kind != kKWWinGridCellText || !cell->content)
-        return "";
-    return static_cast<const cPXString*>(cell->content)->ToChar();
+    cPXString text;
+    if (!cell || !cell->content)
+        return text;
+    if (cell->kind == kKWWinGridCellText)
+        text = *static_cast<const cPXString*>(cell->content);
+    else if (cell->kind == kKWWinGridCellWindow)
+    {
+        cKWRefPtr<cIKWWinTextEdit> edit;
+        if (static_cast<cIKWWin*>(cell->content)
+                ->QueryInterface(kKWWinTextEditIID, edit.AsPPVoid()) &&
+            edit)
+            edit->GetText(text);
+    }
+    return text;
 }
 
 Sint32 _Position(const char* text)
@@ -34,8 +47,8 @@ Sint32 _Position(const char* text)
 
 Sint32 _ComparePositions(const KWWinGridCell* a, const KWWinGridCell* b)
 {
-    const Sint32 left = _Position(_CellText(a));
-    const Sint32 right = _Position(_CellText(b));
+    const Sint32 left = _Position(_CellText(a).ToChar());
+    const Sint32 right = _Position(_CellText(b).ToChar());
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
@@ -61,6 +74,9 @@ void cVYRWinColorRampEditor::SetValue(const cKWVariant& value)
 
 void cVYRWinColorRampEditor::StoreValue(cKWVariant& out)
 {
+    // What was typed into the rows is taken over as Refresh takes it, not lost; the rows keep
+    // their order.
+    _TakeTypedTexts(false);
     std::vector<Uint32> words;
     for (const sEntry& entry : mEntries)
         words.insert(words.end(), {static_cast<Uint32>(entry.position), entry.colour});
@@ -117,9 +133,10 @@ void cVYRWinColorRampEditor::_RefreshRow(cIKWWinGrid* grid, Sint32 row)
     const sEntry& entry = mEntries[static_cast<size_t>(row)];
     cPXString text;
     text.Sprintf("%d", entry.position);
-    grid->SetCellText(0, row, text.ToChar(), -1, 0, false);
+    // The position and the colour's digits are text fields, to be typed into.
+    grid->SetCellText(0, row, text.ToChar(), -1, 0, true);
     text.Sprintf("%08x", entry.colour);
-    grid->SetCellText(1, row, text.ToChar(), -1, 0, false);
+    grid->SetCellText(1, row, text.ToChar(), -1, 0, true);
     grid->SetCellText(2, row, "", -1, 0, false);
     grid->SetCellColor(2, row, kBackSlot,
                        MapColor(static_cast<Uint8>(entry.colour >> 16),
@@ -170,23 +187,30 @@ bool cVYRWinColorRampEditor::OnButton(Uint32 buttonId)
             return true;
         }
         case kVYRRampRefreshID:
-            if (!grid)
-                return true;
-            grid->SortRows(0, true, true, _ComparePositions);
-            for (size_t i = 0; i < mEntries.size(); ++i)
-            {
-                const Sint32 row = static_cast<Sint32>(i);
-                cPXString text;
-                grid->GetCellText(0, row, text);
-                mEntries[i].position = _Position(text.ToChar());
-                text.FromChar("");
-                grid->GetCellText(1, row, text);
-                mEntries[i].colour = static_cast<Uint32>(std::strtoul(text.ToChar(), nullptr, 16));
-                _RefreshRow(grid, row);
-            }
+            _TakeTypedTexts(true);
             return true;
         default:
             return true;
+    }
+}
+
+void cVYRWinColorRampEditor::_TakeTypedTexts(bool sort)
+{
+    cKWRefPtr<cIKWWinGrid> grid = _Grid();
+    if (!grid)
+        return;
+    if (sort)
+        grid->SortRows(0, true, true, _ComparePositions);
+    for (size_t i = 0; i < mEntries.size(); ++i)
+    {
+        const Sint32 row = static_cast<Sint32>(i);
+        cPXString text;
+        grid->GetCellText(0, row, text);
+        mEntries[i].position = _Position(text.ToChar());
+        text.FromChar("");
+        grid->GetCellText(1, row, text);
+        mEntries[i].colour = static_cast<Uint32>(std::strtoul(text.ToChar(), nullptr, 16));
+        _RefreshRow(grid, row);
     }
 }
 

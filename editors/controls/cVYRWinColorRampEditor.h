@@ -48,6 +48,8 @@ private:
     void _RefreshRow(cIKWWinGrid* grid, Sint32 row);
     // The selected row when it names an entry and more than one entry exists, else -1.
     Sint32 _ChangeableRow(cIKWWinGrid* grid, Sint32* col) const;
+    // Each row's texts read into its entry, the rows first sorted by position for Refresh.
+    void _TakeTypedTexts(bool sort);
 
     std::vector<sEntry> mEntries;
     tPicker mPicker = nullptr;

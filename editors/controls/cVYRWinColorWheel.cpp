@@ -3,6 +3,7 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "ui/window/KWWinDrawing.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWRefPtr.h"
@@ -258,6 +259,10 @@ void cVYRWinColorWheel::DrawInto(cIKWBitmap* surface, Sint32 left, Sint32 top, S
 bool cVYRWinColorWheel::OnDraw()
 {
     const KWRect& area = GetDrawRect();
+    // The wheel writes the surface's pixels itself at its place in the surface: the context's
+    // origin, the same place, is lifted meanwhile, or the wheel would be drawn that far off
+    // where its clicks land.
+    const cKWFontDrawScope external(GetDrawContext());
     DrawInto(GetDrawSurface(), area.left, area.top, area.right);
     return true;
 }

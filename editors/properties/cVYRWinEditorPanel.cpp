@@ -13,6 +13,8 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
+
 bool cVYRWinEditorPanel::Init()
 {
     if (GetFlag(kKWWinFlagInitialized))
@@ -89,17 +91,46 @@ cIKWWin* cVYRWinEditorPanel::AddButton(Sint32 x, Sint32 y, Uint32 imageInstance,
     }
     if (!button)
         return nullptr;
-    // The caption is the button's tool tip, and its text when it has no picture.
+    // The caption is the button's tool tip and, over its picture, its text: a developer reads
+    // what each command does without pointing at it first.
     button->SetBtnFlag(kKWWinBtnFlagTips, true);
     button->SetBtnFlag(kKWWinBtnFlagNoTipDelay, false);
     button->SetBtnFlag(kKWWinBtnFlagNoTipTimeOut, false);
     button->SetTipText(caption);
     cIKWWin* window = button->GetWindow();
-    if (!bitmap)
-        window->SetCaption(caption);
+    window->SetCaption(caption);
+    button->AutoSize();
     AddChild(window);
     window->MoveTo(x, y);
     return window;
+}
+
+Sint32 cVYRWinEditorPanel::AddCommandButtons(std::initializer_list<sCommandButton> buttons)
+{
+    const Sint32 width = GetWidth();
+    Sint32 x = width - 5;
+    Sint32 bottom = GetHeight() - 5;
+    Sint32 top = bottom;
+    for (const sCommandButton& b : buttons)
+    {
+        cIKWWin* button =
+            AddButton(0, 0, b.image, kVYREditorButtonImageGroup, b.id, cPXString(b.caption));
+        if (!button)
+            continue;
+        const Sint32 w = button->GetWidth();
+        const Sint32 h = button->GetHeight();
+        // A row's first button always stands in it, however wide.
+        if (x - w < 5 && x != width - 5)
+        {
+            x = width - 5;
+            bottom = top - 5;
+        }
+        x -= w;
+        button->MoveTo(x, bottom - h);
+        top = std::min(top, bottom - h);
+        x -= 5;
+    }
+    return top;
 }
 
 bool cVYRWinEditorPanel::OnDraw()

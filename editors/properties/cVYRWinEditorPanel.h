@@ -2,6 +2,8 @@
 
 #include "ui/window/KWWin.h"
 
+#include <initializer_list>
+
 class cIKWFont;
 
 // Image group of the editors' button pictures.
@@ -23,9 +25,20 @@ public:
     bool Init() override;
     // The label's window at (x, y), owned by the panel; null when no text control can be made.
     cIKWWin* AddLabel(Sint32 x, Sint32 y, const cIKWString& text, cIKWFont* font);
-    // A button whose caption is its tool tip, at (x, y), owned by the panel.
+    // A button that shows its caption over its picture, the caption also its tool tip, at
+    // (x, y), owned by the panel.
     cIKWWin* AddButton(Sint32 x, Sint32 y, Uint32 imageInstance, Uint32 imageGroup, Uint32 buttonId,
                        const cIKWString& caption);
+    struct sCommandButton
+    {
+        Uint32 id;
+        Uint32 image;
+        const char* caption;
+    };
+    // The buttons of the editors' picture group, from the right along the panel's foot, 5 apart
+    // and 5 from its edges; one that no longer fits its row starts a row above. Answers the top
+    // of the highest row (the panel's height less 5 without buttons).
+    Sint32 AddCommandButtons(std::initializer_list<sCommandButton> buttons);
     bool OnDraw() override;
     bool OnKeyDown(Uint32 key, Uint32 flags) override;
     bool OnKeyUp(Uint32 key, Uint32 flags) override;

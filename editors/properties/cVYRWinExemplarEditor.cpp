@@ -185,37 +185,14 @@ bool cVYRWinExemplarEditor::Init()
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
     if (!mbReadOnly)
-    {
-        const struct
-        {
-            Uint32 id;
-            Uint32 image;
-            const char* caption;
-        } buttons[] = {
+        AddCommandButtons({
             {kVYRExemplarSaveID, 0x2004, "Save Resource"},
             {kVYRExemplarAddPropertyID, 0x2002, "Add New Property"},
             {kVYRExemplarEditPropertyID, 0x200e, "Edit Selected Property"},
             {kVYRExemplarDeletePropertyID, 0x2003, "Delete Selected Property"},
             {kVYRExemplarAssignCohortID, 0x2006, "Assign Cohort"},
             {kVYRExemplarUnassignCohortID, 0x200a, "Unassign Cohort"},
-        };
-        // One row along the bottom, right to left, on the line of the first button.
-        Sint32 x = width;
-        Sint32 y = 0;
-        bool first = true;
-        for (const auto& b : buttons)
-        {
-            cIKWWin* button =
-                AddButton(0, 0, b.image, kVYREditorButtonImageGroup, b.id, cPXString(b.caption));
-            if (!button)
-                continue;
-            if (first)
-                y = height - 5 - button->GetHeight();
-            first = false;
-            x -= 5 + button->GetWidth();
-            button->MoveTo(x, y);
-        }
-    }
+        });
     cIKWWin* title = AddLabel(
         5, 0, cPXString(_IsCohort() ? "Cohort Properties" : "Exemplar Properties"), heading);
     const Sint32 y1 = (title ? title->GetHeight() : 0) + 3;

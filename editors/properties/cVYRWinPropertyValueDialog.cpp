@@ -14,6 +14,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/KWRect.h"
@@ -43,6 +44,12 @@ bool _IsResizableType(Uint16 type)
         default:
             return false;
     }
+}
+
+bool _IsSignedType(Uint16 type)
+{
+    return type == cKWVariant::kTypeSint8 || type == cKWVariant::kTypeSint16 ||
+           type == cKWVariant::kTypeSint32 || type == cKWVariant::kTypeSint64;
 }
 
 // The words that make one entry of the list the property's editor shows: a key of the key table
@@ -215,6 +222,9 @@ bool cVYRWinPropertyValueDialog::_CheckFields(cPXString& refusal)
     };
     const cVYRIngredPropertyInfo* info =
         VYRGetIngredConfig().FindProperty(mProperty->GetPropertyID());
+    if (info && (info->mEditorClassID == kVYRArrayGridEditorCID ||
+                 info->mEditorClassID == kVYRColorRampEditorCID))
+        return _CheckCells(info->mEditorClassID == kVYRColorRampEditorCID, refusal);
     const auto typed = std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
                                     [info](const auto& entry)
                                     { return info && info->mEditorClassID == entry.classId; });
@@ -246,6 +256,59 @@ bool cVYRWinPropertyValueDialog::_CheckFields(cPXString& refusal)
                         static_cast<unsigned>(i + 1), text.ToChar());
         return false;
     }
+    return true;
+}
+
+bool cVYRWinPropertyValueDialog::_CheckCells(bool ramp, cPXString& refusal)
+{
+    cKWRefPtr<cIKWWinGrid> grid;
+    if (!mpValueEditor->GetWindow()->GetChildByIDAs(kVYRArrayGridID, kKWWinGridIID,
+                                                    grid.AsPPVoid()) ||
+        !grid)
+        return true;
+    const cKWVariant* value = mProperty->GetPropertyValue();
+    // The array grid's cells hold elements of the value's type, sixteen a row; the ramp's rows
+    // a position and a colour's hexadecimal digits, before its colour swatch.
+    const Uint16 element =
+        value ? static_cast<Uint16>(value->GetType() & ~cKWVariant::kTypeArray) : 0;
+    const Sint32 columns = ramp ? 2 : 16;
+    static const char* const kRampColumns[] = {"Position", "Value"};
+    cPXString text;
+    for (Sint32 row = 0; grid->GetCellText(0, row, text); ++row)
+        for (Sint32 col = 0; col < columns; ++col)
+        {
+            text.FromChar("");
+            if (!grid->GetCellText(col, row, text))
+                continue;
+            bool good = false;
+            // The signed elements are read back as decimals: a hexadecimal text would read 0.
+            if (!ramp)
+                good = VYRIsValueText(element, text.ToChar()) &&
+                       !(_IsSignedType(element) && text.Find('x') >= 0) &&
+                       !(_IsSignedType(element) && text.Find('X') >= 0);
+            else if (col == 0)
+                good = VYRIsValueText(cKWVariant::kTypeSint32, text.ToChar());
+            else
+            {
+                cPXString digits(text);
+                digits.Trim();
+                if (!digits.BeginsWith("0x") && !digits.BeginsWith("0X"))
+                    digits.Insert(0, "0x", 2);
+                good = VYRIsValueText(cKWVariant::kTypeUint32, digits.ToChar());
+            }
+            if (good)
+                continue;
+            cPXString name;
+            VYRPropertyIdText(mProperty->GetPropertyID(), name);
+            cPXString cell;
+            if (ramp)
+                cell.FromChar(kRampColumns[col]);
+            else
+                cell.Sprintf("column %d", col);
+            refusal.Sprintf("%s, row %d, %s: \"%s\" is not a value of this property.",
+                            name.ToChar(), row, cell.ToChar(), text.ToChar());
+            return false;
+        }
     return true;
 }
 

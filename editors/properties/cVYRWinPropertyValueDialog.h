@@ -42,6 +42,9 @@ private:
     // False, with the message that names the property and the field, when a text field holds no
     // value of the property's type.
     bool _CheckFields(cPXString& refusal);
+    // The cells of the array grid or of the colour ramp: false, with the refusal naming the
+    // first cell whose text is no value of its column.
+    bool _CheckCells(bool ramp, cPXString& refusal);
 
     cKWRefPtr<cIKWProperty> mProperty;
     cIVYRPropertyValueEditor* mpValueEditor = nullptr;

@@ -18,20 +18,6 @@
 namespace
 {
 
-// The captions, picture instances and ids of the buttons, from the right.
-struct sTableButton
-{
-    const char* caption;
-    Uint32 image;
-    Uint32 id;
-};
-constexpr sTableButton kTableButtons[] = {
-    {"Save Table", 0x2004, kVYRKeyTableSaveID},
-    {"Add Key", 0x2002, kVYRKeyTableAddID},
-    {"Edit Selected Key", 0x200e, kVYRKeyTableEditID},
-    {"Delete Selected Key", 0x2003, kVYRKeyTableDeleteID},
-};
-
 cKWVariant _KeyValue(const cKWPersistResourceKey& key)
 {
     const Uint32 words[3] = {key.type, key.group, key.instance};
@@ -92,22 +78,13 @@ bool cVYRWinResKeyTableEditor::Init()
         AddChild(window);
     }
 
-    Sint32 x = width - 5;
-    Sint32 buttonTop = height - 5;
-    bool first = true;
-    for (const sTableButton& b : kTableButtons)
-    {
-        cIKWWin* button =
-            AddButton(0, 0, b.image, kVYREditorButtonImageGroup, b.id, cPXString(b.caption));
-        if (!button)
-            continue;
-        if (first)
-            buttonTop = height - 5 - button->GetHeight();
-        first = false;
-        x -= button->GetWidth();
-        button->MoveTo(x, buttonTop);
-        x -= 5;
-    }
+    // From the right.
+    const Sint32 buttonTop = AddCommandButtons({
+        {kVYRKeyTableSaveID, 0x2004, "Save Table"},
+        {kVYRKeyTableAddID, 0x2002, "Add Key"},
+        {kVYRKeyTableEditID, 0x200e, "Edit Selected Key"},
+        {kVYRKeyTableDeleteID, 0x2003, "Delete Selected Key"},
+    });
     const Sint32 lowerLimit = buttonTop - 5;
 
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();

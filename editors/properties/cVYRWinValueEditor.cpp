@@ -432,12 +432,14 @@ private:
     tType _ElementType() const { return static_cast<tType>(mValue.GetType() & ~kArrayBit); }
 };
 
+// The editor configuration gives the grid its Sint64 arrays too, the zones' costs: they are
+// shown and read back like the other signed arrays, on 64 bits.
 bool _IsGridType(tType type)
 {
     return type == cKWVariant::kTypeUint8 || type == cKWVariant::kTypeSint8 ||
            type == cKWVariant::kTypeUint16 || type == cKWVariant::kTypeSint16 ||
            type == cKWVariant::kTypeUint32 || type == cKWVariant::kTypeSint32 ||
-           type == cKWVariant::kTypeFloat32;
+           type == cKWVariant::kTypeSint64 || type == cKWVariant::kTypeFloat32;
 }
 
 void cVYRWinArrayGridEditor::BuildControls()
@@ -499,11 +501,16 @@ void cVYRWinArrayGridEditor::BuildControls()
                 case cKWVariant::kTypeSint32:
                     text.Sprintf("%d", static_cast<const Sint32*>(data)[i]);
                     break;
+                case cKWVariant::kTypeSint64:
+                    text.Sprintf("%lld",
+                                 static_cast<long long>(static_cast<const Sint64*>(data)[i]));
+                    break;
                 default:
                     text.Sprintf("%.3g", static_cast<double>(static_cast<const Float32*>(data)[i]));
                     break;
             }
-            grid->SetCellText(c, r, text.ToChar(), -1, 0, false);
+            // Each cell is a text field, to be typed into.
+            grid->SetCellText(c, r, text.ToChar(), -1, 0, true);
         }
     }
     AddChild(window);
@@ -545,6 +552,9 @@ void cVYRWinArrayGridEditor::StoreValue(cKWVariant& out)
                         break;
                     case cKWVariant::kTypeSint32:
                         static_cast<Sint32*>(data)[i] = static_cast<Sint32>(PXStrToInt64(chars));
+                        break;
+                    case cKWVariant::kTypeSint64:
+                        static_cast<Sint64*>(data)[i] = PXStrToInt64(chars);
                         break;
                     default:
                         static_cast<Float32*>(data)[i] = static_cast<Float32>(PXAtof(chars));

@@ -13,7 +13,8 @@ constexpr Uint32 kVYRDispatchManagerCID = 0x4990bd93;
 constexpr Uint32 kVYRDispatchManagerIID = 0x694028ec;
 
 // Posted by the dispatch manager: data word 1 the dispatch type, word 2 the dispatch id,
-// object 2 the manager.
+// object 2 the dispatched unit (its automaton; none for a dispatch that sent no vehicle). The
+// unit's identity tells one dispatch's sound from another's.
 constexpr Uint32 kMessageTypeDispatchBegin = 0xe94671eb;
 constexpr Uint32 kMessageTypeDispatchActive = 0xe94671ec;
 constexpr Uint32 kMessageTypeDispatchInactive = 0xe94671ed;

@@ -356,9 +356,9 @@ bool cVYRDispatchManager::_EndDispatch(cVYRDispatchRecord& record)
     // The vehicle carries on by itself.
     if (record.automaton)
         _RemoveMarker(record);
+    _Post(kMessageTypeDispatchEnd, record);
     record.automaton.Reset();
     record.station.Reset();
-    _Post(kMessageTypeDispatchEnd, record);
     return true;
 }
 
@@ -646,7 +646,7 @@ void cVYRDispatchManager::_Post(Uint32 message, const cVYRDispatchRecord& record
         return;
     posted->SetData1(record.type);
     posted->SetData2(record.id);
-    posted->SetObject2(static_cast<cIVYRDispatchManager*>(this));
+    posted->SetObject2(record.automaton.get());
     server->MessagePost(posted, false);
 }
 

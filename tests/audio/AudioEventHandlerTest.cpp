@@ -301,6 +301,30 @@ TEST_F(AudioEventHandlerTest, DispatchesSoundForTheKindsThatAreHeard)
     EXPECT_EQ(Posted(), tLines{});
 }
 
+// Two dispatches under way at once, each with its unit as the dispatch manager posts it: each
+// begin sound plays under its own unit's handle, and the first one's end replaces its own begin
+// sound only.
+TEST_F(AudioEventHandlerTest, TwoDispatchesAtOnceAreHeardUnderHandlesOfTheirOwn)
+{
+    StartInCity();
+    cKWRefPtr<cVYRVehicle> first(new cVYRVehicle());
+    cKWRefPtr<cVYRVehicle> second(new cVYRVehicle());
+    cIKWUnknown* units[2] = {static_cast<cIVYRAutomaton*>(first.get()),
+                             static_cast<cIVYRAutomaton*>(second.get())};
+    const Uint32 handles[2] = {Uint32(reinterpret_cast<std::uintptr_t>(units[0])),
+                               Uint32(reinterpret_cast<std::uintptr_t>(units[1]))};
+    ASSERT_NE(handles[0], handles[1]);
+    Send(kMessageTypeDispatchBegin, {1, 1}, units[0]);
+    Send(kMessageTypeDispatchBegin, {1, 2}, units[1]);
+    EXPECT_EQ(Posted(), (tLines{"start 29d99e9e", "start 29d99e9e"}));
+    EXPECT_EQ(mpLog->sounds,
+              (std::map<Uint32, Uint32>{{handles[0], 0x29d99e9e}, {handles[1], 0x29d99e9e}}));
+    Send(kMessageTypeDispatchEnd, {1, 1}, units[0]);
+    EXPECT_EQ(Posted(), tLines{"start 9c66951"});
+    EXPECT_EQ(mpLog->sounds,
+              (std::map<Uint32, Uint32>{{handles[0], 0x09c66951}, {handles[1], 0x29d99e9e}}));
+}
+
 TEST_F(AudioEventHandlerTest, AnAutomatonsSoundStartsAtItsPlaceAndTheThrottledOneWaits)
 {
     StartInCity();

@@ -282,6 +282,23 @@ TEST_F(AudioOptionsDialogTest, TheDialogShowsTheSettingsActsAtOnceAndCancelPutsT
                 << "its file is there";
             EXPECT_FALSE(Control(dialog, kVYRAudioRegionTrackBase + 2)->GetFlag(kKWWinFlagEnabled));
             EXPECT_FALSE(Control(dialog, kVYRAudioPreviewID)->GetFlag(kKWWinFlagEnabled));
+            // The switches and the rows are tick boxes, and a row clicks as the buttons do.
+            const auto button = [dialog](Uint32 id)
+            {
+                cKWRefPtr<cIKWWinBtn> found;
+                dialog->FindWindowByIDAs(id, kKWWinBtnIID, found.AsPPVoid());
+                return found;
+            };
+            for (Uint32 id : {kVYRAudioMusicOnID, kVYRAudioEffectsOnID, kVYRAudioOwnMusicID,
+                              kVYRAudioRegionTrackBase, kVYRAudioMayorTrackBase})
+            {
+                const cKWRefPtr<cIKWWinBtn> box = button(id);
+                ASSERT_TRUE(box) << std::hex << id;
+                EXPECT_EQ(box->GetStyle(), kKWWinBtnStyleRadioCheck) << std::hex << id;
+            }
+            const Uint32 click = button(kVYRAudioAcceptID)->GetSound(kKWWinBtnSoundPress);
+            EXPECT_EQ(click, 0x4a5c31d7u) << "the layout's click";
+            EXPECT_EQ(button(kVYRAudioRegionTrackBase)->GetSound(kKWWinBtnSoundPress), click);
             Posted();
             // The music slider moved to the middle acts at once.
             slider->SetValue(500);

@@ -4,8 +4,8 @@
 
 #include "audio/cISnd3DSystem.h"
 #include "audio/cISndRegisters.h"
-#include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/SndRegisterTable.h"
+#include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndStandardEventHandler.h"
 #include "audio/engine/cSndTrackDataBlock.h"
 #include "audio/engine/cSndTrackSoundCreator.h"
@@ -15,14 +15,15 @@
 #include "audio/engine/grid/cSndGridVoice.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioSoundManager.h"
 #include "audio/radio/cPXRadio.h"
 #include "audio/radio/cPXRadioStation.h"
 #include "framework/KWSystemServices.h"
 #include "framework/KWTickMessage.h"
 #include "framework/cKWFileSystemService.h"
 #include "gfx/platform/cKWMouseMessage.h"
-#include "resdb/cIKWDBSegment.h"
 #include "programs/makedata/SndTrackAssembler.h"
+#include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/audio/WaveImages.h"
 #include "ui/controls/KWWinBtn.h"
@@ -306,6 +307,95 @@ TEST_F(SndModalClickTest, AClickInsideAModalWindowIsQuiet)
 {
     EXPECT_EQ(HearClickAt(150, 150).peak, 0);
 }
+
+// The game's sound manager starts the click a button sends and the warning for a click outside
+// a modal window; each is a plain sample made by the data-source manager, and plays at the
+// effects level the manager holds: lower at half, silent with the effects off.
+namespace
+{
+
+struct sEffectsLevelCase
+{
+    const char* name;
+    Uint32 level;
+    bool warning;
+    // The output layer plays an effective volume v of 1024 at sqrt(v / 1024) on its scale of
+    // 60 dB (see TheFadeRegisterLowersTheLevelThatComesOut).
+    double peak;
+};
+
+class SndEffectsLevelTest : public SndModalClickTest,
+                            public ::testing::WithParamInterface<sEffectsLevelCase>
+{
+protected:
+    sTone HearAtTheEffectsLevel()
+    {
+        std::ofstream(mFolder / "Sounds" / "aa62c9d5.wav", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+        InitDevice();
+        EXPECT_TRUE(MakeClick());
+        cKWRefPtr<cVYRAudioSoundManager> sounds(new cVYRAudioSoundManager());
+        EXPECT_TRUE(sounds->Init());
+        EXPECT_TRUE(sounds->SetMasterVolume(GetParam().level));
+        cKWRefPtr<cVYRAudioEventHandler> audio(new cVYRAudioEventHandler());
+        cKWRefPtr<KWWin> dialog(new KWWin());
+        dialog->SetArea(100, 100, 300, 200);
+        cKWRefPtr<KWWinBtn> button(new KWWinBtn());
+        if (GetParam().warning)
+        {
+            KWTickMessage begin{
+                kKWWinMsgModalBegin, 0,
+                reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(dialog.get())), 0};
+            audio->DoMessage(&begin);
+            cKWRefPtr<cKWMouseMessage> mouse(new cKWMouseMessage());
+            const KWPoint point{20, 150};
+            mouse->Set(kKWMouseCodeLeftDown, &point, 0, 0);
+            audio->DoMessage(
+                static_cast<cIKWMessage*>(static_cast<cIKWMouseMessage*>(mouse.get())));
+        }
+        else
+        {
+            button->SetSound(kKWWinBtnSoundClick, kClickId);
+            button->SetBtnFlag(kKWWinBtnFlagTriggerOnDown, true);
+            button->OnMouseDownL(1, 1, 0);
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mpTimer->Fire();
+        }
+        EXPECT_GT(sounds->GetRecordCount(), 0u) << "the manager started it";
+        sounds->Shutdown();
+        mpService->StopAllSounds();
+        mpDevice->Shutdown();
+        return Hear((mFolder / "out.raw").string());
+    }
+};
+
+TEST_P(SndEffectsLevelTest, TheSoundPlaysAtTheEffectsLevel)
+{
+    const sTone tone = HearAtTheEffectsLevel();
+    if (GetParam().peak == 0)
+    {
+        EXPECT_EQ(tone.peak, 0) << "nothing is heard with the effects off";
+        return;
+    }
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, GetParam().peak, 200);
+}
+
+const double kHalfLevelPeak = 16000 * std::pow(10.0, -1758 / 2000.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    ClickAndWarning, SndEffectsLevelTest,
+    ::testing::Values(sEffectsLevelCase{"ClickAtFullLevel", 1024, false, 16000},
+                      sEffectsLevelCase{"ClickAtHalfLevel", 512, false, kHalfLevelPeak},
+                      sEffectsLevelCase{"ClickWithEffectsOff", 0, false, 0},
+                      sEffectsLevelCase{"WarningAtHalfLevel", 512, true, kHalfLevelPeak},
+                      sEffectsLevelCase{"WarningWithEffectsOff", 0, true, 0}),
+    [](const ::testing::TestParamInfo<sEffectsLevelCase>& info) { return info.param.name; });
+
+} // namespace
 
 // A grid whose one cell names the click: once started, the player's first beat starts the clip
 // through the manager, and the tone comes out of the disk driver while the service's clock

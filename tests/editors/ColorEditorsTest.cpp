@@ -3,9 +3,11 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "tests/editors/PropertyEditorFixture.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,16 +283,28 @@ TEST_F(ColorRamp, AddCopiesTheSelectedEntryAndAnEmptyRampGainsBlack)
 
 // Typed texts count at "Refresh", which sorts by position first; positions beyond an int are
 // read modulo 2^32.
+// The positions and colours are text fields: what is typed into them is stored in the rows'
+// order, and Refresh sorts the rows by position first.
 TEST_F(ColorRamp, RefreshSortsAndReadsTheTypedTexts)
 {
     cVYRWinColorRampEditor* ramp = Open({1, 0x11, 2, 0x22, 3, 0x33});
     cKWRefPtr<cIKWWinGrid> grid = Grid(ramp);
-    grid->SetCellText(0, 0, "12abc", -1, 0, false);
-    grid->SetCellText(1, 0, "zz", -1, 0, false);
-    grid->SetCellText(0, 1, "4294967297", -1, 0, false);
-    grid->SetCellText(0, 2, "-7", -1, 0, false);
-    grid->SetCellText(1, 2, "FF00ff00", -1, 0, false);
-    EXPECT_EQ(Stored(ramp), (std::vector<Uint32>{1, 0x11, 2, 0x22, 3, 0x33})) << "not yet";
+    const auto type = [&grid](Sint32 col, Sint32 row, const char* text)
+    {
+        cIKWWin* field = nullptr;
+        ASSERT_TRUE(grid->GetCellWindow(col, row, field) && field) << col << ", " << row;
+        cKWRefPtr<cIKWWinTextEdit> edit;
+        ASSERT_TRUE(field->QueryInterface(kKWWinTextEditIID, edit.AsPPVoid()));
+        edit->SetText(text, Uint32(std::strlen(text)), false);
+    };
+    type(0, 0, "12abc");
+    type(1, 0, "zz");
+    type(0, 1, "4294967297");
+    type(0, 2, "-7");
+    type(1, 2, "FF00ff00");
+    EXPECT_EQ(Stored(ramp),
+              (std::vector<Uint32>{12, 0, 1, 0x22, static_cast<Uint32>(-7), 0xff00ff00}))
+        << "stored as typed, in the rows' order";
     EXPECT_TRUE(ramp->OnButton(kVYRRampRefreshID));
     EXPECT_EQ(Stored(ramp),
               (std::vector<Uint32>{static_cast<Uint32>(-7), 0xff00ff00, 1, 0x22, 12, 0}));

@@ -199,6 +199,43 @@ TEST_F(EditorPanel, AButtonWithoutItsPictureIsTwentySixBySixteenWithItsTip)
     EXPECT_STREQ(window->GetCaption().ToChar(), "Done");
 }
 
+// The command buttons stand from the right along the panel's foot, 5 apart, each showing its
+// caption; the one that no longer fits its row starts a row above it.
+TEST_F(EditorPanel, CommandButtonsShowTheirCaptionsInRowsFromTheRight)
+{
+    panel->Init();
+    // 200 wide: six buttons of 26 and their gaps fill a row.
+    const Sint32 top = panel->AddCommandButtons({{1, 0x2001, "One"},
+                                                 {2, 0x2002, "Two"},
+                                                 {3, 0x2003, "Three"},
+                                                 {4, 0x2004, "Four"},
+                                                 {5, 0x2006, "Five"},
+                                                 {6, 0x200a, "Six"},
+                                                 {7, 0x200e, "Seven"}});
+    const struct
+    {
+        Uint32 id;
+        const char* caption;
+        Sint32 right, bottom;
+    } expected[] = {
+        {1, "One", 195, 95}, {2, "Two", 164, 95}, {3, "Three", 133, 95}, {4, "Four", 102, 95},
+        {5, "Five", 71, 95}, {6, "Six", 40, 95},  {7, "Seven", 195, 74},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.caption);
+        cIKWWin* window = panel->GetChildByID(e.id);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->GetRight(), e.right);
+        EXPECT_EQ(window->GetBottom(), e.bottom);
+        EXPECT_STREQ(window->GetCaption().ToChar(), e.caption);
+        cKWRefPtr<cIKWWinBtn> button;
+        ASSERT_TRUE(window->QueryInterface(kKWWinBtnIID, button.AsPPVoid()));
+        EXPECT_TRUE(button->GetBtnFlag(kKWWinBtnFlagShowCaption)) << "the caption is shown";
+    }
+    EXPECT_EQ(top, 74 - 16) << "the top of the second row";
+}
+
 TEST_F(EditorPanel, KeysGoToTheNotifyTarget)
 {
     panel->Init();

@@ -2,8 +2,11 @@
 #include "editors/properties/cVYRWinPropertyValueDialog.h"
 #include "resdb/cKWProperty.h"
 #include "tests/editors/PropertyEditorFixture.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/window/KWWinMsg.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -18,6 +21,8 @@ constexpr const char* kValueDialogConfig = R"([Properties]
 0x45 = UINT32, 0, 0, 1, Ramp, Help, 0xCA0CB10F, 0,
 0x46 = UINT32, 0, 0, 1, Curve, Help, 0x071E971B, 0,
 0x47 = FLOAT32, 1, 0, 1, Height, Help, 0xC71E9740, 0,
+0x48 = SINT64, 16, 0, 1, Zone Cost, Help, 0x0A09AC46, 0,
+0x49 = FLOAT32, 16, 0, 1, Slopes, Help, 0x0A09AC46, 0,
 )";
 
 class ValueDialog : public cPropertyEditorWorld
@@ -238,6 +243,102 @@ TEST_F(ValueDialog, OkayRefusesAFieldThatHoldsNoValueAndNamesIt)
             field->SetTextString(cPXString(" -0.25 "), false);
         dialog->OnCommand(kVYRValueDialogOkayID);
         EXPECT_EQ(EndedResults(), std::vector<Sint32>{1});
+        root->RemoveChild(dialog);
+    }
+}
+
+// The array grid and the colour ramp are typed into cell by cell: a cell whose text its column
+// cannot hold (text in a number, NaN, 1e400, a colour that is no hexadecimal) keeps the dialog
+// open with the cell named and the property as it was, and so does a hexadecimal text in a
+// signed array, which would read back as 0; the good text that replaces it is stored on Okay.
+TEST_F(ValueDialog, OkayRefusesAGridCellThatHoldsNoValueAndNamesIt)
+{
+    std::vector<Sint64> costs(16);
+    for (Sint64 i = 0; i < 16; ++i)
+        costs[std::size_t(i)] = 10 * i;
+    cKWVariant costValue;
+    costValue.SetArray(0x8009, costs.data(), 16);
+    const std::vector<Float32> slopes(16, 25.0f);
+    cKWVariant slopeValue;
+    slopeValue.SetArray(0x800a, slopes.data(), 16);
+    const struct
+    {
+        Uint32 id;
+        cKWVariant value;
+        Sint32 col, row;
+        const char* typed;
+        const char* message;
+        const char* good;
+    } cases[] = {
+        {0x48, costValue, 3, 0, "12abc", "Zone Cost, row 0, column 3: \"12abc\"", "-75"},
+        {0x48, costValue, 15, 0, "99999999999999999999", "Zone Cost, row 0, column 15", "16"},
+        {0x48, costValue, 15, 0, "0x10", "Zone Cost, row 0, column 15: \"0x10\"", "16"},
+        {0x49, slopeValue, 0, 0, "nan", "Slopes, row 0, column 0: \"nan\"", "12.5"},
+        {0x49, slopeValue, 7, 0, "1e400", "Slopes, row 0, column 7: \"1e400\"", "-3"},
+        {0x45, _Words({10, 0xff00ff00, 20, 0xff0000ff}), 0, 1, "12abc",
+         "Ramp, row 1, Position: \"12abc\"", "15"},
+        {0x45, _Words({10, 0xff00ff00, 20, 0xff0000ff}), 1, 0, "zz", "Ramp, row 0, Value: \"zz\"",
+         "ff123456"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        manager->boxes.clear();
+        manager->endedModal.clear();
+        cKWRefPtr<cKWProperty> property(new cKWProperty(c.id, c.value));
+        cKWRefPtr<cVYRWinPropertyValueDialog> dialog = Open(property);
+        ASSERT_TRUE(dialog->GetValueEditor());
+        cKWRefPtr<cIKWWinGrid> grid;
+        ASSERT_TRUE(dialog->GetValueEditor()->GetWindow()->GetChildByIDAs(0xaa09aaf3, kKWWinGridIID,
+                                                                          grid.AsPPVoid()));
+        cIKWWin* cell = nullptr;
+        ASSERT_TRUE(grid->GetCellWindow(c.col, c.row, cell) && cell) << "a text field";
+        cKWRefPtr<cIKWWinTextEdit> field;
+        ASSERT_TRUE(cell->QueryInterface(kKWWinTextEditIID, field.AsPPVoid()));
+        // Typed as the keyboard types: the cell emptied, then a character at a time.
+        const auto type = [&](const char* text)
+        {
+            field->SetTextString(cPXString(""), false);
+            for (const char* at = text; *at; ++at)
+                cell->DoWinMsg(KWWinMsg{kKWWinMsgChar, Uint32(Uint8(*at)), 0, 0});
+            cPXString shown;
+            grid->GetCellText(c.col, c.row, shown);
+            EXPECT_STREQ(shown.ToChar(), text);
+        };
+        type(c.typed);
+        dialog->OnCommand(kVYRValueDialogOkayID);
+        EXPECT_TRUE(EndedResults().empty()) << "the dialog stays";
+        ASSERT_EQ(manager->boxes.size(), 1u);
+        EXPECT_NE(manager->boxes[0].text.find(c.message), std::string::npos)
+            << manager->boxes[0].text;
+        const cKWVariant* kept = property->GetPropertyValue();
+        ASSERT_EQ(kept->GetType(), c.value.GetType());
+        ASSERT_EQ(kept->GetCount(), c.value.GetCount());
+        EXPECT_EQ(std::memcmp(kept->GetArrayData(), c.value.GetArrayData(),
+                              std::size_t(kept->GetCount()) *
+                                  cKWVariant::GetElementSize(kept->GetType() & 0xff)),
+                  0)
+            << "the property keeps its value";
+        type(c.good);
+        dialog->OnCommand(kVYRValueDialogOkayID);
+        EXPECT_EQ(EndedResults(), std::vector<Sint32>{1});
+        const cKWVariant* stored = property->GetPropertyValue();
+        ASSERT_EQ(stored->GetType(), c.value.GetType());
+        const std::size_t at = std::size_t(c.id == 0x45 ? 2 * c.row + c.col : c.col);
+        switch (c.id)
+        {
+            case 0x48:
+                EXPECT_EQ(static_cast<const Sint64*>(stored->GetArrayData())[at],
+                          c.col == 3 ? -75 : 16);
+                break;
+            case 0x49:
+                EXPECT_EQ(static_cast<const Float32*>(stored->GetArrayData())[at],
+                          c.col == 0 ? 12.5f : -3.0f);
+                break;
+            default:
+                EXPECT_EQ(stored->GetUint32Array()[at], c.col == 0 ? 15u : 0xff123456u);
+                break;
+        }
         root->RemoveChild(dialog);
     }
 }

@@ -355,6 +355,62 @@ TEST_F(ValueEditors, TheGridShowsWholeRowsAndKeepsTheRest)
     EXPECT_EQ(stored.GetSint16Array()[39], -39);
 }
 
+// Each cell of the grid is a text field that shows its element and takes what is typed: the
+// zones' Sint64 costs whole beyond 32 bits, unsigned words and floats.
+TEST_F(ValueEditors, TheGridsCellsAreFieldsOfEveryElementType)
+{
+    const Sint64 costs[16] = {5000000000, -1, 20, 30, 10, 20,  30, 10,
+                              20,         30, 0,  50, 50, 100, 30, 0};
+    const Uint32 words[16] = {0xffffffff, 7};
+    const Float32 slopes[16] = {90.0f, 0.125f};
+    const struct
+    {
+        const char* name;
+        Uint16 type;
+        const void* elements;
+        const char* shown;
+        const char* typed;
+        Sint64 whole;
+        double real;
+    } cases[] = {
+        {"Sint64", cKWVariant::kTypeSint64, costs, "5000000000", "-9000000000", -9000000000, 0},
+        {"Uint32", cKWVariant::kTypeUint32, words, "4294967295", "0x10", 16, 0},
+        {"Float32", cKWVariant::kTypeFloat32, slopes, "90", "-2.5", 0, -2.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWVariant value;
+        value.SetArray(Uint16(c.type | cKWVariant::kTypeArray), c.elements, 16);
+        cKWRefPtr<cIVYRPropertyValueEditor> editor = Make(kVYRArrayGridEditorCID, 0x999, value);
+        cKWRefPtr<cIKWWinGrid> grid;
+        ASSERT_TRUE(
+            editor->GetWindow()->GetChildByIDAs(kVYRArrayGridID, kKWWinGridIID, grid.AsPPVoid()));
+        cPXString text;
+        ASSERT_TRUE(grid->GetCellText(0, 0, text));
+        EXPECT_STREQ(text.ToChar(), c.shown);
+        cIKWWin* cell = nullptr;
+        ASSERT_TRUE(grid->GetCellWindow(0, 0, cell) && cell) << "the cell is a text field";
+        cKWRefPtr<cIKWWinTextEdit> field;
+        ASSERT_TRUE(cell->QueryInterface(kKWWinTextEditIID, field.AsPPVoid()));
+        field->SetTextString(cPXString(c.typed), false);
+        cKWVariant stored;
+        editor->StoreValue(stored);
+        ASSERT_EQ(stored.GetType(), value.GetType());
+        ASSERT_EQ(stored.GetCount(), 16u);
+        if (c.type == cKWVariant::kTypeSint64)
+        {
+            EXPECT_EQ(static_cast<const Sint64*>(stored.GetArrayData())[0], c.whole);
+            EXPECT_EQ(static_cast<const Sint64*>(stored.GetArrayData())[1], -1);
+        }
+        else if (c.type == cKWVariant::kTypeUint32)
+            EXPECT_EQ(stored.GetUint32Array()[0], Uint32(c.whole));
+        else
+            EXPECT_EQ(static_cast<const Float32*>(stored.GetArrayData())[0], Float32(c.real));
+        root->RemoveChild(editor->GetWindow());
+    }
+}
+
 TEST_F(ValueEditors, TheFactoryMakesTheConfiguredEditorWithTheValueOrTheDefault)
 {
     void* raw = nullptr;

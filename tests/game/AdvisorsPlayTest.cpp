@@ -446,6 +446,94 @@ TEST(PlayTest, AScriptGoesOnInAModalDialogAndTheTipsStepThroughTheDataSet)
 namespace
 {
 
+// The city panel's Quit button, and in the quit question it asks the button that quits without
+// saving.
+constexpr std::pair<Uint32, Uint32> kPlayCityQuit = {47, 410};
+constexpr std::pair<Uint32, Uint32> kPlayQuitAnswer = {326, 220};
+
+// A first start with the tips on that never opens the graphic options: in a city the tips window
+// shows, its check button is switched off and the window closed, and the city panel's Quit ends
+// the game. A second start in the first one's player folder opens a city again.
+struct sTipsQuitPlay
+{
+    sGameRunResult first;
+    sGameRunResult second;
+    std::vector<Uint8> settings;
+    sScreen shown;
+    sScreen again;
+    bool read = false;
+};
+
+const sTipsQuitPlay& TipsQuitPlay()
+{
+    static const sTipsQuitPlay play = []
+    {
+        sTipsQuitPlay made;
+        const std::string look = "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", "
+                                 "0, 0, 64, 48) vyrapp.GameDelay(\"time\", 2500) end\n";
+        sGameRun run{.folderName = "vh-play-tips-quit", .pointer = true, .tips = true};
+        run.lua = look + "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                         "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
+                         "  return tostring(r) end\n"
+                         "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                         "vyrapp.GameDelay(\"time\", 3000)\n"
+                         "look(\"shown\")\n"
+                         "local check = press(\"0xaa3be181\")\n"
+                         "local close = press(\"0xaa3be170\")\n"
+                         "look(\"closed_\" .. check .. \"_\" .. close)\n";
+        run.body = "wait_started\n"
+                   "wait_file 'shown.bmp'; sleep 1; shoot shown\n"
+                   "wait_file 'closed_*.bmp'; sleep 1\n" +
+                   ClickAt(kPlayCityQuit, "") +
+                   WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+                   ClickAt(kPlayQuitAnswer, "") +
+                   "j=0\n"
+                   "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do sleep 0.5; j=$((j + 1)); "
+                   "done\n";
+        made.first = RunGame(run);
+        if (!made.first.skipped.empty())
+            return made;
+        made.settings = ReadPlaySettings(made.first.user / "Varnholt 4.cfg");
+        sGameRun again{.folderName = "vh-play-tips-again", .pointer = true, .tips = true};
+        again.environment = SeededEnvironment(made.first.user);
+        again.lua = look + "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                           "vyrapp.GameDelay(\"time\", 3000)\n"
+                           "look(\"again\")\n";
+        again.body = "wait_started\n"
+                     "wait_file 'again.bmp'; sleep 1; shoot again\n";
+        made.second = RunGame(again);
+        made.read = ReadAllShots(made.first.folder, {{"shown", &made.shown}}) &&
+                    ReadAllShots(made.second.folder, {{"again", &made.again}});
+        return made;
+    }();
+    return play;
+}
+const bool kTipsQuitPlayPrefetched = PrefetchPlay([] { TipsQuitPlay(); });
+
+} // namespace
+
+// The tips window's choices outlast a quit from the city: switched off and closed in a first
+// start that never saves the graphic options, they are in the settings file once the city
+// panel's Quit has ended the game, and a second start's city opens without the tips window.
+TEST(PlayTest, TipsSwitchedOffStayOffAfterAQuitFromTheCity)
+{
+    const sTipsQuitPlay& play = TipsQuitPlay();
+    if (!play.first.skipped.empty())
+        GTEST_SKIP() << play.first.skipped;
+    ASSERT_TRUE(play.read) << play.first.log << play.second.log;
+    constexpr Uint32 kDialogFill = 0xecf0e2;
+    EXPECT_EQ(play.shown.At(114, 84), kDialogFill) << "the first start shows the tips";
+    ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << play.first.log;
+    EXPECT_EQ(play.settings[kPlayTipsCheckAt], 0) << "the check button switched off is kept";
+    EXPECT_NE(play.again.At(114, 84), kDialogFill) << "the second start shows no tips";
+    EXPECT_TRUE(Grassy(play.again.At(320, 150))) << std::hex << play.again.At(320, 150);
+    ExpectCleanRun(play.first.log, play.first.errors);
+    ExpectCleanRun(play.second.log, play.second.errors);
+}
+
+namespace
+{
+
 const sCityPlay& AdvisorPanelPlay()
 {
     static const sCityPlay play = RunCityScript(

@@ -401,11 +401,12 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
                           { return (pixel & 0xff) < 0x60 && ((pixel >> 8) & 0xff) < 0x60; });
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
-    // heading, its grey panel and its button pictures.
+    // heading, its grey panel and its command buttons, whose pictures carry their captions.
     EXPECT_EQ(screen.At(100, 97), 0x000080u) << std::hex << screen.At(100, 97);
     EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
-    EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
+    EXPECT_EQ(screen.At(560, 365), 0xe0e0e0u) << std::hex << screen.At(560, 365);
     EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
+    EXPECT_GT(dark(535, 403, 605, 415), 60u) << "no \"Save Resource\" on its button";
     // The property grid's selected first row in black and the pale fill of its rows past the
     // last, both right of the dialog: no city shows through either.
     EXPECT_EQ(screen.At(560, 72), 0x000000u) << std::hex << screen.At(560, 72);
@@ -426,7 +427,7 @@ namespace
 // The resource browser on the terrain tuning; a key press in its instance list moves to the
 // exemplar beside it, "Editor Samples", whose key table's row is chosen (the rows are sorted by
 // name: the key table is the fifth) and "Edit Selected Property" pressed. Once the key table
-// shows, its "Add Key" picture is clicked.
+// shows, its "Add Key" button is clicked.
 const sGameRunResult& KeyTableRun()
 {
     static const sGameRunResult result = []
@@ -445,7 +446,7 @@ const sGameRunResult& KeyTableRun()
                    "wait_for table 125 100 CE7D18 !=\n"
                    "sleep 1\n"
                    "shoot table\n" +
-                   ClickAt(466, 374, "4") + "shoot browser\n";
+                   ClickAt(426, 374, "4") + "shoot browser\n";
         return RunGame(run);
     }();
     return result;

@@ -1,6 +1,7 @@
 // Plays what the city sounds like: clicks, music and stations, the ambience of buildings, birds and
 // cars, and the sounds placed in the view.
 
+#include "app/cVYRPreferences.h"
 #include "city/cVYRLot.h"
 #include "tests/game/PlaySteps.h"
 #include "util/cPXString.h"
@@ -35,30 +36,57 @@ struct sAudioPlay
     std::vector<Sint16> all;
 };
 
+// The run, with the player's effect sounds on or switched off in the preferences it starts with.
+sAudioPlay ClickRun(bool effects)
+{
+    sAudioPlay play;
+    sGameRun run{.folderName = effects ? "vh-play-audio" : "vh-play-audio-quiet",
+                 .arguments = " -audio:on",
+                 .pointer = true};
+    run.environment = DiskAudioEnvironment(run.folderName);
+    if (!effects)
+        run.environment +=
+            " " +
+            SeededEnvironment(PlaySeed("vh-play-audio-quiet-seed", [](cVYRPreferences& preferences)
+                                       { preferences.SetEffectSoundsOn(false); }));
+    // The press waits for the start-up (the region copied to the player's folder) and a few
+    // seconds more for the region screen; the audio written until then is kept apart.
+    run.body = "wait_started\n"
+               "sleep 8\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+               ApproachAt(kPlayTileX, kPlayTileY) +
+               ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
+               ClickAt(kPlayButtonX, kPlayButtonY, "3");
+    const sGameRunResult result = RunGame(run);
+    if (!TakeRun(play, result))
+        return play;
+    play.before = AudioSamples(result.folder / "before.raw");
+    play.all = AudioSamples(result.folder / "out.raw");
+    return play;
+}
+
 sAudioPlay& AudioPlay()
 {
-    static sAudioPlay play = [] {
-        sAudioPlay play;
-        sGameRun run{.folderName = "vh-play-audio", .arguments = " -audio:on", .pointer = true};
-        run.environment = DiskAudioEnvironment(run.folderName);
-        // The press waits for the start-up (the region copied to the player's folder) and a few
-        // seconds more for the region screen; the audio written until then is kept apart.
-        run.body = "wait_started\n"
-                   "sleep 8\n"
-                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
-                   ApproachAt(kPlayTileX, kPlayTileY) +
-                   ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
-                   ClickAt(kPlayButtonX, kPlayButtonY, "3");
-        const sGameRunResult result = RunGame(run);
-        if (!TakeRun(play, result))
-            return play;
-        play.before = AudioSamples(result.folder / "before.raw");
-        play.all = AudioSamples(result.folder / "out.raw");
-        return play;
-    }();
+    static sAudioPlay play = ClickRun(true);
     return play;
 }
 const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
+
+sAudioPlay& QuietAudioPlay()
+{
+    static sAudioPlay play = ClickRun(false);
+    return play;
+}
+const bool kQuietAudioPlayPrefetched = PrefetchPlay([] { QuietAudioPlay(); });
+
+// The loudest sample of a stretch.
+int Loudest(std::vector<Sint16>::const_iterator begin, std::vector<Sint16>::const_iterator end)
+{
+    int peak = 0;
+    for (auto at = begin; at != end; ++at)
+        peak = std::max(peak, std::abs(int(*at)));
+    return peak;
+}
 
 } // namespace
 
@@ -72,19 +100,27 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
         GTEST_SKIP() << play.skipped;
     ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
     ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
-    const auto loudest = [](auto begin, auto end)
-    {
-        int peak = 0;
-        for (auto at = begin; at != end; ++at)
-            peak = std::max(peak, std::abs(int(*at)));
-        return peak;
-    };
     // The region station's music may have begun meanwhile, at the music level, well below the
     // click at its full level.
-    EXPECT_LT(loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
+    EXPECT_LT(Loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
     // The click is a tone of 12000 at its peak, played at full level.
-    EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
+    EXPECT_GT(Loudest(after, play.all.end()), 4000) << "the click after it";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+// With the effect sounds switched off in the player's preferences the same press makes no
+// sound: nothing after it rises above the music's level, where the click at full level would.
+TEST(PlayTest, WithTheEffectsOffAButtonsClickIsNotHeard)
+{
+    sAudioPlay& play = QuietAudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
+    ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
+    const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
+    EXPECT_LT(Loudest(after, play.all.end()), 4000) << "no click above the music";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }

@@ -101,7 +101,8 @@ public:
     std::vector<std::unique_ptr<cTestAutomaton>> automata;
 };
 
-// (type, dispatch type, dispatch id) of every dispatch message delivered.
+// (type, dispatch type, dispatch id) of every dispatch message delivered, and (dispatch id,
+// object 2) of each.
 class cDispatchRecorder : public cIKWMessageTarget
 {
 public:
@@ -111,9 +112,11 @@ public:
     bool DoMessage(cIKWMessage* message) override
     {
         seen.emplace_back(message->GetType(), message->GetData1(), message->GetData2());
+        units.emplace_back(message->GetData2(), message->GetObject(2));
         return true;
     }
     std::vector<std::tuple<Uint32, Uint32, Uint32>> seen;
+    std::vector<std::pair<Uint32, cIKWUnknown*>> units;
 };
 
 constexpr Uint32 kTestDispatchMessages[] = {kMessageTypeDispatchBegin, kMessageTypeDispatchActive,
@@ -171,6 +174,7 @@ protected:
     std::vector<std::tuple<Uint32, Uint32, Uint32>> Delivered()
     {
         recorder.seen.clear();
+        recorder.units.clear();
         messages->ProcessQueue(100000);
         return recorder.seen;
     }

@@ -15,6 +15,35 @@ using cDispatchManager = cDispatchTest;
 
 constexpr Uint32 kPlane = kVYRDispatchTypeFirePlane;
 
+// Each dispatch's messages carry its own unit, the vehicle's automaton, from its begin to its
+// end: the sounds of two dispatches are told apart by it. A dispatch that sent no vehicle
+// carries none.
+TEST_F(cDispatchManager, EachDispatchsMessagesCarryItsOwnUnit)
+{
+    Station(2);
+    const Uint32 first = manager->Dispatch(kPlane, 100, 200);
+    cIVYRAutomaton* firstUnit = &LastAutomaton();
+    const Uint32 second = manager->Dispatch(kPlane, 300, 200);
+    cIVYRAutomaton* secondUnit = &LastAutomaton();
+    ASSERT_NE(firstUnit, secondUnit);
+    Delivered();
+    const auto begun = recorder.units;
+    LastAutomaton().Report(kVYRAutomataEventCategoryCode, 5);
+    EXPECT_TRUE(manager->EndDispatch(first));
+    EXPECT_TRUE(manager->EndDispatch(second));
+    Delivered();
+    using tUnits = std::vector<std::pair<Uint32, cIKWUnknown*>>;
+    EXPECT_EQ(begun, (tUnits{{first, firstUnit}, {second, secondUnit}}));
+    EXPECT_EQ(recorder.units,
+              (tUnits{{second, secondUnit}, {first, firstUnit}, {second, secondUnit}}))
+        << "active, then each end";
+    aircraft.refuse = true;
+    const Uint32 failed = manager->Dispatch(kPlane, 100, 200);
+    EXPECT_EQ(failed, 0u);
+    Delivered();
+    EXPECT_EQ(recorder.units, (tUnits{{3, nullptr}})) << "an end without a vehicle";
+}
+
 TEST_F(cDispatchManager, IdsCountFromOneAndAFailedDispatchUsesItsId)
 {
     Station(2);
@@ -339,13 +368,13 @@ TEST_F(cDispatchManager, RunningRecordsLetGoOfTheirReferencesWithTheManager)
     Station(2);
     manager->Dispatch(kPlane, 1, 1);
     cTestAutomaton& automaton = LastAutomaton();
+    EXPECT_EQ(automaton.refs, 2u) << "the record's, and the posted begin's until it is delivered";
+    Delivered();
     EXPECT_EQ(automaton.refs, 1u);
     manager->Shutdown();
     EXPECT_EQ(manager->CountDispatches(kPlane), 1u);
     testCity->subsystems[kVYRSubsystemDispatchManager] = nullptr;
     CacheCitySubsystems();
-    // Posted messages hold the manager until they are delivered.
-    Delivered();
     manager.Reset();
     EXPECT_EQ(automaton.refs, 0u);
     manager = new cVYRDispatchManager();

@@ -291,8 +291,10 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     trucks.automata.back()->Report(kVYRAutomataEventCategoryCode, 0);
     EXPECT_EQ(Property(station, kTestTruckMask), 0b11u);
     testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
-    // The truck's fading marker holds the truck, which goes with this test.
+    // The truck's fading marker and the dispatch messages still posted hold the truck, which goes
+    // with this test.
     manager->GetMarkerManager()->Shutdown();
+    Delivered();
 }
 
 TEST_F(cFireProtection, NoTruckServesGroundThatIsNotAboveTheSea)

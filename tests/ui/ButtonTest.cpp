@@ -366,6 +366,59 @@ TEST_F(Button, AnImagelessButtonDrawsABevelSunkenWhilePressed)
     EXPECT_EQ(Pixel(10, 10), 0u);
 }
 
+// A check box without a picture draws a white box of its own, framed dark, with a dark tick in
+// it while it is checked and none while it is not; its caption stands beside the box, on the
+// box's right or, aligned left, with the box at the far right.
+TEST_F(Button, AnImagelessCheckBoxDrawsItsBoxWithATickWhileChecked)
+{
+    Place(0, 0, 120, 20);
+    part->SetCaption(cPXString("Four"));
+    part->SetStyle(kKWWinBtnStyleRadioCheck, nullptr, nullptr);
+    part->SetAlign(0);
+    button->Init();
+    // The box: 13 square, from the left gutter (0), middled in the 20 rows: rows 3 to 15.
+    const auto tickPixels = [&]
+    {
+        int dark = 0;
+        for (Sint32 y = 4; y < 15; ++y)
+            for (Sint32 x = 1; x < 12; ++x)
+                dark += (Pixel(x, y) & 0xff) < 0x80;
+        return dark;
+    };
+    for (const bool checked : {false, true, false})
+    {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        part->SetBtnFlag(kKWWinBtnFlagToggle, checked);
+        button->Invalidate();
+        Frame();
+        EXPECT_EQ(Pixel(0, 9), 0x202020u) << "the box's frame";
+        EXPECT_EQ(Pixel(12, 9), 0x202020u);
+        EXPECT_EQ(Pixel(10, 12), 0xffffffu) << "its inside, clear of the tick";
+        if (checked)
+            EXPECT_GT(tickPixels(), 12) << "a tick";
+        else
+            EXPECT_EQ(tickPixels(), 0) << "no tick";
+    }
+    EXPECT_GE(button->GetCaptionX(), 13 + 4) << "the caption beside the box";
+    // Made a check box after a plain button's style, keeping its (missing) picture, alike.
+    part->SetStyle(kKWWinBtnStyleStandard, nullptr, nullptr);
+    part->SetStyleKeepImage(kKWWinBtnStyleRadioCheck);
+    EXPECT_TRUE(button->UpdateLayout(120, 20));
+    EXPECT_GE(button->GetCaptionX(), 13 + 4) << "beside the box again";
+    // Aligned left, the caption keeps the left and the box goes to the right.
+    part->SetAlign(1);
+    EXPECT_TRUE(button->UpdateLayout(120, 20));
+    EXPECT_EQ(button->GetCaptionX(), 0);
+    button->Invalidate();
+    Frame();
+    EXPECT_EQ(Pixel(119, 9), 0x202020u) << "the box's right edge at the far right";
+    // Its size hint holds the box, the gap and the caption: 13 + 4 + 28.
+    KWRect hints{};
+    part->GetSizeHints(hints);
+    EXPECT_EQ(hints.left, 13 + 4 + 28);
+    EXPECT_EQ(hints.top, 14);
+}
+
 TEST_F(Button, PlacesTheCaptionAndCheckBoxByAlignment)
 {
     struct Case

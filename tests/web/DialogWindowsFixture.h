@@ -35,6 +35,7 @@ public:
     bool SavePreferences() override
     {
         saved.push_back(preferences.GetGraphicOptions());
+        savedTipsCheckButtons.push_back(preferences.GetTipsCheckButton());
         return true;
     }
     void ApplyGraphicOptions(const cVYRGraphicOptions& options) override
@@ -49,6 +50,8 @@ public:
     cVYRWindowPositionStore* GetWindowPositionStore() override { return &positions; }
 
     std::vector<cVYRGraphicOptions> saved;
+    // The tips window's check button as each save found it.
+    std::vector<bool> savedTipsCheckButtons;
     std::vector<cVYRGraphicOptions> applied;
     std::function<void(cVYRGraphicOptions&)> recommend;
     cVYRWindowPositionStore positions;

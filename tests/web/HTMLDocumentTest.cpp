@@ -1,4 +1,5 @@
 #include "tests/web/HTMLTestSupport.h"
+#include "tests/web/WebLog.h"
 #include "tests/web/WebScratch.h"
 
 #include "framework/cKWMessage.h"
@@ -7,12 +8,37 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 namespace
 {
+
+// The system's temporary folder is the given one while the object lives.
+class cTemporaryFolderScope
+{
+public:
+    explicit cTemporaryFolderScope(const std::string& folder)
+    {
+        if (const char* before = std::getenv("TMPDIR"))
+            mBefore = before;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~cTemporaryFolderScope()
+    {
+        if (mBefore)
+            setenv("TMPDIR", mBefore->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    cTemporaryFolderScope(const cTemporaryFolderScope&) = delete;
+    cTemporaryFolderScope& operator=(const cTemporaryFolderScope&) = delete;
+
+private:
+    std::optional<std::string> mBefore;
+};
 
 class HTMLDocument : public cHTMLWorld
 {
@@ -30,6 +56,58 @@ protected:
         std::stringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
+    }
+    // A GIF of one colour made by hand: every pixel a literal code after a clear code, so the
+    // codes stay three bits wide.
+    static std::string HandMadeGIF(Uint32 width, Uint32 height)
+    {
+        std::string gif = "GIF89a";
+        const auto half = [&gif](Uint32 value)
+        {
+            gif += char(value & 0xff);
+            gif += char(value >> 8 & 0xff);
+        };
+        half(width);
+        half(height);
+        gif += std::string("\x80\x00\x00", 3);
+        gif += std::string("\x33\x66\x99\xff\xff\xff", 6);
+        gif += '\x2c';
+        half(0);
+        half(0);
+        half(width);
+        half(height);
+        gif += '\x00';
+        gif += '\x02';
+        std::string data;
+        Uint32 bits = 0, count = 0;
+        const auto code = [&](Uint32 value)
+        {
+            bits |= value << count;
+            count += 3;
+            while (count >= 8)
+            {
+                data += char(bits & 0xff);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (Uint32 i = 0; i < width * height; ++i)
+        {
+            code(4);
+            code(0);
+        }
+        code(5);
+        if (count > 0)
+            data += char(bits & 0xff);
+        for (std::size_t at = 0; at < data.size(); at += 255)
+        {
+            const std::string block = data.substr(at, 255);
+            gif += char(block.size());
+            gif += block;
+        }
+        gif += '\x00';
+        gif += '\x3b';
+        return gif;
     }
     const cKWHTMLImageElement* ImageAt(std::size_t index) const
     {
@@ -180,22 +258,64 @@ TEST_F(HTMLDocument, ArrivalsFromAWorkerThreadAreDecodedOnTheWindowsThread)
         EXPECT_EQ(ImageAt(i)->width, 3) << i;
 }
 
-TEST_F(HTMLDocument, BytesInMemoryAreDecodedThroughATemporaryFile)
+// Bytes held in memory are decoded through a file of the temporary folder that the bytes do not
+// name: a Targa, whose first byte is zero; a GIF and a BMP whose headers hold a '/' before
+// their first zero byte; a PNG under an address without an extension and a GIF under one that
+// says PNG, each known by its content.
+// Each is decoded, and once decoded the temporary folder holds nothing.
+TEST_F(HTMLDocument, BytesInMemoryAreDecodedThroughAFileTheyDoNotName)
 {
-    const std::string bytes = WritePicture(scratch.Path("pic.bmp"), 4, 5);
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(document->Parse("<HTML><BODY><IMG SRC=\"mem.bmp\"><IMG SRC=bad.png>"));
-    document->QueueImageArrival("mem.bmp", false, bytes);
+    const std::string temporary = scratch.Folder("tmp");
+    std::filesystem::create_directories(temporary);
+    const cTemporaryFolderScope scope(temporary);
+    const struct
+    {
+        const char* name;
+        const char* file;
+        const char* url;
+        Uint32 width;
+        Uint32 height;
+    } cases[] = {
+        {"a Targa, whose first byte is zero", "pic.tga", "http://host/a/pic.tga", 4, 5},
+        {"a GIF whose width is a '/'", "wide.gif", "mem.gif?size=47", 47, 3},
+        {"a BMP under an address with a fragment", "pic.bmp", "http://host/pic.bmp#top", 4, 5},
+        {"a PNG under an address without an extension", "pic.png", "vyr://picture", 6, 2},
+        {"a GIF under an address that says PNG", "misnamed.gif", "http://host/misnamed.png", 5, 4},
+    };
+    std::string page = "<HTML><BODY>";
+    for (const auto& c : cases)
+        page += std::string("<IMG SRC=\"") + c.url + "\">";
+    ASSERT_TRUE(document->Parse(page + "<IMG SRC=bad.png>"));
+    std::vector<std::string> bytes;
+    for (const auto& c : cases)
+    {
+        bytes.push_back(std::string(c.file).ends_with(".gif")
+                            ? HandMadeGIF(c.width, c.height)
+                            : WritePicture(scratch.Path(c.file), c.width, c.height));
+        ASSERT_FALSE(bytes.back().empty()) << c.file;
+        document->QueueImageArrival(c.url, false, bytes.back());
+    }
+    EXPECT_EQ(bytes[0].front(), '\0') << "a Targa begins with a zero byte";
+    EXPECT_EQ(bytes[1].substr(0, 8), std::string("GIF89a/\0", 8)) << "its width, 47, is a '/'";
+    cWebKeptLog log;
     document->QueueImageArrival("bad.png", false, "not a picture");
     document->QueueImageArrival("unasked.png", true, scratch.Path("pic.bmp"));
     document->TakeImageArrivals();
-    EXPECT_EQ(ImageAt(0)->width, 4);
-    EXPECT_EQ(ImageAt(0)->height, 5);
-    // An undecodable file leaves the image waiting, and a good one later still reaches it.
-    EXPECT_EQ(ImageAt(1)->image.get(), nullptr);
-    document->QueueImageArrival("bad.png", false, bytes);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(ImageAt(i)->width, Sint32(cases[i].width));
+        EXPECT_EQ(ImageAt(i)->height, Sint32(cases[i].height));
+    }
+    // An undecodable picture is refused with a line, leaves the image waiting, and a good one
+    // later still reaches it.
+    EXPECT_EQ(ImageAt(std::size(cases))->image.get(), nullptr);
+    EXPECT_EQ(log.Count({"Warning: cKWHTMLDocument::DeliverImage", "bad.png"}), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "no file stays behind";
+    document->QueueImageArrival("bad.png", false, WritePicture(scratch.Path("good.png"), 4, 5));
     document->TakeImageArrivals();
-    EXPECT_EQ(ImageAt(1)->width, 4);
+    EXPECT_EQ(ImageAt(std::size(cases))->width, 4);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(HTMLDocument, APictureForAReplacedPageReachesNoOldElement)

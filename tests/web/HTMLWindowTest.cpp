@@ -294,6 +294,57 @@ TEST_F(HTMLWindow, CompletionsKeepOrReplaceTheShownPage)
     EXPECT_EQ(host->States(), tStates{});
 }
 
+// A slow page A is replaced by page B before it comes: A's request is cancelled with the WWW
+// system, and its late completion, on the window's thread or from a worker, shows nothing of A;
+// B's completion shows B under B's address.
+TEST_F(HTMLWindow, AReplacedLoadShowsOnlyTheNewRequestsPage)
+{
+    for (const bool fromWorker : {false, true})
+    {
+        SCOPED_TRACE(fromWorker ? "from a worker" : "on the window's thread");
+        const std::string way = fromWorker ? "worker" : "window";
+        const std::string first = "http://test/slow-" + way + ".html";
+        const std::string second = "http://test/quick-" + way + ".html";
+        www.cancelled.clear();
+        ASSERT_TRUE(window->Navigate(cPXString(first.c_str()), false));
+        const Uint32 slow = www.loads.back().id;
+        ASSERT_TRUE(window->Navigate(cPXString(second.c_str()), false));
+        const Uint32 quick = www.loads.back().id;
+        EXPECT_EQ(www.cancelled, std::vector<Uint32>{slow}) << "the replaced request";
+        EXPECT_EQ(www.held.size(), 2u) << "both are still held by the WWW system";
+        host->notes.clear();
+        const auto answer = [&](const std::string& url, const std::string& text)
+        {
+            manager.posted.clear();
+            if (!fromWorker)
+            {
+                ASSERT_TRUE(www.Complete(url, true, false, HTMLWinPage(text)));
+                return;
+            }
+            std::thread worker([&] { www.Complete(url, true, false, HTMLWinPage(text)); });
+            worker.join();
+            for (const auto& [target, msg] : manager.posted)
+                if (target == window.get())
+                    window->DoWinMsg(msg);
+        };
+        answer(first, "page A " + std::to_string(slow));
+        EXPECT_EQ(window->GetState(), kKWHTMLStateLoading) << "A's late answer is not B's";
+        EXPECT_TRUE(host->notes.empty());
+        answer(second, "page B " + std::to_string(quick));
+        EXPECT_EQ(window->GetState(), kKWHTMLStateLoaded);
+        ASSERT_NE(window->GetDocument(), nullptr);
+        const std::string& source = window->GetDocument()->GetSource();
+        EXPECT_NE(source.find("page B"), std::string::npos) << source;
+        EXPECT_EQ(source.find("page A"), std::string::npos) << source;
+        cPXString url;
+        EXPECT_TRUE(window->GetURL(url));
+        EXPECT_EQ(std::string(url.ToChar()), second);
+    }
+    // A request the system answers within its Load call is the current one too.
+    ASSERT_TRUE(window->Navigate(cPXString("file:///nonexistent/page.html"), false));
+    EXPECT_EQ(window->GetState(), kKWHTMLStateLoaded) << "a failed answer keeps the page shown";
+}
+
 TEST_F(HTMLWindow, APageFromAWorkerIsInstalledOnTheWindowsThread)
 {
     ASSERT_TRUE(window->Navigate(cPXString(kHTMLWinPage), false));

@@ -241,6 +241,7 @@ TEST_F(TipsPanelTest, ClosingKeepsTheCheckButtonAndEndsAModalRun)
         ASSERT_NE(panel, nullptr);
         cIKWWin* window = panel->GetWindow();
         Btn(window, kVYRTipsCheckButtonID)->SetChecked(true);
+        app.savedTipsCheckButtons.clear();
         Sint32 result = 0;
         onFrame = [&](cIKWWin* key, int frame)
         {
@@ -254,6 +255,8 @@ TEST_F(TipsPanelTest, ClosingKeepsTheCheckButtonAndEndsAModalRun)
         onFrame = nullptr;
         EXPECT_EQ(result, 1);
         EXPECT_EQ(app.preferences.GetTipsCheckButton(), !turnOff);
+        // Saved at once, for a game that ends from the city saves nothing else.
+        EXPECT_EQ(app.savedTipsCheckButtons, std::vector<bool>{!turnOff});
         EXPECT_EQ(panel->GetWindow(), nullptr);
         manager->DestroyWindow(window);
         held.Reset();

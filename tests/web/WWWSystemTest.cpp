@@ -537,11 +537,13 @@ TEST_F(WWWSystem, DoneResultsChangeFormByModeAndSize)
         {"large file to memory for mode 1", 1, true, 600000, false},
         {"memory stays whatever its size", 2, false, 600000, false},
     };
+    // The requesters read a file while they are told: the cache, switched off, keeps none.
+    static std::deque<cLateReader> readers;
     Uint32 handle = 0;
     for (const auto& c : cases)
     {
         mWWW->EnableCache(false);
-        cRecordingTarget& target = _NewTarget();
+        cLateReader& target = readers.emplace_back();
         const std::string url = "http://host/doc" + std::to_string(handle) + ".bin";
         ASSERT_NE(_Load(url, target, c.mode), 0u) << c.name;
         sStandInTransaction transaction(++handle, url);
@@ -560,17 +562,73 @@ TEST_F(WWWSystem, DoneResultsChangeFormByModeAndSize)
         const auto got = target.Received();
         ASSERT_EQ(got.size(), 1u) << c.name;
         EXPECT_EQ(got[0].request.isFile, c.deliveredAsFile) << c.name;
-        const std::string delivered = c.deliveredAsFile
-                                          ? cWebScratchFolder::Read(got[0].request.data.str())
-                                          : got[0].request.data.str();
+        const std::string delivered = c.deliveredAsFile ? target.read : got[0].request.data.str();
         EXPECT_EQ(delivered, bytes) << c.name;
         EXPECT_EQ(std::filesystem::exists(spooled), c.bodyInFile && c.deliveredAsFile)
             << c.name << ": a spool file read into memory is deleted";
         if (c.deliveredAsFile && !c.bodyInFile)
+        {
             EXPECT_EQ(std::filesystem::path(got[0].request.data.str()).parent_path().string() + "/",
                       mFolder)
                 << "a new file in the cache folder";
+            EXPECT_FALSE(std::filesystem::exists(got[0].request.data.str()))
+                << c.name << ": not kept by the cache, gone once told";
+        }
     }
+}
+
+// A picture's body the cache does not keep, in memory or spooled into the cache's folder, is
+// read by both requesters of its address while they are told and is then deleted: nothing of it
+// stays in the folder. One the cache keeps stays with its entry.
+TEST_F(WWWSystem, ABodyTheCacheDoesNotKeepIsDeletedOnceItsRequestersHaveIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* header;
+        const char* value;
+        bool spooled;
+        bool kept;
+    } cases[] = {
+        {"no-store", "Cache-Control", "no-store", false, false},
+        {"no-store, spooled", "Cache-Control", "no-store", true, false},
+        {"pragma no-cache", "Pragma", "no-cache", false, false},
+        {"already expired, spooled", "Expires", "Thu, 01 Jan 1970 00:00:00 GMT", true, false},
+        {"kept an hour", "Cache-Control", "max-age=3600", false, true},
+        {"kept an hour, spooled", "Cache-Control", "max-age=3600", true, true},
+    };
+    static std::deque<cLateReader> readers;
+    Uint32 handle = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url = "http://host/pic" + std::to_string(handle) + ".png";
+        cLateReader& first = readers.emplace_back();
+        cLateReader& second = readers.emplace_back();
+        ASSERT_NE(mWWW->Load(cPXString(url), &first, 3, 1, true), 0u);
+        ASSERT_NE(mWWW->Load(cPXString(url), &second, 3, 1, true), 0u) << "joins the first";
+        sStandInTransaction transaction(++handle, url);
+        transaction.Header(c.header, c.value);
+        if (c.spooled)
+        {
+            transaction.response->body = spooledBody(url);
+            transaction.response->bodyInFile = true;
+        }
+        else
+            transaction.response->body = "picture of " + url;
+        _Report(kPXHTTPMessageRequestDone, 1, &transaction.entry);
+        EXPECT_EQ(first.read, "picture of " + url);
+        EXPECT_EQ(second.read, "picture of " + url);
+        ASSERT_EQ(first.Received().size(), 1u);
+        const std::string delivered = first.Received()[0].request.data.str();
+        EXPECT_EQ(std::filesystem::exists(delivered), c.kept) << delivered;
+        EXPECT_EQ(mWWW->GetDiskCache()->HasFile(cPXString(url)), c.kept);
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+        if (entry.path().extension() == ".cache")
+            files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files.size(), 2u) << "the two kept bodies only";
 }
 
 TEST_F(WWWSystem, AFailedTransferIsReportedToEveryRequesterOfTheAddress)

@@ -58,6 +58,10 @@ Sint32 BtnPositive(Sint32 value)
     return value > 0 ? value : kBtnNoLimit;
 }
 
+// The side of the box a check box without a picture draws, and the gap to its caption.
+constexpr Sint64 kBtnTickBox = 13;
+constexpr Sint64 kBtnTickGap = 4;
+
 } // namespace
 
 cIKWUnknown* KWWinBtn::Create()
@@ -419,7 +423,7 @@ bool KWWinBtn::UpdateLayout(Sint32 width, Sint32 height)
     const Sint64 h = height;
     const KWRect gutterBox{mGutters[0], mGutters[1], BtnClamp(w - mGutters[2]),
                            BtnClamp(h - mGutters[3])};
-    if (mImageLayout == 0 || mImageLayout == 1)
+    if (mImageLayout == 0 || mImageLayout == 1 || _HasTickBox())
     {
         if (mImageLayout == 1)
         {
@@ -427,7 +431,16 @@ bool KWWinBtn::UpdateLayout(Sint32 width, Sint32 height)
                                                       (Sint64(mFrameRect.right) - mFrameRect.left));
             mImageX = mImageY = 0;
         }
-        if (shown)
+        if (shown && _HasTickBox())
+        {
+            KWRect beside = gutterBox;
+            if (mAlign == 1)
+                beside.right = BtnClamp(Sint64(beside.right) - kBtnTickBox - kBtnTickGap);
+            else
+                beside.left = BtnClamp(Sint64(beside.left) + kBtnTickBox + kBtnTickGap);
+            _PlaceCaption(beside);
+        }
+        else if (shown)
             _PlaceCaption(gutterBox);
         return true;
     }
@@ -553,7 +566,13 @@ bool KWWinBtn::GetSizeHints(KWRect& hints)
         }
         break;
     case kKWWinBtnStyleRadioCheck:
-        if (shown)
+        if (_HasTickBox())
+        {
+            width = kBtnTickBox + (shown ? kBtnTickGap + textW : 0);
+            height = shown ? std::max(kBtnTickBox, textH) : kBtnTickBox;
+            maxHeight = BtnPositive(BtnClamp(height));
+        }
+        else if (shown)
         {
             width = fw + textW;
             height = std::max(fh, textH);
@@ -641,6 +660,11 @@ void KWWinBtn::_DrawImage(const KWRect& local)
 void KWWinBtn::_DrawPlain(const KWRect& local)
 {
     cIKW2DDrawContext* context = GetDrawContext();
+    if (context && _HasTickBox())
+    {
+        _DrawTickBox(local);
+        return;
+    }
     if (!context || GetBtnFlag(kKWWinBtnFlagNoFill))
         return;
     const bool pressed = GetBtnFlag(kKWWinBtnFlagPressed);
@@ -654,6 +678,39 @@ void KWWinBtn::_DrawPlain(const KWRect& local)
     {
         const KWRect inset{local.left + 1, local.top + 1, local.right - 1, local.bottom - 1};
         KWDrawFrameRect(context, &inset, 0xffffffff, 1);
+    }
+}
+
+KWRect KWWinBtn::_TickBoxRect(Sint64 width, Sint64 height) const
+{
+    const Sint64 side = std::min({kBtnTickBox, width, height});
+    const Sint64 top = (height - side) / 2;
+    const Sint64 left = mAlign == 1 ? width - mGutters[2] - side : mGutters[0];
+    return {BtnClamp(left), BtnClamp(top), BtnClamp(left + side), BtnClamp(top + side)};
+}
+
+void KWWinBtn::_DrawTickBox(const KWRect& local)
+{
+    cIKW2DDrawContext* context = GetDrawContext();
+    const KWRect box =
+        _TickBoxRect(Sint64(local.right) - local.left, Sint64(local.bottom) - local.top);
+    if (box.right - box.left < 5)
+        return;
+    const bool enabled = IsEnabled();
+    context->SetColor(enabled ? 0xffffffffu : 0xffd4d4d4u);
+    context->FillRect(box);
+    const Uint32 ink = enabled ? 0xff202020u : 0xff8c8c8cu;
+    KWDrawFrameRect(context, &box, GetBtnFlag(kKWWinBtnFlagHilited) ? 0xff000080u : ink, 1);
+    if (!GetBtnFlag(kKWWinBtnFlagToggle))
+        return;
+    // The tick: down from the left third to the foot, then up to the far corner, two wide.
+    const Sint32 l = box.left + 3, t = box.top + 3, r = box.right - 4, b = box.bottom - 4;
+    const Sint32 mx = l + (r - l) / 3, my = b;
+    context->SetColor(ink);
+    for (Sint32 shift = 0; shift < 2; ++shift)
+    {
+        context->DrawLine(l, t + (b - t) / 2 + shift, mx, my + shift);
+        context->DrawLine(mx, my + shift, r, t + shift);
     }
 }
 

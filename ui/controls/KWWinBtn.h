@@ -186,6 +186,11 @@ private:
     Sint32 _StateFrame() const;
     void _DrawImage(const KWRect& local);
     void _DrawPlain(const KWRect& local);
+    // A check box without a picture draws a box of its own, with a tick while it is checked,
+    // at the side its picture would take; the caption stands beside it.
+    bool _HasTickBox() const { return mStyle == kKWWinBtnStyleRadioCheck && !mpImage; }
+    KWRect _TickBoxRect(Sint64 width, Sint64 height) const;
+    void _DrawTickBox(const KWRect& local);
     void _DrawCaption();
     void _PlaySound(Uint32 event);
     // The click of a press: its sound, the checked flag flipped and the notification.

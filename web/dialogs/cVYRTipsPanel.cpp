@@ -16,6 +16,7 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 #include "web/dialogs/VYRModalDialogs.h"
 #include "web/window/cIKWHTMLWindow.h"
@@ -235,14 +236,20 @@ void cVYRTipsPanel::Close()
     cIKWWin* window = GetWindow();
     if (!window)
         return;
-    if (cVYRPreferences* preferences = TipsPreferences())
+    cIVYRApp* app = VYRGetCachedApp();
+    if (cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr)
     {
-        cKWRefPtr<cIKWWinBtn> check;
-        if (window->FindWindowByIDAs(kVYRTipsCheckButtonID, kKWWinBtnIID, check.AsPPVoid()) &&
-            check)
-            preferences->SetTipsCheckButton(check->IsChecked());
-        if (mIndex < mTips.size())
-            preferences->SetLastTipInstance(mTips[mIndex].instance);
+        {
+            cPXCriticalSectionLock lock(app->GetPreferencesLock());
+            cKWRefPtr<cIKWWinBtn> check;
+            if (window->FindWindowByIDAs(kVYRTipsCheckButtonID, kKWWinBtnIID, check.AsPPVoid()) &&
+                check)
+                preferences->SetTipsCheckButton(check->IsChecked());
+            if (mIndex < mTips.size())
+                preferences->SetLastTipInstance(mTips[mIndex].instance);
+        }
+        // Kept at once: a game ended from the city saves no preferences of its own.
+        app->SavePreferences();
     }
     const cKWRefPtr<cIKWWinGen> held(mpWindow);
     held->SetMsgHandler(nullptr);

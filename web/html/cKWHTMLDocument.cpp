@@ -1,11 +1,14 @@
 #include "web/html/cKWHTMLDocument.h"
 
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelFormat.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/fonts/cIKWFont.h"
@@ -21,11 +24,14 @@
 #include "web/www/cKWWWWRequest.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <mutex>
 
 namespace
 {
+// The names of the temporary files that pictures held in memory are decoded from.
+constexpr const char* kHTMLPictureTempPrefix = "KWHTMLPicture";
+
 struct HTMLBullet
 {
     Uint32 diameter;
@@ -84,6 +90,69 @@ void HTMLSplitColour(cIKWGraphicSystem* graphics, Uint32 colour, Uint8& red, Uin
     green = Uint8(colour >> 8);
     blue = Uint8(colour);
 }
+
+// The extension of the address's last path segment, a dot and one to seven letters or digits;
+// empty for anything else. It lets the codec be chosen as for a file of that name.
+std::string HTMLPictureExtension(const std::string& url)
+{
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    const std::string extension = path.substr(dot);
+    if (extension.size() < 2 || extension.size() > 8 ||
+        !std::all_of(extension.begin() + 1, extension.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+        return std::string();
+    return extension;
+}
+
+// The picture of the file chosen by its content alone: the codec its name points to did not
+// read it, as when a server misnames a picture.
+cKWRefPtr<cIKWBitmap> HTMLDecodeByContent(cIKWImageIO* io, const cPXString& path)
+{
+    cKWRefPtr<cPXFile> file(cPXFile::Create());
+    cKWRefPtr<cIKWBitmap> bitmap = KWNewBitmap();
+    if (!file || !bitmap)
+        return nullptr;
+    file->SetPath(path);
+    if (!file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
+        return nullptr;
+    const bool read = io->ReadFromStream(file.get(), kKWImageSelectByContent, bitmap.get(), 1);
+    file->Close();
+    return read ? bitmap : nullptr;
+}
+
+// Writes the bytes of a picture held in memory to a new file of the temporary folder, named
+// with the program's own prefix and the address's extension: nothing of the bytes or of the
+// address but that extension goes into the name. False, with nothing left behind, on failure.
+bool HTMLWriteTemporaryPicture(const std::string& url, const std::string& bytes, cPXString& path)
+{
+    const std::string extension = HTMLPictureExtension(url);
+    path = kHTMLPictureTempPrefix;
+    if (!PXMakeTempFileName(cPXString(), path, extension.empty() ? nullptr : extension.c_str()))
+    {
+        KWLogError("Error: cKWHTMLDocument::DeliverImage : No temporary file for the picture of "
+                   "\"%s\"\n",
+                   url.c_str());
+        return false;
+    }
+    cPXFile file(path);
+    bool written =
+        file.Open(kPXFileAccessWrite, kPXFileCreateAlways, 0) &&
+        (bytes.empty() || file.WriteExact(bytes.data(), static_cast<Uint32>(bytes.size())));
+    if (file.IsOpen())
+        written = file.Close() && written;
+    if (written)
+        return true;
+    KWLogError("Error: cKWHTMLDocument::DeliverImage : The picture of \"%s\" cannot be written to "
+               "\"%s\"\n",
+               url.c_str(), path.c_str());
+    PXDeleteFile(path);
+    return false;
+}
+
 } // namespace
 
 const Uint32* cKWHTMLDocument::DefaultColours()
@@ -436,28 +505,24 @@ void cKWHTMLDocument::DeliverImage(const ImageArrival& arrival)
     if (found == mImages.end())
         return;
     cPXString path(arrival.data);
-    bool temporary = false;
-    if (!arrival.isFile)
-    {
-        if (!PXMakeTempFileName(cPXString(), path))
-            return;
-        temporary = true;
-        if (std::FILE* file = std::fopen(path.c_str(), "wb"))
-        {
-            std::fwrite(arrival.data.data(), 1, arrival.data.size(), file);
-            std::fclose(file);
-        }
-    }
+    const bool temporary = !arrival.isFile;
+    if (temporary && !HTMLWriteTemporaryPicture(arrival.url, arrival.data, path))
+        return;
     if (!mImageIO)
         if (cIKWCOM* com = KWGetCOM())
             com->GetClassObject(kKWImageIOCID, kKWImageIOIID, mImageIO.AsPPVoid());
     cKWRefPtr<cIKWBitmap> bitmap;
-    if (mImageIO)
-        mImageIO->ReadFromPathNew(path, bitmap.AsOutParam(), 1);
+    if (mImageIO && !mImageIO->ReadFromPathNew(path, bitmap.AsOutParam(), 1))
+        bitmap = HTMLDecodeByContent(mImageIO.get(), path);
     if (temporary)
-        std::remove(path.c_str());
+        PXDeleteFile(path);
     if (!bitmap)
+    {
+        KWLogWarning("Warning: cKWHTMLDocument::DeliverImage : The picture of \"%s\" cannot be "
+                     "decoded\n",
+                     arrival.url.c_str());
         return;
+    }
     ImageRequest& request = found->second;
     request.bitmap = bitmap;
     bool resized = false;

@@ -178,7 +178,7 @@ bool cKWHTMLWindow::Shutdown()
     mHorizontalBarImage.Reset();
     {
         const cPXCriticalSectionLock lock(mLock);
-        mArrival.reset();
+        mArrivals.clear();
     }
     return KWWin::Shutdown();
 }
@@ -323,9 +323,21 @@ bool cKWHTMLWindow::Navigate(const cPXURL& url, bool reload)
         CancelLoad();
     }
     ChangeState(kKWHTMLStateLoading);
-    if (mWWWSystem->Load(mLoadingURL, &mTargetPart, kKWWWWModeMemory, 0, useCache) == 0 &&
-        mState == kKWHTMLStateLoading)
+    mRequestId = 0;
+    mbStarting = true;
+    const Uint32 id = mWWWSystem->Load(mLoadingURL, &mTargetPart, kKWWWWModeMemory, 0, useCache);
+    mbStarting = false;
+    // A request answered within the call is this one, whatever the call then returns.
+    std::optional<Arrival> early;
+    early.swap(mStartArrival);
+    mRequestId = early ? early->request : id;
+    if (early)
+        Complete(*early);
+    if (id == 0 && mState == kKWHTMLStateLoading)
+    {
+        mRequestId = 0;
         ChangeState(kKWHTMLStateEmpty);
+    }
     return true;
 }
 
@@ -349,6 +361,12 @@ bool cKWHTMLWindow::CancelLoad()
 {
     if (mState != kKWHTMLStateLoading)
         return true;
+    // The transfer is not wanted any more: the WWW system may stop it, and a completion that
+    // still comes is not this window's current one.
+    const Uint32 id = mRequestId;
+    mRequestId = 0;
+    if (id != 0 && mWWWSystem)
+        mWWWSystem->Cancel(id);
     ChangeState(kKWHTMLStateEmpty);
     return false;
 }
@@ -357,19 +375,25 @@ bool cKWHTMLWindow::DoMessage(cIKWMessage* message)
 {
     if (!message || message->GetType() != kKWWWWMessageRequestDone)
         return false;
-    Arrival arrival{static_cast<Uint32>(message->GetData(2)), std::string()};
+    Arrival arrival{0, static_cast<Uint32>(message->GetData(2)), std::string()};
     if (const auto* request = static_cast<const cKWWWWRequest*>(message->GetDataPointer(3)))
+    {
+        arrival.request = request->id;
         arrival.data = request->data.str();
+    }
     if (std::this_thread::get_id() == mOwnerThread)
     {
-        Complete(arrival);
+        if (mbStarting)
+            mStartArrival = std::move(arrival);
+        else
+            Complete(arrival);
         return true;
     }
     // A transfer's worker: the page is installed on the window's own thread, so a document is
     // never swapped while it is drawn.
     {
         const cPXCriticalSectionLock lock(mLock);
-        mArrival = std::move(arrival);
+        mArrivals.push_back(std::move(arrival));
     }
     PostWinMsg(this, KWWinMsg{kKWHTMLWindowArrivalMsg, 0, 0, 0});
     return true;
@@ -377,19 +401,22 @@ bool cKWHTMLWindow::DoMessage(cIKWMessage* message)
 
 void cKWHTMLWindow::TakeArrival()
 {
-    std::optional<Arrival> arrival;
+    std::vector<Arrival> arrivals;
     {
         const cPXCriticalSectionLock lock(mLock);
-        arrival.swap(mArrival);
+        arrivals.swap(mArrivals);
     }
-    if (arrival)
-        Complete(*arrival);
+    for (const Arrival& arrival : arrivals)
+        Complete(arrival);
 }
 
 void cKWHTMLWindow::Complete(const Arrival& arrival)
 {
-    if (mState != kKWHTMLStateLoading)
+    // Only the request of the load under way is shown: a cancelled or replaced one's late
+    // completion leaves the window as it is.
+    if (mState != kKWHTMLStateLoading || arrival.request != mRequestId)
         return;
+    mRequestId = 0;
     Uint32 state = mDocument ? kKWHTMLStateLoaded : kKWHTMLStateEmpty;
     if (arrival.status != 0)
     {

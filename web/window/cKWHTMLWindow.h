@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class cIKWCursor;
 class cIKWWinScrollbar;
@@ -193,6 +194,7 @@ private:
     // A finished load, copied off the record of the thread that delivered it.
     struct Arrival
     {
+        Uint32 request;
         Uint32 status;
         std::string data;
     };
@@ -241,6 +243,12 @@ private:
     cKWRefPtr<cIKWWWWSystem> mWWWSystem;
     Uint32 mState = kKWHTMLStateEmpty;
     std::thread::id mOwnerThread = std::this_thread::get_id();
-    // Guarded by mLock.
-    std::optional<Arrival> mArrival;
+    // The request of the load under way; 0 while none is.
+    Uint32 mRequestId = 0;
+    // Inside the WWW system's Load: a completion on this thread then is that request's, told
+    // before the call gives its id.
+    bool mbStarting = false;
+    std::optional<Arrival> mStartArrival;
+    // Completions from transfer workers, in their order. Guarded by mLock.
+    std::vector<Arrival> mArrivals;
 };

@@ -196,10 +196,8 @@ void cKWDiskCache::_DeleteFile(const cPXString& name)
     // Names come from the index too: only a bare name is deleted, never a path beside the folder.
     if (!KWIsBareFileName(name))
         return;
-    const auto held = mHeld.find(name.str());
-    if (held != mHeld.end())
-        held->second.doomed = true;
-    else
+    // A held file goes at its last release.
+    if (mHeld.find(name.str()) == mHeld.end())
         PXDeleteFile(mFolder + name);
 }
 
@@ -216,7 +214,7 @@ bool cKWDiskCache::HoldFile(const cPXString& path)
     cPXString name;
     if (!_HeldName(path, name))
         return false;
-    ++mHeld[name.str()].count;
+    ++mHeld[name.str()];
     return true;
 }
 
@@ -226,15 +224,15 @@ void cKWDiskCache::ReleaseFile(const cPXString& path)
     if (!_HeldName(path, name))
         return;
     const auto held = mHeld.find(name.str());
-    if (held == mHeld.end() || --held->second.count != 0)
+    if (held == mHeld.end() || --held->second != 0)
         return;
-    const bool doomed = held->second.doomed;
     mHeld.erase(held);
-    // An entry that took the file up again while it was held keeps it.
+    // A file no entry names is no one's once its readers have it: a response the cache did
+    // not keep, or an entry that went while the file was held.
     const bool named =
         std::any_of(mEntries.begin(), mEntries.end(),
                     [&](const auto& entry) { return entry.second.fileName == name; });
-    if (doomed && !named)
+    if (!named)
         PXDeleteFile(mFolder + name);
 }
 

@@ -81,8 +81,9 @@ public:
     virtual bool MakeFileName(const cPXString& url, cIKWString& outName);
     virtual bool CreateFile(const cPXString& url, cPXFile& file, const cPXString* folder);
 
-    // A file handed to a reader stays while it is held, even when its entry goes meanwhile: it
-    // is deleted at the last release instead. Paths outside the folder are not held.
+    // A file handed to a reader stays while it is held, even when its entry goes meanwhile. At
+    // the last release a file that no entry names is deleted: its entry went, or the cache never
+    // kept it. Paths outside the folder are not held.
     bool HoldFile(const cPXString& path);
     void ReleaseFile(const cPXString& path);
 
@@ -95,13 +96,6 @@ private:
         std::size_t operator()(const std::string& url) const;
     };
     using tEntries = std::unordered_map<std::string, cKWDiskCacheEntry, sURLHash>;
-
-    struct sHold
-    {
-        Uint32 count = 0;
-        // Its entry went while it was held.
-        bool doomed = false;
-    };
 
     void _Purge(tEntries::iterator entry);
     void _DeleteFile(const cPXString& name);
@@ -123,7 +117,8 @@ private:
     cPXString mFolder;
     cPXString mIndexName = "FileCache.ini";
     tEntries mEntries;
-    std::unordered_map<std::string, sHold> mHeld;
+    // The holds of each held file, by its bare name.
+    std::unordered_map<std::string, Uint32> mHeld;
     Uint32 mSizeLimit = 3000000;
     Uint32 mItemSizeLimit = 500000;
     Sint32 mDefaultLifetime = 432000;
