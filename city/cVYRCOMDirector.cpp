@@ -101,6 +101,7 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionalCity.h"
 #include "render/cIVYRModelResource.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRBillboardResources.h"
 #include "render/models/cVYRMaterialService.h"
@@ -238,6 +239,7 @@ const sGameClass kGameClasses[] = {
     {kVYRPathInfoFactoryCID, cVYRPathInfoFactory::Create},
     {kVYR24HourClockCID, cVYR24HourClock::Create},
     {kVYRCityCID, cVYRCity::Create},
+    {kVYRCameraControlCID, cVYRCameraControl::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},
     {kVYRZurGridBool8CID, cVYRZurGridUint8::Create},

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace
 {
+
+std::atomic<int> sShowing{0};
 
 // A headless video driver has no screen to show a box on, and SDL would put one on whatever X
 // display the environment names instead.
@@ -26,8 +29,14 @@ int PXShowMessageBox(const char* text, const char* caption)
 {
     if (!_CanShowMessageBox())
         return 0;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "",
-                                    text ? text : "", nullptr) == 0
-               ? 1
-               : 0;
+    ++sShowing;
+    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "",
+                                                text ? text : "", nullptr) == 0;
+    --sShowing;
+    return shown ? 1 : 0;
+}
+
+bool PXIsMessageBoxShowing()
+{
+    return sShowing.load() > 0;
 }

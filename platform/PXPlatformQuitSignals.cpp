@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@ namespace
 
 int sPipe[2] = {-1, -1};
 std::atomic<bool> sCaught{false};
+pid_t sForkingProcess = 0;
 
 // Only what is safe in a signal handler: the signal goes down the pipe to the thread.
 void _OnSignal(int signal)
@@ -45,13 +48,30 @@ void _Watch(PXQuitSignalHandler handler, void* context)
     }
 }
 
+void _BeforeFork()
+{
+    sForkingProcess = getpid();
+}
+
+// A child a library forks (the display library draws its message box in one) has the handler
+// but not the thread that reads the pipe: it takes the signals' own ending back, and ends with
+// the program, so that no process of it is left behind.
+void _InChild()
+{
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != sForkingProcess)
+        _exit(128 + SIGTERM);
+}
+
 } // namespace
 
 bool PXPlatformCatchQuitSignals(PXQuitSignalHandler handler, void* context)
 {
     if (!handler || sCaught.exchange(true))
         return false;
-    if (pipe2(sPipe, O_CLOEXEC) != 0)
+    if (pipe2(sPipe, O_CLOEXEC) != 0 || pthread_atfork(_BeforeFork, nullptr, _InChild) != 0)
         return false;
     std::thread(_Watch, handler, context).detach();
     struct sigaction action

@@ -979,7 +979,7 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
             return;
         case 0x0aa44503:
         case 0x0aa44502:
-            _PlayGodClick();
+            // The command clicks before it runs.
             RunTerrainCommand(kButtonsErosionCommand + (button == 0x0aa44503 ? 1 : 0));
             return;
         case 0x4a551a6b:

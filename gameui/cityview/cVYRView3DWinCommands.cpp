@@ -16,6 +16,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/cVYRChoiceDialog.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
 #include "gameui/pictures/cVYRPhotoAlbumDialog.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
@@ -163,9 +164,15 @@ constexpr Uint32 kView3DFreeBrushToolClass = 0x4a2b2462;
 constexpr Uint32 kView3DBrushToolClass = 0x8a313c52;
 constexpr Uint32 kView3DDisasterToolClass = 0x4a2b2464;
 constexpr Uint32 kView3DFloraToolClass = 0xea5ad08d;
-constexpr Uint32 kView3DTerrainLevelCommand = 7;
-// Terrain commands 5 and 6 ask for erosion, with data word 1 0 or 1.
+// The terraforming panel's terrain commands: the ground's choice, the two shapings of the
+// whole land, raising and lowering it by the terrain's step, erosion with data word 1 0 or 1,
+// and the levelling tool.
+constexpr Uint32 kView3DTerrainGroundCommand = 0;
+constexpr Uint32 kView3DTerrainLevelPlateausCommand = 1;
+constexpr Uint32 kView3DTerrainShapeShoresCommand = 2;
+constexpr Uint32 kView3DTerrainRaiseAllCommand = 3;
 constexpr Uint32 kView3DTerrainErosionCommand = 5;
+constexpr Uint32 kView3DTerrainLevelCommand = 7;
 constexpr Uint32 kView3DNetworkToolClass = 0x4a2b2467;
 // The network tool types of the menus and the network type each one lays.
 constexpr std::pair<Uint32, Uint32> kView3DNetworkToolTypes[] = {
@@ -628,21 +635,52 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
 {
-    if (command == kView3DTerrainErosionCommand || command == kView3DTerrainErosionCommand + 1)
-    {
-        if (cIKWMessageServer* server = KWGetCachedMessageServer())
-            if (const cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageTerrainDoErosion))
-            {
-                message->SetData(1, command - kView3DTerrainErosionCommand);
-                server->Post(message.get(), false);
-            }
+    // Commands past the levelling tool's are none of the panel's.
+    if (command > kView3DTerrainLevelCommand)
         return;
-    }
-    if (command == kView3DTerrainLevelCommand)
+    _PlayGodClick();
+    cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    switch (command)
     {
-        const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());
-        PushInputControl(tool.get(), 2);
+        case kView3DTerrainGroundCommand:
+            if (terrain)
+            {
+                // The ground the land is covered with, as a choice of the dialog's.
+                Sint32 choice = static_cast<Sint32>(terrain->GetTerrainType());
+                const cKWRefPtr<cVYRChoiceDialog> dialog(new cVYRChoiceDialog());
+                if (dialog->Run(choice))
+                    terrain->SetTerrainType(static_cast<Uint32>(choice));
+            }
+            return;
+        case kView3DTerrainLevelPlateausCommand:
+            if (terrain)
+                terrain->LevelPlateaus(true);
+            return;
+        case kView3DTerrainShapeShoresCommand:
+            if (terrain)
+                terrain->ShapeShores(true);
+            return;
+        case kView3DTerrainRaiseAllCommand:
+        case kView3DTerrainRaiseAllCommand + 1:
+            if (terrain)
+                terrain->RaiseLowerAll(command == kView3DTerrainRaiseAllCommand,
+                                       terrain->GetRaiseLowerAllAmount());
+            return;
+        case kView3DTerrainErosionCommand:
+        case kView3DTerrainErosionCommand + 1:
+            if (cIKWMessageServer* server = KWGetCachedMessageServer())
+                if (const cKWRefPtr<cKWMessage> message =
+                        KWCreateMessage(kVYRMessageTerrainDoErosion))
+                {
+                    message->SetData(1, command - kView3DTerrainErosionCommand);
+                    server->Post(message.get(), false);
+                }
+            return;
+        default:
+            break;
     }
+    const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());
+    PushInputControl(tool.get(), 2);
 }
 
 bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out)

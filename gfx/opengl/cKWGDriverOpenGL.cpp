@@ -668,8 +668,10 @@ void cKWGDriverOpenGL::Fogi(Uint32 parameter, Uint32 value)
 
 void cKWGDriverOpenGL::_ApplyLighting()
 {
+    // The ambient light alone lights, as on the other drivers: light 0's white would add the
+    // vertex colour a second time wherever the colour drives the diffuse material as well.
     glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    glDisable(GL_LIGHT0);
     ColorMaterial(mbColorMaterialAmbient, mbColorMaterialDiffuse);
     const GLfloat ambient[4] = {mAmbient[0], mAmbient[1], mAmbient[2], 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);

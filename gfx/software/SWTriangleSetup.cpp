@@ -187,8 +187,10 @@ void cKWGDriverSoftware::SetupTriangle(const SWScreenVertex& a, const SWScreenVe
                                                 dxb, dyb, r, bits, false);
         duDx = static_cast<Sint32>(s.gx);
         dvDx = static_cast<Sint32>(t.gx);
-        setup.texturePrestepSlopes[0] = (static_cast<Uint32>(duDx) >> 17) & 0xFFFF;
-        setup.texturePrestepSlopes[1] = (static_cast<Uint32>(dvDx) >> 17) & 0xFFFF;
+        // The steps' whole parts keep their signs: a texture running against the rows, or a
+        // step that rounding leaves a hair below 0, would otherwise jump far off its texel.
+        setup.texturePrestepSlopes[0] = static_cast<Uint32>(duDx >> 17) & 0xFFFF;
+        setup.texturePrestepSlopes[1] = static_cast<Uint32>(dvDx >> 17) & 0xFFFF;
         for (const LeftEdge& left : lefts)
             if (left.edge)
             {

@@ -96,6 +96,14 @@ void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTe
                             Uint32 primitive, const VYRUndergroundVertexList& list,
                             bool throughGround, Uint32 wrap, Uint32 minFilter)
 {
+    VYRDrawUndergroundPoints(context, state, texture, primitive, list.data(),
+                             static_cast<Uint32>(list.size()), throughGround, wrap, minFilter);
+}
+
+void VYRDrawUndergroundPoints(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
+                              Uint32 primitive, const VYRNetworkVertex* points, Uint32 count,
+                              bool throughGround, Uint32 wrap, Uint32 minFilter)
+{
     context.FetchViewTransform();
     cVYRDrawStateBits bits = UndergroundDrawState(state);
     if (throughGround)
@@ -110,8 +118,7 @@ void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTe
         context.SetTextureAddressing(wrap, wrap, 0);
         context.SetTextureFiltering(1, minFilter, 0);
     }
-    context.DrawArrays(primitive, kUndergroundVertexFormat, static_cast<Uint32>(list.size()),
-                       list.data());
+    context.DrawArrays(primitive, kUndergroundVertexFormat, count, points);
 }
 
 void VYRJoinUndergroundRenderer(cIVYRModelDrawable* drawable, bool join, bool& inRenderer)

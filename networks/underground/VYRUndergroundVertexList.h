@@ -44,6 +44,10 @@ void VYRPostUndergroundTwin(cIVYROccupant* occupant, Uint32 type, Uint32 data);
 void VYRDrawUndergroundList(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
                             Uint32 primitive, const VYRUndergroundVertexList& list,
                             bool throughGround, Uint32 wrap = 2, Uint32 minFilter = 7);
+// The same for count points of a list from the one given on.
+void VYRDrawUndergroundPoints(cVYRDrawContext& context, Uint32 state, const cVYRTexture* texture,
+                              Uint32 primitive, const VYRNetworkVertex* points, Uint32 count,
+                              bool throughGround, Uint32 wrap = 2, Uint32 minFilter = 7);
 
 // The drawable joins the current renderer or leaves it; inRenderer follows. Nothing without a
 // renderer.

@@ -567,15 +567,53 @@ Uint32 cVYRUndergroundConnectionOccupant::DrawPass(Uint32 passKind, bool highlig
     if (context)
     {
         context->OverrideAmbientColour(kConnectionShaftColours[mColourIndex == 0 ? 0 : 1]);
-        // The draw context gives no per-quad lighting, so every shaft is one strip.
         if (mpShaftTexture && !mShaft.empty())
-            VYRDrawUndergroundList(*context, 1, mpShaftTexture, kKWGDriverPrimitive_TriangleStrip,
-                                   mShaft, true, kConnectionRepeat, kConnectionLinear);
+        {
+            if (mpStyle && mpStyle->textureByIndex)
+                _DrawShaftQuads(*context);
+            else
+                VYRDrawUndergroundList(*context, 1, mpShaftTexture,
+                                       kKWGDriverPrimitive_TriangleStrip, mShaft, true,
+                                       kConnectionRepeat, kConnectionLinear);
+            context->RestoreAmbientColour();
+        }
         _DrawModels(*context);
         context->RestoreAmbientColour();
     }
     mbGeometryDirty = false;
     return kDrawDone;
+}
+
+void cVYRUndergroundConnectionOccupant::_DrawShaftQuads(cVYRDrawContext& context)
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    const Uint32 count = static_cast<Uint32>(mShaft.size());
+    for (Uint32 i = 0; i + 2 < count; i += 2)
+    {
+        const VYRNetworkVertex* quad = mShaft.data() + i;
+        Float32 normal[3];
+        VYRShaftQuadLight(quad, view, normal);
+        context.SetScaledVector(normal);
+        VYRDrawUndergroundPoints(context, 1, mpShaftTexture, kKWGDriverPrimitive_TriangleStrip,
+                                 quad, std::min(4u, count - i), true, kConnectionRepeat,
+                                 kConnectionLinear);
+    }
+}
+
+void VYRShaftQuadLight(const VYRNetworkVertex* quad, const cVYRViewTransform* view,
+                       Float32 (&out)[3])
+{
+    const Vec3 a{quad[1].x - quad[0].x, quad[1].y - quad[0].y, quad[1].z - quad[0].z};
+    const Vec3 b{quad[2].x - quad[0].x, quad[2].y - quad[0].y, quad[2].z - quad[0].z};
+    Vec3 normal = VYRVecCross(a, b);
+    // A direction turns with the view; it does not move with the eye.
+    if (view)
+        view->RotateToView(normal);
+    const Float32 length = std::sqrt(VYRVecDot(normal, normal));
+    const Float32 scale = length > 0.0f ? 1.0f / length : 0.0f;
+    out[0] = normal.x * scale;
+    out[1] = normal.y * scale;
+    out[2] = normal.z * scale;
 }
 
 void cVYRUndergroundConnectionOccupant::_DrawModels(cVYRDrawContext& context)

@@ -7,6 +7,7 @@
 #include "util/cKWRefPtr.h"
 
 class cVYRUndergroundOccupant;
+class cVYRViewTransform;
 struct cVYRTexture;
 
 constexpr Uint32 kVYRUndergroundConnectionOccupantCID = 0x8a139184;
@@ -128,6 +129,8 @@ private:
     void _BuildWalls();
     void _BuildFloor();
     void _DrawModels(cVYRDrawContext& context);
+    // A shaft whose texture goes by index is drawn quad by quad, each lit by its own face.
+    void _DrawShaftQuads(cVYRDrawContext& context);
     // The tool lays a segment of the network from this cell to the other.
     void _LaySegment(Sint32 x, Sint32 z);
     bool _HasNetworkAt(Sint32 x, Sint32 z);
@@ -163,3 +166,8 @@ private:
     bool mbListening = false;
     bool mbInRenderer = false;
 };
+
+// The light vector of the shaft's quad of four points from the one given: the normal of its
+// first three, of unit length, turned into the view's space (as it is without a view).
+void VYRShaftQuadLight(const VYRNetworkVertex* quad, const cVYRViewTransform* view,
+                       Float32 (&out)[3]);

@@ -5,6 +5,7 @@
 #include "framework/cIKWCOMDirector.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
+#include "platform/PXPlatformMessageBox.h"
 #include "platform/PXPlatformQuitSignals.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXFileVersionInfo.h"
@@ -26,8 +27,9 @@ namespace
 {
 
 // SIGINT and SIGTERM end the run like a quit, with exit code 128 + signal; one that comes
-// before the run ends it as soon as its start-up is through. After the run only a message box
-// may be left, which waits for the player and has nothing to save: the process ends at once.
+// before the run ends it as soon as its start-up is through. A message box (the start-up's
+// failure, or after the run) waits for the player whatever the run is told, and the program
+// has nothing to save while it stands: the process ends at once.
 std::mutex gQuitLock;
 cKWFrameWork* gRunningFrameWork = nullptr;
 bool gRunEnded = false;
@@ -37,6 +39,8 @@ void _OnQuitSignal(int signal, void*)
 {
     std::lock_guard lock(gQuitLock);
     gQuitSignal = signal;
+    if (PXIsMessageBoxShowing())
+        _exit(128 + signal);
     if (gRunningFrameWork)
         gRunningFrameWork->Quit(128 + signal);
     else if (gRunEnded)

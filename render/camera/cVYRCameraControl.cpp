@@ -1,6 +1,7 @@
 #include "render/camera/cVYRCameraControl.h"
 
 #include "city/cIVYRCity.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
@@ -30,8 +31,6 @@ constexpr Float32 kCameraHighestLevel = 4.0f;
 constexpr Float32 kCameraHighestValue = 5.0f;
 constexpr Float32 kCameraTargetLimit = 100000.0f;
 constexpr Float32 kCameraMinimumExtent = 4096.0f;
-// How far beyond its left and right corners the view may go over a city of that extent.
-constexpr Float32 kCameraBoundarySide = 500.0f;
 constexpr Float32 kCameraHalfPi = 1.5707964f;
 constexpr Uint16 kCameraRecordVersion = 1;
 
@@ -40,9 +39,13 @@ bool CameraTargetInRange(Float32 value)
     return value >= -kCameraTargetLimit && value <= kCameraTargetLimit;
 }
 
-bool CameraPairValid(const VYRZoomRotation& pair)
+// The pair brought into the levels and rotations the tables index; whether it was outside.
+bool CameraClampPair(VYRZoomRotation& pair)
 {
-    return pair.zoom >= 0 && pair.zoom <= 4 && pair.rotation >= 0 && pair.rotation <= 3;
+    const VYRZoomRotation clamped{std::clamp(pair.zoom, 0, 4), std::clamp(pair.rotation, 0, 3)};
+    const bool outside = clamped.zoom != pair.zoom || clamped.rotation != pair.rotation;
+    pair = clamped;
+    return outside;
 }
 
 // The screen width of a 16-unit cell at a level: the yaw is the same at every level.
@@ -63,6 +66,11 @@ cVYRCameraControl* cVYRCameraControl::New()
     auto* camera = new cVYRCameraControl();
     camera->mbHeap = true;
     return camera;
+}
+
+cIKWUnknown* cVYRCameraControl::Create()
+{
+    return static_cast<cIKWSerializableObject*>(New());
 }
 
 bool cVYRCameraControl::QueryInterface(Uint32 iid, void** out)
@@ -124,11 +132,31 @@ void cVYRCameraControl::SetViewParams(Float32 extentX, Float32 extentZ)
 {
     mExtentX = extentX;
     mExtentZ = extentZ;
+    const bool checkLoaded = mbLoadedTargetUnchecked && extentX > 0.0f && extentZ > 0.0f;
+    if (checkLoaded)
+    {
+        mbLoadedTargetUnchecked = false;
+        const Vec3 inside{std::clamp(mTarget.x, 0.0f, extentX), mTarget.y,
+                          std::clamp(mTarget.z, 0.0f, extentZ)};
+        if (inside.x != mTarget.x || inside.z != mTarget.z)
+        {
+            KWLogWarning("Warning: cVYRCameraControl::SetViewParams : The saved view's target "
+                         "(%.1f, %.1f) lies outside the city of %.0f x %.0f; it is moved to "
+                         "(%.1f, %.1f)\n",
+                         mTarget.x, mTarget.z, extentX, extentZ, inside.x, inside.z);
+            mTarget = inside;
+            mTargetOffset = {};
+        }
+    }
     if (!mbInitialised)
         return;
     mBoundary.clear();
-    if (mpView)
-        _Recompute(true, true);
+    if (!mpView)
+        return;
+    _Recompute(true, true);
+    // A view saved on another screen, or moved into the city, may lie beyond this boundary.
+    if (checkLoaded)
+        ClampTarget();
 }
 
 bool cVYRCameraControl::AttachView(const Vec3& startTarget, cVYRViewProjection* view)
@@ -404,20 +432,10 @@ void cVYRCameraControl::RebuildBoundary()
         corner.y = CameraGroundHeight(corner.x, corner.z, mExtentX, mExtentZ);
         q[position] = WorldToView2D(corner);
     }
-    // The margins beyond the city's corners are those of a city of the projection's smallest
-    // extent; a smaller city has them in proportion. Neither passes half the screen, so that
-    // the city's ground stays in view at every zoom.
-    const Float32 extent = std::max(mExtentX, mExtentZ);
-    const Float32 scale =
-        extent > 0.0f && extent < kCameraMinimumExtent ? extent / kCameraMinimumExtent : 1.0f;
-    const Float32 halfWidth = worldPerPixel * static_cast<Float32>(mViewWidth) * 0.5f;
-    const Float32 halfHeight = worldPerPixel * static_cast<Float32>(mViewHeight) * 0.5f;
-    const Float32 side = std::min(kCameraBoundarySide * scale, halfWidth);
-    const Float32 off =
-        std::clamp(scale * 0.48f * mEyeOffset.y / mUp.y - halfHeight, 0.0f, halfHeight);
-    mBoundary = {{q[1][0], q[1][1] + off},  {q[0][0] - side, q[0][1] + off},
-                 {q[0][0] - side, q[0][1]}, {q[3][0], q[3][1]},
-                 {q[2][0] + side, q[2][1]}, {q[2][0] + side, q[2][1] + off}};
+    // The screen's centre stays over the city's ground: a margin beyond the corners, as wide as
+    // half the screen at the nearer zooms, would let the ground leave the view altogether, or
+    // sit under the control bar.
+    mBoundary = {q[1], q[0], q[3], q[2]};
 }
 
 VYRViewPoint cVYRCameraControl::ConstrainToBoundary(const VYRViewPoint& from,
@@ -762,12 +780,23 @@ bool cVYRCameraControl::Read(cIKWReadStream& stream)
     if (!stream.IsOK())
         return false;
     // The pairs index the cell-size, pitch and scroll tables.
-    if (!CameraTargetInRange(target.x) || !CameraTargetInRange(target.y) ||
-        !CameraTargetInRange(target.z))
-        return false;
-    for (const VYRZoomRotation& pair : pairs)
-        if (!CameraPairValid(pair))
-            return false;
+    bool outside = false;
+    for (VYRZoomRotation& pair : pairs)
+        outside = CameraClampPair(pair) || outside;
+    if (outside)
+        KWLogWarning("Warning: cVYRCameraControl::Read : The saved view's zoom or rotation lies "
+                     "out of range; it is clamped to zoom %d, rotation %d\n",
+                     pairs[1].zoom, pairs[1].rotation);
+    // The city's extent is not known yet: SetViewParams brings the target into it. A ground
+    // position that is no number is taken as the city's first corner, a height out of range as
+    // the ground plane.
+    for (Float32* component : {&target.x, &target.z})
+        *component = std::isnan(*component)
+                         ? -kCameraTargetLimit
+                         : std::clamp(*component, -kCameraTargetLimit, kCameraTargetLimit);
+    if (!CameraTargetInRange(target.y))
+        target.y = 0.0f;
+    mbLoadedTargetUnchecked = true;
     mTarget = target;
     mPreviousPair = pairs[0];
     zoom = pairs[1].zoom;

@@ -35,12 +35,15 @@ public:
     cVYRCameraControl& operator=(const cVYRCameraControl&) = delete;
     // One on the heap, destroyed by its last Release.
     static cVYRCameraControl* New();
+    // The class director's creation function.
+    static cIKWUnknown* Create();
 
     // Ids 1, kVYRCameraControlCID and kKWSerializableObjectIID.
     bool QueryInterface(Uint32 iid, void** out) override;
     bool Write(cIKWWriteStream& stream) override;
-    // Refuses other versions and, keeping the camera as constructed, a zoom level outside 0 to 4,
-    // a rotation outside 0 to 3 or a target out of range.
+    // Refuses other versions and a stream error, keeping the camera as it was. A zoom level or
+    // rotation out of range is clamped into it, and the target is brought into the city once
+    // its extent is known; both are logged.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRCameraControlCID; }
 
@@ -50,7 +53,8 @@ public:
         width = mViewWidth;
         height = mViewHeight;
     }
-    // The city's extent in world units.
+    // The city's extent in world units. A loaded target outside it is moved in, and a loaded
+    // view is kept inside its boundary.
     void SetViewParams(Float32 extentX, Float32 extentZ);
     void GetViewParams(Float32& extentX, Float32& extentZ) const
     {
@@ -154,6 +158,8 @@ private:
 
     bool mbInitialised = false;
     bool mbLoaded = false;
+    // A loaded target waits for the city's extent to be checked against it.
+    bool mbLoadedTargetUnchecked = false;
     cKWRefPtr<cVYRViewProjection> mpView;
     Vec3 mReferenceEye;
     Vec3 mBaseCorner;

@@ -756,6 +756,15 @@ void cVYRDrawContext::RestoreAmbientColour()
     mbAmbientOverridden = false;
 }
 
+void cVYRDrawContext::SetScaledVector(const Float32 (&vector)[3])
+{
+    std::copy(std::begin(vector), std::end(vector), std::begin(mScaledVector));
+    const Float32 rgba[4] = {vector[0] * 0.5f + 0.5f, vector[1] * 0.5f + 0.5f,
+                             vector[2] * 0.5f + 0.5f, 1.0f};
+    if (mpDriver)
+        SetTexEnvColour(rgba);
+}
+
 void cVYRDrawContext::SetOpacity(Float32 alpha)
 {
     if (mpDriver)

@@ -126,6 +126,11 @@ public:
     // The light at the object, or the saved ambient colour, times the tint when given.
     void ApplyMaterial(cIKWUnknown* object, const Float32 (*tint)[3]);
     void RestoreAmbientColour();
+    // The light vector of a surface lit by its direction, a unit vector in view space: kept, and
+    // handed to the driver as the constant colour, mapped from [-1, 1] into [0, 1] as the
+    // combiners' three-component dot product reads it.
+    void SetScaledVector(const Float32 (&vector)[3]);
+    const Float32 (&GetScaledVector() const)[3] { return mScaledVector; }
     void SetOpacity(Float32 alpha);
     void ResetOpacity() { SetOpacity(1.0f); }
     // The light scale the terrain's and the city's drawing set is this same opacity.
@@ -217,6 +222,7 @@ private:
     bool mbLineDrawing = false;
     std::vector<Uint16> mLineIndices;
     Float32 mSavedAmbient[3] = {1.0f, 1.0f, 1.0f};
+    Float32 mScaledVector[3] = {0.0f, 0.0f, 1.0f};
     bool mbFog = false;
     Float32 mFogColour[4];
     Float32 mFogStart;

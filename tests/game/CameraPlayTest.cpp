@@ -633,3 +633,94 @@ TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
     }
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// A medium city with a road, the view three notches in, turned once and on a cell near the
+// road: the city is saved, left for the region and opened again. The script names a snapshot
+// after the view's cell before and after, and the shell takes the screen of each.
+const sGameRunResult& ReopenedViewRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-reopened-view", .environment = kPlayQuietEnvironment};
+        run.lua = "local function cell(name)\n"
+                  "  local _, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+                  "  vyrapp.TakeSnapshot(name .. \"_\" .. math.floor(x or -1) .. \"_\" ..\n"
+                  "    math.floor(z or -1) .. \".bmp\", 0, 0, 8, 8)\n"
+                  "end\n"
+                  "local _, name = vyrapp.LoadCity(\"\", \"medium\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 60, 24, 96, 24)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 80, 10, 80, 40)\n"
+                  "for i = 1, 3 do vyrapp.ZoomIn() end\n"
+                  "vyrapp.RotateCW()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 76, 28)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "cell(\"saved\")\n" +
+                  WaitForFileLua("save.go") +
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.LoadCity(name)\n"
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "cell(\"opened\")\n";
+        run.body = "wait_started\n"
+                   "wait_file 'saved_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot saved\n"
+                   "touch \"$folder/save.go\"\n"
+                   "wait_file 'opened_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot opened\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kReopenedViewRunPrefetched = PrefetchPlay([] { ReopenedViewRun(); });
+
+} // namespace
+
+// A city opened again shows the view it was saved with: the same cell in the middle, and the
+// same picture of its roads at the same zoom and turn, not the whole city from afar.
+TEST(PlayTest, AReopenedCityShowsTheViewItWasSavedWith)
+{
+    const sGameRunResult& run = ReopenedViewRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    const auto cellOf = [&run](const std::string& step) -> std::optional<std::pair<int, int>>
+    {
+        for (const std::string& name : PlayFilesStarting(run.folder, step + "_"))
+        {
+            int x = 0, z = 0;
+            if (std::sscanf(name.c_str() + step.size() + 1, "%d_%d.bmp", &x, &z) == 2)
+                return std::pair{x, z};
+        }
+        return std::nullopt;
+    };
+    const std::optional<std::pair<int, int>> saved = cellOf("saved"), opened = cellOf("opened");
+    ASSERT_TRUE(saved && opened) << run.log;
+    EXPECT_EQ(*saved, (std::pair{76, 28}));
+    EXPECT_EQ(*opened, *saved) << "the view's cell";
+    sScreen before, after;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"saved", &before}, {"opened", &after}}));
+    // The view above the control bar, less the land panel a new city shows at its lower left
+    // and the window's frame: the roads and the ground lie where they lay.
+    size_t differing = 0, asphalt = 0, compared = 0;
+    for (Uint32 y = 4; y < 420; y += 2)
+        for (Uint32 x = y < 300 ? 4 : 214; x < 636; x += 2)
+        {
+            ++compared;
+            asphalt += Asphalt(before.At(x, y));
+            differing += !NearColour(before.At(x, y), after.At(x, y), 24);
+        }
+    EXPECT_GT(asphalt, 200u) << "the roads are in the saved view";
+    EXPECT_LT(differing * 10, compared) << differing << " of " << compared << " points differ";
+    ExpectCleanRun(run.log, run.errors);
+}

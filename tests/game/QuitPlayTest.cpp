@@ -208,6 +208,65 @@ const sSignalPlay& SavingSignalPlay()
 }
 const bool kSavingSignalPlayPrefetched = PrefetchPlay([] { SavingSignalPlay(); });
 
+// The game on a display of 8 bits a pixel, which no driver draws with: it says so in its box,
+// which the display library draws in a child process of the game. Once the box's process stands,
+// the signal comes; the lines then watch the game and every child it had, as a dead one stays a
+// zombie until someone reaps it.
+struct sStartFailurePlay
+{
+    sGameRunResult run;
+    bool boxShown = false;
+    bool gameEnded = false;
+    bool childrenEnded = false;
+    int exitCode = -1;
+};
+
+const sStartFailurePlay& StartFailureSignalPlay()
+{
+    static const sStartFailurePlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-signal-start-failure",
+                     .environment = kPlayQuietEnvironment,
+                     .screen = "640x480x8"};
+        run.body =
+            "alive() { s=$(ps -o stat= -p \"$1\" 2>/dev/null); [ -n \"$s\" ] && [ \"${s#Z}\" = "
+            "\"$s\" ]; }\n"
+            "i=0\n"
+            "while ! grep -q 'cannot start' \"$folder/log.txt\" 2>/dev/null && [ $i -lt 240 ]; do\n"
+            "  kill -0 $pid 2>/dev/null || break; sleep 0.5; i=$((i + 1))\n"
+            "done\n"
+            "i=0\n"
+            "while [ -z \"$(ps -o pid= --ppid $pid)\" ] && [ $i -lt 120 ]; do\n"
+            "  kill -0 $pid 2>/dev/null || break; sleep 0.5; i=$((i + 1))\n"
+            "done\n"
+            "children=$(ps -o pid= --ppid $pid | tr -s ' \\n' ' ')\n"
+            "[ -n \"$children\" ] && touch \"$folder/box.txt\"\n"
+            "kill -TERM $pid\n"
+            "j=0\n"
+            "while alive $pid && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
+            "if ! alive $pid; then wait $pid; echo $? >\"$folder/ended.txt\"; fi\n"
+            "j=0\n"
+            "left() { for c in $children; do alive $c && return 0; done; return 1; }\n"
+            "while left && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
+            "left || touch \"$folder/children-ended.txt\"\n"
+            "for c in $children; do kill -KILL $c 2>/dev/null; done\n";
+        sStartFailurePlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        play.boxShown = fs::exists(folder / "box.txt");
+        const std::string ended = ReadAll(folder / "ended.txt");
+        play.gameEnded = !ended.empty();
+        if (play.gameEnded)
+            play.exitCode = std::atoi(ended.c_str());
+        play.childrenEnded = fs::exists(folder / "children-ended.txt");
+        return play;
+    }();
+    return play;
+}
+const bool kStartFailureSignalPlayPrefetched = PrefetchPlay([] { StartFailureSignalPlay(); });
+
 } // namespace
 
 // The first quit signal ends the game as its quit does while a script waits in a loop of
@@ -255,6 +314,21 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
         << Hex(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second));
     ExpectEndedOnTheFirstSignal(play);
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// A game that cannot start on the display says why in its box; the first signal ends it while
+// the box stands, and the box's process goes with it: nothing of the game is left.
+TEST(PlayTest, TheQuitSignalEndsTheGameAndItsBoxWhenItCannotStart)
+{
+    const sStartFailurePlay& play = StartFailureSignalPlay();
+    if (!play.run.skipped.empty())
+        GTEST_SKIP() << play.run.skipped;
+    EXPECT_NE(play.run.log.find("cannot start"), std::string::npos) << play.run.log;
+    ASSERT_TRUE(play.boxShown) << "the box's process never stood\n" << play.run.errors;
+    EXPECT_TRUE(play.gameEnded) << "the game went on after the first signal\n" << play.run.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.run.errors;
+    EXPECT_TRUE(play.childrenEnded) << "the box's process was left behind";
+    EXPECT_EQ(play.run.errors.find("again"), std::string::npos) << play.run.errors;
 }
 
 // The first signal that comes while the city is being saved ends the game once the save is

@@ -560,6 +560,11 @@ constexpr Sint32 kDragDX = 100;
 constexpr Sint32 kDragDY = 40;
 constexpr sPlayBox kNamingMayorField{104, 68, 288, 90};
 constexpr std::pair<Sint32, Sint32> kNamingCancel{244, 140};
+constexpr std::pair<Sint32, Sint32> kNamingFound{147, 140};
+// The Tips window a first city shows: a point of its white page and its Close button.
+constexpr Uint32 kTipsFillX = 320, kTipsFillY = 260;
+constexpr Uint32 kTipsFill = 0xffffff;
+constexpr std::pair<Sint32, Sint32> kTipsClose{476, 357};
 
 // The box around the pixels of the colour; empty (right <= left) when there is none.
 sPlayBox FillBox(const sScreen& screen, Uint32 colour)
@@ -688,6 +693,93 @@ TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
     EXPECT_GT(dark(typed), 15u) << "the typed name in the moved mayor's field";
     EXPECT_FALSE(NearColour(closed.At(Uint32(left + 20), Uint32(top + 100)), kPlayDialogFill))
         << "Cancel closed the moved dialog";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// The Tips window a first city shows, with the Mayor button's naming dialog opened under it:
+// the player types a mayor's name into the dialog and clicks its Found button, and then closes
+// Tips. The screen is taken after each step.
+const sGameRunResult& DialogOverTipsRun()
+{
+    static const sGameRunResult result = []
+    {
+        const std::string fill = Hex(kPlayDialogFill);
+        const auto at = [](Sint32 x, Sint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        // The dialog's left edge lies at 170 and its top at 104.
+        const Sint32 left = 170, top = 104;
+        sGameRun run{.folderName = "vh-play-dialog-over-tips",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .tips = true};
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_city screen\n"
+                   "wait_for tips " +
+                   at(kTipsFillX, kTipsFillY) + " " + Hex(kTipsFill) +
+                   " !=\n"
+                   "sleep 1; shoot tips\n"
+                   "xdotool mousemove " +
+                   at(kPlayMayorX, kPlayMayorY) +
+                   " click 1\n"
+                   "wait_for naming " +
+                   at(kPlayDialogPoints[0].first, kPlayDialogPoints[0].second) + " " + fill +
+                   " !=\n"
+                   "sleep 1; shoot naming\n"
+                   "xdotool mousemove " +
+                   at(left + (kNamingMayorField.left + kNamingMayorField.right) / 2,
+                      top + (kNamingMayorField.top + kNamingMayorField.bottom) / 2) +
+                   " click 1; sleep 0.5\n"
+                   "xdotool type --delay 50 " +
+                   kPlayMayorName +
+                   "; sleep 1\n"
+                   "xdotool mousemove " +
+                   at(left + kNamingFound.first, top + kNamingFound.second) +
+                   " click 1; sleep 1\n"
+                   "wait_for founded " +
+                   at(kPlayDialogPoints[1].first, kPlayDialogPoints[1].second) + " " + fill +
+                   " =\n"
+                   "sleep 1; shoot founded\n"
+                   "xdotool mousemove " +
+                   at(kTipsClose.first, kTipsClose.second) +
+                   " click 1\n"
+                   "wait_for closed " +
+                   at(kTipsFillX, kTipsFillY) + " " + Hex(kTipsFill) +
+                   " =\n"
+                   "sleep 1; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDialogOverTipsRunPrefetched = PrefetchPlay([] { DialogOverTipsRun(); });
+
+} // namespace
+
+// The naming dialog the Mayor button opens over the view stands above the Tips window the city
+// showed first: its Found button is there to click, and founds the city; Tips stands again once
+// the dialog is gone, and its Close button closes it.
+TEST(PlayTest, TheNamingDialogStandsAboveTipsAndItsFoundButtonFoundsTheCity)
+{
+    const sGameRunResult& result = DialogOverTipsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen tips, naming, founded, closed;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"tips", &tips}, {"naming", &naming}, {"founded", &founded}, {"closed", &closed}}));
+    EXPECT_EQ(tips.At(kTipsFillX, kTipsFillY), kTipsFill) << "Tips stands over the view";
+    // Where Tips covered the dialog, the dialog's fill shows, and its Found button.
+    for (const auto& [x, y] : kPlayDialogPoints)
+        EXPECT_EQ(naming.At(x, y), kPlayDialogFill) << x << "," << y;
+    const sPlayBox dialog = FillBox(naming, kPlayDialogFill);
+    EXPECT_EQ(dialog.right - dialog.left, 298) << "the whole of the dialog";
+    EXPECT_FALSE(NearColour(founded.At(kPlayDialogPoints[1].first, kPlayDialogPoints[1].second),
+                            kPlayDialogFill))
+        << "Found closed the dialog";
+    EXPECT_EQ(founded.At(kTipsFillX, kTipsFillY), kTipsFill) << "Tips stands again";
+    EXPECT_NE(closed.At(kTipsFillX, kTipsFillY), kTipsFill) << "Close closed Tips";
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -17,13 +17,11 @@ height="${5:-768}"
 buildings="${6:-60}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# The OpenGL driver offers no mode of the game's 16-bit request on a 24-bit virtual screen: it
-# plays on a 16-bit one. The mode asked for has the desktop's depth (32 on a 24-bit display).
-depth=24 mode=32
+# Every driver plays on the 24-bit display players have, in the mode of the desktop's depth (32).
 case "$driver" in
 directx) id=BADB6906 ;;
 software) id=7ACA35C6 ;;
-opengl) id=C4554841 depth=16 mode=16 ;;
+opengl) id=C4554841 ;;
 *)
     echo "frame-rate.sh: the driver is directx, software or opengl" >&2
     exit 2
@@ -90,7 +88,7 @@ EOF
 cat >"$folder/play.sh" <<EOF
 #!/bin/bash
 "$folder/install/game/$(basename "$program")" -AllowMultipleInstances "-UserDir:$folder/user" \\
-    -intro:off -FullScreen "-${width}x${height}x$mode" "-LuaScript:$folder/city.lua" \\
+    -intro:off -FullScreen "-${width}x${height}x32" "-LuaScript:$folder/city.lua" \\
     >"$folder/stderr.txt" 2>&1 &
 pid=\$!
 for _ in \$(seq 600); do
@@ -102,7 +100,7 @@ kill -TERM \$pid 2>/dev/null
 wait \$pid
 EOF
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$here/../util/vh-xvfb-run" \
-    -s "-screen 0 ${width}x${height}x$depth" bash "$folder/play.sh" || true
+    -s "-screen 0 ${width}x${height}x24" bash "$folder/play.sh" || true
 if [ -s "$folder/fps.txt" ]; then
     read -r full medium slow paused thirty grown days <"$folder/fps.txt"
     echo "$driver ${width}x$height frames a second: $full at full speed, $medium at medium," \

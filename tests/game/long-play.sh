@@ -16,13 +16,11 @@ speed="ZurSpeedFast"
 [ "${5:-}" = paused ] && speed="ZurSpeedPause"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# The OpenGL driver offers no mode of the game's 16-bit request on a 24-bit virtual screen: it
-# plays on a 16-bit one.
-depth=24
+# Every driver plays on the 24-bit display players have.
 case "$driver" in
 directx) id=BADB6906 ;;
 software) id=7ACA35C6 ;;
-opengl) id=C4554841 depth=16 ;;
+opengl) id=C4554841 ;;
 *)
     echo "long-play.sh: the driver is directx, software or opengl" >&2
     exit 2
@@ -88,7 +86,7 @@ kill -TERM \$pid 2>/dev/null
 wait \$pid
 echo \$? >"$folder/exit.txt"
 EOF
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$here/../util/vh-xvfb-run" -s "-screen 0 640x480x$depth" \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$here/../util/vh-xvfb-run" -s "-screen 0 640x480x24" \
     bash "$folder/play.sh"
 
 # The growth after the city's first year: from the first sample past day 365 to the last one.

@@ -50,6 +50,7 @@
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/cVYRChoiceDialog.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
@@ -98,6 +99,7 @@
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -1272,6 +1274,118 @@ TEST_F(CityScreenPanels, TheGodPanelRaisesAndLowersTheWholeLand)
     EXPECT_EQ(sounds->played.size(), 1u);
     messages->RemoveTarget(&erosion, kVYRMessageTerrainDoErosion);
     terrain->Shutdown();
+    frameWork.RemoveSystemService(sounds.get());
+}
+
+// A terrain that notes, into the log the sounds share, the whole-land operations the
+// terraforming commands call.
+class cPanelsCommandTerrain final : public cTestTerrain
+{
+public:
+    explicit cPanelsCommandTerrain(std::vector<std::string>& notes) : log(notes) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetTerrainType() const override { return type; }
+    bool SetTerrainType(Uint32 value) override
+    {
+        log.push_back("ground " + std::to_string(value));
+        type = value;
+        return true;
+    }
+    void LevelPlateaus(bool notify) override
+    {
+        log.push_back(std::string("plateaus ") + (notify ? "notified" : "silent"));
+    }
+    bool ShapeShores(bool notify) override
+    {
+        log.push_back(std::string("shores ") + (notify ? "notified" : "silent"));
+        return true;
+    }
+    Float32 GetRaiseLowerAllAmount() const override { return 20.0f; }
+    void RaiseLowerAll(bool raise, Float32 amount) override
+    {
+        log.push_back((raise ? "raise " : "lower ") + std::to_string(static_cast<int>(amount)));
+    }
+    std::vector<std::string>& log;
+    Uint32 type = 0;
+};
+
+// A sound service that notes the one-shot sounds into a log of its own or another's.
+class cPanelsNotedSounds final : public cSoundServiceStandInBase
+{
+public:
+    explicit cPanelsNotedSounds(std::vector<std::string>& notes) : log(notes) {}
+    bool PostEventData(Uint32 eventId, Uint32 sound, Uint32, Uint32, Uint32) override
+    {
+        if (eventId == 1)
+            log.push_back("click " + std::to_string(sound));
+        return true;
+    }
+    std::vector<std::string>& log;
+};
+
+// Each of the terraforming panel's terrain commands 0 to 4 clicks with the God panel's sound of
+// the zoom, and then runs: the ground is what the player confirms in the choice dialog, the two
+// shapings run on the whole land and tell its watchers, and the land is raised and lowered by
+// the terrain's step. Without a terrain the commands only click.
+TEST_F(CityScreenPanels, TerrainCommandsZeroToFourClickAndThenRun)
+{
+    // The view holds the city's terrain to its end, after the test's own objects.
+    static std::vector<std::string> log;
+    static cPanelsCommandTerrain terrain(log);
+    const cKWRefPtr<cPanelsNotedSounds> sounds(new cPanelsNotedSounds(log));
+    frameWork.AddSystemService(sounds.get());
+    terrain.type = 3;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    // The choice dialog with its OK button only: the choice it is given comes back.
+    layouts->scripts[cVYRChoiceDialog::kLayoutInstance] =
+        "<LEGACY clsid=KWWinGen id=0x10000001 area=(0,0,200,80) winflag_visible=no>\n"
+        "<CHILDREN>\n"
+        "<LEGACY clsid=KWWinBtn id=0xb area=(100,40,180,70) caption=\"OK\">\n"
+        "</CHILDREN>\n";
+    cVYRView3DWin& v = StartCity();
+    const std::string click = "click " + std::to_string(0xea8b965c);
+    std::vector<std::string> shown;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        shown = log;
+        EXPECT_EQ(dialog->GetID(), cVYRChoiceDialog::kDialogWindowID);
+        // A click on anything else is the dialog's and ends nothing.
+        Click(dialog, 0x1234);
+        EXPECT_EQ(EndedWith(), kKWModalResultFailed);
+        Click(dialog, cVYRChoiceDialog::kOKButtonID);
+        return EndedWith();
+    };
+    const struct
+    {
+        Uint32 command;
+        std::vector<std::string> noted;
+    } cases[] = {
+        {0, {click, "ground 3"}},        {1, {click, "plateaus notified"}},
+        {2, {click, "shores notified"}}, {3, {click, "raise 20"}},
+        {4, {click, "lower 20"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        log.clear();
+        v.SelectTool(0x6a5ac478, c.command, false);
+        EXPECT_EQ(log, c.noted);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{click}) << "the click comes before the dialog";
+    EXPECT_EQ(app.modal.size(), 1u) << "the choice ran modally";
+
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    for (Uint32 command = 0; command <= 4; ++command)
+    {
+        log.clear();
+        v.SelectTool(0x6a5ac478, command, false);
+        EXPECT_EQ(log, std::vector<std::string>{click}) << command;
+    }
+    manager->modalLoop = nullptr;
     frameWork.RemoveSystemService(sounds.get());
 }
 

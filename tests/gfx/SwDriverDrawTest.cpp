@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -262,6 +263,65 @@ TEST_F(SwDrawFixture, MagnifiedTexturesAreFilteredOnlyWhenAllowed)
     EXPECT_GT(grey(), 8);
     // The half-texel shift keeps the ends on their texels.
     EXPECT_LT((Pixel(1, 8) >> 16) & 0xFF, 16u);
+}
+
+// A checkerboard turned against the rows samples the texel under each pixel centre: the steps
+// along a row keep their sign, whichever way the texture runs across it.
+TEST_F(SwDrawFixture, ATurnedCheckerboardShowsEachPixelsOwnTexel)
+{
+    constexpr int kTexels = 8;
+    std::vector<Uint32> texels(kTexels * kTexels);
+    for (int v = 0; v < kTexels; ++v)
+        for (int u = 0; u < kTexels; ++u)
+            texels[v * kTexels + u] = (u + v) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    const Uint32 name =
+        driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, kTexels, kTexels, 1, 0);
+    driver.TexImage2D(0, 0, 0, kTexels, kTexels, 0, kKWGDriverPixelFormat_BGRA,
+                      kKWGDriverType_UnsignedByte, texels.data());
+    driver.BindTexture(0, name);
+    driver.Enable(kKWGDriverCap_Texture);
+    constexpr float kCentre = 32.0f, kHalf = 20.0f;
+    for (const float degrees : {15.0f, 30.0f, 135.0f})
+    {
+        SCOPED_TRACE(degrees);
+        const float angle = degrees * 3.14159265f / 180.0f;
+        const float c = std::cos(angle), s = std::sin(angle);
+        // The square's corner at texture (u, v), turned about the frame's centre.
+        const auto corner = [&](float u, float v)
+        {
+            const float x = (u * 2 - 1) * kHalf, y = (v * 2 - 1) * kHalf;
+            return SwDrawPoint{
+                kCentre + c * x - s * y, kCentre + s * x + c * y, 0.5f, 0xFFFFFFFFu, u, v};
+        };
+        driver.ClearColor(0.5f, 0, 0, 1);
+        driver.Clear(kKWGDriverClearColor);
+        Use({corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)});
+        driver.DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+        driver.FlushTriangles();
+        int checked = 0, wrong = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                // The texel under the pixel's centre, away from the texels' edges, where
+                // fixed-point rounding may take either side.
+                const float dx = x + 0.5f - kCentre, dy = y + 0.5f - kCentre;
+                const float u = ((c * dx + s * dy) / kHalf + 1) * 0.5f * kTexels;
+                const float v = ((-s * dx + c * dy) / kHalf + 1) * 0.5f * kTexels;
+                const float fu = u - std::floor(u), fv = v - std::floor(v);
+                if (u < 0 || v < 0 || u >= kTexels || v >= kTexels || fu < 0.15f || fu > 0.85f ||
+                    fv < 0.15f || fv > 0.85f)
+                    continue;
+                ++checked;
+                const Uint32 expected = texels[int(v) * kTexels + int(u)];
+                if (Pixel(x, y) != expected)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex
+                                  << Pixel(x, y) << " for texel " << std::dec << int(u) << ","
+                                  << int(v) << (++wrong > 20 ? "; more follow" : "");
+                if (wrong > 20)
+                    return;
+            }
+        EXPECT_GT(checked, 400);
+    }
 }
 
 TEST_F(SwDrawFixture, VerticesOnTheEyePlaneAreClippedNotBroken)

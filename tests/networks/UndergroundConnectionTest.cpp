@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <set>
 #include <string>
@@ -150,6 +151,101 @@ TEST_F(UndergroundConnection, InTheCityItIsTheRenderersAndTheUndergroundViewShow
     VYRSetCurrent3DRender(nullptr);
     connection->Shutdown();
     frameWork.RemoveSystemService(textures);
+}
+
+// A shaft whose texture goes by index (the subway's) is drawn quad by quad, each four points from
+// every second one, after the light vector of its face, of unit length, has gone to the driver
+// in the [0, 1] form; the pipe's shaft stays one strip.
+TEST_F(UndergroundConnection, AShaftTexturedByIndexIsDrawnQuadByQuadEachLitByItsFace)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    textures->byKey = {{cVYRSubwayConnectionOccupant::GetStyle().shaftTexture, 74},
+                       {cVYRPipeConnectionOccupant::GetStyle().shaftTexture, 73}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    terrain.heights[{10, 10}] = 6;
+    terrain.undergroundView = true;
+    for (const bool subway : {true, false})
+    {
+        SCOPED_TRACE(subway ? "the subway's shaft" : "the pipe's shaft");
+        cKWRefPtr<cVYRUndergroundConnectionOccupant> connection(
+            subway ? static_cast<cVYRUndergroundConnectionOccupant*>(
+                         MakeConnectionOf<cVYRSubwayConnectionOccupant>(
+                             kVYRSubwayConnectionOccupantCID, 10, 10)
+                             .get())
+                   : MakeConnection(10, 10).get());
+        cRecordedDrawContext recorded;
+        recorded.context.subPass = 1;
+        recorded.driver.Take();
+        EXPECT_EQ(connection->DrawPass(1, false, &recorded.context),
+                  cVYRUndergroundConnectionOccupant::kDrawDone);
+        const VYRUndergroundVertexList& shaft = connection->GetShaft();
+        ASSERT_GE(shaft.size(), 6u);
+        // The strips of the shaft, each with the light's first component sent before it.
+        std::vector<std::string> strips;
+        std::string light = "none";
+        for (const std::string& call : recorded.driver.Take())
+        {
+            if (call.rfind("TexEnvfv(", 0) == 0)
+                light = call.substr(call.rfind(',') + 1);
+            if (call.rfind("DrawArrays(", 0) == 0 && !call.empty())
+                strips.push_back(call + " " + light);
+        }
+        std::vector<std::string> expected;
+        if (!subway)
+            expected.push_back("DrawArrays(" + std::to_string(kKWGDriverPrimitive_TriangleStrip) +
+                               ",0," + std::to_string(shaft.size()) + ") none");
+        for (size_t i = 0; subway && i + 2 < shaft.size(); i += 2)
+        {
+            const Vec3 a{shaft[i + 1].x - shaft[i].x, shaft[i + 1].y - shaft[i].y,
+                         shaft[i + 1].z - shaft[i].z};
+            const Vec3 b{shaft[i + 2].x - shaft[i].x, shaft[i + 2].y - shaft[i].y,
+                         shaft[i + 2].z - shaft[i].z};
+            const Float32 x = a.y * b.z - a.z * b.y, y = a.z * b.x - a.x * b.z,
+                          z = a.x * b.y - a.y * b.x;
+            const Float32 length = std::sqrt(x * x + y * y + z * z);
+            ASSERT_GT(length, 0.0f) << i;
+            std::string sent = DriverArg(x / length * 0.5f + 0.5f);
+            sent = sent.substr(0, sent.find(')'));
+            expected.push_back("DrawArrays(" + std::to_string(kKWGDriverPrimitive_TriangleStrip) +
+                               ",0," + std::to_string(std::min<size_t>(4, shaft.size() - i)) +
+                               ") " + sent + ")");
+        }
+        EXPECT_EQ(strips, expected);
+        const Float32(&vector)[3] = recorded.context.GetScaledVector();
+        if (subway)
+            EXPECT_NEAR(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2], 1.0f,
+                        1e-5f);
+        Remove(connection.get());
+    }
+    terrain.undergroundView = false;
+    frameWork.RemoveSystemService(textures);
+}
+
+// The light vector of a shaft's quad is its face's normal turned into the view's space, whatever
+// the eye's place: a quarter turn of the view turns it a quarter.
+TEST(UndergroundConnectionLight, TheQuadsLightTurnsWithTheViewButNotWithTheEye)
+{
+    const auto point = [](Float32 x, Float32 y, Float32 z)
+    {
+        VYRNetworkVertex vertex{};
+        vertex.x = x, vertex.y = y, vertex.z = z;
+        return vertex;
+    };
+    // A quad in the plane x = 5, its points turning it to face -x.
+    const VYRNetworkVertex quad[4] = {point(5, 10, 0), point(5, 0, 0), point(5, 10, 3),
+                                      point(5, 0, 3)};
+    Float32 out[3];
+    VYRShaftQuadLight(quad, nullptr, out);
+    EXPECT_NEAR(out[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[2], 0.0f, 1e-6f);
+    cVYRViewTransform view;
+    view.cosYaw = 0.0f, view.sinYaw = 1.0f, view.cosPitch = 1.0f, view.sinPitch = 0.0f;
+    view.eye = {1000.0f, 50.0f, -300.0f};
+    VYRShaftQuadLight(quad, &view, out);
+    EXPECT_NEAR(out[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[2], -1.0f, 1e-6f);
 }
 
 TEST_F(UndergroundConnection, ItsModelsAreItsOwnAndDrawnBlendedAtTheTopAndTheFootOfTheShaft)

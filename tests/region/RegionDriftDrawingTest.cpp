@@ -26,11 +26,18 @@ namespace
 class cDriftPicture : public cKWPersistResourceBase, public cIVYRTextureImage
 {
 public:
-    cDriftPicture()
+    // Opaque only in the top-left quarter, or, as a cloud, all over but for a clear border.
+    explicit cDriftPicture(bool cloud = false)
     {
+        const auto opaque = [cloud](Uint32 x, Uint32 y)
+        {
+            if (cloud)
+                return x >= kBorder && y >= kBorder && x < kSide - kBorder && y < kSide - kBorder;
+            return x < kSide / 2 && y < kSide / 2;
+        };
         for (Uint32 y = 0; y < kSide; ++y)
             for (Uint32 x = 0; x < kSide; ++x)
-                texels.push_back(x < kSide / 2 && y < kSide / 2 ? 0xffffffffu : 0x00ffffffu);
+                texels.push_back(opaque(x, y) ? 0xffffffffu : 0x00ffffffu);
         level = texels.data();
         desc.imageCount = 1;
         desc.levels = 1;
@@ -54,6 +61,7 @@ public:
     const cVYRTextureDesc* GetImageInfo() const override { return &desc; }
 
     static constexpr Uint32 kSide = 128;
+    static constexpr Uint32 kBorder = 16;
     std::vector<Uint32> texels;
     const void* level = nullptr;
     cVYRTextureDesc desc;
@@ -128,9 +136,9 @@ protected:
         cGraphicSystemFixture::TearDown();
     }
 
-    void AddPicture(Uint32 instance)
+    void AddPicture(Uint32 instance, bool cloud = false)
     {
-        cKWRefPtr<cDriftPicture> picture(new cDriftPicture);
+        cKWRefPtr<cDriftPicture> picture(new cDriftPicture(cloud));
         const cKWPersistResourceKey key{kVYRTextureResourceType, kVYRDefaultTextureGroup, instance};
         picture->SetKey(key);
         ASSERT_TRUE(resources->AddResourceWithKey(key, picture));
@@ -325,4 +333,43 @@ TEST_F(RegionDriftDrawing, WithoutItsFourPicturesTheLayerLeavesTheScreenAndTheSp
         drift->Shutdown();
         drift.Reset();
     }
+}
+
+// A sprite over the screen's left or right edge shows the whole of its part on the screen,
+// wherever between two pixels it stands: the triangles the clipper cuts at the edge sample the
+// picture where they lie, their steps along the rows keeping their signs.
+TEST_F(RegionDriftDrawing, ASpriteOverTheScreensEdgeShowsAllOfItsPartOnTheScreen)
+{
+    for (Uint32 i = 0; i < kVYRDriftTextureCount; ++i)
+        AddPicture(kVYRDriftFirstTexture + i, true);
+    StartLayer();
+    drift->SetDriftDirection(1.0f, 0.61f);
+    // Where the sprite's left edge stands on the screen in the first frame; each frame puts it
+    // four pixels and some fraction further.
+    for (const Sint32 start : {-115, 520})
+        for (int frame = 0; frame < 24; ++frame)
+        {
+            const Sint32 left = start + 4 * frame;
+            SCOPED_TRACE(testing::Message() << "the sprite's left edge at " << left);
+            now += 137;
+            const sVYRDriftSprite sprite = drift->GetSprites().at(0);
+            drift->SetOffset(static_cast<Sint32>(std::floor(sprite.x)) - left,
+                             static_cast<Sint32>(std::floor(sprite.y)) - 200);
+            const cKWRefPtr<cIKWBitmap> image = DrawFrame();
+            ASSERT_TRUE(image);
+            ASSERT_EQ(drift->GetSprites().size(), 1u);
+            // The cloud's opaque middle, two pixels in from its clear border, where the screen
+            // shows it.
+            Uint32 missing = 0;
+            for (Sint32 row = 218; row < 310; ++row)
+                for (Sint32 column = std::max(0, left + 18); column < std::min(640, left + 110);
+                     ++column)
+                    if (!DriftWhiteAt(
+                            image->GetPixel(static_cast<Uint32>(column), static_cast<Uint32>(row)) &
+                                0xffffff,
+                            sprite.alpha) &&
+                        ++missing <= 4)
+                        ADD_FAILURE() << "the sprite is missing at " << column << "," << row;
+            EXPECT_EQ(missing, 0u);
+        }
 }

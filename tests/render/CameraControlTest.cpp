@@ -2,6 +2,7 @@
 #include "TerrainViewStandIn.h"
 #include "tests/render/CityStartStandIns.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
@@ -11,6 +12,7 @@
 #include "render/view/cVYRViewProjection.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/KeptLog.h"
 
 #include <gtest/gtest.h>
 
@@ -359,12 +361,27 @@ TEST_F(CameraControl, ConstrainsMovesToTheBoundary)
 TEST_F(CameraControl, BuildsTheBoundaryAroundTheCity)
 {
     Attach();
-    ASSERT_EQ(camera.GetBoundary().size(), 6u);
+    // The city's four corners: the screen's centre stays over its ground.
+    const std::vector<VYRViewPoint>& boundary = camera.GetBoundary();
+    ASSERT_EQ(boundary.size(), 4u);
+    for (const Vec3& corner :
+         {Vec3{0, 0, 0}, Vec3{4096, 0, 0}, Vec3{4096, 0, 4096}, Vec3{0, 0, 4096}})
+    {
+        const VYRViewPoint at = camera.WorldToView2D(corner);
+        EXPECT_TRUE(std::any_of(boundary.begin(), boundary.end(),
+                                [&at](const VYRViewPoint& point)
+                                { return std::hypot(point[0] - at[0], point[1] - at[1]) < 0.01f; }))
+            << corner.x << "," << corner.z;
+    }
     // A scroll far past the city is held inside the outline.
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(camera.ScrollBy(0.0f, 100.0f));
     const VYRViewPoint centre = camera.WorldToView2D(camera.GetTarget());
-    EXPECT_LT(centre[0], camera.GetBoundary()[4][0] + 0.01f);
+    const Float32 right =
+        std::max_element(boundary.begin(), boundary.end(),
+                         [](const VYRViewPoint& a, const VYRViewPoint& b) { return a[0] < b[0]; })
+            ->at(0);
+    EXPECT_LT(centre[0], right + 0.01f);
     EXPECT_GT(camera.GetTarget().x, 0.0f);
     EXPECT_NEAR(camera.GetTarget().y, 0.0f, 0.01f);
     // At the edge a further move outwards is refused: the target stays where it is.
@@ -431,7 +448,10 @@ std::vector<Uint8> CameraRecord(Uint16 version, Vec3 target, std::vector<Sint32>
     return stream->bytes;
 }
 
-TEST(CameraControlRecord, ReadsItsRecordAndRefusesBadOnes)
+// A record of another version, or cut short, is refused and leaves the camera as it was; a zoom
+// or rotation out of range loads clamped, and a target outside the city is moved into it once
+// the city's extent is known, each logged once.
+TEST(CameraControlRecord, ReadsItsRecordClampingWhatLiesOutOfRange)
 {
     const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
     struct
@@ -439,33 +459,48 @@ TEST(CameraControlRecord, ReadsItsRecordAndRefusesBadOnes)
         const char* name;
         std::vector<Uint8> bytes;
         bool accepted;
+        Sint32 zoom, rotation;
+        Float32 x, z;
+        size_t logged;
     } const rows[] = {
-        {"version 1", CameraRecord(1, {100, 0, 200}, {1, 2, 3, 1, 4, 0}), true},
-        {"version 2", CameraRecord(2, {100, 0, 200}, {1, 2, 3, 1, 4, 0}), false},
-        {"zoom level 5", CameraRecord(1, {100, 0, 200}, {1, 2, 5, 1, 4, 0}), false},
-        {"negative zoom level", CameraRecord(1, {100, 0, 200}, {-1, 2, 3, 1, 4, 0}), false},
-        {"rotation 4", CameraRecord(1, {100, 0, 200}, {1, 2, 3, 1, 4, 4}), false},
-        {"NaN target", CameraRecord(1, {nan, 0, 200}, {1, 2, 3, 1, 4, 0}), false},
-        {"far target", CameraRecord(1, {100, 0, 200000}, {1, 2, 3, 1, 4, 0}), false},
-        {"cut short", CameraRecord(1, {100, 0, 200}, {1, 2, 3}), false},
+        {"version 1", CameraRecord(1, {100, 0, 200}, {1, 2, 3, 1, 4, 0}), true, 3, 1, 100, 200, 0},
+        {"version 2", CameraRecord(2, {100, 0, 200}, {1, 2, 3, 1, 4, 0}), false, 0, 0, 0, 0, 0},
+        {"cut short", CameraRecord(1, {100, 0, 200}, {1, 2, 3}), false, 0, 0, 0, 0, 0},
+        {"zoom level 5", CameraRecord(1, {100, 0, 200}, {1, 2, 5, 1, 4, 0}), true, 4, 1, 100, 200,
+         1},
+        {"negative zoom level", CameraRecord(1, {100, 0, 200}, {-1, 2, 3, 1, 4, 0}), true, 3, 1,
+         100, 200, 1},
+        {"rotation 4", CameraRecord(1, {100, 0, 200}, {1, 2, 3, 4, 4, 0}), true, 3, 3, 100, 200, 1},
+        {"beyond the city", CameraRecord(1, {5000, 0, -30}, {1, 2, 3, 1, 4, 0}), true, 3, 1, 4096,
+         0, 1},
+        {"far target", CameraRecord(1, {100, 0, 200000}, {1, 2, 3, 1, 4, 0}), true, 3, 1, 100, 4096,
+         1},
+        {"NaN target", CameraRecord(1, {nan, 0, 200}, {1, 2, 3, 1, 4, 0}), true, 3, 1, 0, 200, 1},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
+        cKeptLog log;
+        KWSetLogService(&log);
         cVYRCameraControl camera;
         cKWRefPtr<cPersistBytesReadStream> stream(new cPersistBytesReadStream(row.bytes, true));
         EXPECT_EQ(camera.Read(*stream), row.accepted);
         EXPECT_EQ(camera.IsLoaded(), row.accepted);
-        EXPECT_EQ(camera.zoom, row.accepted ? 3 : 0);
-        EXPECT_EQ(camera.rotation, row.accepted ? 1 : 0);
-        EXPECT_EQ(camera.GetTarget().x, row.accepted ? 100.0f : 0.0f);
-        if (!row.accepted)
-            continue;
-        EXPECT_EQ(camera.GetPreviousPair().zoom, 1);
-        EXPECT_EQ(camera.GetNewPair().zoom, 4);
-        cKWRefPtr<cPersistBytesWriteStream> written(new cPersistBytesWriteStream(true));
-        EXPECT_TRUE(camera.Write(*written));
-        EXPECT_EQ(written->bytes, row.bytes);
+        camera.SetViewParams(4096.0f, 4096.0f);
+        KWClearLogService(&log);
+        EXPECT_EQ(log.texts.size(), row.logged);
+        EXPECT_EQ(camera.zoom, row.zoom);
+        EXPECT_EQ(camera.rotation, row.rotation);
+        EXPECT_EQ(camera.GetTarget().x, row.x);
+        EXPECT_EQ(camera.GetTarget().z, row.z);
+        if (row.accepted && row.logged == 0)
+        {
+            EXPECT_EQ(camera.GetPreviousPair().zoom, 1);
+            EXPECT_EQ(camera.GetNewPair().zoom, 4);
+            cKWRefPtr<cPersistBytesWriteStream> written(new cPersistBytesWriteStream(true));
+            EXPECT_TRUE(camera.Write(*written));
+            EXPECT_EQ(written->bytes, row.bytes);
+        }
     }
 }
 
@@ -491,62 +526,86 @@ TEST(CameraControlRecord, ALoadedCameraKeepsItsTargetWhenAttached)
 } // namespace
 
 // However far the view is scrolled, in any direction, at every zoom and rotation, and after a
-// zoom or a turn at the edge, part of the city's ground stays on the screen: over a small city
-// and over one of the projection's smallest extent, also before the view transform has taken
-// the city's extent.
-TEST_F(CameraControl, ScrollingAndZoomingKeepTheCitysGroundOnTheScreen)
+// zoom or a turn at the edge, a share of the view above the control bar shows the city's ground
+// (or, where the whole city would fit in less, a share of the city is in view): over cities
+// small, medium and of the projection's smallest extent, on screens players use, also before the
+// view transform has taken the city's extent.
+TEST_F(CameraControl, ScrollingAndZoomingKeepAShareOfTheCitysGroundOnTheScreen)
 {
-    // Whether the screen's rectangle meets the city's ground on the view plane: its centre lies
-    // on the ground, or the ground's outline passes through the rectangle.
-    const auto groundInView = [this](Float32 extent)
+    constexpr Float32 kBarPixels = 60.0f;
+    // The share of the screen above the bar that the city's ground covers, against what it
+    // would cover with the whole city in view, sampled on a grid of the screen.
+    const auto groundShare = [this](Float32 extent, Sint32 width, Sint32 height)
     {
-        const VYRViewPoint centre = camera.WorldToView2D(camera.GetTarget());
-        const Float32 halfWidth = camera.worldPerPixel * 320.0f + 0.5f;
-        const Float32 halfHeight = camera.worldPerPixel * 240.0f + 0.5f;
         VYRViewPoint corner[4];
         const Vec3 world[4] = {{0, 0, 0}, {extent, 0, 0}, {extent, 0, extent}, {0, 0, extent}};
         for (int i = 0; i < 4; ++i)
             corner[i] = camera.WorldToView2D(world[i]);
-        int turns[2] = {0, 0};
+        Float32 cityArea = 0.0f;
         for (int i = 0; i < 4; ++i)
+            cityArea +=
+                corner[i][0] * corner[(i + 1) % 4][1] - corner[(i + 1) % 4][0] * corner[i][1];
+        cityArea = std::fabs(cityArea) * 0.5f;
+        const auto onGround = [&corner](Float32 x, Float32 y)
         {
-            const VYRViewPoint& a = corner[i];
-            const VYRViewPoint& b = corner[(i + 1) % 4];
-            const Float32 cross =
-                (b[0] - a[0]) * (centre[1] - a[1]) - (b[1] - a[1]) * (centre[0] - a[0]);
-            ++turns[cross >= 0.0f ? 0 : 1];
-            for (int step = 0; step <= 1000; ++step)
+            int turns[2] = {0, 0};
+            for (int i = 0; i < 4; ++i)
             {
-                const Float32 t = step / 1000.0f;
-                if (std::fabs(a[0] + t * (b[0] - a[0]) - centre[0]) <= halfWidth &&
-                    std::fabs(a[1] + t * (b[1] - a[1]) - centre[1]) <= halfHeight)
-                    return true;
+                const VYRViewPoint& a = corner[i];
+                const VYRViewPoint& b = corner[(i + 1) % 4];
+                ++turns[(b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]) >= 0.0f ? 0 : 1];
             }
-        }
-        return turns[0] == 4 || turns[1] == 4;
+            return turns[0] == 4 || turns[1] == 4;
+        };
+        const VYRViewPoint centre = camera.WorldToView2D(camera.GetTarget());
+        const Float32 unit = camera.worldPerPixel;
+        const Float32 left = centre[0] - unit * width * 0.5f;
+        const Float32 top = centre[1] + unit * height * 0.5f;
+        const Float32 shown = static_cast<Float32>(height) - kBarPixels;
+        constexpr int kSteps = 96;
+        int covered = 0;
+        for (int row = 0; row < kSteps; ++row)
+            for (int column = 0; column < kSteps; ++column)
+                covered += onGround(left + unit * width * (column + 0.5f) / kSteps,
+                                    top - unit * shown * (row + 0.5f) / kSteps);
+        const Float32 screenArea = unit * unit * static_cast<Float32>(width) * shown;
+        const Float32 most = std::min(1.0f, cityArea / screenArea);
+        return static_cast<Float32>(covered) / (kSteps * kSteps) / most;
     };
-    for (const Float32 extent : {1024.0f, 4096.0f})
+    const struct
     {
-        // The view transform still has the extent of the city shown before.
-        view.worldSizeX = view.worldSizeZ = 4096.0f;
-        camera.SetViewSize(640, 480);
-        camera.SetViewParams(extent, extent);
-        camera.AttachView({extent / 2, 0, extent / 2}, &projection);
-        for (int rotation = 0; rotation < 4; ++rotation)
-            for (int zoom = 0; zoom < 5; ++zoom)
-                for (int direction = 0; direction < 8; ++direction)
-                {
-                    SCOPED_TRACE(testing::Message() << extent << " rotation " << rotation
-                                                    << " zoom " << zoom << " direction "
-                                                    << direction);
-                    camera.SetZoomAndRotation(zoom, rotation);
-                    ASSERT_TRUE(camera.SetTarget({extent / 2, 0, extent / 2}));
-                    for (int i = 0; i < 40; ++i)
-                        camera.ScrollBy(direction * 0.78539816f, 500.0f);
-                    EXPECT_TRUE(groundInView(extent)) << "after the scroll";
-                    // The wheel's zoom and a turn at the edge clamp the target again.
-                    camera.SetZoomAndRotation(zoom == 4 ? 0 : 4, (rotation + 1) % 4);
-                    EXPECT_TRUE(groundInView(extent)) << "after a zoom and a turn";
-                }
-    }
+        Sint32 width, height;
+    } screens[] = {{640, 480}, {1024, 768}, {1920, 1080}};
+    for (const auto& screen : screens)
+        for (const Float32 extent : {1024.0f, 2048.0f, 4096.0f})
+        {
+            // The view transform still has the extent of the city shown before.
+            view.worldSizeX = view.worldSizeZ = 4096.0f;
+            camera.SetViewSize(screen.width, screen.height);
+            camera.SetViewParams(extent, extent);
+            camera.AttachView({extent / 2, 0, extent / 2}, &projection);
+            Float32 least = 1.0f;
+            for (int rotation = 0; rotation < 4; ++rotation)
+                for (int zoom = 0; zoom <= 5; ++zoom)
+                    for (int direction = 0; direction < 8; ++direction)
+                    {
+                        SCOPED_TRACE(testing::Message()
+                                     << screen.width << "x" << screen.height << " city " << extent
+                                     << " rotation " << rotation << " zoom " << zoom
+                                     << " direction " << direction);
+                        camera.SetZoomAndRotation(zoom, rotation);
+                        ASSERT_TRUE(camera.SetTarget({extent / 2, 0, extent / 2}));
+                        for (int i = 0; i < 40; ++i)
+                            camera.ScrollBy(direction * 0.78539816f, 500.0f);
+                        const Float32 scrolled = groundShare(extent, screen.width, screen.height);
+                        EXPECT_GE(scrolled, 0.15f) << "after the scroll";
+                        // The wheel's zoom and a turn at the edge clamp the target again.
+                        camera.SetZoomAndRotation(zoom == 5 ? 0 : 5, (rotation + 1) % 4);
+                        const Float32 turned = groundShare(extent, screen.width, screen.height);
+                        EXPECT_GE(turned, 0.15f) << "after a zoom and a turn";
+                        least = std::min({least, scrolled, turned});
+                    }
+            // The view still reaches the city's edge: it is not held in its middle.
+            EXPECT_LT(least, 0.6f) << screen.width << "x" << screen.height << " city " << extent;
+        }
 }

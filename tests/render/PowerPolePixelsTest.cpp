@@ -98,11 +98,13 @@ protected:
         const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
         return r >= 0x30 && g * 2 < r && b * 2 < r;
     }
-    // The foundations in the pole's white lit by the scene, and the wires in it.
+    // The foundations in the pole's white lit by the scene, and the wires in it. The scene's
+    // light here leaves a face turned up at its base ambient, a twentieth of the white: the
+    // driver lights by the ambient light alone, and adds nothing of its own.
     static bool Greyish(Uint32 pixel)
     {
         const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return r >= 0x10 && std::abs(r - g) < 0x20 && std::abs(g - b) < 0x20;
+        return r >= 0x08 && std::abs(r - g) < 0x20 && std::abs(g - b) < 0x20;
     }
     static size_t Count(const std::vector<Uint32>& pixels, bool (*kind)(Uint32))
     {

@@ -475,6 +475,8 @@ TEST_F(TerrainPixels, ADecalInTheViewsListIsDrawnOnTheGround)
     const Float32 centre[2] = {24.0f, 24.0f};
     const Sint32 handle = decals->AddDecalFromSource(source.get(), centre, 32.0f, 0.0f);
     ASSERT_NE(handle, kVYRNoDecal);
+    // The ground's light drives the decal's colour: unlit ground would keep it dark.
+    PaintBlueInWhiteLight();
 
     _ClearToMagenta(*driver);
     context.drawLayer = kVYRRenderHookBeforeStatic;

@@ -421,6 +421,36 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
 }
 
+// A modal child of a window that keeps its place at the back (the city view's dialog) stands
+// above a panel of the level above that covers part of it, for the run only; a panel beside it,
+// or one the mouse passes through, keeps its place.
+TEST_F(WinMgrModal, AModalChildOfABackWindowStandsAboveThePanelsOverIt)
+{
+    cHookWin* view = Make("view", 0, 0, 800, 600);
+    cHookWin* tips = Make("tips", 100, 100, 400, 300);
+    cHookWin* aside = Make("aside", 600, 0, 700, 100);
+    cHookWin* overlay = Make("overlay", 0, 0, 800, 600);
+    overlay->SetFlag(kKWWinFlagIgnoreMouse, true);
+    view->SetFlag(kKWWinFlagSortable, false);
+    cHookWin* dialog = Make("dialog", 200, 150, 500, 350, view);
+    for (cHookWin* window : {view, tips, aside, overlay, dialog})
+        window->Show();
+    cIKWWin* main = manager->GetMainWindow();
+    ASSERT_EQ(main->MouseWindowFromPoint(250, 200), tips) << "the panel covers the dialog";
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(main->MouseWindowFromPoint(250, 200), dialog) << "where the panel covered it";
+        EXPECT_EQ(main->MouseWindowFromPoint(450, 300), dialog);
+        EXPECT_EQ(main->MouseWindowFromPoint(650, 50), aside) << "beside it";
+        EXPECT_EQ(main->WindowFromPoint(650, 50), overlay) << "the mouse passes through it";
+        return 7;
+    };
+    EXPECT_EQ(manager->DoModal(dialog), 7);
+    EXPECT_EQ(main->MouseWindowFromPoint(250, 200), tips) << "in front again after the run";
+    EXPECT_EQ(main->WindowFromPoint(650, 50), overlay);
+    EXPECT_EQ(dialog->GetParent(), view);
+}
+
 TEST_F(WinMgrModal, RunsThatCannotStartFail)
 {
     cHookWin* refusing = MakeLoose("refusing", 0, 0, 10, 10);

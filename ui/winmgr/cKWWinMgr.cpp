@@ -38,6 +38,60 @@ Sint32 WinMgrCoord(std::uintptr_t word)
     return static_cast<Sint32>(static_cast<Uint32>(word));
 }
 
+// A window that stood over a modal window in front of one of the modal window's line of
+// parents, and was put right behind that one for the run.
+struct sWinMgrLowered
+{
+    cKWRefPtr<cIKWWin> parent;
+    cKWRefPtr<cIKWWin> window;
+    cKWRefPtr<cIKWWin> line;
+};
+
+bool WinMgrCollectChild(cIKWWin*, Uint32, void* child, void* context)
+{
+    static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+    return true;
+}
+
+// Bringing a modal window to the front raises it only among its own siblings, and a parent that
+// keeps its place (the city view behind every panel) leaves it under the panels of the levels
+// above: those that take the mouse and cover part of it go behind its line for the run, in the
+// order they stood, so that the player sees and reaches what the run waits for.
+std::vector<sWinMgrLowered> WinMgrLowerWindowsOver(cIKWWin* modal)
+{
+    std::vector<sWinMgrLowered> lowered;
+    KWRect area;
+    modal->GetScreenArea(area);
+    for (cIKWWin* line = modal; cIKWWin* parent = line->GetParent(); line = parent)
+    {
+        std::vector<cIKWWin*> children;
+        parent->EnumChildren(kKWWinIID, WinMgrCollectChild, &children);
+        for (cIKWWin* child : children)
+        {
+            if (child == line)
+                break;
+            KWRect covered;
+            child->GetScreenArea(covered);
+            if (!child->IsVisible() || child->GetFlag(kKWWinFlagIgnoreMouse) ||
+                child->GetFlag(kKWWinFlagMouseTransparent) || covered.right <= area.left ||
+                area.right <= covered.left || covered.bottom <= area.top ||
+                area.bottom <= covered.top)
+                continue;
+            if (parent->MoveChildRelativeTo(child, line, false))
+                lowered.push_back({parent, child, line});
+        }
+    }
+    return lowered;
+}
+
+// Each lowered window back in front of the line it was put behind, in the order they stood.
+void WinMgrRaiseLowered(const std::vector<sWinMgrLowered>& lowered)
+{
+    for (const sWinMgrLowered& entry : lowered)
+        if (entry.parent->IsChild(entry.window.get()) && entry.parent->IsChild(entry.line.get()))
+            entry.parent->MoveChildRelativeTo(entry.window.get(), entry.line.get(), true);
+}
+
 // Keeps the dispatch depth raised for a scope, so that destructions wait for its end.
 class cWinMgrDispatchScope
 {
@@ -618,12 +672,14 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         SetCapture(nullptr);
     window->Show();
     window->BringToFront();
+    const std::vector<sWinMgrLowered> lowered = WinMgrLowerWindowsOver(window);
     mpModal = window;
     window->SetFlag(kKWWinFlagModal, true);
     ++mModalDepth;
     result = RunModalLoop(window, mpFrameWork, kKWModalResultFailed, kKWModalResultQuit);
     --mModalDepth;
     window->SetFlag(kKWWinFlagModal, false);
+    WinMgrRaiseLowered(lowered);
     mpModal = previousModal;
     Sint32 stored = 0;
     if (mpModal && TakeModalResult(mpModal.get(), stored))
