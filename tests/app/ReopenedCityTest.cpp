@@ -6,8 +6,11 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -218,6 +221,16 @@ std::string ObjectDifferences(const std::string& first, const std::string& secon
         }
     }
     return out.str();
+}
+
+// The grids of the first file that the second does not hold byte for byte, by their class.
+std::string GridDifferences(const std::string& first, const std::string& second)
+{
+    std::set<Uint32> others;
+    for (const auto& [key, bytes] : RecordsOf(first))
+        if (IsClassRecord(key) && ClassName(std::get<0>(key)).rfind("cVYRZurGrid", 0) != 0)
+            others.insert(std::get<0>(key));
+    return ObjectDifferences(first, second, others);
 }
 
 // Writes every object of a city file again as the load has just read it, before the city
@@ -431,6 +444,37 @@ protected:
               "PlaceLot " + std::to_string(0x6a4e5006) + " 18 22 0", std::string("ZurSpeedFast")})
             ASSERT_TRUE(Command(line)) << line;
         ASSERT_TRUE(RunDays(days));
+    }
+
+    // The buildings standing on the homes' block, each once.
+    std::vector<cIVYROccupant*> Houses()
+    {
+        std::vector<cIVYROccupant*> houses;
+        auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        std::set<cIVYRLot*> seen;
+        for (Sint32 x = 4; x <= 13; ++x)
+            for (Sint32 z = 18; z <= 19; ++z)
+                if (cIVYRLot* lot = lots->GetLot(x, z, true); lot && seen.insert(lot).second)
+                    if (cIVYRBuildingOccupant* building = lot->GetBuilding())
+                        houses.push_back(building->GetOccupant());
+        return houses;
+    }
+    cKWRefPtr<cIVYRFireDisasterManager> Fires()
+    {
+        return VYRGetFireDisasterManager(
+            VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+    }
+    // Days of the game until no fire burns, at most the days given; whether they went out.
+    bool RunUntilTheFiresAreOut(Uint32 days)
+    {
+        for (Uint32 day = 0; day < days; ++day)
+        {
+            if (Fires()->GetBurningFireCount() == 0)
+                return true;
+            if (!RunDays(1))
+                return false;
+        }
+        return Fires()->GetBurningFireCount() == 0;
     }
 
     // What each simulator publishes.
@@ -654,6 +698,52 @@ TEST_F(ReopenedCity, EveryRecordReadsBackAsItWasWritten)
     ASSERT_TRUE(readBack.written);
     EXPECT_FALSE(advisors.empty());
     EXPECT_EQ(ObjectDifferences(PathOf("first.vyr"), PathOf("again.vyr"), advisors), "");
+}
+
+// A house set on fire while the game stands paused catches, but its fire waits: paused frames
+// leave it as it began. Once the game runs again it burns, and burns out within the days a fire
+// may last.
+TEST_F(ReopenedCity, AFireStartedWhileThePauseHoldsBurnsOnceTheGameRuns)
+{
+    GrowCity(100);
+    const std::vector<cIVYROccupant*> houses = Houses();
+    ASSERT_FALSE(houses.empty()) << "the homes must have grown";
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    ASSERT_TRUE(Fires()->StartFireAtBuilding(houses.front()));
+    const Uint32 day = Driver()->GetDayNumber();
+    for (int frame = 0; frame < 100; ++frame)
+        Frame();
+    EXPECT_EQ(Driver()->GetDayNumber(), day) << "paused";
+    EXPECT_EQ(Fires()->GetBurningFireCount(), 1u) << "the fire is there, waiting";
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    EXPECT_TRUE(RunUntilTheFiresAreOut(60)) << Fires()->GetBurningFireCount() << " still burn";
+    EXPECT_GT(Driver()->GetDayNumber(), day);
+}
+
+// Two houses burnt down before the city is saved: the city opens with every grid as it was
+// saved, the tract developers' among them, and nothing reset; saved again at once, each grid
+// gives the bytes it was read from.
+TEST_F(ReopenedCity, ACitySavedAfterAFireOpensWithItsGridsAsSaved)
+{
+    GrowCity(100);
+    const std::vector<cIVYROccupant*> houses = Houses();
+    ASSERT_GE(houses.size(), 2u) << "the homes must have grown";
+    for (size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(Fires()->StartFireAtBuilding(houses[i]));
+    ASSERT_TRUE(RunUntilTheFiresAreOut(60));
+    ASSERT_TRUE(RunDays(3));
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Burnt.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    std::filesystem::copy_file(path.ToChar(), PathOf("first.vyr"));
+    const size_t logged = ReadFile("log.txt").size();
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(app->SaveCity(path, false));
+    std::filesystem::copy_file(path.ToChar(), PathOf("again.vyr"));
+    const std::string opening = ReadFile("log.txt").substr(logged);
+    EXPECT_EQ(opening.find("saved tract cells"), std::string::npos) << opening;
+    EXPECT_EQ(GridDifferences(PathOf("first.vyr"), PathOf("again.vyr")), "");
 }
 
 } // namespace
