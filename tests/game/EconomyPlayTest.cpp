@@ -395,6 +395,8 @@ struct sStagesPlay
     std::string errors;
     std::string placed;
     std::vector<sStageMonth> months;
+    // The figures the advisors published that were no numbers, "<month> <name>" each.
+    std::vector<std::string> notNumbers;
 };
 
 constexpr int kStagesMonths = 60;
@@ -442,6 +444,14 @@ const sStagesPlay& StagesPlay()
                                             "      figure(\"g_city_r_population\"), "
                                             "figure(\"g_road_tile_count\"),\n"
                                             "      figure(\"g_road_congestion_tile_count\")))\n"
+                                            // Every figure the advisors publish is a number.
+                                            "    for name, v in pairs(game) do\n"
+                                            "      if type(v) == \"number\" and (v ~= v or v == "
+                                            "math.huge or v == -math.huge) then\n"
+                                            "        out:write(\"none \" .. months .. \" \" .. "
+                                            "name .. \"\\n\")\n"
+                                            "      end\n"
+                                            "    end\n"
                                             "    out:flush()\n") +
             "out:write(\"placed \" .. table.concat(placed, \" \") .. \"\\n\")\n"
             "out:close()\n"
@@ -459,6 +469,12 @@ const sStagesPlay& StagesPlay()
                        {
                            if (kind == "placed")
                                std::getline(words, result.placed);
+                           else if (kind == "none")
+                           {
+                               std::string what;
+                               std::getline(words, what);
+                               result.notNumbers.push_back(what);
+                           }
                            else if (kind == "month")
                            {
                                sStageMonth m;
@@ -478,7 +494,8 @@ const bool kStagesPlayPrefetched = PrefetchPlay([] { StagesPlay(); });
 // The city of the economy's runs, given a new road with homes, shops and works along it at the
 // start of each of its next three years, grows in every stage: each year's most residents top
 // the year's before. After five years it holds at least twice the most residents of its first
-// year, and fewer than a third of its road cells are congested.
+// year, and fewer than a third of its road cells are congested. Every month, every figure the
+// advisors publish of it is a number.
 TEST(PlayTest, ACityGrownInFourStagesGrowsInEachAndItsRoadsKeepMoving)
 {
     const sStagesPlay& play = StagesPlay();
@@ -507,6 +524,7 @@ TEST(PlayTest, ACityGrownInFourStagesGrowsInEachAndItsRoadsKeepMoving)
     EXPECT_GE(last.residents, 2 * peaks[0]) << table;
     ASSERT_GT(last.roads, 0) << table;
     EXPECT_LT(3 * last.congested, last.roads) << table;
+    EXPECT_EQ(play.notNumbers, std::vector<std::string>{});
     ExpectCleanRun(play.log, play.errors);
 }
 
