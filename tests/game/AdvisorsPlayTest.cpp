@@ -583,8 +583,8 @@ namespace
 
 // A city whose homes grow beside a road with the power plant behind them, which is then
 // knocked down, so the homes stand in the dark. Weeks later the Mayor panel's Advisors button
-// opens the overview and the utilities advisor's button her small panel; the finance
-// advisor's panel follows, with the funds still far from low. The first snapshot is named
+// opens the overview and the utilities advisor's button her small panel; the safety advisor's
+// panel follows, in a town too small for his stations to be missed. The first snapshot is named
 // after the buildings that stood before the plant went (the plant and the homes).
 const sCityPlay& UnpoweredAdvicePlay()
 {
@@ -624,9 +624,9 @@ const sCityPlay& UnpoweredAdvicePlay()
             "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. "
             "tostring(buildings)\n"
             "  .. \".bmp\", 0, 0, 640, 480)\n"
-            "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
+            "local safety = vyrapp.KWWinClickButton(\"0x6a15c7aa\", 0)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
+            "vyrapp.TakeSnapshot(\"safety_\" .. tostring(safety) .. \".bmp\", 0, 0, 640, 480)\n",
         28);
     return play;
 }
@@ -651,37 +651,37 @@ size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 rig
 } // namespace
 
 // Homes without power give the utilities advisor her warning: her small panel's list holds a
-// title in the red of bad news, while the finance advisor, whose funds are far from low, has
-// nothing to say.
+// title in the red of bad news, while the safety advisor, in a town too small to need his
+// stations, has nothing to say.
 TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
 {
     const sCityPlay& play = UnpoweredAdvicePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    std::string utilities, finance;
+    std::string utilities, safety;
     unsigned buildings = 0;
     for (const std::string& name : play.snapshots)
     {
         if (name.rfind("utilities_0_", 0) == 0)
             utilities = name;
-        else if (name == "finance_0.bmp")
-            finance = name;
+        else if (name == "safety_0.bmp")
+            safety = name;
     }
     ASSERT_FALSE(utilities.empty()) << play.log;
-    ASSERT_FALSE(finance.empty()) << play.log;
+    ASSERT_FALSE(safety.empty()) << play.log;
     ASSERT_EQ(std::sscanf(utilities.c_str(), "utilities_0_%u.bmp", &buildings), 1) << utilities;
     ASSERT_GE(buildings, 2u) << "the plant and a home";
     const fs::path folder = PlayFolder("vh-play-unpowered-advice");
     const auto read = [&folder](const std::string& name, sScreen& screen)
     { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
-    sScreen lit, funds;
+    sScreen lit, calm;
     ASSERT_TRUE(read(utilities, lit));
-    ASSERT_TRUE(read(finance, funds));
+    ASSERT_TRUE(read(safety, calm));
     // The small panel's list, from (400, 28) to (636, 196), beside the head.
     EXPECT_EQ(lit.At(324, 150), 0x2e402cu) << std::hex << lit.At(324, 150);
     EXPECT_GT(RedTitlePixels(lit, 400, 28, 636, 196), 80u) << "the warning's red title";
-    EXPECT_EQ(funds.At(324, 150), 0x2e402cu) << std::hex << funds.At(324, 150);
-    EXPECT_LT(RedTitlePixels(funds, 400, 28, 636, 196), 10u) << "no warning of low funds";
+    EXPECT_EQ(calm.At(324, 150), 0x2e402cu) << std::hex << calm.At(324, 150);
+    EXPECT_LT(RedTitlePixels(calm, 400, 28, 636, 196), 10u) << "no warning of the safety advisor";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -301,15 +302,33 @@ const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
 constexpr Uint32 kFiguresFunds[][4] = {{158, 42, 278, 62}, {488, 458, 616, 478}};
 constexpr Uint32 kFiguresIncome[4] = {158, 66, 278, 86};
 
+// A line's colour as the plot's white shows it through the line's smoothed edge: at least half
+// the line's own, within a few steps.
+bool FundsLinePixel(Uint32 pixel)
+{
+    constexpr int kLine[3] = {0x1e, 0x6e, 0x3c};
+    const int channels[3] = {static_cast<int>(pixel >> 16 & 0xff),
+                             static_cast<int>(pixel >> 8 & 0xff), static_cast<int>(pixel & 0xff)};
+    // How much white the green channel, the line's strongest, says is mixed in.
+    const double white = (channels[1] - kLine[1]) / double(255 - kLine[1]);
+    if (white < -0.05 || white > 0.5)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(channels[c] - (kLine[c] + white * (255 - kLine[c]))) > 12)
+            return false;
+    return true;
+}
+
 // The rows of the Money graph's plot where the funds' dark green line is drawn, by column (the
-// title's green is further from it).
+// title's green is further from it). A line that runs nearly level is smoothed across two rows,
+// each lighter than the line's own green.
 std::vector<std::pair<Uint32, Uint32>> FundsLine(const sScreen& graph)
 {
     std::vector<std::pair<Uint32, Uint32>> line;
     const Uint32 left = graph.width - 490 + 49;
     for (Uint32 x = left; x < left + 317; ++x)
         for (Uint32 y = 32; y < 176; ++y)
-            if (NearColour(graph.At(x, y), 0x1e6e3c, 12))
+            if (FundsLinePixel(graph.At(x, y)))
             {
                 line.push_back({x, y});
                 break;
