@@ -31,6 +31,7 @@
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRDemand.h"
@@ -744,6 +745,55 @@ TEST_F(ReopenedCity, ACitySavedAfterAFireOpensWithItsGridsAsSaved)
     const std::string opening = ReadFile("log.txt").substr(logged);
     EXPECT_EQ(opening.find("saved tract cells"), std::string::npos) << opening;
     EXPECT_EQ(GridDifferences(PathOf("first.vyr"), PathOf("again.vyr")), "");
+}
+
+// A city saved while its traffic counts the roads' congestion goes on with that count where it
+// stood as it opens: the roads cost, day by day and in the next month's books, what they cost as
+// it was saved.
+TEST_F(ReopenedCity, ACitySavedWhileItsRoadsAreCountedChargesThemAsBefore)
+{
+    GrowCity(40);
+    auto roads = []
+    {
+        cVYRDepartmentBudget* department =
+            VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator)
+                ->GetDepartmentBudget(kVYRRoadDepartmentID);
+        Sint64 cost = 0;
+        // Streets, roads, highways and avenues.
+        for (Uint32 item = 1; item <= 4; ++item)
+            if (const cVYRLineItem* line = department ? department->GetLineItem(item) : nullptr)
+                cost += line->GetActualCost();
+        return cost;
+    };
+    auto* traffic = dynamic_cast<cVYRTrafficSimulator*>(
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator));
+    ASSERT_NE(traffic, nullptr);
+    // The congestion count is the stage a day's traffic work most often stops in.
+    for (Uint32 frame = 0; frame < 2000 && traffic->GetStage() != 2; ++frame)
+        Frame();
+    ASSERT_EQ(traffic->GetStage(), 2u);
+    const Sint64 saved = roads();
+    ASSERT_GT(saved, 0) << "the roads' upkeep";
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Counting.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    bool booked = false;
+    for (Uint32 day = 0; day < 40 && !booked; ++day)
+    {
+        const Sint64 expense = budget->GetEstimatedMonthlyExpense();
+        const Sint64 funds = budget->GetTotalFunds();
+        ASSERT_TRUE(RunDays(1));
+        ASSERT_EQ(roads(), saved) << "day " << day << " after opening";
+        booked = budget->GetTotalFunds() != funds;
+        if (booked)
+            EXPECT_EQ(budget->GetTotalFunds() - funds, budget->GetLastMonthTaxIncome() - expense)
+                << "the month's books charge the expenses as estimated, the roads' among them";
+    }
+    EXPECT_TRUE(booked) << "a month's books within 40 days";
 }
 
 } // namespace
