@@ -183,9 +183,10 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   warning(0x7a15, 0x7a150020, 1, 'text@0x7a150021', 'text@0x7a150022',
     '(game.g_population or 0) > 300 and (game.g_fire_station_count or 0) == 0'),
   -- The crime the city averages on its zoned land, out of 255: a police station's watch keeps a
-  -- grown city of a few thousand under a hundred.
+  -- grown city of a few thousand under a hundred. The few homes of a hamlet, far from any
+  -- watch, average high on little land; like the stations' warnings, this one waits for a town.
   warning(0x7a15, 0x7a150030, 1, 'text@0x7a150031', 'text@0x7a150032',
-    '(game.ga_crime or 0) > 120'),
+    '(game.g_population or 0) > 300 and (game.ga_crime or 0) > 120'),
   warning(0x7a15, 0x7a150040, 1, 'text@0x7a150041', 'text@0x7a150042',
     "cover_is_thin('g_police_station_count', 'g_police_coverage_p', 30)"),
   warning(0x7a15, 0x7a150050, 1, 'text@0x7a150051', 'text@0x7a150052',
