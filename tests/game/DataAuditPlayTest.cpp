@@ -196,7 +196,7 @@ constexpr Uint32 kAny = 0xffffffff;
 constexpr Uint32 kExemplar = 0x6534284a;
 constexpr Uint32 kText = 0x2026960b;
 
-// What the game does without a resource, or a tuning without a property, as its Part gives it.
+// What the game does without a resource, or a tuning without a property, by its own default.
 // A property entry names its tuning and the property; a resource entry its key (the property
 // column 0).
 struct sReviewed
@@ -213,8 +213,8 @@ bool Matches(const sReviewed& reviewed, const tMiss& miss)
            (reviewed.property == kAny || reviewed.property == property);
 }
 
-// The properties whose Part marks them as needed or gives them no value of their own: the data
-// set must hold each of them.
+// The properties the game needs, or has no value of its own for: the data set must hold each of
+// them.
 const sReviewed kNeeded[] = {
     {kExemplar, 0xe7e2c2db, 0xc9133286, 0x29136788, "the traffic's volume decay"},
     {kExemplar, 0xe7e2c2db, 0xc9133286, 0x49a2e8be, "the traffic's first query value"},
@@ -229,7 +229,7 @@ const sReviewed kNeeded[] = {
     {kExemplar, 0x7a4a8458, 0x6a469021, 0xea46934f, "the neighbour deals' longest term"},
 };
 
-// The properties whose Part gives them no value ("-") and that the data set does not hold yet:
+// The properties the game has no value of its own for and that the data set does not hold yet:
 // the terrain's and its view's, which change what the ground and the water look like. Their
 // owner is to give them values; until then the terrain keeps them empty, as listed.
 const sReviewed kOpen[] = {
@@ -518,9 +518,9 @@ std::vector<tMiss> Misses(const sAuditPlay& play)
 } // namespace
 
 // A city founded, every tool of the city view tried on it, every panel's menus and windows opened
-// and three game years played: the game asked for nothing that a Part marks as needed or gives no
-// value of its own that the data set lacked, but for the terrain's open few, each named.
-TEST(PlayTest, TheDataSetHoldsEveryTuningItsPartsGiveNoValue)
+// and three game years played: the game asked for nothing it needs or has no value of its own for
+// that the data set lacked, but for the terrain's open few, each named.
+TEST(PlayTest, TheDataSetHoldsEveryTuningTheGameHasNoValueFor)
 {
     const sAuditPlay& play = AuditPlay();
     if (!play.skipped.empty())
