@@ -73,6 +73,15 @@ bool PXPlatformSetEnvironment(const char* name, const char* value)
     return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
 
+bool PXPlatformGetEnvironment(const char* name, std::string& out)
+{
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (!value || !*value)
+        return false;
+    out = value;
+    return true;
+}
+
 bool PXPlatformUserName(std::string& out)
 {
     char buffer[4096];

@@ -23,6 +23,9 @@ bool PXPlatformProcessMemory(sPXPlatformProcessMemory& out);
 // Sets a variable of the process environment; a null value removes it.
 bool PXPlatformSetEnvironment(const char* name, const char* value);
 
+// The value of a variable of the process environment; false when it is not set or is empty.
+bool PXPlatformGetEnvironment(const char* name, std::string& out);
+
 // The login name of the process's user, the machine's host name and the kernel's major and minor
 // version; false when the system cannot tell.
 bool PXPlatformUserName(std::string& out);

@@ -4,6 +4,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "resdb/KWDataAudit.h"
 #include "resdb/cIKWProperty.h"
 #include "util/cIKWString.h"
 #include "util/cIKWUnknownList.h"
@@ -192,6 +193,24 @@ void cKWExemplarBase<tInterface>::RebuildMergedProperties(cKWPropertyVector* tar
 }
 
 template <typename tInterface>
+void cKWExemplarBase<tInterface>::_AuditMiss(Uint32 id) const
+{
+    // Only an exemplar read from the data set for its numbers is a tuning; a cohort is asked for
+    // what its exemplars lack, and things of the city have a type. Asking an exemplar for its
+    // type or name asks what it is, not for a number of it.
+    if constexpr (std::is_same_v<tInterface, cIKWExemplar>)
+    {
+        if (id == kTypeDescriptionProperty || id == kNameDescriptionProperty || !KWDataAuditOn())
+            return;
+        cKWPersistResourceKey key;
+        if (!GetResourceKey(key) || key.type != kKWExemplarType ||
+            mPropertySet.HasLocalProperty(kTypeDescriptionProperty))
+            return;
+        KWAuditMissingProperty(key, id);
+    }
+}
+
+template <typename tInterface>
 cIKWProperty* cKWExemplarBase<tInterface>::_ParentProperty(Uint32 id) const
 {
     const cIKWPropertyHolder* parentSet = mpParent ? mpParent->GetPropertySet() : nullptr;
@@ -221,7 +240,10 @@ Uint32 cKWExemplarBase<tInterface>::cPropertySet::Release()
 template <typename tInterface>
 bool cKWExemplarBase<tInterface>::cPropertySet::HasProperty(Uint32 id) const
 {
-    return FindIn(mOwner.mMerged, id) != nullptr;
+    if (FindIn(mOwner.mMerged, id))
+        return true;
+    mOwner._AuditMiss(id);
+    return false;
 }
 
 template <typename tInterface>
@@ -233,7 +255,10 @@ bool cKWExemplarBase<tInterface>::cPropertySet::GetPropertyList(cIKWUnknownList*
 template <typename tInterface>
 cIKWProperty* cKWExemplarBase<tInterface>::cPropertySet::GetProperty(Uint32 id) const
 {
-    return FindIn(mOwner.mMerged, id);
+    cIKWProperty* found = FindIn(mOwner.mMerged, id);
+    if (!found)
+        mOwner._AuditMiss(id);
+    return found;
 }
 
 template <typename tInterface>

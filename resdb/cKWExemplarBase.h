@@ -81,6 +81,8 @@ protected:
 
     // The parent's property of the id, or null.
     cIKWProperty* _ParentProperty(Uint32 id) const;
+    // Writes down a property that a tuning lacked, for the data audit of the test build.
+    void _AuditMiss(Uint32 id) const;
 
     // Declared in this order so that the parent goes first, then the merged view, then the
     // local properties.

@@ -2,6 +2,7 @@
 
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
+#include "resdb/KWDataAudit.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cIKWPersistResource.h"
 #include "resdb/cKWDBSegment.h"
@@ -679,8 +680,14 @@ bool cKWPersistResourceManager::_LoadResource(const cKWPersistResourceKey& key, 
 {
     cKWRefPtr<cIKWPersistResourceFactory> factory;
     cKWRefPtr<cIKWDBSegment> segment;
-    return GetFactory(key, factory.AsOutParam()) && FindSegmentForKey(key, segment.AsOutParam()) &&
-           _LoadResourceFromSegment(key, factory, segment, iid, out, extra1, extra2);
+    if (!GetFactory(key, factory.AsOutParam()))
+        return false;
+    if (!FindSegmentForKey(key, segment.AsOutParam()))
+    {
+        KWAuditMissingResource(key);
+        return false;
+    }
+    return _LoadResourceFromSegment(key, factory, segment, iid, out, extra1, extra2);
 }
 
 bool cKWPersistResourceManager::_LoadResourceFromSegment(const cKWPersistResourceKey& key,

@@ -47,14 +47,17 @@ end
 advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), head(0x1a),
   head(0x1b) }
 
+-- A figure the advisors published, or 0 before they have.
+local function figure(name) return game[name] or 0 end
+
 -- Whether the city's residents outnumber its jobs by half, or those of one wealth the jobs that
--- hire them by more than twice: the residents of low wealth work in corner shops, farms and
+-- hire them by more than twice, in a town of any size: a hamlet of forty homes without a job
+-- empties as surely as a city. The residents of low wealth work in corner shops, farms and
 -- works, those of middle wealth in shops and factories, those of high wealth in boutiques and
--- laboratories.
+-- laboratories. The first few homes, which come before any job, are let be.
 function homes_lack_jobs()
-  local function figure(name) return game[name] or 0 end
   local residents = figure('g_city_r_population')
-  if residents > 200 and
+  if residents > 30 and
       residents > 1.5 * (figure('g_city_c_population') + figure('g_city_i_population')) then
     return true
   end
@@ -66,9 +69,66 @@ function homes_lack_jobs()
     { figure('g_city_r3_population'), figure('g_city_cs3_population') +
       figure('g_city_iht_population') } }
   for _, wealth in ipairs(wealths) do
-    if wealth[1] > 150 and wealth[1] > 2.5 * wealth[2] then return true end
+    if wealth[1] > 30 and wealth[1] > 2.5 * wealth[2] then return true end
   end
   return false
+end
+
+-- The cells zoned for homes, shops or works.
+local function zoned_cells()
+  local cells = 0
+  for _, kind in ipairs({ 'rzone_ld', 'rzone_md', 'rzone_hd', 'czone_ld', 'czone_md',
+      'czone_hd', 'izone_r', 'izone_l', 'izone_h' }) do
+    cells = cells + figure('g_num_' .. kind .. '_tiles')
+  end
+  return cells
+end
+
+-- Whether the city has had zoned land and nothing to bring it power, or water, for two months
+-- the advisors counted: nothing grows on it then, so no building is there to be counted in the
+-- dark or dry. The first month is the new mayor's, who zones before building a plant or pump.
+local months_lacking = {}
+function zones_lack(source)
+  local seen = months_lacking[source] or { month = nil, count = 0 }
+  months_lacking[source] = seen
+  local month = game.g_month
+  if month and month ~= seen.month then
+    seen.month = month
+    if zoned_cells() > 0 and figure(source) == 0 then
+      seen.count = seen.count + 1
+    else
+      seen.count = 0
+    end
+  end
+  return seen.count >= 2 and zoned_cells() > 0 and figure(source) == 0
+end
+
+-- Whether more than a tenth of the city's buildings have no water.
+function buildings_lack_water()
+  local dry = figure('g_unwatered_building_count')
+  return dry > 0.1 * (dry + figure('g_watered_building_count')) and dry > 5
+end
+
+-- Whether the buildings on the networks ask for more than the plants or pumps there give.
+function demand_above_capacity(demand, capacity)
+  return figure(capacity) > 0 and figure(demand) > figure(capacity)
+end
+
+-- Whether any tax rate stands at 12 percent or more, where the residents and firms of that kind
+-- begin to stay away.
+function taxes_are_high()
+  for _, group in ipairs({ 'r_low', 'r_med', 'r_high', 'cs_low', 'cs_med', 'cs_high', 'co_med',
+      'co_high', 'i_resource', 'i_dirty', 'i_manufacturing', 'i_hightech' }) do
+    if figure('g_tax_rate_' .. group) >= 12 then return true end
+  end
+  return false
+end
+
+-- Whether a service the city has reaches too little of it: stations there are, but their cover
+-- is thin. A city of a few hundred residents is left to its first station.
+function cover_is_thin(count, coverage, share)
+  return figure('g_population') > 300 and figure(count) > 0 and
+    (game[coverage] or 100) < share
 end
 
 -- Whether the city's income has been below its expenses in each of the last three months the
@@ -102,15 +162,35 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   -- and back a month after it went. A figure not yet published reads as harmless.
   warning(0x7a19, 0x7a190010, 1, 'text@0x7a190011', 'text@0x7a190012',
     '(game.g_unpowered_building_count or 0) > 0'),
+  warning(0x7a19, 0x7a190030, 1, 'text@0x7a190031', 'text@0x7a190032',
+    "zones_lack('g_power_plant_count')"),
+  warning(0x7a19, 0x7a190040, 1, 'text@0x7a190041', 'text@0x7a190042',
+    "zones_lack('g_water_source_count') or buildings_lack_water()"),
+  warning(0x7a19, 0x7a190050, 0, 'text@0x7a190051', 'text@0x7a190052',
+    "demand_above_capacity('g_power_consumed', 'g_power_production_capacity')"),
+  warning(0x7a19, 0x7a190060, 1, 'text@0x7a190061', 'text@0x7a190062',
+    "demand_above_capacity('g_water_consumed', 'g_water_production_capacity')"),
   -- The air's pollution, as the zoned land averages it: a plant and works beside the homes and
   -- the traffic of a small city give a few hundred to three thousand, a city thick with smoke
   -- more.
   warning(0x7a19, 0x7a190020, 1, 'text@0x7a190021', 'text@0x7a190022',
     '(game.ga_air_pollution or 0) > 3500'),
+  -- The water's pollution: works and a plant beside a small city's pumps give a hundred or two.
+  warning(0x7a19, 0x7a190070, 1, 'text@0x7a190071', 'text@0x7a190072',
+    '(game.ga_water_pollution or 0) > 600'),
   warning(0x7a15, 0x7a150010, 1, 'text@0x7a150011', 'text@0x7a150012',
     '(game.g_population or 0) > 300 and (game.g_police_station_count or 0) == 0'),
   warning(0x7a15, 0x7a150020, 1, 'text@0x7a150021', 'text@0x7a150022',
     '(game.g_population or 0) > 300 and (game.g_fire_station_count or 0) == 0'),
+  -- The crime the city averages on its zoned land, out of 255: a police station's watch keeps a
+  -- grown city of a few thousand under a hundred. The few homes of a hamlet, far from any
+  -- watch, average high on little land; like the stations' warnings, this one waits for a town.
+  warning(0x7a15, 0x7a150030, 1, 'text@0x7a150031', 'text@0x7a150032',
+    '(game.g_population or 0) > 300 and (game.ga_crime or 0) > 120'),
+  warning(0x7a15, 0x7a150040, 1, 'text@0x7a150041', 'text@0x7a150042',
+    "cover_is_thin('g_police_station_count', 'g_police_coverage_p', 30)"),
+  warning(0x7a15, 0x7a150050, 1, 'text@0x7a150051', 'text@0x7a150052',
+    "cover_is_thin('g_fire_station_count', 'g_fire_coverage_p', 30)"),
   warning(0x7a16, 0x7a160010, 1, 'text@0x7a160011', 'text@0x7a160012',
     '(game.g_population or 0) > 500 and (game.g_health_coverage_p or 100) < 25'),
   warning(0x7a18, 0x7a180010, 1, 'text@0x7a180011', 'text@0x7a180012',
@@ -119,6 +199,7 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     '(game.g_funds or 0) < 0'),
   warning(0x7a18, 0x7a180030, 1, 'text@0x7a180031', 'text@0x7a180032',
     'spending_more_than_earning()'),
+  warning(0x7a18, 0x7a180040, 1, 'text@0x7a180041', 'text@0x7a180042', 'taxes_are_high()'),
   warning(0x7a0d, 0x7a0d0010, 1, 'text@0x7a0d0011', 'text@0x7a0d0012', 'homes_lack_jobs()'),
   -- Homes whose residents find no way to a job show the no-road sign before they empty, and
   -- keep it once they stand empty.
@@ -128,6 +209,9 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     '(game.ga_road_congestion or 0) > 50'),
   warning(0x7a1b, 0x7a1b0010, 1, 'text@0x7a1b0011', 'text@0x7a1b0012',
     '(game.g_population or 0) > 500 and (game.g_num_educational_buildings or 0) == 0'),
+  warning(0x7a1b, 0x7a1b0020, 1, 'text@0x7a1b0021', 'text@0x7a1b0022',
+    "(game.g_population or 0) > 500 and " ..
+    "cover_is_thin('g_num_educational_buildings', 'g_education_coverage_p', 50)"),
   -- Raised by the resident on the day it moves into its home.
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,

@@ -39,6 +39,7 @@
 #include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
+#include "programs/makedata/VYRTuningChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/cVYRTextureImage.h"
@@ -3303,9 +3304,25 @@ private:
         for (auto& file : files)
             file->Close();
         _CheckBridges();
+        _CheckTuningRecords();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
+    }
+
+    // The exemplars read back, as the simulators take the tunings among them.
+    void _CheckTuningRecords()
+    {
+        std::vector<sVYRGrowthRecord> records;
+        for (const auto& [exemplar, written] : mReadExemplars)
+            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        sVYRGrowthRefusal refusal;
+        if (!VYRCheckTuningRecords(records, refusal))
+        {
+            sWhere where = mReadExemplars[refusal.record].second->where;
+            where.line = refusal.line;
+            Refuse(where, refusal.why);
+        }
     }
 
     // The exemplars read back, as the city's readers take the growth records among them.

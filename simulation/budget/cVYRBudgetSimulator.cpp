@@ -37,6 +37,7 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/frame/VYRKeptInRange.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "util/cKWVariant.h"
@@ -1131,6 +1132,12 @@ bool cVYRBudgetSimulator::Read(cIKWReadStream& stream)
     {
         stream.ReadFloat32(&group.rate);
         stream.ReadFloat32(&group.secondRate);
+        // A saved rate that is no number would make every month's taxes none: it is kept to a
+        // percentage, and a NaN taken as the default rate.
+        for (Float32* rate : {&group.rate, &group.secondRate})
+            *rate = VYRKeptInRange(
+                *rate, 0.0f, 100.0f, std::isnan(*rate) ? _DefaultTaxRate() : *rate,
+                "cVYRBudgetSimulator::Read", static_cast<Uint32>(&group - mTaxGroups));
         for (Sint64& value : group.monthly)
             stream.ReadSint64(&value);
         for (Sint64* value : {&group.reserved, &group.taxBase, &group.taxIncome})

@@ -1,6 +1,7 @@
 #include "simulation/demand/cVYRDemand.h"
 
 #include "city/VYRCityGlobals.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
@@ -18,6 +19,21 @@ namespace
 
 const Float32 kDemandUpperCapDefault = std::bit_cast<Float32>(0x7e7fffffu);
 const Float32 kDemandLowerCapDefault = std::bit_cast<Float32>(0xfe7fffffu);
+
+// A saved figure within the default caps' range, a NaN taken as the fallback; true when it
+// had to change.
+bool _DemandKeepFinite(Float32& value, Float32 fallback)
+{
+    const Float32 kept = std::isnan(value)
+                             ? fallback
+                             : std::clamp(value, kDemandLowerCapDefault, kDemandUpperCapDefault);
+    const bool changed = std::bit_cast<Uint32>(kept) != std::bit_cast<Uint32>(value);
+    value = kept;
+    return changed;
+}
+
+// A bad save is said once, not once for each of its demands.
+bool gDemandClampLogged = false;
 
 } // namespace
 
@@ -184,5 +200,36 @@ bool cVYRDemand::Read(cIKWReadStream& stream)
         stream.ReadUint8(&percent);
         mSaturation = percent * 0.01f;
     }
-    return !stream.IsFailed();
+    if (stream.IsFailed())
+        return false;
+    _KeepSavedFiguresInRange();
+    return true;
+}
+
+void cVYRDemand::_KeepSavedFiguresInRange()
+{
+    // A figure that is no number would pass on to every demand it feeds and to the month's
+    // figures: each is kept to the range of a demand's own caps, and the value between the caps.
+    bool changed = false;
+    for (Float32* figure : {&mSupply, &mNeed, &mPendingSupply, &mPendingNeed, &mReserved1,
+                            &mReserved2, &mRegionalFactor, &mLocalFactor})
+        changed |= _DemandKeepFinite(*figure, 0.0f);
+    changed |= _DemandKeepFinite(mLowerCap, kDemandLowerCapDefault);
+    changed |= _DemandKeepFinite(mUpperCap, kDemandUpperCapDefault);
+    if (mUpperCap < mLowerCap)
+        mUpperCap = mLowerCap, changed = true;
+    changed |= _DemandKeepFinite(mValue, 0.0f);
+    const Float32 value = std::clamp(mValue, mLowerCap, mUpperCap);
+    changed |= value != mValue;
+    mValue = value;
+    const Float32 saturation = std::isnan(mSaturation) ? 0.0f : std::clamp(mSaturation, 0.0f, 1.0f);
+    changed |= std::bit_cast<Uint32>(saturation) != std::bit_cast<Uint32>(mSaturation);
+    mSaturation = saturation;
+    if (changed && !gDemandClampLogged)
+    {
+        gDemandClampLogged = true;
+        KWLogError("Warning: cVYRDemand::Read : A saved demand holds a figure that is no number "
+                   "or lies beyond its caps; it is kept within them (%08x)\n",
+                   mDemandId);
+    }
 }

@@ -104,6 +104,7 @@ public:
 
 private:
     void _ResetFigures();
+    void _KeepSavedFiguresInRange();
     // A demand whose Init failed is unusable for announcements.
     bool _CanPost() const { return mpCity && mpMessageServer; }
     // Posts the per-mille figure, truncated or rounded; only once _CanPost.

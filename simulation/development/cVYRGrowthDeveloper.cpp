@@ -251,7 +251,9 @@ void cVYRGrowthDeveloper::_ResetSavedCellsOutOfRange()
     mbGridsRead = false;
     // A cycle of this tuning writes the base desirability plus every effect's curve, which
     // stays between its lowest and highest point, and a population of none up to the capacity
-    // that stands. A saved cell beyond that would steer growth for a whole cycle.
+    // that stood then: a building burnt or pulled down since leaves a tract above what stands
+    // now, which the next cycle sets right. A saved cell beyond that would steer growth for a
+    // whole cycle.
     Sint32 lowest = mBaseDesirability;
     Sint32 highest = mBaseDesirability;
     for (const std::unique_ptr<cVYRPiecewiseLinearCurve>& curve : mEffectCurves)
@@ -275,21 +277,10 @@ void cVYRGrowthDeveloper::_ResetSavedCellsOutOfRange()
                 if (cell < lowest || cell > highest)
                     cell = base, ++reset;
     if (mpPopulation)
-        for (Sint32 x = 0; x < mpPopulation->GetWidth(); ++x)
-            for (Sint32 z = 0; z < mpPopulation->GetHeight(); ++z)
-            {
-                const Sint32 capacity = mpExistingCapacity && mpExistingCapacity->IsValidCell(x, z)
-                                            ? mpExistingCapacity->GetCellValue(x, z)
-                                            : 0;
-                const Sint16 cell = mpPopulation->GetCellValue(x, z);
-                if (cell < 0 || cell > capacity)
-                {
-                    mpPopulation->SetCellValue(x, z,
-                                               static_cast<Sint16>(std::clamp<Sint32>(
-                                                   cell, 0, std::min<Sint32>(capacity, 32767))));
-                    ++reset;
-                }
-            }
+        for (auto& row : mpPopulation->GetRows())
+            for (Sint16& cell : row)
+                if (cell < 0)
+                    cell = 0, ++reset;
     if (reset)
         KWLogError("Warning: cVYRGrowthDeveloper::Init : Reset %u saved tract cells beyond what "
                    "the tuning gives (%08x)\n",

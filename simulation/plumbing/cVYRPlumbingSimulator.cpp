@@ -22,6 +22,7 @@
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/frame/VYRKeptInRange.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/frame/VYRTakeSubsystem.h"
 #include "simulation/frame/VYRZurGridRecord.h"
@@ -49,6 +50,8 @@ constexpr Uint32 kPlumbingPollutionLimitProperty = 0xaa161f81;
 constexpr Uint32 kPlumbingBurstFactorProperty = 0x8a235c56;
 constexpr Uint32 kPlumbingFundingLimitProperty = 0xea4025a9;
 constexpr Uint32 kPlumbingPipeUpkeepProperty = 0x8a84778f;
+// The most a pipe's upkeep may be a month.
+constexpr Float32 kPlumbingLargestUpkeep = 1.0e9f;
 constexpr Uint32 kPlumbingOutputByFundingProperty = 0x6a410bf2;
 constexpr Uint32 kPlumbingAgingByFundingProperty = 0x0911e2e8;
 constexpr Uint32 kPlumbingAgingByUsageProperty = 0x0911e2e9;
@@ -168,7 +171,13 @@ void cVYRPlumbingSimulator::_ReadTuning()
         VYRPlumbingReadCount(tuning, kPlumbingPollutionLimitProperty, mPollutionLimit);
         GetPropertyFloat32(tuning, kPlumbingBurstFactorProperty, mBurstFactor);
         GetPropertyAsFloat(tuning, kPlumbingFundingLimitProperty, mFundingLimit);
-        GetPropertyFloat32(tuning, kPlumbingPipeUpkeepProperty, mPipeUpkeep);
+        // The pipes' upkeep is booked every month: a plug-in's number that is none is kept in
+        // range.
+        const Float32 upkeep = mPipeUpkeep;
+        if (GetPropertyFloat32(tuning, kPlumbingPipeUpkeepProperty, mPipeUpkeep))
+            mPipeUpkeep =
+                VYRKeptInRange(mPipeUpkeep, 0.0f, kPlumbingLargestUpkeep, upkeep,
+                               "cVYRPlumbingSimulator::_ReadTuning", kPlumbingPipeUpkeepProperty);
         PlumbingTakeCurve(mOutputByFunding, tuning, kPlumbingOutputByFundingProperty);
         PlumbingTakeCurve(mAgingByFunding, tuning, kPlumbingAgingByFundingProperty);
         PlumbingTakeCurve(mAgingByUsage, tuning, kPlumbingAgingByUsageProperty);

@@ -365,16 +365,40 @@ void cVYRCrimeSimulator::_ComputeJobBalance()
         Float32 value = 0.0f;
         Float32 upper = 0.0f;
         Float32 lower = 0.0f;
+        Float64 wideValue = 0.0;
+        Float64 wideUpper = 0.0;
+        Float64 wideLower = 0.0;
         for (Uint32 id : kCrimeJobDemands[level])
             if (cIVYRDemand* demand = demands ? demands->GetDemand(id, 0) : nullptr)
             {
                 value += demand->GetValue();
                 upper += demand->GetUpperCap();
                 lower += demand->GetLowerCap();
+                wideValue += demand->GetValue();
+                wideUpper += demand->GetUpperCap();
+                wideLower += demand->GetLowerCap();
             }
         // Equal caps leave no room to balance in.
-        mJobBalance[level] =
-            upper != lower ? 2.0f * (value - lower) / (upper - lower) - 1.0f : 0.0f;
+        Float32 balance = upper != lower ? 2.0f * (value - lower) / (upper - lower) - 1.0f : 0.0f;
+        // Demands left at their default caps sum past the float's range, and the balance would
+        // be no number and take the level's residents' criminals with it: the sums are then
+        // taken wider, where they stay numbers.
+        if (!std::isfinite(balance))
+        {
+            if (!mbWideBalanceLogged)
+                KWLogError("Warning: cVYRCrimeSimulator::_ComputeJobBalance : The job demands' "
+                           "caps of a wealth sum beyond a float; their balance is taken in "
+                           "double precision (%08x)\n",
+                           level);
+            mbWideBalanceLogged = true;
+            balance = wideUpper != wideLower
+                          ? static_cast<Float32>(
+                                2.0 * (wideValue - wideLower) / (wideUpper - wideLower) - 1.0)
+                          : 0.0f;
+            if (!std::isfinite(balance))
+                balance = 0.0f;
+        }
+        mJobBalance[level] = balance;
     }
 }
 

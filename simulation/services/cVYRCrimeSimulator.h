@@ -155,6 +155,8 @@ private:
     Uint32 mCrimesToCommit = 0;
     Uint32 mBuckets[kLevels][kBuckets] = {};
     Float32 mJobBalance[kLevels] = {};
+    // The job balance fell back to double precision once, and said so.
+    bool mbWideBalanceLogged = false;
     Sint32 mCellSize = 2;
     cVYRPiecewiseLinearCurve mPropDensityCurve;
     std::array<cVYRPiecewiseLinearCurve, kLevels> mCriminalsPerResidentCurves;

@@ -7,11 +7,13 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/frame/VYRKeptInRange.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "simulation/frame/VYRZurGridRecord.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <type_traits>
@@ -964,6 +966,20 @@ void cVYRTrafficSimulator::_FitLoadedRecordToCity()
     fit(mpCongestionRatioGrid);
     fit(mpLotEntryTypeGrid);
     fit(mpLotKeyGrid);
+    // A saved volume that is no number would pass into every congestion figure of the month:
+    // it is taken as none, and an infinite one as the most a float holds.
+    const auto keep = [](cIVYRZurGridFloat32* grid)
+    {
+        if (grid)
+            for (auto& row : grid->GetRows())
+                for (Float32& volume : row)
+                    volume = VYRKeptInRange(volume, -FLT_MAX, FLT_MAX, 0.0f,
+                                            "cVYRTrafficSimulator::Read", grid->GetGridID());
+    };
+    for (auto& grid : mpModeVolumeGrids)
+        keep(grid.get());
+    keep(mpFloatGridC.get());
+    keep(mpCongestionRatioGrid.get());
     // Worn cells off the city are dropped.
     for (auto* set : {&mIntactRoadCells, &mDamagedRoadCells, &mIntactRailCells, &mDamagedRailCells})
         for (auto it = set->begin(); it != set->end();)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace
@@ -70,10 +71,14 @@ void cVYRTrafficSimulator::OnPostCityInit()
     }
     ClearCellNodeComponents();
     LabelRoadComponents();
+    // The sums walk a cursor of their own: the saved stage goes on with its cursor where it stood.
+    std::unique_ptr<sVYRTrafficRectWalker> stageCursor =
+        std::exchange(mpScanCursor, std::make_unique<sVYRTrafficRectWalker>());
     _BeginComponentSums();
     while (!SumComponentCapacities(kStartupEndlessMilliseconds))
     {
     }
+    mpScanCursor = std::move(stageCursor);
     mComponentRecords = mComponentRecordsWork;
     if (mStage == 12 || mStage == 13)
         mStage = 8;

@@ -9,6 +9,7 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/frame/VYRKeptInRange.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -54,6 +55,10 @@ constexpr Uint32 kTunPathCostScale = 0x8c3caef5;
 constexpr Uint32 kTunPeakCountScale = 0x0caaaeb8;
 constexpr Uint32 kTunTripModeRows = 0x4953e8a3;
 constexpr Uint32 kOrdinanceTripModeShift = 0x8a612fee;
+
+// The most a network piece costs a month, and the most a cell's activity weighs: beyond them
+// a month's sums leave the range their figures are kept in.
+constexpr Float32 kTunLargestCost = 1.0e9f;
 
 // The junction factor count is one byte.
 constexpr size_t kTunMaxJunctionFactors = 255;
@@ -214,8 +219,16 @@ void cVYRTrafficSimulator::ApplyTunables(const cIKWPropertyHolder& tunableSet)
             tables.minutesPerCell[m][t] = speed > 0.0f ? 1.0f / speed : FLT_MAX;
         }
     }
-    GetPropertyFloat32(set, kTunVolumeDecay, mVolumeDecay);
-    _TunReadZeroFilled(set, kTunMaintenance, mMaintenanceCostPerTile, kVYRTrafficNetworkTypeCount);
+    // The monthly figures follow from the decay, the upkeep and the activity weights: a plug-in's
+    // number that is none, or one that would make the volumes grow without end, is kept in range.
+    constexpr const char* kCaller = "cVYRTrafficSimulator::LoadTunables";
+    const Float32 decay = mVolumeDecay;
+    if (GetPropertyFloat32(set, kTunVolumeDecay, mVolumeDecay))
+        mVolumeDecay = VYRKeptInRange(mVolumeDecay, 0.0f, 1.0f, decay, kCaller, kTunVolumeDecay);
+    if (_TunReadZeroFilled(set, kTunMaintenance, mMaintenanceCostPerTile,
+                           kVYRTrafficNetworkTypeCount))
+        for (Float32& cost : mMaintenanceCostPerTile)
+            cost = VYRKeptInRange(cost, 0.0f, kTunLargestCost, 0.0f, kCaller, kTunMaintenance);
     GetPropertyAsFloat(set, kTunRoadCostFactor, mRoadDepartmentCostFactor);
     GetPropertyAsFloat(set, kTunTransitCostFactor, mTransitDepartmentCostFactor);
     GetPropertyFloat32(set, kTunDamagedPenalty, mDamagedSegmentPenalty);
@@ -252,7 +265,10 @@ void cVYRTrafficSimulator::ApplyTunables(const cIKWPropertyHolder& tunableSet)
     std::vector<Float32> weights;
     if (GetPropertyFloat32Array(set, kTunActivityWeights, weights))
         for (size_t i = 0; i < 3; ++i)
-            mLocalActivityWeight[i] = i < weights.size() ? weights[i] : 1.0f;
+            mLocalActivityWeight[i] = i < weights.size()
+                                          ? VYRKeptInRange(weights[i], 0.0f, kTunLargestCost, 1.0f,
+                                                           kCaller, kTunActivityWeights)
+                                          : 1.0f;
     if (!_LoadCurve(set, kTunFundingCurve, mTransitFundingCurve))
         mTransitFundingCurve.SetPoints({{0.0f, 0.0f}, {1.0f, 1.0f}});
     if (!_LoadCurve(set, kTunIncidentCongestion, mIncidentCongestionCurve))

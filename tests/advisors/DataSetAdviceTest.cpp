@@ -1,5 +1,6 @@
 // The data set's advice triggers as the advisors judge them against the figures they publish:
-// homes that lack jobs, a city that spends more than it earns, and homes left for their commute.
+// homes that lack jobs, a city that spends more than it earns, homes left for their commute, and
+// each department's warnings of what the city lacks.
 #include "advisors/advice/cVYRAdvice.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
@@ -67,7 +68,13 @@ TEST_F(DataSetAdvice, HomesLackJobsWhenTheyOutnumberTheJobsThatHireThem)
          "g_city_r3_population = 120, g_city_cs3_population = 40, g_city_iht_population = 30",
          false},
         {"g_city_r_population = 616, g_city_c_population = 167, g_city_i_population = 240", true},
-        {"g_city_r_population = 150, g_city_c_population = 10", false},
+        // A town of any size: the one of 177 residents that all left for want of a job.
+        {"g_city_r_population = 150, g_city_c_population = 10", true},
+        {"g_city_r_population = 177, g_city_r1_population = 177", true},
+        {"g_city_r_population = 20, g_city_r1_population = 20", false},
+        {"g_city_r_population = 60, g_city_r1_population = 60, g_city_c_population = 25,"
+         "g_city_cs1_population = 25, g_city_i_population = 15, g_city_id_population = 15",
+         false},
         // A wealth whose jobs are far too few.
         {"g_city_r_population = 616, g_city_c_population = 167, g_city_i_population = 304,"
          "g_city_r3_population = 300, g_city_cs3_population = 40, g_city_iht_population = 70",
@@ -116,5 +123,91 @@ TEST_F(DataSetAdvice, TheTrafficAdvisorWarnsOfHomesWithoutAWayToWork)
     {
         ASSERT_TRUE(Run(std::string("game = {") + figures + "}"));
         EXPECT_EQ(advice->EvaluateTrigger(), warns) << figures;
+    }
+}
+
+// Each department's warning against figures of a city that needs it and of one that does not:
+// power and water for the zones and the buildings, taxes, crime, the police's, the fire
+// department's and the schools' reach, and fouled water. A figure not yet published reads as
+// harmless.
+TEST_F(DataSetAdvice, EachDepartmentWarnsOnlyOfWhatTheCityLacks)
+{
+    const struct
+    {
+        Uint32 guid;
+        const char* figures;
+        bool warns;
+    } cases[] = {
+        {0x7a190040, "", false},
+        {0x7a190040, "g_unwatered_building_count = 40, g_watered_building_count = 60", true},
+        {0x7a190040, "g_unwatered_building_count = 4, g_watered_building_count = 120", false},
+        {0x7a190050, "", false},
+        {0x7a190050, "g_power_production_capacity = 500, g_power_consumed = 620", true},
+        {0x7a190050, "g_power_production_capacity = 2400, g_power_consumed = 1205", false},
+        {0x7a190050, "g_power_production_capacity = 0, g_power_consumed = 0", false},
+        {0x7a190060, "g_water_production_capacity = 1000, g_water_consumed = 1670", true},
+        {0x7a190060, "g_water_production_capacity = 4000, g_water_consumed = 1670", false},
+        {0x7a190070, "ga_water_pollution = 900", true},
+        {0x7a190070, "ga_water_pollution = 179", false},
+        {0x7a180040, "", false},
+        {0x7a180040, "g_tax_rate_r_low = 9, g_tax_rate_i_dirty = 12", true},
+        {0x7a180040, "g_tax_rate_cs_high = 14", true},
+        {0x7a180040, "g_tax_rate_r_low = 11.9, g_tax_rate_i_hightech = 9", false},
+        {0x7a150030, "g_population = 800, ga_crime = 160", true},
+        {0x7a150030, "g_population = 800, ga_crime = 92", false},
+        {0x7a150030, "g_population = 60, ga_crime = 200", false},
+        {0x7a150040, "g_population = 1700, g_police_station_count = 1, g_police_coverage_p = 20",
+         true},
+        {0x7a150040, "g_population = 1700, g_police_station_count = 1, g_police_coverage_p = 45",
+         false},
+        {0x7a150040, "g_population = 1700, g_police_station_count = 0, g_police_coverage_p = 0",
+         false},
+        {0x7a150040, "g_population = 200, g_police_station_count = 1, g_police_coverage_p = 10",
+         false},
+        {0x7a150050, "g_population = 1700, g_fire_station_count = 1, g_fire_coverage_p = 12", true},
+        {0x7a150050, "g_population = 1700, g_fire_station_count = 1", false},
+        {0x7a1b0020,
+         "g_population = 900, g_num_educational_buildings = 1, g_education_coverage_p = 30", true},
+        {0x7a1b0020,
+         "g_population = 900, g_num_educational_buildings = 1, g_education_coverage_p = 175",
+         false},
+        {0x7a1b0020, "g_population = 900, g_num_educational_buildings = 0", false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRAdvice> advice = Advice(c.guid);
+        ASSERT_TRUE(advice);
+        ASSERT_TRUE(Run(std::string("game = {") + c.figures + "}"));
+        EXPECT_EQ(advice->EvaluateTrigger(), c.warns) << std::hex << c.guid << ": " << c.figures;
+    }
+}
+
+// Zoned land without a power plant, or without a water pump, brings its warning once it has
+// lain so for two of the months the advisors count, and not while a plant or a pump stands.
+TEST_F(DataSetAdvice, ZonesWithoutPowerOrWaterBringTheirWarningAfterAMonth)
+{
+    for (const auto& [guid, source] :
+         {std::pair{0x7a190030u, "g_power_plant_count"}, {0x7a190040u, "g_water_source_count"}})
+    {
+        SCOPED_TRACE(source);
+        cKWRefPtr<cVYRAdvice> advice = Advice(guid);
+        ASSERT_TRUE(advice);
+        const struct
+        {
+            int month;
+            int zoned;
+            int sources;
+            bool warns;
+        } months[] = {{1, 0, 0, false},  {2, 40, 0, false}, {3, 40, 0, true}, {3, 40, 1, false},
+                      {4, 40, 1, false}, {5, 40, 0, false}, {6, 40, 0, true}, {7, 0, 0, false}};
+        for (const auto& m : months)
+        {
+            ASSERT_TRUE(Run("game = {g_month = " + std::to_string(m.month) +
+                            ", g_num_rzone_ld_tiles = " + std::to_string(m.zoned) + ", " + source +
+                            " = " + std::to_string(m.sources) +
+                            ", g_watered_building_count = 10}"));
+            for (int day = 0; day < 3; ++day)
+                EXPECT_EQ(advice->EvaluateTrigger(), m.warns) << "month " << m.month;
+        }
     }
 }

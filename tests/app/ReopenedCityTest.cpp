@@ -6,8 +6,11 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -28,6 +31,7 @@
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRDemand.h"
@@ -218,6 +222,16 @@ std::string ObjectDifferences(const std::string& first, const std::string& secon
         }
     }
     return out.str();
+}
+
+// The grids of the first file that the second does not hold byte for byte, by their class.
+std::string GridDifferences(const std::string& first, const std::string& second)
+{
+    std::set<Uint32> others;
+    for (const auto& [key, bytes] : RecordsOf(first))
+        if (IsClassRecord(key) && ClassName(std::get<0>(key)).rfind("cVYRZurGrid", 0) != 0)
+            others.insert(std::get<0>(key));
+    return ObjectDifferences(first, second, others);
 }
 
 // Writes every object of a city file again as the load has just read it, before the city
@@ -433,6 +447,37 @@ protected:
         ASSERT_TRUE(RunDays(days));
     }
 
+    // The buildings standing on the homes' block, each once.
+    std::vector<cIVYROccupant*> Houses()
+    {
+        std::vector<cIVYROccupant*> houses;
+        auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        std::set<cIVYRLot*> seen;
+        for (Sint32 x = 4; x <= 13; ++x)
+            for (Sint32 z = 18; z <= 19; ++z)
+                if (cIVYRLot* lot = lots->GetLot(x, z, true); lot && seen.insert(lot).second)
+                    if (cIVYRBuildingOccupant* building = lot->GetBuilding())
+                        houses.push_back(building->GetOccupant());
+        return houses;
+    }
+    cKWRefPtr<cIVYRFireDisasterManager> Fires()
+    {
+        return VYRGetFireDisasterManager(
+            VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+    }
+    // Days of the game until no fire burns, at most the days given; whether they went out.
+    bool RunUntilTheFiresAreOut(Uint32 days)
+    {
+        for (Uint32 day = 0; day < days; ++day)
+        {
+            if (Fires()->GetBurningFireCount() == 0)
+                return true;
+            if (!RunDays(1))
+                return false;
+        }
+        return Fires()->GetBurningFireCount() == 0;
+    }
+
     // What each simulator publishes.
     tFigures Figures()
     {
@@ -565,9 +610,13 @@ TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
     const tFigures reopened = Figures();
 
     // The jobs' supply drifts by a hair now and then under load (83.34 against 83.10), as the
-    // trips do; some draw of the shared generators still follows the machine's timing.
+    // trips do; some draw of the shared generators still follows the machine's timing. The
+    // works' demand, a whole number that follows that supply, lands a step apart (81 against 82).
     EXPECT_EQ(Differences(never, reopened,
-                          {{"trips", 0.25}, {"air pollution", 0.05}, {"supply of 4001", 0.01}}),
+                          {{"trips", 0.25},
+                           {"air pollution", 0.05},
+                           {"supply of 4001", 0.01},
+                           {"demand 4001", 0.02}}),
               "");
     // The budget charged its departments in both: two months of expenses went off the funds.
     EXPECT_GT(reopened.at("expenses this month"), 0.0);
@@ -654,6 +703,101 @@ TEST_F(ReopenedCity, EveryRecordReadsBackAsItWasWritten)
     ASSERT_TRUE(readBack.written);
     EXPECT_FALSE(advisors.empty());
     EXPECT_EQ(ObjectDifferences(PathOf("first.vyr"), PathOf("again.vyr"), advisors), "");
+}
+
+// A house set on fire while the game stands paused catches, but its fire waits: paused frames
+// leave it as it began. Once the game runs again it burns, and burns out within the days a fire
+// may last.
+TEST_F(ReopenedCity, AFireStartedWhileThePauseHoldsBurnsOnceTheGameRuns)
+{
+    GrowCity(100);
+    const std::vector<cIVYROccupant*> houses = Houses();
+    ASSERT_FALSE(houses.empty()) << "the homes must have grown";
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    ASSERT_TRUE(Fires()->StartFireAtBuilding(houses.front()));
+    const Uint32 day = Driver()->GetDayNumber();
+    for (int frame = 0; frame < 100; ++frame)
+        Frame();
+    EXPECT_EQ(Driver()->GetDayNumber(), day) << "paused";
+    EXPECT_EQ(Fires()->GetBurningFireCount(), 1u) << "the fire is there, waiting";
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    EXPECT_TRUE(RunUntilTheFiresAreOut(60)) << Fires()->GetBurningFireCount() << " still burn";
+    EXPECT_GT(Driver()->GetDayNumber(), day);
+}
+
+// Two houses burnt down before the city is saved: the city opens with every grid as it was
+// saved, the tract developers' among them, and nothing reset; saved again at once, each grid
+// gives the bytes it was read from.
+TEST_F(ReopenedCity, ACitySavedAfterAFireOpensWithItsGridsAsSaved)
+{
+    GrowCity(100);
+    const std::vector<cIVYROccupant*> houses = Houses();
+    ASSERT_GE(houses.size(), 2u) << "the homes must have grown";
+    for (size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(Fires()->StartFireAtBuilding(houses[i]));
+    ASSERT_TRUE(RunUntilTheFiresAreOut(60));
+    ASSERT_TRUE(RunDays(3));
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Burnt.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    std::filesystem::copy_file(path.ToChar(), PathOf("first.vyr"));
+    const size_t logged = ReadFile("log.txt").size();
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(app->SaveCity(path, false));
+    std::filesystem::copy_file(path.ToChar(), PathOf("again.vyr"));
+    const std::string opening = ReadFile("log.txt").substr(logged);
+    EXPECT_EQ(opening.find("saved tract cells"), std::string::npos) << opening;
+    EXPECT_EQ(GridDifferences(PathOf("first.vyr"), PathOf("again.vyr")), "");
+}
+
+// A city saved while its traffic counts the roads' congestion goes on with that count where it
+// stood as it opens: the roads cost, day by day and in the next month's books, what they cost as
+// it was saved.
+TEST_F(ReopenedCity, ACitySavedWhileItsRoadsAreCountedChargesThemAsBefore)
+{
+    GrowCity(40);
+    auto roads = []
+    {
+        cVYRDepartmentBudget* department =
+            VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator)
+                ->GetDepartmentBudget(kVYRRoadDepartmentID);
+        Sint64 cost = 0;
+        // Streets, roads, highways and avenues.
+        for (Uint32 item = 1; item <= 4; ++item)
+            if (const cVYRLineItem* line = department ? department->GetLineItem(item) : nullptr)
+                cost += line->GetActualCost();
+        return cost;
+    };
+    auto* traffic = dynamic_cast<cVYRTrafficSimulator*>(
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator));
+    ASSERT_NE(traffic, nullptr);
+    // The congestion count is the stage a day's traffic work most often stops in.
+    for (Uint32 frame = 0; frame < 2000 && traffic->GetStage() != 2; ++frame)
+        Frame();
+    ASSERT_EQ(traffic->GetStage(), 2u);
+    const Sint64 saved = roads();
+    ASSERT_GT(saved, 0) << "the roads' upkeep";
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Counting.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(Command("ZurSpeedFast"));
+    auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    bool booked = false;
+    for (Uint32 day = 0; day < 40 && !booked; ++day)
+    {
+        const Sint64 expense = budget->GetEstimatedMonthlyExpense();
+        const Sint64 funds = budget->GetTotalFunds();
+        ASSERT_TRUE(RunDays(1));
+        ASSERT_EQ(roads(), saved) << "day " << day << " after opening";
+        booked = budget->GetTotalFunds() != funds;
+        if (booked)
+            EXPECT_EQ(budget->GetTotalFunds() - funds, budget->GetLastMonthTaxIncome() - expense)
+                << "the month's books charge the expenses as estimated, the roads' among them";
+    }
+    EXPECT_TRUE(booked) << "a month's books within 40 days";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -670,8 +671,8 @@ namespace
 
 // A city whose homes grow beside a road with the power plant behind them, which is then
 // knocked down, so the homes stand in the dark. Weeks later the Mayor panel's Advisors button
-// opens the overview and the utilities advisor's button her small panel; the finance
-// advisor's panel follows, with the funds still far from low. The first snapshot is named
+// opens the overview and the utilities advisor's button her small panel; the safety advisor's
+// panel follows, in a town too small for his stations to be missed. The first snapshot is named
 // after the buildings that stood before the plant went (the plant and the homes).
 const sCityPlay& UnpoweredAdvicePlay()
 {
@@ -711,9 +712,9 @@ const sCityPlay& UnpoweredAdvicePlay()
             "vyrapp.TakeSnapshot(\"utilities_\" .. tostring(utilities) .. \"_\" .. "
             "tostring(buildings)\n"
             "  .. \".bmp\", 0, 0, 640, 480)\n"
-            "local finance = vyrapp.KWWinClickButton(\"0xaa15c7e2\", 0)\n"
+            "local safety = vyrapp.KWWinClickButton(\"0x6a15c7aa\", 0)\n"
             "vyrapp.GameDelay(\"time\", 2000)\n"
-            "vyrapp.TakeSnapshot(\"finance_\" .. tostring(finance) .. \".bmp\", 0, 0, 640, 480)\n",
+            "vyrapp.TakeSnapshot(\"safety_\" .. tostring(safety) .. \".bmp\", 0, 0, 640, 480)\n",
         28);
     return play;
 }
@@ -738,36 +739,287 @@ size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 rig
 } // namespace
 
 // Homes without power give the utilities advisor her warning: her small panel's list holds a
-// title in the red of bad news, while the finance advisor, whose funds are far from low, has
-// nothing to say.
+// title in the red of bad news, while the safety advisor, in a town too small to need his
+// stations, has nothing to say.
 TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
 {
     const sCityPlay& play = UnpoweredAdvicePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    std::string utilities, finance;
+    std::string utilities, safety;
     unsigned buildings = 0;
     for (const std::string& name : play.snapshots)
     {
         if (name.rfind("utilities_0_", 0) == 0)
             utilities = name;
-        else if (name == "finance_0.bmp")
-            finance = name;
+        else if (name == "safety_0.bmp")
+            safety = name;
     }
     ASSERT_FALSE(utilities.empty()) << play.log;
-    ASSERT_FALSE(finance.empty()) << play.log;
+    ASSERT_FALSE(safety.empty()) << play.log;
     ASSERT_EQ(std::sscanf(utilities.c_str(), "utilities_0_%u.bmp", &buildings), 1) << utilities;
     ASSERT_GE(buildings, 2u) << "the plant and a home";
     const fs::path folder = PlayFolder("vh-play-unpowered-advice");
     const auto read = [&folder](const std::string& name, sScreen& screen)
     { return screen.ReadSnapshot(folder / name) && screen.height == 480; };
-    sScreen lit, funds;
+    sScreen lit, calm;
     ASSERT_TRUE(read(utilities, lit));
-    ASSERT_TRUE(read(finance, funds));
+    ASSERT_TRUE(read(safety, calm));
     // The small panel's list, from (400, 28) to (636, 196), beside the head.
     EXPECT_EQ(lit.At(324, 150), 0x2e402cu) << std::hex << lit.At(324, 150);
     EXPECT_GT(RedTitlePixels(lit, 400, 28, 636, 196), 80u) << "the warning's red title";
-    EXPECT_EQ(funds.At(324, 150), 0x2e402cu) << std::hex << funds.At(324, 150);
-    EXPECT_LT(RedTitlePixels(funds, 400, 28, 636, 196), 10u) << "no warning of low funds";
+    EXPECT_EQ(calm.At(324, 150), 0x2e402cu) << std::hex << calm.At(324, 150);
+    EXPECT_LT(RedTitlePixels(calm, 400, 28, 636, 196), 10u) << "no warning of the safety advisor";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The departments' warnings the data set added for what a city lacks, each by its advice's
+// guid: zones without power and without water, too little power, high taxes, homes without
+// jobs, the police's, the fire engines' and the schools' thin reach, crime, fouled water and
+// too little water.
+const Uint32 kDepartmentWarnings[] = {0x7a190030, 0x7a190040, 0x7a190050, 0x7a180040,
+                                      0x7a0d0010, 0x7a150040, 0x7a150050, 0x7a1b0020,
+                                      0x7a150030, 0x7a190070, 0x7a190060};
+
+// Lua that writes, each month as it begins, a line "warnings <month>" and then for each watched
+// warning "<guid>=<1 or 0>": its trigger as the data set's advice list gives it, judged against
+// the figures the advisors published in the running city.
+std::string WarningsLua(int months, const std::string& each = "")
+{
+    std::string guids;
+    for (Uint32 guid : kDepartmentWarnings)
+        guids += (guids.empty() ? "" : ", ") + std::to_string(guid);
+    return "local watched = {" + guids +
+           "}\n"
+           "local out = io.open(\"warnings.txt\", \"w\")\n"
+           "local function judge()\n"
+           "  local told = {}\n"
+           "  for _, guid in ipairs(watched) do\n"
+           "    for _, advice in ipairs(advices) do\n"
+           "      if advice.guid == guid then\n"
+           "        local ok, on = pcall(loadstring(\"return \" .. advice.trigger))\n"
+           "        told[#told + 1] = string.format(\"%08x=%d\", guid, (ok and on) and 1 or 0)\n"
+           "      end\n"
+           "    end\n"
+           "  end\n"
+           "  return table.concat(told, \" \")\n"
+           "end\n"
+           // And the figures the warnings read, for a failure to name.
+           "local function figures()\n"
+           "  local told = {}\n"
+           "  for _, name in ipairs({\"g_population\", \"g_city_c_population\",\n"
+           "      \"g_city_i_population\", \"g_power_consumed\", \"g_power_production_capacity\",\n"
+           "      \"g_police_coverage_p\", \"g_fire_coverage_p\", \"g_education_coverage_p\",\n"
+           "      \"g_tax_rate_r_low\", \"g_police_station_count\", \"g_fire_station_count\",\n"
+           "      \"g_num_educational_buildings\", \"placed\"}) do\n"
+           "    told[#told + 1] = name .. \"=\" .. tostring(game[name])\n"
+           "  end\n"
+           "  return table.concat(told, \" \")\n"
+           "end\n" +
+           EachMonthLua(months, each +
+                                    "    out:write(\"warnings \" .. months .. \" \" .. judge() .. "
+                                    "\"\\n\")\n"
+                                    "    out:write(\"figures \" .. months .. \" \" .. figures() .. "
+                                    "\"\\n\")\n"
+                                    "    out:flush()\n") +
+           "out:close()\n"
+           "io.open(\"warnings.done\", \"w\"):close()\n";
+}
+
+// Each month's judgement of the watched warnings, by month.
+using tWarnings = std::map<int, std::map<Uint32, bool>>;
+
+struct sWarningsPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    tWarnings months;
+    // The figures of each month, a line each.
+    std::string figures;
+};
+
+sWarningsPlay RunWarnings(const char* folder, const std::string& lua, const std::string& body = "",
+                          bool pointer = false)
+{
+    sGameRun run{.folderName = folder,
+                 .lua = lua,
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = pointer,
+                 .seconds = 900};
+    run.body = "wait_started\n" + body +
+               "while [ ! -f \"$folder/warnings.done\" ] && kill -0 $pid 2>/dev/null; do\n"
+               "  sleep 2\n"
+               "done\n";
+    const sGameRunResult ran = RunGame(run);
+    sWarningsPlay play;
+    if (!TakeRun(play, ran))
+        return play;
+    ReadPlayReport(ran.folder / "warnings.txt",
+                   [&play](const std::string& kind, std::istream& words)
+                   {
+                       int month = 0;
+                       if (kind == "figures")
+                       {
+                           std::string line;
+                           std::getline(words, line);
+                           play.figures += line + "\n";
+                       }
+                       if (kind != "warnings" || !(words >> month))
+                           return;
+                       for (std::string word; words >> word;)
+                       {
+                           const size_t equals = word.find('=');
+                           if (equals != std::string::npos)
+                               play.months[month][static_cast<Uint32>(std::stoul(
+                                   word.substr(0, equals), nullptr, 16))] = word.back() == '1';
+                       }
+                   });
+    return play;
+}
+
+// Whether the warning was up in any month from the first given on.
+bool WarnedFrom(const tWarnings& months, Uint32 guid, int first)
+{
+    for (const auto& [month, warnings] : months)
+        if (month >= first)
+            if (const auto found = warnings.find(guid); found != warnings.end() && found->second)
+                return true;
+    return false;
+}
+
+// A city zoned beside a road with neither a power plant nor a water pump, whose residential
+// taxes the player types up to 14 percent in the budget window's tax dialog.
+const sWarningsPlay& BareWarningsPlay()
+{
+    static const sWarningsPlay play = RunWarnings(
+        "vh-play-bare-warnings",
+        EstablishedCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 40, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "vyrapp.PlaceZone(4, 20, 18, 29, 19)\n"
+            "vyrapp.PlaceZone(8, 30, 18, 40, 19)\n"
+            // The Mayor panel and its budget come with the founded city's screen.
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "local function press(id) vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) end\n"
+            "press(65)\n"
+            "press(\"0xaa3ac40e\")\n"
+            "io.open(\"taxes.open\", \"w\"):close()\n"
+            "press(\"0xaa3ac500\")\n"
+            "press(\"0x4a5bb1b5\")\n"
+            "press(\"0x6a5bb0fb\")\n" +
+            WarningsLua(4),
+        // The three residential fields of the dialog's column of rates, each typed over, and
+        // its accept button, as the tax play types them.
+        "while [ ! -f \"$folder/taxes.open\" ] && kill -0 $pid 2>/dev/null; do sleep 1; done\n"
+        "wait_for screen 500 240 FAF6DC !=\n"
+        "sleep 1\n"
+        "xdotool mousemove 340 82; sleep 0.3; xdotool click 1; sleep 0.3\n"
+        "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace\n"
+        "xdotool type 14; xdotool key Return; sleep 0.3\n"
+        "xdotool type 14; xdotool key Return; sleep 0.3\n"
+        "xdotool type 14; xdotool key Return; sleep 0.3\n"
+        "xdotool mousemove 410 449; sleep 0.3; xdotool click 1; sleep 1\n",
+        true);
+    return play;
+}
+const bool kBareWarningsPlayPrefetched = PrefetchPlay([] { BareWarningsPlay(); });
+
+// A town of homes only beside a road, lit by a power plant and watered by a pump: its residents
+// find no jobs.
+const sWarningsPlay& JoblessWarningsPlay()
+{
+    static const sWarningsPlay play = RunWarnings(
+        "vh-play-jobless-warnings", EstablishedCityLua() +
+                                        "vyrapp.PlaceNetwork(\"road\", 2, 20, 40, 20)\n"
+                                        "vyrapp.PlaceZone(1, 2, 18, 40, 19)\n"
+                                        "vyrapp.PlaceZone(1, 2, 21, 40, 22)\n"
+                                        "vyrapp.PlaceLot(0x6a4e5001, 43, 15, 0)\n"
+                                        "vyrapp.PlaceNetwork(\"powerline\", 41, 18, 43, 18)\n"
+                                        "vyrapp.PlaceLot(0x6a4e5002, 1, 17, 0)\n"
+                                        "vyrapp.PlaceNetwork(\"pipe\", 1, 17, 40, 17)\n" +
+                                        WarningsLua(8));
+    return play;
+}
+const bool kJoblessWarningsPlayPrefetched = PrefetchPlay([] { JoblessWarningsPlay(); });
+
+// The city of the economy's runs, laid out alike but lit by one small power plant, and with its
+// police station, fire station and school far to the south, away from every block.
+const sWarningsPlay& StretchedWarningsPlay()
+{
+    static const sWarningsPlay play = RunWarnings(
+        "vh-play-stretched-warnings",
+        EstablishedCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 2, 20, 50, 20)\n"
+            "vyrapp.PlaceNetwork(\"road\", 26, 4, 26, 40)\n"
+            "vyrapp.PlaceZone(1, 2, 18, 15, 19)\n"
+            "vyrapp.PlaceZone(1, 2, 21, 15, 22)\n"
+            "vyrapp.PlaceZone(1, 24, 6, 25, 17)\n"
+            "vyrapp.PlaceZone(1, 27, 6, 28, 17)\n"
+            "vyrapp.PlaceZone(4, 16, 18, 25, 19)\n"
+            "vyrapp.PlaceZone(4, 16, 21, 25, 22)\n"
+            "vyrapp.PlaceZone(8, 27, 18, 40, 19)\n"
+            "vyrapp.PlaceZone(8, 27, 21, 40, 22)\n"
+            "vyrapp.PlaceLot(0x6a4e5005, 43, 15, 0)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 44, 18, 44, 19)\n"
+            "vyrapp.PlaceLot(0x6a4e5002, 1, 17, 0)\n"
+            "vyrapp.PlaceLot(0x6a4e5002, 1, 23, 0)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 1, 17, 40, 17)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 1, 23, 40, 23)\n"
+            "game.placed = tostring(vyrapp.PlaceLot(0x6a4e5003, 45, 50, 0)) .. \"_\" ..\n"
+            "  tostring(vyrapp.PlaceLot(0x6a4e5004, 41, 50, 0)) .. \"_\" ..\n"
+            "  tostring(vyrapp.PlaceLot(0x6a4e5006, 37, 50, 0))\n" +
+            WarningsLua(12));
+    return play;
+}
+const bool kStretchedWarningsPlayPrefetched = PrefetchPlay([] { StretchedWarningsPlay(); });
+
+// The city of the economy's runs, with everything a new city needs, for two game years.
+const sWarningsPlay& SoundWarningsPlay()
+{
+    static const sWarningsPlay play =
+        RunWarnings("vh-play-sound-warnings", EconomyCityLua() + WarningsLua(24));
+    return play;
+}
+const bool kSoundWarningsPlayPrefetched = PrefetchPlay([] { SoundWarningsPlay(); });
+
+} // namespace
+
+// Each department's warning the data set gives comes up in a city made to need it: zones without
+// a plant or a pump, and taxes at 14 percent, in a bare city; homes without jobs in a town of
+// homes only; too little power and the police's, the fire engines' and the school's thin reach
+// in a city lit by one small plant with its stations and school far away. The city of the
+// economy's runs, which has what it needs, hears none of them in its second year.
+TEST(PlayTest, EachDepartmentsWarningComesUpOnlyInACityThatNeedsIt)
+{
+    const sWarningsPlay& bare = BareWarningsPlay();
+    const sWarningsPlay& jobless = JoblessWarningsPlay();
+    const sWarningsPlay& stretched = StretchedWarningsPlay();
+    const sWarningsPlay& sound = SoundWarningsPlay();
+    for (const sWarningsPlay* play : {&bare, &jobless, &stretched, &sound})
+        if (!play->skipped.empty())
+            GTEST_SKIP() << play->skipped;
+    ASSERT_EQ(bare.months.size(), 4u) << bare.log;
+    ASSERT_EQ(jobless.months.size(), 8u) << jobless.log;
+    ASSERT_EQ(stretched.months.size(), 12u) << stretched.log;
+    ASSERT_EQ(sound.months.size(), 24u) << sound.log;
+    for (Uint32 guid : {0x7a190030u, 0x7a190040u, 0x7a180040u})
+        EXPECT_TRUE(WarnedFrom(bare.months, guid, 1)) << std::hex << guid << " in the bare city\n"
+                                                      << bare.figures;
+    EXPECT_TRUE(WarnedFrom(jobless.months, 0x7a0d0010, 1)) << "homes without jobs\n"
+                                                           << jobless.figures;
+    for (Uint32 guid : {0x7a190050u, 0x7a150040u, 0x7a150050u, 0x7a1b0020u})
+        EXPECT_TRUE(WarnedFrom(stretched.months, guid, 1))
+            << std::hex << guid << " in the stretched city\n"
+            << stretched.figures;
+    for (Uint32 guid : kDepartmentWarnings)
+        EXPECT_FALSE(WarnedFrom(sound.months, guid, 13))
+            << std::hex << guid << " in the economy's city\n"
+            << sound.figures;
+    for (const sWarningsPlay* play : {&bare, &jobless, &stretched, &sound})
+        ExpectCleanRun(play->log, play->errors);
 }

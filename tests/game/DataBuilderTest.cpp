@@ -1344,6 +1344,84 @@ TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
     }
 }
 
+// A tuning that lacks what its simulator has no value of its own for, a tuning number of the
+// month's figures that is none, and job demands of one wealth without caps, whose default caps
+// sum to infinity, each fail the build at the record's line; the same with what they lack given
+// build.
+TEST_F(DataBuilder, ATuningTheSimulatorsCannotTakeFailsTheBuildAtItsLine)
+{
+    const std::string decay = "0x29136788:{\"VolumeDecay\"}=Float32:0:{0.5}";
+    const std::string upkeep = "0x6a84493e:{\"Upkeep\"}=Float32:2:{1,0.5}";
+    // A job demand of low wealth, with caps of its own or without.
+    const auto jobs = [](Uint32 id, bool capped)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "0x00000021:{\"Id\"}=Uint32:0:{0x%08x}", id);
+        std::vector<std::string> properties = {"0x00000010:{\"ExemplarType\"}=Uint32:0:{0x3}",
+                                               line};
+        if (capped)
+            properties.insert(properties.end(), {"0x47bb3f10:{\"Low\"}=Sint32:0:{0xffffd8f0}",
+                                                 "0x47bb3f11:{\"High\"}=Sint32:0:{0x2710}"});
+        return ExemplarText(properties);
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> records;
+        const char* where;
+    } cases[] = {
+        {"a traffic tuning without its volume decay",
+         {{"0xe7e2c2db 0xc9133286", ExemplarText({upkeep})}},
+         "src/r0.txt:1: "},
+        {"a traffic tuning whose upkeep is no number",
+         {{"0xe7e2c2db 0xc9133286",
+           ExemplarText({decay, "0x6a84493e:{\"Upkeep\"}=Float32:2:{1,nan}"})}},
+         "src/r0.txt:5: "},
+        {"a pipe upkeep running to infinity",
+         {{"0xe7e2c2db 0xc911e35b", ExemplarText({"0x8a84778f:{\"Pipe\"}=Float32:0:{inf}"})}},
+         "src/r0.txt:4: "},
+        {"a terrain tuning without its texture band scale",
+         {{"0x88cd66e9 0x1", ExemplarText({"0x48cd7b26:{\"MaxAltitude\"}=Float32:0:{200}"})}},
+         "src/r0.txt:1: "},
+        {"five job demands of low wealth without caps",
+         {{"0xc7bb4816 0x4100", jobs(0x4100, false)},
+          {"0xc7bb4816 0x4200", jobs(0x4200, false)},
+          {"0xc7bb4816 0x4300", jobs(0x4300, false)},
+          {"0xc7bb4816 0x3110", jobs(0x3110, false)},
+          {"0xc7bb4816 0x3120", jobs(0x3120, false)}},
+         "src/r0.txt:1: "},
+        {"a traffic tuning with its volume decay",
+         {{"0xe7e2c2db 0xc9133286", ExemplarText({decay, upkeep})}},
+         ""},
+        {"four of the five job demands capped",
+         {{"0xc7bb4816 0x4100", jobs(0x4100, true)},
+          {"0xc7bb4816 0x4200", jobs(0x4200, true)},
+          {"0xc7bb4816 0x4300", jobs(0x4300, false)},
+          {"0xc7bb4816 0x3110", jobs(0x3110, true)},
+          {"0xc7bb4816 0x3120", jobs(0x3120, true)}},
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("tuning-broken");
+        std::string manifest;
+        for (size_t i = 0; i < c.records.size(); ++i)
+        {
+            const std::string file = "r" + std::to_string(i) + ".txt";
+            Write(root / "src" / file, c.records[i].second);
+            manifest += "exemplar " + c.records[i].first + " " + file + "\n";
+        }
+        Write(root / "src/manifest.txt", manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), !*c.where) << failure;
+        if (*c.where)
+            EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
 // The homes of a wealth whose residents no job kind hires fail the build at the homes'
 // developer's wealth: their trips would find no work and the homes be left for their commute.
 TEST_F(DataBuilder, HomesOfAWealthThatNoJobKindHiresFailTheBuildAtTheirWealth)

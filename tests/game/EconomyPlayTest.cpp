@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -301,15 +302,33 @@ const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
 constexpr Uint32 kFiguresFunds[][4] = {{158, 42, 278, 62}, {488, 458, 616, 478}};
 constexpr Uint32 kFiguresIncome[4] = {158, 66, 278, 86};
 
+// A line's colour as the plot's white shows it through the line's smoothed edge: at least half
+// the line's own, within a few steps.
+bool FundsLinePixel(Uint32 pixel)
+{
+    constexpr int kLine[3] = {0x1e, 0x6e, 0x3c};
+    const int channels[3] = {static_cast<int>(pixel >> 16 & 0xff),
+                             static_cast<int>(pixel >> 8 & 0xff), static_cast<int>(pixel & 0xff)};
+    // How much white the green channel, the line's strongest, says is mixed in.
+    const double white = (channels[1] - kLine[1]) / double(255 - kLine[1]);
+    if (white < -0.05 || white > 0.5)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(channels[c] - (kLine[c] + white * (255 - kLine[c]))) > 12)
+            return false;
+    return true;
+}
+
 // The rows of the Money graph's plot where the funds' dark green line is drawn, by column (the
-// title's green is further from it).
+// title's green is further from it). A line that runs nearly level is smoothed across two rows,
+// each lighter than the line's own green.
 std::vector<std::pair<Uint32, Uint32>> FundsLine(const sScreen& graph)
 {
     std::vector<std::pair<Uint32, Uint32>> line;
     const Uint32 left = graph.width - 490 + 49;
     for (Uint32 x = left; x < left + 317; ++x)
         for (Uint32 y = 32; y < 176; ++y)
-            if (NearColour(graph.At(x, y), 0x1e6e3c, 12))
+            if (FundsLinePixel(graph.At(x, y)))
             {
                 line.push_back({x, y});
                 break;
@@ -372,5 +391,372 @@ TEST(PlayTest, TheCityScreensFiguresOfTheMoneyAreTheBudgetSimulatorsAfterAYear)
     const double end = kZero - line.back().second;
     EXPECT_NEAR(end / (kZero - top), double(play.funds) / double(most), 0.03)
         << "funds " << play.funds << " of the year's most " << most;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A month of the city that grows in stages, looked at as the month begins: its residents, its
+// road cells and how many of them the traffic advisor counted congested.
+struct sStageMonth
+{
+    int month = 0;
+    long long residents = -1;
+    long long roads = -1;
+    long long congested = -1;
+};
+
+struct sStagesPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::string placed;
+    std::vector<sStageMonth> months;
+    // The figures the advisors published that were no numbers, "<month> <name>" each.
+    std::vector<std::string> notNumbers;
+};
+
+constexpr int kStagesMonths = 60;
+
+// The city of the economy's runs, and at the start of each of the next three years a road
+// across it further south, with homes, shops and works on both of its sides, a power plant at
+// the works' end, a water pump at the homes' end and a pipe between them; the road that runs
+// north to south is taken along to the new one.
+std::string StageLua(int stage, int z)
+{
+    const std::string n = std::to_string(stage);
+    const auto at = [](int v) { return std::to_string(v); };
+    return "  put(\"road" + n + "\", vyrapp.PlaceNetwork(\"road\", 2, " + at(z) + ", 50, " + at(z) +
+           "))\n" + "  put(\"north" + n + "\", vyrapp.PlaceNetwork(\"road\", 26, " + at(z - 12) +
+           ", 26, " + at(z) + "))\n" + "  put(\"homes" + n + "\", vyrapp.PlaceZone(1, 2, " +
+           at(z - 2) + ", 15, " + at(z - 1) + "))\n" + "  put(\"homes" + n +
+           "b\", vyrapp.PlaceZone(1, 2, " + at(z + 1) + ", 15, " + at(z + 2) + "))\n" +
+           "  put(\"shops" + n + "\", vyrapp.PlaceZone(4, 16, " + at(z - 2) + ", 25, " + at(z - 1) +
+           "))\n" + "  put(\"shops" + n + "b\", vyrapp.PlaceZone(4, 16, " + at(z + 1) + ", 25, " +
+           at(z + 2) + "))\n" + "  put(\"works" + n + "\", vyrapp.PlaceZone(8, 27, " + at(z - 2) +
+           ", 42, " + at(z - 1) + "))\n" + "  put(\"works" + n + "b\", vyrapp.PlaceZone(8, 27, " +
+           at(z + 1) + ", 42, " + at(z + 2) + "))\n" + "  put(\"plant" + n +
+           "\", vyrapp.PlaceLot(0x6a4e5001, 43, " + at(z - 3) + ", 0))\n" + "  put(\"pump" + n +
+           "\", vyrapp.PlaceLot(0x6a4e5002, 1, " + at(z - 2) + ", 0))\n" + "  put(\"pipe" + n +
+           "\", vyrapp.PlaceNetwork(\"pipe\", 1, " + at(z - 2) + ", 42, " + at(z - 2) + "))\n";
+}
+
+const sStagesPlay& StagesPlay()
+{
+    static const sStagesPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-stages", .environment = kPlayQuietEnvironment};
+        run.seconds = 900;
+        run.lua =
+            EconomyCityLua() +
+            "local out = io.open(\"stages.txt\", \"w\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n" +
+            EachMonthLua(kStagesMonths, "    if months == 12 then\n" + StageLua(2, 32) +
+                                            "    elseif months == 24 then\n" + StageLua(3, 44) +
+                                            "    elseif months == 36 then\n" + StageLua(4, 56) +
+                                            "    end\n"
+                                            "    out:write(string.format(\"month %d %d %d %d\\n\", "
+                                            "months,\n"
+                                            "      figure(\"g_city_r_population\"), "
+                                            "figure(\"g_road_tile_count\"),\n"
+                                            "      figure(\"g_road_congestion_tile_count\")))\n"
+                                            // Every figure the advisors publish is a number.
+                                            "    for name, v in pairs(game) do\n"
+                                            "      if type(v) == \"number\" and (v ~= v or v == "
+                                            "math.huge or v == -math.huge) then\n"
+                                            "        out:write(\"none \" .. months .. \" \" .. "
+                                            "name .. \"\\n\")\n"
+                                            "      end\n"
+                                            "    end\n"
+                                            "    out:flush()\n") +
+            "out:write(\"placed \" .. table.concat(placed, \" \") .. \"\\n\")\n"
+            "out:close()\n"
+            "io.open(\"stages.done\", \"w\"):close()\n";
+        run.body = "wait_started\n"
+                   "while [ ! -f \"$folder/stages.done\" ] && kill -0 $pid 2>/dev/null; do\n"
+                   "  sleep 2\n"
+                   "done\n";
+        const sGameRunResult ran = RunGame(run);
+        sStagesPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        ReadPlayReport(ran.folder / "stages.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           if (kind == "placed")
+                               std::getline(words, result.placed);
+                           else if (kind == "none")
+                           {
+                               std::string what;
+                               std::getline(words, what);
+                               result.notNumbers.push_back(what);
+                           }
+                           else if (kind == "month")
+                           {
+                               sStageMonth m;
+                               words >> m.month >> m.residents >> m.roads >> m.congested;
+                               if (words)
+                                   result.months.push_back(m);
+                           }
+                       });
+        return result;
+    }();
+    return play;
+}
+const bool kStagesPlayPrefetched = PrefetchPlay([] { StagesPlay(); });
+
+} // namespace
+
+// The city of the economy's runs, given a new road with homes, shops and works along it at the
+// start of each of its next three years, grows in every stage: each year's most residents top
+// the year's before. After five years it holds at least twice the most residents of its first
+// year, and fewer than a third of its road cells are congested. Every month, every figure the
+// advisors publish of it is a number.
+TEST(PlayTest, ACityGrownInFourStagesGrowsInEachAndItsRoadsKeepMoving)
+{
+    const sStagesPlay& play = StagesPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.months.size(), static_cast<size_t>(kStagesMonths)) << play.log;
+    for (const std::string& word :
+         {"road2=0", "road3=0", "road4=0", "homes2=0", "homes3b=0", "works4b=0", "plant4=0"})
+        EXPECT_NE((" " + play.placed + " ").find(" " + word + " "), std::string::npos)
+            << word << " in " << play.placed;
+    std::string table;
+    for (const sStageMonth& m : play.months)
+        table += std::to_string(m.month) + ": " + std::to_string(m.residents) + " residents, " +
+                 std::to_string(m.congested) + " of " + std::to_string(m.roads) +
+                 " road cells congested\n";
+    long long peaks[5] = {};
+    for (const sStageMonth& m : play.months)
+    {
+        long long& peak = peaks[std::min((m.month - 1) / 12, 4)];
+        peak = std::max(peak, m.residents);
+    }
+    ASSERT_GT(peaks[0], 300) << table;
+    for (int year = 1; year < 4; ++year)
+        EXPECT_GT(peaks[year], peaks[year - 1]) << "year " << year + 1 << "\n" << table;
+    const sStageMonth& last = play.months.back();
+    EXPECT_GE(last.residents, 2 * peaks[0]) << table;
+    ASSERT_GT(last.roads, 0) << table;
+    EXPECT_LT(3 * last.congested, last.roads) << table;
+    EXPECT_EQ(play.notNumbers, std::vector<std::string>{});
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city of the economy's runs a year and a half on, and then emptied of its homes: their
+// buildings pulled down and their zones taken off. As the homes go, so do the trips.
+struct sEmptiedPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The congested road cells and the residents as the homes went, and each month after.
+    long long congestedBefore = -1;
+    long long residentsBefore = -1;
+    std::vector<std::pair<long long, long long>> after;
+};
+
+constexpr int kEmptiedMonthsBefore = 18;
+constexpr int kEmptiedMonthsAfter = 12;
+
+const sEmptiedPlay& EmptiedPlay()
+{
+    static const sEmptiedPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-emptied", .environment = kPlayQuietEnvironment};
+        run.seconds = 900;
+        const std::string homes[] = {"2, 18, 15, 19", "2, 21, 15, 22", "24, 6, 25, 17",
+                                     "27, 6, 28, 17"};
+        std::string empty;
+        for (const std::string& rect : homes)
+            empty +=
+                "      vyrapp.Demolish(" + rect + ")\n      vyrapp.PlaceZone(0, " + rect + ")\n";
+        run.lua =
+            EconomyCityLua() +
+            "local out = io.open(\"emptied.txt\", \"w\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n" +
+            EachMonthLua(kEmptiedMonthsBefore + kEmptiedMonthsAfter,
+                         "    if months == " + std::to_string(kEmptiedMonthsBefore) +
+                             " then\n"
+                             "      out:write(string.format(\"before %d %d\\n\",\n"
+                             "        figure(\"g_road_congestion_tile_count\"),\n"
+                             "        figure(\"g_city_r_population\")))\n" +
+                             empty + "    elseif months > " + std::to_string(kEmptiedMonthsBefore) +
+                             " then\n"
+                             "      out:write(string.format(\"after %d %d\\n\",\n"
+                             "        figure(\"g_road_congestion_tile_count\"),\n"
+                             "        figure(\"g_city_r_population\")))\n"
+                             "    end\n"
+                             "    out:flush()\n") +
+            "out:close()\n"
+            "io.open(\"emptied.done\", \"w\"):close()\n";
+        run.body = "wait_started\n"
+                   "while [ ! -f \"$folder/emptied.done\" ] && kill -0 $pid 2>/dev/null; do\n"
+                   "  sleep 2\n"
+                   "done\n";
+        const sGameRunResult ran = RunGame(run);
+        sEmptiedPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        ReadPlayReport(ran.folder / "emptied.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           long long congested = -1, residents = -1;
+                           if (!(words >> congested >> residents))
+                               return;
+                           if (kind == "before")
+                               result.congestedBefore = congested,
+                               result.residentsBefore = residents;
+                           else if (kind == "after")
+                               result.after.emplace_back(congested, residents);
+                       });
+        return result;
+    }();
+    return play;
+}
+const bool kEmptiedPlayPrefetched = PrefetchPlay([] { EmptiedPlay(); });
+
+} // namespace
+
+// The city of the economy's runs has jammed road cells after a year and a half; pulled down and
+// dezoned, its homes leave it without residents, and within a game year not one road cell is
+// congested: the traffic of the trips that ended fades.
+TEST(PlayTest, ACityEmptiedOfItsHomesHasFreeRoadsWithinAYear)
+{
+    const sEmptiedPlay& play = EmptiedPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.after.size(), static_cast<size_t>(kEmptiedMonthsAfter)) << play.log;
+    std::string table;
+    for (size_t m = 0; m < play.after.size(); ++m)
+        table += std::to_string(m + 1) + ": " + std::to_string(play.after[m].first) +
+                 " congested, " + std::to_string(play.after[m].second) + " residents\n";
+    ASSERT_GT(play.residentsBefore, 300) << table;
+    ASSERT_GT(play.congestedBefore, 0) << "the roads were free before the homes went\n" << table;
+    EXPECT_EQ(play.after.back().second, 0) << table;
+    EXPECT_EQ(play.after.back().first, 0) << table;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The city of the economy's runs in its fourth month, paused, with the budget window's page of
+// the month's departments open, shot as it is, with the Transport line's text written as the
+// upkeep of its road and street pieces (its blocks lay streets among them), and with another
+// figure written there.
+struct sTransportPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    long long roads = -1;
+    long long streets = -1;
+    long long upkeep = -1;
+    sScreen shown, expected, other;
+    bool read = false;
+};
+
+// What a piece of road and a piece of street cost a month in the data set's traffic tuning, in
+// halves of the money.
+constexpr long long kRoadPieceHalves = 2;
+constexpr long long kStreetPieceHalves = 1;
+
+const sTransportPlay& TransportPlay()
+{
+    static const sTransportPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-transport",
+                     .environment = kPlayQuietEnvironment,
+                     .seconds = 600};
+        run.lua = EconomyCityLua() + EachMonthLua(3, "") +
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "local out = io.open(\"transport.txt\", \"w\")\n"
+                  "local roads = game.g_road_tile_count or -1\n"
+                  "local streets = game.g_street_tile_count or -1\n"
+                  // Each kind's upkeep is rounded to the money, halves to even.
+                  "local function whole(halves)\n"
+                  "  local n = math.floor(halves / 2)\n"
+                  "  if halves % 2 == 1 and n % 2 == 1 then n = n + 1 end\n"
+                  "  return n end\n"
+                  "local upkeep = whole(roads * " +
+                  std::to_string(kRoadPieceHalves) + ") + whole(streets * " +
+                  std::to_string(kStreetPieceHalves) +
+                  ")\n"
+                  "out:write(string.format(\"roads %d %d %d\\n\", roads, streets, upkeep))\n"
+                  "out:close()\n"
+                  "local function money(n)\n"
+                  "  local digits = tostring(math.floor(n)):reverse():gsub(\"(%d%d%d)\", "
+                  "\"%1,\"):reverse():gsub(\"^,\", \"\")\n"
+                  "  return \"\\194\\167\" .. digits end\n"
+                  "local function step(name) io.open(name .. \".go\", \"w\"):close()\n"
+                  "  while not io.open(name .. \".done\") do coroutine.yield() end end\n"
+                  "vyrapp.KWWinClickButton(65, 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "step(\"shown\")\n"
+                  "vyrapp.KWWinSetWindowText(\"0xaa3ac124\", 0, money(upkeep))\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "step(\"expected\")\n"
+                  "vyrapp.KWWinSetWindowText(\"0xaa3ac124\", 0, money(upkeep + 7))\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "step(\"other\")\n";
+        const auto shot = [](const std::string& name) {
+            return "wait_file " + name + ".go\nshoot " + name + "\ntouch \"$folder/" + name +
+                   ".done\"\n";
+        };
+        run.body = "wait_started\n" + shot("shown") + shot("expected") + shot("other");
+        const sGameRunResult ran = RunGame(run);
+        sTransportPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        ReadPlayReport(ran.folder / "transport.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           if (kind == "roads")
+                               words >> result.roads >> result.streets >> result.upkeep;
+                       });
+        result.read = ReadAllShots(
+            ran.folder,
+            {{"shown", &result.shown}, {"expected", &result.expected}, {"other", &result.other}});
+        return result;
+    }();
+    return play;
+}
+const bool kTransportPlayPrefetched = PrefetchPlay([] { TransportPlay(); });
+
+// The Transport line's text on the budget window's page of the month's departments.
+constexpr Uint32 kTransportLine[4] = {178, 250, 294, 266};
+
+} // namespace
+
+// A few months after founding, the budget window's Transport line reads what the city's road and
+// street pieces cost a month at their upkeep: its text reads as their upkeep written there does,
+// and not as another figure does.
+TEST(PlayTest, TheBudgetsTransportLineChargesTheRoadsTheirUpkeep)
+{
+    const sTransportPlay& play = TransportPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.read) << play.log;
+    ASSERT_GT(play.roads, 0) << play.log;
+    ASSERT_GE(play.streets, 0) << play.log;
+    const Uint32(&box)[4] = kTransportLine;
+    EXPECT_GT(DarkPixels(play.shown, box[0], box[1], box[2], box[3]), 10u) << "no text";
+    EXPECT_EQ(PlayChangedPixels(play.shown, play.expected, box[0], box[1], box[2], box[3]), 0u)
+        << "the Transport line is not the upkeep " << play.upkeep << " of " << play.roads
+        << " road and " << play.streets << " street pieces";
+    EXPECT_GT(PlayChangedPixels(play.shown, play.other, box[0], box[1], box[2], box[3]), 0u)
+        << "the text is drawn anew when it changes";
     ExpectCleanRun(play.log, play.errors);
 }

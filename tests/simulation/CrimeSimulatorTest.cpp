@@ -257,6 +257,47 @@ TEST_F(cCrimeSimulatorTest, ResidentsAndJobBalanceMakeTheCriminalTotal)
     EXPECT_EQ(simulator->GetCriminalTotal(), expected);
 }
 
+// The five job demands of low wealth left at a demand's own caps sum those caps past a float's
+// range: the balance stays a number, with a float's sums or with wider ones, and the low-wealth
+// residents' criminals count as the curves give them.
+TEST_F(cCrimeSimulatorTest, JobDemandsAtTheirDefaultCapsKeepTheBalanceANumber)
+{
+    residential.counts[0] = Grid<Uint16>(2, 0);
+    residential.values[0] = Grid<Float32>(2, 0.0f);
+    residential.counts[0]->SetCellValue(0, 0, 100);
+    const struct
+    {
+        const char* name;
+        Float32 upper;
+        Float32 value;
+        Float32 balance;
+    } cases[] = {
+        {"default caps", 8.5070587e37f, 0.0f, 0.0f},
+        {"default caps and jobs wanted", 8.5070587e37f, 8.5070587e36f, 0.1f},
+        {"caps of their own", 1000.0f, -250.0f, -0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (Uint32 id : {0x4100u, 0x4200u, 0x4300u, 0x3110u, 0x3120u})
+        {
+            cTestDemand& jobs = demands.Demand(id);
+            jobs.upper = c.upper;
+            jobs.lower = -c.upper;
+            jobs.value = c.value;
+        }
+        ASSERT_TRUE(simulator->Init());
+        Deliver(Target(), kVYRMessageZurNewMonth);
+        for (int day = 0; day < 3; ++day)
+            Deliver(Target(), kVYRMessageZurNewDay);
+        EXPECT_NEAR(simulator->GetJobBalance(0), c.balance, 1e-6f);
+        // The default job balance curve gives nothing below a balance of 1: 0.1 a resident.
+        EXPECT_EQ(simulator->GetCriminalTotal(), 10u);
+        for (int day = 0; day < 3; ++day)
+            Deliver(Target(), kVYRMessageZurNewDay);
+    }
+}
+
 TEST_F(cCrimeSimulatorTest, CrimesToCommitFollowHeldAndReleasedPrisoners)
 {
     const struct

@@ -216,6 +216,54 @@ TEST_F(Demand, RecordRoundTripKeepsEveryFieldButTheKind)
     EXPECT_EQ(Figures(), (std::vector<std::pair<Uint32, Sint32>>{{0x21010, figure}}));
 }
 
+// A saved demand whose figures are no numbers, or lie past a demand's own caps, loads with
+// every figure a number: caps within the default caps, the value between the caps, the others
+// 0 for a NaN and the nearest cap's bound for an infinity; a sound record loads as it was.
+TEST_F(Demand, ASavedFigureThatIsNoNumberLoadsWithinTheCaps)
+{
+    constexpr Float32 kNaN = std::numeric_limits<Float32>::quiet_NaN();
+    constexpr Float32 kInf = std::numeric_limits<Float32>::infinity();
+    const Float32 top = std::bit_cast<Float32>(0x7e7fffffu);
+    const struct
+    {
+        const char* name;
+        // Supply, need, lower cap, upper cap, value, saturation as saved.
+        Float32 saved[6];
+        Float32 loaded[6];
+    } cases[] = {
+        {"a sound record", {11, 22, -800, 900, 5, 0.75f}, {11, 22, -800, 900, 5, 0.75f}},
+        {"no number anywhere", {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}, {0, 0, -top, top, 0, 0}},
+        {"infinities", {kInf, -kInf, -kInf, kInf, kInf, kInf}, {top, -top, -top, top, top, 1}},
+        {"a value past its caps", {0, 0, -100, 100, -kInf, -2}, {0, 0, -100, 100, -100, 0}},
+        {"caps the wrong way round", {0, 0, 100, -100, 7, 0.5f}, {0, 0, 100, 100, 100, 0.5f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cBytesWriteStream out;
+        out.WriteUint16(2);
+        out.WriteUint32(0x4100);
+        for (Float32 figure :
+             {c.saved[0], c.saved[1], 0.0f, 0.0f, 0.0f, 0.0f, c.saved[2], c.saved[3], c.saved[4]})
+            out.WriteFloat32(figure);
+        out.WriteUint8(1);
+        out.WriteFloat32(kNaN);
+        out.WriteFloat32(0.5f);
+        out.WriteFloat32(c.saved[5]);
+        cBytesReadStream in(out.bytes);
+        cKWRefPtr<cVYRDemand> loaded(new cVYRDemand());
+        ASSERT_TRUE(loaded->Read(in));
+        EXPECT_EQ(loaded->GetSupply(), c.loaded[0]);
+        EXPECT_EQ(loaded->GetNeed(), c.loaded[1]);
+        EXPECT_EQ(loaded->GetLowerCap(), c.loaded[2]);
+        EXPECT_EQ(loaded->GetUpperCap(), c.loaded[3]);
+        EXPECT_EQ(loaded->GetValue(), c.loaded[4]);
+        EXPECT_EQ(loaded->GetSaturation(), c.loaded[5]);
+        EXPECT_EQ(loaded->GetRegionalFactor(), 0.0f);
+        EXPECT_EQ(loaded->GetLocalFactor(), 0.5f);
+    }
+}
+
 TEST_F(Demand, OlderRecordCarriesTheSaturationAsPercent)
 {
     cBytesWriteStream out;

@@ -544,8 +544,9 @@ TEST_F(GrowthDeveloper, TheRecordKeepsFiveGridsAndTwoTotals)
 }
 
 // A saved developer's desirability lies between its base with every effect at its lowest and at
-// its highest, and a tract's population between none and the capacity standing there: cells
-// beyond, as a damaged save holds them, load reset to the base and into that span, logged.
+// its highest, and a tract's population is never below none: cells beyond, as a damaged save
+// holds them, load reset to the base and to none, logged. A population above the capacity that
+// stands now, as a building burnt down since the last cycle leaves it, loads as it was saved.
 TEST_F(GrowthDeveloper, SavedTractCellsBeyondWhatTheTuningGivesLoadResetAndLogged)
 {
     SetPropertySint32(tuning, 0x87cd6357, 100);
@@ -561,7 +562,7 @@ TEST_F(GrowthDeveloper, SavedTractCellsBeyondWhatTheTuningGivesLoadResetAndLogge
         Sint16 saved, loaded;
     } desirabilities[] = {{0, 0, 140, 140}, {1, 0, -20, -20},    {2, 0, 141, 100},
                           {3, 0, -21, 100}, {0, 2, -32768, 100}, {1, 2, 32767, 100}},
-      populations[] = {{1, 1, 10, 10}, {1, 2, -3, 0}, {2, 1, 50, 0}};
+      populations[] = {{1, 1, 10, 10}, {1, 2, -3, 0}, {2, 1, 50, 50}};
     for (const auto& c : desirabilities)
         d.GetDesirabilityGrid()->SetCellValue(c.x, c.z, c.saved);
     for (const auto& c : populations)
@@ -582,7 +583,7 @@ TEST_F(GrowthDeveloper, SavedTractCellsBeyondWhatTheTuningGivesLoadResetAndLogge
         EXPECT_EQ(loaded->GetPopulationGrid()->GetCellValue(c.x, c.z), c.loaded)
             << c.x << "," << c.z;
     ASSERT_EQ(kept.texts.size(), 1u);
-    EXPECT_NE(kept.texts[0].find("Reset 6 saved tract cells"), std::string::npos) << kept.texts[0];
+    EXPECT_NE(kept.texts[0].find("Reset 5 saved tract cells"), std::string::npos) << kept.texts[0];
     EXPECT_NE(kept.texts[0].find("00001010"), std::string::npos) << kept.texts[0];
     loaded->Shutdown();
 }

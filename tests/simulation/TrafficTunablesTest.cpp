@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -162,4 +163,46 @@ TEST_F(TrafficTunables, TripModeSharesAreFractionsAdjustedOnceByOrdinances)
     Float32 classes[3] = {};
     t.GetTripClassShares(0, classes);
     EXPECT_FLOAT_EQ(classes[2], 0.5f);
+}
+
+// A plug-in's decay, upkeep or activity weight that is no number, or past what the month's
+// figures can take, is kept to its range: a NaN decay keeps the one before, one above 1 (the
+// volumes would grow without end) is 1, an infinite upkeep the most a piece may cost, a negative
+// one none, and a NaN activity weight 1; numbers in range are taken as they are.
+TEST_F(TrafficTunables, NumbersTheMonthCannotTakeAreKeptToTheirRange)
+{
+    constexpr Float32 kNaN = std::numeric_limits<Float32>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        Float32 decay;
+        Float32 upkeep[3];
+        Float32 weight;
+        Float32 keptDecay;
+        Float32 keptUpkeep[3];
+        Float32 keptWeight;
+    } cases[] = {
+        {"in range", 0.5f, {1.0f, 0.5f, 3.0f}, 0.1f, 0.5f, {1.0f, 0.5f, 3.0f}, 0.1f},
+        {"no numbers", kNaN, {kNaN, 2.0f, kNaN}, kNaN, 1.0f, {0.0f, 2.0f, 0.0f}, 1.0f},
+        {"past the ends",
+         1.5f,
+         {std::numeric_limits<Float32>::infinity(), -4.0f, 0.0f},
+         -1.0f,
+         1.0f,
+         {1.0e9f, 0.0f, 0.0f},
+         0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetPropertyFloat32(Tunables(), 0x29136788, c.decay);
+        SetPropertyFloat32Array(Tunables(), 0x6a84493e, {c.upkeep[0], c.upkeep[1], c.upkeep[2]});
+        SetPropertyFloat32Array(Tunables(), 0xa92356be, {c.weight, c.weight, c.weight});
+        cVYRTrafficSimulator& t = Traffic();
+        EXPECT_FLOAT_EQ(t.GetVolumeDecay(), c.keptDecay);
+        for (Uint32 type = 0; type < 3; ++type)
+            EXPECT_FLOAT_EQ(t.GetMaintenanceCost(type), c.keptUpkeep[type]) << type;
+        EXPECT_FLOAT_EQ(t.GetLocalActivityWeight(1), c.keptWeight);
+        EXPECT_TRUE(std::isfinite(t.GetMaintenanceCost(12)));
+    }
 }
