@@ -5,6 +5,7 @@
 #include "framework/cKWMessage.h"
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "gfx/directx/KWD3DIdentifierText.h"
 #include "gfx/directx/cKWD3DDevice.h"
 #include "gfx/directx/cKWD3DNullDevice.h"
@@ -2013,11 +2014,21 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
     if (mbDeviceLost || !mRenderTarget)
         return nullptr;
     _Flush();
-    auto lockTarget = [this](sPXD3DLockedRect& lock)
+    const Sint32 targetWidth = static_cast<Sint32>(mRenderTarget->GetWidth());
+    const Sint32 targetHeight = static_cast<Sint32>(mRenderTarget->GetHeight());
+    // Only the captured rectangle of the frame is brought into the target's memory.
+    sPXRect area;
+    area.left = std::max(x, 0);
+    area.top = std::max(y, 0);
+    area.right =
+        static_cast<Sint32>(std::clamp<Sint64>(static_cast<Sint64>(x) + width, 0, targetWidth));
+    area.bottom =
+        static_cast<Sint32>(std::clamp<Sint64>(static_cast<Sint64>(y) + height, 0, targetHeight));
+    auto lockTarget = [this, &area](sPXD3DLockedRect& lock)
     {
         PXD3DResult result = kPXD3DWasStillDrawing;
         for (int tries = 0; result == kPXD3DWasStillDrawing && tries < 64; ++tries)
-            result = mRenderTarget->Lock(lock, kPXD3DLockWait);
+            result = mRenderTarget->LockArea(lock, kPXD3DLockWait, area);
         return !PXD3DFailed(result);
     };
     sPXD3DLockedRect lock;
@@ -2030,8 +2041,6 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
     }
     if (!mbTargetLockable || !lockTarget(lock))
         return nullptr;
-    const Sint32 targetWidth = static_cast<Sint32>(mRenderTarget->GetWidth());
-    const Sint32 targetHeight = static_cast<Sint32>(mRenderTarget->GetHeight());
     cKWRefPtr<cIKWBitmap> made;
     if (!target)
     {
@@ -2078,6 +2087,17 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
         if (!(f.flags & kPXD3DPixelRGB) ||
             (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32))
             target->Clear(0xff00ffff, nullptr);
+        else if (f.bitCount == 32 && dynamic_cast<cKWBitmap*>(target) && target->GetBits() &&
+                 target->GetBytesPerPixel() == 4)
+        {
+            // Row by row, the 32-bit words unchanged, as the plain bitmap stores them.
+            auto* bits = static_cast<Uint8*>(target->GetBits());
+            const Sint64 columns = std::min(right - left, imageWidth);
+            for (Sint64 row = top; columns > 0 && row < bottom && row - top < imageHeight; ++row)
+                std::memcpy(bits + (row - top) * target->GetPitch(),
+                            static_cast<const Uint8*>(lock.bits) + row * lock.pitch + 4 * left,
+                            static_cast<size_t>(columns) * 4);
+        }
         else if (f.bitCount != 16 || known16)
             for (Sint64 row = top; row < bottom && row - top < imageHeight; ++row)
             {
