@@ -78,6 +78,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -905,9 +906,11 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 // pollute, 200 service buildings, 60 schools and health buildings, 8 power plants, 8 disposal
 // facilities and 8 water towers on pipes laid every eighth column, 6,000 flora of three
 // short-lived types, and a residential zone of empty lots along the east edge,
-// averaged over a year run through the driver on a clock that moves a day per frame, against one
-// plain pass that reads and writes every cell of all the grids those simulators keep. The busiest
-// day's ratio is reported beside the average.
+// averaged over a year of simulated days run through the driver, whose frames pass on a clock
+// that moves ten seconds a frame, against one plain pass a day that reads and writes every cell
+// of all the grids those simulators keep. The busiest day's ratio is reported beside the
+// average: the median of the ten busiest days, so that a day the machine took the core from
+// does not decide it.
 
 namespace
 {
@@ -917,6 +920,10 @@ constexpr Uint32 kDayBenchSchools = 60;
 constexpr Uint32 kDayBenchPlants = 8;
 constexpr Uint32 kDayBenchDisposal = 8;
 constexpr Uint32 kDayBenchDays = 365;
+// A day's work that the frames have not finished by this many is reported as an error.
+constexpr Uint32 kDayBenchMostFrames = 100000;
+// The busiest days whose median is the busiest day's figure.
+constexpr size_t kDayBenchBusiest = 10;
 constexpr Sint32 kDayBenchPipeSpacing = 8;
 // The residential zone east of the last occupied lot, where the homes' developers grow.
 constexpr Sint32 kDayBenchFirstZonedColumn = 241;
@@ -1290,9 +1297,9 @@ bool DayBenchDeveloped(const std::vector<cVYRGrowthDeveloper*>& developers,
 
 void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
 {
-    // The simulators' time slices read the processor's own counter, not the injected clock: with
-    // a deadline they never reach, every repetition does the whole of each day's work, whatever
-    // the machine's load or the slice sizes an earlier repetition left behind. The random cell
+    // The simulators' time slices end on the injected clock at the rate the driver calibrates
+    // each frame, and adapt their sizes from run to run: how many frames a day takes differs
+    // between repetitions, so the year is counted in the simulator's own days. The random cell
     // walks (the flora's blocks among them) shuffle with the C library's generator, which each
     // repetition starts again.
     const Float32 cyclesPerMillisecond = VYRGetZurCyclesPerMillisecond();
@@ -1447,9 +1454,10 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
             SetPropertySint64(set, 0xe91a0b5f, 1000 + i % 97);
             SetPropertyUint32(set, cVYRPowerSimulator::kConsumptionProperty, 4 + i % 5);
             SetPropertyUint32(set, cVYRPlumbingSimulator::kConsumptionProperty, 4 + i % 5);
+            // Little water pollution, so that the water towers stay under their limit all year.
             SetPropertySint32Array(set, cVYRPollutionSimulator::kCentreEmissionProperty,
                                    {static_cast<Sint32>(200 + i % 300),
-                                    static_cast<Sint32>(100 + i % 200),
+                                    static_cast<Sint32>(5 + i % 10),
                                     static_cast<Sint32>(20 + i % 40), 0});
             send(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()), 0,
                  building->GetOccupantType());
@@ -1695,33 +1703,53 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     plain.emplace_back(static_cast<size_t>(kBudgetBenchCells) * kBudgetBenchCells);
     Sint64 sum = 0;
     sPairedTimes times;
-    std::chrono::steady_clock::duration busiest{};
+    // Each simulated day's time; a frame that finishes two days counts half for each.
+    std::vector<std::chrono::steady_clock::duration> dayTimes;
     Uint64 days = 0;
+    Uint32 frames = 0;
+    bool stalled = false;
     for (auto _ : state)
     {
-        for (Uint32 day = 0; day < kDayBenchDays; ++day)
+        // A year of the simulator's own days, whatever the frames a day takes, so that every
+        // repetition does the same work.
+        const Uint32 yearStart = driver->GetDayNumber();
+        while (!stalled && driver->GetDayNumber() - yearStart < kDayBenchDays)
         {
             const Uint32 today = driver->GetDayNumber();
             const auto start = std::chrono::steady_clock::now();
             // Frames until the next day has begun and been delivered.
-            for (int frame = 0; frame < 100 && driver->GetDayNumber() == today; ++frame)
+            Uint32 frame = 0;
+            for (; frame < kDayBenchMostFrames && driver->GetDayNumber() == today; ++frame)
             {
                 clock.now += 10000000000ull;
                 driver->OnIdle(0);
                 messages->ProcessQueue(1000000);
             }
             const auto middle = std::chrono::steady_clock::now();
-            sum += DayBenchPlainPass(plain);
-            const auto end = std::chrono::steady_clock::now();
+            const Uint32 passed = driver->GetDayNumber() - today;
+            stalled = passed == 0;
+            frames += frame;
+            for (Uint32 day = 0; day < passed; ++day)
+            {
+                dayTimes.push_back((middle - start) / passed);
+                const auto before = std::chrono::steady_clock::now();
+                sum += DayBenchPlainPass(plain);
+                times.reference += std::chrono::steady_clock::now() - before;
+            }
             times.ours += middle - start;
-            times.reference += end - middle;
-            busiest = std::max(busiest, middle - start);
+            days += passed;
         }
-        days += kDayBenchDays;
     }
+    std::sort(dayTimes.begin(), dayTimes.end(), std::greater<>());
+    const size_t counted = std::min(dayTimes.size(), kDayBenchBusiest);
+    const std::chrono::steady_clock::duration busiest =
+        counted == 0 ? std::chrono::steady_clock::duration{}
+                     : (dayTimes[(counted - 1) / 2] + dayTimes[counted / 2]) / 2;
     benchmark::DoNotOptimize(sum);
-    if (residential->GetPopulation() == 0 || residential->GetSchoolBuildingCount() == 0 ||
-        residential->GetHealth().GetResidentsNear() == 0)
+    if (stalled)
+        state.SkipWithError("the driver finished no day within the frames allowed");
+    else if (residential->GetPopulation() == 0 || residential->GetSchoolBuildingCount() == 0 ||
+             residential->GetHealth().GetResidentsNear() == 0)
         state.SkipWithError("the residents' pass had nothing to do");
     else if (power->GetCapacity() == 0 || power->GetPoweredConsumerCellCount() == 0)
         state.SkipWithError("the power simulator had no work");
@@ -1741,6 +1769,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         std::chrono::duration<double, std::nano>(busiest).count() / referenceNs;
     state.counters["busiest_day_ms"] = std::chrono::duration<double, std::milli>(busiest).count();
     state.counters["days"] = static_cast<double>(days);
+    state.counters["frames_per_day"] = static_cast<double>(frames) / static_cast<double>(days);
     state.SetItemsProcessed(static_cast<Sint64>(days));
     times.Report(state);
     for (auto it = started.rbegin(); it != started.rend(); ++it)

@@ -1,8 +1,8 @@
-// The geometry of one frame of a long list: a three-column grid of 10,000 text rows scrolled to
-// its last page, where the frame asks the rectangle of every visible cell and hit-tests one
-// point. The reference is a plain prefix sum over the same widths and heights, made afresh each
-// frame, giving the same rectangles (checked once before the timing). The ratio is ours over the
-// reference's.
+// The geometry of one frame of a long list: a three-column grid of 10,000 text rows, and of
+// 100,000, scrolled to its last page, where the frame asks the rectangle of every visible cell and
+// hit-tests one point. The reference is a plain prefix sum over the same widths and heights, made
+// afresh each frame, giving the same rectangles (checked once before the timing). The ratio is ours
+// over the reference's.
 #include "bench/support/PairedTimes.h"
 #include "bench/support/ThreadClock.h"
 #include "ui/controls/grid/KWWinGrid.h"
@@ -20,7 +20,6 @@ namespace
 using cClock = cThreadClock;
 
 constexpr Sint32 kCols = 3;
-constexpr Sint32 kRows = 10000;
 
 // The rectangles of the visible range from prefix sums of the column widths and row heights.
 void _ReferenceRects(const std::vector<Sint32>& widths, const std::vector<Sint32>& heights,
@@ -44,20 +43,21 @@ void _ReferenceRects(const std::vector<Sint32>& widths, const std::vector<Sint32
 
 void BM_GridFrameGeometry(benchmark::State& state)
 {
+    const auto rows = static_cast<Sint32>(state.range(0));
     cKWRefPtr<KWWinGrid> grid(new KWWinGrid(nullptr, nullptr, kKWWinGridFlagVScroll));
     grid->GetWin()->SetArea(0, 0, 400, 600);
     grid->Init();
     grid->SetArea(0, 0, 400, 600);
     grid->SetColWidth(0, 1, 180);
     grid->SetColWidth(2, 1, 60);
-    for (Sint32 r = 0; r < kRows; ++r)
+    for (Sint32 r = 0; r < rows; ++r)
         for (Sint32 c = 0; c < kCols; ++c)
         {
             const std::string text = "row " + std::to_string(r) + " col " + std::to_string(c);
             grid->SetCellText(c, r, text.c_str(), 0, 1, false);
         }
     grid->UpdateLayout();
-    grid->ScrollRows(kRows);
+    grid->ScrollRows(rows);
     grid->UpdateLayout();
     KWRect range;
     grid->GetVisibleRange(range);
@@ -65,14 +65,14 @@ void BM_GridFrameGeometry(benchmark::State& state)
     float visibleRows = 0;
     grid->GetVisibleCounts(visibleCols, visibleRows);
     const Sint32 endCol = std::min<Sint32>(kCols, range.left + Sint32(std::ceil(visibleCols)));
-    const Sint32 endRow = std::min<Sint32>(kRows, range.top + Sint32(std::ceil(visibleRows)));
+    const Sint32 endRow = std::min<Sint32>(rows, range.top + Sint32(std::ceil(visibleRows)));
     KWRect data;
     grid->GetDataRect(data);
     std::vector<Sint32> widths;
     for (Sint32 c = 0; c < kCols; ++c)
         widths.push_back(grid->GetColsWidth(c, 1));
     std::vector<Sint32> heights;
-    for (Sint32 r = 0; r < kRows; ++r)
+    for (Sint32 r = 0; r < rows; ++r)
         heights.push_back(grid->GetRowsHeight(r, 1));
 
     std::vector<KWRect> ours;
@@ -118,7 +118,7 @@ void BM_GridFrameGeometry(benchmark::State& state)
     times.Report(state);
     grid->Shutdown();
 }
-BENCHMARK(BM_GridFrameGeometry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFrameGeometry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

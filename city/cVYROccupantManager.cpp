@@ -929,12 +929,13 @@ bool cVYROccupantManager::GetOccupantsInCellRectOfType(cVYROccupantRefList& list
                                                    type ? _TypeFilter(type) : nullptr, maxCount);
 }
 
+template <typename tHeld>
 bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context,
                                      const sSectorRange& range, const sBox* box,
                                      cIVYROccupantFilter* filter)
 {
     cSeenSet seen;
-    std::vector<cKWRefPtr<cIVYROccupant>> batch;
+    std::vector<tHeld> batch;
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
         {
@@ -967,7 +968,7 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
                 }
             }
             // Outside the lock, so that a callback may file, move or unfile occupants.
-            for (const cKWRefPtr<cIVYROccupant>& occupant : batch)
+            for (const tHeld& occupant : batch)
                 if (!callback(occupant, context))
                     return true;
         }
@@ -987,7 +988,7 @@ bool cVYROccupantManager::EnumerateOccupants(VYROccupantCallback callback, void*
         box = _DefaultBox(minimum, maximum);
         range = _BoxSectors(box);
     }
-    return _Enumerate(callback, context, range, &box, filter);
+    return _Enumerate<cKWRefPtr<cIVYROccupant>>(callback, context, range, &box, filter);
 }
 
 bool cVYROccupantManager::ForEachOccupantInBoxOfType(VYROccupantCallback callback, void* context,
@@ -1010,7 +1011,22 @@ bool cVYROccupantManager::EnumerateOccupantsInBuckets(VYROccupantCallback callba
             return false;
         range = _BucketRange(minimum, maximum, 2);
     }
-    return _Enumerate(callback, context, range, nullptr, filter);
+    return _Enumerate<cKWRefPtr<cIVYROccupant>>(callback, context, range, nullptr, filter);
+}
+
+bool cVYROccupantManager::EnumerateOccupantsInBucketsUncounted(VYROccupantCallback callback,
+                                                               void* context, const Sint32* minimum,
+                                                               const Sint32* maximum,
+                                                               cIVYROccupantFilter* filter)
+{
+    sSectorRange range;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        if (!mbInitialized || !callback)
+            return false;
+        range = _BucketRange(minimum, maximum, 2);
+    }
+    return _Enumerate<cIVYROccupant*>(callback, context, range, nullptr, filter);
 }
 
 bool cVYROccupantManager::ForEachOccupantInSectorsOfType(VYROccupantCallback callback,

@@ -113,6 +113,11 @@ public:
     bool EnumerateOccupantsInBuckets(VYROccupantCallback callback, void* context,
                                      const Sint32* minimum, const Sint32* maximum,
                                      cIVYROccupantFilter* filter) override;
+    // As EnumerateOccupantsInBuckets, the occupants handed over without a reference of their
+    // own for the call: for a callback that files, moves, removes and releases no occupant.
+    bool EnumerateOccupantsInBucketsUncounted(VYROccupantCallback callback, void* context,
+                                              const Sint32* minimum, const Sint32* maximum,
+                                              cIVYROccupantFilter* filter);
     bool ForEachOccupantInSectorsOfType(VYROccupantCallback callback, void* context,
                                         const Sint32* minimum, const Sint32* maximum,
                                         Uint32 type) override;
@@ -165,6 +170,8 @@ private:
     // Every accepted occupant of the range once, optionally overlapping the box.
     bool _List(cVYROccupantRefList& list, const sSectorRange& range, const sBox* box,
                cIVYROccupantFilter* filter, Uint32 maxCount);
+    // tHeld is how a batch holds its occupants between the lock and the callbacks.
+    template <typename tHeld>
     bool _Enumerate(VYROccupantCallback callback, void* context, const sSectorRange& range,
                     const sBox* box, cIVYROccupantFilter* filter);
     // The first accepted occupant of the range that the test admits, without a reference.

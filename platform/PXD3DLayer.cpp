@@ -25,7 +25,9 @@ class cD3DLayerSurface;
 class cD3DLayerReadBack
 {
 public:
-    virtual void ReadBack(cD3DLayerSurface* surface) = 0;
+    // The frame's pixels inside the area into the surface's memory; a null area is the whole
+    // surface.
+    virtual void ReadBack(cD3DLayerSurface* surface, const sPXRect* area) = 0;
     // Puts the surface's memory inside the area into the frame OpenGL draws, after a copy or a
     // fill wrote it there.
     virtual void WriteBack(cD3DLayerSurface* surface, const sPXRect& area) = 0;
@@ -210,18 +212,17 @@ public:
     Uint32 GetCaps() const override { return mCaps; }
     const sPXD3DPixelFormat& GetPixelFormat() const override { return mFormat; }
 
-    PXD3DResult Lock(sPXD3DLockedRect& out, Uint32) override
+    PXD3DResult Lock(sPXD3DLockedRect& out, Uint32 flags) override
     {
         Resolve();
-        if (mbLost)
-            return kPXD3DSurfaceLost;
-        if (mbLocked)
-            return kPXD3DFail;
-        mbLocked = true;
-        out.bits = mPixels.data();
-        out.pitch = static_cast<Sint32>(mPitch);
-        out.linearSize = mLinearSize;
-        return kPXD3DOk;
+        return _Lock(out, flags);
+    }
+
+    PXD3DResult LockArea(sPXD3DLockedRect& out, Uint32 flags, const sPXRect& area) override
+    {
+        if (mReadBack && mbDrawn && !mbLocked && !mbLost)
+            mReadBack->ReadBack(this, &area);
+        return _Lock(out, flags);
     }
 
     PXD3DResult Unlock() override
@@ -393,7 +394,7 @@ public:
         if (mReadBack && mbDrawn)
         {
             mbDrawn = false;
-            mReadBack->ReadBack(this);
+            mReadBack->ReadBack(this, nullptr);
         }
     }
     Uint8* Pixels() { return mPixels.data(); }
@@ -423,6 +424,20 @@ protected:
     }
 
 private:
+    // The lock itself, once the pixels it shows are up to date.
+    PXD3DResult _Lock(sPXD3DLockedRect& out, Uint32)
+    {
+        if (mbLost)
+            return kPXD3DSurfaceLost;
+        if (mbLocked)
+            return kPXD3DFail;
+        mbLocked = true;
+        out.bits = mPixels.data();
+        out.pitch = static_cast<Sint32>(mPitch);
+        out.linearSize = mLinearSize;
+        return kPXD3DOk;
+    }
+
     sPXRect _Whole() const
     {
         sPXRect r;
@@ -627,7 +642,7 @@ public:
         }
     }
 
-    void ReadBack(cD3DLayerSurface* surface) override
+    void ReadBack(cD3DLayerSurface* surface, const sPXRect* area) override
     {
         if (!_MakeCurrent(mWindow))
             return;
@@ -636,14 +651,22 @@ public:
             _ReadDepth(surface);
             return;
         }
-        const Uint32 w = surface->GetWidth(), h = surface->GetHeight();
+        const Sint32 width = static_cast<Sint32>(surface->GetWidth());
+        const Sint32 height = static_cast<Sint32>(surface->GetHeight());
+        const Sint32 left = area ? std::max(area->left, 0) : 0;
+        const Sint32 top = area ? std::max(area->top, 0) : 0;
+        const Sint32 right = area ? std::min(area->right, width) : width;
+        const Sint32 bottom = area ? std::min(area->bottom, height) : height;
+        if (right <= left || bottom <= top)
+            return;
+        const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
         const Uint32* frame = _Scratch(static_cast<size_t>(w) * h);
         glFinish();
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-                     GL_UNSIGNED_BYTE, mScratch.data());
+        glReadPixels(left, height - bottom, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                     GL_BGRA, GL_UNSIGNED_BYTE, mScratch.data());
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
@@ -651,7 +674,8 @@ public:
         {
             // OpenGL's rows run from the bottom up.
             const Uint32* from = frame + static_cast<size_t>(h - 1 - y) * w;
-            Uint8* to = surface->Pixels() + static_cast<size_t>(y) * surface->Pitch();
+            Uint8* to = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
+                        static_cast<size_t>(left) * bytes;
             if (channels.IsPlain32())
             {
                 std::memcpy(to, from, static_cast<size_t>(w) * 4);

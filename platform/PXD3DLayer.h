@@ -146,6 +146,10 @@ public:
     virtual Uint32 GetCaps() const = 0;
     virtual const sPXD3DPixelFormat& GetPixelFormat() const = 0;
     virtual PXD3DResult Lock(sPXD3DLockedRect& out, Uint32 flags) = 0;
+    // Lock, with only the area's pixels brought up to date with a frame being drawn into the
+    // surface: the bits still start at the surface's first pixel, and the pixels outside the
+    // area are those of an earlier frame until the whole surface is locked or copied.
+    virtual PXD3DResult LockArea(sPXD3DLockedRect& out, Uint32 flags, const sPXRect& area) = 0;
     virtual PXD3DResult Unlock() = 0;
     // Copies a rectangle of source (null rectangles: the whole surface) scaled to the
     // destination rectangle; both surfaces of one pixel format.

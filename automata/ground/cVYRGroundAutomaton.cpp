@@ -9,11 +9,13 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,13 +220,21 @@ bool cVYRGroundAutomaton::AdvanceAlongPath(Float32 distance, const Float32 (&fro
             *rest = distance;
         return false;
     }
+    // The offset moves every point of the path by the same step across it.
+    Float32 shiftX = 0.0f;
+    Float32 shiftZ = 0.0f;
+    const bool shifted = _GetLateralStep(shiftX, shiftZ);
     Float32 d[3] = {};
     Float32 len = -1.0f;
     while (*index < n - 1)
     {
         Float32 target[3];
         ToArray(path->points[*index + 1], target);
-        ApplyLateralOffset(target);
+        if (shifted)
+        {
+            target[0] += shiftX;
+            target[2] += shiftZ;
+        }
         for (int i = 0; i < 3; ++i)
             d[i] = target[i] - out[i];
         len = Length3(d);
@@ -254,19 +264,23 @@ bool cVYRGroundAutomaton::AdvanceAlongPath(Float32 distance, const Float32 (&fro
     return false;
 }
 
-void cVYRGroundAutomaton::ApplyLateralOffset(Float32 (&point)[3]) const
+bool cVYRGroundAutomaton::_GetLateralStep(Float32& x, Float32& z) const
 {
     Float32 offset = mLateralOffset;
     if (const cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate)
         offset += top->mTemplate->mPathOffset;
     if (std::fabs(offset) < 0.0001f || !mCurrentPath || mCurrentPath->points.size() < 2)
-        return;
+        return false;
     const cVYRPathPoint& first = mCurrentPath->points.front();
     const cVYRPathPoint& last = mCurrentPath->points.back();
     const Float32 ends[6] = {first.x, first.y, first.z, last.x, last.y, last.z};
     sLateralStep& step = mLateralStep;
-    if (!step.known || std::memcmp(&step.offset, &offset, sizeof offset) != 0 ||
-        std::memcmp(step.ends, ends, sizeof ends) != 0)
+    const auto same = [](Float32 a, Float32 b)
+    { return std::bit_cast<Uint32>(a) == std::bit_cast<Uint32>(b); };
+    bool known = step.known && same(step.offset, offset);
+    for (int i = 0; known && i < 6; ++i)
+        known = same(step.ends[i], ends[i]);
+    if (!known)
     {
         step.known = true;
         step.offset = offset;
@@ -285,10 +299,19 @@ void cVYRGroundAutomaton::ApplyLateralOffset(Float32 (&point)[3]) const
             step.z = offset * s * -std::sin(theta);
         }
     }
-    if (!step.across)
+    x = step.x;
+    z = step.z;
+    return step.across;
+}
+
+void cVYRGroundAutomaton::ApplyLateralOffset(Float32 (&point)[3]) const
+{
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    if (!_GetLateralStep(x, z))
         return;
-    point[0] += step.x;
-    point[2] += step.z;
+    point[0] += x;
+    point[2] += z;
 }
 
 bool cVYRGroundAutomaton::MoveTowardDestination(Float32 dt)
@@ -462,6 +485,7 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
 bool cVYRGroundAutomaton::_TakePiecePath(cIVYRNetworkOccupant* piece, Uint32 key,
                                          const cVYRPathRecord*& path)
 {
+    _ForgetPathTraits();
     mPiece = piece;
     mSegmentIndex = 0;
     cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
@@ -593,8 +617,37 @@ bool cVYRGroundAutomaton::SnapToNetwork()
     return true;
 }
 
+const cVYRGroundAutomaton::sPathTraits& cVYRGroundAutomaton::_GetPathTraits() const
+{
+    if (mPathTraitsKnown)
+        return mPathTraits;
+    sPathTraits traits;
+    if (mPiece)
+    {
+        if (mPiece->CarriesNetworkType(kVYRNetworkGroundHighway))
+            traits.highway = 1;
+        else if (mPiece->CarriesNetworkType(kVYRNetworkHighway))
+            traits.highway = 2;
+        Uint32 type = 0;
+        while (type < kVYRNetworkTypeCount && !mPiece->CarriesNetworkType(type))
+            ++type;
+        traits.firstType = static_cast<Uint8>(type);
+    }
+    // Lane bytes: the exit edge low, the entry edge above it.
+    const Uint32 exit = mPathKey & 0xff;
+    const Uint32 entry = (mPathKey >> 8) & 0xff;
+    if (entry == exit)
+        traits.turn = 1;
+    else if (entry != (exit + 1) % 4 && mCurrentPath && mCurrentPath->points.size() > 3)
+        traits.turn = 2;
+    mPathTraits = traits;
+    mPathTraitsKnown = true;
+    return mPathTraits;
+}
+
 void cVYRGroundAutomaton::RestorePath()
 {
+    _ForgetPathTraits();
     cIVYRPathInfo* info = mPiece ? mPiece->GetPathInfo() : nullptr;
     const cVYRPathRecord* path = info ? info->FindPath(mPathKey, nullptr) : nullptr;
     if (!path)
@@ -756,6 +809,7 @@ bool cVYRGroundAutomaton::Read(cIKWReadStream& stream)
         !VYRAutomataCountFits(stream, count, 3, "cVYRGroundAutomaton::Read", "route cells"))
         return false;
     mAutomatonAhead = ahead;
+    _ForgetPathTraits();
     mPiece = piece;
     mCellRoute.clear();
     for (Uint32 i = 0; i < count; ++i)

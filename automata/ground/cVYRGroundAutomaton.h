@@ -127,6 +127,21 @@ protected:
     // The planned paths emptied, their pieces released.
     void _ClearPlannedPaths() { mPlannedPaths.clear(); }
 
+    // What the piece and the lane give the speed, read once a path is taken rather than on
+    // every step: a piece keeps its networks while automata drive it.
+    struct sPathTraits
+    {
+        // 0 no highway, 1 a ground highway, 2 a highway that counts only high above the ground.
+        Uint8 highway = 0;
+        // The first network type the piece carries; the type count when it carries none.
+        Uint8 firstType = 0;
+        // 0 on to another side, 1 back to the side it came from, 2 a turn.
+        Uint8 turn = 0;
+    };
+    const sPathTraits& _GetPathTraits() const;
+    // Every change of the piece, the key or the path calls this.
+    void _ForgetPathTraits() { mPathTraitsKnown = false; }
+
     Uint32 mLayer = 7;
     Uint8 mLifespan = 0;
     cKWRefPtr<cIVYRNetworkOccupant> mPiece;
@@ -149,7 +164,12 @@ protected:
         bool across = false;
     };
     mutable sLateralStep mLateralStep;
+    // The step the lateral offset moves each point of the current path by; false when it
+    // moves none.
+    bool _GetLateralStep(Float32& x, Float32& z) const;
     cVYRPlannedPaths mPlannedPaths;
     cVYRCellRoute mCellRoute;
     cKWRefPtr<cIVYRAutomaton> mAutomatonAhead;
+    mutable sPathTraits mPathTraits;
+    mutable bool mPathTraitsKnown = false;
 };

@@ -68,6 +68,11 @@ public:
     // Through the vehicle manager: an automaton it may collide with within the range.
     cIVYRAutomaton* FindNearestOther(Float32 range) override;
     Uint32 GetClassID() const override { return kVYRVehicleCID; }
+    // Final for every vehicle kind, so that the driving step reads them without a dispatch.
+    Float32 GetRadius() const final { return cVYRGroundAutomaton::GetRadius(); }
+    Float32 GetSpeed() const final { return cVYRGroundAutomaton::GetSpeed(); }
+    Uint32 GetCurrentStateId() const final { return cVYRGroundAutomaton::GetCurrentStateId(); }
+    void SetFlag(Uint32 mask, bool on) final { cVYRGroundAutomaton::SetFlag(mask, on); }
 
     // Collisions, falling and pulling over. The ground base's dispatch first; then states 20,
     // 14 and 21 here.

@@ -52,10 +52,9 @@ const Float32* cVYRVehicle::GetReferencePoint() const
 
 bool cVYRVehicle::_IsHighway() const
 {
-    if (mPiece->CarriesNetworkType(kVYRNetworkGroundHighway))
-        return true;
-    if (!mPiece->CarriesNetworkType(kVYRNetworkHighway))
-        return false;
+    const Uint8 highway = _GetPathTraits().highway;
+    if (highway != 2)
+        return highway == 1;
     cIVYRCity* city = VYRGetCity();
     if (!city)
         return false;
@@ -77,26 +76,19 @@ Float32 cVYRVehicle::GetSpeedFactor() const
     const sVYRGroundTuning& tuning = VYRGetGroundTuning();
     const bool driven = GetCurrentStateId() == kVYRGroundStateDrive;
     const bool highway = _IsHighway();
+    const sPathTraits& traits = _GetPathTraits();
     if (!TestFlag(kVYRGroundFlagIgnoreSpeedLimit) && !driven)
     {
         if (highway)
             f *= tuning.networkSpeedFactors[kVYRNetworkHighway];
-        else
-            for (Uint32 t = 0; t < kVYRNetworkTypeCount; ++t)
-                if (mPiece->CarriesNetworkType(t))
-                {
-                    f *= tuning.networkSpeedFactors[t];
-                    break;
-                }
+        else if (traits.firstType < kVYRNetworkTypeCount)
+            f *= tuning.networkSpeedFactors[traits.firstType];
     }
     if (highway || driven)
         return f;
-    // Lane bytes: the exit edge low, the entry edge above it.
-    const Uint32 exit = mPathKey & 0xff;
-    const Uint32 entry = (mPathKey >> 8) & 0xff;
-    if (entry == exit)
+    if (traits.turn == 1)
         f *= tuning.turnFactor * 0.6f;
-    else if (entry != (exit + 1) % 4 && mCurrentPath && mCurrentPath->points.size() > 3)
+    else if (traits.turn == 2)
         f *= tuning.turnFactor;
     if (HasSpecialRoute() || mDirection[1] == 0.0f)
         return f;

@@ -354,6 +354,7 @@ bool cVYRFireTruck::NextPath()
         return true;
     SetPath(piece.get(), GetPathKey(), nullptr, true);
     mCurrentPath = nullptr;
+    _ForgetPathTraits();
     SetFlag(kVYRGroundFlagIgnorePaths, true);
     const Float32 point[3] = {scene.x, scene.y, scene.z};
     SetDestination(point);

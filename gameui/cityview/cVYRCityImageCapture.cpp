@@ -58,16 +58,21 @@ void _Send(Uint32 type)
     VYRSendGameMessage(type, 0, 0, 0, 0, nullptr);
 }
 
-// One frame of the city as it stands, read back over the rectangle; null when it cannot be.
+// One frame of the city as it stands, read back over the rectangle into an image of the
+// rectangle's size; null when it cannot be.
 std::shared_ptr<cIKWPixelSurface> _ReadFrame(cIKWGDriverScreenCapture& capture,
                                              const sVYRIntRect& rect)
 {
-    cKWRefPtr<cIKWBitmap> shot;
-    shot.Attach(capture.CaptureScreen(rect.left, rect.top, rect.right - rect.left,
-                                      rect.bottom - rect.top, nullptr));
-    if (!shot)
+    const cKWRefPtr<cIKWBitmap> image = KWNewImageBitmap();
+    if (!image || !image->Create(static_cast<Uint32>(rect.right - rect.left),
+                                 static_cast<Uint32>(rect.bottom - rect.top),
+                                 cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
         return nullptr;
-    return std::make_shared<cVYRRegionBitmapImage>(shot);
+    // The caller's image comes back without a reference of its own.
+    if (!capture.CaptureScreen(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                               image.get()))
+        return nullptr;
+    return std::make_shared<cVYRRegionBitmapImage>(image);
 }
 
 } // namespace
@@ -216,6 +221,9 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
                           VYRCityImageSizeIndex(static_cast<Sint32>(terrain->GetCellCountX())),
                           rect);
         const sVYRCityEdgeRings rings = VYRBuildCityEdgeRings(*terrain);
+        // The frames are read once and thrown away: none is kept for the view's redraws.
+        const bool backingStore = render->IsBackingStoreEnabled();
+        render->SetBackingStoreEnabled(false);
         for (; result && sets < 2; ++sets)
         {
             if (sets == 1)
@@ -237,6 +245,7 @@ bool cVYRCityImageCapture::CaptureAndStorePictures(cIKWDBSegment* segment)
                 mView.RemoveViewTag(kSecondSetDisplayState);
         }
         render->SetSubPixelOffset(0.0f, 0.0f);
+        render->SetBackingStoreEnabled(backingStore);
     }
 
     if (result)

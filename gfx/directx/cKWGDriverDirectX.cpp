@@ -5,6 +5,7 @@
 #include "framework/cKWMessage.h"
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "gfx/directx/KWD3DIdentifierText.h"
 #include "gfx/directx/cKWD3DDevice.h"
 #include "gfx/directx/cKWD3DNullDevice.h"
@@ -14,10 +15,12 @@
 #include "platform/PXPlatformMessageBox.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -2007,17 +2010,60 @@ void cKWGDriverDirectX::SetMaterialParam(Uint32 which, const float* values)
 
 // Screen capture
 
+namespace
+{
+
+// Each channel of a 16-bit pixel as value x 255 / its field's maximum, a missing one 0xff.
+Uint32 _CaptureField(Uint32 v, Uint32 mask)
+{
+    if (!mask)
+        return 0xff;
+    Uint32 shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    return ((v & mask) >> shift) * 255 / (mask >> shift);
+}
+
+} // namespace
+
+// The 0xAARRGGBB pixel of every 16-bit value of the format, made once for its masks: a capture
+// looks each pixel up rather than dividing per channel.
+const std::vector<Uint32>& cKWGDriverDirectX::_CaptureTable16(const sPXD3DPixelFormat& f)
+{
+    const std::array<Uint32, 4> masks = {f.alphaMask, f.redMask, f.greenMask, f.blueMask};
+    if (mCaptureTable.empty() || masks != mCaptureTableMasks)
+    {
+        mCaptureTableMasks = masks;
+        mCaptureTable.resize(0x10000);
+        for (Uint32 v = 0; v < 0x10000; ++v)
+            mCaptureTable[v] = _CaptureField(v, f.alphaMask) << 24 |
+                               _CaptureField(v, f.redMask) << 16 |
+                               _CaptureField(v, f.greenMask) << 8 | _CaptureField(v, f.blueMask);
+    }
+    return mCaptureTable;
+}
+
 cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, Sint32 height,
                                              cIKWBitmap* target)
 {
     if (mbDeviceLost || !mRenderTarget)
         return nullptr;
     _Flush();
-    auto lockTarget = [this](sPXD3DLockedRect& lock)
+    const Sint32 targetWidth = static_cast<Sint32>(mRenderTarget->GetWidth());
+    const Sint32 targetHeight = static_cast<Sint32>(mRenderTarget->GetHeight());
+    // Only the captured rectangle of the frame is brought into the target's memory.
+    sPXRect area;
+    area.left = std::max(x, 0);
+    area.top = std::max(y, 0);
+    area.right =
+        static_cast<Sint32>(std::clamp<Sint64>(static_cast<Sint64>(x) + width, 0, targetWidth));
+    area.bottom =
+        static_cast<Sint32>(std::clamp<Sint64>(static_cast<Sint64>(y) + height, 0, targetHeight));
+    auto lockTarget = [this, &area](sPXD3DLockedRect& lock)
     {
         PXD3DResult result = kPXD3DWasStillDrawing;
         for (int tries = 0; result == kPXD3DWasStillDrawing && tries < 64; ++tries)
-            result = mRenderTarget->Lock(lock, kPXD3DLockWait);
+            result = mRenderTarget->LockArea(lock, kPXD3DLockWait, area);
         return !PXD3DFailed(result);
     };
     sPXD3DLockedRect lock;
@@ -2030,8 +2076,6 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
     }
     if (!mbTargetLockable || !lockTarget(lock))
         return nullptr;
-    const Sint32 targetWidth = static_cast<Sint32>(mRenderTarget->GetWidth());
-    const Sint32 targetHeight = static_cast<Sint32>(mRenderTarget->GetHeight());
     cKWRefPtr<cIKWBitmap> made;
     if (!target)
     {
@@ -2060,46 +2104,50 @@ cIKWBitmap* cKWGDriverDirectX::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, S
     const Sint64 imageWidth = target->GetWidth(), imageHeight = target->GetHeight();
     if (target->Lock(0x8080))
     {
-        auto field = [](Uint32 v, Uint32 mask) -> Uint32
-        {
-            if (!mask)
-                return 0xff;
-            Uint32 shift = 0;
-            while (!((mask >> shift) & 1))
-                ++shift;
-            return ((v & mask) >> shift) * 255 / (mask >> shift);
-        };
         const bool known16 = f.bitCount == 16 &&
                              ((f.redMask == 0xf800 && f.greenMask == 0x7e0 && f.blueMask == 0x1f) ||
                               (f.redMask == 0x7c00 && f.greenMask == 0x3e0 && f.blueMask == 0x1f &&
                                (f.alphaMask == 0 || f.alphaMask == 0x8000)) ||
                               (f.redMask == 0xf800 && f.greenMask == 0x7c0 && f.blueMask == 0x3e &&
                                f.alphaMask == 1));
+        // A plain bitmap of 32-bit pixels is written row by row, as its SetPixel would.
+        Uint8* const bits = dynamic_cast<cKWBitmap*>(target) && target->GetBytesPerPixel() == 4
+                                ? static_cast<Uint8*>(target->GetBits())
+                                : nullptr;
+        const Sint64 columns = std::min(right - left, imageWidth);
+        const Sint64 rows = std::min(bottom - top, imageHeight);
         if (!(f.flags & kPXD3DPixelRGB) ||
             (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32))
             target->Clear(0xff00ffff, nullptr);
         else if (f.bitCount != 16 || known16)
-            for (Sint64 row = top; row < bottom && row - top < imageHeight; ++row)
+        {
+            const std::vector<Uint32>* table = f.bitCount == 16 ? &_CaptureTable16(f) : nullptr;
+            std::vector<Uint32> line(static_cast<size_t>(std::max<Sint64>(columns, 0)));
+            for (Sint64 row = 0; columns > 0 && row < rows; ++row)
             {
-                const Uint8* p = static_cast<const Uint8*>(lock.bits) + row * lock.pitch;
-                for (Sint64 col = left; col < right && col - left < imageWidth; ++col)
-                {
-                    Uint32 pixel = 0xff000000;
-                    if (f.bitCount == 32)
-                        std::memcpy(&pixel, p + 4 * col, 4);
-                    else if (f.bitCount == 24)
-                        pixel = 0xff000000 | Uint32(p[3 * col + 2]) << 16 |
-                                Uint32(p[3 * col + 1]) << 8 | p[3 * col];
-                    else
+                const Uint8* p = static_cast<const Uint8*>(lock.bits) + (top + row) * lock.pitch;
+                Uint32* out =
+                    bits ? reinterpret_cast<Uint32*>(bits + row * target->GetPitch()) : line.data();
+                if (f.bitCount == 32)
+                    std::memcpy(out, p + 4 * left, static_cast<size_t>(columns) * 4);
+                else if (f.bitCount == 24)
+                    for (Sint64 col = 0; col < columns; ++col)
                     {
-                        const Uint32 v = Uint32(p[2 * col]) | Uint32(p[2 * col + 1]) << 8;
-                        pixel = field(v, f.alphaMask) << 24 | field(v, f.redMask) << 16 |
-                                field(v, f.greenMask) << 8 | field(v, f.blueMask);
+                        const Uint8* at = p + 3 * (left + col);
+                        out[col] = 0xff000000 | Uint32(at[2]) << 16 | Uint32(at[1]) << 8 | at[0];
                     }
-                    target->SetPixel(static_cast<Uint32>(col - left),
-                                     static_cast<Uint32>(row - top), pixel);
-                }
+                else
+                    for (Sint64 col = 0; col < columns; ++col)
+                    {
+                        const Uint8* at = p + 2 * (left + col);
+                        out[col] = (*table)[Uint32(at[0]) | Uint32(at[1]) << 8];
+                    }
+                if (!bits)
+                    for (Sint64 col = 0; col < columns; ++col)
+                        target->SetPixel(static_cast<Uint32>(col), static_cast<Uint32>(row),
+                                         out[col]);
             }
+        }
         target->Unlock(0x8080);
     }
     mRenderTarget->Unlock();

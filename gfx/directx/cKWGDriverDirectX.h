@@ -7,6 +7,7 @@
 #include "platform/PXPlatformWindow.h"
 #include "util/cKWRefCount.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,9 @@ private:
     std::vector<sRegion> mRegions;
     bool mbCaptureTested = false;
     bool mbTargetLockable = false;
+    const std::vector<Uint32>& _CaptureTable16(const sPXD3DPixelFormat& format);
+    std::vector<Uint32> mCaptureTable;
+    std::array<Uint32, 4> mCaptureTableMasks{};
 
     std::vector<cKWD3DTextureFormat> mFormats;
 };

@@ -317,6 +317,16 @@ protected:
     cVYRMarkedKeySet mCellsTouched;
     cVYRMarkedKeyList mPinnedVertices;
     std::vector<VYRRuleLayout> mDraftRuns;
+    // The rules FindRuleLayouts last collected, for a cell of these types and edge words from
+    // that build of the index, kept for the next call: a drag asks for layouts at every move.
+    struct sRuleCandidates
+    {
+        Uint64 build = 0;
+        Uint32 typeMask = 0;
+        Uint32 edges[kVYRNetworkTypeCount] = {};
+        std::vector<Uint32> rules;
+    };
+    sRuleCandidates mRuleCandidates;
     std::vector<VYRBridgeCandidate> mBridgeCandidates;
     std::vector<VYRTunnelRecord> mTunnels;
     std::vector<VYRExtraCell> mExtraCells;
@@ -875,4 +885,7 @@ private:
     // Rule layouts: the keys of the footprint cells inside the city, appended.
     void _RuleLayoutKeys(const VYRRuleLayout& layout, const IntersectionRule& rule,
                          std::vector<Uint32>& keys) const;
+    // SetRuleLayoutCells with the layout's rule already found.
+    void _SetRuleLayoutCells(const VYRRuleLayout& layout, const IntersectionRule& rule,
+                             Uint8 value);
 };

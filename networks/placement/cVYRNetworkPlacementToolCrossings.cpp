@@ -352,9 +352,11 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
         return count;
     bool open = false;
     VYRRuleLayout layout;
+    // The rule of the open layout, as the table holds it under the layout's id.
+    const IntersectionRule* openRule = nullptr;
     auto close = [&]
     {
-        const IntersectionRule& rule = gIntersectionRules.Get(layout.ruleId);
+        const IntersectionRule& rule = *openRule;
         layout.firstRun = layout.startRun + static_cast<Uint32>(rule.stepOffsets[0]);
         layout.runIndex = static_cast<Sint32>(layout.startRun) + rule.stepOffsets[1];
         mDraftRuns.push_back(layout);
@@ -363,12 +365,10 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     };
     // Asked for at the first cell of an existing network: most drags cross none.
     const IntersectionAutoRuleIndex* rules = nullptr;
-    std::vector<Uint32> candidates;
     // The cell the candidates were collected for: a drag often crosses roads of one shape in a
-    // row, whose cells ask the same rules.
-    bool collected = false;
-    Uint32 collectedMask = 0;
-    Uint32 collectedEdges[kVYRNetworkTypeCount] = {};
+    // row, whose cells ask the same rules, and asks again at the next move.
+    sRuleCandidates& collected = mRuleCandidates;
+    const std::vector<Uint32>& candidates = collected.rules;
     // Neither the records' look-ups nor the rules' tests change the runs or the path.
     const VYRSegmentRecord* const runs = mSegments.data();
     const VYRNetworkCell* const cells = mPathCells.data();
@@ -396,6 +396,7 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
     // few runs at a time so that a piece met early leaves the runs after it unread.
     constexpr Uint32 kStretchRuns = 16;
     Uint32 firstRun = 0, firstCell = 0;
+    const VYRNetworkCellRecord* firstRecord = nullptr;
     bool found = false;
     for (Uint32 r = 0; r < runCount && !found;)
     {
@@ -409,7 +410,7 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
                 after = size_t(runs[end].lastCell) + 1;
         const size_t stop = std::min(after, cellCount);
         for (size_t i = runs[r].firstCell; i < stop; ++i)
-            if (pieceAt(static_cast<Uint32>(i)))
+            if ((firstRecord = pieceAt(static_cast<Uint32>(i))))
             {
                 firstCell = static_cast<Uint32>(i);
                 firstRun = r;
@@ -429,20 +430,22 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
         for (Uint32 i = r == firstRun ? firstCell : run.firstCell;
              i <= run.lastCell && i < cellCount; ++i)
         {
-            const VYRNetworkCellRecord* record = pieceAt(i);
+            // The first cell's record was read by the walk that found it.
+            const VYRNetworkCellRecord* record =
+                r == firstRun && i == firstCell ? firstRecord : pieceAt(i);
             if (!record)
                 continue;
             const Sint32 x = cells[i].x, z = cells[i].z;
             const Uint32 typeMask = record->typeMask;
             if (!rules)
                 rules = &gIntersectionRules.GetAutoPlacedRules();
-            if (!collected || typeMask != collectedMask ||
-                !std::equal(std::begin(collectedEdges), std::end(collectedEdges), record->edges))
+            if (collected.build != rules->GetBuild() || typeMask != collected.typeMask ||
+                !std::equal(std::begin(collected.edges), std::end(collected.edges), record->edges))
             {
-                rules->Collect(typeMask, record->edges, candidates);
-                collected = true;
-                collectedMask = typeMask;
-                std::copy(record->edges, record->edges + kVYRNetworkTypeCount, collectedEdges);
+                rules->Collect(typeMask, record->edges, collected.rules);
+                collected.build = rules->GetBuild();
+                collected.typeMask = typeMask;
+                std::copy(record->edges, record->edges + kVYRNetworkTypeCount, collected.edges);
             }
             for (const Uint32 c : candidates)
             {
@@ -450,7 +453,8 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
                 if (!(candidate.networkMask & typeMask) ||
                     !candidate.origin.Admits(typeMask, record->edges) ||
                     !candidate.rule->IsInsideCity(x, z, mCellsX, mCellsZ) ||
-                    TestIntersectionRule(*candidate.rule, x, z, *this) != kIntersectionRuleFits)
+                    TestIntersectionRule(*candidate.rule, x, z, *this, record) !=
+                        kIntersectionRuleFits)
                     continue;
                 matched = true;
                 if (open)
@@ -460,8 +464,9 @@ Uint32 cVYRNetworkPlacementTool::FindRuleLayouts(Uint32 count, Uint32)
                 layout.x = static_cast<Uint32>(x);
                 layout.z = static_cast<Uint32>(z);
                 layout.startRun = r;
+                openRule = candidate.rule;
                 open = true;
-                SetRuleLayoutCells(layout, 1);
+                _SetRuleLayoutCells(layout, *openRule, 1);
             }
         }
         if (!matched && open)
@@ -487,11 +492,23 @@ void cVYRNetworkPlacementTool::_RuleLayoutKeys(const VYRRuleLayout& layout,
 
 void cVYRNetworkPlacementTool::SetRuleLayoutCells(const VYRRuleLayout& layout, Uint8 value)
 {
-    std::vector<Uint32> keys;
-    _RuleLayoutKeys(layout, gIntersectionRules.Get(layout.ruleId), keys);
-    for (const Uint32 key : keys)
-        if (VYRNetworkCellRecord* record = GetCellRecord(key))
+    _SetRuleLayoutCells(layout, gIntersectionRules.Get(layout.ruleId), value);
+}
+
+void cVYRNetworkPlacementTool::_SetRuleLayoutCells(const VYRRuleLayout& layout,
+                                                   const IntersectionRule& rule, Uint8 value)
+{
+    // The keys _RuleLayoutKeys gives, in its order, without a list of them.
+    for (const IntersectionPoint& cell : rule.footprint)
+    {
+        const Sint32 x = static_cast<Sint32>(layout.x) + cell.x;
+        const Sint32 z = static_cast<Sint32>(layout.z) + cell.z;
+        if (!IsInCity(x, z))
+            continue;
+        if (VYRNetworkCellRecord* record =
+                GetCellRecord(VYRPackCellKey(static_cast<Uint32>(x), static_cast<Uint32>(z))))
             record->inLayout = value;
+    }
 }
 
 void cVYRNetworkPlacementTool::SetSolvedRuleLayouts(Uint8 value)

@@ -9,6 +9,7 @@
 
 class cPXIniFile;
 class cVYRNetworkPlacementTool;
+struct VYRNetworkCellRecord;
 
 // A ready-made multi-cell intersection: the cells it covers, the networks that must lie in and
 // around them, the pieces it places and its links to the same intersection turned or built for
@@ -130,9 +131,10 @@ enum : Uint32
 };
 
 // Whether the rule can be built with its origin at the cell, against the tool's records and
-// the city.
+// the city. A caller that has read the tool's record of the origin cell hands it in as origin.
 Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x, Sint32 z,
-                            cVYRNetworkPlacementTool& tool);
+                            cVYRNetworkPlacementTool& tool,
+                            const VYRNetworkCellRecord* origin = nullptr);
 
 // The first check that the rule asks of its origin cell and cannot skip; null when none.
 const IntersectionCheck* FindOriginCheck(const IntersectionRule& rule);
@@ -201,6 +203,9 @@ public:
     // The rules that may fit at a cell of these types and edge words, in table order.
     void Collect(Uint32 typeMask, const Uint32* edgeWords, std::vector<Uint32>& out) const;
     const Candidate& operator[](Uint32 i) const { return mCandidates[i]; }
+    // Different for every build of every index, so that what a caller collected from one build
+    // can be kept until the next.
+    Uint64 GetBuild() const { return mBuild; }
 
 private:
     // One group a network type, and the last for the rules that test no edge word there.
@@ -213,6 +218,7 @@ private:
     std::vector<Candidate> mCandidates;
     Uint32 mStarts[kGroups + 1] = {};
     std::vector<Uint32> mWords, mMasks, mPositions;
+    Uint64 mBuild = 0;
 };
 
 // The rules by id, read as a map. Every change goes through a method, so that the index of the

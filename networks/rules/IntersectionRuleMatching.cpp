@@ -127,7 +127,7 @@ Uint8 GetOneWayPattern(Uint32 direction)
 }
 
 Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x0, Sint32 z0,
-                            cVYRNetworkPlacementTool& tool)
+                            cVYRNetworkPlacementTool& tool, const VYRNetworkCellRecord* origin)
 {
     for (const IntersectionCell& cell : rule.taggedCells)
     {
@@ -135,7 +135,10 @@ Uint32 TestIntersectionRule(const IntersectionRule& rule, Sint32 x0, Sint32 z0,
         if (!found || found->optional)
             continue;
         const IntersectionCheck& check = *found;
-        VYRNetworkCellRecord* record = IntersectionMatchRecord(tool, x0, cell.x, z0, cell.z);
+        const VYRNetworkCellRecord* record =
+            origin && cell.x == 0 && cell.z == 0
+                ? origin
+                : IntersectionMatchRecord(tool, x0, cell.x, z0, cell.z);
         if (!record)
             return kIntersectionRuleMismatch;
         if (check.inFootprint)

@@ -5,6 +5,8 @@
 
 void IntersectionAutoRuleIndex::Build(const std::unordered_map<Uint32, IntersectionRule>& rules)
 {
+    static Uint64 sBuilds = 0;
+    mBuild = ++sBuilds;
     mCandidates.clear();
     std::fill(std::begin(mStarts), std::end(mStarts), 0u);
     mCandidates.reserve(rules.size());
@@ -44,9 +46,16 @@ void IntersectionAutoRuleIndex::Collect(Uint32 typeMask, const Uint32* edgeWords
         if (g < kVYRNetworkTypeCount && !(typeMask & (1u << g)))
             continue;
         const Uint32 word = g < kVYRNetworkTypeCount ? edgeWords[g] : 0;
+        // Every position is written and only a match moves on past it: no branch a rule.
+        size_t n = out.size();
+        out.resize(n + (mStarts[g + 1] - mStarts[g]));
+        Uint32* const to = out.data();
         for (Uint32 i = mStarts[g]; i < mStarts[g + 1]; ++i)
-            if (((word ^ mWords[i]) & mMasks[i]) == 0)
-                out.push_back(mPositions[i]);
+        {
+            to[n] = mPositions[i];
+            n += ((word ^ mWords[i]) & mMasks[i]) == 0 ? 1 : 0;
+        }
+        out.resize(n);
     }
     std::sort(out.begin(), out.end());
 }

@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cVYROccupantManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -35,9 +36,14 @@ bool cVYRUndergroundCustomView::IsSurfacePiece(const cIVYRNetworkOccupant& piece
 
 bool cVYRUndergroundCustomView::Init()
 {
-    // One walk over the city's sectors finds what a walk over its cells one by one would.
-    if (auto* occupants =
-            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+    // One walk over the city's sectors finds what a walk over its cells one by one would. The
+    // dimming only posts its changes, so the city's own manager need not count each occupant.
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (auto* manager = dynamic_cast<cVYROccupantManager*>(occupants))
+        manager->EnumerateOccupantsInBucketsUncounted(&cVYRUndergroundCustomView::_DimFound, this,
+                                                      nullptr, nullptr, nullptr);
+    else if (occupants)
         occupants->EnumerateOccupantsInBuckets(&cVYRUndergroundCustomView::_DimFound, this, nullptr,
                                                nullptr, nullptr);
     if (cIKWMessageServer* server = KWGetCachedMessageServer())

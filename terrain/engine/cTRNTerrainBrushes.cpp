@@ -6,6 +6,7 @@
 #include "simulation/cIVYRFloraSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/cITRNFootprintPlacer.h"
+#include "terrain/engine/TRNBrushFootprint.h"
 #include "terrain/engine/TRNBrushTable.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
@@ -30,11 +31,12 @@ Sint32 _BrushVertexBound(Float32 metres, Sint32 last, bool up)
     return static_cast<Sint32>(up ? std::ceil(at) : std::floor(at));
 }
 
-// Visits every vertex of the rows of vertices that the quadrilateral covers: the corners are
-// intersected with each row at z x 16 and the span's ends are rounded to vertices.
-template <typename tVisit>
+// Visits the span of every row of vertices that the quadrilateral covers, as the row and its
+// first and last vertex: the corners are intersected with each row at z x 16 and the span's ends
+// are rounded to vertices.
+template <typename tVisitRow>
 void _BrushScanQuad(const Float32 (&px)[4], const Float32 (&pz)[4], Sint32 lastX, Sint32 lastZ,
-                    tVisit visit)
+                    tVisitRow visitRow)
 {
     Float32 minZ = pz[0], maxZ = pz[0];
     for (Uint32 k = 1; k < 4; ++k)
@@ -67,59 +69,10 @@ void _BrushScanQuad(const Float32 (&px)[4], const Float32 (&pz)[4], Sint32 lastX
         const Float32 right = std::clamp(hi / 16.0f, -2.0f, static_cast<Float32>(lastX) + 2.0f);
         const Sint32 x0 = std::max(0, static_cast<Sint32>(std::lround(left)));
         const Sint32 x1 = std::min(lastX, static_cast<Sint32>(std::lround(right)));
-        for (Sint32 x = x0; x <= x1; ++x)
-            visit(x, z);
+        if (x0 <= x1)
+            visitRow(z, x0, x1);
     }
 }
-
-// Where one operation's footprint lies: a rectangle of width by height metres around the
-// centre, turned by the angle; with a shape its pixels are laid over the rectangle.
-struct sBrushFootprint
-{
-    Float32 centreX, centreZ;
-    Float32 width, height;
-    Float32 cosine, sine;
-    const sTRNGreyImage* shape;
-    // The shape's pixels a metre, worked out once for the whole footprint.
-    Float32 shapePerMetre = shape ? static_cast<Float32>(shape->width) / width : 0.0f;
-
-    void Corners(Float32 (&px)[4], Float32 (&pz)[4]) const
-    {
-        const Float32 u[4] = {-width / 2, width / 2, width / 2, -width / 2};
-        const Float32 v[4] = {-height / 2, -height / 2, height / 2, height / 2};
-        for (Uint32 k = 0; k < 4; ++k)
-        {
-            px[k] = centreX + u[k] * cosine - v[k] * sine;
-            pz[k] = centreZ + u[k] * sine + v[k] * cosine;
-        }
-    }
-    // The sample under the vertex: the shape's grey level, 255 all over a plain square; false
-    // off the shape.
-    bool Sample(Sint32 ix, Sint32 iz, Uint8& out) const
-    {
-        const Float32 dx = 16.0f * static_cast<Float32>(ix) - centreX;
-        const Float32 dz = 16.0f * static_cast<Float32>(iz) - centreZ;
-        const Float32 u = dx * cosine + dz * sine;
-        const Float32 v = -dx * sine + dz * cosine;
-        if (!shape)
-        {
-            if (!(std::fabs(u) <= width / 2 && std::fabs(v) <= height / 2))
-                return false;
-            out = 255;
-            return true;
-        }
-        const Float32 perMetre = shapePerMetre;
-        // The pixel is the floor of these; against whole bounds the unrounded values test the
-        // same, and on the shape truncation is that floor without a call per vertex.
-        const Float32 fx = u * perMetre + static_cast<Float32>(shape->width) / 2;
-        const Float32 fz = v * perMetre + static_cast<Float32>(shape->height) / 2;
-        if (!(fx >= 0.0f && fx < static_cast<Float32>(shape->width) && fz >= 0.0f &&
-              fz < static_cast<Float32>(shape->height)))
-            return false;
-        out = shape->At(static_cast<Uint32>(fx), static_cast<Uint32>(fz));
-        return true;
-    }
-};
 
 } // namespace
 
@@ -222,13 +175,13 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
         const Float32 height =
             shape ? size * static_cast<Float32>(shape->height) / static_cast<Float32>(shape->width)
                   : size;
-        const sBrushFootprint footprint{16.0f * static_cast<Float32>(cx),
-                                        16.0f * static_cast<Float32>(cz),
-                                        size,
-                                        height,
-                                        std::cos(angle),
-                                        std::sin(angle),
-                                        shape};
+        const sTRNBrushFootprint footprint{16.0f * static_cast<Float32>(cx),
+                                           16.0f * static_cast<Float32>(cz),
+                                           size,
+                                           height,
+                                           std::cos(angle),
+                                           std::sin(angle),
+                                           shape};
         // Every vertex of the footprint that the shape covers gets the effect; those it changes
         // grow the working rectangle.
         const auto scan = [&](auto effect)
@@ -236,12 +189,14 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
             Float32 px[4], pz[4];
             footprint.Corners(px, pz);
             _BrushScanQuad(px, pz, static_cast<Sint32>(mCellsX), static_cast<Sint32>(mCellsZ),
-                           [&](Sint32 x, Sint32 z)
+                           [&](Sint32 z, Sint32 x0, Sint32 x1)
                            {
-                               Uint8 sample = 0;
-                               if (footprint.Sample(x, z, sample) &&
-                                   effect(GetVertexIndex(x, z), sample))
-                                   grow(x, z);
+                               footprint.SampleRow(z, x0, x1,
+                                                   [&](Sint32 x, Uint8 sample)
+                                                   {
+                                                       if (effect(GetVertexIndex(x, z), sample))
+                                                           grow(x, z);
+                                                   });
                            });
         };
         switch (entry.kind)
@@ -575,7 +530,7 @@ bool cTRNTerrain::TestFootprint(Float32 x, Float32 z, Float32 angle, cIKWUnknown
     for (Uint32 rectangle = 0; rectangle < 2; ++rectangle)
     {
         const Float32 side = 2.0f * kFootprintHalfSides[rectangle];
-        const sBrushFootprint footprint{x, z, side, side, cosine, sine, nullptr};
+        const sTRNBrushFootprint footprint{x, z, side, side, cosine, sine, nullptr};
         Float32 px[4], pz[4];
         footprint.Corners(px, pz);
         for (Uint32 k = 0; k < 4; ++k)
@@ -584,11 +539,14 @@ bool cTRNTerrain::TestFootprint(Float32 x, Float32 z, Float32 angle, cIKWUnknown
         Uint32 total = 0;
         Uint32 passed = 0;
         _BrushScanQuad(px, pz, static_cast<Sint32>(mCellsX), static_cast<Sint32>(mCellsZ),
-                       [&](Sint32 ix, Sint32 iz)
+                       [&](Sint32 iz, Sint32 x0, Sint32 x1)
                        {
-                           ++total;
-                           if (test->IsFootprintVertexFit(rectangle, GetVertexIndex(ix, iz)))
-                               ++passed;
+                           for (Sint32 ix = x0; ix <= x1; ++ix)
+                           {
+                               ++total;
+                               if (test->IsFootprintVertexFit(rectangle, GetVertexIndex(ix, iz)))
+                                   ++passed;
+                           }
                        });
         const Float32 fraction = std::clamp(test->GetFootprintFraction(rectangle), 0.0f, 1.0f);
         if (static_cast<Uint32>(fraction * static_cast<Float32>(total)) > passed)

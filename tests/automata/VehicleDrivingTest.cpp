@@ -338,6 +338,9 @@ TEST_F(cVehicleDrivingTest, SpeedFactorByRoadTurnAndSlope)
          0.9f},
     };
     const Float32 global = car->GetSpeedFactor();
+    // A new car on each piece, and one car driving on from piece to piece, which must not keep
+    // what the last piece gave.
+    cKWRefPtr<cDrivenCar> onward = MakeDrivenCar(manager.get(), 4.0f);
     for (const auto& c : cases)
     {
         cGroundPiece piece{1, 4, c.networks};
@@ -348,13 +351,18 @@ TEST_F(cVehicleDrivingTest, SpeedFactorByRoadTurnAndSlope)
         path.points = points;
         map.Add(piece);
         cKWRefPtr<cDrivenCar> each = MakeDrivenCar(manager.get(), 4.0f);
-        each->SetFlag(c.flags, true);
-        each->SetPath(&piece, c.lane, &path, true);
-        each->Place(20, c.height, 72);
-        const Float32 heading[3] = {std::sqrt(1.0f - c.slope * c.slope), c.slope, 0};
-        each->SetDirection(heading);
-        EXPECT_NEAR(each->GetSpeedFactor(), global * c.factor, 1e-5f) << c.what;
-        each->SetPath(nullptr, 0, nullptr, false);
+        onward->SetFlag(kVYRGroundFlagIgnoreSpeedLimit | kVYRAutomatonFlagSpecialRoute, false);
+        for (cDrivenCar* driver : {each.get(), onward.get()})
+        {
+            driver->SetFlag(c.flags, true);
+            driver->SetPath(&piece, c.lane, &path, true);
+            driver->Place(20, c.height, 72);
+            const Float32 heading[3] = {std::sqrt(1.0f - c.slope * c.slope), c.slope, 0};
+            driver->SetDirection(heading);
+            EXPECT_NEAR(driver->GetSpeedFactor(), global * c.factor, 1e-5f)
+                << c.what << (driver == onward.get() ? ", driven on to" : "");
+            driver->SetPath(nullptr, 0, nullptr, false);
+        }
         map.records.erase(&piece);
         map.cells.erase({1, 4});
     }

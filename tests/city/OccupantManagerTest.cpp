@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -407,6 +408,65 @@ TEST_F(OccupantManager, TheBucketWalkGoesColumnByColumnOverTheGridAsItStands)
         for (size_t i : test.order)
             expected.push_back(occupants[i].get());
         EXPECT_EQ(context.seen, expected);
+    }
+    for (const cOccupantRef& occupant : occupants)
+        manager->RemoveOccupant(occupant, false, 0);
+    Deliver();
+}
+
+// The walk without references visits what the counted walk visits, in its order, and adds no
+// reference to an occupant while its callback runs.
+TEST_F(OccupantManager, TheUncountedBucketWalkSeesWhatTheCountedOneSees)
+{
+    cKWRefPtr<cVYROccupantManager> manager = MakeManager();
+    const Sint32 cells[][2] = {{8, 0}, {0, 4}, {0, 0}, {4, 8}, {0, 8}};
+    std::vector<cOccupantRef> occupants;
+    for (const auto& cell : cells)
+    {
+        occupants.emplace_back(new cTestOccupant(cell[0] * 16.0f, cell[1] * 16.0f,
+                                                 cell[0] * 16.0f + 16, cell[1] * 16.0f + 16));
+        manager->InsertOccupant(occupants.back(), 0);
+    }
+    // A piece over two sectors is seen once.
+    occupants.emplace_back(new cTestOccupant(48, 48, 80, 80));
+    manager->InsertOccupant(occupants.back(), 0);
+    Deliver();
+    struct sContext
+    {
+        std::map<cIVYROccupant*, Uint32> before;
+        std::vector<cIVYROccupant*> seen;
+        // The references the walk holds on each occupant it hands over.
+        std::vector<Uint32> added;
+    };
+    const auto visit = [](cIVYROccupant* occupant, void* raw)
+    {
+        auto& context = *static_cast<sContext*>(raw);
+        context.seen.push_back(occupant);
+        context.added.push_back(static_cast<cTestOccupant*>(occupant)->Count() -
+                                context.before[occupant]);
+        return true;
+    };
+    std::map<cIVYROccupant*, Uint32> before;
+    for (const cOccupantRef& occupant : occupants)
+        before[occupant.get()] = occupant->Count();
+    const Sint32 from[3] = {64, 0, 65};
+    const Sint32 to[3] = {65, 0, 66};
+    const struct
+    {
+        const Sint32* minimum;
+        const Sint32* maximum;
+    } ranges[] = {{nullptr, nullptr}, {from, to}};
+    for (const auto& range : ranges)
+    {
+        sContext counted{before, {}, {}}, uncounted{before, {}, {}};
+        EXPECT_TRUE(manager->EnumerateOccupantsInBuckets(visit, &counted, range.minimum,
+                                                         range.maximum, nullptr));
+        EXPECT_TRUE(manager->EnumerateOccupantsInBucketsUncounted(visit, &uncounted, range.minimum,
+                                                                  range.maximum, nullptr));
+        EXPECT_FALSE(counted.seen.empty());
+        EXPECT_EQ(uncounted.seen, counted.seen);
+        EXPECT_EQ(counted.added, std::vector<Uint32>(counted.seen.size(), 1));
+        EXPECT_EQ(uncounted.added, std::vector<Uint32>(uncounted.seen.size(), 0));
     }
     for (const cOccupantRef& occupant : occupants)
         manager->RemoveOccupant(occupant, false, 0);

@@ -1,15 +1,18 @@
 #include "DirectXTestSupport.h"
 #include "GraphicSystemStandIn.h"
 
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessageServer.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXPlatformWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -868,6 +871,89 @@ TEST_F(DirectXDriver, CapturesTheTargetIntoAFullSizeImage)
     EXPECT_EQ(image->GetPixel(39, 9) & 0xffffff, 0xffffffu);
     EXPECT_EQ(image->GetPixel(40, 0), 0xff000000u);
     EXPECT_EQ(image->GetPixel(0, 10), 0xff000000u);
+}
+
+// A capture reads only its own rectangle of the frame back, and gives exactly what a capture of
+// the whole frame gives there; the rest of the frame is still read when it is wanted.
+TEST_F(DirectXDriver, CapturesAnAreaAsTheWholeFrameShowsIt)
+{
+    auto capture = [this](Sint32 x, Sint32 y, Sint32 w, Sint32 h, bool own)
+    {
+        cKWRefPtr<cIKWBitmap> image;
+        if (own)
+        {
+            cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+            cIKWBitmap* made = nullptr;
+            if (system && system->CreateBitmap(&made) && made)
+                image.Attach(made);
+            if (!image ||
+                !image->Create(static_cast<Uint32>(w), static_cast<Uint32>(h),
+                               cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+                dx->CaptureScreen(x, y, w, h, image.get()) != image.get())
+                image = nullptr;
+        }
+        else
+            image.Attach(dx->CaptureScreen(x, y, w, h, nullptr));
+        return image;
+    };
+    const sDXVertex quad[4] = {{0, 0, 0, 0xffff0000},
+                               {640, 0, 0, 0xff00ff00},
+                               {640, 480, 0, 0xff0000ff},
+                               {0, 480, 0, 0xffffffff}};
+    const struct
+    {
+        Sint32 x, y, w, h;
+    } areas[] = {{100, 40, 50, 30}, {590, 450, 50, 30}, {0, 0, 1, 480}, {-20, 470, 40, 40}};
+    // Targets of 32 and of 16 bits a pixel.
+    for (const Uint32 bits : {32u, 16u})
+        for (const auto& a : areas)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << bits << " bits, " << a.x << "," << a.y << " " << a.w << "x" << a.h);
+            profile.desktopBits = bits;
+            PXD3DSetTestProfile(&profile);
+            NewDriver();
+            Enter(1);
+            driver->ClearColor(1, 1, 1, 1);
+            driver->Clear(kKWGDriverClearColor);
+            const cKWRefPtr<cIKWBitmap> white = capture(0, 0, 4, 4, true);
+            ASSERT_TRUE(white);
+            EXPECT_EQ(white->GetPixel(3, 3) & 0xffffff, 0xffffffu);
+            // A flat frame read whole, then a shaded one read over the area first.
+            driver->ClearColor(0.25f, 0.5f, 0.75f, 1);
+            driver->Clear(kKWGDriverClearColor);
+            const cKWRefPtr<cIKWBitmap> flatFrame = capture(0, 0, 640, 480, false);
+            ASSERT_TRUE(flatFrame);
+            const Uint32 flatPixel = flatFrame->GetPixel(320, 240);
+            // A 16-bit red of five bits becomes its value x 255 / 31.
+            bool onFiveBits = bits != 16;
+            for (Uint32 k = 0; k < 32; ++k)
+                onFiveBits = onFiveBits || ((flatPixel >> 16) & 0xff) == k * 255 / 31;
+            EXPECT_TRUE(onFiveBits) << std::hex << flatPixel;
+            EXPECT_EQ(bits == 16, ((flatPixel >> 16) & 0xff) != 0x40) << std::hex << flatPixel;
+            driver->ClearColor(0, 0, 0, 1);
+            driver->Clear(kKWGDriverClearColor);
+            driver->SetVertexArray(1, 0, quad);
+            driver->DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+            const Sint32 left = std::max(a.x, 0), top = std::max(a.y, 0);
+            const Sint32 w = std::min(a.x + a.w, 640) - left, h = std::min(a.y + a.h, 480) - top;
+            const cKWRefPtr<cIKWBitmap> area = capture(left, top, w, h, true);
+            const cKWRefPtr<cIKWBitmap> whole = capture(0, 0, 640, 480, false);
+            ASSERT_TRUE(area);
+            ASSERT_TRUE(whole);
+            for (Sint32 y = 0; y < h; ++y)
+                for (Sint32 x = 0; x < w; ++x)
+                    ASSERT_EQ(area->GetPixel(x, y), whole->GetPixel(x + left, y + top))
+                        << x << "," << y;
+            // Outside the area the whole frame shows the shaded frame too, not the flat one.
+            Uint32 flat = 0;
+            for (Uint32 y = 0; y < 480; y += 7)
+                for (Uint32 x = 0; x < 640; x += 7)
+                    flat += whole->GetPixel(x, y) == flatPixel;
+            EXPECT_LT(flat, 10u);
+            const Uint32 corners[2] = {whole->GetPixel(5, 5), whole->GetPixel(634, 474)};
+            EXPECT_NE(corners[0], corners[1]);
+        }
 }
 
 TEST_F(DirectXDriver, GrowsLightsUpToTheDevicesCount)

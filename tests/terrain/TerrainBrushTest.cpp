@@ -8,6 +8,7 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "terrain/engine/TRNBrushFootprint.h"
 #include "tests/effects/EffectDefaults.h"
 #include "tests/effects/EffectsManagerDefaults.h"
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -432,6 +433,63 @@ TEST_F(cTerrainBrush, PlantingPutsFloraOfTheTypesIntoTheCellsOfDryVerticesOnly)
         EXPECT_LT(at.first, 8 * 16.0f);
         EXPECT_GE(at.second, 16.0f);
         EXPECT_LT(at.second, 8 * 16.0f);
+    }
+}
+
+// A row of vertices samples the footprint as each of its vertices does one by one, turned or
+// not, on and off the shape and the grid.
+TEST(cTerrainBrushFootprint, ARowSamplesAsItsVerticesDoOneByOne)
+{
+    const auto image = [](Uint32 width, Uint32 height)
+    {
+        sTRNGreyImage shape;
+        shape.width = width;
+        shape.height = height;
+        for (Uint32 i = 0; i < width * height; ++i)
+            shape.pixels.push_back(static_cast<Uint8>(i * 37 + 11));
+        return shape;
+    };
+    const sTRNGreyImage square = image(64, 64);
+    const sTRNGreyImage narrow = image(3, 5);
+    const sTRNGreyImage flat = image(7, 2);
+    const struct
+    {
+        const char* what;
+        const sTRNGreyImage* shape;
+        Float32 size;
+        Float32 centre[2];
+        Float32 angle;
+    } cases[] = {
+        {"a bump at a vertex", &square, 160.0f, {64.0f, 64.0f}, 0.0f},
+        {"a bump off the vertices", &square, 100.0f, {37.5f, 70.25f}, 0.0f},
+        {"a narrow shape at the corner", &narrow, 40.0f, {0.0f, 0.0f}, 0.0f},
+        {"a flat shape past the far corner", &flat, 1000.0f, {160.0f, 160.0f}, 0.0f},
+        {"a shape smaller than a cell", &narrow, 0.5f, {32.0f, 48.0f}, 0.0f},
+        {"turned", &square, 160.0f, {64.0f, 64.0f}, 0.3f},
+        {"half a turn", &flat, 90.0f, {50.0f, 20.0f}, 3.14159265f},
+        {"a plain square", nullptr, 50.0f, {64.0f, 64.0f}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Float32 height = c.shape ? c.size * static_cast<Float32>(c.shape->height) /
+                                             static_cast<Float32>(c.shape->width)
+                                       : c.size;
+        const sTRNBrushFootprint footprint{c.centre[0],       c.centre[1],       c.size, height,
+                                           std::cos(c.angle), std::sin(c.angle), c.shape};
+        for (Sint32 z = -3; z <= 14; ++z)
+        {
+            std::vector<std::pair<Sint32, Uint8>> row;
+            footprint.SampleRow(z, -3, 14,
+                                [&](Sint32 x, Uint8 sample) {
+                                    row.push_back({x, sample});
+                                });
+            std::vector<std::pair<Sint32, Uint8>> each;
+            for (Sint32 x = -3; x <= 14; ++x)
+                if (Uint8 sample = 0; footprint.Sample(x, z, sample))
+                    each.push_back({x, sample});
+            EXPECT_EQ(row, each) << "row " << z;
+        }
     }
 }
 

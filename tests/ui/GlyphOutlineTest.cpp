@@ -339,3 +339,58 @@ TEST(GlyphOutline, ReadingGlyphsReusesTheScratchBuffers)
         }
     }
 }
+
+// A font held in memory has its outlines loaded straight from the glyph's bytes, one read
+// through a function through its stream: both read every glyph alike, the real faces' and the
+// small font's cut short at every length, whose missing bytes read as zero or raise.
+TEST(GlyphOutline, AFontInMemoryReadsEveryGlyphAsItsStreamDoes)
+{
+    const auto same = [](const sOutline& a, const sOutline& b)
+    {
+        return a.contourCount == b.contourCount && a.points == b.points &&
+               a.phantoms == b.phantoms && a.contours == b.contours &&
+               a.componentWords == b.componentWords && a.instructions == b.instructions &&
+               a.advanceWidth == b.advanceWidth && a.advanceHeight == b.advanceHeight;
+    };
+    const auto compare = [&](const cBytes& bytes, Uint16 glyphs, const std::string& what)
+    {
+        cOpenedFont mapped, streamed;
+        ASSERT_EQ(mapped.Open(bytes, false), 0) << what;
+        ASSERT_EQ(streamed.Open(bytes, true), 0) << what;
+        for (Uint16 glyph = 0; glyph < glyphs; ++glyph)
+            for (const int withInstructions : {0, 1})
+            {
+                const sOutline fromMemory = _Read(mapped, glyph, withInstructions);
+                const sOutline fromStream = _Read(streamed, glyph, withInstructions);
+                EXPECT_EQ(mapped.error, streamed.error) << what << " glyph " << glyph;
+                EXPECT_TRUE(same(fromMemory, fromStream)) << what << " glyph " << glyph;
+                if (mapped.error || streamed.error)
+                    return;
+            }
+    };
+    const cBytes dejaVu = ReadFile(kDejaVuSans);
+    if (!dejaVu.empty())
+    {
+        cOpenedFont opened;
+        ASSERT_EQ(opened.Open(dejaVu, false), 0);
+        compare(dejaVu, Uint16(opened.font->glyphCount), "DejaVu Sans");
+    }
+    for (const Uint16 glyph : {1, 2, 3})
+    {
+        const cBytes whole = SmallGlyphs()[glyph];
+        for (size_t length = 0; length <= whole.size(); ++length)
+        {
+            cTables tables = SmallFontTables();
+            cBytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+            // Unpadded, so that the glyph's range ends where its bytes do.
+            const Uint32 end = Uint32(cut.size());
+            SetTable(tables, Tag("glyf"), cut);
+            SetTable(tables, Tag("loca"), Loca({0, 0, end, end, end, end}, true));
+            sHead head;
+            head.indexToLocFormat = 1;
+            SetTable(tables, Tag("head"), Head(head));
+            compare(Sfnt(tables), 2,
+                    "glyph " + std::to_string(glyph) + " cut to " + std::to_string(length));
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 
 #include <array>
+#include <functional>
 #include <limits>
 
 namespace
@@ -309,6 +310,50 @@ TEST_F(Grid, SizesAreExplicitAutomaticOrDefault)
     g->SetDefaultRowHeight(5);
     g->SetCellText(0, 3, "x", 0, 1, false);
     EXPECT_EQ(g->GetRowsHeight(3, 1), 41);
+}
+
+// GetCellRect keeps the rows' tops between calls; after each change a cell must stand where the
+// plain sums from the top row put it, including rows above the top row and far below it.
+TEST_F(Grid, CellRectanglesFollowEveryChangeOfTheRowsAboveThem)
+{
+    cIKWWinGrid* g = Make(kGridPlain, 250, 200);
+    g->SetTextWrapping(false);
+    Texts({{0, 0}, {0, 1}, {1, 2}, {0, 4}, {2, 6}});
+    const auto step = [&](const char* change, const std::function<void()>& apply)
+    {
+        SCOPED_TRACE(change);
+        apply();
+        KWRect data;
+        g->GetDataRect(data);
+        Sint32 left = 0;
+        Sint32 top = 0;
+        g->GetTopLeft(left, top);
+        for (const Sint32 row : {top - 1, top, top + 1, top + 2, top + 3, top + 4, top + 5, top + 6,
+                                 top + 7, top + 5000})
+        {
+            // A row before the first is placed as the first.
+            if (row < 0)
+                continue;
+            SCOPED_TRACE(row);
+            KWRect cell;
+            ASSERT_TRUE(g->GetCellRect(0, row, cell));
+            const Sint32 above =
+                row >= top ? g->GetRowsHeight(top, row - top) : -g->GetRowsHeight(row, top - row);
+            EXPECT_EQ(cell.top, data.top + above);
+            EXPECT_EQ(cell.bottom - cell.top, g->GetRowsHeight(row, 1));
+        }
+    };
+    step("the first rows", [] {});
+    step("a row's own height", [&] { g->SetRowHeight(3, 1, 35); });
+    step("a long text wraps to two lines", [&] { Texts({{0, 5}}, "a text of many characters"); });
+    step("the default height", [&] { g->SetDefaultRowHeight(9); });
+    step("a cleared cell", [&] { g->ClearCell(0, 4); });
+    step("a deleted row", [&] { g->DeleteRows(1, 1, 1); });
+    step("a narrower column", [&] { g->SetColWidth(0, 1, 40); });
+    step("scrolled down", [&] { g->SetTopRow(2); });
+    step("a height above the top row", [&] { g->SetRowHeight(0, 1, 50); });
+    step("a height far below", [&] { g->SetRowHeight(4000, 1, 70); });
+    step("scrolled back", [&] { g->SetTopRow(0); });
 }
 
 TEST_F(Grid, SumsOfFarIndexesCountTheRestAtTheDefaultAndSaturate)

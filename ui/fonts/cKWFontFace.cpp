@@ -72,7 +72,7 @@ bool cKWFontFace::Close()
     if (mpMemory && !error)
         ScalerMemoryDestroy(mpMemory);
     Forget();
-    mTypeOneData.clear();
+    mFaceData.clear();
     mRenderFlags = 0x0a;
     mFaceType = 0;
     return true;
@@ -113,16 +113,18 @@ bool cKWFontFace::Open(const cIKWString& given)
     mFaceType = FontFaceTypeOfFormat(format);
     if (mFaceType == 0)
         return false;
-    if (mFaceType == kFaceType1 && mpFile->ReadAll(mTypeOneData, 0xffffffffu))
+    // A face read whole is drawn from the bytes in memory, its outlines loaded straight from
+    // them; Type 1 text that is not in segments stays on the callback stream.
+    if (mpFile->ReadAll(mFaceData, 0xffffffffu))
     {
-        Uint32 length = static_cast<Uint32>(mTypeOneData.size());
+        Uint32 length = static_cast<Uint32>(mFaceData.size());
         int converting = 0;
-        // Text that is not in segments stays on the callback stream.
-        if (ScalerPfbToPfa(mTypeOneData.data(), &length, &converting) && !converting)
+        if (mFaceType != kFaceType1 ||
+            (ScalerPfbToPfa(mFaceData.data(), &length, &converting) && !converting))
         {
-            mTypeOneData.resize(length);
+            mFaceData.resize(length);
             ScalerStream* memoryStream =
-                StreamOpenMemory(mpMemory, mTypeOneData.data(), length, &error);
+                StreamOpenMemory(mpMemory, mFaceData.data(), length, &error);
             if (error)
             {
                 Forget();
@@ -136,6 +138,8 @@ bool cKWFontFace::Open(const cIKWString& given)
                 return false;
             }
         }
+        else
+            mFaceData.clear();
     }
     mpFont = ScalerFontOpen(mpMemory, format, 0, mpStream, 0, nullptr, &error);
     if (error)

@@ -67,7 +67,9 @@ private:
     ScalerContext* mpContext = nullptr;
     std::unique_ptr<cKWFontFileStream> mpFile;
     ScalerStream* mpStream = nullptr;
-    std::vector<Uint8> mTypeOneData;
+    // The face's bytes in memory: a TrueType face as its file holds them, so that outlines are
+    // loaded straight from its glyph table; a Type 1 face converted from segments.
+    std::vector<Uint8> mFaceData;
     Uint16 mRenderFlags = 0x0a;
     Uint32 mFaceType = 0;
     std::map<Uint16, Uint16> mNameGlyphs;

@@ -261,6 +261,9 @@ private:
     // and the rest at the default size.
     Sint64 _SumColWidths(Sint64 first, Sint64 count);
     Sint64 _SumRowHeights(Sint64 first, Sint64 count);
+    // The offset of the row below the top row and its height from the kept tops; false for a
+    // row above the top row or too far below it, which is summed instead.
+    bool _FindRowTop(Sint32 row, Sint64& below, Sint64& height);
     Sint32 _FindLineAt(Sint64 offset, Sint64 first, Sint64 end, bool rows);
     Sint64 _NextUsedLine(Sint64 index, bool rows);
     Sint64 _NextDrawnLine(Sint64 index, Sint64 end, bool rows);
@@ -357,4 +360,17 @@ private:
     std::map<Sint32, cPXString> mColTitles;
     std::map<Sint32, cPXString> mRowTitles;
     KWWinGridStyle mHeaderStyle;
+    // The tops of the rows from the top row down, as GetCellRect sums them: a frame asks for
+    // every visible cell, and summing each from the top row would cost the square of the rows.
+    // They hold while the lines, the cells, the default height and the top row stay as they were.
+    static constexpr Sint64 kRowTopsKept = 4096;
+    struct sRowTops
+    {
+        Uint64 lineChanges = 0;
+        Uint64 cellChanges = 0;
+        Sint32 topRow = 0;
+        Sint32 defaultHeight = 0;
+        std::vector<Sint64> tops;
+    };
+    sRowTops mRowTops;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -106,9 +107,43 @@ bool KWWinGrid::GetCellRect(Sint32 col, Sint32 row, KWRect& out)
         return to >= from ? (grid.*sum)(from, to - from) : -(grid.*sum)(to, from - to);
     };
     const Sint64 left = Sint64(data.left) + offset(col, mLeftCol, &KWWinGrid::_SumColWidths, *this);
-    const Sint64 top = Sint64(data.top) + offset(row, mTopRow, &KWWinGrid::_SumRowHeights, *this);
+    Sint64 below = 0;
+    Sint64 height = 0;
+    if (!_FindRowTop(row, below, height))
+    {
+        below = offset(row, mTopRow, &KWWinGrid::_SumRowHeights, *this);
+        height = _RowHeight(row);
+    }
+    const Sint64 top = Sint64(data.top) + below;
     out = {GridClamp32(left), GridClamp32(top), GridClamp32(left + _ColWidth(col)),
-           GridClamp32(top + _RowHeight(row))};
+           GridClamp32(top + height)};
+    return true;
+}
+
+// A row's height is the sum of its own one-row range, so each top adds the one before it.
+bool KWWinGrid::_FindRowTop(Sint32 row, Sint64& below, Sint64& height)
+{
+    if (mTopRow < 0 || row < mTopRow || Sint64(row) - mTopRow >= kRowTopsKept)
+        return false;
+    sRowTops& kept = mRowTops;
+    if (kept.topRow != mTopRow || kept.defaultHeight != mDefaultRowHeight ||
+        kept.lineChanges != mRowLines.GetChanges() || kept.cellChanges != mCells.GetChanges())
+    {
+        kept.tops.assign(1, 0);
+        kept.topRow = mTopRow;
+        kept.defaultHeight = mDefaultRowHeight;
+    }
+    const size_t at = size_t(Sint64(row) - mTopRow);
+    while (kept.tops.size() < at + 2)
+    {
+        const Sint64 next = Sint64(mTopRow) + Sint64(kept.tops.size()) - 1;
+        kept.tops.push_back(kept.tops.back() + _SumRowHeights(next, 1));
+    }
+    // Working out a height keeps it in the row's line, which changes nothing already summed.
+    kept.lineChanges = mRowLines.GetChanges();
+    kept.cellChanges = mCells.GetChanges();
+    below = kept.tops[at];
+    height = kept.tops[at + 1] - kept.tops[at];
     return true;
 }
 
@@ -306,16 +341,19 @@ Sint32 KWWinGrid::_ContentHeight(const KWWinGridCell* cell, Sint32 col)
 
 Sint32 KWWinGrid::_RowHeight(Sint32 row)
 {
-    KWWinGridLine* line = mRowLines.Find(0, row);
-    if (line && line->size != -1)
-        return line->size;
-    if (line && line->autoSize != -1)
-        return line->autoSize;
-    const auto cells = mCells.GetRows().find(row);
-    if (!line && cells == mCells.GetRows().end())
+    // Read without a change first: only a height still to be worked out is written.
+    const KWWinGridLine* known = std::as_const(mRowLines).Find(0, row);
+    if (known && known->size != -1)
+        return known->size;
+    if (known && known->autoSize != -1)
+        return known->autoSize;
+    const auto& rows = std::as_const(mCells).GetRows();
+    const auto cells = rows.find(row);
+    if (!known && cells == rows.end())
         return mDefaultRowHeight;
+    KWWinGridLine* line = mRowLines.Find(0, row);
     Sint64 height = mRowCount > 0 ? mDataSize.y / mRowCount : mDefaultRowHeight;
-    if (cells != mCells.GetRows().end())
+    if (cells != rows.end())
         for (const auto& [col, cell] : cells->second)
             height = std::max<Sint64>(height, _ContentHeight(cell, col));
     KWWinGridLine& stored = line ? *line : _RowLine(row);
@@ -353,8 +391,8 @@ Sint64 KWWinGrid::_SumRowHeights(Sint64 first, Sint64 count)
     const Sint64 end = first + count;
     Sint64 sum = 0;
     Sint64 counted = 0;
-    const auto& lines = mRowLines.GetRows();
-    const auto& cells = mCells.GetRows();
+    const auto& lines = std::as_const(mRowLines).GetRows();
+    const auto& cells = std::as_const(mCells).GetRows();
     auto l = lines.lower_bound(GridClamp32(first));
     auto c = cells.lower_bound(GridClamp32(first));
     while (true)

@@ -5,10 +5,12 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <utility>
 
 // The grid's sparse table: records by row, then by column, walked rows ascending and columns
 // ascending within a row. The bounds leave out 0x80000000, the grid's answer for "none"; a row
-// whose last record goes is dropped.
+// whose last record goes is dropped. Every access that may change a record counts as a change,
+// so that what was worked out from the table can tell whether it still holds.
 template <class tRecord>
 class KWWinGridSparseTable
 {
@@ -23,6 +25,7 @@ public:
     {
         if (column < mMinColumn || column > mMaxColumn || row < mMinRow || row > mMaxRow)
             return false;
+        ++mChanges;
         Row& columns = mRows[row];
         const auto [it, added] = columns.try_emplace(column, record);
         if (added)
@@ -36,6 +39,11 @@ public:
         return true;
     }
     tRecord* Find(Sint32 column, Sint32 row)
+    {
+        ++mChanges;
+        return const_cast<tRecord*>(std::as_const(*this).Find(column, row));
+    }
+    const tRecord* Find(Sint32 column, Sint32 row) const
     {
         const auto r = mRows.find(row);
         if (r == mRows.end())
@@ -54,6 +62,7 @@ public:
             return false;
         if (out)
             *out = c->second;
+        ++mChanges;
         r->second.erase(c);
         --mCount;
         if (r->second.empty())
@@ -63,6 +72,7 @@ public:
     // Every record of rows first..last, or of columns first..last, both ends included.
     void RemoveRows(Sint32 first, Sint32 last)
     {
+        ++mChanges;
         auto it = mRows.lower_bound(first);
         while (it != mRows.end() && it->first <= last)
         {
@@ -72,6 +82,7 @@ public:
     }
     void RemoveColumns(Sint32 first, Sint32 last)
     {
+        ++mChanges;
         for (auto r = mRows.begin(); r != mRows.end();)
         {
             auto c = r->second.lower_bound(first);
@@ -85,6 +96,7 @@ public:
     }
     void Clear()
     {
+        ++mChanges;
         mRows.clear();
         mCount = 0;
     }
@@ -92,7 +104,12 @@ public:
     Uint32 GetCount() const { return mCount; }
     bool HasContent() const { return mCount != 0; }
     const Rows& GetRows() const { return mRows; }
-    Rows& GetRows() { return mRows; }
+    Rows& GetRows()
+    {
+        ++mChanges;
+        return mRows;
+    }
+    Uint64 GetChanges() const { return mChanges; }
     Uint32 GetRowCount(Sint32 row) const
     {
         const auto r = mRows.find(row);
@@ -134,6 +151,7 @@ public:
 private:
     Rows mRows;
     Uint32 mCount = 0;
+    Uint64 mChanges = 0;
     Sint32 mMinColumn = -std::numeric_limits<Sint32>::max();
     Sint32 mMaxColumn = std::numeric_limits<Sint32>::max();
     Sint32 mMinRow = -std::numeric_limits<Sint32>::max();

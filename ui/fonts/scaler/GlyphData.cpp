@@ -9,6 +9,7 @@
 #include "ui/fonts/scaler/Type1Hints.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -79,6 +80,65 @@ Sint16 _GlyphReadS16(ScalerStream* stream)
     return Sint16(StreamReadU16(stream));
 }
 
+// A glyph's bytes read through its stream.
+struct GlyphStreamBytes
+{
+    ScalerStream* stream;
+
+    Uint8 U8() { return StreamReadU8(stream); }
+    Uint16 U16() { return StreamReadU16(stream); }
+    Sint16 S16() { return Sint16(U16()); }
+    void Skip(Uint32 count) { StreamSeek(stream, StreamTell(stream) + count); }
+    void Read(Uint8* dst, Sint32 count) { StreamReadBytes(stream, dst, count); }
+};
+
+// A glyph's bytes loaded straight from a font held in memory, read as its stream would read
+// them: positions run on past the end, whose bytes read as zero, and a run of bytes starting
+// past the end raises 10025.
+struct GlyphMappedBytes
+{
+    const Uint8* base;
+    Uint32 position;
+    Uint32 end;
+    ScalerMemory* memory;
+
+    Uint8 U8()
+    {
+        const Uint8 value = position < end ? base[position] : 0;
+        ++position;
+        return value;
+    }
+    Uint16 U16()
+    {
+        if (position < end && end - position >= 2)
+        {
+            const Uint16 value = Uint16(base[position] << 8 | base[position + 1]);
+            position += 2;
+            return value;
+        }
+        const Uint8 high = U8();
+        return Uint16(high << 8 | U8());
+    }
+    Sint16 S16() { return Sint16(U16()); }
+    void Skip(Uint32 count) { position += count; }
+    void Read(Uint8* dst, Sint32 count)
+    {
+        if (count <= 0)
+            return;
+        Sint64 available = count;
+        if (Uint64(position) + Uint64(count) > end)
+        {
+            available = Sint64(end) - Sint64(position);
+            if (available < 0)
+                ScalerThrow(memory, kScalerErrorBadData);
+            std::memset(dst + available, 0, size_t(count - available));
+        }
+        if (available > 0)
+            std::memcpy(dst, base + position, size_t(available));
+        position += Uint32(available);
+    }
+};
+
 void _GlyphAppendWord(GlyphOutline* outline, Uint16 word)
 {
     if (outline->componentCapacity - outline->componentWordCount < 10)
@@ -96,14 +156,15 @@ void _GlyphAppendWord(GlyphOutline* outline, Uint16 word)
 }
 
 // The component records word by word; the last component's flags.
-Uint16 _GlyphReadComponents(GlyphOutline* outline, ScalerStream* stream)
+template <class tBytes>
+Uint16 _GlyphReadComponents(GlyphOutline* outline, tBytes& bytes)
 {
     Uint16 flags = 0;
     do
     {
-        flags = StreamReadU16(stream);
+        flags = bytes.U16();
         _GlyphAppendWord(outline, flags);
-        _GlyphAppendWord(outline, StreamReadU16(stream));
+        _GlyphAppendWord(outline, bytes.U16());
         Sint32 words = flags & kComponentArgsAreWords ? 2 : 1;
         if (flags & kComponentScale)
             words += 1;
@@ -112,17 +173,18 @@ Uint16 _GlyphReadComponents(GlyphOutline* outline, ScalerStream* stream)
         else if (flags & kComponentTwoByTwo)
             words += 4;
         for (Sint32 word = 0; word < words; ++word)
-            _GlyphAppendWord(outline, StreamReadU16(stream));
+            _GlyphAppendWord(outline, bytes.U16());
     } while (flags & kComponentMore);
     return flags;
 }
 
-void _GlyphReadInstructions(GlyphOutline* outline, ScalerStream* stream, int withInstructions)
+template <class tBytes>
+void _GlyphReadInstructions(GlyphOutline* outline, tBytes& bytes, int withInstructions)
 {
-    const Uint16 length = StreamReadU16(stream);
+    const Uint16 length = bytes.U16();
     if (!withInstructions)
     {
-        StreamSeek(stream, StreamTell(stream) + length);
+        bytes.Skip(length);
         return;
     }
     if (length == 0)
@@ -130,17 +192,18 @@ void _GlyphReadInstructions(GlyphOutline* outline, ScalerStream* stream, int wit
     outline->instructions = static_cast<Uint8*>(
         ScalerScratchAlloc(outline->memory, length, kScalerScratchInstructions));
     outline->instructionLength = length;
-    StreamReadBytes(stream, outline->instructions, length);
+    bytes.Read(outline->instructions, length);
 }
 
-GlyphOutline* _GlyphComposite(ScalerFont* font, ScalerStream* stream, Sint16 contourCount,
+template <class tBytes>
+GlyphOutline* _GlyphComposite(ScalerFont* font, tBytes& bytes, Sint16 contourCount,
                               int withInstructions, bool instructionPart)
 {
     GlyphOutline* outline = NewOutline(font->memory);
     outline->contourCount = contourCount;
-    const Uint16 lastFlags = _GlyphReadComponents(outline, stream);
+    const Uint16 lastFlags = _GlyphReadComponents(outline, bytes);
     if (instructionPart && lastFlags & kComponentInstructions)
-        _GlyphReadInstructions(outline, stream, withInstructions);
+        _GlyphReadInstructions(outline, bytes, withInstructions);
     AllocOutlinePoints(outline, 0);
     return outline;
 }
@@ -186,7 +249,8 @@ bool _GlyphAllocPoints(GlyphOutline* outline, bool endsUsable)
 }
 
 // Reads one coordinate axis of a simple glyph into values, the flags kept in onCurve.
-void _GlyphReadAxis(GlyphOutline* outline, ScalerStream* stream, Sint16* values, Uint8 shortFlag,
+template <class tBytes>
+void _GlyphReadAxis(GlyphOutline* outline, tBytes& bytes, Sint16* values, Uint8 shortFlag,
                     Uint8 sameFlag)
 {
     Sint32 value = 0;
@@ -195,53 +259,53 @@ void _GlyphReadAxis(GlyphOutline* outline, ScalerStream* stream, Sint16* values,
         const Uint8 flags = outline->onCurve[i];
         if (flags & shortFlag)
         {
-            const Sint32 delta = StreamReadU8(stream);
+            const Sint32 delta = bytes.U8();
             value += flags & sameFlag ? delta : -delta;
         }
         else if (!(flags & sameFlag))
-            value += _GlyphReadS16(stream);
+            value += bytes.S16();
         values[i] = Sint16(value);
     }
 }
 
-GlyphOutline* _GlyphSimple(ScalerFont* font, ScalerStream* stream, Sint16 contourCount,
+template <class tBytes>
+GlyphOutline* _GlyphSimple(ScalerFont* font, tBytes& bytes, Sint16 contourCount,
                            int withInstructions)
 {
     GlyphOutline* outline = _GlyphContours(font, contourCount);
     bool endsUsable = true;
     for (Sint32 i = 0; i < contourCount && endsUsable; ++i)
-        endsUsable = _GlyphSetEnd(outline, i, StreamReadU16(stream));
+        endsUsable = _GlyphSetEnd(outline, i, bytes.U16());
     if (!_GlyphAllocPoints(outline, endsUsable))
         return nullptr;
-    _GlyphReadInstructions(outline, stream, withInstructions);
+    _GlyphReadInstructions(outline, bytes, withInstructions);
     for (Sint32 i = 0; i < outline->pointCount; ++i)
     {
-        const Uint8 flags = StreamReadU8(stream);
+        const Uint8 flags = bytes.U8();
         outline->onCurve[i] = flags;
         if (flags & kGlyphFlagRepeat)
         {
-            for (Uint32 repeat = StreamReadU8(stream); repeat > 0 && i + 1 < outline->pointCount;
-                 --repeat)
+            for (Uint32 repeat = bytes.U8(); repeat > 0 && i + 1 < outline->pointCount; --repeat)
                 outline->onCurve[++i] = flags;
         }
     }
-    _GlyphReadAxis(outline, stream, outline->xUnits, kGlyphFlagXShort, kGlyphFlagXSame);
-    _GlyphReadAxis(outline, stream, outline->yUnits, kGlyphFlagYShort, kGlyphFlagYSame);
+    _GlyphReadAxis(outline, bytes, outline->xUnits, kGlyphFlagXShort, kGlyphFlagXSame);
+    _GlyphReadAxis(outline, bytes, outline->yUnits, kGlyphFlagYShort, kGlyphFlagYSame);
     for (Sint32 i = 0; i < outline->pointCount; ++i)
         outline->onCurve[i] &= kGlyphFlagOnCurve;
     return outline;
 }
 
-GlyphOutline* _GlyphTrueType(ScalerFont* font, ScalerStream* stream, int withInstructions)
+template <class tBytes>
+GlyphOutline* _GlyphTrueType(ScalerFont* font, tBytes& bytes, int withInstructions)
 {
-    const Sint16 contourCount = _GlyphReadS16(stream);
-    const Sint16 box[4] = {_GlyphReadS16(stream), _GlyphReadS16(stream), _GlyphReadS16(stream),
-                           _GlyphReadS16(stream)};
+    const Sint16 contourCount = bytes.S16();
+    const Sint16 box[4] = {bytes.S16(), bytes.S16(), bytes.S16(), bytes.S16()};
     GlyphOutline* outline = nullptr;
     if (contourCount < 0)
-        outline = _GlyphComposite(font, stream, contourCount, withInstructions, true);
+        outline = _GlyphComposite(font, bytes, contourCount, withInstructions, true);
     else if (contourCount > 0)
-        outline = _GlyphSimple(font, stream, contourCount, withInstructions);
+        outline = _GlyphSimple(font, bytes, contourCount, withInstructions);
     if (!outline)
         return nullptr;
     outline->xMin = box[0];
@@ -296,7 +360,10 @@ GlyphOutline* _GlyphCompressed(ScalerFont* font, ScalerStream* stream)
 {
     const Sint16 contourCount = _GlyphReadS16(stream);
     if (contourCount < 0)
-        return _GlyphComposite(font, stream, contourCount, 0, false);
+    {
+        GlyphStreamBytes bytes{stream};
+        return _GlyphComposite(font, bytes, contourCount, 0, false);
+    }
     if (contourCount == 0)
         return nullptr;
     GlyphOutline* outline = _GlyphContours(font, contourCount);
@@ -367,12 +434,29 @@ GlyphOutline* GetGlyphOutline(ScalerFont* font, Uint16 glyphIndex, int withInstr
             const Sint16 format = font->head->glyphDataFormat;
             if (format != kGlyphDataTrueType && format != kGlyphDataCompressed)
                 ScalerThrow(memory, kScalerErrorBadData);
-            ScalerStream* stream =
-                StreamOpenSub(memory, font->stream, Uint32(offset), end - start, 1, nullptr);
-            outline = format == kGlyphDataCompressed
-                          ? _GlyphCompressed(font, stream)
-                          : _GlyphTrueType(font, stream, withInstructions);
-            StreamClose(stream, nullptr);
+            const ScalerStream* whole = font->stream;
+            if (format == kGlyphDataTrueType && whole->base && !whole->read)
+            {
+                // A font in memory: the outline is loaded straight from the glyph's bytes, the
+                // range a stream of them would cover.
+                const Uint64 first = Uint64(whole->start) + offset;
+                if (first > whole->end)
+                    ScalerThrow(memory, kScalerErrorBadData);
+                GlyphMappedBytes bytes{whole->base, Uint32(first),
+                                       Uint32(std::min<Uint64>(first + (end - start), whole->end)),
+                                       memory};
+                outline = _GlyphTrueType(font, bytes, withInstructions);
+            }
+            else
+            {
+                ScalerStream* stream =
+                    StreamOpenSub(memory, font->stream, Uint32(offset), end - start, 1, nullptr);
+                GlyphStreamBytes bytes{stream};
+                outline = format == kGlyphDataCompressed
+                              ? _GlyphCompressed(font, stream)
+                              : _GlyphTrueType(font, bytes, withInstructions);
+                StreamClose(stream, nullptr);
+            }
             if (outline)
                 _GlyphSetPhantoms(outline, metrics);
         }
