@@ -185,6 +185,8 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
 {
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    cHookWin* loose = MakeLoose("loose", 0, 0, 10, 10);
+    cHookWin* leaving = Make("leaving", 600, 0, 700, 100);
     struct Case
     {
         const char* name;
@@ -198,6 +200,22 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
          [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
         {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(closed) == a; }, {}},
+        {"a window outside the tree does not take it", [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(loose) == a; }, {}},
+        {"nor one whose destruction waits",
+         [&]
+         {
+             manager->SetFocus(a);
+             manager->BeginDispatch();
+             manager->DestroyWindow(leaving);
+         },
+         [&]
+         {
+             const bool kept = manager->SetFocus(leaving) == a;
+             manager->EndDispatch();
+             return kept && manager->SetFocus(leaving) == a;
+         },
+         {"leaving:shutdown"}},
         {"SetFocus(null) clears it", [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(nullptr) == nullptr && !manager->GetFocus(); },
          {"a:focuslost"}},
@@ -264,6 +282,8 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
         {"to main without one", nullptr, manager->GetMainWindow()},
         {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
         {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
+        {"to main when the notify target stands outside the tree",
+         MakeLoose("loose", 0, 0, 10, 10), manager->GetMainWindow()},
     };
     for (const Case& c : cases)
     {
@@ -280,6 +300,40 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
         EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
         manager->SetHoverWindow(nullptr);
     }
+}
+
+// A focused window whose destruction waits for the end of a delivery, and whose other references
+// go as the focus leaves it: the manager still finishes with it, and afterwards knows nothing of
+// it.
+TEST_F(WinMgrMouse, AWindowFreedAsItsPendingDestructionTakesItsFocusLeavesTheManagerSound)
+{
+    cHookWin* dialog = Make("dialog", 500, 0, 600, 100);
+    dialog->SetNotifyTarget(b);
+    manager->SetFocus(dialog);
+    manager->SetCapture(dialog);
+    manager->SetHoverWindow(dialog);
+    manager->PostWinMsg(dialog, kKWWinMsgNotify, 1, 0, 0);
+    dialog->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type != kKWWinMsgKillFocus)
+            return;
+        manager->GetMainWindow()->RemoveChild(dialog);
+        std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == dialog; });
+    };
+    manager->BeginDispatch();
+    EXPECT_TRUE(manager->DestroyWindow(dialog));
+    manager->EndDispatch();
+    EXPECT_FALSE(manager->IsWindow(dialog)) << "freed once the manager let go of it";
+    EXPECT_EQ(manager->GetFocus(), b);
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+    EXPECT_FALSE(manager->IsDestroyPending(dialog));
+    // Its posted message went with it, also for a window made after it in its place.
+    Make("later", 500, 0, 600, 100);
+    TakeLog();
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log());
+    manager->SetHoverWindow(a);
+    EXPECT_EQ(TakeLog(), Log({"a:enter"})) << "the hover was dropped without a message";
 }
 
 TEST_F(WinMgrMouse, AModalWindowTakesTheMouseAndKeepsItsAncestorsFromKeys)

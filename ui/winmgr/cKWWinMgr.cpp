@@ -379,7 +379,17 @@ bool cKWWinMgr::RegisterWindow(cIKWWin* window)
 
 bool cKWWinMgr::UnregisterWindow(cIKWWin* window)
 {
-    return mWindows.erase(window) != 0;
+    if (mWindows.erase(window) == 0)
+        return false;
+    // Nothing may reach a later window that the allocator puts at the same address.
+    {
+        const cPXCriticalSectionLock lock(mQueueLock);
+        mPosted.remove_if([window](const sPostedEntry& entry) { return entry.window == window; });
+    }
+    std::erase(mPendingDestroys, window);
+    std::erase(mDeferredDraws, window);
+    mModalResults.erase(window);
+    return true;
 }
 
 bool cKWWinMgr::IsWindow(cIKWWin* window)
@@ -392,6 +402,12 @@ bool cKWWinMgr::_IsOrInside(cIKWWin* window, cIKWWin* ancestor)
     return window == ancestor || window->IsDescendantOf(ancestor);
 }
 
+bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
+{
+    return IsWindow(window) && mpMain && _IsOrInside(window, mpMain.get()) &&
+           !IsDestroyPending(window);
+}
+
 void cKWWinMgr::WindowRemoved(cIKWWin* window)
 {
     if (!window)
@@ -402,10 +418,12 @@ void cKWWinMgr::WindowRemoved(cIKWWin* window)
     {
         if (_IsOrInside(mpFocus.get(), window))
         {
+            // The focus stays on no window outside the tree: a notify target that leaves with
+            // the window, or stands outside the tree already, hands it to main.
             cIKWWin* next = window->GetNotifyTarget();
-            SetFocus(next ? next : mpMain.get());
-            // A notify target that cannot take the focus must not leave it on a window that is
-            // leaving the tree.
+            if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next))
+                next = mpMain.get();
+            SetFocus(next);
             if (mpFocus && _IsOrInside(mpFocus.get(), window))
                 SetFocus(mpMain.get());
             if (mpFocus && _IsOrInside(mpFocus.get(), window))
@@ -434,11 +452,12 @@ bool cKWWinMgr::DestroyWindowNow(cIKWWin* window)
     // A pointer the manager no longer knows may be gone already: it is not touched.
     if (!IsWindow(window))
         return false;
+    // Handing the focus on may drop the last other reference to the window.
+    const cKWRefPtr<cIKWWin> held(window);
     WindowRemoved(window);
     cIKWWin* parent = window->GetParent();
     if (IsWindow(parent))
         return parent->DestroyChild(window);
-    const cKWRefPtr<cIKWWin> held(window);
     window->Shutdown();
     return true;
 }
@@ -531,7 +550,9 @@ cIKWWin* cKWWinMgr::SetFocus(cIKWWin* window)
 {
     if (window == mpFocus.get())
         return mpFocus.get();
-    if (window && (!IsWindow(window) || !window->GetFlag(kKWWinFlagAcceptFocus)))
+    // A window outside the tree, or on its way out, never takes the focus: it would keep the
+    // keys from every window that is left.
+    if (window && (!_CanHoldFocus(window) || !window->GetFlag(kKWWinFlagAcceptFocus)))
         return mpFocus.get();
     const cKWRefPtr<cIKWWin> next(window);
     const cKWRefPtr<cIKWWin> old(mpFocus);
