@@ -475,6 +475,34 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
 }
 
+// A dialog built in the tree takes the focus before its run, so that the run remembers the
+// dialog itself: afterwards the focus goes where it goes when the dialog leaves the tree.
+TEST_F(WinMgrModal, ARunOfAWindowThatTookTheFocusAsItWasBuiltHandsItOn)
+{
+    cHookWin* owner = Make("owner", 0, 0, 100, 100);
+    const struct
+    {
+        const char* name;
+        cIKWWin* notify;
+        cIKWWin* expected;
+    } cases[] = {
+        {"to its notify target", owner, owner},
+        {"to main, its parent", nullptr, manager->GetMainWindow()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cHookWin* dialog = Make("dialog", 200, 200, 300, 300);
+        if (c.notify)
+            dialog->SetNotifyTarget(c.notify);
+        manager->SetFocus(dialog);
+        manager->modalLoop = [&](cIKWWin*) { return 1; };
+        EXPECT_EQ(manager->DoModal(dialog), 1);
+        EXPECT_EQ(dialog->GetParent(), manager->GetMainWindow()) << "it keeps its parent";
+        EXPECT_EQ(manager->GetFocus(), c.expected);
+    }
+}
+
 TEST_F(WinMgrModal, RunsThatCannotStartFail)
 {
     cHookWin* refusing = MakeLoose("refusing", 0, 0, 10, 10);

@@ -402,6 +402,20 @@ bool cKWWinMgr::_IsOrInside(cIKWWin* window, cIKWWin* ancestor)
     return window == ancestor || window->IsDescendantOf(ancestor);
 }
 
+void cKWWinMgr::_HandFocusOn(cIKWWin* window)
+{
+    // The focus stays on no window outside the tree: a notify target that leaves with the
+    // window, or stands outside the tree already, hands it to main.
+    cIKWWin* next = window->GetNotifyTarget();
+    if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next))
+        next = mpMain.get();
+    SetFocus(next);
+    if (mpFocus && _IsOrInside(mpFocus.get(), window))
+        SetFocus(mpMain.get());
+    if (mpFocus && _IsOrInside(mpFocus.get(), window))
+        SetFocus(nullptr);
+}
+
 bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
 {
     return IsWindow(window) && mpMain && _IsOrInside(window, mpMain.get()) &&
@@ -417,18 +431,7 @@ void cKWWinMgr::WindowRemoved(cIKWWin* window)
     if (IsWindow(mpFocus.get()))
     {
         if (_IsOrInside(mpFocus.get(), window))
-        {
-            // The focus stays on no window outside the tree: a notify target that leaves with
-            // the window, or stands outside the tree already, hands it to main.
-            cIKWWin* next = window->GetNotifyTarget();
-            if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next))
-                next = mpMain.get();
-            SetFocus(next);
-            if (mpFocus && _IsOrInside(mpFocus.get(), window))
-                SetFocus(mpMain.get());
-            if (mpFocus && _IsOrInside(mpFocus.get(), window))
-                SetFocus(nullptr);
-        }
+            _HandFocusOn(window);
     }
     else
         SetFocus(mpMain.get());
@@ -656,8 +659,10 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         SetFocus(rememberedFocus.get());
     else if (IsWindow(mpModal.get()) && !_IsOrInside(mpModal.get(), window))
         SetFocus(mpModal.get());
-    else if (IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
-        SetFocus(nullptr);
+    // A window that took the focus as it was built remembers itself: the keys then go on as
+    // when it leaves the tree, not to no window at all.
+    if (IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
+        _HandFocusOn(window);
     if (mpFrameWork)
         mpFrameWork->IdlePass();
     KWTickMessage end{kKWWinMsgModalEnd, window->GetID(), WinMgrWord(window),
