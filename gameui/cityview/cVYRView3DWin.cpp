@@ -521,8 +521,6 @@ void cVYRView3DWin::OnPostCityInit()
     // The markers over the city's objects are clickable whatever tool is active.
     const cKWRefPtr<cVYRViewInputControl> markers(new cVYRViewMarkerControl());
     AddSecondaryInputControl(markers.get());
-    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
-        manager->SetFocus(this);
     // The tips come once a run, when the data set has any and the player left their check
     // button on; the clock when the player left it shown.
     cIVYRApp* app = VYRGetCachedApp();
@@ -532,6 +530,10 @@ void cVYRView3DWin::OnPostCityInit()
         cVYRTipsPanel::Show(nullptr);
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();
+    // Only after them: each takes the keys as it is built, and the city's keys work at once,
+    // before any click.
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
+        manager->SetFocus(this);
     if (mLoadingScreen)
     {
         mLoadingScreen->Update(1, cPXString());

@@ -9,6 +9,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/VYRFocusBack.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -138,6 +139,9 @@ void cVYROptionsDialog::Open(Uint32 key)
     }
     if (sOptionsOpen || key != 0)
         return;
+    // Before the layout: the dialog takes the keys as it is built.
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    mpFocus = manager ? manager->GetFocus() : nullptr;
     mpDialog.Reset();
     if (!LoadWindowFromLayout(
             cKWPersistResourceKey(0, kOptionsLayoutGroup, kVYROptionsDialogLayout), nullptr,
@@ -185,11 +189,11 @@ bool cVYROptionsDialog::RunModal()
 {
     cIKWWin* window = GetWindow();
     cIKWWinMgr* manager = window ? window->GetWinMgr() : nullptr;
-    const cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
+    const cKWRefPtr<cIKWWin> focus(mpFocus);
     RunOptionsModal(window, true);
-    if (manager && focus && manager->IsWindow(focus.get()))
-        manager->SetFocus(focus.get());
+    // Closed first: the window's destruction hands the keys it holds on.
     Close();
+    VYRGiveFocusBack(manager, focus.get());
     return true;
 }
 
@@ -383,6 +387,7 @@ void cVYROptionsDialog::_OnLastRelease()
 {
     ForgetSettings();
     mpDialog.Reset();
+    mpFocus.Reset();
 }
 
 void cVYROptionsTextDialog::_OnLastRelease()
