@@ -40,6 +40,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
@@ -458,6 +459,24 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// A city name too long for its place on the control bar is cut there on one line, ending in the
+// suffix, instead of wrapping onto the date under it.
+TEST_F(CityScreenPanels, ALongCityNameIsCutOnItsLineAndLeavesTheDateAlone)
+{
+    cVYRView3DWin& v = StartCity();
+    city->SetCityName(cPXString("Neustadt an der langen Br\xc3\xbc" "cke"));
+    Deliver(kVYRMessageCityNameChanged);
+    cIKWWin* name = v.GetControlBar()->FindWindowByID(2);
+    cIKWWin* date = v.GetControlBar()->FindWindowByID(1);
+    ASSERT_TRUE(name && date);
+    EXPECT_STREQ(name->GetCaption().ToChar(), "Neustadt an der langen Br\xc3\xbc" "cke");
+    EXPECT_NE(dynamic_cast<cVYRWinTruncatingText*>(name), nullptr) << "a text that wraps";
+    cKWRefPtr<cIKWWinText> text;
+    ASSERT_TRUE(name->QueryInterface(kKWWinTextIID, text.AsPPVoid()) && text);
+    EXPECT_FALSE(text->GetFlag(kKWWinTextFlagWrapped));
+    EXPECT_LE(name->GetBottom(), date->GetTop());
 }
 
 // The control bar's three demand bars, set up as the city starts, tell the view of a click.
