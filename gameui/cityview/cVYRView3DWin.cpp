@@ -64,6 +64,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
@@ -527,7 +528,11 @@ void cVYRView3DWin::OnPostCityInit()
     const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
     if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
         cVYRTipsPanel::HasTips())
-        cVYRTipsPanel::Show(nullptr);
+    {
+        cKWRefPtr<cVYRTipsPanel> tips;
+        if (cVYRTipsPanel::Show(tips.AsOutParam()) && tips)
+            KWWinCentreLayoutScreen(tips->GetWindow());
+    }
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();
     // Only after them: each takes the keys as it is built, and the city's keys work at once,

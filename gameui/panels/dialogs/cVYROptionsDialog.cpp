@@ -14,6 +14,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -154,6 +155,8 @@ void cVYROptionsDialog::Open(Uint32 key)
     cIKWWin* window = mpDialog->GetWindow();
     cIKWWin* parent = window->GetParent();
     window->SetArea(0, 0, parent ? parent->GetWidth() : 640, parent ? parent->GetHeight() : 480);
+    // The dialog covers its screen; its panel, drawn for the smallest, stands in the middle.
+    KWWinCentreLayoutScreen(window);
     _ShowPaneA(false);
 
     cIVYRApp* app = OptionsApp();
