@@ -466,6 +466,7 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     };
     EXPECT_EQ(manager->DoModal(dialog), 42);
     EXPECT_EQ(dialog->GetParent(), nullptr) << "a parentless window is detached again";
+    EXPECT_EQ(dialog->GetLeft(), 200) << "it stood inside main";
     EXPECT_EQ(manager->GetFocus(), owner);
     ASSERT_EQ(ticks.records.size(), 2u);
     EXPECT_EQ(ticks.records[0].type, kKWWinMsgModalBegin);
@@ -473,6 +474,16 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[0].data2, Word(dialog));
     EXPECT_EQ(ticks.records[0].data3, 0u);
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
+
+    // One that would stand off main's screen is brought inside it for its run.
+    cHookWin* off = MakeLoose("off", 700, 550, 900, 650);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(off->GetLeft(), 600);
+        EXPECT_EQ(off->GetTop(), 500);
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(off), 1);
 }
 
 // A dialog built in the tree takes the focus before its run, so that the run remembers the

@@ -10,6 +10,7 @@
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cKWCursorManager.h"
 #include "ui/window/KWWin.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -637,6 +638,9 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
+    // A window adopted for its run stands where the player can reach it.
+    if (!parent)
+        KWWinKeepInsideParent(window);
     SetFocus(window);
     if (mpCapture.get() != window)
         SetCapture(nullptr);
