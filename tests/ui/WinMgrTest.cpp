@@ -484,6 +484,17 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
         return 1;
     };
     EXPECT_EQ(manager->DoModal(off), 1);
+
+    // A dialog built hidden passes the focus on until it is shown, which the run does.
+    cHookWin* hidden = MakeLoose("hidden", 100, 100, 200, 200);
+    hidden->Hide();
+    hidden->SetNotifyTarget(owner);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(manager->GetFocus(), hidden) << "the keys reach the dialog";
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(hidden), 1);
 }
 
 // A dialog built in the tree takes the focus before its run, so that the run remembers the

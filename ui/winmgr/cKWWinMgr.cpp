@@ -646,6 +646,9 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         SetCapture(nullptr);
     window->Show();
     window->BringToFront();
+    // A window hidden until now handed the focus to its notify target: shown, it takes it.
+    if (!mpFocus || !_IsOrInside(mpFocus.get(), window))
+        SetFocus(window);
     mpModal = window;
     window->SetFlag(kKWWinFlagModal, true);
     ++mModalDepth;
