@@ -269,7 +269,10 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // game writes into the folder, such as a script's snapshot (the name may be a pattern); net_command
 // <request> <file> writes the net command port's reply to the request to the file, and ask
 // <request> <file> <tries> asks again every half second until it answers, as the port answers
-// between frames.
+// between frames; changed <shot> <shot> is the number of pixels in which two shots differ;
+// view_keys <name> presses the city view's zoom keys, PageUp and then PageDown, and after each
+// shoots until a tenth of the screen has changed, for half a minute at most, adding
+// "<name> in|out <pixels changed>" to view-keys.txt.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their

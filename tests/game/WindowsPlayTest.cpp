@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -289,6 +290,121 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
         << "the fourth box as it was";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// Where the city screen's dialogs show their fill on the 640 x 480 screen, and the buttons that
+// close them: the tips' page, the graphic and the audio options, the move-in dialog, the photo
+// album and the question the Quit key asks.
+constexpr std::pair<Uint32, Uint32> kPlayTipsPage = {300, 250};
+constexpr std::pair<Uint32, Uint32> kPlayTipsClose = {476, 357};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsButton = {200, 408};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsFill = {300, 440};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsCancel = {558, 431};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsFill = {300, 400};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsCancel = {567, 434};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellTab = {160, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInButton = {52, 404};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInFill = {300, 200};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {433, 413};
+constexpr std::pair<Uint32, Uint32> kPlayAlbumFill = {45, 45};
+constexpr std::pair<Uint32, Uint32> kPlayAlbumClose = {539, 416};
+constexpr Uint32 kPlayAlbumPanel = 0xe8ecf4;
+
+// The lines that close a dialog with a click on the button, wait for its fill to go from the
+// point, press Escape, which has nothing left to close, and try the view's keys.
+std::string CloseAndTryTheKeys(const std::string& name, std::pair<Uint32, Uint32> button,
+                               std::pair<Uint32, Uint32> fill, Uint32 colour)
+{
+    return ClickAt(button, "") + WaitFor(name + "-closed", fill, colour, "=") +
+           "xdotool key Escape; sleep 1\n"
+           "view_keys " +
+           name + "\n";
+}
+
+// A first start that opens an established city with its tips window and goes through the city
+// screen's modal dialogs one after the other: each is closed as a player closes it, and then
+// Escape and the view's zoom keys are pressed. The tips are tried before and after their close.
+const sGameRunResult& DialogKeysRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-dialog-keys";
+        run.pointer = true;
+        run.tips = true;
+        run.environment = kPlayQuietEnvironment;
+        run.lua = EstablishedCityLua();
+        run.body =
+            WaitFor("start", kPlayTipsPage, 0xffffff, "!=") + "sleep 2\n"
+            "view_keys start\n" +
+            ClickAt(kPlayTipsClose, "") + WaitFor("tips-closed", kPlayTipsPage, 0xffffff, "=") +
+            "view_keys tips\n" + ClickAt(kPlayOptionsPanelButton) +
+            ClickAt(kPlayOptionsButton, "") +
+            WaitFor("play", kPlayOptionsFillPoint, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("play-cancel", kPlayOptionsCancel, kPlayOptionsFillPoint,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayOptionsButton, "") +
+            WaitFor("play", kPlayOptionsFillPoint, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("play-ok", kPlayOptionsOK, kPlayOptionsFillPoint,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayGraphicOptionsButton, "") +
+            WaitFor("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("graphic", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayAudioOptionsButton, "") +
+            WaitFor("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("audio", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayMyPellTab) + ClickAt(kPlayMoveInButton, "") +
+            WaitFor("move-in", kPlayMoveInFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("move-in", kPlayMoveInOK, kPlayMoveInFill, kPlayRegionDialogFill) +
+            ControlKey("a") + WaitFor("album", kPlayAlbumFill, kPlayAlbumPanel, "!=") +
+            CloseAndTryTheKeys("album", kPlayAlbumClose, kPlayAlbumFill, kPlayAlbumPanel) +
+            ControlKey("q") +
+            WaitFor("question", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+            "xdotool key Escape\n" +
+            WaitFor("question-closed", kPlayQuestionPoints[0], kPlayQuestionFill, "=") +
+            "view_keys question\n" + ControlKey("x") + "sleep 1.5\n"
+            "xdotool key Escape; sleep 1\n"
+            "view_keys cheat\n"
+            "kill -0 $pid && touch \"$folder/alive.txt\"\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDialogKeysRunPrefetched = PrefetchPlay([] { DialogKeysRun(); });
+
+} // namespace
+
+// No dialog of the city screen takes the game down as it goes, nor keeps the keys: after each one
+// closes, and Escape finds nothing more to close, the view's zoom keys zoom the city in and out
+// again, without a click. At the city's start they do so under the tips window, and after it.
+TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
+{
+    const sGameRunResult& run = DialogKeysRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    std::map<std::string, size_t> changed;
+    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
+    std::string name, way;
+    size_t pixels = 0;
+    while (lines >> name >> way >> pixels)
+        changed[name + " " + way] = pixels;
+    constexpr size_t kTenth = 640 * 480 / 10;
+    for (const char* window : {"start", "tips", "play-cancel", "play-ok", "graphic", "audio",
+                               "move-in", "album", "question", "cheat"})
+        for (const char* key : {"in", "out"})
+        {
+            const std::string look = std::string(window) + " " + key;
+            EXPECT_GT(changed[look], kTenth) << "the view did not zoom " << key << " after "
+                                             << window << "\n" << ReadAll(run.folder / "view-keys.txt");
+        }
+    EXPECT_TRUE(fs::exists(run.folder / "alive.txt")) << "the game ended on its own";
+    ExpectCleanRun(run.log, run.errors);
 }
 
 namespace
