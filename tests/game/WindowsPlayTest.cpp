@@ -410,6 +410,109 @@ TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
 namespace
 {
 
+// On a 1024 x 768 screen the layouts drawn for 640 x 480 stand 192 pixels right and 144 down.
+constexpr Uint32 kPlayLayoutOffsetX = 192, kPlayLayoutOffsetY = 144;
+constexpr std::pair<Uint32, Uint32> Centred(std::pair<Uint32, Uint32> point)
+{
+    return {point.first + kPlayLayoutOffsetX, point.second + kPlayLayoutOffsetY};
+}
+// The control bar's Mayor and Options tabs, the Options panel's and the Mayor panel's buttons
+// on the taller screen: the bar and its panels keep to its bottom left.
+constexpr std::pair<Uint32, Uint32> kPlayTallOptionsTab = {221, 738};
+constexpr std::pair<Uint32, Uint32> kPlayTallMayorTab = {101, 738};
+constexpr std::pair<Uint32, Uint32> kPlayTallPlayOptions = {72, 668};
+constexpr std::pair<Uint32, Uint32> kPlayTallAudioOptions = {72, 696};
+constexpr std::pair<Uint32, Uint32> kPlayTallGraphicOptions = {200, 696};
+constexpr std::pair<Uint32, Uint32> kPlayTallBudgetButton = {40, 670};
+// A point of the budget window's summary panel as its layout draws it.
+constexpr std::pair<Uint32, Uint32> kPlayBudgetPanelPoint = {140, 200};
+
+// A first start on a 1024 x 768 screen that opens an established city: the tips window, the
+// play, graphic and audio options and the budget window are each shot while they stand.
+const sGameRunResult& TallDialogsRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tall-dialogs";
+        run.pointer = true;
+        run.tips = true;
+        run.screen = "1024x768x24";
+        run.environment = kPlayQuietEnvironment;
+        run.lua = EstablishedCityLua();
+        const auto open = [](const char* name, std::pair<Uint32, Uint32> fill, Uint32 colour)
+        { return WaitFor(name, Centred(fill), colour, "!=") + "sleep 1; shoot " + name + "\n"; };
+        const auto close = [](const char* name, std::pair<Uint32, Uint32> button,
+                              std::pair<Uint32, Uint32> fill, Uint32 colour)
+        { return ClickAt(Centred(button), "") + WaitFor(name, Centred(fill), colour, "="); };
+        run.body = open("tips", kPlayTipsPage, 0xffffff) +
+                   close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
+                   ClickAt(kPlayTallOptionsTab) + ClickAt(kPlayTallPlayOptions, "") +
+                   open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+                   close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint,
+                         kPlayRegionDialogFill) +
+                   ClickAt(kPlayTallGraphicOptions, "") +
+                   open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
+                   close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                         kPlayRegionDialogFill) +
+                   ClickAt(kPlayTallAudioOptions, "") +
+                   open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
+                   close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                         kPlayRegionDialogFill) +
+                   ClickAt(kPlayTallMayorTab) + ClickAt(kPlayTallBudgetButton, "") +
+                   open("budget", kPlayBudgetPanelPoint, kPlayDialogFill);
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTallDialogsRunPrefetched = PrefetchPlay([] { TallDialogsRun(); });
+
+} // namespace
+
+// On a screen larger than the one the layouts are drawn for, each dialog stands in its middle as
+// it stood on the small screen: its fill where the layout puts it once centred, none where the
+// layout alone would put it, and none over the screen's top right corner, which only the city
+// fills.
+TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
+{
+    const sGameRunResult& run = TallDialogsRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    // Each with a point of its fill, and one more near its layout's top left or bottom left,
+    // which a dialog left where its layout alone puts it would cover.
+    const struct
+    {
+        const char* shot;
+        std::pair<Uint32, Uint32> point;
+        std::pair<Uint32, Uint32> corner;
+        Uint32 fill;
+    } cases[] = {
+        {"tips", kPlayTipsPage, {130, 125}, 0xffffff},
+        {"play", kPlayOptionsFillPoint, {10, 470}, kPlayRegionDialogFill},
+        {"graphic", kPlayGraphicOptionsFill, {25, 455}, kPlayRegionDialogFill},
+        {"audio", kPlayAudioOptionsFill, {10, 470}, kPlayRegionDialogFill},
+        {"budget", kPlayBudgetPanelPoint, kPlayBudgetPanelPoint, kPlayDialogFill},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
+        ASSERT_EQ(screen.width, 1024u);
+        const auto [x, y] = Centred(c.point);
+        EXPECT_TRUE(NearColour(screen.At(x, y), c.fill)) << Hex(screen.At(x, y));
+        const auto [cx, cy] = Centred(c.corner);
+        EXPECT_TRUE(NearColour(screen.At(cx, cy), c.fill)) << Hex(screen.At(cx, cy));
+        EXPECT_FALSE(NearColour(screen.At(c.corner.first, c.corner.second), c.fill))
+            << "left where the layout alone puts it";
+        EXPECT_FALSE(NearColour(screen.At(1010, 12), c.fill)) << "over the whole screen";
+    }
+    ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
 const sCityPlay& DemandPlay()
 {
     static const sCityPlay play = RunCityScript(
