@@ -219,8 +219,14 @@ void VYRBlitIcon(cIKWBitmap* image, cIKWBitmap* icon, Sint32 x, Sint32 y, Sint32
              ++dx)
         {
             // The icon's pixel that the turn brings to (dx, dy).
-            const Sint64 sx = turns == 0 ? dx : turns == 1 ? dy : turns == 2 ? w - 1 - dx : w - 1 - dy;
-            const Sint64 sy = turns == 0 ? dy : turns == 1 ? h - 1 - dx : turns == 2 ? h - 1 - dy : dx;
+            const Sint64 sx = turns == 0   ? dx
+                              : turns == 1 ? dy
+                              : turns == 2 ? w - 1 - dx
+                                           : w - 1 - dy;
+            const Sint64 sy = turns == 0   ? dy
+                              : turns == 1 ? h - 1 - dx
+                              : turns == 2 ? h - 1 - dy
+                                           : dx;
             Uint8 r = 0, g = 0, b = 0, a = 0;
             icon->SplitColorA(icon->GetPixel(Uint32(sx), Uint32(sy)), r, g, b, a);
             Uint32& d = pixels.At(Sint32(left + dx), Sint32(top + dy));

@@ -613,8 +613,8 @@ TEST(PlayTest, ASnapshotStoresExactlyTheFramedAreaWithEitherDriver)
                     pictures.push_back(file.path());
         ASSERT_EQ(pictures.size(), 1u) << run.log;
         const fs::path copy = run.folder / "picture.ppm";
-        const std::string convert = "convert '" + pictures[0].string() + "' -depth 8 '" +
-                                    copy.string() + "' 2>/dev/null";
+        const std::string convert =
+            "convert '" + pictures[0].string() + "' -depth 8 '" + copy.string() + "' 2>/dev/null";
         ASSERT_EQ(std::system(convert.c_str()), 0);
         sScreen picture;
         ASSERT_TRUE(picture.Read(copy));

@@ -339,7 +339,8 @@ const sGameRunResult& DialogKeysRun()
         run.environment = kPlayQuietEnvironment;
         run.lua = EstablishedCityLua();
         run.body =
-            WaitFor("start", kPlayTipsPage, 0xffffff, "!=") + "sleep 2\n"
+            WaitFor("start", kPlayTipsPage, 0xffffff, "!=") +
+            "sleep 2\n"
             "view_keys start\n" +
             ClickAt(kPlayTipsClose, "") + WaitFor("tips-closed", kPlayTipsPage, 0xffffff, "=") +
             "view_keys tips\n" + ClickAt(kPlayOptionsPanelButton) +
@@ -364,11 +365,11 @@ const sGameRunResult& DialogKeysRun()
             CloseAndTryTheKeys("move-in", kPlayMoveInOK, kPlayMoveInFill, kPlayRegionDialogFill) +
             ControlKey("a") + WaitFor("album", kPlayAlbumFill, kPlayAlbumPanel, "!=") +
             CloseAndTryTheKeys("album", kPlayAlbumClose, kPlayAlbumFill, kPlayAlbumPanel) +
-            ControlKey("q") +
-            WaitFor("question", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+            ControlKey("q") + WaitFor("question", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
             "xdotool key Escape\n" +
             WaitFor("question-closed", kPlayQuestionPoints[0], kPlayQuestionFill, "=") +
-            "view_keys question\n" + ControlKey("x") + "sleep 1.5\n"
+            "view_keys question\n" + ControlKey("x") +
+            "sleep 1.5\n"
             "xdotool key Escape; sleep 1\n"
             "view_keys cheat\n"
             "kill -0 $pid && touch \"$folder/alive.txt\"\n";
@@ -400,8 +401,9 @@ TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
         for (const char* key : {"in", "out"})
         {
             const std::string look = std::string(window) + " " + key;
-            EXPECT_GT(changed[look], kTenth) << "the view did not zoom " << key << " after "
-                                             << window << "\n" << ReadAll(run.folder / "view-keys.txt");
+            EXPECT_GT(changed[look], kTenth)
+                << "the view did not zoom " << key << " after " << window << "\n"
+                << ReadAll(run.folder / "view-keys.txt");
         }
     EXPECT_TRUE(fs::exists(run.folder / "alive.txt")) << "the game ended on its own";
     ExpectCleanRun(run.log, run.errors);
@@ -445,22 +447,22 @@ const sGameRunResult& TallDialogsRun()
         const auto close = [](const char* name, std::pair<Uint32, Uint32> button,
                               std::pair<Uint32, Uint32> fill, Uint32 colour)
         { return ClickAt(Centred(button), "") + WaitFor(name, Centred(fill), colour, "="); };
-        run.body = open("tips", kPlayTipsPage, 0xffffff) +
-                   close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
-                   ClickAt(kPlayTallOptionsTab) + ClickAt(kPlayTallPlayOptions, "") +
-                   open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
-                   close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint,
-                         kPlayRegionDialogFill) +
-                   ClickAt(kPlayTallGraphicOptions, "") +
-                   open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
-                   close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
-                         kPlayRegionDialogFill) +
-                   ClickAt(kPlayTallAudioOptions, "") +
-                   open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
-                   close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
-                         kPlayRegionDialogFill) +
-                   ClickAt(kPlayTallMayorTab) + ClickAt(kPlayTallBudgetButton, "") +
-                   open("budget", kPlayBudgetPanelPoint, kPlayDialogFill);
+        run.body =
+            open("tips", kPlayTipsPage, 0xffffff) +
+            close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
+            ClickAt(kPlayTallOptionsTab) + ClickAt(kPlayTallPlayOptions, "") +
+            open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+            close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+            ClickAt(kPlayTallGraphicOptions, "") +
+            open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
+            close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                  kPlayRegionDialogFill) +
+            ClickAt(kPlayTallAudioOptions, "") +
+            open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
+            close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                  kPlayRegionDialogFill) +
+            ClickAt(kPlayTallMayorTab) + ClickAt(kPlayTallBudgetButton, "") +
+            open("budget", kPlayBudgetPanelPoint, kPlayDialogFill);
         return RunGame(run);
     }();
     return result;

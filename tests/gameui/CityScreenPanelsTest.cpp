@@ -40,12 +40,12 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinAdviceList.h"
-#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/common/cVYRWinTrendBar.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
@@ -466,12 +466,12 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
 TEST_F(CityScreenPanels, ALongCityNameIsCutOnItsLineAndLeavesTheDateAlone)
 {
     cVYRView3DWin& v = StartCity();
-    city->SetCityName(cPXString("Neustadt an der langen Br\xc3\xbc" "cke"));
+    city->SetCityName(cPXString("Neustadt an der langen Br\u00fccke"));
     Deliver(kVYRMessageCityNameChanged);
     cIKWWin* name = v.GetControlBar()->FindWindowByID(2);
     cIKWWin* date = v.GetControlBar()->FindWindowByID(1);
     ASSERT_TRUE(name && date);
-    EXPECT_STREQ(name->GetCaption().ToChar(), "Neustadt an der langen Br\xc3\xbc" "cke");
+    EXPECT_STREQ(name->GetCaption().ToChar(), "Neustadt an der langen Br\u00fccke");
     EXPECT_NE(dynamic_cast<cVYRWinTruncatingText*>(name), nullptr) << "a text that wraps";
     cKWRefPtr<cIKWWinText> text;
     ASSERT_TRUE(name->QueryInterface(kKWWinTextIID, text.AsPPVoid()) && text);

@@ -231,8 +231,8 @@ TEST(WindowTree, ALayoutsScreenStandsInTheMiddleOfALargerParent)
     {
         SCOPED_TRACE(c.name);
         cWindowWorld world;
-        cNotingWin* parent = world.Add(world.root.get(), "parent", 0, 0, c.parentWidth,
-                                       c.parentHeight, 1);
+        cNotingWin* parent =
+            world.Add(world.root.get(), "parent", 0, 0, c.parentWidth, c.parentHeight, 1);
         cNotingWin* window = world.Add(parent, "window", c.window.left, c.window.top,
                                        c.window.right, c.window.bottom, 2);
         KWWinCentreLayoutScreen(window);
