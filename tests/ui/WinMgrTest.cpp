@@ -185,7 +185,6 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
 {
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
-    cHookWin* loose = MakeLoose("loose", 0, 0, 10, 10);
     cHookWin* leaving = Make("leaving", 600, 0, 700, 100);
     struct Case
     {
@@ -200,8 +199,6 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
          [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
         {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(closed) == a; }, {}},
-        {"a window outside the tree does not take it", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(loose) == a; }, {}},
         {"nor one whose destruction waits",
          [&]
          {

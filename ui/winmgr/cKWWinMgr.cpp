@@ -408,7 +408,8 @@ void cKWWinMgr::_HandFocusOn(cIKWWin* window)
     // The focus stays on no window outside the tree: a notify target that leaves with the
     // window, or stands outside the tree already, hands it to main.
     cIKWWin* next = window->GetNotifyTarget();
-    if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next))
+    if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next) || !mpMain ||
+        !_IsOrInside(next, mpMain.get()))
         next = mpMain.get();
     SetFocus(next);
     if (mpFocus && _IsOrInside(mpFocus.get(), window))
@@ -419,7 +420,7 @@ void cKWWinMgr::_HandFocusOn(cIKWWin* window)
 
 bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
 {
-    return IsWindow(window) && mpMain && _IsOrInside(window, mpMain.get()) &&
+    return IsWindow(window) && window->GetFlag(kKWWinFlagInitialized) &&
            !IsDestroyPending(window);
 }
 
@@ -554,8 +555,8 @@ cIKWWin* cKWWinMgr::SetFocus(cIKWWin* window)
 {
     if (window == mpFocus.get())
         return mpFocus.get();
-    // A window outside the tree, or on its way out, never takes the focus: it would keep the
-    // keys from every window that is left.
+    // A window on its way out, or shut down, never takes the focus: it would keep the keys from
+    // every window that is left.
     if (window && (!_CanHoldFocus(window) || !window->GetFlag(kKWWinFlagAcceptFocus)))
         return mpFocus.get();
     const cKWRefPtr<cIKWWin> next(window);

@@ -123,7 +123,7 @@ protected:
     bool _IsOrInside(cIKWWin* window, cIKWWin* ancestor);
     // Moves the focus out of the window to its notify target, else to main, else to none.
     void _HandFocusOn(cIKWWin* window);
-    // Registered, inside the main window's tree and not waiting for its destruction.
+    // Registered, initialised and not waiting for its destruction.
     bool _CanHoldFocus(cIKWWin* window);
 
     bool mbInitialized = false;
