@@ -1933,3 +1933,90 @@ TEST(PlayTest, ControlXOpensTheScriptListAndItsViewOpensTheWatchPanelByMouse)
     EXPECT_NE(again.At(100, 20), closed.At(100, 20)) << "the cheat-code dialog opened again";
     ExpectCleanRun(play.log, play.errors);
 }
+
+namespace
+{
+
+// A point of the watch panel's title bar, over the script view, and one of the view's fill below
+// its buttons, where the list does not reach.
+constexpr std::pair<Uint32, Uint32> kDebuggerWatchTitle{480, 229};
+constexpr std::pair<Uint32, Uint32> kDebuggerViewBelow{487, 466};
+
+// The script debugger's windows on a 1024 x 768 screen: the list opened through the cheat-code
+// dialog, its View button where the list stands, and the view's Watch button where the view
+// stands. Each window is shot once its fill, or the watch panel's title bar, shows where it is
+// looked for.
+const sGameRunResult& TallDebuggerRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tall-debugger";
+        run.pointer = true;
+        run.screen = "1024x768x24";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "while true do\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
+        run.body = PlayCheatFunction() +
+                   "wait_started\n"
+                   "wait_city city\n"
+                   "xdotool mousemove 500 380; sleep 0.5\n"
+                   "cheat ShowScriptListWin\n" +
+                   WaitFor("list", Centred({24, 200}), kDebuggerFill, "!=") +
+                   ClickAt(Centred(kDebuggerListView), "") +
+                   WaitFor("view", Centred(kDebuggerViewBelow), kDebuggerFill, "!=") +
+                   ClickAt(Centred(kDebuggerViewWatch), "") + "j=0\n" +
+                   "while shoot watch && [ $j -lt 120 ] && [ \"$(pixel watch " +
+                   ScreenPoint(Centred(kDebuggerWatchTitle)) + ")\" = \"$(pixel view " +
+                   ScreenPoint(Centred(kDebuggerWatchTitle)) +
+                   ")\" ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "timed_out $j 120 wait_watch\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTallDebuggerRunPrefetched = PrefetchPlay([] { TallDebuggerRun(); });
+
+} // namespace
+
+// On a larger screen the debugger's windows stand in its middle as they stand on the smallest
+// one, each over the one it came from: none is left in the top left corner.
+TEST(PlayTest, OnALargerScreenTheScriptDebuggerStandsInItsMiddle)
+{
+    const sGameRunResult& run = TallDebuggerRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    // A point of each window's fill, and a point that the window would cover where its layout
+    // alone puts it but not once it stands in the middle.
+    const struct
+    {
+        const char* shot;
+        std::pair<Uint32, Uint32> point;
+        std::pair<Uint32, Uint32> corner;
+    } cases[] = {{"list", {24, 200}, {100, 100}}, {"view", kDebuggerViewBelow, {100, 100}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
+        ASSERT_EQ(screen.width, 1024u);
+        const auto [x, y] = Centred(c.point);
+        EXPECT_EQ(screen.At(x, y), kDebuggerFill) << Hex(screen.At(x, y));
+        EXPECT_NE(screen.At(c.corner.first, c.corner.second), kDebuggerFill)
+            << "left where the layout alone puts it";
+    }
+    // The watch panel's title bar stands over the view where it stands on the smallest screen,
+    // once both are in the middle.
+    sScreen view, watch;
+    ASSERT_TRUE(view.Read(run.folder / "view.ppm")) << run.log;
+    ASSERT_TRUE(watch.Read(run.folder / "watch.ppm")) << run.log;
+    const auto [tx, ty] = Centred(kDebuggerWatchTitle);
+    EXPECT_NE(watch.At(tx, ty), view.At(tx, ty)) << "the title bar";
+    const auto [fx, fy] = Centred({344, 300});
+    EXPECT_EQ(watch.At(fx, fy), kDebuggerFill) << "the watch panel's fill";
+    ExpectCleanRun(run.log, run.errors);
+}
