@@ -9,6 +9,7 @@
 #include "city/cIVYROccupant.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
+#include "gameui/VYRFocusBack.h"
 #include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "render/VYRCurrentView.h"
@@ -473,6 +474,9 @@ bool cVYRBudgetDetailDialog::Create(cIKWWin** window, Uint32 kind, Uint32 annual
 
 void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annual, Uint32 subject)
 {
+    // Before the window is built: it takes the keys as it is.
+    cIKWWinMgr* windows = KWGetCachedWinManager();
+    const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
     cKWRefPtr<cVYRBudgetDetailDialog> dialog(new cVYRBudgetDetailDialog());
     cKWRefPtr<cIKWWin> window;
     if (dialog->Create(window.AsOutParam(), kind, annual, subject) && parent &&
@@ -490,7 +494,6 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
         if (positions)
             positions->RestorePosition(window.get(), true);
         cIKWWinMgr* manager = window->GetWinMgr();
-        cKWRefPtr<cIKWWin> focus = manager ? manager->GetFocus() : nullptr;
         if (app)
             app->BeginModalWindow(window.get(), true);
         if (manager)
@@ -499,10 +502,9 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
             app->EndModalWindow(window.get());
         if (positions)
             positions->SavePosition(window.get());
-        if (manager && focus && manager->IsWindow(focus.get()))
-            manager->SetFocus(focus.get());
     }
     dialog->_Finish();
+    VYRGiveFocusBack(windows, focus.get());
 }
 
 void cVYRBudgetDetailDialog::_DropFrameFill(cIKWWin* window) const

@@ -64,6 +64,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
@@ -521,17 +522,23 @@ void cVYRView3DWin::OnPostCityInit()
     // The markers over the city's objects are clickable whatever tool is active.
     const cKWRefPtr<cVYRViewInputControl> markers(new cVYRViewMarkerControl());
     AddSecondaryInputControl(markers.get());
-    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
-        manager->SetFocus(this);
     // The tips come once a run, when the data set has any and the player left their check
     // button on; the clock when the player left it shown.
     cIVYRApp* app = VYRGetCachedApp();
     const cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
     if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
         cVYRTipsPanel::HasTips())
-        cVYRTipsPanel::Show(nullptr);
+    {
+        cKWRefPtr<cVYRTipsPanel> tips;
+        if (cVYRTipsPanel::Show(tips.AsOutParam()) && tips)
+            KWWinCentreLayoutScreen(tips->GetWindow());
+    }
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();
+    // Only after them: each takes the keys as it is built, and the city's keys work at once,
+    // before any click.
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
+        manager->SetFocus(this);
     if (mLoadingScreen)
     {
         mLoadingScreen->Update(1, cPXString());

@@ -486,6 +486,9 @@ private:
     void _SetUpTrendBars();
     // A window of a layout under the view, with the placement of the windows it added.
     cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
+    // A panel of the view is clicked, never typed into: the view keeps the keys, and the view's
+    // Escape, not the panel's own, closes it.
+    void _KeepKeysInView(cIKWWin* panel);
     void _OnButtonClick(cIKWWin* source, Uint32 button);
     void _OnTabToggle(Uint32 button);
     void _OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg);

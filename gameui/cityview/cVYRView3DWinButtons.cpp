@@ -375,6 +375,7 @@ void cVYRView3DWin::_OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uin
     panel = _LoadChildWindow(layout, id);
     if (!panel)
         return;
+    _KeepKeysInView(panel.get());
     panel->AddMsgFilter(this);
     panel->SetFlag(kKWWinFlagSortable, true);
     panel->BringToFront();
@@ -440,6 +441,7 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
     list->Init();
     list->Show();
 
+    _KeepKeysInView(panel.get());
     panel->AddMsgFilter(this);
     panel->SetFlag(kKWWinFlagSortable, true);
     panel->BringToFront();

@@ -15,6 +15,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
+#include "gameui/VYRFocusBack.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/cVYRChoiceDialog.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
@@ -573,11 +574,17 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
             VYRRunPlayOptionsDialog();
             return true;
         case kView3DOpenAudioOptions:
-            VYRRunAudioOptionsDialog();
-            return true;
         case kView3DOpenGraphicOptions:
-            VYRRunGraphicOptionsDialog();
+        {
+            // These dialogs remember the keys only once built, which is when they hold them:
+            // the city takes them back here.
+            cIKWWinMgr* windows = GetWinMgr();
+            const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
+            id == kView3DOpenAudioOptions ? VYRRunAudioOptionsDialog()
+                                          : VYRRunGraphicOptionsDialog();
+            VYRGiveFocusBack(windows, focus.get());
             return true;
+        }
         case kView3DCancel:
             if (GetInputControlCount() > 0)
                 PopAllInputControls(false);
@@ -606,8 +613,7 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
             album.Attach(cVYRPhotoAlbumDialog::Open(true, true, this, nullptr));
             if (album)
                 album->RunModal();
-            if (windows && focus && windows->IsWindow(focus.get()))
-                windows->SetFocus(focus.get());
+            VYRGiveFocusBack(windows, focus.get());
             return true;
         }
         case kView3DOpenSnapshot:

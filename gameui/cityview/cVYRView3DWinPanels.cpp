@@ -151,10 +151,18 @@ void PanelsForTree(cIKWWin* window, void (*visit)(cIKWWin*))
         PanelsForTree(child, visit);
 }
 
-// The panels are clicked, never typed into: the view keeps the keyboard.
+// The panels are clicked, never typed into: the view keeps the keyboard, and its Escape is the
+// view's, so no panel takes itself down behind the view's back with its default keys.
 void PanelsRefuseFocus(cIKWWin* window)
 {
-    PanelsForTree(window, [](cIKWWin* w) { w->SetFlag(kKWWinFlagAcceptFocus, false); });
+    PanelsForTree(window,
+                  [](cIKWWin* w)
+                  {
+                      w->SetFlag(kKWWinFlagAcceptFocus, false);
+                      cKWRefPtr<cIKWWinGen> gen;
+                      if (w->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) && gen)
+                          gen->SetGenFlag(kKWWinGenFlagDefaultKeys, false);
+                  });
 }
 
 // A window that opens over the others when shown: brought to the front once (only a sortable
@@ -208,6 +216,16 @@ void PanelsTakeDown(cKWRefPtr<cIKWWin>& window)
 } // namespace
 
 // Building
+
+void cVYRView3DWin::_KeepKeysInView(cIKWWin* panel)
+{
+    PanelsRefuseFocus(panel);
+    // The panel took the keys as it was built.
+    cIKWWinMgr* manager = GetWinMgr();
+    cIKWWin* focus = manager ? manager->GetFocus() : nullptr;
+    if (focus && (focus == panel || focus->IsDescendantOf(panel)))
+        manager->SetFocus(this);
+}
 
 cKWRefPtr<cIKWWin> cVYRView3DWin::_LoadChildWindow(Uint32 layout, Uint32 windowId)
 {

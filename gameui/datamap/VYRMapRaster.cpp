@@ -199,6 +199,47 @@ void VYRDrawRing(cIKWBitmap* image, Float32 cx, Float32 cy, Float32 r, Uint32 co
     image->Unlock(kKWBitmapLockRenderTarget);
 }
 
+void VYRBlitIcon(cIKWBitmap* image, cIKWBitmap* icon, Sint32 x, Sint32 y, Sint32 orientation)
+{
+    if (!image || !icon || image == icon || !image->Lock(kKWBitmapLockRenderTarget))
+        return;
+    if (!icon->Lock(kKWBitmapLockRenderTarget))
+    {
+        image->Unlock(kKWBitmapLockRenderTarget);
+        return;
+    }
+    const sVYRMapPixels pixels = VYRMapPixelsOf(image);
+    const Sint64 w = icon->GetWidth(), h = icon->GetHeight();
+    const Uint32 turns = Uint32(orientation) & 3;
+    const Sint64 turnedWidth = turns & 1 ? h : w, turnedHeight = turns & 1 ? w : h;
+    const Sint64 left = Sint64(x) - turnedWidth / 2, top = Sint64(y) - turnedHeight / 2;
+    for (Sint64 dy = std::max<Sint64>(0, -top);
+         pixels.base && dy < turnedHeight && top + dy < pixels.height; ++dy)
+        for (Sint64 dx = std::max<Sint64>(0, -left); dx < turnedWidth && left + dx < pixels.width;
+             ++dx)
+        {
+            // The icon's pixel that the turn brings to (dx, dy).
+            const Sint64 sx = turns == 0   ? dx
+                              : turns == 1 ? dy
+                              : turns == 2 ? w - 1 - dx
+                                           : w - 1 - dy;
+            const Sint64 sy = turns == 0   ? dy
+                              : turns == 1 ? h - 1 - dx
+                              : turns == 2 ? h - 1 - dy
+                                           : dx;
+            Uint8 r = 0, g = 0, b = 0, a = 0;
+            icon->SplitColorA(icon->GetPixel(Uint32(sx), Uint32(sy)), r, g, b, a);
+            Uint32& d = pixels.At(Sint32(left + dx), Sint32(top + dy));
+            const auto channel = [&](Uint32 shift, Uint32 s)
+            { return (((d >> shift) & 0xff) * (256 - a) + s * a + 128) >> 8 & 0xff; };
+            const Uint32 da = d >> 24;
+            const Uint32 alpha = std::min<Uint32>(255, da - ((da * a + 128) >> 8) + a);
+            d = alpha << 24 | channel(16, r) << 16 | channel(8, g) << 8 | channel(0, b);
+        }
+    icon->Unlock(kKWBitmapLockRenderTarget);
+    image->Unlock(kKWBitmapLockRenderTarget);
+}
+
 void VYRResampleGridU8(tVYRMapGridU8& destination, const tVYRMapGridU8& source)
 {
     MapRasterResample(destination, source);

@@ -41,6 +41,11 @@ void VYRFillRectBlend(const sVYRMapPixels& pixels, const KWRect& rect, Uint32 co
 // image; a radius or centre that is not finite draws nothing.
 void VYRDrawRing(cIKWBitmap* image, Float32 cx, Float32 cy, Float32 r, Uint32 colour);
 
+// The icon composed by its own alpha over the image with its centre at (x, y), turned by
+// orientation & 3 quarter turns clockwise (an odd count swaps its width and height), clipped to
+// the image. Locks both images.
+void VYRBlitIcon(cIKWBitmap* image, cIKWBitmap* icon, Sint32 x, Sint32 y, Sint32 orientation);
+
 // Bilinear resampling of source onto destination's size (16.16 fixed point), edges held.
 void VYRResampleGridU8(tVYRMapGridU8& destination, const tVYRMapGridU8& source);
 void VYRResampleGridS8(tVYRMapGridS8& destination, const tVYRMapGridS8& source);

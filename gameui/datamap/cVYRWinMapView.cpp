@@ -283,11 +283,11 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageViewZRChange3:
         {
-            // A new zoom repaints the map; a turn alone does not, as the minimap turns the
-            // overlay itself and the ground overlay lies on the cells whatever the rotation.
+            // A turn repaints the map, whose icons stand upright against the view; a new zoom
+            // alone does not.
             const auto* before = static_cast<const VYRZoomRotation*>(message->GetDataPointer(1));
             const auto* after = static_cast<const VYRZoomRotation*>(message->GetDataPointer(2));
-            if (before && after && before->zoom != after->zoom)
+            if (before && after && before->rotation != after->rotation)
                 mbDirty = true;
             break;
         }

@@ -22,6 +22,7 @@ class cIVYREffect;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cVYRMapViewOccupantFilter;
+class cIVYRCrimeSimulator;
 class cIVYRTrafficSimulator;
 class cIVYRWinMiniMap;
 class cVYRGridOverlay;
@@ -173,6 +174,8 @@ private:
     bool _PaintKind(cIKWBitmap* image);
     bool _PaintDevelopment(cIKWBitmap* image);
     void _PaintTrafficFlow(cIKWBitmap* image);
+    // The icons of the crimes of the month over their cells, turned against the view.
+    void _DrawCrimeIncidents(cIVYRCrimeSimulator& crime, cIKWBitmap* image);
     // The cell rectangles of the lots whose kind bit is in the footprint mask.
     std::vector<KWRect> _MaskFootprints() const;
     // The highlighted buildings' footprints and coverage rings over the painted grid.

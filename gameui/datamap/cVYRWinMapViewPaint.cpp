@@ -11,7 +11,11 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/overlays/cVYRGridOverlay.h"
+#include "resdb/cIKWBuffer.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
@@ -31,7 +35,9 @@
 #include "util/PXClock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -69,6 +75,20 @@ template <typename T>
 T* MapPaintSubsystem(eVYRCitySubsystem which)
 {
     return VYRGetCachedCitySubsystemAs<T>(which);
+}
+
+// An incident's icon, a picture of the data set by its whole key; null for a key of none.
+cKWRefPtr<cIKWBitmap> MapPaintIcon(const std::array<Uint32, 3>& key)
+{
+    cKWRefPtr<cIKWBuffer> buffer;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (cKWPersistResourceManagerPtr resources;
+        resources && key[0] != 0 &&
+        resources->GetResource(cKWPersistResourceKey(key[0], key[1], key[2]), kKWBufferIID,
+                               buffer.AsPPVoid(), 0, 0) &&
+        buffer)
+        buffer->QueryBitmap(kKWBitmapIID, bitmap.AsPPVoid());
+    return bitmap;
 }
 
 } // namespace
@@ -187,7 +207,11 @@ bool cVYRWinMapView::_PaintKind(cIKWBitmap* image)
             if (auto* crime = MapPaintSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
             {
                 const auto* grid = dynamic_cast<const cIVYRZurGridUint8*>(crime->GetCrimeGrid());
-                bytes = MapPaintBytes(grid), source = grid;
+                bytes = MapPaintBytes(grid);
+                if (grid && !bytes.empty())
+                    _PaintUint8(bytes, image, grid->GetCellWorldSizeX(), grid->GetCellWorldSizeZ());
+                _DrawCrimeIncidents(*crime, image);
+                return true;
             }
             break;
         case 5:
@@ -303,6 +327,32 @@ bool cVYRWinMapView::_PaintKind(cIKWBitmap* image)
     if (source && !bytes.empty())
         _PaintUint8(bytes, image, source->GetCellWorldSizeX(), source->GetCellWorldSizeZ());
     return true;
+}
+
+void cVYRWinMapView::_DrawCrimeIncidents(cIVYRCrimeSimulator& crime, cIKWBitmap* image)
+{
+    std::vector<sVYRCrimeIncidentInfo> incidents;
+    cIVYRCity* city = VYRGetCity();
+    if (!image || !city || city->GetCellCountX() <= 0 || !crime.GetCrimeIncidents(incidents))
+        return;
+    const Float32 scale = Float32(image->GetWidth()) / Float32(city->GetCellCountX());
+    // The minimap turns the overlay with the view: the icons are turned back, to stand upright.
+    Sint32 rotation = 0;
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        if (const cVYRCameraControl* camera = renderer->GetCameraControl())
+            rotation = camera->rotation;
+    std::map<std::array<Uint32, 3>, cKWRefPtr<cIKWBitmap>> icons;
+    for (const sVYRCrimeIncidentInfo& incident : incidents)
+    {
+        const std::array<Uint32, 3> key{incident.resourceKey[0], incident.resourceKey[1],
+                                        incident.resourceKey[2]};
+        auto found = icons.find(key);
+        if (found == icons.end())
+            found = icons.emplace(key, MapPaintIcon(key)).first;
+        if (found->second)
+            VYRBlitIcon(image, found->second.get(), Sint32(Float32(incident.cellX) * scale),
+                        Sint32(Float32(incident.cellZ) * scale), -rotation);
+    }
 }
 
 std::vector<KWRect> cVYRWinMapView::_MaskFootprints() const

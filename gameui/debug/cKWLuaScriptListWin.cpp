@@ -18,6 +18,7 @@
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -137,6 +138,8 @@ bool ShowScriptListWin(bool show)
     made.Attach(CreateWindowFromLayout(
         cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptListLayoutInstance), root,
         kKWLuaScriptListWinID));
+    // Drawn for the smallest screen: on a larger one it stands in the middle.
+    KWWinCentreLayoutScreen(made.get());
     return made.get() != nullptr;
 }
 

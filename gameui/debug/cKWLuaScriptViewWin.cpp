@@ -17,6 +17,7 @@
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
@@ -83,6 +84,8 @@ bool ShowScriptViewWin(Sint32 scriptId, bool show)
     made.Attach(CreateWindowFromLayout(
         cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptViewLayoutInstance), root,
         kKWLuaScriptViewWinID));
+    // Drawn for the smallest screen: on a larger one it stands in the middle, over the list.
+    KWWinCentreLayoutScreen(made.get());
     cKWRefPtr<cIKWMessageTarget> target;
     if (!made || !made->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()) || !target)
         return false;
@@ -630,6 +633,7 @@ void cKWLuaScriptViewWin::OpenPanel(eKWLuaDebugPanel kind)
         made.Attach(CreateWindowFromLayout(
             cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layout.instance), GetParent(),
             layout.windowId));
+        KWWinCentreLayoutScreen(made.get());
         if (!made || !made->QueryInterface(kKWLuaDebugPanelIID, slot.AsPPVoid()) || !slot)
         {
             if (made)

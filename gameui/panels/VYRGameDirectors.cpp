@@ -7,6 +7,7 @@
 #include "gameui/common/cVYRWinIMECandidates.h"
 #include "gameui/common/cVYRWinImageFileChooser.h"
 #include "gameui/common/cVYRWinTrendBar.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
@@ -15,20 +16,9 @@
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "gfx/software/cKWGDriverSoftware.h"
-#include "ui/controls/KWWinText.h"
 
 namespace
 {
-// A static text: the toolkit's text window under the game's class id.
-class cVYRWinStaticText final : public KWWinText
-{
-};
-
-cIKWUnknown* DirectorsMakeStaticText()
-{
-    return static_cast<cIKWWin*>(new cVYRWinStaticText());
-}
-
 // The two building choosers are known by id, but no window is made.
 cIKWUnknown* DirectorsMakeNothing()
 {
@@ -45,7 +35,8 @@ public:
         RegisterClass(kVYRWinMiniMapClassID, cVYRWinMiniMap::Create);
         RegisterClass(kVYRWinAuraBarClassID, cVYRWinAuraBar::Create);
         RegisterClass(kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create);
-        RegisterClass(kVYRWinStaticTextClassID, DirectorsMakeStaticText);
+        // The game's static text is the one that cuts what runs out of its box.
+        RegisterClass(kVYRWinStaticTextClassID, cVYRWinTruncatingText::Create);
         RegisterClass(kVYRWinMapViewClassID, cVYRWinMapView::Create);
         RegisterClass(kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser);
         RegisterClass(kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor);

@@ -566,7 +566,10 @@ bool cVYRPhotoAlbumDialog::_ShowPicture(const cPXString& name)
     cPXString description;
     _ReadInfoDescription(path, description);
     AlbumSetEditText(mpDescription.get(), description);
-    _ReadCaption(path, mStoredCaption);
+    // A picture without a caption starts with an empty box: the placeholder text would be
+    // typed onto and stored as part of the caption.
+    if (!_ReadCaption(path, mStoredCaption))
+        mStoredCaption.Clear();
     AlbumSetEditText(mpCaption.get(), mStoredCaption);
     _UpdateCounter();
     return true;

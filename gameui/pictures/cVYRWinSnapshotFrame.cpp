@@ -9,6 +9,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "resdb/cKWPixelFormat.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/cIKWFontManager.h"
@@ -250,11 +251,20 @@ bool cVYRWinSnapshotFrame::_TakeSnapshot(bool closeAfter)
     if (KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicDriverHostIID, host))
         driver = host->GetDriver();
     cKWRefPtr<cIKWGDriverScreenCapture> capture;
-    if (driver && driver->QueryInterface(kKWGDriverScreenCaptureIID, capture.AsPPVoid()) && capture)
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    if (driver && driver->QueryInterface(kKWGDriverScreenCaptureIID, capture.AsPPVoid()) &&
+        capture && system && system->CreateBitmap(image.AsOutParam()) && image)
     {
+        // The picture is made the frame's size: a driver left to make its own takes the whole
+        // screen's.
         const KWRect area = CaptureArea();
-        image.Attach(capture->CaptureScreen(area.left, area.top, area.right - area.left,
-                                            area.bottom - area.top, nullptr));
+        const Sint32 width = area.right - area.left, height = area.bottom - area.top;
+        // A given picture comes back without a reference of its own, or null for none.
+        if (width <= 0 || height <= 0 ||
+            !image->Create(Uint32(width), Uint32(height),
+                           cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+            capture->CaptureScreen(area.left, area.top, width, height, image.get()) != image.get())
+            image.Reset();
         if (image)
             VYRMakeImageOpaque(image.get());
     }

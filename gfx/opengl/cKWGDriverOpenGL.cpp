@@ -1528,7 +1528,9 @@ cIKWBitmap* cKWGDriverOpenGL::CaptureScreen(Sint32 x, Sint32 y, Sint32 width, Si
     std::unique_ptr<Uint8[]> buffer(new (std::nothrow) Uint8[static_cast<size_t>(w * h * 3)]);
     if (!buffer)
         return made ? made.Detach() : image;
-    glReadBuffer(GL_FRONT);
+    // A double-buffered window's front buffer is the window system's: a virtual display hands
+    // back black for it. The frame last drawn stays in the back buffer until the next one.
+    glReadBuffer(mCurrentMode.doubleBuffered ? GL_BACK : GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, static_cast<GLint>(viewport[3] - y - h), static_cast<GLsizei>(w),
                  static_cast<GLsizei>(h), GL_RGB, GL_UNSIGNED_BYTE, buffer.get());

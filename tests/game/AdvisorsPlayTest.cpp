@@ -236,13 +236,13 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
         ASSERT_TRUE(screen.Read(ppm));
         ASSERT_EQ(screen.height, 480u);
         // The Mayor panel (120 high) and the MyPell panel (150 high) rest on the bar at 427;
-        // the advice window, 262 by 50, rests on the taller one from the bar's left end.
+        // the advice window, 288 by 50, rests on the taller one from the bar's left end.
         constexpr Uint32 kAdviceFill = 0xdee8e3;
-        for (const auto& [x, y] : {std::pair{7u, 229u}, {100u, 275u}, {265u, 235u}})
+        for (const auto& [x, y] : {std::pair{7u, 229u}, {100u, 275u}, {291u, 235u}})
             EXPECT_EQ(screen.At(x, y), kAdviceFill)
                 << name << " " << x << "," << y << " " << std::hex << screen.At(x, y);
-        // The ticker's lines lie in its viewport, 230 by 32 from (9, 231).
-        const size_t green = GreenTitlePixels(screen, 9, 231, 239, 263);
+        // The ticker's lines lie in its viewport, 256 by 32 from (9, 231).
+        const size_t green = GreenTitlePixels(screen, 9, 231, 265, 263);
         mostGreen = std::max(mostGreen, green);
     }
     EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
@@ -266,7 +266,7 @@ const sGameRunResult& AdviceRowsRun()
                    "sleep 2\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY, "2") +
                    "shoot panel\n"
-                   "xdotool mousemove 252 264; sleep 0.5; xdotool click 1; sleep 2\n"
+                   "xdotool mousemove 279 264; sleep 0.5; xdotool click 1; sleep 2\n"
                    "shoot list\n"
                    // The row's title opens it; its close cell takes the advice away.
                    "xdotool mousemove 95 44; sleep 0.5; xdotool click 1; sleep 1.5\n"

@@ -544,6 +544,92 @@ TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
 namespace
 {
 
+// A run with the driver of the argument in which the player photographs the city at the
+// camera's smallest size: Control+P brings the camera out at the full screen, Space steps on to
+// 160 by 120, and Enter takes the picture over the ground in the middle; the album that opens on
+// it is waited for.
+sGameRunResult SmallSnapshotRun(const std::string& folderName, const std::string& driver)
+{
+    sGameRun run;
+    run.folderName = folderName;
+    run.pointer = true;
+    run.arguments = driver;
+    run.environment = kPlayQuietEnvironment;
+    run.lua = EmptyCityLua();
+    run.body = "wait_started\n"
+               "wait_city before\n"
+               "sleep 2\n"
+               "xdotool mousemove 320 180; sleep 0.5\n"
+               "for k in 1 2 3; do\n"
+               "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
+               "  sleep 1.5\n"
+               "  shoot camera\n"
+               "  [ \"$(pixel camera 320 0)\" = FFFFFF ] && break\n"
+               "done\n"
+               "xdotool key space; sleep 1\n"
+               "xdotool key Return; sleep 2\n"
+               "wait_for album 45 45 E8ECF4 !=\n";
+    return RunGame(run);
+}
+
+const sGameRunResult& DirectXSnapshotRun()
+{
+    static const sGameRunResult run = SmallSnapshotRun("vh-play-snapshot-directx", " -dx");
+    return run;
+}
+const bool kDirectXSnapshotRunPrefetched = PrefetchPlay([] { DirectXSnapshotRun(); });
+
+const sGameRunResult& OpenGLSnapshotRun()
+{
+    static const sGameRunResult run = SmallSnapshotRun("vh-play-snapshot-opengl", " -opengl");
+    return run;
+}
+const bool kOpenGLSnapshotRunPrefetched = PrefetchPlay([] { OpenGLSnapshotRun(); });
+
+} // namespace
+
+// With either driver the camera at its smallest size stores a picture of exactly its frame,
+// 160 by 120, which shows the city's ground: a driver left to make the picture itself made one
+// of the whole screen, black but for the photo in its corner, and the OpenGL driver read a front
+// buffer that a virtual display keeps black.
+TEST(PlayTest, ASnapshotStoresExactlyTheFramedAreaWithEitherDriver)
+{
+    const struct
+    {
+        const char* driver;
+        const sGameRunResult& (*run)();
+    } cases[] = {{"directx", DirectXSnapshotRun}, {"opengl", OpenGLSnapshotRun}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.driver);
+        const sGameRunResult& run = c.run();
+        if (!run.skipped.empty())
+            GTEST_SKIP() << run.skipped;
+        std::vector<fs::path> pictures;
+        if (fs::exists(run.user / "Albums"))
+            for (const fs::directory_entry& file :
+                 fs::recursive_directory_iterator(run.user / "Albums"))
+                if (file.path().extension() == ".png")
+                    pictures.push_back(file.path());
+        ASSERT_EQ(pictures.size(), 1u) << run.log;
+        const fs::path copy = run.folder / "picture.ppm";
+        const std::string convert =
+            "convert '" + pictures[0].string() + "' -depth 8 '" + copy.string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(convert.c_str()), 0);
+        sScreen picture;
+        ASSERT_TRUE(picture.Read(copy));
+        EXPECT_EQ(picture.width, 160u);
+        EXPECT_EQ(picture.height, 120u);
+        const size_t grass = static_cast<size_t>(
+            std::count_if(picture.pixels.begin(), picture.pixels.end(), Grassy));
+        EXPECT_GT(grass, picture.pixels.size() / 4) << "the ground under the camera";
+        ExpectCleanRun(run.log, run.errors);
+    }
+}
+
+namespace
+{
+
 // Where the view's middle is drawn, and the data set's event bank's hum: its fundamental at rest.
 constexpr Uint32 kDriveCarX = 320;
 constexpr Uint32 kDriveCarY = 240;

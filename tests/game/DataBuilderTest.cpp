@@ -2173,6 +2173,79 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
     }
 }
 
+// The graph panel's series check box is a strip of eight 16-pixel frames on the charts' grey,
+// checked then unchecked in each state: a tick in the checked ones, none in the others. The
+// graphs' title, axis and legend styles are in the font styles, so that the title is drawn in a
+// size that stands above the plot.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheGraphsTheirCheckBoxesAndTextStyles)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository(eFonts::kData));
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    const sImage box = ReadImage(*art, {kImageType, 0x46a006b0, 0x14416245});
+    ASSERT_TRUE(box.read);
+    ASSERT_EQ(box.width, 8u * 16);
+    ASSERT_EQ(box.height, 16u);
+    for (Uint32 frame = 0; frame < 8; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(box.At(frame * 16, 0), 0xdae0e5u) << "the charts' grey round the box";
+        // The tick is green, the box's face and edges are not.
+        size_t tick = 0;
+        for (Uint32 y = 4; y < 12; ++y)
+            for (Uint32 x = frame * 16 + 4; x < frame * 16 + 12; ++x)
+            {
+                const Uint32 pixel = box.At(x, y);
+                const Uint32 red = pixel >> 16, green = pixel >> 8 & 0xff, blue = pixel & 0xff;
+                tick += green > red && green > blue;
+            }
+        if (frame % 2 == 0)
+            EXPECT_GT(tick, 5u) << "a checked box shows its tick";
+        else
+            EXPECT_EQ(tick, 0u) << "an unchecked box is empty";
+    }
+    std::ifstream in(out / "FontStyle.ini", std::ios::binary);
+    const std::string styles((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    for (const char* id : {"e9c86b5f", "e9c86b6e", "e9c86b5e"})
+        EXPECT_NE(styles.find(id), std::string::npos) << id;
+}
+
+// The region's balloon over a founded city has the windows its city's and its mayor's names go
+// into, where it showed a fixed caption.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionBalloonOfACityItsNames)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    const std::vector<Uint8> packed = RecordBytes(*text, {0, 0x96a006b0, 0xca539340});
+    const std::string layout(packed.begin(), packed.end());
+    for (const char* id : {"clsid=KWWinText id=0x4a552000", "clsid=KWWinText id=0x4a552001"})
+        EXPECT_NE(layout.find(id), std::string::npos) << id;
+}
+
+// Every crime of the data set has an icon for the crime map, a picture of the art.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveEachCrimeAnIconForTheCrimeMap)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_TRUE(base && art);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    const auto crimes = ExemplarsOfGroup(*resources, 0xea12f32c);
+    ASSERT_FALSE(crimes.empty());
+    for (const auto& [id, exemplar] : crimes)
+    {
+        SCOPED_TRACE(id);
+        std::vector<Uint32> key;
+        ASSERT_TRUE(GetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa12fcb1, key));
+        ASSERT_EQ(key.size(), 3u);
+        const sImage icon = ReadImage(*art, {key[0], key[1], key[2]});
+        EXPECT_TRUE(icon.read);
+        EXPECT_GT(icon.width, 0u);
+    }
+}
+
 // Each item menu's frame has its pointer as a slim wedge on magenta, which the frame sees
 // through: the button it points at shows around the wedge and left of its tip, and the arrow
 // column beside it is drawn in all four of its states.

@@ -263,13 +263,17 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
 // (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
 // region to the player's folder; ground <shot> is whether the shot shows the city's ground in
-// the screen's middle (above it on a screen 480 high, where the city fills the view), and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
-// the city screen (the region screen's tiles are green too: its panel must be gone from the
-// bottom left as well, and the city's control bar there); wait_file <name> waits for a file the
-// game writes into the folder, such as a script's snapshot (the name may be a pattern); net_command
-// <request> <file> writes the net command port's reply to the request to the file, and ask
-// <request> <file> <tries> asks again every half second until it answers, as the port answers
-// between frames.
+// the screen's middle (above it on a screen 480 high, where the city fills the view), and
+// wait_ground <shot> [tries] waits for it; wait_city <shot> waits for the city screen (the region
+// screen's tiles are green too: its panel must be gone from the bottom left as well, and the city's
+// control bar there); wait_file <name> waits for a file the game writes into the folder, such as a
+// script's snapshot (the name may be a pattern); net_command <request> <file> writes the net
+// command port's reply to the request to the file, and ask <request> <file> <tries> asks again
+// every half second until it answers, as the port answers between frames; changed <shot> <shot> is
+// the number of pixels in which two shots differ; view_keys <name> presses the city view's zoom
+// keys, PageUp and then PageDown, and after each shoots until a tenth of the screen has changed,
+// for half a minute at most, adding
+// "<name> in|out <pixels changed>" to view-keys.txt.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their

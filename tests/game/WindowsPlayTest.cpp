@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -290,6 +291,226 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
         << "the fourth box as it was";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// Where the city screen's dialogs show their fill on the 640 x 480 screen, and the buttons that
+// close them: the tips' page, the graphic and the audio options, the move-in dialog, the photo
+// album and the question the Quit key asks.
+constexpr std::pair<Uint32, Uint32> kPlayTipsPage = {300, 250};
+constexpr std::pair<Uint32, Uint32> kPlayTipsClose = {476, 357};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsButton = {200, 408};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsFill = {300, 440};
+constexpr std::pair<Uint32, Uint32> kPlayGraphicOptionsCancel = {558, 431};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsFill = {300, 400};
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsCancel = {567, 434};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellTab = {160, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInButton = {52, 404};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInFill = {300, 200};
+constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {433, 413};
+constexpr std::pair<Uint32, Uint32> kPlayAlbumFill = {45, 45};
+constexpr std::pair<Uint32, Uint32> kPlayAlbumClose = {539, 416};
+constexpr Uint32 kPlayAlbumPanel = 0xe8ecf4;
+
+// The lines that close a dialog with a click on the button, wait for its fill to go from the
+// point, press Escape, which has nothing left to close, and try the view's keys.
+std::string CloseAndTryTheKeys(const std::string& name, std::pair<Uint32, Uint32> button,
+                               std::pair<Uint32, Uint32> fill, Uint32 colour)
+{
+    return ClickAt(button, "") + WaitFor(name + "-closed", fill, colour, "=") +
+           "xdotool key Escape; sleep 1\n"
+           "view_keys " +
+           name + "\n";
+}
+
+// A first start that opens an established city with its tips window and goes through the city
+// screen's modal dialogs one after the other: each is closed as a player closes it, and then
+// Escape and the view's zoom keys are pressed. The tips are tried before and after their close.
+const sGameRunResult& DialogKeysRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-dialog-keys";
+        run.pointer = true;
+        run.tips = true;
+        run.environment = kPlayQuietEnvironment;
+        run.lua = EstablishedCityLua();
+        run.body =
+            WaitFor("start", kPlayTipsPage, 0xffffff, "!=") +
+            "sleep 2\n"
+            "view_keys start\n" +
+            ClickAt(kPlayTipsClose, "") + WaitFor("tips-closed", kPlayTipsPage, 0xffffff, "=") +
+            "view_keys tips\n" + ClickAt(kPlayOptionsPanelButton) +
+            ClickAt(kPlayOptionsButton, "") +
+            WaitFor("play", kPlayOptionsFillPoint, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("play-cancel", kPlayOptionsCancel, kPlayOptionsFillPoint,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayOptionsButton, "") +
+            WaitFor("play", kPlayOptionsFillPoint, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("play-ok", kPlayOptionsOK, kPlayOptionsFillPoint,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayGraphicOptionsButton, "") +
+            WaitFor("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("graphic", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayAudioOptionsButton, "") +
+            WaitFor("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("audio", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                               kPlayRegionDialogFill) +
+            ClickAt(kPlayMyPellTab) + ClickAt(kPlayMoveInButton, "") +
+            WaitFor("move-in", kPlayMoveInFill, kPlayRegionDialogFill, "!=") +
+            CloseAndTryTheKeys("move-in", kPlayMoveInOK, kPlayMoveInFill, kPlayRegionDialogFill) +
+            ControlKey("a") + WaitFor("album", kPlayAlbumFill, kPlayAlbumPanel, "!=") +
+            CloseAndTryTheKeys("album", kPlayAlbumClose, kPlayAlbumFill, kPlayAlbumPanel) +
+            ControlKey("q") + WaitFor("question", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+            "xdotool key Escape\n" +
+            WaitFor("question-closed", kPlayQuestionPoints[0], kPlayQuestionFill, "=") +
+            "view_keys question\n" + ControlKey("x") +
+            "sleep 1.5\n"
+            "xdotool key Escape; sleep 1\n"
+            "view_keys cheat\n"
+            "kill -0 $pid && touch \"$folder/alive.txt\"\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDialogKeysRunPrefetched = PrefetchPlay([] { DialogKeysRun(); });
+
+} // namespace
+
+// No dialog of the city screen takes the game down as it goes, nor keeps the keys: after each one
+// closes, and Escape finds nothing more to close, the view's zoom keys zoom the city in and out
+// again, without a click. At the city's start they do so under the tips window, and after it.
+TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
+{
+    const sGameRunResult& run = DialogKeysRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    std::map<std::string, size_t> changed;
+    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
+    std::string name, way;
+    size_t pixels = 0;
+    while (lines >> name >> way >> pixels)
+        changed[name + " " + way] = pixels;
+    constexpr size_t kTenth = 640 * 480 / 10;
+    for (const char* window : {"start", "tips", "play-cancel", "play-ok", "graphic", "audio",
+                               "move-in", "album", "question", "cheat"})
+        for (const char* key : {"in", "out"})
+        {
+            const std::string look = std::string(window) + " " + key;
+            EXPECT_GT(changed[look], kTenth)
+                << "the view did not zoom " << key << " after " << window << "\n"
+                << ReadAll(run.folder / "view-keys.txt");
+        }
+    EXPECT_TRUE(fs::exists(run.folder / "alive.txt")) << "the game ended on its own";
+    ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
+// On a 1024 x 768 screen the layouts drawn for 640 x 480 stand 192 pixels right and 144 down.
+constexpr Uint32 kPlayLayoutOffsetX = 192, kPlayLayoutOffsetY = 144;
+constexpr std::pair<Uint32, Uint32> Centred(std::pair<Uint32, Uint32> point)
+{
+    return {point.first + kPlayLayoutOffsetX, point.second + kPlayLayoutOffsetY};
+}
+// The control bar's Mayor and Options tabs, the Options panel's and the Mayor panel's buttons
+// on the taller screen: the bar and its panels keep to its bottom left.
+constexpr std::pair<Uint32, Uint32> kPlayTallOptionsTab = {221, 738};
+constexpr std::pair<Uint32, Uint32> kPlayTallMayorTab = {101, 738};
+constexpr std::pair<Uint32, Uint32> kPlayTallPlayOptions = {72, 668};
+constexpr std::pair<Uint32, Uint32> kPlayTallAudioOptions = {72, 696};
+constexpr std::pair<Uint32, Uint32> kPlayTallGraphicOptions = {200, 696};
+constexpr std::pair<Uint32, Uint32> kPlayTallBudgetButton = {40, 670};
+// A point of the budget window's summary panel as its layout draws it.
+constexpr std::pair<Uint32, Uint32> kPlayBudgetPanelPoint = {140, 200};
+
+// A first start on a 1024 x 768 screen that opens an established city: the tips window, the
+// play, graphic and audio options and the budget window are each shot while they stand.
+const sGameRunResult& TallDialogsRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tall-dialogs";
+        run.pointer = true;
+        run.tips = true;
+        run.screen = "1024x768x24";
+        run.environment = kPlayQuietEnvironment;
+        run.lua = EstablishedCityLua();
+        const auto open = [](const char* name, std::pair<Uint32, Uint32> fill, Uint32 colour)
+        { return WaitFor(name, Centred(fill), colour, "!=") + "sleep 1; shoot " + name + "\n"; };
+        const auto close = [](const char* name, std::pair<Uint32, Uint32> button,
+                              std::pair<Uint32, Uint32> fill, Uint32 colour)
+        { return ClickAt(Centred(button), "") + WaitFor(name, Centred(fill), colour, "="); };
+        run.body =
+            open("tips", kPlayTipsPage, 0xffffff) +
+            close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
+            ClickAt(kPlayTallOptionsTab) + ClickAt(kPlayTallPlayOptions, "") +
+            open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+            close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+            ClickAt(kPlayTallGraphicOptions, "") +
+            open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
+            close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                  kPlayRegionDialogFill) +
+            ClickAt(kPlayTallAudioOptions, "") +
+            open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
+            close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                  kPlayRegionDialogFill) +
+            ClickAt(kPlayTallMayorTab) + ClickAt(kPlayTallBudgetButton, "") +
+            open("budget", kPlayBudgetPanelPoint, kPlayDialogFill);
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTallDialogsRunPrefetched = PrefetchPlay([] { TallDialogsRun(); });
+
+} // namespace
+
+// On a screen larger than the one the layouts are drawn for, each dialog stands in its middle as
+// it stood on the small screen: its fill where the layout puts it once centred, none where the
+// layout alone would put it, and none over the screen's top right corner, which only the city
+// fills.
+TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
+{
+    const sGameRunResult& run = TallDialogsRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    // Each with a point of its fill, and one more near its layout's top left or bottom left,
+    // which a dialog left where its layout alone puts it would cover.
+    const struct
+    {
+        const char* shot;
+        std::pair<Uint32, Uint32> point;
+        std::pair<Uint32, Uint32> corner;
+        Uint32 fill;
+    } cases[] = {
+        {"tips", kPlayTipsPage, {130, 125}, 0xffffff},
+        {"play", kPlayOptionsFillPoint, {10, 470}, kPlayRegionDialogFill},
+        {"graphic", kPlayGraphicOptionsFill, {25, 455}, kPlayRegionDialogFill},
+        {"audio", kPlayAudioOptionsFill, {10, 470}, kPlayRegionDialogFill},
+        {"budget", kPlayBudgetPanelPoint, kPlayBudgetPanelPoint, kPlayDialogFill},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
+        ASSERT_EQ(screen.width, 1024u);
+        const auto [x, y] = Centred(c.point);
+        EXPECT_TRUE(NearColour(screen.At(x, y), c.fill)) << Hex(screen.At(x, y));
+        const auto [cx, cy] = Centred(c.corner);
+        EXPECT_TRUE(NearColour(screen.At(cx, cy), c.fill)) << Hex(screen.At(cx, cy));
+        EXPECT_FALSE(NearColour(screen.At(c.corner.first, c.corner.second), c.fill))
+            << "left where the layout alone puts it";
+        EXPECT_FALSE(NearColour(screen.At(1010, 12), c.fill)) << "over the whole screen";
+    }
+    ExpectCleanRun(run.log, run.errors);
 }
 
 namespace
@@ -1804,4 +2025,91 @@ TEST(PlayTest, ControlXOpensTheScriptListAndItsViewOpensTheWatchPanelByMouse)
     EXPECT_NE(closed.At(320, 300), kDebuggerFill) << "the view closed";
     EXPECT_NE(again.At(100, 20), closed.At(100, 20)) << "the cheat-code dialog opened again";
     ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A point of the watch panel's title bar, over the script view, and one of the view's fill below
+// its buttons, where the list does not reach.
+constexpr std::pair<Uint32, Uint32> kDebuggerWatchTitle{480, 229};
+constexpr std::pair<Uint32, Uint32> kDebuggerViewBelow{487, 466};
+
+// The script debugger's windows on a 1024 x 768 screen: the list opened through the cheat-code
+// dialog, its View button where the list stands, and the view's Watch button where the view
+// stands. Each window is shot once its fill, or the watch panel's title bar, shows where it is
+// looked for.
+const sGameRunResult& TallDebuggerRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-tall-debugger";
+        run.pointer = true;
+        run.screen = "1024x768x24";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "while true do\n"
+                  "  coroutine.yield()\n"
+                  "end\n";
+        run.body = PlayCheatFunction() +
+                   "wait_started\n"
+                   "wait_city city\n"
+                   "xdotool mousemove 500 380; sleep 0.5\n"
+                   "cheat ShowScriptListWin\n" +
+                   WaitFor("list", Centred({24, 200}), kDebuggerFill, "!=") +
+                   ClickAt(Centred(kDebuggerListView), "") +
+                   WaitFor("view", Centred(kDebuggerViewBelow), kDebuggerFill, "!=") +
+                   ClickAt(Centred(kDebuggerViewWatch), "") + "j=0\n" +
+                   "while shoot watch && [ $j -lt 120 ] && [ \"$(pixel watch " +
+                   ScreenPoint(Centred(kDebuggerWatchTitle)) + ")\" = \"$(pixel view " +
+                   ScreenPoint(Centred(kDebuggerWatchTitle)) +
+                   ")\" ]; do\n"
+                   "  sleep 0.5; j=$((j + 1))\n"
+                   "done\n"
+                   "timed_out $j 120 wait_watch\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTallDebuggerRunPrefetched = PrefetchPlay([] { TallDebuggerRun(); });
+
+} // namespace
+
+// On a larger screen the debugger's windows stand in its middle as they stand on the smallest
+// one, each over the one it came from: none is left in the top left corner.
+TEST(PlayTest, OnALargerScreenTheScriptDebuggerStandsInItsMiddle)
+{
+    const sGameRunResult& run = TallDebuggerRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    // A point of each window's fill, and a point that the window would cover where its layout
+    // alone puts it but not once it stands in the middle.
+    const struct
+    {
+        const char* shot;
+        std::pair<Uint32, Uint32> point;
+        std::pair<Uint32, Uint32> corner;
+    } cases[] = {{"list", {24, 200}, {100, 100}}, {"view", kDebuggerViewBelow, {100, 100}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
+        ASSERT_EQ(screen.width, 1024u);
+        const auto [x, y] = Centred(c.point);
+        EXPECT_EQ(screen.At(x, y), kDebuggerFill) << Hex(screen.At(x, y));
+        EXPECT_NE(screen.At(c.corner.first, c.corner.second), kDebuggerFill)
+            << "left where the layout alone puts it";
+    }
+    // The watch panel's title bar stands over the view where it stands on the smallest screen,
+    // once both are in the middle.
+    sScreen view, watch;
+    ASSERT_TRUE(view.Read(run.folder / "view.ppm")) << run.log;
+    ASSERT_TRUE(watch.Read(run.folder / "watch.ppm")) << run.log;
+    const auto [tx, ty] = Centred(kDebuggerWatchTitle);
+    EXPECT_NE(watch.At(tx, ty), view.At(tx, ty)) << "the title bar";
+    const auto [fx, fy] = Centred({344, 300});
+    EXPECT_EQ(watch.At(fx, fy), kDebuggerFill) << "the watch panel's fill";
+    ExpectCleanRun(run.log, run.errors);
 }

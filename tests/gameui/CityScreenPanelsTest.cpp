@@ -45,6 +45,7 @@
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/common/cVYRWinTrendBar.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
@@ -460,6 +461,24 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// A city name too long for its place on the control bar is cut there on one line, ending in the
+// suffix, instead of wrapping onto the date under it.
+TEST_F(CityScreenPanels, ALongCityNameIsCutOnItsLineAndLeavesTheDateAlone)
+{
+    cVYRView3DWin& v = StartCity();
+    city->SetCityName(cPXString("Neustadt an der langen Br\u00fccke"));
+    Deliver(kVYRMessageCityNameChanged);
+    cIKWWin* name = v.GetControlBar()->FindWindowByID(2);
+    cIKWWin* date = v.GetControlBar()->FindWindowByID(1);
+    ASSERT_TRUE(name && date);
+    EXPECT_STREQ(name->GetCaption().ToChar(), "Neustadt an der langen Br\u00fccke");
+    EXPECT_NE(dynamic_cast<cVYRWinTruncatingText*>(name), nullptr) << "a text that wraps";
+    cKWRefPtr<cIKWWinText> text;
+    ASSERT_TRUE(name->QueryInterface(kKWWinTextIID, text.AsPPVoid()) && text);
+    EXPECT_FALSE(text->GetFlag(kKWWinTextFlagWrapped));
+    EXPECT_LE(name->GetBottom(), date->GetTop());
 }
 
 // The control bar's three demand bars, set up as the city starts, tell the view of a click.

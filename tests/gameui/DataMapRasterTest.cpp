@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -132,6 +133,74 @@ TEST(DataMapRaster, RingsHaveFullAlphaOnTheCircleAndFadeOutTwoPixelsAway)
             for (Sint32 x = 0; x < 8; ++x)
                 EXPECT_EQ(RasterAt(clear.get(), x, y), 0u);
     }
+}
+
+// An icon two wide and three high, numbered row by row, turned by each quarter: the
+// orientation's turns are clockwise and the centre stays where it is given.
+TEST(DataMapRaster, IconsAreTurnedByQuartersAboutTheirCentre)
+{
+    cKWRefPtr<cIKWBitmap> icon = RasterSurface(2, 3);
+    for (Uint32 i = 0; i < 6; ++i)
+        icon->SetPixel(i % 2, i / 2, 0xff000001 + i);
+    const struct
+    {
+        Sint32 orientation;
+        std::vector<std::vector<Uint32>> rows;
+    } cases[] = {
+        {0, {{1, 2}, {3, 4}, {5, 6}}}, {1, {{5, 3, 1}, {6, 4, 2}}},  {2, {{6, 5}, {4, 3}, {2, 1}}},
+        {3, {{2, 4, 6}, {1, 3, 5}}},   {-1, {{2, 4, 6}, {1, 3, 5}}}, {5, {{5, 3, 1}, {6, 4, 2}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        cKWRefPtr<cIKWBitmap> image = RasterSurface(10, 10, 0xff000000);
+        VYRBlitIcon(image.get(), icon.get(), 5, 5, c.orientation);
+        const Sint32 height = Sint32(c.rows.size()), width = Sint32(c.rows[0].size());
+        const Sint32 left = 5 - width / 2, top = 5 - height / 2;
+        size_t drawn = 0;
+        for (Sint32 y = 0; y < 10; ++y)
+            for (Sint32 x = 0; x < 10; ++x)
+            {
+                const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+                const Uint32 expected =
+                    inside ? 0xff000000 | c.rows[size_t(y - top)][size_t(x - left)] : 0xff000000;
+                EXPECT_EQ(RasterAt(image.get(), x, y), expected) << x << "," << y;
+                drawn += inside;
+            }
+        EXPECT_EQ(drawn, 6u);
+        EXPECT_FALSE(image->IsLocked());
+        EXPECT_FALSE(icon->IsLocked());
+    }
+}
+
+// Each pixel is laid over by its own alpha, and the alpha it leaves grows towards opaque; an icon
+// over an edge keeps to the image.
+TEST(DataMapRaster, IconsAreComposedByTheirAlphaAndClippedToTheImage)
+{
+    const struct
+    {
+        Uint32 under, pixel, expected;
+    } cases[] = {
+        {0xff000000, 0x80ffffff, 0xff808080}, // half over opaque black
+        {0x00000000, 0x80ffffff, 0x80808080}, // half over nothing: alpha 128
+        {0xff204060, 0x00ffffff, 0xff204060}, // a clear pixel leaves it
+        {0x40204060, 0xff102030, 0xff102030}, // an opaque one replaces it
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWBitmap> icon = RasterSurface(1, 1, c.pixel);
+        cKWRefPtr<cIKWBitmap> image = RasterSurface(3, 3, c.under);
+        VYRBlitIcon(image.get(), icon.get(), 1, 1, 0);
+        EXPECT_EQ(RasterAt(image.get(), 1, 1), c.expected) << std::hex << c.pixel;
+    }
+    // Full green over black rounds to 254, as the blend does.
+    cKWRefPtr<cIKWBitmap> icon = RasterSurface(4, 4, 0xff00ff00);
+    cKWRefPtr<cIKWBitmap> image = RasterSurface(4, 4, 0xff000000);
+    VYRBlitIcon(image.get(), icon.get(), 0, 3, 1);
+    for (Sint32 y = 0; y < 4; ++y)
+        for (Sint32 x = 0; x < 4; ++x)
+            EXPECT_EQ(RasterAt(image.get(), x, y), x < 2 && y >= 1 ? 0xff00fe00u : 0xff000000u)
+                << x << "," << y;
 }
 
 TEST(DataMapRaster, GridCellsBecomePowerOfTwoBlocksOfThePalette)

@@ -13,6 +13,7 @@
 #include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/VYRGameDirectors.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -22,6 +23,8 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWPixelFormat.h"
+#include "resdb/cTRHBuffer.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRGrowthDeveloper.h"
@@ -399,9 +402,9 @@ TEST_F(DataMapWindow, TheTrafficFlowMapIsAlwaysDirtyAndRedrawsFourTimesASecond)
     }
 }
 
-// The city camera's own message of a new zoom makes the view dirty; a turn alone, after which
-// the minimap turns the overlay itself, does not.
-TEST_F(DataMapWindow, TheCamerasZoomChangeMakesTheViewDirtyButATurnAloneDoesNot)
+// The city camera's own message of a turn makes the view dirty, as the map's icons are turned
+// back against the view; a new zoom alone does not.
+TEST_F(DataMapWindow, TheCamerasTurnMakesTheViewDirtyButANewZoomAloneDoesNot)
 {
     Ready();
     map->PushView(2);
@@ -414,7 +417,7 @@ TEST_F(DataMapWindow, TheCamerasZoomChangeMakesTheViewDirtyButATurnAloneDoesNot)
     {
         Sint32 zoom, rotation;
         bool dirty;
-    } cases[] = {{2, 0, true}, {2, 1, false}, {3, 3, true}, {3, 0, false}, {0, 0, true}};
+    } cases[] = {{2, 0, false}, {2, 1, true}, {3, 3, true}, {0, 3, false}, {0, 0, true}};
     for (const auto& c : cases)
     {
         clock.AdvanceMilliseconds(2000);
@@ -1397,14 +1400,70 @@ public:
     {
         return nullptr;
     }
-    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
+    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>& out) override
+    {
+        out = incidents;
+        return !out.empty();
+    }
     bool SetIncidentHandled(Uint32, Uint8) override { return false; }
     Uint8 GetIncidentHandled(Uint32) override { return 0; }
     Uint32 GetCrimeMapKind() override { return 0; }
     bool hasSpot = true;
     std::pair<Sint32, Sint32> spot{10, 12};
+    std::vector<sVYRCrimeIncidentInfo> incidents;
 };
 } // namespace
+
+// The crime map lays each incident's icon over its cell, centred there and turned back against
+// the view's turn; an incident whose icon the data set lacks shows none. The icon is three
+// pixels in a row, red, green and blue, over the cleared map: each blends to 254 of its colour.
+TEST_F(DataMapKinds, TheCrimeMapDrawsEachIncidentsIconTurnedAgainstTheView)
+{
+    cMapCrime crime;
+    crime.hasSpot = false;
+    Subsystem(kVYRSubsystemCrimeSimulator, static_cast<cIVYRCrimeSimulator*>(&crime));
+    const cKWPersistResourceKey iconKey(kKWImageResourceType, 0x46a006b0, 0x7a700101);
+    cKWRefPtr<cIKWBitmap> bitmap(static_cast<cIKWBitmap*>(cKWBitmap::Create()));
+    ASSERT_TRUE(bitmap->Create(3, 1, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    for (Uint32 x = 0; x < 3; ++x)
+        bitmap->SetPixel(x, 0, 0xff000000 | 0xff0000 >> (8 * x));
+    cKWRefPtr<cTRHBuffer> icon(new cTRHBuffer(cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    icon->SetBitmap(bitmap.get());
+    ASSERT_TRUE(resources->AddResourceWithKey(iconKey, icon));
+    crime.incidents.resize(2);
+    crime.incidents[0].cellX = 8;
+    crime.incidents[0].cellZ = 16;
+    std::copy_n(&iconKey.type, 3, crime.incidents[0].resourceKey);
+    crime.incidents[1].cellX = 20;
+    crime.incidents[1].cellZ = 4;
+    crime.incidents[1].resourceKey[0] = kKWImageResourceType;
+    DefineKind(4, 4);
+    Ready();
+    cVYRCameraControl camera;
+    scene.camera = &camera;
+    constexpr Uint32 kRed = 0xfffe0000, kGreen = 0xff00fe00, kBlue = 0xff0000fe;
+    const struct
+    {
+        Sint32 rotation;
+        std::vector<std::tuple<Sint32, Sint32, Uint32>> pixels;
+    } cases[] = {
+        {0, {{7, 16, kRed}, {8, 16, kGreen}, {9, 16, kBlue}, {8, 15, 0}}},
+        // A quarter turn of the view turns the icon a quarter back: blue on top.
+        {1, {{8, 15, kBlue}, {8, 16, kGreen}, {8, 17, kRed}, {7, 16, 0}}},
+        {2, {{7, 16, kBlue}, {8, 16, kGreen}, {9, 16, kRed}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rotation);
+        camera.rotation = c.rotation;
+        map->PushView(4);
+        for (const auto& [x, y, colour] : c.pixels)
+            EXPECT_EQ(OverlayPixel(x, y), colour) << x << "," << y;
+        EXPECT_EQ(OverlayPixel(20, 4), 0u) << "no icon in the data set";
+        map->RemoveView(4);
+    }
+    scene.camera = nullptr;
+}
 
 TEST_F(DataMapKinds, TheCrimeHotSpotIsOneEntryWithoutABuildingThatKeepsItsFirstPlace)
 {

@@ -1,4 +1,5 @@
 #include "city/cVYRCOMDirector.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/VYRGameDirectors.h"
 #include "gameui/panels/cVYRWinImageGauge.h"
@@ -199,6 +200,10 @@ TEST(GameDirectors, TheWindowClassesAndDriversAreMadeByTheirDirectors)
         EXPECT_EQ(GetGraphicsDriverDirector()->GetClassObject(c.classId, c.iid, direct.AsPPVoid()),
                   c.made && !window);
     }
+    // The static text of the layouts is the one that cuts a caption too long for its box.
+    cKWRefPtr<cIKWWin> text;
+    ASSERT_TRUE(game.GetClassObject(kVYRWinStaticTextClassID, kKWWinIID, text.AsPPVoid()));
+    EXPECT_NE(dynamic_cast<cVYRWinTruncatingText*>(text.get()), nullptr);
 }
 
 } // namespace

@@ -14,9 +14,12 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
 #include "image/cKWImageCOMDirector.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/ToolkitTestCOM.h"
 #include "tests/ui/WinBuilderStandIn.h"
@@ -79,6 +82,10 @@ protected:
     void SetUp() override
     {
         KWSetFrameWork(&frameWork);
+        ASSERT_TRUE(resources.manager->RegisterFactory(kKWTextResourceFactoryCID,
+                                                       kKWTextResourceType, texts));
+        resources.segment->Put({kKWTextResourceType, kVYRPhotoAlbumTextGroup, 0xca56ddf9},
+                               TextBytes("(no caption)"));
         frameWork.AddSystemService(ticks.get());
         comBefore = KWGetCOM();
         KWSetCOM(&com);
@@ -204,6 +211,9 @@ protected:
     }
 
     cKWFrameWork frameWork;
+    // The texts: the album's placeholder for a picture without a caption among them.
+    cExemplarServices resources{frameWork};
+    cKWRefPtr<cKWTextResourceFactory> texts{new cKWTextResourceFactory};
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer};
     cToolkitTestCOM com{nullptr, [](Uint32 c, Uint32 i, void** o)
                         {
@@ -360,7 +370,7 @@ TEST_F(PhotoAlbum, CaptionsAreWrittenReadAndDeletedWhenEmptied)
     const cPXString picture((root / "Varnholt--7/shot.png").string().c_str());
     cPXString caption("stale");
     EXPECT_FALSE(cVYRPhotoAlbumDialog::_ReadCaption(picture, caption));
-    EXPECT_EQ(std::string(caption.c_str()), "");
+    EXPECT_EQ(std::string(caption.c_str()), "(no caption)") << "the placeholder text";
     ASSERT_TRUE(cVYRPhotoAlbumDialog::_WriteCaption(picture, cPXString("The old bridge")));
     EXPECT_EQ(Read(root / "Varnholt--7/shot.txt"), "The old bridge");
     EXPECT_TRUE(cVYRPhotoAlbumDialog::_ReadCaption(picture, caption));
@@ -423,6 +433,7 @@ TEST_F(PhotoAlbum, AddingStepsAndWrapsThroughTheAlbum)
     EXPECT_FALSE(Enabled(kVYRPhotoAlbumPreviousID));
     EXPECT_NE(EditText(kVYRPhotoAlbumDescriptionID).find("Varnholt\nAda\n"), std::string::npos);
     EXPECT_EQ(dialog->GetPictureView()->GetImageWidth(), 8u);
+    EXPECT_EQ(EditText(kVYRPhotoAlbumCaptionID), "") << "no caption yet: nothing to type onto";
     const std::string first = dialog->GetCurrentPicture().c_str();
     EXPECT_TRUE(fs::exists(root / "Varnholt--7" / first));
 
@@ -441,7 +452,11 @@ TEST_F(PhotoAlbum, AddingStepsAndWrapsThroughTheAlbum)
     const fs::path captionFile = (root / "Varnholt--7" / shown).replace_extension(".txt");
     EXPECT_EQ(Read(captionFile), "Main street");
     EXPECT_NE(std::string(dialog->GetCurrentPicture().c_str()), shown);
+    EXPECT_EQ(EditText(kVYRPhotoAlbumCaptionID), "");
+    const fs::path other =
+        (root / "Varnholt--7" / dialog->GetCurrentPicture().c_str()).replace_extension(".txt");
     Click(kVYRPhotoAlbumNextID);
+    EXPECT_FALSE(fs::exists(other)) << "an untouched empty box writes no caption";
     EXPECT_EQ(std::string(dialog->GetCurrentPicture().c_str()), shown);
     EXPECT_EQ(EditText(kVYRPhotoAlbumCaptionID), "Main street");
     Click(kVYRPhotoAlbumPreviousID);

@@ -185,6 +185,7 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
 {
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    cHookWin* leaving = Make("leaving", 600, 0, 700, 100);
     struct Case
     {
         const char* name;
@@ -198,6 +199,20 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
          [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
         {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(closed) == a; }, {}},
+        {"nor one whose destruction waits",
+         [&]
+         {
+             manager->SetFocus(a);
+             manager->BeginDispatch();
+             manager->DestroyWindow(leaving);
+         },
+         [&]
+         {
+             const bool kept = manager->SetFocus(leaving) == a;
+             manager->EndDispatch();
+             return kept && manager->SetFocus(leaving) == a;
+         },
+         {"leaving:shutdown"}},
         {"SetFocus(null) clears it", [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(nullptr) == nullptr && !manager->GetFocus(); },
          {"a:focuslost"}},
@@ -264,6 +279,8 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
         {"to main without one", nullptr, manager->GetMainWindow()},
         {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
         {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
+        {"to main when the notify target stands outside the tree",
+         MakeLoose("loose", 0, 0, 10, 10), manager->GetMainWindow()},
     };
     for (const Case& c : cases)
     {
@@ -280,6 +297,40 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
         EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
         manager->SetHoverWindow(nullptr);
     }
+}
+
+// A focused window whose destruction waits for the end of a delivery, and whose other references
+// go as the focus leaves it: the manager still finishes with it, and afterwards knows nothing of
+// it.
+TEST_F(WinMgrMouse, AWindowFreedAsItsPendingDestructionTakesItsFocusLeavesTheManagerSound)
+{
+    cHookWin* dialog = Make("dialog", 500, 0, 600, 100);
+    dialog->SetNotifyTarget(b);
+    manager->SetFocus(dialog);
+    manager->SetCapture(dialog);
+    manager->SetHoverWindow(dialog);
+    manager->PostWinMsg(dialog, kKWWinMsgNotify, 1, 0, 0);
+    dialog->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type != kKWWinMsgKillFocus)
+            return;
+        manager->GetMainWindow()->RemoveChild(dialog);
+        std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == dialog; });
+    };
+    manager->BeginDispatch();
+    EXPECT_TRUE(manager->DestroyWindow(dialog));
+    manager->EndDispatch();
+    EXPECT_FALSE(manager->IsWindow(dialog)) << "freed once the manager let go of it";
+    EXPECT_EQ(manager->GetFocus(), b);
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+    EXPECT_FALSE(manager->IsDestroyPending(dialog));
+    // Its posted message went with it, also for a window made after it in its place.
+    Make("later", 500, 0, 600, 100);
+    TakeLog();
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(TakeLog(), Log());
+    manager->SetHoverWindow(a);
+    EXPECT_EQ(TakeLog(), Log({"a:enter"})) << "the hover was dropped without a message";
 }
 
 TEST_F(WinMgrMouse, AModalWindowTakesTheMouseAndKeepsItsAncestorsFromKeys)
@@ -412,6 +463,7 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     };
     EXPECT_EQ(manager->DoModal(dialog), 42);
     EXPECT_EQ(dialog->GetParent(), nullptr) << "a parentless window is detached again";
+    EXPECT_EQ(dialog->GetLeft(), 200) << "it stood inside main";
     EXPECT_EQ(manager->GetFocus(), owner);
     ASSERT_EQ(ticks.records.size(), 2u);
     EXPECT_EQ(ticks.records[0].type, kKWWinMsgModalBegin);
@@ -419,6 +471,55 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[0].data2, Word(dialog));
     EXPECT_EQ(ticks.records[0].data3, 0u);
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
+
+    // One that would stand off main's screen is brought inside it for its run.
+    cHookWin* off = MakeLoose("off", 700, 550, 900, 650);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(off->GetLeft(), 600);
+        EXPECT_EQ(off->GetTop(), 500);
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(off), 1);
+
+    // A dialog built hidden passes the focus on until it is shown, which the run does.
+    cHookWin* hidden = MakeLoose("hidden", 100, 100, 200, 200);
+    hidden->Hide();
+    hidden->SetNotifyTarget(owner);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        EXPECT_EQ(manager->GetFocus(), hidden) << "the keys reach the dialog";
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(hidden), 1);
+}
+
+// A dialog built in the tree takes the focus before its run, so that the run remembers the
+// dialog itself: afterwards the focus goes where it goes when the dialog leaves the tree.
+TEST_F(WinMgrModal, ARunOfAWindowThatTookTheFocusAsItWasBuiltHandsItOn)
+{
+    cHookWin* owner = Make("owner", 0, 0, 100, 100);
+    const struct
+    {
+        const char* name;
+        cIKWWin* notify;
+        cIKWWin* expected;
+    } cases[] = {
+        {"to its notify target", owner, owner},
+        {"to main, its parent", nullptr, manager->GetMainWindow()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cHookWin* dialog = Make("dialog", 200, 200, 300, 300);
+        if (c.notify)
+            dialog->SetNotifyTarget(c.notify);
+        manager->SetFocus(dialog);
+        manager->modalLoop = [&](cIKWWin*) { return 1; };
+        EXPECT_EQ(manager->DoModal(dialog), 1);
+        EXPECT_EQ(dialog->GetParent(), manager->GetMainWindow()) << "it keeps its parent";
+        EXPECT_EQ(manager->GetFocus(), c.expected);
+    }
 }
 
 // A modal child of a window that keeps its place at the back (the city view's dialog) stands

@@ -3,6 +3,7 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWTickMessage.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "util/cKWVariant.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,48 @@ TEST(WindowTree, AddChildPutsItInFrontWithOneReference)
     cKWRefPtr<cNotingWin> stranger(new cNotingWin(nullptr, nullptr, "s"));
     EXPECT_FALSE(world.root->AddChild(stranger.get()));
     EXPECT_EQ(world.root->GetChildCount(), 2u);
+}
+
+// A layout drawn for a 640 x 480 screen stands in the middle of a larger parent as it stood on
+// that screen; a dialog sized to its screen moves its panels instead of itself, and a window
+// larger than its parent stays inside.
+TEST(WindowTree, ALayoutsScreenStandsInTheMiddleOfALargerParent)
+{
+    const struct
+    {
+        const char* name;
+        Sint32 parentWidth, parentHeight;
+        KWRect window;
+        KWRect expected;
+    } cases[] = {
+        {"the screen the layout was drawn for", 640, 480, {20, 30, 220, 130}, {20, 30, 220, 130}},
+        {"a wide screen", 1920, 1080, {20, 30, 220, 130}, {660, 330, 860, 430}},
+        {"wider only", 1040, 480, {20, 30, 220, 130}, {220, 30, 420, 130}},
+        {"a smaller screen keeps it inside", 400, 300, {300, 250, 500, 350}, {200, 200, 400, 300}},
+        {"larger than the screen", 1920, 1080, {0, 0, 2400, 200}, {0, 300, 2400, 500}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cWindowWorld world;
+        cNotingWin* parent =
+            world.Add(world.root.get(), "parent", 0, 0, c.parentWidth, c.parentHeight, 1);
+        cNotingWin* window = world.Add(parent, "window", c.window.left, c.window.top,
+                                       c.window.right, c.window.bottom, 2);
+        KWWinCentreLayoutScreen(window);
+        EXPECT_EQ(window->GetLeft(), c.expected.left);
+        EXPECT_EQ(window->GetTop(), c.expected.top);
+        EXPECT_EQ(window->GetRight(), c.expected.right);
+        EXPECT_EQ(window->GetBottom(), c.expected.bottom);
+    }
+    cWindowWorld world;
+    cNotingWin* screen = world.Add(world.root.get(), "screen", 0, 0, 1024, 768, 1);
+    cNotingWin* dialog = world.Add(screen, "dialog", 0, 0, 1024, 768, 2);
+    cNotingWin* panel = world.Add(dialog, "panel", 20, 20, 620, 460, 3);
+    EXPECT_TRUE(KWWinCentreLayoutScreen(dialog));
+    EXPECT_EQ(dialog->GetLeft(), 0) << "the dialog covering its screen stays";
+    EXPECT_EQ(panel->GetLeft(), 20 + 192);
+    EXPECT_EQ(panel->GetTop(), 20 + 144);
 }
 
 TEST(WindowTree, AddChildUndoesAFailedInit)

@@ -3,6 +3,7 @@
 #include "ui/window/cIKWWin.h"
 
 #include <algorithm>
+#include <vector>
 
 bool KWWinKeepInsideParent(cIKWWin* window)
 {
@@ -17,4 +18,36 @@ bool KWWinKeepInsideParent(cIKWWin* window)
         return false;
     window->MoveTo(x, y);
     return true;
+}
+
+bool KWWinCentreLayoutScreen(cIKWWin* window)
+{
+    cIKWWin* parent = window ? window->GetParent() : nullptr;
+    if (!parent)
+        return false;
+    const Sint32 dx = std::max(0, (parent->GetWidth() - kKWWinLayoutScreenWidth) / 2);
+    const Sint32 dy = std::max(0, (parent->GetHeight() - kKWWinLayoutScreenHeight) / 2);
+    if (dx == 0 && dy == 0)
+        return KWWinKeepInsideParent(window);
+    const bool covers = window->GetLeft() <= 0 && window->GetTop() <= 0 &&
+                        window->GetRight() >= parent->GetWidth() &&
+                        window->GetBottom() >= parent->GetHeight();
+    if (!covers)
+    {
+        window->MoveBy(dx, dy);
+        KWWinKeepInsideParent(window);
+        return true;
+    }
+    std::vector<cIKWWin*> children;
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    for (cIKWWin* child : children)
+        child->MoveBy(dx, dy);
+    return !children.empty();
 }

@@ -10,6 +10,7 @@
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cKWCursorManager.h"
 #include "ui/window/KWWin.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -433,7 +434,17 @@ bool cKWWinMgr::RegisterWindow(cIKWWin* window)
 
 bool cKWWinMgr::UnregisterWindow(cIKWWin* window)
 {
-    return mWindows.erase(window) != 0;
+    if (mWindows.erase(window) == 0)
+        return false;
+    // Nothing may reach a later window that the allocator puts at the same address.
+    {
+        const cPXCriticalSectionLock lock(mQueueLock);
+        mPosted.remove_if([window](const sPostedEntry& entry) { return entry.window == window; });
+    }
+    std::erase(mPendingDestroys, window);
+    std::erase(mDeferredDraws, window);
+    mModalResults.erase(window);
+    return true;
 }
 
 bool cKWWinMgr::IsWindow(cIKWWin* window)
@@ -446,6 +457,27 @@ bool cKWWinMgr::_IsOrInside(cIKWWin* window, cIKWWin* ancestor)
     return window == ancestor || window->IsDescendantOf(ancestor);
 }
 
+void cKWWinMgr::_HandFocusOn(cIKWWin* window)
+{
+    // The focus stays on no window outside the tree: a notify target that leaves with the
+    // window, or stands outside the tree already, hands it to main.
+    cIKWWin* next = window->GetNotifyTarget();
+    if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next) || !mpMain ||
+        !_IsOrInside(next, mpMain.get()))
+        next = mpMain.get();
+    SetFocus(next);
+    if (mpFocus && _IsOrInside(mpFocus.get(), window))
+        SetFocus(mpMain.get());
+    if (mpFocus && _IsOrInside(mpFocus.get(), window))
+        SetFocus(nullptr);
+}
+
+bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
+{
+    return IsWindow(window) && window->GetFlag(kKWWinFlagInitialized) &&
+           !IsDestroyPending(window);
+}
+
 void cKWWinMgr::WindowRemoved(cIKWWin* window)
 {
     if (!window)
@@ -455,16 +487,7 @@ void cKWWinMgr::WindowRemoved(cIKWWin* window)
     if (IsWindow(mpFocus.get()))
     {
         if (_IsOrInside(mpFocus.get(), window))
-        {
-            cIKWWin* next = window->GetNotifyTarget();
-            SetFocus(next ? next : mpMain.get());
-            // A notify target that cannot take the focus must not leave it on a window that is
-            // leaving the tree.
-            if (mpFocus && _IsOrInside(mpFocus.get(), window))
-                SetFocus(mpMain.get());
-            if (mpFocus && _IsOrInside(mpFocus.get(), window))
-                SetFocus(nullptr);
-        }
+            _HandFocusOn(window);
     }
     else
         SetFocus(mpMain.get());
@@ -488,11 +511,12 @@ bool cKWWinMgr::DestroyWindowNow(cIKWWin* window)
     // A pointer the manager no longer knows may be gone already: it is not touched.
     if (!IsWindow(window))
         return false;
+    // Handing the focus on may drop the last other reference to the window.
+    const cKWRefPtr<cIKWWin> held(window);
     WindowRemoved(window);
     cIKWWin* parent = window->GetParent();
     if (IsWindow(parent))
         return parent->DestroyChild(window);
-    const cKWRefPtr<cIKWWin> held(window);
     window->Shutdown();
     return true;
 }
@@ -585,7 +609,9 @@ cIKWWin* cKWWinMgr::SetFocus(cIKWWin* window)
 {
     if (window == mpFocus.get())
         return mpFocus.get();
-    if (window && (!IsWindow(window) || !window->GetFlag(kKWWinFlagAcceptFocus)))
+    // A window on its way out, or shut down, never takes the focus: it would keep the keys from
+    // every window that is left.
+    if (window && (!_CanHoldFocus(window) || !window->GetFlag(kKWWinFlagAcceptFocus)))
         return mpFocus.get();
     const cKWRefPtr<cIKWWin> next(window);
     const cKWRefPtr<cIKWWin> old(mpFocus);
@@ -667,12 +693,18 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
+    // A window adopted for its run stands where the player can reach it.
+    if (!parent)
+        KWWinKeepInsideParent(window);
     SetFocus(window);
     if (mpCapture.get() != window)
         SetCapture(nullptr);
     window->Show();
     window->BringToFront();
     const std::vector<sWinMgrLowered> lowered = WinMgrLowerWindowsOver(window);
+    // A window hidden until now handed the focus to its notify target: shown, it takes it.
+    if (!mpFocus || !_IsOrInside(mpFocus.get(), window))
+        SetFocus(window);
     mpModal = window;
     window->SetFlag(kKWWinFlagModal, true);
     ++mModalDepth;
@@ -691,8 +723,10 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         SetFocus(rememberedFocus.get());
     else if (IsWindow(mpModal.get()) && !_IsOrInside(mpModal.get(), window))
         SetFocus(mpModal.get());
-    else if (IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
-        SetFocus(nullptr);
+    // A window that took the focus as it was built remembers itself: the keys then go on as
+    // when it leaves the tree, not to no window at all.
+    if (IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
+        _HandFocusOn(window);
     if (mpFrameWork)
         mpFrameWork->IdlePass();
     KWTickMessage end{kKWWinMsgModalEnd, window->GetID(), WinMgrWord(window),

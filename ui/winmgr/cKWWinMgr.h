@@ -121,6 +121,10 @@ protected:
     // stopAt when it is met.
     bool _OfferUp(cIKWWin* target, const KWWinMsg& msg, cIKWWin* stopAt);
     bool _IsOrInside(cIKWWin* window, cIKWWin* ancestor);
+    // Moves the focus out of the window to its notify target, else to main, else to none.
+    void _HandFocusOn(cIKWWin* window);
+    // Registered, initialised and not waiting for its destruction.
+    bool _CanHoldFocus(cIKWWin* window);
 
     bool mbInitialized = false;
     cPXCriticalSection mQueueLock;

@@ -14,6 +14,7 @@
 #include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -173,6 +174,8 @@ bool cVYRGraphicOptionsDialog::Open(Uint32 kind)
     cIKWWin* parent = window->GetParent();
     window->SetWidth(parent ? parent->GetWidth() : 640);
     window->SetHeight(parent ? parent->GetHeight() : 480);
+    // Its panels, drawn for the smallest screen, stand in the middle of a larger one.
+    KWWinCentreLayoutScreen(window);
     if (!mpPreferences)
         if (cIVYRApp* app = VYRGetCachedApp())
             mpPreferences = app->GetPreferences();

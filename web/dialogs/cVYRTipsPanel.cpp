@@ -5,6 +5,7 @@
 #include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
+#include "gameui/VYRFocusBack.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWResourceKeyList.h"
@@ -258,7 +259,14 @@ void cVYRTipsPanel::Close()
         if (window->GetFlag(kKWWinFlagModal))
             manager->EndModal(window, 1);
         else
+        {
+            // The keys the window held go back to the city, not to the root window.
+            cIKWWin* focus = manager->GetFocus();
+            const bool hadKeys = focus && (focus == window || focus->IsDescendantOf(window));
             manager->DestroyWindow(window);
+            if (hadKeys)
+                VYRGiveFocusBack(manager, nullptr);
+        }
     }
     mpWindow.Reset();
     mpPage.Reset();

@@ -9,10 +9,12 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/VYRFocusBack.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -138,6 +140,9 @@ void cVYROptionsDialog::Open(Uint32 key)
     }
     if (sOptionsOpen || key != 0)
         return;
+    // Before the layout: the dialog takes the keys as it is built.
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    mpFocus = manager ? manager->GetFocus() : nullptr;
     mpDialog.Reset();
     if (!LoadWindowFromLayout(
             cKWPersistResourceKey(0, kOptionsLayoutGroup, kVYROptionsDialogLayout), nullptr,
@@ -150,6 +155,8 @@ void cVYROptionsDialog::Open(Uint32 key)
     cIKWWin* window = mpDialog->GetWindow();
     cIKWWin* parent = window->GetParent();
     window->SetArea(0, 0, parent ? parent->GetWidth() : 640, parent ? parent->GetHeight() : 480);
+    // The dialog covers its screen; its panel, drawn for the smallest, stands in the middle.
+    KWWinCentreLayoutScreen(window);
     _ShowPaneA(false);
 
     cIVYRApp* app = OptionsApp();
@@ -185,11 +192,11 @@ bool cVYROptionsDialog::RunModal()
 {
     cIKWWin* window = GetWindow();
     cIKWWinMgr* manager = window ? window->GetWinMgr() : nullptr;
-    const cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
+    const cKWRefPtr<cIKWWin> focus(mpFocus);
     RunOptionsModal(window, true);
-    if (manager && focus && manager->IsWindow(focus.get()))
-        manager->SetFocus(focus.get());
+    // Closed first: the window's destruction hands the keys it holds on.
     Close();
+    VYRGiveFocusBack(manager, focus.get());
     return true;
 }
 
@@ -383,6 +390,7 @@ void cVYROptionsDialog::_OnLastRelease()
 {
     ForgetSettings();
     mpDialog.Reset();
+    mpFocus.Reset();
 }
 
 void cVYROptionsTextDialog::_OnLastRelease()

@@ -12,6 +12,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/VYRFocusBack.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/VYRLocalizedText.h"
@@ -175,11 +176,12 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
 
 void cVYRMyPellMoveInDialog::Run(cIKWWin* parent)
 {
+    // Before the layout: the dialog takes the keys as it is built.
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    const cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
     if (!Open(parent))
         return;
     cIKWWin* window = GetWindow();
-    cIKWWinMgr* manager = window->GetWinMgr();
-    cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
     cIVYRApp* app = VYRGetCachedApp();
     {
         cVYRSuspendScope suspend(false, true, true, true);
@@ -191,8 +193,7 @@ void cVYRMyPellMoveInDialog::Run(cIKWWin* parent)
         if (app)
             app->EndModalWindow(window);
     }
-    if (focus && manager && manager->IsWindow(focus.get()))
-        manager->SetFocus(focus.get());
+    VYRGiveFocusBack(manager, focus.get());
 }
 
 void cVYRMyPellMoveInDialog::Close()
