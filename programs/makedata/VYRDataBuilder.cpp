@@ -38,6 +38,7 @@
 #include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYREventSounds.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -362,6 +363,7 @@ public:
         _CopyFonts();
         _OpenPackedFiles();
         _ReadManifest();
+        _CheckFailureTexts();
         _ClosePackedFiles();
         _ReadBack();
         _WriteLauncherSettings();
@@ -860,6 +862,7 @@ private:
                 need(4,
                      "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
+                mbNetworkRules = true;
             }
             else if (kind == "box")
             {
@@ -1168,7 +1171,24 @@ private:
             if (!written)
                 Refuse(where, "the text could not be written");
             mWritten.push_back({kTextFile, key, where, sWritten::kText, text});
+            mTexts.insert({key.group, key.instance});
         }
+        mTextFiles.push_back(path);
+    }
+
+    // A data set with networks says every refusal of their tools in the language it ships.
+    void _CheckFailureTexts() const
+    {
+        if (!mbNetworkRules || mTextFiles.empty())
+            return;
+        const std::vector<Uint32> missing = VYRMissingFailureTexts(mTexts);
+        if (missing.empty())
+            return;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", missing.front());
+        const sWhere where = SourceWhere(mTextFiles.front(), 0);
+        Refuse(where, std::string("the texts lack the network tools' failure reason ") + code +
+                          " (a line \"0x2a592fd1 " + code + " <text>\")");
     }
 
     // Every line that is not blank or a comment must give a binding: the game's reader skips
@@ -3737,6 +3757,10 @@ private:
     // The instances of the sounds written, by which a grid's clips name them.
     std::set<Uint32> mSoundIds;
     std::vector<sRegionLayout> mRegionLayouts;
+    // The texts written, as {group, instance}, and the files they came from.
+    std::set<std::pair<Uint32, Uint32>> mTexts;
+    std::vector<fs::path> mTextFiles;
+    bool mbNetworkRules = false;
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
     // What the event tables and banks were written with: the bank identifier and the bytes.

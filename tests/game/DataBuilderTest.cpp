@@ -11,6 +11,7 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
@@ -1495,6 +1496,51 @@ TEST_F(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// A data set with networks must say every refusal of their tools in its language: a text
+// missing from the reason group fails the build, naming the code, wherever in the list it is.
+TEST_F(DataBuilder, ANetworkFailureReasonWithoutItsTextFailsTheBuildNamingTheCode)
+{
+    const std::vector<Uint32>& codes = VYRNetworkFailureCodes();
+    const struct
+    {
+        const char* name;
+        Uint32 left; // 0: every code has its text
+    } cases[] = {
+        {"every reason said", 0},
+        {"the first placement reason unsaid", 0xf0000001},
+        {"the bridge chooser's reason unsaid", 0xf0000009},
+        {"a power line's reason unsaid", 0xf0000012},
+        {"the power line's zoned end unsaid", codes.back()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("failure-texts");
+        std::string texts = "# reasons\n0x6a231eaa 0x1 Other text\n";
+        for (const Uint32 code : codes)
+            if (code != c.left)
+            {
+                char line[64];
+                std::snprintf(line, sizeof line, "0x2a592fd1 0x%08x Reason\n", code);
+                texts += line;
+            }
+        Write(root / "src/t.txt", texts);
+        Write(root / "src/n.ini", "[PowerPoles]\n0 = 0x1\n");
+        Write(root / "src/manifest.txt", "texts t.txt\nrules network 0x8a5993b9 n.ini\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), c.left == 0) << failure;
+        if (c.left != 0)
+        {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08x", c.left);
+            EXPECT_EQ(failure.rfind("src/t.txt:0: ", 0), 0u) << failure;
+            EXPECT_NE(failure.find(code), std::string::npos) << failure;
+        }
         fs::remove_all(root);
     }
 }
