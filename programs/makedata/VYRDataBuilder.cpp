@@ -37,6 +37,7 @@
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
+#include "programs/makedata/VYRDeveloperFolders.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
@@ -67,6 +68,7 @@
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/cIKWWin.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXCRC.h"
@@ -123,6 +125,9 @@ constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
 constexpr Uint32 kNetworkRulesInstance = 0x8a5993b9;
 constexpr Uint32 kRuleTextType = 0x0a5bcf4b;
 constexpr Uint32 kRuleTextGroup = 0xaa5bcf57;
+
+// A window of a layout lies inside the smallest screen the game opens, so none is cut off.
+constexpr Sint32 kSmallestScreen[2] = {640, 480};
 
 // One isometric step of a square kilometre on the region picture, along x and along z; a tile
 // picture of size code n is the parallelogram of 2^n such steps each way.
@@ -364,6 +369,7 @@ public:
         _OpenPackedFiles();
         _ReadManifest();
         _CheckFailureTexts();
+        _WriteDeveloperFolders();
         _ClosePackedFiles();
         _ReadBack();
         _WriteLauncherSettings();
@@ -1174,6 +1180,35 @@ private:
             mTexts.insert({key.group, key.instance});
         }
         mTextFiles.push_back(path);
+    }
+
+    // Each developer folder of "Sys/Resources.ini" gets an editable copy of every packed
+    // exemplar of its group, and the lot editor's Save As starts in the lot templates' folder.
+    void _WriteDeveloperFolders()
+    {
+        const fs::path data(mBuild.dataFolder);
+        fs::create_directories(data / "Exemplar" / "Lot Templates");
+        const fs::path resources = data / "Sys" / "Resources.ini";
+        if (!fs::exists(resources))
+            return;
+        const std::vector<sVYRDeveloperFolder> folders =
+            VYRReadDeveloperFolders(ReadWhole(resources, {resources.string(), 0}));
+        for (const sVYRDeveloperFolder& folder : folders)
+            fs::create_directories(data / folder.folder);
+        for (const sWritten& written : mWritten)
+        {
+            if (written.kind != sWritten::kExemplar)
+                continue;
+            const auto folder = std::find_if(folders.begin(), folders.end(),
+                                             [&written](const auto& each)
+                                             { return each.group == written.key.group; });
+            if (folder == folders.end())
+                continue;
+            const std::string name = folder->folder + VYRDeveloperFileName(written.key.instance);
+            if (fs::exists(Source("loose") / name))
+                Refuse(written.where, "the loose file \"" + name + "\" is this exemplar too");
+            std::ofstream(data / name, std::ios::binary) << written.expectedText;
+        }
     }
 
     // A data set with networks says every refusal of their tools in the language it ships.
@@ -3388,6 +3423,16 @@ private:
             if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
             {
                 refusal = written.where.Say("the layout reader makes no window of the layout");
+                break;
+            }
+            KWRect area;
+            document->GetWindowByIndex(0)->GetArea(area);
+            if (area.right > kSmallestScreen[0] || area.bottom > kSmallestScreen[1])
+            {
+                refusal = written.where.Say(
+                    "the window reaches to (" + std::to_string(area.right) + ", " +
+                    std::to_string(area.bottom) + "), past the smallest screen the game opens, " +
+                    std::to_string(kSmallestScreen[0]) + " x " + std::to_string(kSmallestScreen[1]));
                 break;
             }
         }

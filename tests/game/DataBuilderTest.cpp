@@ -835,6 +835,9 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a layout of a window class the toolkit does not have", "l.txt",
          "<LEGACY clsid=NoSuchClass id=1 area=(0,0,10,10)>\n", "layout 0x1 l.txt\n",
          "src/l.txt:1: "},
+        {"a layout window that reaches past the smallest screen", "l.txt",
+         "<LEGACY clsid=0x1a368ed8 id=1 area=(20,20,620,500)>\n", "layout 0x1 l.txt\n",
+         "src/l.txt:1: "},
         {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n", "exemplar 0x1 0x2 e.txt\n",
          "src/e.txt:1: "},
         // Read as 0x100000 by the exemplar reader.
@@ -2990,5 +2993,64 @@ TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
         std::string folder = segment->second.substr(segment->second.find("%DataDirectory%") + 15);
         std::replace(folder.begin(), folder.end(), '\\', '/');
         EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+    }
+}
+
+// A developer's start reads the folders of "Sys/Resources.ini" first and the resource browser
+// saves into them, so each gets an editable copy of every packed exemplar of its group, named
+// as the folder's segment reads it; exemplars of other groups stay packed only, and a loose
+// source of the same exemplar would be two copies that drift apart.
+TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExemplars)
+{
+    const std::string tuning = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}"
+                               "\r\nPropCount=0x00000001\r\n"
+                               "0x00000010:{\"Value\"}=Uint32:0:{0x00000008}\r\n";
+    const std::string resources = "; the folders\n[DBSegments]\n"
+                                  "BEGIN_GROUP = NON_PACKED_EXEMPLARS\n"
+                                  "88cd66e9 = a079ce1b;%DataDirectory%Tuning\\Terrain\\\n"
+                                  "END_GROUP = x\n"
+                                  "e7e2c2db = a079ce1b;%DataDirectory%Tuning/Zones\n"
+                                  "12345678 = 086d4a89;%DataDirectory%Other.dat\n"
+                                  "[DBSegmentDirectoryFiles]\n88cd66e9 = 6534284a:txt\n";
+    const struct
+    {
+        const char* name;
+        bool looseCopy;
+    } cases[] = {{"the packed exemplars alone", false}, {"a loose copy beside one", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("developer-folders");
+        Write(root / "src/e.txt", tuning);
+        Write(root / "src/loose/Sys/Resources.ini", resources);
+        if (c.looseCopy)
+            Write(root / "src/loose/Tuning/Zones/0000002a.txt", tuning);
+        Write(root / "src/manifest.txt", "exemplar 0x88cd66e9 0x00000001 e.txt\n"
+                                         "exemplar 0xe7e2c2db 0x0000002a e.txt\n"
+                                         "exemplar 0x12345678 0x00000003 e.txt\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        const bool built = VYRBuildDataSet(build, failure);
+        if (c.looseCopy)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_EQ(failure.rfind("src/e.txt:1: ", 0), 0u) << failure;
+            EXPECT_NE(failure.find("Tuning/Zones/0000002a.txt"), std::string::npos) << failure;
+        }
+        else
+        {
+            ASSERT_TRUE(built) << failure;
+            const auto read = [](const fs::path& path)
+            {
+                std::ifstream in(path, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            EXPECT_EQ(read(root / "out/Tuning/Terrain/00000001.txt"), tuning);
+            EXPECT_EQ(read(root / "out/Tuning/Zones/0000002a.txt"), tuning);
+            EXPECT_FALSE(fs::exists(root / "out/Tuning/Terrain/0000002a.txt"));
+            EXPECT_FALSE(fs::exists(root / "out/Other.dat"));
+            EXPECT_TRUE(fs::is_directory(root / "out/Exemplar/Lot Templates"));
+        }
+        fs::remove_all(root);
     }
 }
