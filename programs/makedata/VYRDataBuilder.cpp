@@ -41,6 +41,7 @@
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
+#include "programs/makedata/VYRLotPieceTexture.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/cVYRTextureImage.h"
@@ -125,6 +126,9 @@ constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
 constexpr Uint32 kNetworkRulesInstance = 0x8a5993b9;
 constexpr Uint32 kRuleTextType = 0x0a5bcf4b;
 constexpr Uint32 kRuleTextGroup = 0xaa5bcf57;
+
+// The city view's zoom levels, each of which a texture of the lots may have an image of.
+constexpr Uint32 kZoomLevels = 5;
 
 // A window of a layout lies inside the smallest screen the game opens, so none is cut off.
 constexpr Sint32 kSmallestScreen[2] = {640, 480};
@@ -764,6 +768,17 @@ private:
                 need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
+            }
+            else if (kind == "lotpiece")
+            {
+                need(6, "lotpiece <type> <group> <instance> <side> <sides -z +x +z -x>");
+                std::array<eVYRLotSide, 4> sides{};
+                if (!VYRReadLotSides(words[5], sides))
+                    Refuse(where, "a lot piece's sides are four digits: 0 toward the same lot, 1 "
+                                  "its edge, 2 its front");
+                _AddLotPiece(where,
+                             {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                             Number(words[4], 1024, where), sides);
             }
             else if (kind == "sprite")
             {
@@ -2190,6 +2205,24 @@ private:
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A piece of a planned lot, under its instance plus each zoom level, as the zone developer's
+    // preview asks for it.
+    void _AddLotPiece(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                      const std::array<eVYRLotSide, 4>& sides)
+    {
+        if (side < 16 || (side & (side - 1)))
+            Refuse(where, "a lot piece's side is a power of two of at least 16");
+        if (key.instance > 0xffffffffu - (kZoomLevels - 1))
+            Refuse(where, "the lot piece's instance leaves no room for its zoom levels");
+        const std::vector<Uint32> pixels = VYRLotPiecePixels(side, sides);
+        for (Uint32 zoom = 0; zoom < kZoomLevels; ++zoom)
+        {
+            const cKWPersistResourceKey each(key.type, key.group, key.instance + zoom);
+            _WriteRaw(kArtFile, each, _ShapeTexture(where, each, side, pixels), where);
+            mWritten.push_back({kArtFile, each, where, sWritten::kTexture, {}, side, side});
+        }
     }
 
     // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round

@@ -42,7 +42,8 @@ std::vector<sVYRDeveloperFolder> VYRReadDeveloperFolders(const std::string& reso
         const std::string key = Trimmed(line.substr(0, equals));
         const std::string value = Trimmed(line.substr(equals + 1));
         const size_t separator = value.find(';');
-        if (separator == std::string::npos || Trimmed(value.substr(0, separator)) != kLooseFolderClass)
+        if (separator == std::string::npos ||
+            Trimmed(value.substr(0, separator)) != kLooseFolderClass)
             continue;
         std::string path = Trimmed(value.substr(separator + 1));
         if (path.rfind(kDataDirectory, 0) != 0 ||

@@ -3054,3 +3054,52 @@ TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExempl
         fs::remove_all(root);
     }
 }
+
+// The zone developer draws its planned lots cell by cell with the piece its side code chooses,
+// under the piece's instance plus the view's zoom level: every piece is there at each of the five
+// zooms, seen through inside and solid along the sides the piece is named for, thickest along
+// the lot's front, and the zone's colour tints its white.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveThePlannedLotsTheirPiecesAtEveryZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    // The sides -z, +x, +z, -x: 0 toward the same lot, 1 an edge, 2 the front.
+    const struct
+    {
+        Uint32 piece;
+        int sides[4];
+    } pieces[] = {{0x3000, {0, 0, 0, 0}}, {0x2000, {1, 0, 0, 0}}, {0x2600, {2, 0, 0, 0}},
+                  {0x2100, {1, 0, 0, 1}}, {0x2400, {2, 0, 0, 1}}, {0x2500, {1, 0, 1, 0}},
+                  {0x2900, {2, 0, 1, 0}}, {0x2200, {1, 1, 0, 1}}, {0x2700, {2, 0, 1, 1}},
+                  {0x2800, {2, 1, 0, 1}}, {0x2300, {2, 1, 1, 1}}};
+    for (const auto& p : pieces)
+        for (Uint32 zoom = 0; zoom < 5; ++zoom)
+        {
+            SCOPED_TRACE(p.piece + zoom);
+            const cKWRefPtr<cVYRTextureImage> texture =
+                ReadTexture(art.get(), {kVYRTextureResourceType, 0x0986135e, p.piece + zoom});
+            ASSERT_TRUE(texture);
+            const cVYRTextureDesc* desc = texture->GetImageInfo();
+            ASSERT_TRUE(desc && desc->pixels && desc->width >= 16 && desc->width == desc->height);
+            const Uint32 side = desc->width;
+            const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+            const auto alpha = [&](Uint32 x, Uint32 y) { return texels[y * side + x] >> 24; };
+            for (Uint32 y = 0; y < side; ++y)
+                for (Uint32 x = 0; x < side; ++x)
+                    ASSERT_EQ(texels[y * side + x] & 0xffffff, 0xffffffu) << x << "," << y;
+            EXPECT_LT(alpha(side / 2, side / 2), 0x80u) << "seen through inside";
+            // From the middle of each side inwards: the first pixel and the one a sixteenth in.
+            const Uint32 mid = side / 2, in = side / 16 + 1;
+            const std::pair<Uint32, Uint32> edge[4] = {
+                {mid, 0}, {side - 1, mid}, {mid, side - 1}, {0, mid}};
+            const std::pair<Uint32, Uint32> inward[4] = {
+                {mid, in}, {side - 1 - in, mid}, {mid, side - 1 - in}, {in, mid}};
+            for (int k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(alpha(edge[k].first, edge[k].second) == 0xff, p.sides[k] != 0);
+                EXPECT_EQ(alpha(inward[k].first, inward[k].second) == 0xff, p.sides[k] == 2);
+            }
+        }
+}
