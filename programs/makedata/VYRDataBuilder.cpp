@@ -18,6 +18,7 @@
 #include "audio/engine/grid/cSndGridCell.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -42,6 +43,7 @@
 #include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "programs/makedata/VYRLotPieceTexture.h"
+#include "programs/makedata/VYRMusicTracks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/cVYRTextureImage.h"
@@ -126,6 +128,10 @@ constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
 constexpr Uint32 kNetworkRulesInstance = 0x8a5993b9;
 constexpr Uint32 kRuleTextType = 0x0a5bcf4b;
 constexpr Uint32 kRuleTextGroup = 0xaa5bcf57;
+
+// The stations' themes peak a little below a full-level tone of the game's sounds, which stays
+// heard over them; the street's own sounds are made quieter to sit with the music.
+constexpr double kMusicPeak = 0.33;
 
 // The city view's zoom levels, each of which a texture of the lots may have an image of.
 constexpr Uint32 kZoomLevels = 5;
@@ -780,6 +786,12 @@ private:
                              {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                              Number(words[4], 1024, where), sides);
             }
+            else if (kind == "music")
+            {
+                need(3, "music <theme file> <data folder file .wav|.mp3>");
+                _CheckInsideDataFolder(words[2], where);
+                _AddMusic(where, Source(words[1]), words[2]);
+            }
             else if (kind == "sprite")
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
@@ -824,11 +836,13 @@ private:
             }
             else if (kind == "sound")
             {
-                if (words.size() != 6)
-                    need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls>]");
+                if (words.size() != 6 && words.size() != 7)
+                    need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls> "
+                            "[<level, percent>]]");
                 _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
                           Number(words[3], 11025, where), Number(words[4], 10000, where),
-                          words.size() == 6 ? Number(words[5], 100, where) : 1);
+                          words.size() >= 6 ? Number(words[5], 100, where) : 1,
+                          words.size() == 7 ? Number(words[6], 100, where) : 100);
             }
             else if (kind == "speech")
             {
@@ -2478,11 +2492,11 @@ private:
     // after a few milliseconds of attack, so that it clicks rather than hums; or that many calls
     // of it, each but the last followed by a pause as long, as a bird trills.
     void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
-                   Uint32 milliseconds, Uint32 calls)
+                   Uint32 milliseconds, Uint32 calls, Uint32 level)
     {
         const Uint32 samples = kSoundRate * milliseconds / 1000;
-        if (hertz == 0 || samples == 0 || calls == 0)
-            Refuse(where, "a sound has a pitch, a length and a call at least");
+        if (hertz == 0 || samples == 0 || calls == 0 || level == 0)
+            Refuse(where, "a sound has a pitch, a length, a call and a level above 0");
         std::string data;
         const Uint32 attack = std::max<Uint32>(1, kSoundRate / 500);
         for (Uint32 call = 0; call < calls; ++call)
@@ -2492,12 +2506,92 @@ private:
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
                 const double value =
-                    12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kSoundRate);
+                    120.0 * level * envelope * std::sin(2 * M_PI * hertz * i / kSoundRate);
                 const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
                 data += static_cast<char>(word & 0xff);
                 data += static_cast<char>(word >> 8);
             }
         _AddWave(where, key, data);
+    }
+
+    // A radio station's theme, made from its text and written to the data folder as a WAVE
+    // file or, through the MP3 encoder, an MP3 file; read back as the radio's player reads it.
+    void _AddMusic(const sWhere& where, const fs::path& path, const std::string& name)
+    {
+        sVYRMusicTheme theme;
+        Uint32 line = 0;
+        std::string why;
+        if (!VYRReadMusicTheme(ReadWhole(path, SourceWhere(path, 0)), theme, line, why))
+            Refuse(SourceWhere(path, line), why);
+        const std::string extension = fs::path(name).extension().string();
+        if (extension != ".wav" && extension != ".mp3")
+            Refuse(where, "a theme is written as a .wav or an .mp3 file");
+        const std::vector<Sint16> samples = VYRMakeMusicTheme(theme, kSoundRate, kMusicPeak);
+        std::string data;
+        for (const Sint16 sample : samples)
+        {
+            data += static_cast<char>(static_cast<Uint16>(sample) & 0xff);
+            data += static_cast<char>(static_cast<Uint16>(sample) >> 8);
+        }
+        const fs::path target = fs::path(mBuild.dataFolder) / name;
+        fs::create_directories(target.parent_path());
+        if (extension == ".wav")
+            std::ofstream(target, std::ios::binary) << _WaveFile(data);
+        else
+            _EncodeMP3(where, _WaveFile(data), target);
+        _ReadBackMusic(where, target, theme.seconds);
+    }
+
+    void _EncodeMP3(const sWhere& where, const std::string& wave, const fs::path& target)
+    {
+        const std::string& name = mBuild.mp3Program;
+        const std::string program =
+            name.find('/') == std::string::npos ? PXPlatformFindProgram(name.c_str()) : name;
+        if (program.empty() || access(program.c_str(), X_OK) != 0)
+            Refuse(where, name + " is not installed (Debian's lame), which encodes the MP3 themes");
+        const cScratchFolder scratch(where);
+        const fs::path input = scratch.Path() / "theme.wav";
+        const fs::path output = scratch.Path() / "theme.mp3";
+        const fs::path errors = scratch.Path() / "errors.txt";
+        std::ofstream(input, std::ios::binary) << wave;
+        int status = 0;
+        if (!PXPlatformRunConverter(
+                program, {"--quiet", "-m", "m", "-b", "64", input.string(), output.string()},
+                (scratch.Path() / "output.txt").string(), errors.string(), &status))
+            Refuse(where, name + " could not be started");
+        if (status != 0 || !fs::exists(output))
+        {
+            const std::vector<std::string> said = Lines(ReadWhole(errors, where));
+            Refuse(where, name + " failed with exit status " + std::to_string(status) +
+                              (said.empty() ? std::string() : ": " + said.front()));
+        }
+        fs::copy_file(output, target, fs::copy_options::overwrite_existing);
+    }
+
+    // The radio plays a track through the engine's file source of its kind: the track must
+    // open there and give at least the theme's length of sound.
+    static void _ReadBackMusic(const sWhere& where, const fs::path& path, Uint32 seconds)
+    {
+        cKWRefPtr<cISndDataSource> source;
+        if (path.extension() == ".mp3")
+            source = new cSndMP3DataSource();
+        else
+            source = new cSndWaveFileDataSource();
+        if (!source->SetFileName(path.c_str()) || !source->Open())
+            Refuse(where, "the sound engine cannot read the track " + path.filename().string());
+        const cSndFormat& format = *source->GetFormat();
+        double heard = 0.0;
+        char buffer[16384];
+        for (Uint32 read; (read = source->Read(buffer, sizeof buffer)) > 0;)
+            heard += read;
+        source->Close();
+        const double bytesPerSecond =
+            static_cast<double>(format.samplesPerSecond) * format.channels * 2.0;
+        if (format.bitsPerSample != 16 || bytesPerSecond <= 0.0 ||
+            heard / bytesPerSecond < seconds - 1.0)
+            Refuse(where, "the sound engine reads " +
+                              std::to_string(bytesPerSecond > 0.0 ? heard / bytesPerSecond : 0.0) +
+                              " seconds of the track, not " + std::to_string(seconds));
     }
 
     // A spoken line as a sound resource: the file's one line of text, said by the speech
@@ -2560,6 +2654,15 @@ private:
     // The samples behind the plain WAVE header, as a sound resource of the base file.
     void _AddWave(const sWhere& where, const cKWPersistResourceKey& key, const std::string& data)
     {
+        const std::string wave = _WaveFile(data);
+        _WriteRaw(kBaseFile, key, wave, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kSound, wave});
+        mSoundIds.insert(key.instance);
+    }
+
+    // The samples behind the plain WAVE header of 16-bit mono sound at the sounds' rate.
+    static std::string _WaveFile(const std::string& data)
+    {
         const auto word32 = [](std::string& out, Uint32 value)
         {
             for (Uint32 i = 0; i < 4; ++i, value >>= 8)
@@ -2583,9 +2686,7 @@ private:
         wave += "data";
         word32(wave, static_cast<Uint32>(data.size()));
         wave += data;
-        _WriteRaw(kBaseFile, key, wave, where);
-        mWritten.push_back({kBaseFile, key, where, sWritten::kSound, wave});
-        mSoundIds.insert(key.instance);
+        return wave;
     }
 
     // A sound grid's text, stored as it stands: a score player reads the record so.

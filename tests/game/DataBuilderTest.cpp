@@ -3103,3 +3103,54 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePlannedLotsTheirPiecesAtEveryZoo
             }
         }
 }
+
+// A station's theme is made from its notes into a track the radio plays, a WAVE file or an MP3
+// file through the encoder, and read back through the sound engine's own file sources: a track
+// they cannot read, or that lasts less than its minute, fails the build; so does a theme whose
+// notes or length the builder refuses, at its line.
+TEST_F(DataBuilder, AStationsThemeIsATrackOfAMinuteTheEngineReadsOrFailsTheBuild)
+{
+    const std::string theme = "# a theme\nseconds 60\ntempo 120\nmelody 220 247 277\nbass 110\n";
+    const fs::path bin = Scratch("music-programs");
+    Write(bin / "garbage", "#!/bin/sh\nfor a; do out=\"$a\"; done\necho not a track > \"$out\"\n");
+    fs::permissions(bin / "garbage", fs::perms::owner_all);
+    const struct
+    {
+        const char* name;
+        std::string theme;
+        const char* track;
+        std::string encoder;
+        const char* where; // empty: it builds
+    } cases[] = {
+        {"a WAVE theme", theme, "Music/T.wav", "lame", ""},
+        {"an MP3 theme", theme, "Music/T.mp3", "lame", ""},
+        {"an MP3 the engine cannot read", theme, "Music/T.mp3", (bin / "garbage").string(),
+         "src/manifest.txt:1: "},
+        {"an MP3 without its encoder", theme, "Music/T.mp3", (bin / "none").string(),
+         "src/manifest.txt:1: "},
+        {"a track of no kind the radio plays", theme, "Music/T.ogg", "lame",
+         "src/manifest.txt:1: "},
+        {"a theme shorter than a minute", "seconds 59\ntempo 120\nmelody 220\nbass 110\n",
+         "Music/T.wav", "lame", "src/t.txt:1: "},
+        {"a note the birds' band would hear", "seconds 60\ntempo 120\nmelody 220 990\nbass 110\n",
+         "Music/T.wav", "lame", "src/t.txt:3: "},
+        {"a theme without its bass", "# a theme\nseconds 60\ntempo 120\nmelody 220\n",
+         "Music/T.wav", "lame", "src/t.txt:0: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("music");
+        Write(root / "src/t.txt", c.theme);
+        Write(root / "src/manifest.txt", std::string("music t.txt ") + c.track + "\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        build.mp3Program = c.encoder;
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), *c.where == '\0') << failure;
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        if (*c.where == '\0')
+            EXPECT_GT(fs::file_size(root / "out" / c.track), 4000u);
+        fs::remove_all(root);
+    }
+    fs::remove_all(bin);
+}
