@@ -5,8 +5,10 @@
 namespace
 {
 
-constexpr Uint32 kInside = 0x50ffffff;
-constexpr Uint32 kLine = 0xffffffff;
+// Inside a lot the zone's colour is seen through; its edges are drawn dark, so that they show
+// between two lots of one colour.
+constexpr Uint32 kInside = 0x60ffffff;
+constexpr Uint32 kLine = 0xff303030;
 
 } // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The pieces a zone's planned lots are drawn with, cell by cell: white, which the zone's colour
-// tints, seen through inside the lot and solid along its edges, thickest along its front.
+// tints, seen through inside the lot, and a dark solid line along its edges, thickest along its
+// front.
 
 #include "util/PXTypes.h"
 
