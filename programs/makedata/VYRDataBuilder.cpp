@@ -1211,8 +1211,9 @@ private:
         mTextFiles.push_back(path);
     }
 
-    // Each developer folder of "Sys/Resources.ini" gets an editable copy of every packed
-    // exemplar of its group, and the lot editor's Save As starts in the lot templates' folder.
+    // Each developer folder of "Sys/Resources.ini" that holds a category of the resource browser
+    // gets an editable copy of every packed exemplar of its group, and the lot editor's Save As
+    // starts in the lot templates' folder.
     void _WriteDeveloperFolders()
     {
         const fs::path data(mBuild.dataFolder);
@@ -1220,8 +1221,11 @@ private:
         const fs::path resources = data / "Sys" / "Resources.ini";
         if (!fs::exists(resources))
             return;
-        const std::vector<sVYRDeveloperFolder> folders =
-            VYRReadDeveloperFolders(ReadWhole(resources, {resources.string(), 0}));
+        // Only the resource browser's categories: the lot editors' folders start empty.
+        const fs::path ingredients = data / "Sys" / "Ingred.ini";
+        const std::vector<sVYRDeveloperFolder> folders = VYRBrowserFolders(
+            VYRReadDeveloperFolders(ReadWhole(resources, {resources.string(), 0})),
+            fs::exists(ingredients) ? ReadWhole(ingredients, {ingredients.string(), 0}) : "");
         for (const sVYRDeveloperFolder& folder : folders)
             fs::create_directories(data / folder.folder);
         for (const sWritten& written : mWritten)

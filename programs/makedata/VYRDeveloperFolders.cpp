@@ -61,6 +61,40 @@ std::vector<sVYRDeveloperFolder> VYRReadDeveloperFolders(const std::string& reso
     return folders;
 }
 
+std::vector<sVYRDeveloperFolder> VYRBrowserFolders(const std::vector<sVYRDeveloperFolder>& folders,
+                                                   const std::string& ingredients)
+{
+    std::vector<Uint32> groups;
+    std::istringstream in(ingredients);
+    bool categories = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        line = Trimmed(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[')
+        {
+            categories = line == "[ExemplarCategories]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!categories || equals == std::string::npos)
+            continue;
+        std::istringstream values(line.substr(equals + 1));
+        for (std::string value; std::getline(values, value, ',');)
+        {
+            value = Trimmed(value);
+            if (!value.empty())
+                groups.push_back(static_cast<Uint32>(std::stoul(value, nullptr, 0)));
+        }
+    }
+    std::vector<sVYRDeveloperFolder> kept;
+    for (const sVYRDeveloperFolder& folder : folders)
+        if (std::find(groups.begin(), groups.end(), folder.group) != groups.end())
+            kept.push_back(folder);
+    return kept;
+}
+
 std::string VYRDeveloperFileName(Uint32 instance)
 {
     char name[16];

@@ -20,5 +20,10 @@ struct sVYRDeveloperFolder
 // in its order; entries of other segment kinds or outside the data folder are not among them.
 std::vector<sVYRDeveloperFolder> VYRReadDeveloperFolders(const std::string& resources);
 
+// The folders of the groups that the "ExemplarCategories" of the text of "Sys/Ingred.ini" give
+// the resource browser, exemplars or cohorts.
+std::vector<sVYRDeveloperFolder> VYRBrowserFolders(const std::vector<sVYRDeveloperFolder>& folders,
+                                                   const std::string& ingredients);
+
 // The file name a folder's loose exemplar of that instance is read from.
 std::string VYRDeveloperFileName(Uint32 instance);

@@ -2997,9 +2997,9 @@ TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
 }
 
 // A developer's start reads the folders of "Sys/Resources.ini" first and the resource browser
-// saves into them, so each gets an editable copy of every packed exemplar of its group, named
-// as the folder's segment reads it; exemplars of other groups stay packed only, and a loose
-// source of the same exemplar would be two copies that drift apart.
+// saves into them, so each folder of a browser category gets an editable copy of every packed
+// exemplar of its group, named as the folder's segment reads it; exemplars of other groups stay
+// packed only, and a loose source of the same exemplar would be two copies that drift apart.
 TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExemplars)
 {
     const std::string tuning = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}"
@@ -3023,6 +3023,8 @@ TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExempl
         const fs::path root = Scratch("developer-folders");
         Write(root / "src/e.txt", tuning);
         Write(root / "src/loose/Sys/Resources.ini", resources);
+        Write(root / "src/loose/Sys/Ingred.ini",
+              "[ExemplarCategories]\nTerrain Tuning = 0x88CD66E9\nZones = 0xE7E2C2DB, 0x0\n");
         if (c.looseCopy)
             Write(root / "src/loose/Tuning/Zones/0000002a.txt", tuning);
         Write(root / "src/manifest.txt", "exemplar 0x88cd66e9 0x00000001 e.txt\n"
@@ -3151,4 +3153,37 @@ TEST_F(DataBuilder, AStationsThemeIsATrackOfAMinuteTheEngineReadsOrFailsTheBuild
         fs::remove_all(root);
     }
     fs::remove_all(bin);
+}
+
+// The city view's keys, read back from the text file as the view's accelerator reads them: Home
+// and End turn the view, and with Shift they turn the building the plop tool is placing, whose
+// key handler acts on the two lot commands only.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheCityViewKeysThatTurnTheBuildingBeingPlaced)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(text);
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x6a9362ef);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(text->GetRecordSize(key), 0));
+    ASSERT_GT(size, 0u);
+    std::string bytes(size, '\0');
+    ASSERT_GE(text->ReadRecord(key, bytes.data(), size), 0);
+    tPXKeyAcceleratorTable table;
+    PXParseKeyAccelerators(bytes.data(), bytes.size(), table);
+    constexpr Uint32 kShift = 0x10000, kHome = 0x24, kEnd = 0x23;
+    const struct
+    {
+        Uint32 key;
+        Uint32 command;
+    } cases[] = {{kShift | kHome, 0x6a935cd5},
+                 {kShift | kEnd, 0x6a935cd1},
+                 {kHome, 0x6a935cc9},
+                 {kEnd, 0x6a935ccc}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const auto found = table.find(c.key);
+        ASSERT_NE(found, table.end());
+        EXPECT_EQ(found->second.type, c.command);
+    }
 }

@@ -679,8 +679,9 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 
 } // namespace
 
-// The texture list shows the paving's own picture beside its id, brown with its noise, and a red
-// square for each texture of the data set that has no picture.
+// The texture list shows the paving's own picture beside its id, brown with its noise, and the
+// next texture, a planned lot's piece, has its picture too: the data set gives each piece its
+// zoom levels, so none shows the red square of a texture without one.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
@@ -698,7 +699,7 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
             red += textures.At(x, y + 34) == 0xff0000u;
         }
     EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
-    EXPECT_GT(red, 600u) << "a texture without a picture";
+    EXPECT_EQ(red, 0u) << "the lot piece's picture";
     ExpectCleanRun(result.log, result.errors);
 }
 
