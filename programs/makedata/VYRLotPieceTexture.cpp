@@ -5,9 +5,10 @@
 namespace
 {
 
-// Inside a lot the zone's colour is seen through; its edges are drawn dark, so that they show
-// between two lots of one colour.
-constexpr Uint32 kInside = 0x60ffffff;
+// Inside a lot the ground is seen through the zone's colour; its edges are drawn dark, so that
+// they show between two lots of one colour. The windows draw a picture's pixel of half alpha or
+// less as a hole, so the inside is more than half opaque and shows in the lot editor's list.
+constexpr Uint32 kInside = 0xa0ffffff;
 constexpr Uint32 kLine = 0xff303030;
 
 } // namespace

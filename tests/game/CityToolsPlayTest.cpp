@@ -463,6 +463,75 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 namespace
 {
 
+// The low-density commercial zone's blue, as the view shows it over the grass: blue above both
+// other channels, which neither the grass, the road nor the planned streets' brown ever is.
+bool ViewCommerceBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > g + 8 && b > r + 24;
+}
+
+// The planned lots' dark edges in that colour: dark, still bluer than red.
+bool ViewCommerceEdge(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::max({r, g, b}) < 0x50 && b > r + 8;
+}
+
+// The player, on the full HD screen, drags the low-density commercial zone across the ground
+// beside a scripted road and holds the button until the zone developer shows the lots it would
+// lay out there.
+const sGameRunResult& ZonePreviewRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-zone-preview",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .screen = "1920x1080x24"};
+        run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                         "vyrapp.SetViewTarget(\"cell\", 20, 14)\n"
+                                         "vyrapp.Zoom3()\n"
+                                         "vyrapp.ZoneLowCommercialTool()\n"
+                                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "wait_ground before\n" +
+                   ApproachAt(900, 440) +
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 1000 500; sleep 0.3; xdotool mousemove 1150 560\n"
+                   "wait_count drag 800 380 600 240 'b>g+8/255 && b>r+24/255' -gt 4000\n"
+                   "xdotool mouseup 1\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kZonePreviewRunPrefetched = PrefetchPlay([] { ZonePreviewRun(); });
+
+} // namespace
+
+// While a zone is dragged, the zone developer's preview shows the lots it would lay out beside
+// the planned streets, in the zone's colour with their edges drawn dark; before the drag the
+// view holds none of that colour.
+TEST(PlayTest, AZoneDragShowsThePlannedLotsInTheZonesColour)
+{
+    const sGameRunResult& result = ZonePreviewRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, drag;
+    ReadShots(result, {{"before", &before}, {"drag", &drag}});
+    ASSERT_EQ(drag.width, 1920u) << result.log;
+    const auto count = [](const sScreen& screen, bool (*test)(Uint32))
+    { return ViewPixels(screen, 800, 380, 1400, 620, test); };
+    EXPECT_EQ(count(before, ViewCommerceBlue), 0u);
+    EXPECT_GT(count(drag, ViewCommerceBlue), 4000u) << "the planned lots in the zone's blue";
+    EXPECT_GT(count(drag, ViewCommerceEdge), 300u) << "the planned lots' dark edges";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 const sGameRunResult& PowerMenuRun()
 {
     static const sGameRunResult result = [] {

@@ -3088,7 +3088,9 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePlannedLotsTheirPiecesAtEveryZoo
             const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
             const auto alpha = [&](Uint32 x, Uint32 y) { return texels[y * side + x] >> 24; };
             EXPECT_EQ(texels[side * side / 2 + side / 2] & 0xffffff, 0xffffffu) << "white inside";
-            EXPECT_LT(alpha(side / 2, side / 2), 0x80u) << "seen through inside";
+            EXPECT_LT(alpha(side / 2, side / 2), 0xffu) << "seen through inside";
+            EXPECT_GT(alpha(side / 2, side / 2), 0x80u) << "more than half opaque inside, as the "
+                                                           "windows show a picture's pixel";
             // From the middle of each side inwards: the first pixel and the one a sixteenth in.
             const Uint32 mid = side / 2, in = side / 16 + 1;
             const std::pair<Uint32, Uint32> edge[4] = {

@@ -681,7 +681,8 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 
 // The texture list shows the paving's own picture beside its id, brown with its noise, and the
 // next texture, a planned lot's piece, has its picture too: the data set gives each piece its
-// zoom levels, so none shows the red square of a texture without one.
+// zoom levels, so none shows the red square of a texture without one, and the piece's white
+// shows, where a picture seen through by half or more would leave a black hole in the list.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
@@ -689,7 +690,7 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
         GTEST_SKIP() << result.skipped;
     sScreen textures;
     ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
-    Uint32 brown = 0, red = 0;
+    Uint32 brown = 0, red = 0, white = 0;
     for (Uint32 y = 92; y < 122; ++y)
         for (Uint32 x = 232; x < 260; ++x)
         {
@@ -697,9 +698,11 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
             const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
             brown += r > g && g > b && g > 0x40;
             red += textures.At(x, y + 34) == 0xff0000u;
+            white += NearColour(textures.At(x, y + 34), 0xffffff, 8);
         }
     EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
     EXPECT_EQ(red, 0u) << "the lot piece's picture";
+    EXPECT_GT(white, 500u) << "the lot piece's white";
     ExpectCleanRun(result.log, result.errors);
 }
 
