@@ -701,6 +701,14 @@ private:
                              Number(words[3], 4096, where), Number(words[4], 4096, where),
                              Colour(words[5], where), Colour(words[6], where));
             }
+            else if (kind == "menuicon")
+            {
+                need(7,
+                     "menuicon <group> <instance> <width> <height> <RRGGBB top> <RRGGBB bottom>");
+                _AddMenuIcon(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                             Number(words[3], 4096, where), Number(words[4], 4096, where),
+                             Colour(words[5], where), Colour(words[6], where));
+            }
             else if (kind == "bridgepicture")
             {
                 need(7, "bridgepicture <group> <instance> <frame width> <height> <girder|truss> "
@@ -1383,6 +1391,36 @@ private:
             }
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // An item's icon of a menu: four cells side by side as the menu shows them (unavailable,
+    // normal, chosen and pointed at), each shaded from top to bottom; the unavailable one in
+    // the greys of the same shading, lightened, so that it shows apart.
+    void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                      Uint32 height, Uint32 top, Uint32 bottom)
+    {
+        if (width < 4 || width % 4 != 0 || height == 0)
+            Refuse(where, "a menu icon is four cells side by side, each a pixel wide at least");
+        sPicture picture;
+        _StartPicture(where, picture, width, height);
+        for (Uint32 y = 0; y < height; ++y)
+        {
+            Uint32 rgb = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const Uint32 from = (top >> channel) & 0xff;
+                const Uint32 to = (bottom >> channel) & 0xff;
+                rgb |= (height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1))
+                       << channel;
+            }
+            const Uint32 light =
+                ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
+            const Uint32 lighter = (light + 2 * 0xb0) / 3;
+            const Uint32 grey = lighter << 16 | lighter << 8 | lighter;
+            for (Uint32 x = 0; x < width; ++x)
+                picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
         }
         _WriteImage(where, key, picture);
     }
