@@ -389,7 +389,8 @@ private:
     fs::path Source(const std::string& name) const { return fs::path(mBuild.sourceFolder) / name; }
     sWhere SourceWhere(const fs::path& path, Uint32 line) const
     {
-        return {fs::relative(path, fs::path(mBuild.sourceFolder).parent_path()).string(), line};
+        // A source folder given relative to the working folder has no parent of its own.
+        return {fs::relative(path, fs::absolute(mBuild.sourceFolder).parent_path()).string(), line};
     }
 
     // The launcher's settings, "launcher/launcher.ini" beside the game's folder: one choice for

@@ -1014,6 +1014,15 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        // Named alike when the folders are given by their names in the working folder.
+        const fs::path working = fs::current_path();
+        fs::current_path(root);
+        build.sourceFolder = "src";
+        build.dataFolder = "out";
+        failure.clear();
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        fs::current_path(working);
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << "from the working folder: " << failure;
         fs::remove_all(root);
     }
 }
