@@ -3,6 +3,7 @@
 #include "editors/properties/VYRPropertyEditorFactory.h"
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRIngredConfig.h"
+#include "editors/properties/cVYRWinValueEditor.h"
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
 #include "tests/resdb/FolderSegmentFixture.h"
@@ -252,6 +253,17 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
         EXPECT_NE(info.mEditorClassID, 0u) << std::hex << id;
     }
     EXPECT_EQ(Property(0xE94825B9).mDefaultValue.GetCount(), 16u);
+    // The array grid fills cells of elements up to 32 bits only, so the zoning costs, Sint64
+    // arrays, have the Sint64 editor's field for each value.
+    for (const auto& [id, info] : config.GetProperties())
+        if (info.mEditorClassID == kVYRArrayGridEditorCID)
+            EXPECT_TRUE((info.mType >= 2 && info.mType <= 7) || info.mType == 10)
+                << std::hex << id << " of type " << info.mType;
+    for (Uint32 cost : {0xE94825B4u, 0xE94825B5u})
+    {
+        EXPECT_EQ(Property(cost).mType, 9u) << std::hex << cost;
+        EXPECT_EQ(Property(cost).mEditorClassID, kVYRSint64ValueEditorCID) << std::hex << cost;
+    }
     EXPECT_EQ(Property(0x48CD7B21).mDisplayKind, kVYRDisplayFormat);
     // The list, curve, table and colour editors each have a property to edit; the key table's
     // defaults name its own rows and offer the terrain tuning's key.
