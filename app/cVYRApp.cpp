@@ -1964,12 +1964,14 @@ bool cVYRApp::_InitResourceDatabase()
                    kKWPersistResourceManagerServiceID);
         return false;
     }
-    if (mbDeveloperFlag)
-        _AddConfiguredSegments();
     _AddPackedFiles(mDataFolder);
     cPXString languageFolder;
     if (GetDataFolder(languageFolder, 0) && languageFolder != mDataFolder)
         _AddPackedFiles(languageFolder);
+    // The developer folders hold editable copies of packed resources: registered after the
+    // packed files, they come first in the search, so what a developer saves is what is read.
+    if (mbDeveloperFlag)
+        _AddConfiguredSegments();
     if (!mEditionDataFolder.IsEmpty())
         _AddSegment(kKWDBSegmentDirectoryCID, mEditionDataFolder);
     _AddPlugInFolder(mDataPlugInFolder);

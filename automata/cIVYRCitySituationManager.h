@@ -37,6 +37,10 @@ public:
     // Activates an offered situation of one of the kinds, else has the player drive an automaton
     // of them; false when none could be found or made. What the city view's vehicle menus ask.
     virtual bool StartForKinds(const std::vector<Uint32>& kinds, bool, bool) = 0;
+    // Whether the player can be given an automaton of the kinds to drive: one that drives the
+    // city now, or a source building of theirs beside which one can be put on its network. What
+    // the vehicle menus show their items enabled by.
+    virtual bool CanDriveKinds(const std::vector<Uint32>& kinds) = 0;
     // The callback target hears when the drive ends.
     virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) = 0;
     // The running mission's current target, without a reference; null while there is none.

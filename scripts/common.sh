@@ -8,9 +8,10 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # clang and links with lld (g++ brings the C++ library's headers).
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev liblua5.1-0-dev
     libgl-dev qtbase5-dev)
-# The faces the data set's "Fonts/" folder is copied from when the data set is built, and the
-# speech synthesiser that says the residents' spoken lines as it is built.
-VH_BUILD_PACKAGES+=(fonts-dejavu-core espeak-ng)
+# The faces the data set's "Fonts/" folder is copied from when the data set is built, the
+# speech synthesiser that says the residents' spoken lines as it is built, and the MP3 encoder of
+# the region station's theme.
+VH_BUILD_PACKAGES+=(fonts-dejavu-core espeak-ng lame)
 # The picture codecs' libraries: PNG (with its compressor) and JPEG.
 VH_BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev zlib1g-dev libexpat1-dev)
 # HTTP and cookies of the internet service.

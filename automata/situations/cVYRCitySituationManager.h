@@ -149,6 +149,7 @@ public:
     bool ActivateSituation(Uint32 situationId, bool ask, Uint32 kind);
     bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation) override;
     bool StartForKinds(const cKindList& kinds, bool, bool) override;
+    bool CanDriveKinds(const cKindList& kinds) override;
     void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
                         cIKWMessageTarget* callback) override;
     void OfferAutomatonOf(cIKWUnknown* object, Uint32);
@@ -251,6 +252,11 @@ private:
     void _ReleaseCandidates(cCandidates& set) const;
     cKWRefPtr<cIVYRAutomaton> _FindCandidate(cIVYRCitySituationAdvice* situation) const;
     cKWRefPtr<cIVYRAutomaton> _SpawnSourceAutomaton(const cKindList& kinds);
+    // Whether a manager can put an automaton of the kind on its network within the offers'
+    // radius of the building, as a spawn asks it.
+    bool _PlacesBeside(Uint32 kind, cIVYROccupant& building);
+    // Whether beside any building of the source kind an automaton of the kind can be put.
+    bool _AnySourceBuildingPlaces(Uint32 kind, Uint32 source);
     cKWRefPtr<cIVYROccupant> _ChooseSourceBuilding(Uint32 kind);
     void _AttachOffer(cIVYRAutomaton* automaton, Uint32& marker, bool attach);
     void _SortOffers();

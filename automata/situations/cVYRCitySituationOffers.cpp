@@ -17,6 +17,8 @@
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -107,6 +109,41 @@ cKWRefPtr<cIVYRAutomaton> cVYRCitySituationManager::_SpawnSourceAutomaton(const 
         }
     }
     return nullptr;
+}
+
+bool cVYRCitySituationManager::_PlacesBeside(Uint32 kind, cIVYROccupant& building)
+{
+    Float32 position[3], at[3];
+    building.GetPosition(position);
+    return std::any_of(mManagers.begin(), mManagers.end(),
+                       [&](const cKWRefPtr<cIVYRAutomataManager>& manager)
+                       {
+                           return manager && manager->GetRandomPointAround(
+                                                 kind, position, 0.0f, kOfferPlacementRadius, at,
+                                                 kOfferPlacementFlags, 0);
+                       });
+}
+
+bool cVYRCitySituationManager::CanDriveKinds(const cKindList& kinds)
+{
+    cCandidates candidates;
+    _Candidates(kinds, candidates);
+    const bool driving = std::any_of(candidates.begin(), candidates.end(), _IsEligible);
+    _ReleaseCandidates(candidates);
+    if (driving)
+        return true;
+    cIVYRCity* city = VYRGetCity();
+    auto* scripts = city ? static_cast<cIVYRAutomataScriptSystem*>(
+                               city->GetSubsystem(kVYRSubsystemAutomataScriptSystem))
+                         : nullptr;
+    for (const Uint32 kind : kinds)
+    {
+        const cVYROccupantGroup* group = scripts ? scripts->FindOccupantGroupById(kind) : nullptr;
+        if (const Uint32 source = group ? group->FindSourceBuilding() : 0)
+            if (_AnySourceBuildingPlaces(kind, source))
+                return true;
+    }
+    return false;
 }
 
 // ---- Offers

@@ -253,6 +253,21 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_ChooseSourceBuilding(Uint32 
     return chosen;
 }
 
+bool cVYRCitySituationManager::_AnySourceBuildingPlaces(Uint32 kind, Uint32 source)
+{
+    cIVYROccupantManager* occupants = SituationOccupants();
+    if (!occupants)
+        return false;
+    cVYROccupantRefList list;
+    cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(source));
+    occupants->GetOccupants(list, nullptr, nullptr, filter, kSituationAnyCount);
+    const bool placed = std::any_of(list.begin(), list.end(),
+                                    [&](cIVYROccupant* building)
+                                    { return building && _PlacesBeside(kind, *building); });
+    occupants->ReleaseOccupantList(list);
+    return placed;
+}
+
 cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
 {
     cKWRefPtr<cIVYROccupant> target;

@@ -1,5 +1,6 @@
 -- The automata of the city. The road vehicles' group is built in; this adds to it how one of
--- its cars handles once the player takes it over, and keeps the kind of automaton it stands for.
+-- its cars handles once the player takes it over, and the homes its cars come from, beside
+-- which one is put on the road when the player asks to drive a car and none drives yet.
 -- Speeds are in world units (a cell is 16) per millisecond, turns in radians: a taken car tops
 -- out at 0.025 (90 km/h) on a road and at half that off it, and backs up only off the road.
 -- While a pedal is held the speed changes each tick by the tick's length times the rate times
@@ -7,6 +8,7 @@
 automata_group = {
   vehicle = {
     class_id = 0x896e714a,
+    source_building = "0x1000",
     playerdrive = {
       -- The view keeps to the three closest zoom levels, and starts at the player's own: a
       -- change of zoom as the car is taken leaves the view looking past it.

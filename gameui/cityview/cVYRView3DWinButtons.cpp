@@ -249,6 +249,9 @@ constexpr Uint8 kButtonsRecordHidden = 1;
 constexpr Uint8 kButtonsRecordUnlocked = 2;
 constexpr Uint32 kButtonsTextGroup = 0x6a231eaa;
 constexpr Uint32 kButtonsUniqueText = 0x0a765619;
+// Why a vehicle of the menus cannot be had: none drives the city, and none can be put on the
+// network beside a building it comes from.
+constexpr Uint32 kButtonsNoVehicleText = 0x0bb2e43f;
 
 // The first of the localised text, the string and the exemplar's name.
 bool ButtonsItemText(const cIKWPropertyHolder* set, Uint32 keyProperty, Uint32 property,
@@ -662,8 +665,17 @@ cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataM
             !GetPropertyUint32(set, kButtonsOfferedIconProperty, icon))
             GetPropertyUint32(set, kButtonsIconProperty, icon);
         GetPropertyUint32(set, kButtonsCostProperty, cost);
+        // Offered only where the city can hand one over; otherwise shown with the reason.
+        const bool available = situations->CanDriveKinds({record.mOccupantGroupId});
+        if (!available)
+        {
+            cPXString notice;
+            cVYRLocalizedString::Load(notice, kButtonsTextGroup, kButtonsNoVehicleText, nullptr);
+            ButtonsAppendNotice(description, notice);
+        }
         cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
         item->command = kVYRDrivableToolClass;
+        item->enabled = available;
         item->id = id;
         item->name = name;
         item->description = description;

@@ -5,6 +5,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPropManager.h"
 #include "city/cIVYRPropOccupant.h"
 #include "effects/cIVYREffectsManager.h"
@@ -323,10 +324,21 @@ void cVYRPlopTool::_PositionGhostPart(cIVYRPropOccupant* prop, Uint8 turn,
     }
     const auto rotation = static_cast<Sint32>((turn + mEffectiveRotation) & 3u);
     occupant->SetPosition(x, position[1], z);
-    if (prop->GetOrientation() != rotation)
-        prop->SetOrientation(rotation);
     if (!occupant->TestFlags(kPreviewInsertedFlag))
+    {
+        prop->SetOrientation(rotation);
         props->InsertProp(occupant);
+        return;
+    }
+    // A shown ghost's models are made anew when it turns, and follow it when it moves.
+    if (prop->GetOrientation() != rotation)
+    {
+        prop->SetOrientation(rotation);
+        occupant->PostOccupantMessage(kVYRMessageChangeOccupant, 0);
+    }
+    if (auto* occupants =
+            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
+        occupants->MoveOccupant(occupant, true);
 }
 
 void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position)[3])

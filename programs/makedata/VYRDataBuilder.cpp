@@ -18,6 +18,7 @@
 #include "audio/engine/grid/cSndGridCell.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
+#include "audio/engine/mpeg/cSndMP3DataSource.h"
 #include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -37,8 +38,12 @@
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
+#include "programs/makedata/VYRDeveloperFolders.h"
 #include "programs/makedata/VYREventSounds.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
+#include "programs/makedata/VYRLotPieceTexture.h"
+#include "programs/makedata/VYRMusicTracks.h"
 #include "programs/makedata/VYRTuningChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -67,6 +72,7 @@
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/cIKWWin.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXCRC.h"
@@ -123,6 +129,16 @@ constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
 constexpr Uint32 kNetworkRulesInstance = 0x8a5993b9;
 constexpr Uint32 kRuleTextType = 0x0a5bcf4b;
 constexpr Uint32 kRuleTextGroup = 0xaa5bcf57;
+
+// The stations' themes peak a little below a full-level tone of the game's sounds, which stays
+// heard over them; the street's own sounds are made quieter to sit with the music.
+constexpr double kMusicPeak = 0.33;
+
+// The city view's zoom levels, each of which a texture of the lots may have an image of.
+constexpr Uint32 kZoomLevels = 5;
+
+// A window of a layout lies inside the smallest screen the game opens, so none is cut off.
+constexpr Sint32 kSmallestScreen[2] = {640, 480};
 
 // One isometric step of a square kilometre on the region picture, along x and along z; a tile
 // picture of size code n is the parallelogram of 2^n such steps each way.
@@ -363,6 +379,8 @@ public:
         _CopyFonts();
         _OpenPackedFiles();
         _ReadManifest();
+        _CheckFailureTexts();
+        _WriteDeveloperFolders();
         _ClosePackedFiles();
         _ReadBack();
         _WriteLauncherSettings();
@@ -372,7 +390,8 @@ private:
     fs::path Source(const std::string& name) const { return fs::path(mBuild.sourceFolder) / name; }
     sWhere SourceWhere(const fs::path& path, Uint32 line) const
     {
-        return {fs::relative(path, fs::path(mBuild.sourceFolder).parent_path()).string(), line};
+        // A source folder given relative to the working folder has no parent of its own.
+        return {fs::relative(path, fs::absolute(mBuild.sourceFolder).parent_path()).string(), line};
     }
 
     // The launcher's settings, "launcher/launcher.ini" beside the game's folder: one choice for
@@ -684,6 +703,14 @@ private:
                              Number(words[3], 4096, where), Number(words[4], 4096, where),
                              Colour(words[5], where), Colour(words[6], where));
             }
+            else if (kind == "menuicon")
+            {
+                need(7,
+                     "menuicon <group> <instance> <width> <height> <RRGGBB top> <RRGGBB bottom>");
+                _AddMenuIcon(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                             Number(words[3], 4096, where), Number(words[4], 4096, where),
+                             Colour(words[5], where), Colour(words[6], where));
+            }
             else if (kind == "bridgepicture")
             {
                 need(7, "bridgepicture <group> <instance> <frame width> <height> <girder|truss> "
@@ -758,6 +785,23 @@ private:
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "lotpiece")
+            {
+                need(6, "lotpiece <type> <group> <instance> <side> <sides -z +x +z -x>");
+                std::array<eVYRLotSide, 4> sides{};
+                if (!VYRReadLotSides(words[5], sides))
+                    Refuse(where, "a lot piece's sides are four digits: 0 toward the same lot, 1 "
+                                  "its edge, 2 its front");
+                _AddLotPiece(where,
+                             {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                             Number(words[4], 1024, where), sides);
+            }
+            else if (kind == "music")
+            {
+                need(3, "music <theme file> <data folder file .wav|.mp3>");
+                _CheckInsideDataFolder(words[2], where);
+                _AddMusic(where, Source(words[1]), words[2]);
+            }
             else if (kind == "sprite")
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
@@ -802,11 +846,13 @@ private:
             }
             else if (kind == "sound")
             {
-                if (words.size() != 6)
-                    need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls>]");
+                if (words.size() != 6 && words.size() != 7)
+                    need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls> "
+                            "[<level, percent>]]");
                 _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
                           Number(words[3], 11025, where), Number(words[4], 10000, where),
-                          words.size() == 6 ? Number(words[5], 100, where) : 1);
+                          words.size() >= 6 ? Number(words[5], 100, where) : 1,
+                          words.size() == 7 ? Number(words[6], 100, where) : 100);
             }
             else if (kind == "speech")
             {
@@ -861,6 +907,7 @@ private:
                 need(4,
                      "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
+                mbNetworkRules = true;
             }
             else if (kind == "box")
             {
@@ -1169,7 +1216,57 @@ private:
             if (!written)
                 Refuse(where, "the text could not be written");
             mWritten.push_back({kTextFile, key, where, sWritten::kText, text});
+            mTexts.insert({key.group, key.instance});
         }
+        mTextFiles.push_back(path);
+    }
+
+    // Each developer folder of "Sys/Resources.ini" that holds a category of the resource browser
+    // gets an editable copy of every packed exemplar of its group, and the lot editor's Save As
+    // starts in the lot templates' folder.
+    void _WriteDeveloperFolders()
+    {
+        const fs::path data(mBuild.dataFolder);
+        fs::create_directories(data / "Exemplar" / "Lot Templates");
+        const fs::path resources = data / "Sys" / "Resources.ini";
+        if (!fs::exists(resources))
+            return;
+        // Only the resource browser's categories: the lot editors' folders start empty.
+        const fs::path ingredients = data / "Sys" / "Ingred.ini";
+        const std::vector<sVYRDeveloperFolder> folders = VYRBrowserFolders(
+            VYRReadDeveloperFolders(ReadWhole(resources, {resources.string(), 0})),
+            fs::exists(ingredients) ? ReadWhole(ingredients, {ingredients.string(), 0}) : "");
+        for (const sVYRDeveloperFolder& folder : folders)
+            fs::create_directories(data / folder.folder);
+        for (const sWritten& written : mWritten)
+        {
+            if (written.kind != sWritten::kExemplar)
+                continue;
+            const auto folder = std::find_if(folders.begin(), folders.end(),
+                                             [&written](const auto& each)
+                                             { return each.group == written.key.group; });
+            if (folder == folders.end())
+                continue;
+            const std::string name = folder->folder + VYRDeveloperFileName(written.key.instance);
+            if (fs::exists(Source("loose") / name))
+                Refuse(written.where, "the loose file \"" + name + "\" is this exemplar too");
+            std::ofstream(data / name, std::ios::binary) << written.expectedText;
+        }
+    }
+
+    // A data set with networks says every refusal of their tools in the language it ships.
+    void _CheckFailureTexts() const
+    {
+        if (!mbNetworkRules || mTextFiles.empty())
+            return;
+        const std::vector<Uint32> missing = VYRMissingFailureTexts(mTexts);
+        if (missing.empty())
+            return;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", missing.front());
+        const sWhere where = SourceWhere(mTextFiles.front(), 0);
+        Refuse(where, std::string("the texts lack the network tools' failure reason ") + code +
+                          " (a line \"0x2a592fd1 " + code + " <text>\")");
     }
 
     // Every line that is not blank or a comment must give a binding: the game's reader skips
@@ -1296,6 +1393,36 @@ private:
             }
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // An item's icon of a menu: four cells side by side as the menu shows them (unavailable,
+    // normal, chosen and pointed at), each shaded from top to bottom; the unavailable one in
+    // the greys of the same shading, lightened, so that it shows apart.
+    void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                      Uint32 height, Uint32 top, Uint32 bottom)
+    {
+        if (width < 4 || width % 4 != 0 || height == 0)
+            Refuse(where, "a menu icon is four cells side by side, each a pixel wide at least");
+        sPicture picture;
+        _StartPicture(where, picture, width, height);
+        for (Uint32 y = 0; y < height; ++y)
+        {
+            Uint32 rgb = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const Uint32 from = (top >> channel) & 0xff;
+                const Uint32 to = (bottom >> channel) & 0xff;
+                rgb |= (height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1))
+                       << channel;
+            }
+            const Uint32 light =
+                ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
+            const Uint32 lighter = (light + 2 * 0xb0) / 3;
+            const Uint32 grey = lighter << 16 | lighter << 8 | lighter;
+            for (Uint32 x = 0; x < width; ++x)
+                picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
         }
         _WriteImage(where, key, picture);
     }
@@ -2138,6 +2265,24 @@ private:
         mWritten.push_back(written);
     }
 
+    // A piece of a planned lot, under its instance plus each zoom level, as the zone developer's
+    // preview asks for it.
+    void _AddLotPiece(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                      const std::array<eVYRLotSide, 4>& sides)
+    {
+        if (side < 16 || (side & (side - 1)))
+            Refuse(where, "a lot piece's side is a power of two of at least 16");
+        if (key.instance > 0xffffffffu - (kZoomLevels - 1))
+            Refuse(where, "the lot piece's instance leaves no room for its zoom levels");
+        const std::vector<Uint32> pixels = VYRLotPiecePixels(side, sides);
+        for (Uint32 zoom = 0; zoom < kZoomLevels; ++zoom)
+        {
+            const cKWPersistResourceKey each(key.type, key.group, key.instance + zoom);
+            _WriteRaw(kArtFile, each, _ShapeTexture(where, each, side, pixels), where);
+            mWritten.push_back({kArtFile, each, where, sWritten::kTexture, {}, side, side});
+        }
+    }
+
     // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round
     // lumps that fade out towards their rims, clear at the square's edges. The lumps' places and
     // sizes follow from the instance, so that each picture has a shape of its own.
@@ -2391,11 +2536,11 @@ private:
     // after a few milliseconds of attack, so that it clicks rather than hums; or that many calls
     // of it, each but the last followed by a pause as long, as a bird trills.
     void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
-                   Uint32 milliseconds, Uint32 calls)
+                   Uint32 milliseconds, Uint32 calls, Uint32 level)
     {
         const Uint32 samples = kSoundRate * milliseconds / 1000;
-        if (hertz == 0 || samples == 0 || calls == 0)
-            Refuse(where, "a sound has a pitch, a length and a call at least");
+        if (hertz == 0 || samples == 0 || calls == 0 || level == 0)
+            Refuse(where, "a sound has a pitch, a length, a call and a level above 0");
         std::string data;
         const Uint32 attack = std::max<Uint32>(1, kSoundRate / 500);
         for (Uint32 call = 0; call < calls; ++call)
@@ -2405,12 +2550,92 @@ private:
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
                 const double value =
-                    12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kSoundRate);
+                    120.0 * level * envelope * std::sin(2 * M_PI * hertz * i / kSoundRate);
                 const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
                 data += static_cast<char>(word & 0xff);
                 data += static_cast<char>(word >> 8);
             }
         _AddWave(where, key, data);
+    }
+
+    // A radio station's theme, made from its text and written to the data folder as a WAVE
+    // file or, through the MP3 encoder, an MP3 file; read back as the radio's player reads it.
+    void _AddMusic(const sWhere& where, const fs::path& path, const std::string& name)
+    {
+        sVYRMusicTheme theme;
+        Uint32 line = 0;
+        std::string why;
+        if (!VYRReadMusicTheme(ReadWhole(path, SourceWhere(path, 0)), theme, line, why))
+            Refuse(SourceWhere(path, line), why);
+        const std::string extension = fs::path(name).extension().string();
+        if (extension != ".wav" && extension != ".mp3")
+            Refuse(where, "a theme is written as a .wav or an .mp3 file");
+        const std::vector<Sint16> samples = VYRMakeMusicTheme(theme, kSoundRate, kMusicPeak);
+        std::string data;
+        for (const Sint16 sample : samples)
+        {
+            data += static_cast<char>(static_cast<Uint16>(sample) & 0xff);
+            data += static_cast<char>(static_cast<Uint16>(sample) >> 8);
+        }
+        const fs::path target = fs::path(mBuild.dataFolder) / name;
+        fs::create_directories(target.parent_path());
+        if (extension == ".wav")
+            std::ofstream(target, std::ios::binary) << _WaveFile(data);
+        else
+            _EncodeMP3(where, _WaveFile(data), target);
+        _ReadBackMusic(where, target, theme.seconds);
+    }
+
+    void _EncodeMP3(const sWhere& where, const std::string& wave, const fs::path& target)
+    {
+        const std::string& name = mBuild.mp3Program;
+        const std::string program =
+            name.find('/') == std::string::npos ? PXPlatformFindProgram(name.c_str()) : name;
+        if (program.empty() || access(program.c_str(), X_OK) != 0)
+            Refuse(where, name + " is not installed (Debian's lame), which encodes the MP3 themes");
+        const cScratchFolder scratch(where);
+        const fs::path input = scratch.Path() / "theme.wav";
+        const fs::path output = scratch.Path() / "theme.mp3";
+        const fs::path errors = scratch.Path() / "errors.txt";
+        std::ofstream(input, std::ios::binary) << wave;
+        int status = 0;
+        if (!PXPlatformRunConverter(
+                program, {"--quiet", "-m", "m", "-b", "64", input.string(), output.string()},
+                (scratch.Path() / "output.txt").string(), errors.string(), &status))
+            Refuse(where, name + " could not be started");
+        if (status != 0 || !fs::exists(output))
+        {
+            const std::vector<std::string> said = Lines(ReadWhole(errors, where));
+            Refuse(where, name + " failed with exit status " + std::to_string(status) +
+                              (said.empty() ? std::string() : ": " + said.front()));
+        }
+        fs::copy_file(output, target, fs::copy_options::overwrite_existing);
+    }
+
+    // The radio plays a track through the engine's file source of its kind: the track must
+    // open there and give at least the theme's length of sound.
+    static void _ReadBackMusic(const sWhere& where, const fs::path& path, Uint32 seconds)
+    {
+        cKWRefPtr<cISndDataSource> source;
+        if (path.extension() == ".mp3")
+            source = new cSndMP3DataSource();
+        else
+            source = new cSndWaveFileDataSource();
+        if (!source->SetFileName(path.c_str()) || !source->Open())
+            Refuse(where, "the sound engine cannot read the track " + path.filename().string());
+        const cSndFormat& format = *source->GetFormat();
+        double heard = 0.0;
+        char buffer[16384];
+        for (Uint32 read; (read = source->Read(buffer, sizeof buffer)) > 0;)
+            heard += read;
+        source->Close();
+        const double bytesPerSecond =
+            static_cast<double>(format.samplesPerSecond) * format.channels * 2.0;
+        if (format.bitsPerSample != 16 || bytesPerSecond <= 0.0 ||
+            heard / bytesPerSecond < seconds - 1.0)
+            Refuse(where, "the sound engine reads " +
+                              std::to_string(bytesPerSecond > 0.0 ? heard / bytesPerSecond : 0.0) +
+                              " seconds of the track, not " + std::to_string(seconds));
     }
 
     // A spoken line as a sound resource: the file's one line of text, said by the speech
@@ -2473,6 +2698,15 @@ private:
     // The samples behind the plain WAVE header, as a sound resource of the base file.
     void _AddWave(const sWhere& where, const cKWPersistResourceKey& key, const std::string& data)
     {
+        const std::string wave = _WaveFile(data);
+        _WriteRaw(kBaseFile, key, wave, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kSound, wave});
+        mSoundIds.insert(key.instance);
+    }
+
+    // The samples behind the plain WAVE header of 16-bit mono sound at the sounds' rate.
+    static std::string _WaveFile(const std::string& data)
+    {
         const auto word32 = [](std::string& out, Uint32 value)
         {
             for (Uint32 i = 0; i < 4; ++i, value >>= 8)
@@ -2496,9 +2730,7 @@ private:
         wave += "data";
         word32(wave, static_cast<Uint32>(data.size()));
         wave += data;
-        _WriteRaw(kBaseFile, key, wave, where);
-        mWritten.push_back({kBaseFile, key, where, sWritten::kSound, wave});
-        mSoundIds.insert(key.instance);
+        return wave;
     }
 
     // A sound grid's text, stored as it stands: a score player reads the record so.
@@ -3387,6 +3619,16 @@ private:
                 refusal = written.where.Say("the layout reader makes no window of the layout");
                 break;
             }
+            KWRect area;
+            document->GetWindowByIndex(0)->GetArea(area);
+            if (area.right > kSmallestScreen[0] || area.bottom > kSmallestScreen[1])
+            {
+                refusal = written.where.Say(
+                    "the window reaches to (" + std::to_string(area.right) + ", " +
+                    std::to_string(area.bottom) + "), past the smallest screen the game opens, " +
+                    std::to_string(kSmallestScreen[0]) + " x " + std::to_string(kSmallestScreen[1]));
+                break;
+            }
         }
         cKWRefPtr<cIKWWinBuilder> builder;
         if (GetWindowBuilderService(builder))
@@ -3754,6 +3996,10 @@ private:
     // The instances of the sounds written, by which a grid's clips name them.
     std::set<Uint32> mSoundIds;
     std::vector<sRegionLayout> mRegionLayouts;
+    // The texts written, as {group, instance}, and the files they came from.
+    std::set<std::pair<Uint32, Uint32>> mTexts;
+    std::vector<fs::path> mTextFiles;
+    bool mbNetworkRules = false;
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
     // What the event tables and banks were written with: the bank identifier and the bytes.

@@ -14,6 +14,8 @@ struct sVYRDataBuild
     std::string fontsFolder;
     // The speech synthesiser that says the spoken lines: a name searched on PATH, or a path.
     std::string speechProgram = "espeak-ng";
+    // The MP3 encoder that makes the themes kept as MP3 files: a name searched on PATH, or a path.
+    std::string mp3Program = "lame";
 };
 
 // False with "<file>:<line>: <why>" of the first source that a writer or a reader refused.

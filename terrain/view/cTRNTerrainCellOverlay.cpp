@@ -22,7 +22,12 @@ constexpr Float32 kTRNDecalU[4] = {0, 0, 1, 1};
 constexpr Float32 kTRNDecalV[4] = {0, 1, 1, 0};
 // The driver's vertex formats of a coloured corner and of a textured one.
 constexpr Uint32 kTRNColourVertexFormat = 1;
-constexpr Uint32 kTRNDecalVertexFormat = 2;
+constexpr Uint32 kTRNDecalVertexFormat = 10;
+
+bool TRNTintsByColour(Uint32 mode)
+{
+    return mode == kKWGDriverEnvMode_Modulate || mode == kKWGDriverEnvMode_Blend;
+}
 
 } // namespace
 
@@ -199,16 +204,30 @@ void cTRNTerrainCellOverlay::BuildColourCell(Uint32 cellIndex, Uint32 colourInde
 }
 
 void cTRNTerrainCellOverlay::BuildDecalCell(Uint32 cellIndex, const sTRNCellDecal& decal,
-                                            sTRNDecalCorner (&out)[4]) const
+                                            bool tinted, sTRNDecalCorner (&out)[4]) const
 {
     const Uint32 x = cellIndex % mStride, z = cellIndex / mStride;
     const Uint32 corners[4][2] = {{x, z}, {x, z + 1}, {x + 1, z + 1}, {x + 1, z}};
+    const bool coloured = tinted && TRNTintsByColour(decal.mode);
+    // The colour came from bytes, and goes back to the same bytes.
+    const auto component = [&](Uint32 k)
+    {
+        return coloured
+                   ? static_cast<Uint8>(std::lround(std::clamp(decal.colour[k], 0.0f, 1.0f) * 255))
+                   : Uint8{255};
+    };
     for (Uint32 k = 0; k < 4; ++k)
     {
         const Uint32 turn = (decal.rotation + k) % 4;
         out[k] = {16.0f * static_cast<Float32>(corners[k][0]),
                   _CornerAltitude(corners[k][0], corners[k][1]),
-                  16.0f * static_cast<Float32>(corners[k][1]), kTRNDecalU[turn], kTRNDecalV[turn]};
+                  16.0f * static_cast<Float32>(corners[k][1]),
+                  component(2),
+                  component(1),
+                  component(0),
+                  component(3),
+                  kTRNDecalU[turn],
+                  kTRNDecalV[turn]};
     }
     if (!decal.flip)
         return;
@@ -260,6 +279,9 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
     }
     if (!mDecals.empty() && mpTextures)
     {
+        // The corners' colours are the decals' tints: the scene's light would replace them.
+        const bool lit = context.IsLightingOn();
+        context.SetLighting(false);
         context.FetchViewTransform();
         context.ApplyDrawState(decalState);
         const cKWPersistResourceKey none;
@@ -293,17 +315,24 @@ bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
                     std::copy(std::begin(decal.colour), std::end(decal.colour), lastColour);
                     context.SetTexEnvColour(lastColour);
                 }
+                // A blend by the environment colour is drawn as the texture modulated by the
+                // colour its corners carry: the DirectX driver turns a stage of that mode off, so
+                // a tinted piece showed plain white, without its colour or its edges.
                 if (decal.mode != 0)
-                    context.SetTextureEnvMode(decal.mode, 0);
+                    context.SetTextureEnvMode(decal.mode == kKWGDriverEnvMode_Blend
+                                                  ? kKWGDriverEnvMode_Modulate
+                                                  : decal.mode,
+                                              0);
             }
             sTRNDecalCorner corners[4];
-            BuildDecalCell(cell, decal, corners);
+            BuildDecalCell(cell, decal, textureColours, corners);
             context.SetVertexStream(kTRNDecalVertexFormat, 0, corners);
             context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6, GetCellIndices(cell));
         }
         if (held)
             held->Release();
         context.ResetLightScale();
+        context.SetLighting(lit);
     }
     context.SetDepthOffset(depthOffset);
     return true;

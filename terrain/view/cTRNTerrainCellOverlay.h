@@ -29,10 +29,12 @@ struct sTRNColourVertex
     Uint8 blue, green, red, alpha;
 };
 
-// A position and one texture coordinate pair of a decal corner.
+// A position, a colour and one texture coordinate pair of a decal corner, as the driver's vertex
+// format 10 lays them out.
 struct sTRNDecalCorner
 {
     Float32 x, y, z;
+    Uint8 blue, green, red, alpha;
     Float32 u, v;
 };
 
@@ -78,8 +80,10 @@ public:
     const std::unordered_map<Uint32, sTRNCellDecal>& GetDecals() const { return mDecals; }
     // The four vertices of a coloured cell, corners (x, z), (x + 1, z), (x + 1, z + 1), (x, z + 1).
     void BuildColourCell(Uint32 cellIndex, Uint32 colourIndex, sTRNColourVertex (&out)[4]) const;
-    // The four corners of a decal, (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z).
-    void BuildDecalCell(Uint32 cellIndex, const sTRNCellDecal& decal,
+    // The four corners of a decal, (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z). A decal that
+    // its colour tints (blended or modulated by it) carries the colour in its corners, when
+    // tinted; any other is white, which leaves its texture as it is.
+    void BuildDecalCell(Uint32 cellIndex, const sTRNCellDecal& decal, bool tinted,
                         sTRNDecalCorner (&out)[4]) const;
     // The six indices of a cell's two triangles over its four vertices.
     const Uint16 (&GetCellIndices(Uint32 cellIndex) const)[6];

@@ -560,9 +560,9 @@ TEST_F(AppStartUpTest, ResourceConfigurationAddsTheSegmentsItsGroupsAllow)
         ASSERT_TRUE(Start({c.argument}));
         std::vector<std::string> registered = RegisteredSegments();
         ASSERT_GE(registered.size(), 3u) << c.argument;
-        EXPECT_EQ(std::vector<std::string>(registered.begin(), registered.end() - 1), c.configured)
+        EXPECT_EQ(registered.front(), PathOf("inst/base.dat"));
+        EXPECT_EQ(std::vector<std::string>(registered.begin() + 1, registered.end()), c.configured)
             << c.argument;
-        EXPECT_EQ(registered.back(), PathOf("inst/base.dat"));
         const std::string log = ReadFile("log.txt");
         for (const char* named : {"END_GROUP", "no class separator", "outside.bin", "12345678"})
             EXPECT_NE(log.find(named), std::string::npos) << named;
@@ -590,7 +590,35 @@ TEST_F(AppStartUpTest, TheDeveloperSwitchReadsTheResourceConfiguration)
     ASSERT_TRUE(Start({"-Developer"}));
     EXPECT_TRUE(app->GetDeveloperFlag());
     EXPECT_EQ(RegisteredSegments(),
-              (std::vector<std::string>{PathOf("inst/packed.bin"), PathOf("inst/base.dat")}));
+              (std::vector<std::string>{PathOf("inst/base.dat"), PathOf("inst/packed.bin")}));
+}
+
+// A developer folder holds editable copies of what the packed files ship: its records are the
+// ones read, before the language folder's packed files' too, and a record only the packed files
+// hold is still found there.
+TEST_F(AppStartUpTest, ADevelopersFolderComesBeforeThePackedFilesInTheSearch)
+{
+    WritePackedFile("inst/base.dat", {{kSharedKey, "shipped"}, {kOwnKey, "only shipped"}});
+    WritePackedFile("inst/English/text.dat", {{kSharedKey, "shipped text"}});
+    WriteFile("inst/Tuning/00003000.txt", "edited");
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n2000 = a079ce1b;%DataDirectory%Tuning\\\n"
+                                        "[DBSegmentDirectoryFiles]\n2000 = 1000:txt\n");
+    ASSERT_TRUE(Start({"-Developer"}));
+    cKWPersistResourceManagerPtr manager;
+    ASSERT_TRUE(manager);
+    const struct
+    {
+        cKWPersistResourceKey key;
+        std::string segment;
+    } cases[] = {{kSharedKey, PathOf("inst/Tuning/")}, {kOwnKey, PathOf("inst/base.dat")}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWDBSegment> holder;
+        ASSERT_TRUE(manager->FindSegmentForKey(c.key, holder.AsOutParam()));
+        cPXString path;
+        holder->GetPath(path);
+        EXPECT_EQ(path.ToChar(), c.segment);
+    }
 }
 
 TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)

@@ -11,6 +11,7 @@ public:
     void SetShowOfferMarkers(bool) override {}
     void ResetSuccessCounts() override {}
     bool StartForKinds(const std::vector<Uint32>&, bool, bool) override { return false; }
+    bool CanDriveKinds(const std::vector<Uint32>&) override { return true; }
     void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) override {}
     cIVYROccupant* GetCurrentTarget() const override { return nullptr; }
 };

@@ -456,6 +456,35 @@ private:
 
 } // namespace
 
+// A kind can be driven while one of its automata drives the city and may be taken, or where
+// one can set out on a manager's network beside a building of its source kind; not while its
+// only automaton is removing, nor from a source building of a kind that no manager drives.
+TEST_F(CitySituationOffers, AKindCanBeDrivenWhileOneDrivesOrOneCanSetOutBesideItsSourceBuilding)
+{
+    EXPECT_FALSE(manager->CanDriveKinds({kSituationCarKind})) << "an empty city";
+    cSituationAutomaton& car = Car(120.0f, 80.0f);
+    EXPECT_TRUE(manager->CanDriveKinds({kSituationCarKind})) << "a car that drives";
+    car.SetRemoving(true);
+    EXPECT_FALSE(manager->CanDriveKinds({kSituationCarKind})) << "a car that is removing";
+
+    cSituationSourceScripts scripts;
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(1024.0f, 1024.0f);
+    occupants->Init();
+    city->scripts = &scripts;
+    city->occupants = occupants.get();
+    EXPECT_FALSE(manager->CanDriveKinds({kSituationCarKind})) << "no source building";
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant(200.0f, 200.0f, 216.0f, 216.0f));
+    building->SetPosition(208.0f, 0.0f, 208.0f);
+    building->AddToGroup(0x5001);
+    ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    EXPECT_TRUE(manager->CanDriveKinds({kSituationCarKind})) << "a car can set out";
+    EXPECT_FALSE(manager->CanDriveKinds({0x4999})) << "a kind no manager drives";
+    EXPECT_TRUE(manager->CanDriveKinds({0x4999, kSituationCarKind})) << "either kind";
+    // Asking makes nothing.
+    EXPECT_EQ(city->vehicles->automata.size(), 1u);
+}
+
 TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenItCannotStart)
 {
     cSituationSourceScripts scripts;

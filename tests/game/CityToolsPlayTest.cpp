@@ -463,6 +463,75 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 namespace
 {
 
+// The low-density commercial zone's blue, as the view shows it over the grass: blue above both
+// other channels, which neither the grass, the road nor the planned streets' brown ever is.
+bool ViewCommerceBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > g + 8 && b > r + 24;
+}
+
+// The planned lots' dark edges in that colour: dark, still bluer than red.
+bool ViewCommerceEdge(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::max({r, g, b}) < 0x50 && b > r + 8;
+}
+
+// The player, on the full HD screen, drags the low-density commercial zone across the ground
+// beside a scripted road and holds the button until the zone developer shows the lots it would
+// lay out there.
+const sGameRunResult& ZonePreviewRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-zone-preview",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .screen = "1920x1080x24"};
+        run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                         "vyrapp.SetViewTarget(\"cell\", 20, 14)\n"
+                                         "vyrapp.Zoom3()\n"
+                                         "vyrapp.ZoneLowCommercialTool()\n"
+                                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "wait_ground before\n" +
+                   ApproachAt(900, 440) +
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 1000 500; sleep 0.3; xdotool mousemove 1150 560\n"
+                   "wait_count drag 800 380 600 240 'b>g+8/255 && b>r+24/255' -gt 4000\n"
+                   "xdotool mouseup 1\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kZonePreviewRunPrefetched = PrefetchPlay([] { ZonePreviewRun(); });
+
+} // namespace
+
+// While a zone is dragged, the zone developer's preview shows the lots it would lay out beside
+// the planned streets, in the zone's colour with their edges drawn dark; before the drag the
+// view holds none of that colour.
+TEST(PlayTest, AZoneDragShowsThePlannedLotsInTheZonesColour)
+{
+    const sGameRunResult& result = ZonePreviewRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen before, drag;
+    ReadShots(result, {{"before", &before}, {"drag", &drag}});
+    ASSERT_EQ(drag.width, 1920u) << result.log;
+    const auto count = [](const sScreen& screen, bool (*test)(Uint32))
+    { return ViewPixels(screen, 800, 380, 1400, 620, test); };
+    EXPECT_EQ(count(before, ViewCommerceBlue), 0u);
+    EXPECT_GT(count(drag, ViewCommerceBlue), 4000u) << "the planned lots in the zone's blue";
+    EXPECT_GT(count(drag, ViewCommerceEdge), 300u) << "the planned lots' dark edges";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
 const sGameRunResult& PowerMenuRun()
 {
     static const sGameRunResult result = [] {
@@ -589,6 +658,151 @@ TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
     EXPECT_GT(balloon.bottom - balloon.top, 22u) << "two lines";
     EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 150u)
         << "the texts";
+}
+
+namespace
+{
+
+// Where the plant is placed: the screen's middle, two cells below the road.
+constexpr std::pair<Uint32, Uint32> kTurnedPlantAt{960, 540};
+
+// The part of the screen the plant stands in, and the box around its chimney when it is not
+// turned, as the screen tools take them: "left top width height".
+constexpr const char* kTurnedPlantArea = "660 240 600 500";
+constexpr const char* kUnturnedChimney = "978 526 20 38";
+
+// The plant's walls and roof, and its chimney's dark red, in the screen tools' terms and ours.
+constexpr const char* kPlantFx = "'r>g && g>b && r-b>=30/255 && r>=0x60/255'";
+constexpr const char* kChimneyFx = "'r>=0x60/255 && g<0x48/255 && b<0x40/255 && r-g>=0x30/255'";
+
+bool ChimneyRed(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x60 && g < 0x48 && b < 0x40 && r - g >= 0x30;
+}
+
+// The player, on the full HD screen, takes the power plant's tool and brings the pointer onto
+// the ground beside a scripted road, where the plant shows before it is placed; then presses
+// the keys given and clicks. The script tells when the plant is paid for, and Escape puts the
+// tool down.
+sGameRunResult TurnedPlantRun(const char* folderName, const std::string& keys)
+{
+    sGameRun run{.folderName = folderName,
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = true,
+                 .screen = "1920x1080x24"};
+    run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                     "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                                     "vyrapp.Zoom3()\n"
+                                     "vyrapp.PlaceLotTool(0x6a4e5001)\n"
+                                     "vyrapp.GameDelay(\"frames\", 10)\n"
+                                     "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                                     "local before = vyrgame.budget.total_funds()\n"
+                                     "while vyrgame.budget.total_funds() == before do\n"
+                                     "  coroutine.yield()\n"
+                                     "end\n"
+                                     "vyrapp.TakeSnapshot(\"paid.bmp\", 0, 0, 8, 8)\n";
+    run.body = "wait_file ready.bmp\n"
+               "wait_ground before\n" +
+               ApproachAt(kTurnedPlantAt) + "xdotool mousemove " + ScreenPoint(kTurnedPlantAt) +
+               "\n"
+               "wait_count shown " +
+               kTurnedPlantArea + " " + kPlantFx + " -gt 5000\n" + keys + "shoot held\n" +
+               ClickAt(kTurnedPlantAt, "") +
+               "wait_file paid.bmp\n"
+               "xdotool key Escape\n"
+               "wait_count placed " +
+               kTurnedPlantArea + " " + kPlantFx + " -gt 5000\n";
+    return RunGame(run);
+}
+
+// Shift held down on its own around the key, as the key event reads the modifiers as they are
+// when it is handled; then the wait until the chimney has left its unturned place.
+std::string ShiftKey(const std::string& key)
+{
+    return "xdotool keydown shift; sleep 0.3; xdotool key " + key +
+           "; sleep 0.3; xdotool keyup shift\n"
+           "wait_count turned " +
+           kUnturnedChimney + " " + kChimneyFx + " -lt 20\n";
+}
+
+const sGameRunResult& UnturnedPlantRun()
+{
+    static const sGameRunResult result = TurnedPlantRun("vh-play-plant-unturned", "");
+    return result;
+}
+const bool kUnturnedPlantRunPrefetched = PrefetchPlay([] { UnturnedPlantRun(); });
+
+const sGameRunResult& ClockwisePlantRun()
+{
+    static const sGameRunResult result =
+        TurnedPlantRun("vh-play-plant-clockwise", ShiftKey("Home"));
+    return result;
+}
+const bool kClockwisePlantRunPrefetched = PrefetchPlay([] { ClockwisePlantRun(); });
+
+const sGameRunResult& CounterClockwisePlantRun()
+{
+    static const sGameRunResult result =
+        TurnedPlantRun("vh-play-plant-counter-clockwise", ShiftKey("End"));
+    return result;
+}
+const bool kCounterClockwisePlantRunPrefetched = PrefetchPlay([] { CounterClockwisePlantRun(); });
+
+// The middle of the chimney's pixels in the plant's part of the screen; {0, 0} when none shows.
+std::pair<double, double> ChimneyAt(const sScreen& screen)
+{
+    double x = 0, y = 0;
+    size_t n = 0;
+    for (Uint32 row = 240; row < 740; ++row)
+        for (Uint32 column = 660; column < 1260; ++column)
+            if (ChimneyRed(screen.At(column, row)))
+                x += column, y += row, ++n;
+    return n < 100 ? std::pair{0.0, 0.0} : std::pair{x / n, y / n};
+}
+
+} // namespace
+
+// The power plant's chimney stands at a back corner of its factory. Placed as the tool turns it
+// to the road, with Shift-Home, or with Shift-End: the plant is bought and stands where it was
+// shown; each key turns what is shown before the click, and the plant placed stands as shown,
+// its chimney at another corner for each key, clockwise and counter-clockwise opposite.
+TEST(PlayTest, ShiftHomeAndShiftEndTurnThePlantBeforeItIsPlaced)
+{
+    const struct
+    {
+        const char* keys;
+        const sGameRunResult* run;
+    } cases[] = {{"none", &UnturnedPlantRun()},
+                 {"Shift-Home", &ClockwisePlantRun()},
+                 {"Shift-End", &CounterClockwisePlantRun()}};
+    std::vector<std::pair<double, double>> chimneys;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        if (!c.run->skipped.empty())
+            GTEST_SKIP() << c.run->skipped;
+        sScreen before, held, placed;
+        ASSERT_NO_FATAL_FAILURE(
+            ReadShots(*c.run, {{"before", &before}, {"held", &held}, {"placed", &placed}}));
+        ASSERT_EQ(placed.width, 1920u) << c.run->log;
+        EXPECT_TRUE(fs::exists(c.run->folder / "paid.bmp")) << "the plant was not bought";
+        EXPECT_EQ(ChimneyAt(before), (std::pair{0.0, 0.0}));
+        const auto shown = ChimneyAt(held), stands = ChimneyAt(placed);
+        ASSERT_NE(stands, (std::pair{0.0, 0.0})) << "no plant's chimney\n" << c.run->log;
+        EXPECT_NEAR(shown.first, stands.first, 3.0) << "shown before the click as placed";
+        EXPECT_NEAR(shown.second, stands.second, 3.0) << "shown before the click as placed";
+        chimneys.push_back(stands);
+        ExpectCleanRun(c.run->log, c.run->errors);
+    }
+    const auto apart = [&chimneys](size_t a, size_t b)
+    {
+        return std::hypot(chimneys[a].first - chimneys[b].first,
+                          chimneys[a].second - chimneys[b].second);
+    };
+    EXPECT_GT(apart(0, 1), 30.0) << "Shift-Home turns the plant";
+    EXPECT_GT(apart(0, 2), 30.0) << "Shift-End turns the plant";
+    EXPECT_GT(apart(1, 2), 30.0) << "the two keys turn it opposite ways";
 }
 
 namespace

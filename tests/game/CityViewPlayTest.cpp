@@ -1110,6 +1110,105 @@ TEST(PlayTest, TheDrivePanelsCarMenuTakesTheCityCarToDrive)
     ExpectCleanRun(play.log, play.errors);
 }
 
+namespace
+{
+
+// On the full HD screen: the God tab and the founded God panel's Drive button at the bottom
+// left, the drive panel at the bottom centre with its Cars button, the car menu's one row above
+// it and the menu's up arrow, the briefing's "Just drive" and a point of its page in the screen's
+// middle, and a point of the driving panel at the bottom centre.
+constexpr std::pair<Uint32, Uint32> kWideGodTab{41, 1051};
+constexpr std::pair<Uint32, Uint32> kWideDriveButton{178, 979};
+constexpr std::pair<Uint32, Uint32> kWideCarsButton{891, 977};
+constexpr std::pair<Uint32, Uint32> kWideCarItem{967, 973};
+constexpr std::pair<Uint32, Uint32> kWideMenuUpArrow{950, 930};
+constexpr std::pair<Uint32, Uint32> kWideJustDrive{944, 644};
+constexpr std::pair<Uint32, Uint32> kWideBriefingPage{1120, 610};
+constexpr std::pair<Uint32, Uint32> kWideDrivePanelPoint{888, 1034};
+
+// A founded city with nothing built, on the full HD screen. The player opens the Drive panel's
+// car menu and clicks its car; then the script lays a road with homes, shops and works beside
+// it and lets it grow, and the player takes the car from the menu again, past its briefing.
+const sGameRunResult& FoundedDriveRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-founded-drive",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .screen = "1920x1080x24"};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
+                  "vyrapp.Zoom4()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("grow.go") +
+                  "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+                  "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
+                  "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
+                  "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  WaitForOccupantsLua("Building", "buildings", 10) +
+                  "vyrapp.TakeSnapshot(\"grown_\" .. buildings .. \".bmp\", 0, 0, 64, 48)\n";
+        const auto openMenu = [](const char* shot)
+        {
+            // The menu's up arrow, of no use with its one row.
+            return ClickAt(kWideCarsButton, "") + "wait_for " + std::string(shot) + " " +
+                   ScreenPoint(kWideMenuUpArrow) + " " + Hex(kDriveMenuArrowOff) + " !=\n";
+        };
+        run.body = "wait_file ready.bmp\n"
+                   "wait_ground before\n" +
+                   ClickAt(kWideGodTab, "1.5") + ClickAt(kWideDriveButton, "1.5") +
+                   openMenu("empty") + ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "2") +
+                   "shoot refused\n" + ClickAt(kWideCarsButton, "1") +
+                   "touch \"$folder/grow.go\"\n"
+                   "wait_file 'grown_*.bmp'\n" +
+                   openMenu("menu") + ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") +
+                   "wait_for briefing " + ScreenPoint(kWideBriefingPage) + " " +
+                   Hex(kMissionBriefingPageFill) + " !=\n" + ClickAt(kWideJustDrive, "") +
+                   "wait_for driving " + ScreenPoint(kWideDrivePanelPoint) + " " +
+                   Hex(kDrivePanelFill) + " !=\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
+
+} // namespace
+
+// In a city the player founded, the Drive panel's car menu is honest: while no car drives and
+// no home stands by a road for one to set out from, its car is shown unavailable and a click on
+// it starts nothing; once homes grow by a road, the same item takes a car that sets out from
+// one, through its briefing, into the driving panel.
+TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
+{
+    const sGameRunResult& play = FoundedDriveRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    sScreen empty, refused, menu, briefing, driving;
+    ReadShots(play, {{"empty", &empty},
+                     {"refused", &refused},
+                     {"menu", &menu},
+                     {"briefing", &briefing},
+                     {"driving", &driving}});
+    const auto [itemX, itemY] = kWideCarItem;
+    // The unavailable car's icon is drawn greyed, the available one's in its red.
+    const Uint32 greyed = empty.At(itemX, itemY), red = menu.At(itemX, itemY);
+    EXPECT_TRUE((red >> 16 & 0xff) > 140 && (red >> 8 & 0xff) < 100) << Hex(red);
+    EXPECT_NE(greyed, red);
+    EXPECT_NE(refused.At(kWideBriefingPage.first, kWideBriefingPage.second),
+              kMissionBriefingPageFill)
+        << "the unavailable car opened a briefing";
+    EXPECT_EQ(refused.At(itemX, itemY), greyed) << "the menu stays open on the refusal";
+    EXPECT_EQ(briefing.At(kWideBriefingPage.first, kWideBriefingPage.second),
+              kMissionBriefingPageFill);
+    EXPECT_EQ(driving.At(kWideDrivePanelPoint.first, kWideDrivePanelPoint.second), kDrivePanelFill)
+        << "the driving panel\n"
+        << play.log;
+    ExpectCleanRun(play.log, play.errors);
+}
+
 // The player takes over the city's car: the drive mode loads the data set's event bank for it
 // and starts channel 0 of the event table, and the engine's hum is heard at once, at rest, where
 // nothing hummed before. When the drive ends (Escape ends it) the channel stops, and the room the

@@ -11,6 +11,7 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
@@ -834,6 +835,9 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         {"a layout of a window class the toolkit does not have", "l.txt",
          "<LEGACY clsid=NoSuchClass id=1 area=(0,0,10,10)>\n", "layout 0x1 l.txt\n",
          "src/l.txt:1: "},
+        {"a layout window that reaches past the smallest screen", "l.txt",
+         "<LEGACY clsid=0x1a368ed8 id=1 area=(20,20,620,500)>\n", "layout 0x1 l.txt\n",
+         "src/l.txt:1: "},
         {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n", "exemplar 0x1 0x2 e.txt\n",
          "src/e.txt:1: "},
         // Read as 0x100000 by the exemplar reader.
@@ -1010,6 +1014,15 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        // Named alike when the folders are given by their names in the working folder.
+        const fs::path working = fs::current_path();
+        fs::current_path(root);
+        build.sourceFolder = "src";
+        build.dataFolder = "out";
+        failure.clear();
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        fs::current_path(working);
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << "from the working folder: " << failure;
         fs::remove_all(root);
     }
 }
@@ -1573,6 +1586,51 @@ TEST_F(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// A data set with networks must say every refusal of their tools in its language: a text
+// missing from the reason group fails the build, naming the code, wherever in the list it is.
+TEST_F(DataBuilder, ANetworkFailureReasonWithoutItsTextFailsTheBuildNamingTheCode)
+{
+    const std::vector<Uint32>& codes = VYRNetworkFailureCodes();
+    const struct
+    {
+        const char* name;
+        Uint32 left; // 0: every code has its text
+    } cases[] = {
+        {"every reason said", 0},
+        {"the first placement reason unsaid", 0xf0000001},
+        {"the bridge chooser's reason unsaid", 0xf0000009},
+        {"a power line's reason unsaid", 0xf0000012},
+        {"the power line's zoned end unsaid", codes.back()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("failure-texts");
+        std::string texts = "# reasons\n0x6a231eaa 0x1 Other text\n";
+        for (const Uint32 code : codes)
+            if (code != c.left)
+            {
+                char line[64];
+                std::snprintf(line, sizeof line, "0x2a592fd1 0x%08x Reason\n", code);
+                texts += line;
+            }
+        Write(root / "src/t.txt", texts);
+        Write(root / "src/n.ini", "[PowerPoles]\n0 = 0x1\n");
+        Write(root / "src/manifest.txt", "texts t.txt\nrules network 0x8a5993b9 n.ini\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), c.left == 0) << failure;
+        if (c.left != 0)
+        {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08x", c.left);
+            EXPECT_EQ(failure.rfind("src/t.txt:0: ", 0), 0u) << failure;
+            EXPECT_NE(failure.find(code), std::string::npos) << failure;
+        }
         fs::remove_all(root);
     }
 }
@@ -3095,5 +3153,199 @@ TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
         std::string folder = segment->second.substr(segment->second.find("%DataDirectory%") + 15);
         std::replace(folder.begin(), folder.end(), '\\', '/');
         EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+    }
+}
+
+// A developer's start reads the folders of "Sys/Resources.ini" first and the resource browser
+// saves into them, so each folder of a browser category gets an editable copy of every packed
+// exemplar of its group, named as the folder's segment reads it; exemplars of other groups stay
+// packed only, and a loose source of the same exemplar would be two copies that drift apart.
+TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExemplars)
+{
+    const std::string tuning = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}"
+                               "\r\nPropCount=0x00000001\r\n"
+                               "0x00000010:{\"Value\"}=Uint32:0:{0x00000008}\r\n";
+    const std::string resources = "; the folders\n[DBSegments]\n"
+                                  "BEGIN_GROUP = NON_PACKED_EXEMPLARS\n"
+                                  "88cd66e9 = a079ce1b;%DataDirectory%Tuning\\Terrain\\\n"
+                                  "END_GROUP = x\n"
+                                  "e7e2c2db = a079ce1b;%DataDirectory%Tuning/Zones\n"
+                                  "12345678 = 086d4a89;%DataDirectory%Other.dat\n"
+                                  "[DBSegmentDirectoryFiles]\n88cd66e9 = 6534284a:txt\n";
+    const struct
+    {
+        const char* name;
+        bool looseCopy;
+    } cases[] = {{"the packed exemplars alone", false}, {"a loose copy beside one", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("developer-folders");
+        Write(root / "src/e.txt", tuning);
+        Write(root / "src/loose/Sys/Resources.ini", resources);
+        Write(root / "src/loose/Sys/Ingred.ini",
+              "[ExemplarCategories]\nTerrain Tuning = 0x88CD66E9\nZones = 0xE7E2C2DB, 0x0\n");
+        if (c.looseCopy)
+            Write(root / "src/loose/Tuning/Zones/0000002a.txt", tuning);
+        Write(root / "src/manifest.txt", "exemplar 0x88cd66e9 0x00000001 e.txt\n"
+                                         "exemplar 0xe7e2c2db 0x0000002a e.txt\n"
+                                         "exemplar 0x12345678 0x00000003 e.txt\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        const bool built = VYRBuildDataSet(build, failure);
+        if (c.looseCopy)
+        {
+            EXPECT_FALSE(built);
+            EXPECT_EQ(failure.rfind("src/e.txt:1: ", 0), 0u) << failure;
+            EXPECT_NE(failure.find("Tuning/Zones/0000002a.txt"), std::string::npos) << failure;
+        }
+        else
+        {
+            ASSERT_TRUE(built) << failure;
+            const auto read = [](const fs::path& path)
+            {
+                std::ifstream in(path, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            EXPECT_EQ(read(root / "out/Tuning/Terrain/00000001.txt"), tuning);
+            EXPECT_EQ(read(root / "out/Tuning/Zones/0000002a.txt"), tuning);
+            EXPECT_FALSE(fs::exists(root / "out/Tuning/Terrain/0000002a.txt"));
+            EXPECT_FALSE(fs::exists(root / "out/Other.dat"));
+            EXPECT_TRUE(fs::is_directory(root / "out/Exemplar/Lot Templates"));
+        }
+        fs::remove_all(root);
+    }
+}
+
+// The zone developer draws its planned lots cell by cell with the piece its side code chooses,
+// under the piece's instance plus the view's zoom level: every piece is there at each of the five
+// zooms, white (which the zone's colour tints) and seen through inside, solid along the sides the
+// piece is named for, thickest along the lot's front.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveThePlannedLotsTheirPiecesAtEveryZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    // The sides -z, +x, +z, -x: 0 toward the same lot, 1 an edge, 2 the front.
+    const struct
+    {
+        Uint32 piece;
+        int sides[4];
+    } pieces[] = {{0x3000, {0, 0, 0, 0}}, {0x2000, {1, 0, 0, 0}}, {0x2600, {2, 0, 0, 0}},
+                  {0x2100, {1, 0, 0, 1}}, {0x2400, {2, 0, 0, 1}}, {0x2500, {1, 0, 1, 0}},
+                  {0x2900, {2, 0, 1, 0}}, {0x2200, {1, 1, 0, 1}}, {0x2700, {2, 0, 1, 1}},
+                  {0x2800, {2, 1, 0, 1}}, {0x2300, {2, 1, 1, 1}}};
+    for (const auto& p : pieces)
+        for (Uint32 zoom = 0; zoom < 5; ++zoom)
+        {
+            SCOPED_TRACE(p.piece + zoom);
+            const cKWRefPtr<cVYRTextureImage> texture =
+                ReadTexture(art.get(), {kVYRTextureResourceType, 0x0986135e, p.piece + zoom});
+            ASSERT_TRUE(texture);
+            const cVYRTextureDesc* desc = texture->GetImageInfo();
+            ASSERT_TRUE(desc && desc->pixels && desc->width >= 16 && desc->width == desc->height);
+            const Uint32 side = desc->width;
+            const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+            const auto alpha = [&](Uint32 x, Uint32 y) { return texels[y * side + x] >> 24; };
+            EXPECT_EQ(texels[side * side / 2 + side / 2] & 0xffffff, 0xffffffu) << "white inside";
+            EXPECT_LT(alpha(side / 2, side / 2), 0xffu) << "seen through inside";
+            EXPECT_GT(alpha(side / 2, side / 2), 0x80u) << "more than half opaque inside, as the "
+                                                           "windows show a picture's pixel";
+            // From the middle of each side inwards: the first pixel and the one a sixteenth in.
+            const Uint32 mid = side / 2, in = side / 16 + 1;
+            const std::pair<Uint32, Uint32> edge[4] = {
+                {mid, 0}, {side - 1, mid}, {mid, side - 1}, {0, mid}};
+            const std::pair<Uint32, Uint32> inward[4] = {
+                {mid, in}, {side - 1 - in, mid}, {mid, side - 1 - in}, {in, mid}};
+            for (int k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(alpha(edge[k].first, edge[k].second) == 0xff, p.sides[k] != 0);
+                EXPECT_EQ(alpha(inward[k].first, inward[k].second) == 0xff, p.sides[k] == 2);
+            }
+        }
+}
+
+// A station's theme is made from its notes into a track the radio plays, a WAVE file or an MP3
+// file through the encoder, and read back through the sound engine's own file sources: a track
+// they cannot read, or that lasts less than its minute, fails the build; so does a theme whose
+// notes or length the builder refuses, at its line.
+TEST_F(DataBuilder, AStationsThemeIsATrackOfAMinuteTheEngineReadsOrFailsTheBuild)
+{
+    const std::string theme = "# a theme\nseconds 60\ntempo 120\nmelody 220 247 277\nbass 110\n";
+    const fs::path bin = Scratch("music-programs");
+    Write(bin / "garbage", "#!/bin/sh\nfor a; do out=\"$a\"; done\necho not a track > \"$out\"\n");
+    fs::permissions(bin / "garbage", fs::perms::owner_all);
+    const struct
+    {
+        const char* name;
+        std::string theme;
+        const char* track;
+        std::string encoder;
+        const char* where; // empty: it builds
+    } cases[] = {
+        {"a WAVE theme", theme, "Music/T.wav", "lame", ""},
+        {"an MP3 theme", theme, "Music/T.mp3", "lame", ""},
+        {"an MP3 the engine cannot read", theme, "Music/T.mp3", (bin / "garbage").string(),
+         "src/manifest.txt:1: "},
+        {"an MP3 without its encoder", theme, "Music/T.mp3", (bin / "none").string(),
+         "src/manifest.txt:1: "},
+        {"a track of no kind the radio plays", theme, "Music/T.ogg", "lame",
+         "src/manifest.txt:1: "},
+        {"a theme shorter than a minute", "seconds 59\ntempo 120\nmelody 220\nbass 110\n",
+         "Music/T.wav", "lame", "src/t.txt:1: "},
+        {"a note the birds' band would hear", "seconds 60\ntempo 120\nmelody 220 990\nbass 110\n",
+         "Music/T.wav", "lame", "src/t.txt:3: "},
+        {"a theme without its bass", "# a theme\nseconds 60\ntempo 120\nmelody 220\n",
+         "Music/T.wav", "lame", "src/t.txt:0: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("music");
+        Write(root / "src/t.txt", c.theme);
+        Write(root / "src/manifest.txt", std::string("music t.txt ") + c.track + "\n");
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        build.mp3Program = c.encoder;
+        std::string failure;
+        EXPECT_EQ(VYRBuildDataSet(build, failure), *c.where == '\0') << failure;
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        if (*c.where == '\0')
+            EXPECT_GT(fs::file_size(root / "out" / c.track), 4000u);
+        fs::remove_all(root);
+    }
+    fs::remove_all(bin);
+}
+
+// The city view's keys, read back from the text file as the view's accelerator reads them: Home
+// and End turn the view, and with Shift they turn the building the plop tool is placing, whose
+// key handler acts on the two lot commands only.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheCityViewKeysThatTurnTheBuildingBeingPlaced)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(text);
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x6a9362ef);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(text->GetRecordSize(key), 0));
+    ASSERT_GT(size, 0u);
+    std::string bytes(size, '\0');
+    ASSERT_GE(text->ReadRecord(key, bytes.data(), size), 0);
+    tPXKeyAcceleratorTable table;
+    PXParseKeyAccelerators(bytes.data(), bytes.size(), table);
+    constexpr Uint32 kShift = 0x10000, kHome = 0x24, kEnd = 0x23;
+    const struct
+    {
+        Uint32 key;
+        Uint32 command;
+    } cases[] = {{kShift | kHome, 0x6a935cd5},
+                 {kShift | kEnd, 0x6a935cd1},
+                 {kHome, 0x6a935cc9},
+                 {kEnd, 0x6a935ccc}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const auto found = table.find(c.key);
+        ASSERT_NE(found, table.end());
+        EXPECT_EQ(found->second.type, c.command);
     }
 }

@@ -402,14 +402,18 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     };
     // Beside the dialog: the first category's exemplar selected in navy, the property list's
     // heading, its grey panel and its command buttons, whose pictures carry their captions.
-    EXPECT_EQ(screen.At(100, 97), 0x000080u) << std::hex << screen.At(100, 97);
-    EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
-    EXPECT_EQ(screen.At(560, 365), 0xe0e0e0u) << std::hex << screen.At(560, 365);
-    EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
-    EXPECT_GT(dark(535, 403, 605, 415), 60u) << "no \"Save Resource\" on its button";
+    EXPECT_EQ(screen.At(100, 84), 0x000080u) << std::hex << screen.At(100, 84);
+    EXPECT_GT(dark(237, 13, 337, 25), 40u) << "no \"Exemplar Properties\" heading";
+    EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
+    EXPECT_NE(screen.At(590, 422), 0xe0e0e0u) << "no button picture";
+    EXPECT_GT(dark(535, 415, 605, 427), 60u) << "no \"Save Resource\" on its button";
+    // The file-name line under the property list, its label and the file's name, inside the
+    // browser on the smallest screen.
+    EXPECT_GT(dark(237, 438, 300, 450), 60u) << "no \"Filename:\"";
+    EXPECT_GT(dark(247, 458, 300, 470), 40u) << "no file name";
     // The property grid's selected first row in black and the pale fill of its rows past the
     // last, both right of the dialog: no city shows through either.
-    EXPECT_EQ(screen.At(560, 72), 0x000000u) << std::hex << screen.At(560, 72);
+    EXPECT_EQ(screen.At(560, 59), 0x000000u) << std::hex << screen.At(560, 59);
     EXPECT_EQ(screen.At(560, 220), 0xf0f0f0u) << std::hex << screen.At(560, 220);
     // The value dialog over the middle on the first row, the sea level: its grey, the value's
     // white field, the property's description and the "Okay" picture.
@@ -680,8 +684,10 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 
 } // namespace
 
-// The texture list shows the paving's own picture beside its id, brown with its noise, and a red
-// square for each texture of the data set that has no picture.
+// The texture list shows the paving's own picture beside its id, brown with its noise, and the
+// next texture, a planned lot's piece, has its picture too: the data set gives each piece its
+// zoom levels, so none shows the red square of a texture without one, and the piece's white
+// shows, where a picture seen through by half or more would leave a black hole in the list.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
@@ -689,7 +695,7 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
         GTEST_SKIP() << result.skipped;
     sScreen textures;
     ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
-    Uint32 brown = 0, red = 0;
+    Uint32 brown = 0, red = 0, white = 0;
     for (Uint32 y = 92; y < 122; ++y)
         for (Uint32 x = 232; x < 260; ++x)
         {
@@ -697,9 +703,11 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
             const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
             brown += r > g && g > b && g > 0x40;
             red += textures.At(x, y + 34) == 0xff0000u;
+            white += NearColour(textures.At(x, y + 34), 0xffffff, 8);
         }
     EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
-    EXPECT_GT(red, 600u) << "a texture without a picture";
+    EXPECT_EQ(red, 0u) << "the lot piece's picture";
+    EXPECT_GT(white, 500u) << "the lot piece's white";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -1160,7 +1168,7 @@ TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
-    constexpr Uint32 kArrowLeft = 589, kArrowTop = 328;
+    constexpr Uint32 kArrowLeft = 589, kArrowTop = 340;
     for (const auto& [x, y, rgb] : {std::tuple{kArrowLeft, kArrowTop + 8, 0xf8f8f8u},
                                     {kArrowLeft + 15, kArrowTop + 8, 0x888888u},
                                     {kArrowLeft + 8, kArrowTop + 15, 0x888888u},
@@ -1334,9 +1342,9 @@ const sBrowserAddPlay& BrowserAddPlay()
         run.program = program.string();
         run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
         run.body = "wait_started\n"
-                   "wait_for browser 100 97 000080 !=\n"
+                   "wait_for browser 100 84 000080 !=\n"
                    "sleep 1\n" +
-                   ClickAt(537, 444, "2") + "shoot form\n" +
+                   ClickAt(537, 456, "2") + "shoot form\n" +
                    // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
                    ClickAt(383, 192) + ClickAt(417, 326, "") +
                    "j=0\n"
@@ -1358,6 +1366,107 @@ const sBrowserAddPlay& BrowserAddPlay()
 const bool kBrowserAddPlayPrefetched = PrefetchPlay([] { BrowserAddPlay(); });
 
 } // namespace
+
+namespace
+{
+
+// On the full HD screen the resource browser stands at the top left as its layout places it,
+// its first instance selected in navy; its exemplar editor's "Edit Selected Property" and "Save
+// Resource" buttons at the editor's bottom right; the value dialog in the screen's middle, with
+// a point of its grey, its value field and its "Okay".
+constexpr std::pair<Uint32, Uint32> kWideBrowserFirstInstance{100, 84};
+constexpr std::pair<Uint32, Uint32> kWideBrowserEditProperty{530, 422};
+constexpr std::pair<Uint32, Uint32> kWideBrowserSaveResource{592, 422};
+constexpr std::pair<Uint32, Uint32> kWideValueDialogGrey{960, 540};
+constexpr std::pair<Uint32, Uint32> kWideValueField{900, 380};
+constexpr std::pair<Uint32, Uint32> kWideValueOkay{1142, 698};
+
+// A shipped exemplar edited in a developer start of an install of its own: the browser's
+// terrain tuning, whose first property, the sea level of a new city, the player gives 260 in
+// the value dialog and saves. Then two more starts of the install say what sea level a new
+// city has: a developer start, and a start without -Developer.
+struct sShippedEditPlay
+{
+    sGameRunResult edit;
+    std::string saved;
+    std::vector<std::string> seaLevels;
+    std::vector<sGameRunResult> starts;
+};
+
+const sShippedEditPlay& ShippedEditPlay()
+{
+    static const sShippedEditPlay play = []
+    {
+        sShippedEditPlay play;
+        const fs::path install = PlayFolder("vh-play-shipped-edit-install");
+        const fs::path program = PrivateInstall(install, {"Tuning"});
+        const fs::path tuning = install / "Tuning" / "Terrain" / "00000001.txt";
+        sGameRun run = DeveloperRun("vh-play-shipped-edit");
+        run.program = program.string();
+        run.screen = "1920x1080x24";
+        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
+        run.body =
+            "wait_started\n"
+            "wait_for browser " +
+            ScreenPoint(kWideBrowserFirstInstance) + " 000080 !=\n" +
+            ApproachAt(kWideBrowserEditProperty) + ClickAt(kWideBrowserEditProperty, "") +
+            "wait_for dialog " + ScreenPoint(kWideValueDialogGrey) + " e0e0e0 !=\n" +
+            ClickAt(kWideValueField, "0.3") +
+            "xdotool key End; for i in 1 2 3 4 5 6 7 8; do xdotool key BackSpace; done\n"
+            "xdotool type 260; sleep 0.3\n" +
+            ApproachAt(kWideValueOkay) + ClickAt(kWideValueOkay, "") + "wait_for closed " +
+            ScreenPoint(kWideValueDialogGrey) + " e0e0e0 =\n" +
+            ApproachAt(kWideBrowserSaveResource) + ClickAt(kWideBrowserSaveResource, "") +
+            // The save writes the developer folder's file: waited for, as the game
+            // tells nothing else.
+            "j=0\n"
+            "while ! grep -q '{260}' \"$4\" && [ $j -lt 60 ]; do sleep 0.5; j=$((j + 1)); done\n";
+        run.scriptArguments = "'" + tuning.string() + "'";
+        play.edit = RunGame(run);
+        play.saved = ReadAll(tuning);
+        for (const char* arguments : {" -Developer", ""})
+        {
+            sGameRun start{.folderName = "vh-play-shipped-edit-start",
+                           .arguments = arguments,
+                           .environment = kPlayQuietEnvironment,
+                           .program = program.string(),
+                           .screen = "1920x1080x24"};
+            start.lua = EmptyCityLua() + "local _, sea = vyrapp.GetSeaLevel()\n"
+                                         "vyrapp.TakeSnapshot(\"sea_\" .. tostring(sea) .. "
+                                         "\".bmp\", 0, 0, 8, 8)\n";
+            start.body = "wait_file 'sea_*.bmp'\n";
+            play.starts.push_back(RunGame(start));
+            const std::vector<std::string> seen =
+                PlayFilesStarting(play.starts.back().folder, "sea_");
+            play.seaLevels.push_back(seen.empty() ? "none" : seen.front());
+        }
+        fs::remove_all(install);
+        return play;
+    }();
+    return play;
+}
+const bool kShippedEditPlayPrefetched = PrefetchPlay([] { ShippedEditPlay(); });
+
+} // namespace
+
+// A developer edits a shipped exemplar, the terrain tuning's sea level of a new city, in the
+// resource browser and saves it: the file of its developer folder holds the new value, the
+// next developer start's new city lies at that sea level, and a start without -Developer keeps
+// to the packed files' value.
+TEST(PlayTest, AShippedExemplarEditedInADeveloperStartIsReadOnTheNextStart)
+{
+    const sShippedEditPlay& play = ShippedEditPlay();
+    if (!play.edit.skipped.empty())
+        GTEST_SKIP() << play.edit.skipped;
+    EXPECT_NE(play.saved.find("\"DefaultSeaLevel\"}=Float32:0:{260}"), std::string::npos)
+        << play.saved << play.edit.log;
+    ExpectCleanRun(play.edit.log, play.edit.errors);
+    ASSERT_EQ(play.seaLevels.size(), 2u);
+    EXPECT_EQ(play.seaLevels[0], "sea_260.bmp") << "the developer start\n" << play.starts[0].log;
+    EXPECT_EQ(play.seaLevels[1], "sea_250.bmp") << "the start without -Developer";
+    for (const sGameRunResult& start : play.starts)
+        ExpectCleanRun(start.log, start.errors);
+}
 
 // The key form shows its labels and the key's words beside them, and its "Done" on the next
 // instance adds a resource to the terrain tuning's developer folder, beside the editable copies.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace play;
@@ -158,6 +159,112 @@ TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
     for (const fs::directory_entry& entry : fs::directory_iterator(run.folder))
         std::sscanf(entry.path().filename().c_str(), "pieces_%u.bmp", &pieces);
     EXPECT_GE(pieces, 20u) << run.log;
+    ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
+// On the full HD screen the bridge chooser stands at the top right: a point of its fill, and
+// its Build button.
+constexpr std::pair<Uint32, Uint32> kWideChooserFill = {1900, 200};
+constexpr std::pair<Uint32, Uint32> kWideChooserBuild = {1770, 227};
+
+// The truss's steel as this view lights it: red above green and blue, which neither the grass,
+// the water nor the road is.
+bool TrussSteel(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g + 30 && r > b + 30;
+}
+
+// The lake's water in daylight: blue well above green and red.
+bool LakeBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > g + 30 && b > r + 64;
+}
+
+// An established empty city on the full HD screen, the view close on its middle. The player
+// takes the God panel's Lower brush and holds it on the view's middle until a lake fills the
+// hollow it digs; the script then takes the road tool, and the player drags a straight road
+// across the lake, from the flat ground on one side to the other, and builds the bridge the
+// chooser offers. The script counts the city's network pieces.
+const sGameRunResult& BrushedLakeRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-brushed-lake",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .screen = "1920x1080x24"};
+        run.lua =
+            EstablishedCityLua() +
+            "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("road.go") +
+            "vyrapp.RoadTool()\n"
+            "vyrapp.GameDelay(\"frames\", 5)\n"
+            "vyrapp.TakeSnapshot(\"road.bmp\", 0, 0, 64, 48)\n" +
+            WaitForFileLua("count.go") +
+            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        std::string drag = ApproachAt(510, 414) + "xdotool mousedown 1; sleep 0.3\n";
+        for (Uint32 step = 1; step <= 9; ++step)
+            drag += "xdotool mousemove " + std::to_string(510 + 100 * step) + " " +
+                    std::to_string(414 + 28 * step) + "; sleep 0.2\n";
+        run.body = "wait_file ready.bmp\n"
+                   "wait_ground before\n" +
+                   ClickAt(53, 1050, "1.5") + ClickAt(83, 1009) +
+                   "xdotool mousemove 960 540; sleep 0.5; xdotool mousedown 1\n"
+                   "wait_count dug 760 400 400 280 'b>g+30/255 && b>r+64/255' -gt 20000\n"
+                   "xdotool mouseup 1; sleep 0.5\n"
+                   "xdotool mousemove 400 1055\n"
+                   "touch \"$folder/road.go\"\n"
+                   "wait_file road.bmp\n" +
+                   drag +
+                   "sleep 0.5\n"
+                   "xdotool mouseup 1\n"
+                   "wait_for chooser " +
+                   ScreenPoint(kWideChooserFill) + " " + Hex(kChooserFill) + " !=\n" +
+                   ClickAt(kWideChooserBuild, "") + "wait_for built " +
+                   ScreenPoint(kWideChooserFill) + " " + Hex(kChooserFill) +
+                   " =\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pieces_*.bmp'\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kBrushedLakeRunPrefetched = PrefetchPlay([] { BrushedLakeRun(); });
+
+} // namespace
+
+// A lake that the God panel's Lower brush digs in the flat ground, with the sloping banks the
+// brush leaves, is crossed by a road dragged straight over it: the bridge chooser opens over
+// the truss the solve found, and the bridge it builds carries the road over the water.
+TEST(PlayTest, ARoadOverALakeTheBrushDugBuildsItsBridge)
+{
+    const sGameRunResult& run = BrushedLakeRun();
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    sScreen dug, chooser, built;
+    ReadShots(run, {{"dug", &dug}, {"chooser", &chooser}, {"built", &built}});
+    EXPECT_GT(ViewPixels(dug, 760, 400, 1160, 680, LakeBlue), 20000u) << "no lake was dug";
+    EXPECT_EQ(chooser.At(kWideChooserFill.first, kWideChooserFill.second), kChooserFill)
+        << "no chooser opened";
+    EXPECT_EQ(ViewPixels(dug, 700, 380, 1200, 640, TrussSteel), 0u);
+    EXPECT_GT(ViewPixels(chooser, 700, 380, 1200, 640, TrussSteel), 1500u)
+        << "the truss's steel over the lake";
+    EXPECT_NE(built.At(kWideChooserFill.first, kWideChooserFill.second), kChooserFill)
+        << "the chooser stays open";
+    EXPECT_GT(ViewPixels(built, 700, 380, 1200, 640, TrussSteel), 1500u) << "no bridge was built";
+    Uint32 pieces = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(run.folder))
+        std::sscanf(entry.path().filename().c_str(), "pieces_%u.bmp", &pieces);
+    EXPECT_GE(pieces, 12u) << run.log;
     ExpectCleanRun(run.log, run.errors);
 }
 

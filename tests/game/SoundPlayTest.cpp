@@ -24,6 +24,10 @@ using namespace play;
 namespace
 {
 
+// The notes of the mayor's station's theme in the data set, its melody's and its bass's.
+constexpr double kMayorThemeNotes[] = {165.0, 185.0, 207.7, 247.0, 277.2, 330.0, 370.0, 415.3,
+                                       494.0, 554.4, 660.0, 82.5,  123.5, 138.6, 103.8};
+
 // A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
 // button, whose click sound the game's audio plays. The audio written before the press and the
 // whole of it are kept.
@@ -657,6 +661,13 @@ TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
     const double heardFar = PitchPeakBetween(output, far, farEnd, kCarWhineHertz);
     EXPECT_GT(heardNear, 300.0) << "the cars' whine close up\n" << play.errors;
     EXPECT_LT(heardFar * 3, heardNear) << "zoomed out, " << heardFar;
+    // The mayor's station plays all the while, and its theme is heard with the whine close up:
+    // its loudest note no more than 6 dB under the cars, however many drive by.
+    double theme = 0.0;
+    for (const double note : kMayorThemeNotes)
+        theme = std::max(theme, PitchPeakBetween(output, near, nearEnd, note));
+    EXPECT_GE(20.0 * std::log10(theme / heardNear), -6.0)
+        << "the theme's loudest note " << theme << ", the whine " << heardNear;
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -807,6 +818,44 @@ constexpr double kRegionThemeHertz = 440.0;
 constexpr double kMayorThemeHertz = 660.0;
 
 } // namespace
+
+// The radio plays its station's music nearly all the time: over three minutes in an established
+// city, the mayor's theme is heard in all but the pauses between its tracks, each of which lasts
+// more than a minute.
+TEST(PlayTest, TheRadioPlaysMusicThroughThreeMinutesOfTheCity)
+{
+    sGameRun run{.folderName = "vh-play-radio-share", .arguments = " -audio:on"};
+    run.environment = DiskAudioEnvironment(run.folderName);
+    run.lua = EstablishedCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
+                                     "vyrapp.GameDelay(\"time\", 185000)\n"
+                                     "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
+    run.body = "wait_started\n";
+    for (const char* mark : {"open", "end"})
+        run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
+                    mark + ".raw\"\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
+    const std::size_t open = AudioSamples(result.folder / "open.raw").size();
+    const std::size_t end = AudioSamples(result.folder / "end.raw").size();
+    constexpr std::size_t kSecond = 88200;
+    // The first seconds go to the station's welcome and the fade in.
+    const std::size_t from = open + 5 * kSecond;
+    ASSERT_GE(end, from + 180 * kSecond) << "three minutes of output\n" << result.log;
+    std::size_t seconds = 0, musical = 0;
+    for (std::size_t at = from; at + kSecond <= from + 180 * kSecond; at += kSecond, ++seconds)
+    {
+        double loudest = 0.0;
+        for (const double note : kMayorThemeNotes)
+            loudest = std::max(loudest, PitchPeakBetween(output, at, at + kSecond, note));
+        musical += loudest > 100.0;
+    }
+    EXPECT_GE(musical * 10, seconds * 9)
+        << musical << " of " << seconds << " seconds held the theme\n"
+        << result.errors;
+    ExpectCleanRun(result.log, result.errors);
+}
 
 // A city that becomes established fades the radio over from the region station to the mayor's:
 // a city still unestablished plays the region station, whose theme holds no note of the mayor's;

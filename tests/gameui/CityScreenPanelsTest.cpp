@@ -2844,8 +2844,13 @@ public:
         started.push_back(kinds);
         return true;
     }
+    bool CanDriveKinds(const std::vector<Uint32>& kinds) override
+    {
+        return std::find(unavailable.begin(), unavailable.end(), kinds.at(0)) == unavailable.end();
+    }
     bool markers = false;
     std::vector<std::vector<Uint32>> started;
+    std::vector<Uint32> unavailable;
 };
 
 } // namespace
@@ -2942,6 +2947,31 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     EXPECT_TRUE(WindowCommand(*view, {3, 0x49d993d4, kVYRDrivableToolClass, 0x5a4e7101}));
     EXPECT_EQ(situations.started.back(), std::vector<Uint32>{0x4301}) << "the helicopter's kind";
     situations.started.pop_back();
+    // A vehicle the city cannot hand over is listed unavailable, its reason after its
+    // description, and choosing it starts nothing.
+    situations.unavailable = {0x4002};
+    const cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory()};
+    EXPECT_TRUE(
+        resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
+    const std::string reason = "None drives in the city yet.";
+    keys->Put({kKWTextResourceType, 0x6a231eaa, 0x0bb2e43f}, cBytes(reason.begin(), reason.end()));
+    Click(panel, 0xebfac717);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x5a4e7001, 0x5a4e7007}));
+    menu->DoWinMsg({kKWWinMsgMouseMove, 10, 20, 0});
+    ASSERT_NE(menu->GetHoverItem(), nullptr);
+    EXPECT_FALSE(menu->GetHoverItem()->IsEnabled());
+    EXPECT_NE(std::string(menu->GetHoverItem()->GetDescription().c_str()).find(reason),
+              std::string::npos)
+        << menu->GetHoverItem()->GetDescription().c_str();
+    menu->DoWinMsg({kKWWinMsgMouseMove, 10, 69, 0});
+    ASSERT_NE(menu->GetHoverItem(), nullptr);
+    EXPECT_TRUE(menu->GetHoverItem()->IsEnabled()) << "the van can be had";
+    Choose(*menu, 0);
+    EXPECT_EQ(situations.started.size(), 1u);
+    Click(panel, 0xebfac717);
+    situations.unavailable.clear();
     // Without a situation manager the menus are empty.
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
     Click(panel, 0xebfac717);

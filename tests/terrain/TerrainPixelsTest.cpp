@@ -27,6 +27,10 @@
 #include "tests/render/TextureManagerDefaults.h"
 #include "util/cKWRefCount.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 class TerrainPixels : public OpenGLDrawing
 {
 protected:
@@ -221,21 +225,27 @@ TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
         EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
 
-// A white decal of the cell overlay drawn where the driver combines texture stages: blended by
-// its colour it takes that colour, laid as a decal it shows its own white.
+// A decal of the cell overlay drawn where the driver combines texture stages: blended by its
+// colour, its white takes that colour and its dark line stays dark; laid as a decal it shows
+// its own white.
 TEST_F(TerrainPixels, ACellDecalIsDrawnInItsColourByItsCombineMode)
 {
     const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
                                   0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
     ASSERT_TRUE(context.HasTextureCombine()) << "the driver offers no texture combining";
-    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
-    const Uint32 texels[4] = {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff};
-    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+    // Cell (1, 1) spans pixels 8 to 16 across and 32 to 48 from the top, which the texture's
+    // four rows cover in turn: its first row is a dark line, the others white.
+    constexpr Uint32 kLine = 0xff202020, kWhite = 0xffffffff;
+    const Uint32 texels[16] = {kLine,  kLine,  kLine,  kLine,  kWhite, kWhite, kWhite, kWhite,
+                               kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite};
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
+    driver->UpdateTexture(name, 0, 0, 0, 4, 4, kKWGDriverPixelFormat_BGRA,
                           kKWGDriverType_UnsignedByte, 0, texels);
     // One level only: without mipmaps in its filter the texture would not be drawn at all.
+    // Unfiltered, each row shows in its own colour.
     driver->BindTextureToUnit(name, 0);
-    driver->TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
-                          kKWGDriverTextureValue_Nearest);
+    for (const Uint32 filter : {kKWGDriverTextureParam_MinFilter, kKWGDriverTextureParam_MagFilter})
+        driver->TexParameteri(kKWGDriverTexture2D, filter, kKWGDriverTextureValue_Nearest);
     driver->BindTextureToUnit(0, 0);
     cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
     textures->byKey = {{2, name}};
@@ -248,7 +258,7 @@ TEST_F(TerrainPixels, ACellDecalIsDrawnInItsColourByItsCombineMode)
         const char* name;
         Uint32 rgba;
         Uint32 mode;
-        Uint32 expected;
+        Uint32 white;
     };
     const sCase cases[] = {
         {"blended blue", 0x0000ffff, kKWGDriverEnvMode_Blend, 0x0000ff},
@@ -269,12 +279,27 @@ TEST_F(TerrainPixels, ACellDecalIsDrawnInItsColourByItsCombineMode)
         EXPECT_EQ(driver->GetError(), 0u);
         const cKWRefPtr<cIKWBitmap> image = Capture();
         ASSERT_NE(image, nullptr);
-        // Cell (1, 1): pixels 8 to 16 across, 32 to 48 from the top.
-        const Uint32 drawn = image->GetPixel(12, 40) & 0xffffff;
-        for (const Uint32 shift : {16u, 8u, 0u})
-            EXPECT_NEAR(static_cast<int>(drawn >> shift & 0xff),
-                        static_cast<int>(c.expected >> shift & 0xff), 8)
-                << c.name << " " << std::hex << drawn;
+        // Down the cell's middle column: the rows of the white and those of the line.
+        Uint32 white = 0, line = 0;
+        std::string seen;
+        for (Uint32 y = 32; y < 48; ++y)
+        {
+            const Uint32 pixel = image->GetPixel(12, y) & 0xffffff;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06x", pixel);
+            seen += std::string(" ") + hex;
+            bool near = true, dark = true;
+            for (const Uint32 shift : {16u, 8u, 0u})
+            {
+                const int channel = static_cast<int>(pixel >> shift & 0xff);
+                near = near && std::abs(channel - static_cast<int>(c.white >> shift & 0xff)) <= 8;
+                dark = dark && channel < 0x30;
+            }
+            white += near;
+            line += dark;
+        }
+        EXPECT_GE(white, 10u) << c.name << seen;
+        EXPECT_GE(line, 3u) << c.name << seen;
     }
     overlay->Shutdown();
     frameWork.RemoveSystemService(textures);

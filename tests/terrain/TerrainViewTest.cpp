@@ -718,7 +718,7 @@ TEST_F(cTerrainView, DecalCornersTurnAndMirror)
         const auto& decals = view->GetCellOverlay()->GetDecals();
         ASSERT_EQ(decals.size(), 1u);
         sTRNDecalCorner corners[4];
-        view->GetCellOverlay()->BuildDecalCell(decals.begin()->first, decals.begin()->second,
+        view->GetCellOverlay()->BuildDecalCell(decals.begin()->first, decals.begin()->second, true,
                                                corners);
         for (Uint32 k = 0; k < 4; ++k)
         {
@@ -801,7 +801,8 @@ TEST_F(cTerrainView, EachDecalIsDrawnAtTheLightScaleOfItsBrightness)
 }
 
 // Where the driver combines texture stages, each decal is drawn in its own colour and combine
-// mode; a driver that does not is sent no colour.
+// mode, a blend by its colour as the texture modulated by it; a driver that does not is sent no
+// colour.
 TEST_F(cTerrainView, EachDecalIsDrawnInItsColourAndModeWhereTheDriverCombines)
 {
     cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
@@ -814,6 +815,7 @@ TEST_F(cTerrainView, EachDecalIsDrawnInItsColourAndModeWhereTheDriverCombines)
     overlay->SetCellDecal({1, 1}, key, 0, false, 2, 255, true);
     overlay->SetCellDecal({2, 1}, key, 0, false, 2, 255, false);
     overlay->SetCellDecalColour({3, 3}, key, 0, false, 0xFF0000FF, 1, false);
+    overlay->SetCellDecalColour({4, 3}, key, 0, false, 0x00FF00FF, 3, false);
     for (const bool combines : {true, false})
     {
         cRecordingDriver driver;
@@ -838,13 +840,56 @@ TEST_F(cTerrainView, EachDecalIsDrawnInItsColourAndModeWhereTheDriverCombines)
         if (combines)
             EXPECT_EQ(drawnWith, (std::multiset<std::string>{"TexEnvfv(0,1,0) TexEnvi(0,0,2)",
                                                              "TexEnvfv(0,1,0) TexEnvi(0,0,2)",
-                                                             "TexEnvfv(0,1,1) TexEnvi(0,0,1)"}))
+                                                             "TexEnvfv(0,1,1) TexEnvi(0,0,1)",
+                                                             "TexEnvfv(0,1,0) TexEnvi(0,0,1)"}))
                 << ::testing::PrintToString(calls);
         else
             EXPECT_TRUE(colour.empty()) << ::testing::PrintToString(calls);
     }
     overlay->Shutdown();
     frameWork.RemoveSystemService(textures);
+}
+
+// A decal its colour tints carries the colour in its corners, where the driver takes texture
+// colours, so that the tint reaches the screen whatever the driver does with a stage's
+// environment colour; any other decal, or one where the colours are not taken, is white.
+TEST_F(cTerrainView, ADecalsCornersCarryTheColourThatTintsIt)
+{
+    const cKWPersistResourceKey key(0x7ab50e44, 1, 2);
+    struct sCase
+    {
+        const char* name;
+        Uint32 mode;
+        bool alternative;
+        bool tinted;
+        Uint8 rgba[4];
+    };
+    const sCase cases[] = {
+        {"blended", kKWGDriverEnvMode_Blend, false, true, {255, 128, 0, 255}},
+        {"modulated", kKWGDriverEnvMode_Modulate, false, true, {255, 128, 0, 255}},
+        {"blended, the other combine form",
+         kKWGDriverEnvMode_Blend,
+         true,
+         true,
+         {255, 128, 0, 128}},
+        {"laid as a decal", kKWGDriverEnvMode_Decal, false, true, {255, 255, 255, 255}},
+        {"colours not taken", kKWGDriverEnvMode_Blend, false, false, {255, 255, 255, 255}},
+    };
+    for (const sCase& c : cases)
+    {
+        Data().graphics.alternativeCombine = c.alternative;
+        ASSERT_TRUE(view->SetCellDecalColour({1, 2}, key, 1, false, 0xFF8000C0, c.mode, true));
+        Data().graphics.alternativeCombine = false;
+        const auto& decals = view->GetCellOverlay()->GetDecals();
+        ASSERT_EQ(decals.size(), 1u);
+        sTRNDecalCorner corners[4];
+        view->GetCellOverlay()->BuildDecalCell(decals.begin()->first, decals.begin()->second,
+                                               c.tinted, corners);
+        for (const sTRNDecalCorner& corner : corners)
+            EXPECT_EQ((std::array<int, 4>{corner.red, corner.green, corner.blue, corner.alpha}),
+                      (std::array<int, 4>{c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]}))
+                << c.name;
+    }
 }
 
 TEST_F(cTerrainView, OverlayOperationsNeedAnOverlay)
