@@ -207,6 +207,8 @@ vh_run_tests() {
     cut=$(find "$dir/test-logs" -maxdepth 1 -name '*.cut' -exec cat {} + |
         awk '{s += $1} END {print s + 0}')
     echo "tests: $((passed)) passed, $((failing + cut)) failed, $skipped skipped"
+    # Each failed play test in a line: the test, its check and the last screenshot it read.
+    { cat "$dir/test-logs/"*.log | grep -a '^\[play\] failed:' || true; } | cut -c1-600
     return "$failed"
 }
 
@@ -230,11 +232,18 @@ vh_run_test_shard() {
         [[ "${program##*/}" == $long ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
     done
     local began="$SECONDS"
+    # The play programs give their games no more time than the shard has left (VH_TEST_SHARD_ENDS,
+    # in seconds since the epoch), so that a game that hangs fails its tests, not the whole shard.
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
-        TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
+        TMPDIR="$tmp" TEST_TMPDIR="$tmp" VH_TEST_SHARD_ENDS="$(($(date +%s) + seconds))" \
         timeout "$seconds" "$program" >"$log" 2>&1); then
         echo "$((SECONDS - began)) ${program##*/} $index" >"${log%.log}.time"
         tail -n 150 "$log"
+        # Why, at once: the play tests' lines on each failed test and on each run that ended early,
+        # where the log's end does not hold them.
+        if (($(wc -l <"$log") > 150)); then
+            { grep -a '^\[play\]' "$log" || true; } | tail -n 60
+        fi
         if ! grep -q '^\[==========\] .* ran\.' "$log"; then
             # No summary: what the shard holds and did not pass is counted as failed.
             local listed ok

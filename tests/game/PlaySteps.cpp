@@ -21,18 +21,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +55,103 @@ std::string ReadAll(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace
+{
+
+// Whether the thread is a run's judge of its looks, whose reads are not the test's.
+thread_local bool tJudging = false;
+// The screenshot the thread's test read last, and the one the program read last, which names
+// the shots of a run that an earlier test read.
+thread_local fs::path tLastShot;
+std::mutex gLastShotMutex;
+fs::path gLastShot;
+
+// One line for each failed play test, after its own report: the test, its first failed check and
+// the last screenshot it read; and when that shot's run ended at a wait that ran out, what the
+// wait noted. A shard's log then says at a glance why it failed.
+class cPlayFailures final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tLastShot.clear();
+        mCheck.clear();
+        mFailures = 0;
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& part) override
+    {
+        if (!part.failed() || mFailures++)
+            return;
+        // The check's first line, and the first line of its message after the test framework's
+        // own lines of values; a message may carry a whole log.
+        std::istringstream text(part.summary());
+        std::string condition, message, values;
+        std::getline(text, condition);
+        for (std::string line; message.empty() && std::getline(text, line);)
+            if (line.rfind("    Which is: ", 0) == 0)
+                values += " (" + line.substr(14) + ")";
+            else if (line.rfind("  ", 0) == 0 && line.find_first_not_of(' ') == 2)
+                values += (values.empty() ? "" : " ==") + (" " + line.substr(2));
+            else if (!line.empty() && line[0] != ' ' && line.rfind("Expected", 0) != 0 &&
+                     line.rfind("Value of", 0) != 0)
+                message = line;
+        // The equality check's first line says only that; its values follow it.
+        if (condition == "Expected equality of these values:")
+            condition = "expected" + values;
+        const auto shortened = [](std::string line)
+        { return line.size() > 160 ? line.substr(0, 157) + "..." : line; };
+        mCheck = fs::path(part.file_name() ? part.file_name() : "").filename().string() + ":" +
+                 std::to_string(part.line_number()) + ": " + shortened(condition) +
+                 (message.empty() ? std::string() : " (" + shortened(message) + ")");
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!test.result()->Failed())
+            return;
+        std::cout << "[play] failed: " << test.test_suite_name() << "." << test.name() << " at "
+                  << mCheck;
+        if (mFailures > 1)
+            std::cout << ", and " << mFailures - 1 << " more checks";
+        fs::path shot = tLastShot;
+        if (shot.empty())
+        {
+            const std::lock_guard<std::mutex> lock(gLastShotMutex);
+            shot = gLastShot;
+            std::cout << "; no screenshot read by the test, the last read before it: ";
+        }
+        else
+            std::cout << "; last screenshot: ";
+        std::cout << (shot.empty() ? std::string("none") : shot.string()) << "\n";
+        std::string unseen;
+        if (!shot.empty())
+            std::getline(std::ifstream(shot.parent_path() / "unseen.txt"), unseen);
+        if (!unseen.empty())
+            std::cout << "[play]   its run " << unseen << "\n";
+        std::cout << std::flush;
+    }
+
+private:
+    std::string mCheck;
+    int mFailures = 0;
+};
+
+const bool kPlayFailuresListened = []
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new cPlayFailures());
+    return true;
+}();
+
+} // namespace
+
+void NotePlayShot(const fs::path& path)
+{
+    if (tJudging)
+        return;
+    tLastShot = path;
+    const std::lock_guard<std::mutex> lock(gLastShotMutex);
+    gLastShot = path;
 }
 
 std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
@@ -153,6 +252,12 @@ std::string ControlKey(const std::string& key)
 {
     return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key +
            "; sleep 0.3; xdotool keyup ctrl\n";
+}
+
+std::string ControlKeyUntil(const std::string& key, const std::string& wait)
+{
+    return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key + "\n" + wait +
+           (wait.empty() || wait.back() == '\n' ? "" : "\n") + "xdotool keyup ctrl\n";
 }
 
 std::string ApproachAt(Uint32 x, Uint32 y)
@@ -310,62 +415,106 @@ fs::path PrivateInstall(const fs::path& install, std::initializer_list<const cha
 
 std::string PlayScriptHead()
 {
-    return "timed_out() { [ $1 -lt $2 ] || echo \"${*:3}\" >>\"$folder/timeouts.txt\"; }\n"
+    return "look_seconds=${VH_PLAY_LOOK_SECONDS:-120}\n"
            "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
            "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-           "wait_for() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j 120 wait_for $1\n"
+           // A game that does not end on the request is killed after ten seconds.
+           "end_game() {\n"
+           "  kill -TERM $pid 2>/dev/null\n"
+           "  local i=0\n"
+           "  while kill -0 $pid 2>/dev/null && [ $i -lt 20 ]; do sleep 0.5; i=$((i + 1)); done\n"
+           "  kill -KILL $pid 2>/dev/null\n"
+           "  wait $pid\n"
            "}\n"
-           "wait_count() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && ! [ \"$(convert \"$folder/$1.ppm\" -crop "
-           "$4x$5+$2+$3 +repage"
-           " -fx \"$6\" -format '%[fx:round(mean*w*h)]' info:)\" $7 $8 ]; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
+           "await() {\n"
+           "  local shot=\"$1\" what=\"$2\" began=$SECONDS state=\"\" code\n"
+           "  shift 2\n"
+           "  seen=\"\" never=\"\"\n"
+           "  until \"$@\"; do\n"
+           "    if ! kill -0 $pid 2>/dev/null; then\n"
+           "      wait $pid; code=$?; state=\"the game had ended\"; break\n"
+           "    fi\n"
+           "    if [ -n \"$never\" ] || [ $((SECONDS - began)) -ge \"$look_seconds\" ]; then\n"
+           "      end_game; code=$?; state=\"the game was still running: the test ended it\"; "
+           "break\n"
+           "    fi\n"
+           "    sleep 0.5\n"
            "  done\n"
-           "  timed_out $j 120 wait_count $1\n"
+           "  [ -n \"$state\" ] || return 0\n"
+           "  [ -z \"$shot\" ] || [ ! -f \"$folder/$shot.ppm\" ] ||\n"
+           "    mv -f \"$folder/$shot.ppm\" \"$folder/$shot.unseen.ppm\"\n"
+           "  printf '%s\\t%s\\t%s\\t%s\\t%s\\n' \"$shot\" \"$what\" \"$((SECONDS - began))\" "
+           "\"${seen:-nothing}\" \"$state\" >\"$folder/unseen.txt\"\n"
+           "  echo $code >\"$folder/exit.txt\"\n"
+           "  exit 0\n"
            "}\n"
-           "wait_started() {\n"
-           "  i=0\n"
-           "  while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-           "    kill -0 $pid 2>/dev/null || break\n"
-           "    sleep 0.5; i=$((i + 1))\n"
-           "  done\n"
-           "  timed_out $i 240 wait_started\n"
+           // The test's judge answers a look's question between frames of its own: the shot and
+           // the look's name go into look.ask, the verdict and what was seen come back in
+           // look.answer.
+           "judged() {\n"
+           "  shoot \"$1\" || { seen=\"no screenshot\"; return 1; }\n"
+           "  rm -f \"$folder/look.answer\"\n"
+           "  echo \"$1 $2\" >\"$folder/look.ask.new\" && mv -f \"$folder/look.ask.new\" "
+           "\"$folder/look.ask\"\n"
+           "  while [ ! -f \"$folder/look.answer\" ]; do sleep 0.05; done\n"
+           "  local verdict\n"
+           "  read -r verdict seen <\"$folder/look.answer\"\n"
+           "  [ \"$verdict\" != never ] || never=1\n"
+           "  [ \"$verdict\" = seen ]\n"
            "}\n"
+           "look() { await \"$1\" \"the look ${2:-$1}\" judged \"$1\" \"${2:-$1}\"; }\n"
+           "pixel_stays() {\n"
+           "  shoot $1 || return 1\n"
+           "  local p; p=$(pixel $1 $2 $3); seen=\"the pixel at $2,$3 in $p\"\n"
+           "  ! [ \"$p\" $5 $4 ]\n"
+           "}\n"
+           "wait_for() { await $1 \"the pixel at $2,$3 no longer $5 $4\" pixel_stays \"$@\"; }\n"
+           "counted() {\n"
+           "  shoot $1 || return 1\n"
+           "  local n; n=$(convert \"$folder/$1.ppm\" -crop $4x$5+$2+$3 +repage -fx \"$6\" "
+           "-format '%[fx:round(mean*w*h)]' info:)\n"
+           "  seen=\"$n such pixels\"\n"
+           "  [ \"$n\" $7 $8 ]\n"
+           "}\n"
+           "wait_count() { await $1 \"the pixels of $4x$5+$2+$3 that pass $6 $7 $8\" counted "
+           "\"$@\"; }\n"
+           "started() { seen=\"no region in the player's folder\"; "
+           "[ -f \"$user/Regions/Varnholt/config.bmp\" ]; }\n"
+           "wait_started() { await \"\" \"the start-up's copy of the region\" started; }\n"
            "ground() {\n"
-           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+$((W / 2))+$((H == 480 ? 150 : H * 2 / 5)) -format "
-           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
+           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+$((W / 2))+$((H == 480 ? 150 : H * 2 / "
+           "5)) "
+           "-format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
            "}\n"
-           "wait_ground() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt ${2:-120} ] && ! ground $1; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j ${2:-120} wait_ground $1\n"
+           "grounded() { shoot $1 && seen=\"no ground in the screen's middle\" && ground $1; }\n"
+           "wait_ground() { await $1 \"the city's ground\" grounded $1; }\n"
+           "in_city() {\n"
+           "  shoot $1 || return 1\n"
+           "  seen=\"no ground in the screen's middle\"; ground $1 || return 1\n"
+           "  seen=\"the region's panel at the bottom left\"\n"
+           "  [ \"$(pixel $1 100 $((H - 40)))\" != " +
+           Hex(kPlayPanelFill) +
+           " ] || return 1\n"
+           "  seen=\"no control bar at the bottom left\"\n"
+           "  [ \"$(pixel $1 6 $((H - 50)))\" = " +
+           Hex(kPlayBarFill) +
+           " ]\n"
            "}\n"
-           "wait_file() {\n"
-           "  i=0\n"
-           "  while ! ls \"$folder\"/$1 >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
-           "    kill -0 $pid 2>/dev/null || break\n"
-           "    sleep 0.5; i=$((i + 1))\n"
-           "  done\n"
-           "  timed_out $i 400 wait_file $1\n"
+           "wait_city() { await $1 \"the city screen\" in_city $1; }\n"
+           "on_bar() {\n"
+           "  shoot $1 || return 1\n"
+           "  seen=\"$(pixel $1 100 $((H - 40))) and $(pixel $1 6 $((H - 50))) at the bottom "
+           "left\"\n"
+           "  [ \"$(pixel $1 100 $((H - 40)))\" != " +
+           Hex(kPlayPanelFill) + " ] && [ \"$(pixel $1 6 $((H - 50)))\" = " + Hex(kPlayBarFill) +
+           " ]\n"
            "}\n"
-           "wait_city() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && { ! ground $1 || [ \"$(pixel $1 100 $((H - "
-           "40)))\" = " +
-           Hex(kPlayPanelFill) + " ] || [ \"$(pixel $1 6 $((H - 50)))\" != " + Hex(kPlayBarFill) +
-           " ]; }; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j 120 wait_city $1\n"
-           "}\n"
+           "wait_bar() { await $1 \"the city's control bar\" on_bar $1; }\n"
+           "written() { seen=\"no such file\"; ls \"$folder\"/$1 >/dev/null 2>&1; }\n"
+           "wait_file() { look_seconds=$((look_seconds * 2)) await \"\" \"the file $1\" written "
+           "\"$1\"; }\n"
+           "gone() { seen=\"the game still running\"; ! kill -0 $pid 2>/dev/null; }\n"
+           "wait_gone() { await \"\" \"the game's end\" gone; }\n"
            "net_command() {\n"
            "  { exec 3<>/dev/tcp/127.0.0.1/$port; } 2>/dev/null || return 1\n"
            "  printf '%b' \"$1\" >&3\n"
@@ -377,6 +526,120 @@ std::string PlayScriptHead()
            "  local i=0\n"
            "  until net_command \"$1\" \"$2\" || [ $i -ge $3 ]; do sleep 0.5; i=$((i + 1)); done\n"
            "}\n";
+}
+
+tPlayLook LookAbove(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t least)
+{
+    return [what, count = std::move(count), least](const sScreen& shot, const fs::path&,
+                                                   std::string& seen)
+    {
+        const size_t counted = count(shot);
+        seen = std::to_string(counted) + " " + what + ", more than " + std::to_string(least) +
+               " wanted";
+        return counted > least;
+    };
+}
+
+tPlayLook LookBelow(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t most)
+{
+    return [what, count = std::move(count), most](const sScreen& shot, const fs::path&,
+                                                  std::string& seen)
+    {
+        const size_t counted = count(shot);
+        seen = std::to_string(counted) + " " + what + ", fewer than " + std::to_string(most) +
+               " wanted";
+        return counted < most;
+    };
+}
+
+namespace
+{
+
+tPlayLook LookSince(const std::string& earlier, const std::string& what,
+                    std::function<size_t(const sScreen&, const sScreen&)> count, size_t bound,
+                    bool above)
+{
+    return [earlier, what, count = std::move(count), bound,
+            above](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        const sScreen before = EarlierShot(folder, earlier);
+        if (before.width != shot.width || before.height != shot.height)
+        {
+            seen = "no shot " + earlier + " of the screen's size to compare with";
+            return false;
+        }
+        const size_t counted = count(shot, before);
+        seen = std::to_string(counted) + " " + what + (above ? ", more than " : ", fewer than ") +
+               std::to_string(bound) + " wanted";
+        return above ? counted > bound : counted < bound;
+    };
+}
+
+} // namespace
+
+tPlayLook LookAboveSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen&, const sScreen&)> count, size_t least)
+{
+    return LookSince(earlier, what, std::move(count), least, true);
+}
+
+tPlayLook LookBelowSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen&, const sScreen&)> count, size_t most)
+{
+    return LookSince(earlier, what, std::move(count), most, false);
+}
+
+tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is)
+{
+    return [point, colour, is](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 pixel = shot.At(point.first, point.second);
+        seen = "the pixel at " + ScreenPoint(point) + " in " + Hex(pixel) + ", " +
+               (is ? "" : "anything but ") + Hex(colour) + " wanted";
+        return (pixel == colour) == is;
+    };
+}
+
+tPlayLook LookAll(std::vector<tPlayLook> looks)
+{
+    return
+        [looks = std::move(looks)](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        for (const tPlayLook& look : looks)
+            if (!look(shot, folder, seen))
+                return false;
+        return true;
+    };
+}
+
+tPlayLook LookCityScreen()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 panel = shot.At(100, shot.height - 40), bar = shot.At(6, shot.height - 50);
+        seen = Hex(panel) + " and " + Hex(bar) + " at the bottom left";
+        return panel != kPlayPanelFill && bar == kPlayBarFill;
+    };
+}
+
+size_t PlayPanelChanged(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 5, 308, 205, 426);
+}
+
+tPlayLook LookPlayPanelChanged(const std::string& earlier)
+{
+    return LookAboveSince(earlier, "changed pixels of the panel", PlayPanelChanged, 1000);
+}
+
+sScreen EarlierShot(const fs::path& folder, const std::string& name)
+{
+    sScreen shot;
+    if (!shot.Read(folder / (name + ".ppm")))
+        shot = sScreen();
+    return shot;
 }
 
 std::vector<Uint8> ReadPlaySettings(const fs::path& file)
@@ -439,6 +702,91 @@ std::pair<Uint32, Uint32> PlayScreenSize(const sGameRun& run)
     return {width, height};
 }
 
+namespace
+{
+
+// The seconds a run may take: its own, or what its test shard has left before its limit, less
+// a minute for the program's own end and leak check, when that is less.
+long PlaySecondsLeft(unsigned seconds)
+{
+    const char* ends = std::getenv("VH_TEST_SHARD_ENDS");
+    if (!ends || !*ends)
+        return seconds;
+    const long left = std::atol(ends) - static_cast<long>(std::time(nullptr)) - 60;
+    return std::min(static_cast<long>(seconds), left);
+}
+
+// Answers the looks the run's lines ask for until the run is over: the shot and the look's name
+// come in look.ask, and the verdict, seen (or not) and what the look saw, goes back in
+// look.answer; a look the run does not have is never seen.
+void JudgeLooks(const std::map<std::string, tPlayLook>& looks, const fs::path& folder,
+                const std::atomic<bool>& over)
+{
+    tJudging = true;
+    const fs::path ask = folder / "look.ask";
+    while (!over)
+    {
+        std::string shot, name;
+        if (std::ifstream in(ask); !(in >> shot >> name))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(ask, ignored);
+        std::string verdict = "never", seen = "the test has no look of that name";
+        if (const auto look = looks.find(name); look != looks.end())
+        {
+            sScreen screen;
+            seen = "the shot could not be read";
+            verdict = screen.Read(folder / (shot + ".ppm")) && look->second(screen, folder, seen)
+                          ? "seen"
+                          : "unseen";
+        }
+        std::replace(seen.begin(), seen.end(), '\n', ' ');
+        std::ofstream(folder / "look.answer.new") << verdict << " " << seen << "\n";
+        fs::rename(folder / "look.answer.new", folder / "look.answer", ignored);
+    }
+}
+
+// The last lines of the text, each indented.
+std::string LastLines(const std::string& text, size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string last;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        last += "    " + lines[i] + "\n";
+    return last;
+}
+
+// What the wait that ran out noted (its shot, what it waited for, its seconds, what it saw last,
+// the game's state), with the game's exit code and the last lines of its log and its errors.
+std::string UnseenNote(const sGameRunResult& result)
+{
+    std::ifstream in(result.folder / "unseen.txt");
+    std::string shot, what, seconds, seen, state;
+    std::getline(in, shot, '\t');
+    std::getline(in, what, '\t');
+    std::getline(in, seconds, '\t');
+    std::getline(in, seen, '\t');
+    std::getline(in, state);
+    std::string exit = ReadAll(result.folder / "exit.txt");
+    exit.erase(std::remove(exit.begin(), exit.end(), '\n'), exit.end());
+    return "waited " + seconds + " s for " + what +
+           (shot.empty() ? std::string()
+                         : " in " + shot + ".ppm (kept as " + shot + ".unseen.ppm)") +
+           " and saw " + seen + "; " + state + ", exit code " + (exit.empty() ? "none" : exit) +
+           (result.log.empty() ? "; it wrote no log\n"
+                               : "; the last lines of its log:\n" + LastLines(result.log, 12)) +
+           (result.errors.empty() ? std::string()
+                                  : "  and of its errors:\n" + LastLines(result.errors, 6));
+}
+
+} // namespace
+
 sGameRunResult RunGame(const sGameRun& run)
 {
     sGameRunResult result;
@@ -496,19 +844,42 @@ sGameRunResult RunGame(const sGameRun& run)
                                  " >\"$folder/stderr.txt\" 2>&1 &\n"
                                  "pid=$!\n"
                           << PlayScriptHead() << run.body
-                          << "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n"
+                          << "end_game\n"
                              "echo $? >\"$folder/exit.txt\"\n";
     // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
     // size the game's window takes on a first start.
     const std::string leakOptions = PlayLeakOptions(result.folder);
+    // A shard that is killed at its limit says nothing of its tests: a run gets no more time
+    // than the shard has left, and none when that is spent, so that its tests fail on their own.
+    const long seconds = PlaySecondsLeft(run.seconds);
+    if (seconds <= 0)
+    {
+        result.unseen = "the run did not start: its test shard's time was spent";
+        std::ofstream(result.folder / "unseen.txt") << result.unseen << "\n";
+        std::cerr << "[play] " << run.folderName << ": " << result.unseen << "\n";
+        return result;
+    }
     const std::string command =
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
-        " LSAN_OPTIONS='" + leakOptions + "' timeout " + std::to_string(run.seconds) +
+        " LSAN_OPTIONS='" + leakOptions + "' timeout " + std::to_string(seconds) +
         " '" VH_XVFB_RUN "' -s '-screen 0 " + run.screen + "' bash '" + script.string() + "' '" +
         (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
         result.user.string() + "' '" + result.folder.string() + "' " + run.scriptArguments;
+    // The looks of the steps' own lines join the run's.
+    std::map<std::string, tPlayLook> looks = run.looks;
+    looks.try_emplace(kPlayCheatDialogLook,
+                      LookAboveSince("cheat-before",
+                                     "changed pixels where the cheat-code dialog opens",
+                                     PlayCheatDialogPixels, 100));
+    looks.try_emplace(kPlayCheatClosedLook,
+                      LookBelowSince("cheat-before",
+                                     "changed pixels where the cheat-code dialog was",
+                                     PlayCheatDialogPixels, 100));
+    std::atomic<bool> over{false};
+    std::thread judge([&looks, &result, &over] { JudgeLooks(looks, result.folder, over); });
     const int status = std::system(command.c_str());
+    over = true;
+    judge.join();
     // A run that ran out of its time, or whose game never wrote its exit, says which and what it
     // last saw, so that a hang or a lost display is found without reading the whole log.
     if (!fs::exists(result.folder / "exit.txt") || !WIFEXITED(status) || WEXITSTATUS(status) == 124)
@@ -530,10 +901,13 @@ sGameRunResult RunGame(const sGameRun& run)
     }
     result.log = ReadAll(result.folder / "log.txt");
     result.errors = ReadAll(result.folder / "stderr.txt");
-    // A wait that ran out costs the run its whole limit and may still pass: said, so that a
-    // look that no longer matches what the game shows is found.
-    if (const std::string timedOut = ReadAll(result.folder / "timeouts.txt"); !timedOut.empty())
-        std::cerr << "[play] waits that ran out in " << run.folderName << ":\n" << timedOut;
+    // A wait that ran out ended the run: said at once, and kept for the failures of the checks.
+    if (fs::exists(result.folder / "unseen.txt"))
+    {
+        result.unseen = UnseenNote(result);
+        std::ofstream(result.folder / "unseen.txt") << result.unseen;
+        std::cerr << "[play] " << run.folderName << ": " << result.unseen;
+    }
     return result;
 }
 
@@ -683,8 +1057,22 @@ std::string EconomyCityLua()
            "local founded = table.concat(placed, \" \")\n";
 }
 
+tPlayLook LookCityDrawn()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 ground =
+            shot.At(shot.width / 2, shot.height == 480 ? 150 : shot.height * 2 / 5);
+        const int r = ground >> 16 & 0xff, g = ground >> 8 & 0xff, b = ground & 0xff;
+        seen = "the screen's middle in " + Hex(ground) + ", the bottom left in " +
+               Hex(shot.At(100, shot.height - 40));
+        return g > r + 15 && g > b + 15 && shot.At(100, shot.height - 40) != kPlayPanelFill;
+    };
+}
+
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds,
-                        const std::string& arguments, const std::string& until)
+                        const std::string& arguments, const std::string& until,
+                        const std::map<std::string, tPlayLook>& looks)
 {
     sGameRun run{.folderName = folderName};
     // The script says when it is through, so that the screenshot never comes before its end.
@@ -692,25 +1080,12 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     // run waits for the dialog with lines of its own instead.
     run.lua = lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
     run.arguments = " " + arguments;
-    // The script runs once the region screen is up; the city is set up and drawn a few seconds
-    // later, so the screenshot waits for the start-up, for the script's end and for the city,
-    // and no sooner than the given seconds after the start-up. It may still be on its way on a
-    // loaded machine: its ground is waited for a while longer, and the region screen's panel
-    // (its tiles are green too) to go.
-    run.body = "wait_started\n" +
-               (!until.empty()
-                    ? until
-                    : "started=$SECONDS\n"
-                      "wait_file script.done\n"
-                      "sleep 2\n"
-                      "while [ $((SECONDS - started)) -lt " + std::to_string(15 + moreSeconds) +
-                          " ]; do sleep 0.5; done\n"
-                      "shoot screen\n"
-                      "j=0\n"
-                      "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
-                          Hex(kPlayPanelFill) + " ]; }; do\n"
-                          "  sleep 0.5; shoot screen; j=$((j + 1))\n"
-                          "done\n");
+    run.seconds += std::max(moreSeconds, 0);
+    // The script runs once the region screen is up; the city is set up and drawn a few frames
+    // later, so the screenshot waits for the start-up, for the script's end and for the city.
+    run.body = "wait_started\n" + (!until.empty() ? until : "wait_file script.done\nlook screen\n");
+    run.looks = looks;
+    run.looks.try_emplace("screen", LookCityDrawn());
     const sGameRunResult result = RunGame(run);
     sCityPlay play;
     if (!TakeRun(play, result))
@@ -786,13 +1161,20 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 std::string PlayCheatFunction()
 {
     return "cheat() {\n"
-           "  " +
-           ControlKey("x") +
-           "  sleep 1.5\n"
+           "  shoot cheat-before\n" +
+           ControlKeyUntil("x", std::string("look ${2:-cheat-dialog} ") + kPlayCheatDialogLook) +
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-           "  [ -n \"$2\" ] && shoot $2\n"
-           "  xdotool key Return; sleep 2\n"
+           "  [ -z \"$2\" ] || shoot $2\n"
+           "  xdotool key Return\n"
+           "  look cheat-after " +
+           kPlayCheatClosedLook +
+           "\n"
            "}\n";
+}
+
+size_t PlayCheatDialogPixels(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 8, 8, 320, 36);
 }
 
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,10 @@ bool OnPath(const char* program);
 
 std::string ReadAll(const fs::path& path);
 
+// The screenshot the test read last, which a failed check names; the looks' own reads are not
+// the test's.
+void NotePlayShot(const fs::path& path);
+
 // A screenshot as 24-bit pixels, read from the portable pixmap the screenshot tool writes.
 struct sScreen
 {
@@ -42,6 +47,7 @@ struct sScreen
 
     bool Read(const fs::path& path)
     {
+        NotePlayShot(path);
         std::ifstream in(path, std::ios::binary);
         std::string magic;
         Uint32 largest = 0;
@@ -107,6 +113,10 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", in
 // reads the modifiers as they are when it is handled, and a quick chord has let go of them by
 // then.
 std::string ControlKey(const std::string& key);
+
+// The lines that press the key with Control held down until the wait's line has seen what the
+// chord does, however late the game handles the key.
+std::string ControlKeyUntil(const std::string& key, const std::string& wait);
 
 // The line that brings the pointer to ten pixels above the point and waits half a second, so
 // that the pointer then comes onto the point from above, as a player's does.
@@ -186,6 +196,39 @@ inline constexpr const char* kPlayQuietEnvironment =
 // that name, where the tests hear it.
 std::string DiskAudioEnvironment(const std::string& folderName);
 
+// What a run's line look <shot> [<look>] waits to see: whether the shot shows it. seen is set to
+// what the shot showed, which a look that runs out reports; the shots taken before it are in the
+// run's folder (EarlierShot).
+using tPlayLook =
+    std::function<bool(const sScreen& shot, const fs::path& folder, std::string& seen)>;
+
+// Looks that count something in the shot, named by what, and see it once the count is above the
+// least, or below the most.
+tPlayLook LookAbove(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t least);
+tPlayLook LookBelow(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t most);
+
+// Looks that count something in the shot against the earlier shot of the name, as the checks
+// compare a shot with one taken before, and see it once the count is above the least, or below
+// the most.
+tPlayLook LookAboveSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen& shot, const sScreen& earlier)> count,
+                         size_t least);
+tPlayLook LookBelowSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen& shot, const sScreen& earlier)> count,
+                         size_t most);
+
+// The look that sees the shot's pixel at the point in the colour (or, is false, in any other).
+tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is = true);
+
+// The look that sees what each of the looks sees.
+tPlayLook LookAll(std::vector<tPlayLook> looks);
+
+// The shot of the name the run took before, as the looks compare with it; empty when there is
+// none.
+sScreen EarlierShot(const fs::path& folder, const std::string& name);
+
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
 {
@@ -216,6 +259,8 @@ struct sGameRun
     bool windowed = true;
     // The most seconds the run may take: a run that plays game years needs more.
     unsigned seconds = 300;
+    // What the lines' looks wait for, by the look's name (see PlayScriptHead).
+    std::map<std::string, tPlayLook> looks;
 };
 
 // The width and height of the run's screen.
@@ -229,6 +274,9 @@ struct sGameRunResult
     fs::path user;
     std::string log;
     std::string errors;
+    // What the wait that ran out waited for and last saw, the game's exit code and the log's last
+    // lines; empty when every wait saw what it waited for.
+    std::string unseen;
 };
 
 // Reads the run's screenshots of the names into the screens, each of them read or the test
@@ -257,19 +305,27 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 }
 
 // The head of every run's script: the game started in the background, and what the lines use.
-// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
-// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
-// the colour fails, for a minute at most; wait_count <shot> <x> <y> <width> <height> <fx test>
-// <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
-// (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
-// region to the player's folder; ground <shot> is whether the shot shows the city's ground in
-// the screen's middle (above it on a screen 480 high, where the city fills the view), and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
-// the city screen (the region screen's tiles are green too: its panel must be gone from the
-// bottom left as well, and the city's control bar there); wait_file <name> waits for a file the
-// game writes into the folder, such as a script's snapshot (the name may be a pattern); net_command
-// <request> <file> writes the net command port's reply to the request to the file, and ask
-// <request> <file> <tries> asks again every half second until it answers, as the port answers
-// between frames.
+// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot.
+// The lines wait for what the game shows, never for a time: await <shot> <what> <command...> runs
+// the command until it passes. A wait that has not seen its state by its deadline (look_seconds,
+// VH_PLAY_LOOK_SECONDS or two minutes), or whose game ended first, writes the shot, what it waited
+// for and what it saw last into unseen.txt, keeps that shot as <shot>.unseen.ppm, so that no
+// check reads it as the state, and ends the run: the lines after it would wait on a state the game
+// never reached. Each wait stands on it: look <shot> [<look>] shoots until the run's look of the
+// name (the shot's by default) sees its state in the shot; wait_for <shot> <x> <y> <colour>
+// <test> shoots until the test (= or !=) of the pixel against the colour fails; wait_count <shot>
+// <x> <y> <width> <height> <fx test> <op> <n> shoots until the number of pixels of the rectangle
+// that pass the test compares so (-gt, -lt) with n; wait_started waits until the start-up has
+// copied the region to the player's folder; ground <shot> is whether the shot shows the city's
+// ground in the screen's middle (above it on a screen 480 high, where the city fills the view),
+// and wait_ground <shot> waits for it; wait_city <shot> waits for the city screen (the region
+// screen's tiles are green too: its panel must be gone from the bottom left as well, and the
+// city's control bar there), and wait_bar <shot> for the city's control bar and the region's panel
+// gone, wherever the view looks; wait_file <name> waits, twice as long, for a file the game writes
+// into the folder, such as a script's snapshot (the name may be a pattern); wait_gone waits for
+// the game to end. net_command <request> <file> writes the net command port's reply to the
+// request to the file, and ask <request> <file> <tries> asks again every half second until it
+// answers, as the port answers between frames.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
@@ -309,6 +365,19 @@ inline constexpr Uint32 kPlayTileX = 310;
 inline constexpr Uint32 kPlayTileY = 160;
 inline constexpr Uint32 kPlayButtonX = 220;
 inline constexpr Uint32 kPlayButtonY = 137;
+
+// The look that sees the city screen, as wait_bar waits for it: the region screen's panel gone
+// from the bottom left and the city's control bar there.
+tPlayLook LookCityScreen();
+
+// The pixels of the panel over the control bar's left end that differ from the earlier shot's,
+// and the look that sees more than a thousand: the panel the God tab opens in a founded city, say,
+// in place of the one that shapes the land.
+size_t PlayPanelChanged(const sScreen& shot, const sScreen& before);
+tPlayLook LookPlayPanelChanged(const std::string& earlier);
+
+// A point of the Mayor panel's fill beside its buttons, once it is open.
+inline constexpr std::pair<Uint32, Uint32> kPlayMayorPanelPoint = {150, 384};
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.
@@ -353,11 +422,18 @@ struct sCityPlay
 std::string EconomyCityLua();
 
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
-// takes a screenshot once the city's ground is drawn; a script that runs the city for a while
-// is given that many more seconds. Shell lines given as until wait for what the test looks at
-// instead, and take the screenshot "screen" themselves.
+// once the script is through takes the screenshot "screen" when it shows the city's ground with
+// the region screen's panel gone, or what the look "screen" given waits for; a script that runs
+// the city for a while is given that many more seconds. Shell lines given as until wait for
+// what the test looks at instead, and take the screenshot "screen" themselves, with the looks
+// given.
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
-                        const std::string& arguments = "", const std::string& until = "");
+                        const std::string& arguments = "", const std::string& until = "",
+                        const std::map<std::string, tPlayLook>& looks = {});
+
+// The look that sees the city drawn: its ground in the screen's middle and the region screen's
+// panel gone.
+tPlayLook LookCityDrawn();
 
 // Asphalt: a grey whose channels stay close together, between dark and light.
 bool Asphalt(Uint32 pixel);
@@ -394,9 +470,15 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 inline constexpr double kCarWhineHertz = 1210.0;
 
 // The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
-// opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
-// Return sends it.
+// opens the cheat-code dialog, which is waited for, the code is typed, the screen taken when a
+// shot is named, and Return sends it; the dialog's going is waited for.
 std::string PlayCheatFunction();
+
+// The pixels where the cheat-code dialog opens at the top left that differ from the earlier
+// shot's, and the names of the looks of the cheat function, which every run has.
+size_t PlayCheatDialogPixels(const sScreen& shot, const sScreen& before);
+inline constexpr const char* kPlayCheatDialogLook = "play-cheat-dialog";
+inline constexpr const char* kPlayCheatClosedLook = "play-cheat-closed";
 
 // The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
 // dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's
