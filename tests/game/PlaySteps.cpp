@@ -298,9 +298,10 @@ std::string WaitForRegionPanel(const std::string& shot)
 
 std::string RegionAgainBody()
 {
-    return "wait_started\n"
-           "wait_file region.bmp\n" +
-           WaitForRegionPanel("region") + "sleep 3\n";
+    return std::string("wait_started\n"
+                       "wait_file region.bmp\n"
+                       "look region ") +
+           kPlayRegionLook + "\n";
 }
 
 std::string GrownStreetLua(const std::string& network)
@@ -418,11 +419,12 @@ std::string PlayScriptHead()
     return "look_seconds=${VH_PLAY_LOOK_SECONDS:-120}\n"
            "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
            "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-           // A game that does not end on the request is killed after ten seconds.
+           // A game that has not ended a minute after the request, its leak check and all, is
+           // killed.
            "end_game() {\n"
            "  kill -TERM $pid 2>/dev/null\n"
            "  local i=0\n"
-           "  while kill -0 $pid 2>/dev/null && [ $i -lt 20 ]; do sleep 0.5; i=$((i + 1)); done\n"
+           "  while kill -0 $pid 2>/dev/null && [ $i -lt 120 ]; do sleep 0.5; i=$((i + 1)); done\n"
            "  kill -KILL $pid 2>/dev/null\n"
            "  wait $pid\n"
            "}\n"
@@ -599,6 +601,17 @@ tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is)
         seen = "the pixel at " + ScreenPoint(point) + " in " + Hex(pixel) + ", " +
                (is ? "" : "anything but ") + Hex(colour) + " wanted";
         return (pixel == colour) == is;
+    };
+}
+
+tPlayLook LookPixelNear(std::pair<Uint32, Uint32> point, Uint32 colour)
+{
+    return [point, colour](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 pixel = shot.At(point.first, point.second);
+        seen = "the pixel at " + ScreenPoint(point) + " in " + Hex(pixel) + ", about " +
+               Hex(colour) + " wanted";
+        return NearColour(pixel, colour);
     };
 }
 
@@ -867,14 +880,19 @@ sGameRunResult RunGame(const sGameRun& run)
         result.user.string() + "' '" + result.folder.string() + "' " + run.scriptArguments;
     // The looks of the steps' own lines join the run's.
     std::map<std::string, tPlayLook> looks = run.looks;
-    looks.try_emplace(kPlayCheatDialogLook,
-                      LookAboveSince("cheat-before",
-                                     "changed pixels where the cheat-code dialog opens",
-                                     PlayCheatDialogPixels, 100));
-    looks.try_emplace(kPlayCheatClosedLook,
-                      LookBelowSince("cheat-before",
-                                     "changed pixels where the cheat-code dialog was",
-                                     PlayCheatDialogPixels, 100));
+    looks.try_emplace(kPlayRegionLook,
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          const size_t name = LightPixels(shot, 15, 428, 255, 448);
+                          seen = "the panel at 100,440 in " + Hex(shot.At(100, 440)) + ", " +
+                                 std::to_string(name) +
+                                 " light pixels of its name, the middle in " +
+                                 Hex(shot.At(320, 200));
+                          return shot.At(100, 440) == kPlayPanelFill && name > 30 &&
+                                 shot.At(320, 200) != 0;
+                      });
+    looks.try_emplace(kPlayCheatDialogLook, LookPixel(kPlayCheatDialogPoint, kPlayBarFill));
+    looks.try_emplace(kPlayCheatClosedLook, LookPixel(kPlayCheatDialogPoint, kPlayBarFill, false));
     std::atomic<bool> over{false};
     std::thread judge([&looks, &result, &over] { JudgeLooks(looks, result.folder, over); });
     const int status = std::system(command.c_str());
@@ -1161,7 +1179,7 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 std::string PlayCheatFunction()
 {
     return "cheat() {\n"
-           "  shoot cheat-before\n" +
+           "  " +
            ControlKeyUntil("x", std::string("look ${2:-cheat-dialog} ") + kPlayCheatDialogLook) +
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
            "  [ -z \"$2\" ] || shoot $2\n"
@@ -1170,11 +1188,6 @@ std::string PlayCheatFunction()
            kPlayCheatClosedLook +
            "\n"
            "}\n";
-}
-
-size_t PlayCheatDialogPixels(const sScreen& shot, const sScreen& before)
-{
-    return PlayChangedPixels(shot, before, 8, 8, 320, 36);
 }
 
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)

@@ -137,8 +137,10 @@ std::string SavedCityLua(const std::string& size, const std::string& lines = "",
 std::string WaitForRegionPanel(const std::string& shot);
 
 // Shell lines that wait, once the game has started, for the region screen the script's city
-// went back to: the script's snapshot, the panel, and three seconds more for its tiles.
+// went back to: the script's snapshot, then the screen with its panel, the region's name on it
+// and its tiles drawn, shot as "region", which every run's look of the name below sees.
 std::string RegionAgainBody();
+inline constexpr const char* kPlayRegionLook = "play-region";
 
 // The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
 // with the colour: wait_for with its arguments.
@@ -221,6 +223,10 @@ tPlayLook LookBelowSince(const std::string& earlier, const std::string& what,
 
 // The look that sees the shot's pixel at the point in the colour (or, is false, in any other).
 tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is = true);
+
+// The look that sees the shot's pixel at the point within the few levels of the colour that a
+// display of 16 bits a pixel loses.
+tPlayLook LookPixelNear(std::pair<Uint32, Uint32> point, Uint32 colour);
 
 // The look that sees what each of the looks sees.
 tPlayLook LookAll(std::vector<tPlayLook> looks);
@@ -474,9 +480,9 @@ inline constexpr double kCarWhineHertz = 1210.0;
 // shot is named, and Return sends it; the dialog's going is waited for.
 std::string PlayCheatFunction();
 
-// The pixels where the cheat-code dialog opens at the top left that differ from the earlier
-// shot's, and the names of the looks of the cheat function, which every run has.
-size_t PlayCheatDialogPixels(const sScreen& shot, const sScreen& before);
+// A point of the cheat-code dialog at the top left, right of the typed code, in the control
+// bar's fill; and the names of the looks of the cheat function, which every run has.
+inline constexpr std::pair<Uint32, Uint32> kPlayCheatDialogPoint = {300, 30};
 inline constexpr const char* kPlayCheatDialogLook = "play-cheat-dialog";
 inline constexpr const char* kPlayCheatClosedLook = "play-cheat-closed";
 
