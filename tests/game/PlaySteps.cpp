@@ -440,7 +440,7 @@ std::string PlayScriptHead()
            "      end_game; code=$?; state=\"the game was still running: the test ended it\"; "
            "break\n"
            "    fi\n"
-           "    sleep 0.5\n"
+           "    sleep \"${poll:-0.5}\"\n"
            "  done\n"
            "  [ -n \"$state\" ] || return 0\n"
            "  [ -z \"$shot\" ] || [ ! -f \"$folder/$shot.ppm\" ] ||\n"
@@ -454,7 +454,7 @@ std::string PlayScriptHead()
            // the look's name go into look.ask, the verdict and what was seen come back in
            // look.answer.
            "judged() {\n"
-           "  shoot \"$1\" || { seen=\"no screenshot\"; return 1; }\n"
+           "  [ \"$1\" = - ] || shoot \"$1\" || { seen=\"no screenshot\"; return 1; }\n"
            "  rm -f \"$folder/look.answer\"\n"
            "  echo \"$1 $2\" >\"$folder/look.ask.new\" && mv -f \"$folder/look.ask.new\" "
            "\"$folder/look.ask\"\n"
@@ -464,7 +464,8 @@ std::string PlayScriptHead()
            "  [ \"$verdict\" != never ] || never=1\n"
            "  [ \"$verdict\" = seen ]\n"
            "}\n"
-           "look() { await \"$1\" \"the look ${2:-$1}\" judged \"$1\" \"${2:-$1}\"; }\n"
+           "look() { await \"${1#-}\" \"the look ${2:-$1}\" judged \"$1\" \"${2:-$1}\"; }\n"
+           "hear() { await \"\" \"the sound $1\" judged - \"$1\"; }\n"
            "pixel_stays() {\n"
            "  shoot $1 || return 1\n"
            "  local p; p=$(pixel $1 $2 $3); seen=\"the pixel at $2,$3 in $p\"\n"
@@ -515,6 +516,21 @@ std::string PlayScriptHead()
            "written() { seen=\"no such file\"; ls \"$folder\"/$1 >/dev/null 2>&1; }\n"
            "wait_file() { look_seconds=$((look_seconds * 2)) await \"\" \"the file $1\" written "
            "\"$1\"; }\n"
+           // The disk audio driver writes 44100 frames of two 16-bit samples a second of the
+           // game's sound.
+           "sounded() {\n"
+           "  local have; have=$(stat -c %s \"$folder/out.raw\" 2>/dev/null || echo 0)\n"
+           "  seen=\"$(((have - $1) / 1764)) hundredths of a second written\"\n"
+           "  [ \"$have\" -ge $(($1 + $2)) ]\n"
+           "}\n"
+           "wait_audio() {\n"
+           "  local from=0 bytes\n"
+           "  [ -z \"$1\" ] || from=$(stat -c %s \"$folder/$1.raw\" 2>/dev/null || echo 0)\n"
+           "  bytes=$(awk \"BEGIN { print int($2 * 176400) }\")\n"
+           "  look_seconds=$((look_seconds + ${2%.*})) await \"\" \"$2 s of the game's sound after "
+           "${1:-its start}\" sounded \"$from\" \"$bytes\"\n"
+           "}\n"
+           "mark_audio() { cp \"$folder/out.raw\" \"$folder/$1.raw\"; }\n"
            "gone() { seen=\"the game still running\"; ! kill -0 $pid 2>/dev/null; }\n"
            "wait_gone() { await \"\" \"the game's end\" gone; }\n"
            "net_command() {\n"
@@ -750,9 +766,11 @@ void JudgeLooks(const std::map<std::string, tPlayLook>& looks, const fs::path& f
         std::string verdict = "never", seen = "the test has no look of that name";
         if (const auto look = looks.find(name); look != looks.end())
         {
+            // A sound look gets no shot.
             sScreen screen;
             seen = "the shot could not be read";
-            verdict = screen.Read(folder / (shot + ".ppm")) && look->second(screen, folder, seen)
+            verdict = (shot == "-" || screen.Read(folder / (shot + ".ppm"))) &&
+                              look->second(screen, folder, seen)
                           ? "seen"
                           : "unseen";
         }
@@ -1139,6 +1157,65 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
     if (!samples.empty())
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
+}
+
+std::string AudioMarkLua(const std::string& name)
+{
+    return "do\n"
+           "  local out = io.open(\"out.raw\", \"rb\")\n"
+           "  local size = out and out:seek(\"end\") or 0\n"
+           "  if out then out:close() end\n"
+           "  local mark = io.open(\"" +
+           name +
+           ".size\", \"w\")\n"
+           "  mark:write(tostring(size))\n"
+           "  mark:close()\n"
+           "end\n";
+}
+
+std::size_t AudioMark(const fs::path& folder, const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    std::error_code failed;
+    if (fs::exists(folder / (name + ".size"), failed))
+        return std::size_t(std::atoll(ReadAll(folder / (name + ".size")).c_str())) / 2;
+    const std::uintmax_t bytes = fs::file_size(folder / (name + ".raw"), failed);
+    return failed ? 0 : std::size_t(bytes / 2);
+}
+
+tPlayLook LookSound(const std::string& mark,
+                    std::function<bool(const std::vector<Sint16>& since, std::string& seen)> heard)
+{
+    return
+        [mark, heard = std::move(heard)](const sScreen&, const fs::path& folder, std::string& seen)
+    {
+        std::vector<Sint16> samples = AudioSamples(folder / "out.raw");
+        const std::size_t from = std::min(AudioMark(folder, mark), samples.size());
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(from));
+        return heard(samples, seen);
+    };
+}
+
+tPlayLook LookLoud(const std::string& mark, int level, std::size_t least, int ceiling)
+{
+    return LookSound(mark,
+                     [=](const std::vector<Sint16>& since, std::string& seen)
+                     {
+                         const auto loud =
+                             std::size_t(std::count_if(since.begin(), since.end(),
+                                                       [=](Sint16 sample)
+                                                       {
+                                                           const int size = std::abs(int(sample));
+                                                           return size > level && size < ceiling;
+                                                       }));
+                         seen = std::to_string(loud) + " of " + std::to_string(since.size()) +
+                                " samples past " + (mark.empty() ? "the start" : mark) +
+                                " between " + std::to_string(level) + " and " +
+                                std::to_string(ceiling) + ", more than " + std::to_string(least) +
+                                " wanted";
+                         return loud > least;
+                     });
 }
 
 std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,

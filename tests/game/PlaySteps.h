@@ -313,12 +313,14 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // The head of every run's script: the game started in the background, and what the lines use.
 // pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot.
 // The lines wait for what the game shows, never for a time: await <shot> <what> <command...> runs
-// the command until it passes. A wait that has not seen its state by its deadline (look_seconds,
+// the command until it passes, every half second (or every $poll seconds, for a series of shots
+// a redraw or two apart). A wait that has not seen its state by its deadline (look_seconds,
 // VH_PLAY_LOOK_SECONDS or two minutes), or whose game ended first, writes the shot, what it waited
 // for and what it saw last into unseen.txt, keeps that shot as <shot>.unseen.ppm, so that no
 // check reads it as the state, and ends the run: the lines after it would wait on a state the game
 // never reached. Each wait stands on it: look <shot> [<look>] shoots until the run's look of the
-// name (the shot's by default) sees its state in the shot; wait_for <shot> <x> <y> <colour>
+// name (the shot's by default) sees its state in the shot (look - <look> asks a look that needs
+// no shot, of a file the game writes, say); wait_for <shot> <x> <y> <colour>
 // <test> shoots until the test (= or !=) of the pixel against the colour fails; wait_count <shot>
 // <x> <y> <width> <height> <fx test> <op> <n> shoots until the number of pixels of the rectangle
 // that pass the test compares so (-gt, -lt) with n; wait_started waits until the start-up has
@@ -329,9 +331,13 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // city's control bar there), and wait_bar <shot> for the city's control bar and the region's panel
 // gone, wherever the view looks; wait_file <name> waits, twice as long, for a file the game writes
 // into the folder, such as a script's snapshot (the name may be a pattern); wait_gone waits for
-// the game to end. net_command <request> <file> writes the net command port's reply to the
-// request to the file, and ask <request> <file> <tries> asks again every half second until it
-// answers, as the port answers between frames.
+// the game to end. With the disk audio driver (DiskAudioEnvironment), mark_audio <mark> copies
+// the sound written so far to <mark>.raw; hear <look> waits until the run's sound look of the
+// name (LookSound) hears its state, and wait_audio <mark> <seconds> until the game has written
+// that much more sound past the mark (past its start when the mark is ""): the stretch of output
+// a check reads once the state was heard, however slowly the game plays. net_command <request>
+// <file> writes the net command port's reply to the request to the file, and ask <request> <file>
+// <tries> asks again every half second until it answers, as the port answers between frames.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
@@ -463,6 +469,25 @@ inline constexpr Uint32 kQuestionX = 170, kQuestionY = 180;
 inline constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
 
 std::vector<Sint16> AudioSamples(const fs::path& path);
+
+// Script lines that note how much sound the disk audio output (DiskAudioEnvironment) holds as the
+// script reaches them, the game's own mark of a moment of its sound: the count goes into
+// <name>.size in the run's folder.
+std::string AudioMarkLua(const std::string& name);
+
+// The samples the output held at the mark of the name: a script's (AudioMarkLua), or the copy
+// of the output that the line mark_audio made; 0 when there is neither.
+std::size_t AudioMark(const fs::path& folder, const std::string& name);
+
+// A look at what the game has sounded, which the line hear <look> asks for: it gets no shot and
+// hears the samples the disk audio output holds past the mark (all of them when the mark is
+// ""), so that a run goes on once the sound a check reads has been written.
+tPlayLook LookSound(const std::string& mark,
+                    std::function<bool(const std::vector<Sint16>& since, std::string& seen)> heard);
+
+// The sound look that hears more than least samples past the mark whose size is above the
+// level and below the ceiling: a click at its full level, or the music below it.
+tPlayLook LookLoud(const std::string& mark, int level, std::size_t least, int ceiling = 32768);
 
 // The strength of one pitch in a stretch [from, to) of the disk output's stereo samples, on the
 // left and on the right channel: the Goertzel filter's amplitude at that pitch.
