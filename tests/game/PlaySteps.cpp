@@ -450,6 +450,16 @@ std::string PlayScriptHead()
            "  echo $code >\"$folder/exit.txt\"\n"
            "  exit 0\n"
            "}\n"
+           // A probe of what the game may rightly never show (a click it may refuse): the
+           // command until it passes, for the seconds at most, and the run goes on either way.
+           "within() {\n"
+           "  local until=$((SECONDS + $1))\n"
+           "  shift\n"
+           "  until \"$@\"; do\n"
+           "    [ $SECONDS -lt $until ] || return 1\n"
+           "    sleep 0.5\n"
+           "  done\n"
+           "}\n"
            // The test's judge answers a look's question between frames of its own: the shot and
            // the look's name go into look.ask, the verdict and what was seen come back in
            // look.answer.
@@ -1261,7 +1271,7 @@ std::string PlayCheatFunction()
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
            "  [ -z \"$2\" ] || shoot $2\n"
            "  xdotool key Return\n"
-           "  look cheat-after " +
+           "  [ \"$3\" = asks ] || look cheat-after " +
            kPlayCheatClosedLook +
            "\n"
            "}\n";

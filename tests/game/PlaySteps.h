@@ -318,26 +318,29 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // VH_PLAY_LOOK_SECONDS or two minutes), or whose game ended first, writes the shot, what it waited
 // for and what it saw last into unseen.txt, keeps that shot as <shot>.unseen.ppm, so that no
 // check reads it as the state, and ends the run: the lines after it would wait on a state the game
-// never reached. Each wait stands on it: look <shot> [<look>] shoots until the run's look of the
-// name (the shot's by default) sees its state in the shot (look - <look> asks a look that needs
-// no shot, of a file the game writes, say); wait_for <shot> <x> <y> <colour>
-// <test> shoots until the test (= or !=) of the pixel against the colour fails; wait_count <shot>
-// <x> <y> <width> <height> <fx test> <op> <n> shoots until the number of pixels of the rectangle
-// that pass the test compares so (-gt, -lt) with n; wait_started waits until the start-up has
-// copied the region to the player's folder; ground <shot> is whether the shot shows the city's
-// ground in the screen's middle (above it on a screen 480 high, where the city fills the view),
-// and wait_ground <shot> waits for it; wait_city <shot> waits for the city screen (the region
-// screen's tiles are green too: its panel must be gone from the bottom left as well, and the
-// city's control bar there), and wait_bar <shot> for the city's control bar and the region's panel
-// gone, wherever the view looks; wait_file <name> waits, twice as long, for a file the game writes
-// into the folder, such as a script's snapshot (the name may be a pattern); wait_gone waits for
-// the game to end. With the disk audio driver (DiskAudioEnvironment), mark_audio <mark> copies
-// the sound written so far to <mark>.raw; hear <look> waits until the run's sound look of the
-// name (LookSound) hears its state, and wait_audio <mark> <seconds> until the game has written
-// that much more sound past the mark (past its start when the mark is ""): the stretch of output
-// a check reads once the state was heard, however slowly the game plays. net_command <request>
-// <file> writes the net command port's reply to the request to the file, and ask <request> <file>
-// <tries> asks again every half second until it answers, as the port answers between frames.
+// never reached. A probe of what the game may rightly never show (a home that takes no resident,
+// say) is within <seconds> <command...>: the command until it passes or the seconds are gone,
+// its status saying which, the run going on either way. Each wait stands on await: look <shot>
+// [<look>] shoots until the run's look of the name (the shot's by default) sees its state in the
+// shot (look - <look> asks a look that needs no shot, of a file the game writes, say); wait_for
+// <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against the colour
+// fails; wait_count <shot> <x> <y> <width> <height> <fx test> <op> <n> shoots until the number of
+// pixels of the rectangle that pass the test compares so (-gt, -lt) with n; wait_started waits
+// until the start-up has copied the region to the player's folder; ground <shot> is whether the
+// shot shows the city's ground in the screen's middle (above it on a screen 480 high, where the
+// city fills the view), and wait_ground <shot> waits for it; wait_city <shot> waits for the city
+// screen (the region screen's tiles are green too: its panel must be gone from the bottom left as
+// well, and the city's control bar there), and wait_bar <shot> for the city's control bar and the
+// region's panel gone, wherever the view looks; wait_file <name> waits, twice as long, for a file
+// the game writes into the folder, such as a script's snapshot (the name may be a pattern);
+// wait_gone waits for the game to end. With the disk audio driver (DiskAudioEnvironment),
+// mark_audio <mark> copies the sound written so far to <mark>.raw; hear <look> waits until the
+// run's sound look of the name (LookSound) hears its state, and wait_audio <mark> <seconds> until
+// the game has written that much more sound past the mark (past its start when the mark is ""): the
+// stretch of output a check reads once the state was heard, however slowly the game plays.
+// net_command <request> <file> writes the net command port's reply to the request to the file, and
+// ask <request> <file> <tries> asks again every half second until it answers, as the port answers
+// between frames.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
@@ -500,9 +503,10 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 // The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
 inline constexpr double kCarWhineHertz = 1210.0;
 
-// The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
-// opens the cheat-code dialog, which is waited for, the code is typed, the screen taken when a
-// shot is named, and Return sends it; the dialog's going is waited for.
+// The lines' function cheat <code> [shot] [asks], with which the player types a cheat code:
+// Control+X opens the cheat-code dialog, which is waited for, the code is typed, the screen taken
+// when a shot is named, and Return sends it; the dialog's going is waited for, unless the code
+// asks something first ("asks"), which holds the dialog until it is answered.
 std::string PlayCheatFunction();
 
 // A point of the cheat-code dialog at the top left, right of the typed code, in the control
