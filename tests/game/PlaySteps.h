@@ -59,6 +59,9 @@ struct sScreen
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!in)
             return false;
+        // A screen read again holds the new shot alone.
+        pixels.clear();
+        pixels.reserve(bytes.size() / 3);
         for (size_t i = 0; i < bytes.size(); i += 3)
             pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
         return true;

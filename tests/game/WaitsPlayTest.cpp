@@ -176,3 +176,76 @@ TEST(PlayWaits, AFailedPlayTestNamesItsCheckAndItsLastScreenshot)
     EXPECT_EQ(text.compare(next, 24, "[play]   its run waited "), 0) << text;
     EXPECT_NE(text.find(" s for the look never in never.ppm", next), std::string::npos) << text;
 }
+
+// A probe that sees its state says so at once, and one that does not gives up after its seconds
+// with the run going on; a wait for sound goes on once the output has grown past its mark by the
+// seconds asked for, however late the samples come.
+TEST(PlayWaits, AProbeGoesOnEitherWayAndASoundWaitWaitsForTheOutputToGrow)
+{
+    if (!OnPath("Xvfb") || !OnPath("import"))
+        GTEST_SKIP() << "Xvfb and import are not installed";
+    sGameRun run;
+    run.folderName = "vh-play-waits-probe";
+    run.program = StandIn(run.folderName, "").string();
+    run.seconds = 60;
+    run.body = "within 1 false || touch \"$folder/gave-up\"\n"
+               "within 5 true && touch \"$folder/passed\"\n"
+               "head -c 4000 /dev/zero >\"$folder/out.raw\"\n"
+               "mark_audio start\n"
+               "(sleep 1; head -c 17640 /dev/zero >>\"$folder/out.raw\") &\n"
+               "wait_audio start 0.1\n"
+               "stat -c %s \"$folder/out.raw\" >\"$folder/heard\"\n";
+    const sGameRunResult result = RunGame(run);
+    ASSERT_TRUE(result.skipped.empty()) << result.skipped;
+    EXPECT_TRUE(fs::exists(result.folder / "gave-up"));
+    EXPECT_TRUE(fs::exists(result.folder / "passed"));
+    EXPECT_EQ(ReadAll(result.folder / "heard"), "21640\n") << result.unseen;
+    EXPECT_EQ(AudioMark(result.folder, "start"), 2000u);
+}
+
+// A sound look hears only the samples past its mark, a script's count or a copy of the output,
+// and sees them once enough are louder than the level and softer than the ceiling.
+TEST(PlayWaits, ASoundLookHearsTheSamplesPastItsMark)
+{
+    const fs::path folder = FreshPlayFolder("vh-play-waits-sound");
+    // A thousand quiet samples, then a hundred loud ones and a hundred louder still.
+    std::vector<Sint16> samples(1000, 10);
+    samples.insert(samples.end(), 100, 5000);
+    samples.insert(samples.end(), 100, -20000);
+    std::ofstream(folder / "out.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+    std::ofstream(folder / "copied.raw", std::ios::binary) << std::string(2200, '\0');
+    std::ofstream(folder / "counted.size") << 2000;
+    const struct
+    {
+        const char* mark;
+        int level, ceiling;
+        size_t least;
+        bool heard;
+    } cases[] = {
+        {"", 1000, 32768, 199, true},        {"", 1000, 32768, 200, false},
+        {"", 1000, 10000, 99, true},         {"copied", 1000, 32768, 199, false},
+        {"copied", 1000, 32768, 99, true},   {"counted", 1000, 32768, 199, true},
+        {"missing", 1000, 32768, 199, true}, {"", 30000, 32768, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::string seen;
+        EXPECT_EQ(LookLoud(c.mark, c.level, c.least, c.ceiling)(sScreen(), folder, seen), c.heard)
+            << c.mark << " " << c.level << ".." << c.ceiling << " past " << c.least << ": " << seen;
+    }
+}
+
+// A screen read again holds the new shot alone, as a series of shots read one by one needs.
+TEST(PlayWaits, AScreenReadAgainHoldsTheNewShotAlone)
+{
+    const fs::path folder = FreshPlayFolder("vh-play-waits-reread");
+    std::ofstream(folder / "red.ppm", std::ios::binary) << "P6\n1 1\n255\n"
+                                                        << std::string("\xff\0\0", 3);
+    std::ofstream(folder / "blue.ppm", std::ios::binary) << "P6\n1 1\n255\n"
+                                                         << std::string("\0\0\xff", 3);
+    sScreen shot;
+    ASSERT_TRUE(shot.Read(folder / "red.ppm"));
+    ASSERT_TRUE(shot.Read(folder / "blue.ppm"));
+    EXPECT_EQ(shot.pixels, std::vector<Uint32>{0x0000ff});
+}
