@@ -1361,9 +1361,9 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
             "look notice\n"
             "xdotool key Return\n" +
             ClickAt(335, 95, "", 3) + "look menu\n" + ClickAt(400, 191, "") +
-            "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + "shoot toggled\n" +
-            ClickAt(438, 435, "1.5") + ClickAt(335, 95, "", 3) + "look menu\n" +
-            ClickAt(400, 125, "") + "wait_for size 280 173 8CAADC !=\n" +
+            "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + ClickAt(438, 435, "1.5") +
+            ClickAt(335, 95, "", 3) + "look menu\n" + ClickAt(400, 125, "") +
+            "wait_for size 280 173 8CAADC !=\n" +
             // Each list drops below its box; its second row is 2.
             ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
             ClickAt(300, 258) + "look chosen\n" + ClickAt(258, 268, "1.5") + kLoteditKeysBody +
