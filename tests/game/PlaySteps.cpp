@@ -476,6 +476,14 @@ std::string PlayScriptHead()
            "}\n"
            "look() { await \"${1#-}\" \"the look ${2:-$1}\" judged \"$1\" \"${2:-$1}\"; }\n"
            "hear() { await \"\" \"the sound $1\" judged - \"$1\"; }\n"
+           // A click the game may take while it is still changing screens, and lose: clicked
+           // again until the look sees what it opens, each click given a while to show it.
+           "clicked_until() {\n"
+           "  xdotool mousemove $1 $2; sleep 0.3; xdotool click 1\n"
+           "  within 8 judged \"$3\" \"${4:-$3}\"\n"
+           "}\n"
+           "press_until() { await \"$3\" \"the look ${4:-$3} after a click at $1,$2\" "
+           "clicked_until \"$@\"; }\n"
            "pixel_stays() {\n"
            "  shoot $1 || return 1\n"
            "  local p; p=$(pixel $1 $2 $3); seen=\"the pixel at $2,$3 in $p\"\n"
@@ -1110,9 +1118,12 @@ tPlayLook LookCityDrawn()
         const Uint32 ground =
             shot.At(shot.width / 2, shot.height == 480 ? 150 : shot.height * 2 / 5);
         const int r = ground >> 16 & 0xff, g = ground >> 8 & 0xff, b = ground & 0xff;
+        // The loading screen's green passes for ground: the control bar tells the city.
+        const Uint32 bar = shot.At(6, shot.height - 50);
         seen = "the screen's middle in " + Hex(ground) + ", the bottom left in " +
-               Hex(shot.At(100, shot.height - 40));
-        return g > r + 15 && g > b + 15 && shot.At(100, shot.height - 40) != kPlayPanelFill;
+               Hex(shot.At(100, shot.height - 40)) + " and " + Hex(bar);
+        return g > r + 15 && g > b + 15 && shot.At(100, shot.height - 40) != kPlayPanelFill &&
+               bar == kPlayBarFill;
     };
 }
 

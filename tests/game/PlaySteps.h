@@ -325,12 +325,14 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // say) is within <seconds> <command...>: the command until it passes or the seconds are gone,
 // its status saying which, the run going on either way. Each wait stands on await: look <shot>
 // [<look>] shoots until the run's look of the name (the shot's by default) sees its state in the
-// shot (look - <look> asks a look that needs no shot, of a file the game writes, say); wait_for
-// <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against the colour
-// fails; wait_count <shot> <x> <y> <width> <height> <fx test> <op> <n> shoots until the number of
-// pixels of the rectangle that pass the test compares so (-gt, -lt) with n; wait_started waits
-// until the start-up has copied the region to the player's folder; ground <shot> is whether the
-// shot shows the city's ground in the screen's middle (above it on a screen 480 high, where the
+// shot (look - <look> asks a look that needs no shot, of a file the game writes, say), and
+// press_until <x> <y> <shot> [<look>] clicks at the point, again each time a while has passed
+// without the look seeing its state, for a click the game may lose while it changes screens;
+// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against the
+// colour fails; wait_count <shot> <x> <y> <width> <height> <fx test> <op> <n> shoots until the
+// number of pixels of the rectangle that pass the test compares so (-gt, -lt) with n; wait_started
+// waits until the start-up has copied the region to the player's folder; ground <shot> is whether
+// the shot shows the city's ground in the screen's middle (above it on a screen 480 high, where the
 // city fills the view), and wait_ground <shot> waits for it; wait_city <shot> waits for the city
 // screen (the region screen's tiles are green too: its panel must be gone from the bottom left as
 // well, and the city's control bar there), and wait_bar <shot> for the city's control bar and the
@@ -449,8 +451,8 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
                         const std::string& arguments = "", const std::string& until = "",
                         const std::map<std::string, tPlayLook>& looks = {});
 
-// The look that sees the city drawn: its ground in the screen's middle and the region screen's
-// panel gone.
+// The look that sees the city drawn: its ground in the screen's middle, the region screen's
+// panel gone and the city's control bar there.
 tPlayLook LookCityDrawn();
 
 // Asphalt: a grey whose channels stay close together, between dark and light.
