@@ -792,8 +792,9 @@ sRegionDialogPlay& RegionDialogPlay()
                    "\n"
                    "look typed\n" +
                    ClickAt(kPlayMakeRegionButton, "") + "look made\n" +
-                   ClickAt(kPlayOpenRegionButton, "") +
-                   "look choosing\n"
+                   // The new region's screen may still be coming up and lose the click.
+                   "press_until " + ScreenPoint(kPlayOpenRegionButton) +
+                   " choosing\n"
                    "xdotool key Escape\n" +
                    WaitFor("closed", kPlayChooserPoints[0], kPlayRegionDialogFill, "=");
         std::vector<tPlayLook> asking, made, choosing;
@@ -1312,13 +1313,16 @@ sRegionSwitchPlay& RegionSwitchPlay()
                    "look asking\n"
                    "xdotool type --delay 60 " +
                    kPlayRegionName + "\nlook typed\n" + ClickAt(kPlayMakeRegionButton, "") +
-                   "look made region\n" + ClickAt(kPlayOpenRegionButton, "") + "look switching\n" +
+                   "look made region\n"
+                   // Each region screen may still be coming up and lose the click after it.
+                   "press_until " +
+                   ScreenPoint(kPlayOpenRegionButton) + " switching\n" +
                    ClickAt(kPlayChooserSecondLine, "") + "look picked\n" +
-                   ClickAt(kPlayChooserOpen, "") + "look opened region\n" +
-                   ClickAt(kPlayDeleteRegionButton, "") + "look deleting\n" +
+                   ClickAt(kPlayChooserOpen, "") + "look opened region\n" + "press_until " +
+                   ScreenPoint(kPlayDeleteRegionButton) + " deleting\n" +
                    ClickAt(kPlayDeleteRegionConfirm, "") + "look deleted region\n" +
-                   ClickAt(kPlayOpenRegionButton, "") +
-                   "look left\n"
+                   "press_until " + ScreenPoint(kPlayOpenRegionButton) +
+                   " left\n"
                    "xdotool key Escape\n" +
                    WaitFor("closed", kPlayChooserPoints[0], kPlayRegionDialogFill, "=");
         const tPlayLook chooser =
