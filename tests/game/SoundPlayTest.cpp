@@ -51,7 +51,8 @@ tPlayLook LookTileBalloon()
 
 sAudioPlay& AudioPlay()
 {
-    static sAudioPlay play = [] {
+    static sAudioPlay play = []
+    {
         sAudioPlay play;
         sGameRun run{.folderName = "vh-play-audio", .arguments = " -audio:on", .pointer = true};
         run.environment = DiskAudioEnvironment(run.folderName);
@@ -587,20 +588,21 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     while (quiet > moving && levels[quiet - 1] < kQuiet)
         --quiet;
     EXPECT_LE(quiet + 20, left) << "birds away from the trees\n" << shown;
-    // The fade: the score sings on, softer and softer, well past the move, where a score cut at
-    // once falls silent within a tenth or two; the score's own pauses between its calls last
-    // less than a second, and the music's note onsets are single tenths. The tail is the last
-    // three tenths in a row still heard, which at the fade's end stand well below the singing.
-    // How long the fade lasts in the written sound is not checked: the fade keeps the game's
-    // clock, and a loaded machine writes its sound unevenly against it.
-    constexpr double kTail = 20.0;
-    std::size_t tail = moving;
-    for (std::size_t at = moving + 2; at < left; ++at)
-        if (levels[at - 2] >= kTail && levels[at - 1] >= kTail && levels[at] >= kTail)
-            tail = at;
-    EXPECT_GT(tail, moving + 12) << "the score stopped at once\n" << shown;
-    EXPECT_LT(loudest(tail - 2, tail + 1), 0.6 * sung) << "the score sang on at its level\n"
-                                                       << shown;
+    // The fade: in the three and a half seconds after the move the score's level falls through
+    // tenths softer than its singing, where a score cut at once goes from its singing to silence
+    // within a tenth, and the music's note onsets are single tenths six seconds apart. Two seconds
+    // on, it has faded well below its singing. How long the fall lasts in the written sound is
+    // not checked: as the listener leaves, the score's level follows its distance at once, and
+    // the fade's steps keep the game's clock, against which a loaded machine writes its sound
+    // unevenly: the fall took from three tenths to two seconds.
+    constexpr double kHeard = 20.0;
+    const std::size_t fading = std::min(moving + 35, left);
+    const auto faded = std::count_if(
+        levels.begin() + std::ptrdiff_t(moving), levels.begin() + std::ptrdiff_t(fading),
+        [sung](double level) { return level >= kHeard && level < 0.6 * sung; });
+    EXPECT_GE(faded, 2) << "the score stopped at once\n" << shown;
+    EXPECT_LT(loudest(moving + 20, fading), 0.6 * sung) << "the score sang on at its level\n"
+                                                        << shown;
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -708,8 +710,7 @@ const sGameRunResult& AudioOptionsRun()
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-audio-options", .pointer = true};
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         // The city screen, then the Options panel in place of the one over the control bar,
         // its audio options button, the audio options with their track list, and Cancel.
         run.body = "wait_bar city\n" + ClickAt(kPlayOptionsPanelButton, "", 1, "0.3") +
