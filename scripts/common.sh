@@ -110,6 +110,22 @@ VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
 # that several games run at once where the cores allow it.
 VH_LONG_TEST_PROGRAMS=('test_play_*' test_game)
 
+# vh_long_at_once <slots> [<free gigabytes>]: how many play programs' games run at once. A game
+# spends most of its run waiting on what it shows, so two share a core; but more than that on a
+# slow machine leave each game too little of it, and their waits run out. Eight at most, or half
+# the slots where there are more; and a sanitised game takes up to a gigabyte, so no more of them
+# than the free memory holds beside one more.
+vh_long_at_once() {
+    local slots="$1" gigabytes="${2:-}" at_once
+    at_once=$((slots / 2 > 8 ? slots / 2 : 8))
+    ((at_once <= 2 * slots)) || at_once=$((2 * slots))
+    if [ -n "$gigabytes" ] && ((gigabytes - 1 < at_once)); then
+        at_once=$((gigabytes > 3 ? gigabytes - 1 : 2))
+    fi
+    ((at_once >= 1)) || at_once=1
+    echo "$at_once"
+}
+
 # vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
 # the build's when none are named) in shards of at most VH_TESTS_PER_SHARD tests, as many at once
 # as asked, each in its program's folder as CTest runs it; the shards of the long programs, then of
@@ -144,18 +160,11 @@ vh_run_tests() {
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
-    # A play program's game spends most of its run waiting on the script's sleeps and looks: four
-    # of them kept two cores a fifth busy. So eight share even two cores, and where there are more
-    # cores half the slots run them and the other shards fill the rest; a sanitised game takes up
-    # to a gigabyte, so there are no more of them than the free memory holds beside one more.
     local long_at_once="${VH_LONG_AT_ONCE:-}" gigabytes
     if [ -z "$long_at_once" ]; then
-        long_at_once=$((parallel / 2 > 8 ? parallel / 2 : 8))
         gigabytes=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null) ||
             gigabytes=""
-        if [ -n "$gigabytes" ] && ((gigabytes - 1 < long_at_once)); then
-            long_at_once=$((gigabytes > 3 ? gigabytes - 1 : 2))
-        fi
+        long_at_once=$(vh_long_at_once "$parallel" "$gigabytes")
     fi
     ((parallel >= long_at_once)) || parallel="$long_at_once"
     local long_queue=() short_queue=() long_pids=() entry pid alive running

@@ -105,3 +105,31 @@ TEST(TestSchedulerScript, EndsWithTheShardsOutcomeAndItsSummary)
     }
     fs::remove_all(base);
 }
+
+// How many play games share the machine follows its slots and free memory: two a core on a small
+// machine, whose games' waits run out when more share it; eight, or half the slots on a large one;
+// never more than the free memory holds beside one more.
+TEST(TestSchedulerScript, RunsAsManyGamesAtOnceAsTheMachineHolds)
+{
+    const struct
+    {
+        const char* arguments;
+        const char* atOnce;
+    } cases[] = {
+        {"1", "2"},      {"2", "4"},    {"4", "8"},   {"13", "8"},   {"32", "16"},
+        {"32 64", "16"}, {"32 9", "8"}, {"2 2", "2"}, {"13 0", "2"}, {"13 \"\"", "8"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string command = "bash -c 'set -euo pipefail; source \"" VH_SOURCE_DIR
+                                    "/scripts/common.sh\"; vh_long_at_once " +
+                                    std::string(c.arguments) + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        const int status = pclose(pipe);
+        EXPECT_TRUE(read && status == 0) << c.arguments;
+        EXPECT_EQ(std::string(line), std::string(c.atOnce) + "\n") << c.arguments;
+    }
+}
