@@ -187,8 +187,8 @@ bool WalkerBlue(Uint32 pixel)
 // holds only part of the street, and on a loaded machine the city may send fewer walkers, all
 // of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
 // its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
-// and the city empties before anyone walks: a city that sends no walkers in 75 seconds is left
-// and a new one founded, once.
+// and the city empties before anyone walks: a city that sends no walkers in a year of its days is
+// left and a new one founded, once.
 constexpr int kWalkerPairs = 4;
 
 const sCityPlay& WalkersPlay()
@@ -207,12 +207,8 @@ const sCityPlay& WalkersPlay()
                           "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
                           "vyrapp.Zoom4()\n"
                           "_, first = vyrapp.GetSimulationDate(\"number\")\n"
-                          "vyrapp.ZurSpeedFast()\n"
-                          "for i = 1, 75 do\n"
-                          "  vyrapp.GameDelay(\"time\", 1000)\n"
-                          "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-                          "  if walkers > 4 then break end\n"
-                          "end\n"
+                          "vyrapp.ZurSpeedFast()\n" +
+                          WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
                           "if walkers > 4 then break end\n"
                           "end\n"
                           "for pair = 1, " +
@@ -300,13 +296,8 @@ const sCityPlay& SecondCityPlay()
             GrownStreetLua("road") +
             "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
             "vyrapp.Zoom3()\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "local buildings = 0\n"
-            "for i = 1, 60 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if buildings > 6 then break end\n"
-            "end\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "buildings", 6) +
             "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n",
         0, "", "", {{"screen", LookBoxes(kPlaySecondCityBoxes)}});
     return play;
@@ -499,8 +490,8 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
                 went += BusYellow(before) && Asphalt(after);
             }
         moved = came > 10 && went > 10;
-        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
-                 std::to_string(went) + " went\n";
+        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " + std::to_string(went) +
+                 " went\n";
     }
     // A bus that comes to a road's end leaves the city, and the next is on its way.
     EXPECT_GT(most, 0u) << "no bus in the city";
@@ -702,10 +693,9 @@ sCranePlay& CranePlay()
             if (entry.path().filename().string().starts_with("sites_"))
                 play.sites = entry.path().filename().string();
         play.snapshotsRead = true;
-        for (const auto& [name, screen] :
-             {std::pair{"kept", &play.kept},
-              {"redrawn", &play.redrawn},
-              {"paused_later", &play.pausedLater}})
+        for (const auto& [name, screen] : {std::pair{"kept", &play.kept},
+                                           {"redrawn", &play.redrawn},
+                                           {"paused_later", &play.pausedLater}})
         {
             const fs::path bmp = result.folder / (std::string(name) + ".bmp");
             const fs::path ppm = result.folder / (std::string(name) + ".ppm");
@@ -852,12 +842,8 @@ const sBuiltPlay& BuiltPlay()
             "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
             "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "for i = 1, 1200 do\n"
-            "  vyrapp.GameDelay(\"time\", 100)\n"
-            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
-            "  if now - first >= 75 then break end\n"
-            "end\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            PassDaysLua(75) +
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.Zoom4()\n"
             "for _, block in ipairs({{\"homes\", 9}, {\"shops\", 19}, {\"works\", 29}}) do\n"

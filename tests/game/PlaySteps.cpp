@@ -223,7 +223,15 @@ std::string EachMonthLua(int months, const std::string& body)
            "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
            "  if now ~= month then\n"
            "    month = now\n"
-           "    months = months + 1\n" +
+           "    months = months + 1\n"
+           // The budget keeps the month's books as the simulation hands on the new month, which
+           // a busy machine does after the date has turned: a day on, they are kept.
+           "    local _, began = vyrapp.GetSimulationDate(\"number\")\n"
+           "    local today = began\n"
+           "    while today == began do\n"
+           "      vyrapp.GameDelay(\"frames\", 1)\n"
+           "      _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "    end\n" +
            body +
            "  end\n"
            "end\n";
@@ -314,18 +322,40 @@ std::string GrownStreetLua(const std::string& network)
            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n";
 }
 
-std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more)
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more,
+                                int days)
 {
     return "local " + count +
            " = 0\n"
-           "for i = 1, 90 do\n"
-           "  vyrapp.GameDelay(\"time\", 1000)\n"
-           "  _, " +
+           "do\n"
+           "  local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+           "  local today = first\n"
+           "  while today - first < " +
+           std::to_string(days) +
+           " do\n"
+           "    _, " +
            count + " = vyrapp.GetOccupantCount(\"" + kind +
            "\")\n"
-           "  if " +
-           count + " > " + std::to_string(more) +
+           "    if (" +
+           count + " or 0) > " + std::to_string(more) +
            " then break end\n"
+           "    vyrapp.GameDelay(\"time\", 250)\n"
+           "    _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "  end\n"
+           "end\n";
+}
+
+std::string PassDaysLua(int days)
+{
+    return "do\n"
+           "  local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+           "  local today = first\n"
+           "  while today - first < " +
+           std::to_string(days) +
+           " do\n"
+           "    vyrapp.GameDelay(\"time\", 100)\n"
+           "    _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "  end\n"
            "end\n";
 }
 
@@ -871,7 +901,8 @@ sGameRunResult RunGame(const sGameRun& run)
         // The region screen brings the command, after the splash: until then the script waits
         // a frame at a time.
         std::ofstream(result.folder / "city.lua")
-            << "while not vyrapp.LoadCity do coroutine.yield() end\n" << run.lua;
+            << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+            << run.lua;
         arguments += " \"-LuaScript:$folder/city.lua\"";
     }
     if (arguments.find("-intro:") == std::string::npos)
@@ -948,8 +979,9 @@ sGameRunResult RunGame(const sGameRun& run)
                 last = entry.path();
             }
         std::cerr << "[play] the run " << run.folderName
-                  << (WIFEXITED(status) && WEXITSTATUS(status) == 124 ? " ran out of its time"
-                                                                     : " ended before its game did")
+                  << (WIFEXITED(status) && WEXITSTATUS(status) == 124
+                          ? " ran out of its time"
+                          : " ended before its game did")
                   << "; the last screen it saw: "
                   << (last.empty() ? std::string("none") : last.filename().string()) << "\n";
     }
@@ -1055,7 +1087,8 @@ std::vector<std::string> ErrorLines(const std::string& log)
     std::vector<std::string> out;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Error", 0) == 0 || line.find("ERROR: AddressSanitizer") != std::string::npos ||
+        if (line.rfind("Error", 0) == 0 ||
+            line.find("ERROR: AddressSanitizer") != std::string::npos ||
             line.find("runtime error:") != std::string::npos)
             out.push_back(line);
     return out;
@@ -1135,7 +1168,8 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     // The script says when it is through, so that the screenshot never comes before its end.
     // A script whose click opens a modal dialog stays in that click until the game quits: its
     // run waits for the dialog with lines of its own instead.
-    run.lua = lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
+    run.lua =
+        lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
     run.arguments = " " + arguments;
     run.seconds += std::max(moreSeconds, 0);
     // The script runs once the region screen is up; the city is set up and drawn a few frames
@@ -1349,8 +1383,8 @@ size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
                       [colour](Uint32 pixel) { return NearColour(pixel, colour, 6); });
 }
 
-size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,
-                  Uint32* left, Uint32* right)
+size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour, Uint32* left,
+                  Uint32* right)
 {
     size_t count = 0;
     for (Uint32 y = box[1]; y < box[3]; ++y)

@@ -101,7 +101,7 @@ std::string EmptyCityLua();
 std::string EstablishedCityLua();
 
 // Lua that plays the city at full speed for the months, running the body (which may read
-// `months`, the count so far) as each month begins.
+// `months`, the count so far) as each month begins, once the budget has kept its books.
 std::string EachMonthLua(int months, const std::string& body);
 
 // The line of a click at a point: the pointer moved there, the seconds of settle for the game to
@@ -154,9 +154,14 @@ std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Ui
 // homes, shops and works zoned along it and a power plant behind the works.
 std::string GrownStreetLua(const std::string& network);
 
-// Script lines that wait, for at most 90 seconds, until the city counts more than `more`
-// occupants of the kind, the count kept in the variable named.
-std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more);
+// Script lines that wait until the city counts more than `more` occupants of the kind, the count
+// kept in the variable named, for at most the days of the city's time: a busy machine plays the
+// city slower, and the wait with it. A city that does not run waits out the run's look.
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more,
+                                int days = 365);
+
+// Script lines that let the days of the city's time pass, at whatever speed it runs.
+std::string PassDaysLua(int days);
 
 // The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
 // the roofs and darker on the walls turned from the light; and the warm walls and roofs of the

@@ -107,7 +107,8 @@ struct sQueryPlay
 // until it is gone, and comes back to the plant to click it.
 sQueryPlay& QueryPlay()
 {
-    static sQueryPlay play = [] {
+    static sQueryPlay play = []
+    {
         sGameRun run;
         run.folderName = "vh-play-query";
         run.pointer = true;
@@ -567,7 +568,7 @@ TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(fs::exists(play.run.folder / "report_0.bmp")) << "the zone was not placed\n"
-                                                             << play.run.log;
+                                                              << play.run.log;
     EXPECT_FALSE(play.plainWrote) << "a plain click wrote the report";
     const std::string& report = play.report;
     ASSERT_FALSE(report.empty()) << "no report\n" << play.run.log;
@@ -578,9 +579,8 @@ TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
         << report;
     EXPECT_TRUE(x >= 8 && x <= 24 && z >= 12 && z <= 19) << x << "," << z << " is off the zone";
     size_t at = heading;
-    for (const char* line : {"| Zoned: ", "| Altitude: ", "| Land value, intrinsic: ",
-                             "| Slope: ", "| Powered: no", "| Watered: no",
-                             "| Desirability equation for R$"})
+    for (const char* line : {"| Zoned: ", "| Altitude: ", "| Land value, intrinsic: ", "| Slope: ",
+                             "| Powered: no", "| Watered: no", "| Desirability equation for R$"})
     {
         const size_t found = report.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << " after the heading, in order\n" << report;
@@ -652,8 +652,8 @@ sPortQueryPlay& PortQueryPlay()
         const auto click = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
-                   "; sleep 0.5\nxdotool mousemove " + std::to_string(x) + " " +
-                   std::to_string(y) + "; sleep 1.5\nxdotool click 1\n";
+                   "; sleep 0.5\nxdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 1.5\nxdotool click 1\n";
         };
         run.body = "wait_file 'ports_*.bmp'\n"
                    "xdotool mousemove 320 60\n"
@@ -724,8 +724,7 @@ TEST(PlayTest, QueryClicksOnThePortZonesOpenTheAirportsAndTheSeaportsDialogs)
     EXPECT_TRUE(PlayBoxDiffers(play.airport, play.seaport, kPortDialogLabel))
         << "the seaport's rows are its own";
     EXPECT_NE(play.between.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
-    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
-        << "Cancel closes it";
+    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "Cancel closes it";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -912,26 +911,26 @@ tPlayLook LookTipBy(Uint32 x, Uint32 y)
 
 const sGameRunResult& ToolTipRun()
 {
-    static const sGameRunResult result = [] {
+    static const sGameRunResult result = []
+    {
         sGameRun run;
         run.folderName = "vh-play-tool-tip";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-            // No delay after the tool: the script's wait would take the view's focus, which
-            // moves the tip out of sight with the cursor.
-            "vyrapp.DispatchFireTool()\n"
-            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"cancel.go\") do coroutine.yield() end\n"
-            "vyrapp.Cancel()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"cancelled.bmp\", 0, 0, 64, 48)\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  // No delay after the tool: the script's wait would take the view's focus, which
+                  // moves the tip out of sight with the cursor.
+                  "vyrapp.DispatchFireTool()\n"
+                  "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"cancel.go\") do coroutine.yield() end\n"
+                  "vyrapp.Cancel()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"cancelled.bmp\", 0, 0, 64, 48)\n";
         // The pointer rests in the view while the fire dispatch tool is picked, then moves up
         // and left with the tool still held; the tool is then put down.
         run.body = "wait_file ready.bmp\n"
@@ -1016,8 +1015,8 @@ struct sPlayDispatchKind
 
 // A police car's marker is orange, a fire engine's yellow; the police's signs are blue, fire's
 // red.
-constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
-                                                "DispatchPoliceTool", 80, 190, 0};
+constexpr sPlayDispatchKind kPlayPoliceDispatch{
+    "vh-play-police-dispatch", 0x6a4e5003, "DispatchPoliceTool", 80, 190, 0};
 constexpr sPlayDispatchKind kPlayFireDispatch{
     "vh-play-fire-dispatch", 0x6a4e5004, nullptr, 170, 240, 16};
 
@@ -1275,7 +1274,9 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
               "vyrapp.GameDelay(\"time\", 1000)\n"
               "vyrapp.SetCityEstablished(true)\n"
               "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-              "local lot = vyrapp.PlaceLot(" + std::to_string(kind.lot) + ", 30, 34, 0)\n"
+              "local lot = vyrapp.PlaceLot(" +
+              std::to_string(kind.lot) +
+              ", 30, 34, 0)\n"
               "vyrapp.ZurSpeedFast()\n"
               "vyrapp.GameDelay(\"time\", 3000)\n"
               "vyrapp.ZurSpeedMedium()\n"
@@ -1283,7 +1284,9 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
     if (kind.tool)
         run.lua += "while not io.open(\"tool.go\") do coroutine.yield() end\n"
                    // No delay after the tool: the script's wait would take the view's focus.
-                   "vyrapp." + std::string(kind.tool) + "()\n"
+                   "vyrapp." +
+                   std::string(kind.tool) +
+                   "()\n"
                    "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
     const auto click = [](std::pair<Uint32, Uint32> at)
     { return "xdotool mousemove " + ScreenPoint(at) + "; sleep 0.5; xdotool click 1\n"; };
@@ -1324,15 +1327,18 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
                // loaded machine's frame may part the presses by more than a double click's
                // time; the first then takes the sign up and the second sets it down where it
                // stood, so the pair is pressed again until the sign has left its place.
-               "xdotool mousemove 250 30; sleep 1\n"
-               "for try in 1 2 3; do\n"
-               "  xdotool click --repeat 2 --delay 150 1; k=0\n"
-               "  while [ $k -lt 20 ] && shoot pressed && [ \"$(convert \"$folder/pressed.ppm\""
+               // Each pair is given half a minute to send the view after the unit.
+               "sign_left() {\n"
+               "  shoot pressed && [ \"$(convert \"$folder/pressed.ppm\""
                " -crop 61x80+220+0 +repage -fx '" +
                sign +
                "' -format '%[fx:round(mean*w*h)]'"
-               " info:)\" -ge 100 ]; do sleep 0.5; k=$((k + 1)); done\n"
-               "  [ $k -lt 20 ] && break\n"
+               " info:)\" -lt 100 ]\n"
+               "}\n"
+               "xdotool mousemove 250 30; sleep 1\n"
+               "for try in 1 2 3; do\n"
+               "  xdotool click --repeat 2 --delay 150 1\n"
+               "  within 30 sign_left && break\n"
                "done\n"
                "look followed\n"
                "look following\n";
@@ -1410,10 +1416,15 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
 {
     const fs::path& folder = result.folder;
     sScreen later, hover, held, carried, dropped, turned, back, followed, following;
-    for (auto [screen, name] :
-         {std::pair{&later, "later"}, {&hover, "hover"}, {&held, "held"}, {&carried, "carried"},
-          {&dropped, "dropped"}, {&turned, "turned"}, {&back, "back"}, {&followed, "followed"},
-          {&following, "following"}})
+    for (auto [screen, name] : {std::pair{&later, "later"},
+                                {&hover, "hover"},
+                                {&held, "held"},
+                                {&carried, "carried"},
+                                {&dropped, "dropped"},
+                                {&turned, "turned"},
+                                {&back, "back"},
+                                {&followed, "followed"},
+                                {&following, "following"}})
         ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
     constexpr Uint32 kClickX = kDispatchClickX, kStationX = kDispatchStationX,
                      kDropX = kDispatchDropX;
@@ -1483,8 +1494,7 @@ TEST(PlayTest, TheFireEnginesSignCarriedElsewhereSendsItThereAndTwoPressesFollow
     const sGameRunResult& result = FireDispatchRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
-    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result,
-                                                                        kPlayFireDispatch);
+    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result, kPlayFireDispatch);
 }
 
 namespace
@@ -1552,7 +1562,8 @@ constexpr int kRouteHomes = 5;
 
 const sGameRunResult& TrafficQueryRun()
 {
-    static const sGameRunResult result = [] {
+    static const sGameRunResult result = []
+    {
         sGameRun run;
         run.folderName = "vh-play-traffic-query";
         run.pointer = true;
@@ -1744,7 +1755,8 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
                                               {kRouteLegendLeft + 3, 270}};
     for (const auto& [x, y] : fill)
     {
-        EXPECT_EQ(road.At(x, y), kPlayPanelFill) << x << "," << y << " " << std::hex << road.At(x, y);
+        EXPECT_EQ(road.At(x, y), kPlayPanelFill)
+            << x << "," << y << " " << std::hex << road.At(x, y);
         EXPECT_NE(folded.At(x, y), kPlayPanelFill) << x << "," << y << ": folded away";
         EXPECT_EQ(unfolded.At(x, y), kPlayPanelFill) << x << "," << y << ": back";
     }
@@ -1899,38 +1911,40 @@ bool EngineByThePlant(const sPlayFound& engine, const sPlayFound& marker)
 // menu, and a while later picks the fire dispatch tool and clicks on the burning plant.
 const sGameRunResult& FireEngineRun()
 {
-    static const sGameRunResult result = [] {
+    static const sGameRunResult result = []
+    {
         sGameRun run;
         run.folderName = "vh-play-fire-engine";
         run.pointer = true;
         run.netPort = true;
         run.arguments = " -NetCommandGenerator:on";
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-                  "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
-                  "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
-                  // The plant's lot covers cells 37 to 39 each way: two trees in the cells
-                  // beside it, east, and two three cells west of it.
-                  "for _, x in ipairs({648, 552}) do\n"
-                  "  for _, z in ipairs({552, 568}) do\n"
-                  "    vyrapp.PlaceFlora(0x7a4a0101, x, z)\n"
-                  "  end\n"
-                  "end\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.ZurSpeedMedium()\n"
-                  "vyrapp.SetViewTarget(\"cell\", 39, 35)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(station) .. \"_\" .. tostring(plant) ..\n"
-                  "                    \"_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-                  "vyrapp.DispatchFireTool()\n"
-                  "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
+            "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
+            // The plant's lot covers cells 37 to 39 each way: two trees in the cells
+            // beside it, east, and two three cells west of it.
+            "for _, x in ipairs({648, 552}) do\n"
+            "  for _, z in ipairs({552, 568}) do\n"
+            "    vyrapp.PlaceFlora(0x7a4a0101, x, z)\n"
+            "  end\n"
+            "end\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "vyrapp.SetViewTarget(\"cell\", 39, 35)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(station) .. \"_\" .. tostring(plant) ..\n"
+            "                    \"_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+            "vyrapp.DispatchFireTool()\n"
+            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
         const auto at = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -2114,7 +2128,7 @@ const sGameRunResult& GrownFireRun()
             WaitForOccupantsLua("Building", "buildings", 8) +
             // A season, so that the weather sets how readily the city burns, and the
             // flammability's sweep over every cell.
-            "vyrapp.GameDelay(\"time\", 16000)\n"
+            PassDaysLua(90) +
             "vyrapp.ZurSpeedMedium()\n"
             "local function count(kind)\n"
             "  local _, n = vyrapp.GetOccupantCount(kind)\n"
@@ -2382,6 +2396,8 @@ const sMeterPlay& MeterPlay()
         run.folderName = "vh-play-query-meter";
         run.pointer = true;
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The homes grow as the city's days pass, which a busy machine plays slowly.
+        run.seconds = 600;
         run.lua =
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
@@ -2390,23 +2406,12 @@ const sMeterPlay& MeterPlay()
             "vyrapp.PlaceZone(1, 4, 17, 20, 19)\n"
             "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            // Until eleven homes stand on both sides of the road, for two and a half minutes at
-            // most (a loaded two-core machine needs more than one and a half), and then a week
-            // of the city's days while they draw their power: a few homes take too little of
-            // the plant for the meter to show. Without jobs beside them the homes grow only so
-            // far, some runs to eleven.
-            "for i = 1, 150 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if (standing or 0) >= 12 then break end\n"
-            "end\n"
-            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "for i = 1, 120 do\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
-            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-            "  if (today or 0) - (first or 0) >= 7 then break end\n"
-            "end\n"
+            // Until eleven homes stand on both sides of the road, for two years of the city at
+            // most, and then a week of its days while they draw their power: a few homes take
+            // too little of the plant for the meter to show. Without jobs beside them the homes
+            // grow only so far, some runs to eleven.
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "standing", 11, 730) + PassDaysLua(7) +
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
             "vyrapp.Zoom5()\n"
@@ -2414,7 +2419,9 @@ const sMeterPlay& MeterPlay()
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
             "vyrapp.TakeSnapshot(\"meter_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file 'meter_*.bmp'\n"
+        // The script's homes are waited for as long as the run may take.
+        run.body = "look_seconds=" + std::to_string(run.seconds / 2) +
+                   " wait_file 'meter_*.bmp'\n"
                    "xdotool mousemove 300 200; sleep 0.5\n"
                    "xdotool mousemove 320 220\n"
                    "look screen\n";
