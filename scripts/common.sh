@@ -112,6 +112,22 @@ VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
 # that several games run at once where the cores allow it.
 VH_LONG_TEST_PROGRAMS=('test_play_*' test_game)
 
+# vh_long_at_once <slots> [<free gigabytes>]: how many play programs' games run at once. A game
+# spends most of its run waiting on what it shows, so two share a core; but more than that on a
+# slow machine leave each game too little of it, and their waits run out. Eight at most, or half
+# the slots where there are more; and a sanitised game takes up to a gigabyte, so no more of them
+# than the free memory holds beside one more.
+vh_long_at_once() {
+    local slots="$1" gigabytes="${2:-}" at_once
+    at_once=$((slots / 2 > 8 ? slots / 2 : 8))
+    ((at_once <= 2 * slots)) || at_once=$((2 * slots))
+    if [ -n "$gigabytes" ] && ((gigabytes - 1 < at_once)); then
+        at_once=$((gigabytes > 3 ? gigabytes - 1 : 2))
+    fi
+    ((at_once >= 1)) || at_once=1
+    echo "$at_once"
+}
+
 # vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
 # the build's when none are named) in shards of at most VH_TESTS_PER_SHARD tests, as many at once
 # as asked, each in its program's folder as CTest runs it; the shards of the long programs, then of
@@ -146,18 +162,11 @@ vh_run_tests() {
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
-    # A play program's game spends most of its run waiting on the script's sleeps and looks: four
-    # of them kept two cores a fifth busy. So eight share even two cores, and where there are more
-    # cores half the slots run them and the other shards fill the rest; a sanitised game takes up
-    # to a gigabyte, so there are no more of them than the free memory holds beside one more.
     local long_at_once="${VH_LONG_AT_ONCE:-}" gigabytes
     if [ -z "$long_at_once" ]; then
-        long_at_once=$((parallel / 2 > 8 ? parallel / 2 : 8))
         gigabytes=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null) ||
             gigabytes=""
-        if [ -n "$gigabytes" ] && ((gigabytes - 1 < long_at_once)); then
-            long_at_once=$((gigabytes > 3 ? gigabytes - 1 : 2))
-        fi
+        long_at_once=$(vh_long_at_once "$parallel" "$gigabytes")
     fi
     ((parallel >= long_at_once)) || parallel="$long_at_once"
     local long_queue=() short_queue=() long_pids=() entry pid alive running
@@ -209,6 +218,8 @@ vh_run_tests() {
     cut=$(find "$dir/test-logs" -maxdepth 1 -name '*.cut' -exec cat {} + |
         awk '{s += $1} END {print s + 0}')
     echo "tests: $((passed)) passed, $((failing + cut)) failed, $skipped skipped"
+    # Each failed play test in a line: the test, its check and the last screenshot it read.
+    { cat "$dir/test-logs/"*.log | grep -a '^\[play\] failed:' || true; } | cut -c1-600
     return "$failed"
 }
 
@@ -232,11 +243,18 @@ vh_run_test_shard() {
         [[ "${program##*/}" == $long ]] && seconds="$VH_LONG_TEST_SHARD_SECONDS"
     done
     local began="$SECONDS"
+    # The play programs give their games no more time than the shard has left (VH_TEST_SHARD_ENDS,
+    # in seconds since the epoch), so that a game that hangs fails its tests, not the whole shard.
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
-        TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
+        TMPDIR="$tmp" TEST_TMPDIR="$tmp" VH_TEST_SHARD_ENDS="$(($(date +%s) + seconds))" \
         timeout "$seconds" "$program" >"$log" 2>&1); then
         echo "$((SECONDS - began)) ${program##*/} $index" >"${log%.log}.time"
         tail -n 150 "$log"
+        # Why, at once: the play tests' lines on each failed test and on each run that ended early,
+        # where the log's end does not hold them.
+        if (($(wc -l <"$log") > 150)); then
+            { grep -a '^\[play\]' "$log" || true; } | tail -n 60
+        fi
         if ! grep -q '^\[==========\] .* ran\.' "$log"; then
             # No summary: what the shard holds and did not pass is counted as failed.
             local listed ok

@@ -43,10 +43,54 @@ size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 r
 // The data set's tutorial, started as its author does: in the developers' mode the tutorial
 // cheat code saves the empty city as the tutorial's and starts it. Each task is then done over
 // the net command port, as a player's tools do it: the block zoned for low-density homes, the
-// road along its lower edge and the power plant on the marked ground; the screen is taken at
-// every task, and after the last task's link is followed.
+// road along its lower edge and the power plant on the marked ground; the screen is shot at
+// every task once its page shows, and once the window has gone after the last task's link.
 // The fill of the tutorial window's title row.
 constexpr Uint32 kPlayTutorialFill = 0xece8d6;
+
+// The tutorial window's fill in its title row, at the view's top (from left).
+size_t TutorialTitle(const sScreen& screen, Uint32 left)
+{
+    return ViewPixels(screen, left, 0, left + 240, 26,
+                      [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayTutorialFill; });
+}
+constexpr size_t kPlayTitlePixels = 4000;
+
+// The question to end the tutorial, in the window's lower part.
+size_t TutorialQuestion(const sScreen& screen)
+{
+    return ViewPixels(screen, 450, 120, 636, 182,
+                      [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayQuestionFill; });
+}
+constexpr size_t kPlayQuestionPixels = 3000;
+
+// The page below the title: the pixels that differ between two shots, its dark letters and its
+// blue link.
+size_t TutorialPageChanged(const sScreen& a, const sScreen& b)
+{
+    size_t count = 0;
+    for (Uint32 y = 26; y < 178; ++y)
+        for (Uint32 x = 408; x < 632; ++x)
+            count += a.At(x, y) != b.At(x, y);
+    return count;
+}
+size_t TutorialLetters(const sScreen& screen)
+{
+    return ViewPixels(screen, 408, 26, 632, 178,
+                      [](Uint32 pixel)
+                      { return (pixel >> 16 & 0xff) < 80 && (pixel & 0xff) < 80; });
+}
+size_t TutorialLink(const sScreen& screen)
+{
+    return ViewPixels(screen, 408, 26, 632, 178,
+                      [](Uint32 pixel) {
+                          return (pixel & 0xff) > 128 && (pixel >> 16 & 0xff) < 80 &&
+                                 (pixel >> 8 & 0xff) < 80;
+                      });
+}
+constexpr size_t kPlayPageChanged = 300;
+constexpr size_t kPlayPageLetters = 300;
+constexpr size_t kPlayLinkPixels = 100;
 
 const sGameRunResult& TutorialRun()
 {
@@ -57,54 +101,76 @@ const sGameRunResult& TutorialRun()
                      .arguments = " -NetCommandGenerator:on -Developer",
                      .pointer = true,
                      .netPort = true};
+        // Each step waits for what its checks read: the window, the question and its answer,
+        // each task's page once the command is done, and the window gone after the link.
         run.body = PlayCheatFunction() +
-                   "command() {\n"
-                   "  ask \"$1\\n\" \"$folder/$2.txt\" 120\n"
-                   "  sleep 2\n"
-                   "}\n"
                    "wait_started\n"
-                   "wait_city before\n"
-                   "sleep 2\n"
-                   "command 'SetCityEstablished' founded\n"
+                   "wait_bar before\n"
+                   "ask 'SetCityEstablished\\n' \"$folder/founded.txt\" 120\n"
                    "xdotool mousemove 320 300; sleep 0.5\n"
-                   "cheat 'Zivorizu save 0x7a0d7001'\n"
+                   "cheat 'Zivorizu save 0x7a0d7001' '' asks\n"
                    // The message that the city has been saved, and its OK, pressed until the
                    // message has gone, as a loaded machine's dialog may miss a press.
                    "wait_for saved 300 170 " +
                    Hex(kPlayQuestionFill) +
                    " !=\n"
-                   "for try in 1 2 3 4; do\n"
-                   "  xdotool mousemove 424 226; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "  shoot saved && [ \"$(pixel saved 300 170)\" != " +
+                   "pressed() {\n"
+                   "  xdotool mousemove 424 226; sleep 0.5; xdotool click 1\n"
+                   "  shoot saved || return 1\n"
+                   "  seen=\"the message's fill at 300,170 in $(pixel saved 300 170)\"\n"
+                   "  [ \"$(pixel saved 300 170)\" != " +
                    Hex(kPlayQuestionFill) +
-                   " ] && break\n"
-                   "done\n"
+                   " ]\n"
+                   "}\n"
+                   "await saved \"the saved message gone after its OK\" pressed\n"
                    "cheat 'Zivorizu reset'\n"
-                   "wait_for zoning 500 5 " +
-                   Hex(kPlayTutorialFill) +
-                   " !=\n"
-                   "sleep 1\n"
-                   "shoot zoning\n"
+                   "look zoning\n"
                    "cp \"$user/Varnholt 4.cfg\" \"$folder/started.cfg\"\n"
                    // The window's close button asks whether to end the tutorial; Go on keeps it.
                    "xdotool mousemove 624 13; sleep 0.5; xdotool click 1\n"
-                   "wait_for asked 452 150 " +
-                   Hex(kPlayQuestionFill) +
-                   " !=\n"
+                   "look asked\n"
                    "xdotool mousemove 603 167; sleep 0.5; xdotool click 1\n"
-                   "wait_for kept 452 150 " +
-                   Hex(kPlayQuestionFill) +
-                   " =\n"
-                   "command 'PlaceZone 1 20 20 27 23' zoned\n"
-                   "shoot road\n"
-                   "command 'PlaceNetwork road 20 24 27 24' paved\n"
-                   "shoot plant\n"
-                   "command 'PlaceLot 0x6a4e5001 23 27 0' placed\n"
-                   "shoot done\n"
+                   "look kept\n"
+                   "ask 'PlaceZone 1 20 20 27 23\\n' \"$folder/zoned.txt\" 120\n"
+                   "look road\n"
+                   "ask 'PlaceNetwork road 20 24 27 24\\n' \"$folder/paved.txt\" 120\n"
+                   "look plant\n"
+                   "ask 'PlaceLot 0x6a4e5001 23 27 0\\n' \"$folder/placed.txt\" 120\n"
+                   "look done\n"
                    // The last task's link, below its text.
                    "xdotool mousemove 460 131; sleep 0.5; xdotool click 1\n"
-                   "wait_for ended 500 5 " +
-                   Hex(kPlayTutorialFill) + " =\n";
+                   "look ended\n";
+        const auto page = [](const char* earlier)
+        {
+            return LookAll(
+                {LookAboveSince(earlier, "pixels of the page changed", TutorialPageChanged,
+                                kPlayPageChanged),
+                 LookAbove("dark pixels of its letters", TutorialLetters, kPlayPageLetters)});
+        };
+        run.looks = {
+            {"zoning",
+             LookAll({LookAbove(
+                          "pixels of the window's title at the top right",
+                          [](const sScreen& shot) { return TutorialTitle(shot, 400); },
+                          kPlayTitlePixels),
+                      LookBelow(
+                          "pixels of a title at the top left",
+                          [](const sScreen& shot) { return TutorialTitle(shot, 0); }, 1)})},
+            {"asked", LookAbove("pixels of the question", TutorialQuestion, kPlayQuestionPixels)},
+            {"kept",
+             LookAll({LookBelow("pixels of the question", TutorialQuestion, 1),
+                      LookAbove(
+                          "pixels of the window's title",
+                          [](const sScreen& shot) { return TutorialTitle(shot, 400); },
+                          kPlayTitlePixels),
+                      LookAbove("dark pixels of its letters", TutorialLetters, kPlayPageLetters)})},
+            {"road", page("kept")},
+            {"plant", page("road")},
+            {"done", LookAll({page("plant"), LookAbove("blue pixels of the link", TutorialLink,
+                                                       kPlayLinkPixels)})},
+            {"ended", LookBelow(
+                          "pixels of the window's title",
+                          [](const sScreen& shot) { return TutorialTitle(shot, 400); }, 1)}};
         return RunGame(run);
     }();
     return result;
@@ -128,54 +194,28 @@ TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
                                 {&done, "done"},
                                 {&ended, "ended"}})
         ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
-    // The tutorial window's fill in its title row, at the view's top right corner.
-    const auto title = [](const sScreen& screen, Uint32 left)
-    {
-        return ViewPixels(screen, left, 0, left + 240, 26,
-                          [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayTutorialFill; });
-    };
-    EXPECT_GT(title(zoning, 400), 4000u) << "no tutorial window at the top right";
-    EXPECT_EQ(title(zoning, 0), 0u) << "the tutorial window stayed at the top left";
+    // The tutorial window at the view's top right corner.
+    EXPECT_GT(TutorialTitle(zoning, 400), kPlayTitlePixels)
+        << "no tutorial window at the top right";
+    EXPECT_EQ(TutorialTitle(zoning, 0), 0u) << "the tutorial window stayed at the top left";
     // The question to end the tutorial stands in the window's lower part, and Go on takes it
     // away and keeps the tutorial's page.
-    const auto question = [](const sScreen& screen)
-    {
-        return ViewPixels(screen, 450, 120, 636, 182,
-                          [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayQuestionFill; });
-    };
-    EXPECT_GT(question(asked), 3000u) << "the close button asks nothing";
-    EXPECT_EQ(question(kept), 0u) << "the question stayed after Go on";
-    EXPECT_GT(title(kept, 400), 4000u) << "Go on ended the tutorial";
+    EXPECT_GT(TutorialQuestion(asked), kPlayQuestionPixels) << "the close button asks nothing";
+    EXPECT_EQ(TutorialQuestion(kept), 0u) << "the question stayed after Go on";
+    EXPECT_GT(TutorialTitle(kept, 400), kPlayTitlePixels) << "Go on ended the tutorial";
     // Each task shows its own text: the page below the title changes from task to task.
-    const auto changed = [](const sScreen& a, const sScreen& b)
-    {
-        size_t count = 0;
-        for (Uint32 y = 26; y < 178; ++y)
-            for (Uint32 x = 408; x < 632; ++x)
-                count += a.At(x, y) != b.At(x, y);
-        return count;
-    };
-    const auto letters = [](const sScreen& screen)
-    {
-        return ViewPixels(screen, 408, 26, 632, 178,
-                          [](Uint32 pixel)
-                          { return (pixel >> 16 & 0xff) < 80 && (pixel & 0xff) < 80; });
-    };
     for (const auto& [from, to, task] : {std::tuple{&kept, &road, "the zoning"},
                                          {&road, &plant, "the road"},
                                          {&plant, &done, "the power plant"}})
     {
-        EXPECT_GT(letters(*from), 300u) << "no text in the window before " << task << " is done";
-        EXPECT_GT(changed(*from, *to), 300u) << "the text stayed after " << task << " was done";
+        EXPECT_GT(TutorialLetters(*from), kPlayPageLetters)
+            << "no text in the window before " << task << " is done";
+        EXPECT_GT(TutorialPageChanged(*from, *to), kPlayPageChanged)
+            << "the text stayed after " << task << " was done";
     }
     // The last page ends with its link, in blue; following it ends the tutorial.
-    const size_t link = ViewPixels(done, 408, 26, 632, 178,
-                                   [](Uint32 pixel) {
-                                       return (pixel & 0xff) > 128 && (pixel >> 16 & 0xff) < 80 &&
-                                              (pixel >> 8 & 0xff) < 80;
-                                   });
-    EXPECT_GT(link, 100u) << "no link on the last page";
-    EXPECT_EQ(title(ended, 400), 0u) << "the tutorial window stayed after its link";
+    EXPECT_GT(TutorialLink(done), kPlayLinkPixels) << "no link on the last page";
+    EXPECT_EQ(TutorialTitle(ended, 400), 0u) << "the tutorial window stayed after its link";
     // Finished: the player's settings list the tutorial among those done, which they did not
     // while it ran (the region's scan lists it, as the data set has no tutorial city for it).
     const std::string id("\x01\x70\x0d\x7a", 4);
@@ -189,21 +229,39 @@ TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
 namespace
 {
 
+// The Mayor panel (120 high) and the MyPell panel (150 high) rest on the bar at 427; the
+// advice window, 288 by 50, rests on the taller one from the bar's left end, its ticker's lines
+// in its viewport, 256 by 32 from (9, 231).
+constexpr Uint32 kPlayAdviceFill = 0xdee8e3;
+constexpr std::pair<Uint32, Uint32> kPlayAdvicePoints[] = {{7, 229}, {100, 275}, {291, 235}};
+size_t TickerGreen(const sScreen& screen)
+{
+    return GreenTitlePixels(screen, 9, 231, 265, 263);
+}
+constexpr size_t kPlayTickerGreen = 100;
+
+// The advice window with the greeting's title in its ticker: a lone title rests three seconds
+// and is slid up out of view for three, so the screen is shot until it stands there.
+tPlayLook LookTicker()
+{
+    std::vector<tPlayLook> looks;
+    for (const auto& point : kPlayAdvicePoints)
+        looks.push_back(LookPixel(point, kPlayAdviceFill));
+    looks.push_back(
+        LookAbove("green pixels of the title in the ticker", TickerGreen, kPlayTickerGreen));
+    return LookAll(looks);
+}
+
 const sCityPlay& AdvicePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-advice",
-        EstablishedCityLua() + "vyrapp.ZurSpeedFast()\n"
-                               "vyrapp.GameDelay(\"time\", 500)\n"
-                               "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-                               "vyrapp.GameDelay(\"time\", 6000)\n"
-                               "for i = 1, 4 do\n"
-                               "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. "
-                               "\"_\" .. i .. \".bmp\", 0, 0, 640,\n"
-                               "    480)\n"
-                               "  vyrapp.GameDelay(\"time\", 1500)\n"
-                               "end\n",
-        12);
+        EstablishedCityLua() +
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 500)\n"
+            "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.TakeSnapshot(\"mayor_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n",
+        12, "", "", {{"screen", LookTicker()}});
     return play;
 }
 const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
@@ -212,45 +270,32 @@ const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
 
 // The data set's planning advisor greets a new mayor: with the Mayor panel open, the advice
 // window resting on it ticks the greeting's title in the green of good news on its pale fill.
-// A lone title rests three seconds and is slid up out of view for three, so the script takes
-// four snapshots a second and a half apart.
 TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
 {
     const sCityPlay& play = AdvicePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    std::vector<std::string> snapshots = play.snapshots;
-    std::sort(snapshots.begin(), snapshots.end());
-    ASSERT_EQ(snapshots, (std::vector<std::string>{"ticker_0_1.bmp", "ticker_0_2.bmp",
-                                                   "ticker_0_3.bmp", "ticker_0_4.bmp"}))
-        << play.log;
-    const fs::path folder = PlayFolder("vh-play-advice");
-    size_t mostGreen = 0;
-    for (const std::string& name : snapshots)
-    {
-        const fs::path ppm = folder / (name + ".ppm");
-        const std::string convert =
-            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
-        ASSERT_EQ(std::system(convert.c_str()), 0);
-        sScreen screen;
-        ASSERT_TRUE(screen.Read(ppm));
-        ASSERT_EQ(screen.height, 480u);
-        // The Mayor panel (120 high) and the MyPell panel (150 high) rest on the bar at 427;
-        // the advice window, 288 by 50, rests on the taller one from the bar's left end.
-        constexpr Uint32 kAdviceFill = 0xdee8e3;
-        for (const auto& [x, y] : {std::pair{7u, 229u}, {100u, 275u}, {291u, 235u}})
-            EXPECT_EQ(screen.At(x, y), kAdviceFill)
-                << name << " " << x << "," << y << " " << std::hex << screen.At(x, y);
-        // The ticker's lines lie in its viewport, 256 by 32 from (9, 231).
-        const size_t green = GreenTitlePixels(screen, 9, 231, 265, 263);
-        mostGreen = std::max(mostGreen, green);
-    }
-    EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"mayor_0.bmp"}) << play.log;
+    ASSERT_TRUE(play.screenRead) << play.log;
+    for (const auto& [x, y] : kPlayAdvicePoints)
+        EXPECT_EQ(play.screen.At(x, y), kPlayAdviceFill)
+            << x << "," << y << " " << std::hex << play.screen.At(x, y);
+    EXPECT_GT(TickerGreen(play.screen), kPlayTickerGreen) << "the greeting's green title";
     ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
 {
+
+// The full list's row: its title, and the lines under it where the opened row's text stands.
+size_t AdviceRowTitle(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, 30, 37, 160, 52);
+}
+size_t AdviceRowText(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, 28, 53, 280, 86);
+}
 
 const sGameRunResult& AdviceRowsRun()
 {
@@ -263,16 +308,29 @@ const sGameRunResult& AdviceRowsRun()
                                          "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY, "2") +
-                   "shoot panel\n"
-                   "xdotool mousemove 279 264; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot list\n"
+                   "wait_bar city\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "") +
+                   "look panel\n"
+                   "xdotool mousemove 279 264; sleep 0.5; xdotool click 1\n"
+                   "look list\n"
                    // The row's title opens it; its close cell takes the advice away.
-                   "xdotool mousemove 95 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot opened\n"
-                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot closed\n";
+                   "xdotool mousemove 95 44; sleep 0.5; xdotool click 1\n"
+                   "look opened\n"
+                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1\n"
+                   "look closed\n";
+        run.looks = {
+            {"panel", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
+            {"list",
+             LookAll(
+                 {LookAbove(
+                      "blue of the list's fill at 12,150",
+                      [](const sScreen& shot) { return size_t(shot.At(12, 150) & 0xff); }, 0xc0),
+                  LookAbove("dark pixels of the row's title", AdviceRowTitle, 100),
+                  LookBelow("dark pixels of its text", AdviceRowText, 10)})},
+            {"opened", LookAll({LookAbove("dark pixels of the row's title", AdviceRowTitle, 100),
+                                LookAbove("dark pixels of its text", AdviceRowText, 200)})},
+            {"closed", LookAll({LookBelow("dark pixels of the row's title", AdviceRowTitle, 10),
+                                LookBelow("dark pixels of its text", AdviceRowText, 10)})}};
         return RunGame(run);
     }();
     return result;
@@ -296,8 +354,8 @@ TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
     EXPECT_GT(static_cast<int>(fill & 0xff), 0xc0) << Hex(fill);
     EXPECT_NE(panel.At(12, 150), fill) << "no list before the button";
     // The row's title, and the lines under it where the opened row's text stands.
-    const auto title = [](const sScreen& shot) { return PlayDarkPixels(shot, 30, 37, 160, 52); };
-    const auto text = [](const sScreen& shot) { return PlayDarkPixels(shot, 28, 53, 280, 86); };
+    const auto title = AdviceRowTitle;
+    const auto text = AdviceRowText;
     EXPECT_GT(title(list), 100u) << "the greeting's title";
     EXPECT_LT(text(list), 10u) << "a closed row shows its title alone";
     EXPECT_GT(title(opened), 100u);
@@ -318,7 +376,8 @@ constexpr Uint32 kPlayLastTipAt = 5880;
 // button, whose dialog runs modally, and the dialog's accept button inside that run; then opens
 // a city, where the tips window shows a tip; steps to the next, switches the check button off
 // and closes the window; and last accepts the graphic options of the city's options panel, which
-// saves the preferences. Each snapshot is named after what the clicks answered.
+// saves the preferences. Each snapshot is named after what the clicks answered; the script goes
+// on from each once the screen has been shot showing what the checks read.
 struct sTipsPlay
 {
     sGameRunResult run;
@@ -330,6 +389,56 @@ struct sTipsPlay
     sScreen closed;
     bool read = false;
 };
+
+// The pixels of the tips window's page, between its title and its buttons, that differ between
+// the two screens.
+size_t TipPageDifference(const sScreen& one, const sScreen& other)
+{
+    size_t differ = 0;
+    for (Uint32 y = 120; y < 332; ++y)
+        for (Uint32 x = 126; x < 514; ++x)
+            differ += one.At(x, y) != other.At(x, y);
+    return differ;
+}
+
+constexpr size_t kPlayTipChanged = 200;
+
+constexpr Uint32 kPlayTipsDialogFill = 0xecf0e2;
+
+// The tips window's page, white between its title and its buttons, and the tip's dark text in it.
+struct sTipPage
+{
+    size_t white = 0;
+    size_t ink = 0;
+    explicit sTipPage(const sScreen& screen)
+    {
+        for (Uint32 y = 120; y < 332; ++y)
+            for (Uint32 x = 126; x < 514; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                white += pixel == 0xffffffu;
+                ink += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
+                       (pixel & 0xff) < 0x80;
+            }
+    }
+};
+constexpr size_t kPlayTipWhite = 388u * 212u / 2;
+constexpr size_t kPlayTipInk = 200;
+
+// The tips window with a tip: its face around the page, and the page with its text.
+tPlayLook LookTipPage()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const sTipPage page(shot);
+        seen = "the face at 114,84 in " + Hex(shot.At(114, 84)) + ", " +
+               std::to_string(page.white) + " white pixels and " + std::to_string(page.ink) +
+               " dark of the page";
+        return shot.At(114, 84) == kPlayTipsDialogFill &&
+               shot.At(520, 390) == kPlayTipsDialogFill && page.white > kPlayTipWhite &&
+               page.ink > kPlayTipInk;
+    };
+}
 
 sTipsPlay& TipsPlay()
 {
@@ -344,29 +453,40 @@ sTipsPlay& TipsPlay()
             "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
             "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
             "  return tostring(r) end\n"
-            "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", 0, 0, 64, 48)\n"
-            "  vyrapp.GameDelay(\"time\", 2500) end\n"
+            "local function look(name, answers) vyrapp.TakeSnapshot(name .. \"_\" .. answers ..\n"
+            "  \".bmp\", 0, 0, 64, 48)\n"
+            "  while not io.open(name .. \".go\") do coroutine.yield() end end\n"
             "local opened = press(\"0x098f4f6c\")\n"
-            "look(\"graphics_\" .. opened)\n"
+            "look(\"graphics\", opened)\n"
             "local accepted = press(\"0xea57da59\")\n"
             "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 3000)\n"
-            "look(\"first_\" .. accepted)\n"
+            "look(\"first\", accepted)\n"
             "local nextTip = press(\"0x2a3ea604\")\n"
-            "look(\"next_\" .. nextTip)\n"
+            "look(\"next\", nextTip)\n"
             "local check = press(\"0xaa3be181\")\n"
             "local close = press(\"0xaa3be170\")\n"
-            "look(\"closed_\" .. check .. \"_\" .. close)\n"
+            "look(\"closed\", check .. \"_\" .. close)\n"
             "local options = press(\"0x8988bc94\")\n"
             "local graphics = press(\"0x098f4f6c\")\n"
             "local saved = press(\"0xea57da59\")\n"
-            "look(\"saved_\" .. options .. \"_\" .. graphics .. \"_\" .. saved)\n";
-        run.body = "wait_started\n"
-                   "wait_file 'graphics_*.bmp'; sleep 1; shoot graphics\n"
-                   "wait_file 'first_*.bmp'; sleep 1; shoot first\n"
-                   "wait_file 'next_*.bmp'; sleep 1; shoot next\n"
-                   "wait_file 'closed_*.bmp'; sleep 1; shoot closed\n"
-                   "wait_file 'saved_*.bmp'; sleep 1\n";
+            "vyrapp.TakeSnapshot(\"saved_\" .. options .. \"_\" .. graphics .. \"_\" .. saved ..\n"
+            "  \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_started\n";
+        for (const char* shot : {"graphics", "first", "next", "closed"})
+            run.body += std::string("wait_file '") + shot + "_*.bmp'\nlook " + shot +
+                        "\ntouch \"$folder/" + shot + ".go\"\n";
+        run.body += "wait_file 'saved_*.bmp'\n";
+        run.looks = {
+            {"graphics", LookPixel({25, 455}, kPlayTipsDialogFill)},
+            {"first", LookTipPage()},
+            {"next", LookAll({LookTipPage(), LookAboveSince("first", "pixels of the page changed",
+                                                            TipPageDifference, kPlayTipChanged)})},
+            {"closed", [](const sScreen& shot, const fs::path&, std::string& seen)
+             {
+                 seen = "the window's face at 114,84 in " + Hex(shot.At(114, 84)) +
+                        ", the view at 320,150 in " + Hex(shot.At(320, 150));
+                 return shot.At(114, 84) != kPlayTipsDialogFill && Grassy(shot.At(320, 150));
+             }}};
         sTipsPlay made;
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
@@ -383,17 +503,6 @@ sTipsPlay& TipsPlay()
     return play;
 }
 const bool kTipsPlayPrefetched = PrefetchPlay([] { TipsPlay(); });
-
-// The pixels of the tips window's page, between its title and its buttons, that differ between
-// the two screens.
-size_t TipPageDifference(const sScreen& one, const sScreen& other)
-{
-    size_t differ = 0;
-    for (Uint32 y = 120; y < 332; ++y)
-        for (Uint32 x = 126; x < 514; ++x)
-            differ += one.At(x, y) != other.At(x, y);
-    return differ;
-}
 
 } // namespace
 
@@ -412,27 +521,20 @@ TEST(PlayTest, AScriptGoesOnInAModalDialogAndTheTipsStepThroughTheDataSet)
                                         "next_0.bmp", "saved_0_0_0.bmp"}))
         << play.run.log;
     ASSERT_TRUE(play.read) << play.run.log;
-    constexpr Uint32 kDialogFill = 0xecf0e2;
-    EXPECT_EQ(play.graphics.At(25, 455), kDialogFill) << std::hex << play.graphics.At(25, 455);
+    EXPECT_EQ(play.graphics.At(25, 455), kPlayTipsDialogFill)
+        << std::hex << play.graphics.At(25, 455);
     // The tips window's face around its page, and the page's white with a tip's text in it.
     for (const sScreen* screen : {&play.first, &play.next})
     {
-        EXPECT_EQ(screen->At(114, 84), kDialogFill) << std::hex << screen->At(114, 84);
-        EXPECT_EQ(screen->At(520, 390), kDialogFill) << std::hex << screen->At(520, 390);
-        size_t white = 0, ink = 0;
-        for (Uint32 y = 120; y < 332; ++y)
-            for (Uint32 x = 126; x < 514; ++x)
-            {
-                const Uint32 pixel = screen->At(x, y);
-                white += pixel == 0xffffffu;
-                ink += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
-                       (pixel & 0xff) < 0x80;
-            }
-        EXPECT_GT(white, 388u * 212u / 2) << "the page";
-        EXPECT_GT(ink, 200u) << "the tip's text";
+        EXPECT_EQ(screen->At(114, 84), kPlayTipsDialogFill) << std::hex << screen->At(114, 84);
+        EXPECT_EQ(screen->At(520, 390), kPlayTipsDialogFill) << std::hex << screen->At(520, 390);
+        const sTipPage page(*screen);
+        EXPECT_GT(page.white, kPlayTipWhite) << "the page";
+        EXPECT_GT(page.ink, kPlayTipInk) << "the tip's text";
     }
-    EXPECT_GT(TipPageDifference(play.first, play.next), 200u) << "Next shows another tip";
-    EXPECT_NE(play.closed.At(114, 84), kDialogFill) << "the window is gone";
+    EXPECT_GT(TipPageDifference(play.first, play.next), kPlayTipChanged)
+        << "Next shows another tip";
+    EXPECT_NE(play.closed.At(114, 84), kPlayTipsDialogFill) << "the window is gone";
     EXPECT_TRUE(Grassy(play.closed.At(320, 150))) << std::hex << play.closed.At(320, 150);
     ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << play.run.log;
     EXPECT_EQ(play.settings[kPlayTipsCheckAt], 0) << "the check button switched off";

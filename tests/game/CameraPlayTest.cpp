@@ -25,6 +25,39 @@ namespace
 // the minimap near its top left corner, drags on it from its bottom right to near the road,
 // turns the view with the rotate button, and clicks the turned picture where the road's middle
 // lies. After each the script names a snapshot after the view's cell.
+// The minimap's pixels that pass a test: their count, the box round them and the sums of their
+// places, in the minimap's own pixels from its top left corner at (497, 299).
+struct sMinimapBox
+{
+    Uint32 count = 0, left = 128, top = 128, right = 0, bottom = 0;
+    double sumX = 0, sumY = 0;
+};
+sMinimapBox MinimapBox(const sScreen& screen, bool (*test)(Uint32))
+{
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    sMinimapBox found;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+            if (test(screen.At(kLeft + x, kTop + y)))
+            {
+                ++found.count, found.sumX += x, found.sumY += y;
+                found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+                found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+            }
+    return found;
+}
+
+// The road's grey, and the outline's white, in the minimap.
+bool MinimapRoad(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::abs(r - 0xcf) < 16 && std::abs(g - 0xcf) < 16 && std::abs(b - 0xc5) < 16;
+}
+bool MinimapOutline(Uint32 pixel)
+{
+    return (pixel & 0xf0f0f0) == 0xf0f0f0;
+}
+
 const sGameRunResult& MinimapCameraRun()
 {
     static const sGameRunResult result = []
@@ -53,26 +86,59 @@ const sGameRunResult& MinimapCameraRun()
             "vyrapp.GameDelay(\"time\", 2500)\n"
             "vyrapp.TakeSnapshot(\"turned_\" .. tostring(turned) .. \".bmp\", 0, 0, 64, 48)\n"
             "await(\"turnclick.go\") cell(\"turnclicked\")\n";
-        // The minimap's top left corner on the screen is (497, 299).
-        run.body = "wait_file 'ready_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot before\n"
-                   "xdotool mousemove 505 307; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                   "touch \"$folder/click.go\"\n"
-                   "wait_file 'clicked_*.bmp'\n"
-                   "sleep 1; shoot clicked\n"
-                   "xdotool mousemove 600 400; sleep 0.3; xdotool mousedown 1; sleep 0.2\n"
-                   "for p in '580 370' '560 340' '540 320'; do xdotool mousemove $p; sleep 0.2; done\n"
-                   "xdotool mouseup 1; sleep 0.5\n"
-                   "touch \"$folder/drag.go\"\n"
-                   "wait_file 'dragged_*.bmp'\n"
-                   "sleep 1; shoot dragged\n"
-                   "touch \"$folder/turn.go\"\n"
-                   "wait_file 'turned_*.bmp'\n"
-                   "sleep 2; shoot turned\n"
-                   "xdotool mousemove 513 363; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                   "touch \"$folder/turnclick.go\"\n"
-                   "wait_file 'turnclicked_*.bmp'\n";
+        // The minimap's top left corner on the screen is (497, 299). The script reads the view's
+        // cell once the outline of the ground in view is seen where the click or the drag took
+        // it.
+        run.body =
+            "wait_file 'ready_*.bmp'\n"
+            "look before\n"
+            "xdotool mousemove 505 307; sleep 0.3; xdotool click 1\n"
+            "look clicked\n"
+            "touch \"$folder/click.go\"\n"
+            "wait_file 'clicked_*.bmp'\n"
+            "xdotool mousemove 600 400; sleep 0.3; xdotool mousedown 1; sleep 0.2\n"
+            "for p in '580 370' '560 340' '540 320'; do xdotool mousemove $p; sleep 0.2; done\n"
+            "xdotool mouseup 1\n"
+            "look dragged\n"
+            "touch \"$folder/drag.go\"\n"
+            "wait_file 'dragged_*.bmp'\n"
+            "touch \"$folder/turn.go\"\n"
+            "wait_file 'turned_*.bmp'\n"
+            "look turned\n"
+            "xdotool mousemove 513 363; sleep 0.3; xdotool click 1\n"
+            "look turnclicked\n"
+            "touch \"$folder/turnclick.go\"\n"
+            "wait_file 'turnclicked_*.bmp'\n";
+        const auto outlineAt = [](double x, double y)
+        {
+            return [x, y](const sScreen& shot, const fs::path&, std::string& seen)
+            {
+                const sMinimapBox outline = MinimapBox(shot, MinimapOutline);
+                if (outline.count == 0)
+                {
+                    seen = "no outline on the minimap";
+                    return false;
+                }
+                const double atX = outline.sumX / outline.count, atY = outline.sumY / outline.count;
+                seen = "the outline about " + std::to_string(int(atX)) + "," +
+                       std::to_string(int(atY));
+                return outline.count > 20 && std::abs(atX - x) <= 12 && std::abs(atY - y) <= 12;
+            };
+        };
+        run.looks = {{"before", outlineAt(64, 96)},
+                     {"clicked", outlineAt(8, 8)},
+                     {"dragged", outlineAt(43, 21)},
+                     {"turned",
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          const sMinimapBox road = MinimapBox(shot, MinimapRoad);
+                          seen = std::to_string(road.count) + " pixels of the road, " +
+                                 std::to_string(road.right - road.left) + " wide and " +
+                                 std::to_string(road.bottom - road.top) + " high";
+                          return road.count > 20 && road.right - road.left < 8 &&
+                                 road.bottom - road.top > 56;
+                      }},
+                     {"turnclicked", outlineAt(16, 64)}};
         return RunGame(run);
     }();
     return result;
@@ -121,34 +187,9 @@ TEST(PlayTest, AClickOrADragOnTheMinimapMovesTheViewAndTheMinimapTurnsWithIt)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(dragged.Read(folder / "dragged.ppm")) << log;
     ASSERT_TRUE(rotated.Read(folder / "turned.ppm")) << log;
-    constexpr Uint32 kLeft = 497, kTop = 299;
-    // The road's grey, and the outline's white, in the minimap.
-    struct sBox
-    {
-        Uint32 count = 0, left = 128, top = 128, right = 0, bottom = 0;
-        double sumX = 0, sumY = 0;
-    };
-    const auto box = [](const sScreen& screen, auto test)
-    {
-        sBox found;
-        for (Uint32 y = 0; y < 128; ++y)
-            for (Uint32 x = 0; x < 128; ++x)
-                if (test(screen.At(kLeft + x, kTop + y)))
-                {
-                    ++found.count, found.sumX += x, found.sumY += y;
-                    found.left = std::min(found.left, x), found.right = std::max(found.right, x);
-                    found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
-                }
-        return found;
-    };
-    const auto road = [](Uint32 pixel)
-    {
-        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return std::abs(r - 0xcf) < 16 && std::abs(g - 0xcf) < 16 && std::abs(b - 0xc5) < 16;
-    };
-    const auto outline = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
     // The road, cells 16 to 48 along x at z 8: across the picture near its top, then upright.
-    const sBox lying = box(before, road), standing = box(rotated, road);
+    const sMinimapBox lying = MinimapBox(before, MinimapRoad);
+    const sMinimapBox standing = MinimapBox(rotated, MinimapRoad);
     ASSERT_GT(lying.count, 20u);
     EXPECT_GT(lying.right - lying.left, 56u) << lying.left << ".." << lying.right;
     EXPECT_LT(lying.bottom - lying.top, 8u) << lying.top << ".." << lying.bottom;
@@ -158,7 +199,8 @@ TEST(PlayTest, AClickOrADragOnTheMinimapMovesTheViewAndTheMinimapTurnsWithIt)
     EXPECT_GT(standing.bottom - standing.top, 56u) << standing.top << ".." << standing.bottom;
     // The outline round the ground in view: about the view's cell (32, 48) at first, then
     // about the drag's end.
-    const sBox first = box(before, outline), moved = box(dragged, outline);
+    const sMinimapBox first = MinimapBox(before, MinimapOutline);
+    const sMinimapBox moved = MinimapBox(dragged, MinimapOutline);
     ASSERT_GT(first.count, 20u);
     ASSERT_GT(moved.count, 20u);
     EXPECT_NEAR(first.sumX / first.count, 64, 12);
@@ -184,7 +226,10 @@ sCityPlay& ScriptedDragPlay()
             "vyrapp.GameDelay(\"frames\", 20)\n"
             "local _, after = vyrapp.GetOccupantCount(\"Network\")\n"
             "vyrapp.TakeSnapshot(\"drag_\" .. drag .. \"_\" .. tostring(before) .. \"_\"\n"
-            "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n");
+            "  .. tostring(after) .. \".bmp\", 0, 0, 640, 480)\n",
+        // The drag takes the view to its first cell, by the city's corner: the screen's middle
+        // may be off the ground.
+        0, "", "", {{"screen", LookCityScreen()}});
     return play;
 }
 const bool kScriptedDragPlayPrefetched = PrefetchPlay([] { ScriptedDragPlay(); });
@@ -200,7 +245,8 @@ std::optional<Uint32> GroundTop(const sScreen& screen, Uint32 x)
 
 // A city with a road along row 10 and the view on it; the player presses the right button in
 // the view's middle, moves the pointer 30 pixels up, just out of the dead zone, holds it there
-// a moment (the screen is taken while it is held) and lets go.
+// until the view has gone north (the screen is taken while it is held) and lets go. The screen
+// is taken again once the script says thirty frames have passed since the release was seen.
 struct sRightDragPlay
 {
     std::string skipped;
@@ -213,30 +259,88 @@ struct sRightDragPlay
     bool screensRead = false;
 };
 
+// The columns the ground's far edge is looked at in.
+constexpr Uint32 kPlayGroundColumns[] = {260, 320, 380, 440};
+
+// The city drawn with its ground's far edge in each column.
+tPlayLook LookGroundTops()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        seen = "the ground's far edge at";
+        bool all = true;
+        for (const Uint32 x : kPlayGroundColumns)
+        {
+            const std::optional<Uint32> top = GroundTop(shot, x);
+            seen += " " + (top ? std::to_string(*top) : std::string("none"));
+            all = all && top;
+        }
+        return all;
+    };
+}
+
+// The ground's far edge lower in every column than in the shot "before", by more than the
+// pixels.
+tPlayLook LookGroundLowered(Uint32 by)
+{
+    return [by](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        const sScreen before = EarlierShot(folder, "before");
+        seen = "the ground's far edge from before at";
+        bool lowered = true;
+        for (const Uint32 x : kPlayGroundColumns)
+        {
+            const std::optional<Uint32> was = GroundTop(before, x), now = GroundTop(shot, x);
+            seen += " " + (was ? std::to_string(*was) : std::string("none")) + " -> " +
+                    (now ? std::to_string(*now) : std::string("none"));
+            lowered = lowered && was && now && *now > *was + by;
+        }
+        return lowered;
+    };
+}
+
+// The right drag's four-way arrow, white, at the point it went down at and on its four arms; or
+// none there.
+tPlayLook LookRightDragArrow(bool shown)
+{
+    std::vector<tPlayLook> looks;
+    for (const auto& point :
+         {std::pair{320u, 200u}, {320u, 190u}, {320u, 210u}, {310u, 200u}, {330u, 200u}})
+        looks.push_back(LookPixel(point, 0xffffff, shown));
+    return LookAll(looks);
+}
+
 sRightDragPlay& RightDragPlay()
 {
     static sRightDragPlay play = []
     {
         sRightDragPlay play;
         sGameRun run{.folderName = "vh-play-right-drag", .pointer = true};
-        run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                                   "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                                   "vyrapp.GameDelay(\"frames\", 10)\n"
-                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("released.go") +
+                  "vyrapp.GameDelay(\"frames\", 30)\n"
+                  "io.open(\"later.go\", \"w\"):close()\n";
         // The road runs through the screen's middle, where the city's ground is looked for:
         // the script's snapshot says the city is up.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 3\n"
-                   "shoot before\n"
+                   "look before\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "xdotool mousedown 3; sleep 0.3\n"
                    "xdotool mousemove 320 185; sleep 0.1\n"
-                   "xdotool mousemove 320 170; sleep 0.3\n"
-                   "shoot held\n"
-                   "xdotool mouseup 3; sleep 1\n"
-                   "shoot released\n"
-                   "sleep 2\n"
+                   "xdotool mousemove 320 170\n"
+                   "look held\n"
+                   "xdotool mouseup 3\n"
+                   "look released\n"
+                   "touch \"$folder/released.go\"\n"
+                   "wait_file later.go\n"
                    "shoot later\n";
+        run.looks = {{"before", LookGroundTops()},
+                     {"held", LookAll({LookRightDragArrow(true), LookGroundLowered(20)})},
+                     {"released", LookAll({LookRightDragArrow(false), LookGroundLowered(20)})}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -326,19 +430,56 @@ const sViewInputPlay& ViewInputPlay()
                                    "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
                                    "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        // Each input waits for the view to show what it did; the pointer rests on the top edge
+        // until the view has scrolled.
         run.body = "wait_file ready.bmp\n"
-                   "xdotool mousemove 320 200; sleep 2\n"
-                   "shoot before\n"
-                   "xdotool click 4; sleep 1.5\n"
-                   "shoot in\n"
-                   "xdotool click 5; sleep 1.5\n"
-                   "shoot out\n"
-                   "xdotool mousemove 320 330; sleep 0.5; xdotool click 3; sleep 1.5\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "shoot centred\n"
-                   "xdotool mousemove 320 0; sleep 1\n"
-                   "xdotool mousemove 320 200; sleep 1\n"
-                   "shoot edged\n";
+                   "xdotool mousemove 320 200\n"
+                   "look before\n"
+                   "xdotool click 4\n"
+                   "look in\n"
+                   "xdotool click 5\n"
+                   "look out\n"
+                   "xdotool mousemove 320 330; sleep 0.5; xdotool click 3\n"
+                   "xdotool mousemove 320 200\n"
+                   "look centred\n"
+                   "xdotool mousemove 320 0\n"
+                   "look edging edged\n"
+                   "xdotool mousemove 320 200\n"
+                   "look edged\n";
+        // The ground's far edge in each column against an earlier shot's.
+        const auto against = [](const char* earlier, auto moved, const char* what)
+        {
+            return [=](const sScreen& shot, const fs::path& folder, std::string& seen)
+            {
+                const sScreen was = EarlierShot(folder, earlier);
+                seen = std::string("the ground's far edge from ") + earlier + " at";
+                bool all = true;
+                for (const Uint32 x : {260u, 320u, 380u})
+                {
+                    const std::optional<Uint32> from = GroundTop(was, x), to = GroundTop(shot, x);
+                    seen += " " + (from ? std::to_string(*from) : std::string("none")) + " -> " +
+                            (to ? std::to_string(*to) : std::string("none"));
+                    all = all && from && to && moved(*from, *to);
+                }
+                seen += ", " + std::string(what) + " wanted";
+                return all;
+            };
+        };
+        run.looks = {{"before", LookGroundTops()},
+                     {"in", against(
+                                "before", [](Uint32 from, Uint32 to) { return to + 15 < from; },
+                                "higher by more than 15")},
+                     {"out", against(
+                                 "before",
+                                 [](Uint32 from, Uint32 to)
+                                 { return std::max(from, to) - std::min(from, to) <= 3; },
+                                 "as it was")},
+                     {"centred", against(
+                                     "out", [](Uint32 from, Uint32 to) { return to + 50 < from; },
+                                     "higher by more than 50")},
+                     {"edged", against(
+                                   "centred", [](Uint32 from, Uint32 to) { return to > from + 20; },
+                                   "lower by more than 20")}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -425,40 +566,6 @@ struct sDrawnDragPlay
     bool afterRead = false;
 };
 
-sDrawnDragPlay& DrawnDragPlay()
-{
-    static sDrawnDragPlay play = []
-    {
-        sDrawnDragPlay play;
-        sGameRun run{.folderName = "vh-play-drawn-drag"};
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1500)\n"
-                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
-                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
-        run.body = "wait_started\n"
-                   "i=0\n"
-                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
-                   "  kill -0 $pid 2>/dev/null || break\n"
-                   "  sleep 0.05; i=$((i + 1))\n"
-                   "done\n"
-                   "n=0\n"
-                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
-                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
-                   "done\n"
-                   "sleep 2\n"
-                   "shoot after\n";
-        const sGameRunResult result = RunGame(run);
-        if (!TakeRun(play, result))
-            return play;
-        play.during = ReadNumberedShots(result.folder, "during", 400);
-        play.afterRead = play.after.Read(result.folder / "after.ppm");
-        return play;
-    }();
-    return play;
-}
-const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
-
 // Where the road tool's cross is drawn on the screen: the point its arms meet at, the arms
 // white with their black edges, or none.
 std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
@@ -486,6 +593,47 @@ std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
                 return std::pair{x, y};
     return std::nullopt;
 }
+
+sDrawnDragPlay& DrawnDragPlay()
+{
+    static sDrawnDragPlay play = []
+    {
+        sDrawnDragPlay play;
+        sGameRun run{.folderName = "vh-play-drawn-drag"};
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1500)\n"
+                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
+                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
+                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
+        // The drag lasts too short a while to wait for a state in it: the screen is taken as
+        // often as it can be until the script says the drag is through, and then until the
+        // cross is seen where it ended.
+        run.body = "wait_started\n"
+                   "poll=0.05 wait_file dragging.bmp\n"
+                   "n=0\n"
+                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
+                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
+                   "done\n"
+                   "wait_file dragged.bmp\n"
+                   "look after\n";
+        run.looks["after"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const auto at = RoadCrossAt(shot);
+            seen =
+                at ? "the cross at " + std::to_string(at->first) + "," + std::to_string(at->second)
+                   : "no cross";
+            return at && at->first > 360;
+        };
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.during = ReadNumberedShots(result.folder, "during", 400);
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
 
 } // namespace
 
@@ -539,6 +687,19 @@ constexpr std::pair<Uint32, Uint32> kViewBoundsRotate{450, 459};
 // notches, and the screen is shot; the rotate button then turns the view. The script follows
 // the view's cell a frame at a time and names a snapshot after the range it has reached each
 // time the range grows: range_<least x>_<most x>_<least z>_<most z>.
+// The city's grass in the view above the control bar, less the land panel at its lower left, at
+// every second pixel each way; at the farthest scroll the ground may fill no more than a corner
+// of the view.
+std::size_t GrassInView(const sScreen& shot)
+{
+    std::size_t grass = 0;
+    for (Uint32 y = 0; y < 424; y += 2)
+        for (Uint32 x = y < 300 ? 0 : 210; x < 640; x += 2)
+            grass += Grassy(shot.At(x, y));
+    return grass;
+}
+constexpr std::size_t kPlayGrassInView = 300;
+
 const sGameRunResult& ViewBoundsRun()
 {
     static const sGameRunResult result = []
@@ -572,15 +733,17 @@ const sGameRunResult& ViewBoundsRun()
                     "xdotool mousedown 3; sleep 0.2; xdotool mousemove 60 240; sleep 1\n"
                     "xdotool mouseup 3; xdotool mousemove 320 240; sleep 0.2\n"
                     "xdotool keydown Down; sleep 1; xdotool keyup Down\n"
-                    "xdotool click 4; xdotool click 4; xdotool click 4; sleep 0.5\n"
-                    "shoot edge_" +
+                    "xdotool click 4; xdotool click 4; xdotool click 4\n"
+                    "look edge_" +
                     std::to_string(rotation) +
-                    "\n"
+                    " edge\n"
                     "xdotool mousemove " +
                     ScreenPoint(kViewBoundsRotate) +
                     "; sleep 0.2; xdotool click 1\n"
                     "xdotool mousemove 320 240; sleep 0.5\n";
         run.body = body;
+        run.looks["edge"] =
+            LookAbove("pixels of the city's grass in view", GrassInView, kPlayGrassInView);
         return RunGame(run);
     }();
     return result;
@@ -623,13 +786,8 @@ TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
         sScreen edge;
         ASSERT_TRUE(edge.Read(play.folder / ("edge_" + std::to_string(rotation) + ".ppm")))
             << play.log;
-        // The view above the control bar, less the land panel at its lower left.
-        std::size_t grass = 0;
-        for (Uint32 y = 0; y < 424; y += 2)
-            for (Uint32 x = y < 300 ? 0 : 210; x < 640; x += 2)
-                grass += Grassy(edge.At(x, y));
-        // At the farthest scroll the ground may fill no more than a corner of the view.
-        EXPECT_GT(grass, 300u) << "the city's ground in view in rotation " << rotation;
+        EXPECT_GT(GrassInView(edge), kPlayGrassInView)
+            << "the city's ground in view in rotation " << rotation;
     }
     ExpectCleanRun(play.log, play.errors);
 }

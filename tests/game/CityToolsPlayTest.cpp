@@ -38,9 +38,17 @@ sCityPlay& BuildPlay()
         "local drag = vyrapp.PlaceNetwork(\"road\", 12, 12, 16, 12, true)\n"
         "vyrapp.GameDelay(\"frames\", 20)\n"
         "local paid = (cost or 0) > 0 and \"paid\" or \"free\"\n"
-        "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. moved\n"
+        "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. "
+        "moved\n"
         "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \"_\" .. drag\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n");
+        "  .. \".bmp\", 0, 0, 640, 480)\n",
+        0, "", "",
+        {{"screen",
+          LookAll({LookCityScreen(), [](const sScreen& shot, const fs::path&, std::string& seen)
+                   {
+                       seen = "below the middle " + Hex(shot.At(320, 260));
+                       return Grassy(shot.At(320, 260));
+                   }})}});
     return play;
 }
 const bool kBuildPlayPrefetched = PrefetchPlay([] { BuildPlay(); });
@@ -65,6 +73,12 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
 namespace
 {
 
+// The pixels of the funds on the control bar that differ from the earlier shot's.
+size_t FundsChangedPixels(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 496, 456, 580, 474);
+}
+
 // A zone's yellow on the minimap.
 bool MinimapZoneYellow(Uint32 pixel)
 {
@@ -80,6 +94,13 @@ size_t MinimapZonePixels(const sScreen& screen)
         for (Uint32 x = 498; x < 625; ++x)
             count += MinimapZoneYellow(screen.At(x, y));
     return count;
+}
+
+// The zone-coloured pixels of the minimap that the later shot no longer has.
+size_t MinimapZonePixelsGone(const sScreen& later, const sScreen& before)
+{
+    const size_t had = MinimapZonePixels(before), has = MinimapZonePixels(later);
+    return had > has ? had - has : 0;
 }
 
 const sGameRunResult& DezoneRun()
@@ -102,15 +123,21 @@ const sGameRunResult& DezoneRun()
         // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
         // middle of the view.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot before\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look before\n"
                    "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
                    "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-                   "xdotool mouseup 1; sleep 2\n"
-                   "shoot after\n";
+                   "xdotool mouseup 1\n"
+                   "look after\n";
+        run.looks["before"] =
+            LookAll({LookPixel(kPlayMayorPanelPoint, kPlayPanelFill),
+                     LookAbove("zoned pixels on the minimap", MinimapZonePixels, 250)});
+        run.looks["after"] = LookAboveSince("before", "zoned pixels gone from the minimap",
+                                            MinimapZonePixelsGone, 16);
         return RunGame(run);
     }();
     return result;
@@ -140,88 +167,8 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
     const size_t zoned = MinimapZonePixels(before);
     EXPECT_GT(zoned, 250u);
     // The drag crosses the block's four rows over several columns, whose cells lose their zone.
-    EXPECT_LT(MinimapZonePixels(after) + 16, zoned) << MinimapZonePixels(after);
+    EXPECT_GT(MinimapZonePixelsGone(after, before), 16u) << MinimapZonePixels(after);
     EXPECT_GT(MinimapZonePixels(after), 0u) << "only the dragged cells";
-    ExpectCleanRun(log, errors);
-}
-
-namespace
-{
-
-const sGameRunResult& HomesMenuRun()
-{
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-homes-menu";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
-        // menu opens above the button, to its right), then a drag across the cells by the road.
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot before\n"
-                   "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
-                   "shoot menu\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-                   "xdotool mouseup 1; sleep 2\n"
-                   // The minimap shows the zone once the game has drawn it, later on a loaded
-                   // machine: shots are taken until its square differs from before, a minute at
-                   // most.
-                   "minimap_changed() { convert \"$folder/before.ppm\" \"$folder/after.ppm\" "
-                   "-crop 127x127+498+300 +repage -compose difference -composite "
-                   "-fx 'r+g+b>0' -format '%[fx:round(mean*w*h)]' info:; }\n"
-                   "j=0\n"
-                   "while shoot after && [ $j -lt 60 ] && [ \"$(minimap_changed)\" -le 40 ]; do\n"
-                   "  sleep 1; j=$((j + 1))\n"
-                   "done\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kHomesMenuRunPrefetched = PrefetchPlay([] { HomesMenuRun(); });
-
-} // namespace
-
-// The Mayor panel's Homes button opens its item menu above it; the first item starts zoning for
-// homes, and a drag beside the road zones the dragged cells, which the minimap shows.
-TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
-{
-    const sGameRunResult& result = HomesMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
-    const std::string& log = result.log;
-    const std::string& errors = result.errors;
-    sScreen before;
-    sScreen menu;
-    sScreen after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
-    // The hovered first button shows its green icon.
-    const Uint32 button = menu.At(324, 270);
-    EXPECT_GT(static_cast<int>(button >> 8 & 0xff), static_cast<int>(button >> 16 & 0xff) + 40)
-        << Hex(button);
-    // The minimap had no zone before and shows the dragged cells' zone after.
-    size_t changed = 0;
-    for (Uint32 y = 300; y < 427; ++y)
-        for (Uint32 x = 498; x < 625; ++x)
-            changed += before.At(x, y) != after.At(x, y);
-    EXPECT_GT(changed, 40u);
     ExpectCleanRun(log, errors);
 }
 
@@ -256,7 +203,92 @@ sPlayMenuBalloon PlayMenuBalloon(const sScreen& shot, Uint32 left, Uint32 top, U
     return found;
 }
 
+// The homes menu's hovered first button shows its green icon.
+bool HomesIconGreen(const sScreen& menu)
+{
+    const Uint32 button = menu.At(324, 270);
+    return static_cast<int>(button >> 8 & 0xff) > static_cast<int>(button >> 16 & 0xff) + 40;
+}
+
+// The pixels of the minimap that differ from the earlier shot's.
+size_t MinimapChangedPixels(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 498, 300, 625, 427);
+}
+
+const sGameRunResult& HomesMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-homes-menu";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
+        // menu opens above the button, to its right), then a drag across the cells by the road.
+        run.body = "wait_file ready.bmp\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look before\n"
+                   "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270\n"
+                   "look menu\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+                   "xdotool mouseup 1\n"
+                   "look after\n";
+        run.looks["before"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
+        run.looks["menu"] = LookAll(
+            {LookAbove(
+                 "hovered buttons with the green icon",
+                 [](const sScreen& shot) { return HomesIconGreen(shot); }, 0),
+             LookAbove(
+                 "pixels of the balloon beside the menu",
+                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 352, 200, 640, 320).fill; },
+                 1500)});
+        run.looks["after"] =
+            LookAboveSince("before", "changed pixels of the minimap", MinimapChangedPixels, 40);
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kHomesMenuRunPrefetched = PrefetchPlay([] { HomesMenuRun(); });
+
 } // namespace
+
+// The Mayor panel's Homes button opens its item menu above it; the first item starts zoning for
+// homes, and a drag beside the road zones the dragged cells, which the minimap shows.
+TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
+{
+    const sGameRunResult& result = HomesMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    sScreen before;
+    sScreen menu;
+    sScreen after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    // The hovered first button shows its green icon.
+    EXPECT_TRUE(HomesIconGreen(menu)) << Hex(menu.At(324, 270));
+    // The minimap had no zone before and shows the dragged cells' zone after.
+    EXPECT_GT(MinimapChangedPixels(after, before), 40u);
+    ExpectCleanRun(log, errors);
+}
 
 // The hovered button's balloon opens right of the menu's column, its name written in it; before
 // the menu opened nothing there had the balloon's fill.
@@ -285,6 +317,12 @@ TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
 namespace
 {
 
+// The cream of the tool tip's balloon above the control bar.
+size_t TipBalloonFill(const sScreen& shot)
+{
+    return sToolTipBalloon(shot).fill;
+}
+
 const sGameRunResult& PlopTipRun()
 {
     static const sGameRunResult result = [] {
@@ -305,16 +343,21 @@ const sGameRunResult& PlopTipRun()
         // pointer then goes onto the road, top left, and back onto the open ground below it,
         // where the plant fits.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) + "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look panel\n"
                    "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
                    "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60; sleep 1.5\n"
-                   "shoot outside\n"
-                   "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1.5\n"
-                   "shoot fits\n";
+                   "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60\n"
+                   "look outside\n"
+                   "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240\n"
+                   "look fits\n";
+        run.looks["panel"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
+        run.looks["outside"] = LookAbove("pixels of the tip's balloon", TipBalloonFill, 300);
+        run.looks["fits"] = LookBelow("pixels of the tip's balloon", TipBalloonFill, 1);
         return RunGame(run);
     }();
     return result;
@@ -367,6 +410,18 @@ bool ViewRoadGrey(Uint32 pixel)
     return std::abs(r - g) < 16 && std::abs(g - b) < 16;
 }
 
+// The zone's colour on the ground under and around the zoning drag.
+size_t ZoneDragPixels(const sScreen& screen)
+{
+    return ViewPixels(screen, 260, 130, 420, 190, ViewZoneGreen);
+}
+
+// Closer in, the asphalt of the road where the bulldozer crosses it.
+size_t BulldozedRoadPixels(const sScreen& screen)
+{
+    return ViewPixels(screen, 300, 130, 400, 175, ViewRoadGrey);
+}
+
 const sGameRunResult& ZoneBulldozeRun()
 {
     static const sGameRunResult result = [] {
@@ -393,8 +448,7 @@ const sGameRunResult& ZoneBulldozeRun()
             "vyrapp.DemolishTool()\n"
             "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "shoot before\n"
+                   "wait_bar before\n"
                    "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
@@ -403,17 +457,28 @@ const sGameRunResult& ZoneBulldozeRun()
                    "wait_count zoned 260 130 160 60 'g>=r+50/255 && g>=110/255' -gt 150\n"
                    "touch \"$folder/dezone.go\"\n"
                    "wait_file dezoned.bmp\n"
-                   "sleep 2\n"
-                   "shoot dezoned\n"
+                   "look dezoned\n"
                    "touch \"$folder/bulldoze.go\"\n"
                    "wait_file bulldozer.bmp\n"
-                   "sleep 2\n"
-                   "shoot road\n"
+                   "look road\n"
                    "xdotool mousemove 300 148; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 350 163; sleep 0.3; xdotool mousemove 400 178; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 1\n"
                    "xdotool mousemove 100 250\n"
-                   "wait_count after 300 130 100 45 'abs(r-g)<16/255 && abs(g-b)<16/255' -lt 500\n";
+                   "look after\n";
+        run.looks["dezoned"] = LookBelow("zone-coloured pixels about the drag", ZoneDragPixels, 10);
+        run.looks["road"] = LookAbove("asphalt pixels of the road", BulldozedRoadPixels, 1000);
+        run.looks["after"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen road = EarlierShot(folder, "road");
+            const size_t left = BulldozedRoadPixels(shot), had = BulldozedRoadPixels(road);
+            if (road.width != shot.width)
+                return false;
+            const size_t funds = FundsChangedPixels(shot, road);
+            seen = std::to_string(left) + " of the road's " + std::to_string(had) +
+                   " asphalt pixels, " + std::to_string(funds) + " changed pixels of the funds";
+            return left * 4 < had && funds > 0;
+        };
         return RunGame(run);
     }();
     return result;
@@ -441,22 +506,15 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
     ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
     // The ground under and around the zoning drag.
-    const auto zone = [](const sScreen& screen)
-    { return ViewPixels(screen, 260, 130, 420, 190, ViewZoneGreen); };
-    EXPECT_EQ(zone(before), 0u);
-    EXPECT_GT(zone(zoned), 150u) << "the dragged cells show no zone colour";
-    EXPECT_LT(zone(dezoned), 10u) << "de-zoned cells keep their zone colour";
+    EXPECT_EQ(ZoneDragPixels(before), 0u);
+    EXPECT_GT(ZoneDragPixels(zoned), 150u) << "the dragged cells show no zone colour";
+    EXPECT_LT(ZoneDragPixels(dezoned), 10u) << "de-zoned cells keep their zone colour";
     // Closer in, the road where the bulldozer crossed it.
-    const auto asphalt = [](const sScreen& screen)
-    { return ViewPixels(screen, 300, 130, 400, 175, ViewRoadGrey); };
-    EXPECT_GT(asphalt(road), 1000u);
-    EXPECT_LT(asphalt(after) * 4, asphalt(road)) << asphalt(after) << " of " << asphalt(road);
+    EXPECT_GT(BulldozedRoadPixels(road), 1000u);
+    EXPECT_LT(BulldozedRoadPixels(after) * 4, BulldozedRoadPixels(road))
+        << BulldozedRoadPixels(after) << " of " << BulldozedRoadPixels(road);
     // The funds are drawn anew on the control bar.
-    size_t funds = 0;
-    for (Uint32 y = 456; y < 474; ++y)
-        for (Uint32 x = 496; x < 580; ++x)
-            funds += after.At(x, y) != road.At(x, y);
-    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_GT(FundsChangedPixels(after, road), 0u) << "the funds did not change";
     ExpectCleanRun(log, errors);
 }
 
@@ -532,6 +590,24 @@ TEST(PlayTest, AZoneDragShowsThePlannedLotsInTheZonesColour)
 namespace
 {
 
+// The power menu's hovered plant button shows the plant's orange icon.
+bool PlantIconOrange(const sScreen& menu)
+{
+    const Uint32 button = menu.At(204, 378);
+    return static_cast<int>(button >> 16 & 0xff) > static_cast<int>(button & 0xff) + 60;
+}
+
+// The tan of the plant's box where the view showed grass and road before (whose yellow marks
+// pass for tan too).
+size_t NewPlantBox(const sScreen& after, const sScreen& before)
+{
+    size_t box = 0;
+    for (Uint32 y = 60; y < 300; ++y)
+        for (Uint32 x = 160; x < 480; ++x)
+            box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
+    return box;
+}
+
 const sGameRunResult& PowerMenuRun()
 {
     static const sGameRunResult result = [] {
@@ -563,19 +639,34 @@ const sGameRunResult& PowerMenuRun()
         // above it), then a click on the ground below the road; the mouse then rests on the
         // control bar, where the tool shows no plant under it.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                       "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
                    "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
-                   "shoot menu\n"
+                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378\n"
+                   "look menu\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1\n"
-                   "xdotool click 1; sleep 2\n"
-                   "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot after\n";
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 400 455\n"
+                   "look after\n";
+        run.looks["before"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
+        run.looks["menu"] = LookAll(
+            {LookAbove(
+                 "hovered buttons with the plant's orange icon",
+                 [](const sScreen& shot) { return PlantIconOrange(shot); }, 0),
+             LookAbove(
+                 "pixels of the balloon beside the menu",
+                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 230, 300, 640, 430).fill; },
+                 3000)});
+        run.looks["after"] = LookAll(
+            {LookAboveSince("before", "pixels of the plant's box beside the road", NewPlantBox,
+                            3000),
+             LookAboveSince("before", "changed pixels of the minimap", MinimapChangedPixels, 4),
+             LookAboveSince("before", "changed pixels of the funds", FundsChangedPixels, 0)});
         return RunGame(run);
     }();
     return result;
@@ -601,8 +692,7 @@ TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMous
     ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
     // The hovered button shows the plant's orange icon.
     const Uint32 button = menu.At(204, 378);
-    EXPECT_GT(static_cast<int>(button >> 16 & 0xff), static_cast<int>(button & 0xff) + 60)
-        << Hex(button);
+    EXPECT_TRUE(PlantIconOrange(menu)) << Hex(button);
     // Cheaper first: one row above it stands the small plant, whose icon is redder than the
     // dearer plant's yellow-orange.
     const auto redOverGreen = [&](Uint32 y)
@@ -614,22 +704,10 @@ TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMous
     EXPECT_LT(redOverGreen(378), 60) << Hex(button);
     // The plant's box stands where the view showed grass and road before (whose yellow marks
     // pass for tan too).
-    size_t box = 0;
-    for (Uint32 y = 60; y < 300; ++y)
-        for (Uint32 x = 160; x < 480; ++x)
-            box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
-    EXPECT_GT(box, 3000u) << "no plant stands beside the road";
+    EXPECT_GT(NewPlantBox(after, before), 3000u) << "no plant stands beside the road";
     // The minimap marks it, and the funds are drawn anew on the control bar.
-    size_t marked = 0;
-    for (Uint32 y = 300; y < 427; ++y)
-        for (Uint32 x = 498; x < 625; ++x)
-            marked += before.At(x, y) != after.At(x, y);
-    EXPECT_GT(marked, 4u);
-    size_t funds = 0;
-    for (Uint32 y = 456; y < 474; ++y)
-        for (Uint32 x = 496; x < 580; ++x)
-            funds += after.At(x, y) != before.At(x, y);
-    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_GT(MinimapChangedPixels(after, before), 4u);
+    EXPECT_GT(FundsChangedPixels(after, before), 0u) << "the funds did not change";
     // The funds fell by the price the menu gives the plant.
     EXPECT_TRUE(fs::exists(folder / "paid_5000.bmp")) << ReadAll(folder / "log.txt");
     ExpectCleanRun(log, errors);
@@ -808,6 +886,12 @@ TEST(PlayTest, ShiftHomeAndShiftEndTurnThePlantBeforeItIsPlaced)
 namespace
 {
 
+// The pixels of the Plants menu's column above its button that differ from the earlier shot's.
+size_t PlantsMenuColumnChanged(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 176, 290, 228, 427);
+}
+
 // The Plants menu's plant is picked (the menu closes), the Power button then starts the
 // power-line tool, and the Plants button opens the menu again; a click on the ground follows.
 const sGameRunResult& PlantsMenuAgainRun()
@@ -831,19 +915,33 @@ const sGameRunResult& PlantsMenuAgainRun()
                    "; sleep 0.5; xdotool click 1; sleep 1\n";
         };
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n" +
+                   "wait_bar city\n" +
                    click(kPlayMayorX, kPlayMayorY) +
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n" +
-                   click(127, 383) + click(204, 378) + "shoot picked\n" + click(168, 359) +
-                   click(127, 383) + "shoot again\n" + click(300, 240) +
-                   "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot after\n" +
+                   "xdotool mousemove 400 455\n"
+                   "look before\n" +
+                   click(127, 383) + click(204, 378) + "look picked\n" + click(168, 359) +
+                   click(127, 383) + "look again\n" + click(300, 240) +
+                   "xdotool mousemove 400 455\n"
+                   "look after\n" +
                    // The menu is still open: a press on its button, under the menu's
                    // pointer, closes it, and the next opens it again.
-                   click(127, 383) + "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot shut\n" + click(127, 383) + "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot reopened\n";
+                   click(127, 383) +
+                   "xdotool mousemove 400 455\n"
+                   "look shut\n" +
+                   click(127, 383) +
+                   "xdotool mousemove 400 455\n"
+                   "look reopened\n";
+        const tPlayLook open = LookAboveSince("before", "changed pixels of the menu's column",
+                                              PlantsMenuColumnChanged, 2000);
+        const tPlayLook closed = LookBelowSince("before", "changed pixels of the menu's column",
+                                                PlantsMenuColumnChanged, 200);
+        run.looks = {{"before", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
+                     {"picked", closed},
+                     {"again", open},
+                     {"after", LookAll({open, LookAboveSince("before", "pixels of the plant's box",
+                                                             NewPlantBox, 3000)})},
+                     {"shut", closed},
+                     {"reopened", open}};
         return RunGame(run);
     }();
     return result;
@@ -867,20 +965,10 @@ TEST(PlayTest, ThePlantsMenuOpenedAgainTakesUpThePlantPickedLast)
     // The menu's column above its button: gone once the plant was picked, open again after.
     sScreen picked;
     ASSERT_TRUE(picked.Read(result.folder / "picked.ppm")) << result.log;
-    size_t closed = 0, reopened = 0;
-    for (Uint32 y = 290; y < 427; ++y)
-        for (Uint32 x = 176; x < 228; ++x)
-        {
-            closed += picked.At(x, y) != before.At(x, y);
-            reopened += again.At(x, y) != before.At(x, y);
-        }
-    EXPECT_LT(closed, 200u) << "the menu stayed open after the pick";
-    EXPECT_GT(reopened, 2000u) << "the menu did not open again";
-    size_t box = 0;
-    for (Uint32 y = 60; y < 300; ++y)
-        for (Uint32 x = 160; x < 480; ++x)
-            box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
-    EXPECT_GT(box, 3000u) << "no plant stands beside the road";
+    EXPECT_LT(PlantsMenuColumnChanged(picked, before), 200u)
+        << "the menu stayed open after the pick";
+    EXPECT_GT(PlantsMenuColumnChanged(again, before), 2000u) << "the menu did not open again";
+    EXPECT_GT(NewPlantBox(after, before), 3000u) << "no plant stands beside the road";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -897,72 +985,14 @@ TEST(PlayTest, APressOnThePlantsButtonClosesItsOpenMenu)
     ASSERT_TRUE(shut.Read(result.folder / "shut.ppm")) << result.log;
     ASSERT_TRUE(reopened.Read(result.folder / "reopened.ppm")) << result.log;
     // The menu's column above its button, against the screen before any menu opened.
-    size_t open = 0, closed = 0, again = 0;
-    for (Uint32 y = 290; y < 427; ++y)
-        for (Uint32 x = 176; x < 228; ++x)
-        {
-            open += after.At(x, y) != before.At(x, y);
-            closed += shut.At(x, y) != before.At(x, y);
-            again += reopened.At(x, y) != before.At(x, y);
-        }
-    ASSERT_GT(open, 2000u) << "the menu was not open";
-    EXPECT_LT(closed, 200u) << "the press left the menu open";
-    EXPECT_GT(again, 2000u) << "the next press did not open it again";
+    ASSERT_GT(PlantsMenuColumnChanged(after, before), 2000u) << "the menu was not open";
+    EXPECT_LT(PlantsMenuColumnChanged(shut, before), 200u) << "the press left the menu open";
+    EXPECT_GT(PlantsMenuColumnChanged(reopened, before), 2000u)
+        << "the next press did not open it again";
 }
 
 namespace
 {
-
-const sGameRunResult& TreeBrushRun()
-{
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-tree-brush";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        // The God tab of the founded city, its Trees button, the menu's tree, then a stroke
-        // over the open ground; the mouse then rests on the control bar. The trees are counted
-        // through the net command port before and after (the port answers between frames, so a
-        // busy moment is waited out): a script that waits would run a modal wait and take the
-        // mouse.
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
-                   "count() {\n"
-                   "  ask 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" 60\n"
-                   "}\n"
-                   "count bare\n"
-                   "xdotool mousemove 47 380; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "shoot menu\n"
-                   "xdotool mousemove 122 377; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 300 150; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-                   "for x in $(seq 310 10 420); do xdotool mousemove $x 150; sleep 0.15; done\n"
-                   "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot after\n"
-                   "count planted\n"
-                   // Closer, then turned a quarter, and far out: the trees stand in every view.
-                   "xdotool key Prior; sleep 2\n"
-                   "shoot near\n"
-                   "xdotool key Home; sleep 2\n"
-                   "shoot turned\n"
-                   "xdotool key Next; sleep 0.5; xdotool key Next; sleep 2\n"
-                   "shoot far\n";
-        return RunGame(run);
-    }();
-    return result;
-}
 
 // A trunk's brown: red above green above blue, which grass never is.
 bool Barky(Uint32 pixel)
@@ -994,6 +1024,91 @@ std::pair<size_t, size_t> TreePixels(const sScreen& screen, Uint32 x0, Uint32 y0
     return out;
 }
 
+// The pixels over the God panel's Trees button that differ from the earlier shot's: its menu.
+size_t TreeMenuPixels(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 20, 330, 150, 420);
+}
+
+// The look that sees at least the bark and the leaves in the rectangle, by the grass of the
+// shot "before", and more than the pixels of the view given changed since the earlier shot.
+tPlayLook LookTrees(const std::string& earlier, size_t changed, Uint32 x0, Uint32 y0, Uint32 x1,
+                    Uint32 y1, size_t bark, size_t leaves)
+{
+    return [=](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        const sScreen before = EarlierShot(folder, "before"), last = EarlierShot(folder, earlier);
+        if (before.width != shot.width || last.width != shot.width)
+            return false;
+        const auto [barkSeen, leavesSeen] = TreePixels(shot, x0, y0, x1, y1, before.At(360, 150));
+        const size_t moved = PlayChangedPixels(shot, last, 0, 0, 640, 300);
+        seen = std::to_string(barkSeen) + " of bark, " + std::to_string(leavesSeen) +
+               " of leaves, " + std::to_string(moved) + " changed since " + earlier;
+        return barkSeen >= bark && leavesSeen >= leaves && moved >= changed;
+    };
+}
+
+const sGameRunResult& TreeBrushRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-tree-brush";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The God tab of the founded city, its Trees button, the menu's tree, then a stroke
+        // over the open ground; the mouse then rests on the control bar. The trees are counted
+        // through the net command port before and after (the port answers between frames, so a
+        // busy moment is waited out): a script that waits would run a modal wait and take the
+        // mouse.
+        run.body = "wait_file ready.bmp\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
+                   "count() {\n"
+                   "  ask 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" 60\n"
+                   "}\n"
+                   "count bare\n"
+                   "xdotool mousemove 47 380; sleep 0.5; xdotool click 1\n"
+                   "look menu\n"
+                   "xdotool mousemove 122 377; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 300 150; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "for x in $(seq 310 10 420); do xdotool mousemove $x 150; sleep 0.15; done\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 400 455\n"
+                   "look after\n"
+                   "count planted\n"
+                   // Closer, then turned a quarter, and far out: the trees stand in every view.
+                   "xdotool key Prior\n"
+                   "look near\n"
+                   "xdotool key Home\n"
+                   "look turned\n"
+                   "xdotool key Next; sleep 0.5; xdotool key Next\n"
+                   "look far\n";
+        run.looks["before"] = LookPlayPanelChanged("city");
+        run.looks["menu"] =
+            LookAboveSince("before", "changed pixels over the Trees button", TreeMenuPixels, 2000);
+        run.looks["after"] = LookAll(
+            {LookTrees("before", 0, 280, 100, 440, 165, 9, 300),
+             LookAboveSince("before", "changed pixels of the funds", FundsChangedPixels, 0)});
+        // Each view moved: most of its pixels changed.
+        run.looks["near"] = LookTrees("after", 20000, 0, 0, 640, 225, 20, 800);
+        run.looks["turned"] = LookTrees("near", 20000, 0, 0, 640, 225, 20, 800);
+        run.looks["far"] = LookTrees("turned", 20000, 0, 0, 640, 225, 0, 20);
+        return RunGame(run);
+    }();
+    return result;
+}
+
 } // namespace
 
 // In a founded city the player opens the God panel's tree menu, picks the tree and drags the
@@ -1010,11 +1125,7 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
     ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
     ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
     // The menu stands over the God panel's Trees button with the tree's picture.
-    size_t menuPixels = 0;
-    for (Uint32 y = 330; y < 420; ++y)
-        for (Uint32 x = 20; x < 150; ++x)
-            menuPixels += menu.At(x, y) != before.At(x, y);
-    EXPECT_GT(menuPixels, 2000u) << "no tree menu";
+    EXPECT_GT(TreeMenuPixels(menu, before), 2000u) << "no tree menu";
     // The reply is the result word and the count.
     const auto trees = [&folder](const char* name)
     {
@@ -1024,11 +1135,7 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
     EXPECT_EQ(trees("bare.txt"), 0) << result.log;
     // Every move of the stroke plants where the ground has room.
     EXPECT_GE(trees("planted.txt"), 3) << ReadAll(folder / "planted.txt") << result.log;
-    size_t funds = 0;
-    for (Uint32 y = 456; y < 474; ++y)
-        for (Uint32 x = 496; x < 580; ++x)
-            funds += after.At(x, y) != before.At(x, y);
-    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_GT(FundsChangedPixels(after, before), 0u) << "the funds did not change";
     // The stroke crossed bare grass; afterwards trees stand in a band about it and nowhere
     // below it.
     const Uint32 grass = before.At(360, 150);
@@ -1066,6 +1173,16 @@ namespace
 constexpr Sint32 kPlayBrushVertices[][2] = {{18, 10}, {20, 10}, {22, 10}, {18, 12}, {20, 12},
                                             {22, 12}, {18, 14}, {20, 14}, {22, 14}};
 
+// Every other pixel about the view's middle that differs from the earlier shot's.
+size_t BrushedGround(const sScreen& shot, const sScreen& before)
+{
+    size_t changed = 0;
+    for (Uint32 y = 100; y < 300; y += 2)
+        for (Uint32 x = 200; x < 440; x += 2)
+            changed += shot.At(x, y) != before.At(x, y);
+    return changed;
+}
+
 const sGameRunResult& GroundBrushRun()
 {
     static const sGameRunResult result = [] {
@@ -1089,33 +1206,61 @@ const sGameRunResult& GroundBrushRun()
             heights += "  ask 'GetCellAltitude " + std::to_string(vertex[0]) + " " +
                        std::to_string(vertex[1]) + "\\n' \"$folder/$1_" + name + ".txt\" 60\n";
         }
-        heights += "}\n";
-        // Press the button, then the ground at x, and drag to the view's middle, held there for
-        // a while; the mouse then rests on the bar.
-        const auto stroke = [](Uint32 buttonX, Uint32 x, const char* seconds) {
+        heights += "}\n"
+                   // The lowest and the highest of the stage's heights; the replies are the
+                   // result word and the height.
+                   "range() {\n"
+                   "  cat \"$folder/$1\"_*.txt | awk '$1 != 0 { bad = 1 } { h = $2 + 0; "
+                   "if (NR == 1 || h < lo) lo = h; if (NR == 1 || h > hi) hi = h } "
+                   "END { if (bad || !NR) exit 1; print lo, hi }'\n"
+                   "}\n"
+                   // Whether the stage's heights, asked for anew, pass the test of awk's lo
+                   // and hi against flat's (flo, fhi) and raised's (rlo, rhi).
+                   "shaped() {\n"
+                   "  heights $1\n"
+                   "  local got; got=$(range $1) || return 1\n"
+                   "  seen=\"heights $got\"\n"
+                   "  echo $got $(range flat) $(range raised 2>/dev/null || echo 0 0) |\n"
+                   "    awk \"{ lo = \\$1; hi = \\$2; flo = \\$3; fhi = \\$4; rlo = \\$5; "
+                   "rhi = \\$6; exit !($2) }\"\n"
+                   "}\n";
+        // Press the button, then the ground at x, and drag to the view's middle, held there
+        // until the heights there pass the test; the mouse then rests on the bar. A brush
+        // shapes the ground a little each frame while it is held, so it is held until the
+        // ground took its shape, however few frames a loaded machine draws.
+        const auto stroke = [](Uint32 buttonX, Uint32 x, const std::string& stage,
+                               const std::string& test, const std::string& what)
+        {
             std::string out = "xdotool mousemove " + std::to_string(buttonX) +
                               " 410; sleep 0.5; xdotool click 1; sleep 1\n"
                               "xdotool mousemove " +
                               std::to_string(x) + " 200; sleep 0.5; xdotool mousedown 1\n";
             for (Uint32 at = x + 20; at < 320; at += 20)
                 out += "xdotool mousemove " + std::to_string(at) + " 200; sleep 0.1\n";
-            return out + "xdotool mousemove 320 200; sleep " + seconds +
-                   "\n"
+            return out +
+                   "xdotool mousemove 320 200\n"
+                   "await '' '" +
+                   what + "' shaped " + stage + " '" + test +
+                   "'\n"
                    "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 400 455; sleep 1.5\n";
+                   "xdotool mousemove 400 455\n";
         };
         // The God tab of the founded city; Raise held on the view's middle, Level from the flat
-        // ground to its left onto the hill, and Lower held on the middle again. Level eases the
-        // ground towards where it began a little each frame, so it is held as long as Lower:
-        // on a busy machine two seconds brought the hill down by only a few units.
+        // ground to its left onto the hill, and Lower held on the middle again.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n" +
-                   heights + "heights flat\n" + stroke(35, 320, "2") + "shoot raised\n" +
-                   "heights raised\n" + stroke(131, 40, "4") + "heights levelled\n" +
-                   stroke(83, 320, "4") + "shoot lowered\n" + "heights lowered\n";
+                   "wait_bar city\n"
+                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n" +
+                   heights + "heights flat\n" +
+                   stroke(35, 320, "raised", "hi > fhi + 20", "a hill 20 above the ground") +
+                   "look raised\n" +
+                   stroke(131, 40, "levelled", "hi < rhi - 10", "the hill 10 lower") +
+                   stroke(83, 320, "lowered", "lo < flo - 10", "a hollow 10 below the ground") +
+                   "shoot lowered\n";
+        run.looks["before"] = LookPlayPanelChanged("city");
+        run.looks["raised"] =
+            LookAboveSince("before", "changed pixels about the view's middle", BrushedGround, 1000);
         return RunGame(run);
     }();
     return result;
@@ -1161,16 +1306,41 @@ TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
     sScreen before, raisedShot;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(raisedShot.Read(folder / "raised.ppm")) << result.log;
-    size_t changed = 0;
-    for (Uint32 y = 100; y < 300; y += 2)
-        for (Uint32 x = 200; x < 440; x += 2)
-            changed += raisedShot.At(x, y) != before.At(x, y);
-    EXPECT_GT(changed, 1000u) << "no hill in view";
+    EXPECT_GT(BrushedGround(raisedShot, before), 1000u) << "no hill in view";
     ExpectCleanRun(result.log, result.errors);
 }
 
 namespace
 {
+
+int DisasterChannel(Uint32 pixel, int shift)
+{
+    return static_cast<int>(pixel >> shift & 0xff);
+}
+
+// The disaster menu's rows show the fire's orange icon above the toxic spill's green one.
+bool DisasterMenuIcons(const sScreen& menu)
+{
+    const Uint32 fire = menu.At(kPlayFireX, kPlayFireY);
+    const Uint32 toxic = menu.At(kPlayFireX, kPlayFireY + 49);
+    return DisasterChannel(fire, 16) > DisasterChannel(fire, 0) + 100 &&
+           DisasterChannel(toxic, 8) > DisasterChannel(toxic, 0) + 80 &&
+           DisasterChannel(toxic, 8) > DisasterChannel(toxic, 16);
+}
+
+// The red of a disaster's frame along the city view's edges.
+size_t DisasterFrameRed(const sScreen& screen)
+{
+    size_t count = 0;
+    for (Uint32 y = 10; y < 420; ++y)
+        for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
+        {
+            const Uint32 pixel = screen.At(x, y);
+            count += DisasterChannel(pixel, 16) > 180 && DisasterChannel(pixel, 8) < 70 &&
+                     DisasterChannel(pixel, 0) < 60;
+        }
+    return count;
+}
 
 const sGameRunResult& DisasterMenuRun()
 {
@@ -1189,28 +1359,42 @@ const sGameRunResult& DisasterMenuRun()
                   "vyrapp.Zoom5()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        const auto at = [](Uint32 x, Uint32 y) {
+        const auto at = [](Uint32 x, Uint32 y)
+        {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n";
         };
         // The God tab, its Disasters button, the menu's fire, then a click on the plant; the
         // mouse then rests on the control bar. The fires are counted through the net command
         // port before and after.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n" +
+                   "wait_bar city\n" +
                    at(53, 450) +
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
                    "count() {\n"
                    "  ask 'GetOccupantCount Fire\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
                    "count unburnt\n" +
-                   at(kPlayDisastersX, kPlayDisastersY) +
-                   "shoot menu\n" +
+                   at(kPlayDisastersX, kPlayDisastersY) + "look menu\n" +
                    at(kPlayFireX, kPlayFireY) + at(300, 262) +
-                   "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot after\n"
+                   "xdotool mousemove 400 455\n"
+                   "look after\n"
                    "count burning\n";
+        run.looks["before"] = LookPlayPanelChanged("city");
+        run.looks["menu"] =
+            LookAll({LookAbove(
+                         "menu rows with the fire's icon over the toxic spill's",
+                         [](const sScreen& shot) { return DisasterMenuIcons(shot); }, 0),
+                     LookAboveSince(
+                         "before", "changed pixels of the fire's row",
+                         [](const sScreen& shot, const sScreen& before) {
+                             return PlayChangedPixels(shot, before, kPlayFireX, kPlayFireY,
+                                                      kPlayFireX + 1, kPlayFireY + 1);
+                         },
+                         0)});
+        run.looks["after"] =
+            LookAbove("pixels of the disaster's red frame", DisasterFrameRed, 1500);
         return RunGame(run);
     }();
     return result;
@@ -1239,138 +1423,14 @@ TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
     // The menu's rows show the fire's orange icon above the toxic spill's green one.
     const Uint32 fire = menu.At(kPlayFireX, kPlayFireY);
     const Uint32 toxic = menu.At(kPlayFireX, kPlayFireY + 49);
-    const auto channel = [](Uint32 pixel, int shift)
-    { return static_cast<int>(pixel >> shift & 0xff); };
-    EXPECT_GT(channel(fire, 16), channel(fire, 0) + 100) << Hex(fire);
-    EXPECT_GT(channel(toxic, 8), channel(toxic, 0) + 80) << Hex(toxic);
-    EXPECT_GT(channel(toxic, 8), channel(toxic, 16)) << Hex(toxic);
+    EXPECT_TRUE(DisasterMenuIcons(menu)) << Hex(fire) << " over " << Hex(toxic);
     EXPECT_NE(before.At(kPlayFireX, kPlayFireY), fire) << "no menu";
     // The plant burns: one fire, and the disaster's red frame lines the view's edges.
     EXPECT_EQ(fires("unburnt.txt"), 0) << result.log;
     EXPECT_EQ(fires("burning.txt"), 1) << ReadAll(folder / "burning.txt") << result.log;
-    const auto red = [&channel](const sScreen& screen)
-    {
-        size_t count = 0;
-        for (Uint32 y = 10; y < 420; ++y)
-            for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
-            {
-                const Uint32 pixel = screen.At(x, y);
-                count +=
-                    channel(pixel, 16) > 180 && channel(pixel, 8) < 70 && channel(pixel, 0) < 60;
-            }
-        return count;
-    };
-    EXPECT_EQ(red(before), 0u);
-    EXPECT_GT(red(after), 1500u) << "no disaster frame";
+    EXPECT_EQ(DisasterFrameRed(before), 0u);
+    EXPECT_GT(DisasterFrameRed(after), 1500u) << "no disaster frame";
     ExpectCleanRun(result.log, result.errors);
-}
-
-namespace
-{
-
-struct sSignPlay
-{
-    std::string skipped;
-    std::string log;
-    std::string errors;
-    sScreen ready, typed, after;
-    bool screensRead = false;
-    std::vector<std::string> snapshots;
-    // The view after a zoom out and back in has drawn it anew.
-    sScreen redrawn;
-    bool redrawnRead = false;
-};
-
-sSignPlay& SignPlay()
-{
-    static sSignPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-sign";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        // The tool starts once the city screen has settled with its panel open; the props are
-        // counted then and after the typing, the script waiting on files meanwhile (a game delay
-        // would hold the pointer's input).
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"settled.bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"sign.go\") do coroutine.yield() end\n"
-                  "vyrapp.SignTool()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"typed.go\") do coroutine.yield() end\n"
-                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
-                  "vyrapp.TakeSnapshot(\"signs_\" .. tostring(before) .. \"_\" .. tostring(after)"
-                  " .. \".bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.Zoom2()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 64, 48)\n";
-        // A click on the grass plants a sign and starts its text, typed and ended with Enter; a
-        // second sign left empty goes again at its Enter.
-        run.body = "wait_file settled.bmp\n"
-                   "sleep 2\n"
-                   "touch \"$folder/sign.go\"\n"
-                   "wait_file 'ready_*.bmp'\n"
-                   "sleep 1\n"
-                   "shoot ready\n"
-                   "xdotool mousemove 310 225; sleep 0.3; xdotool mousemove 320 230; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool type --delay 120 'Harbour'; sleep 1\n"
-                   "shoot typed\n"
-                   "xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 190 175; sleep 0.3; xdotool mousemove 200 180; sleep 0.5\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool key Return; sleep 1\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot after\n"
-                   "touch \"$folder/typed.go\"\n"
-                   "wait_file 'signs_*.bmp'\n"
-                   "wait_file redrawn.bmp\n"
-                   "sleep 1\n"
-                   "shoot redrawn\n";
-        const sGameRunResult ran = RunGame(run);
-        sSignPlay result;
-        if (!TakeRun(result, ran))
-            return result;
-        const fs::path& folder = ran.folder;
-        result.screensRead = result.ready.Read(folder / "ready.ppm") &&
-                             result.typed.Read(folder / "typed.ppm") &&
-                             result.after.Read(folder / "after.ppm");
-        result.redrawnRead = result.redrawn.Read(folder / "redrawn.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp" &&
-                entry.path().filename().string().rfind("signs_", 0) == 0)
-                result.snapshots.push_back(entry.path().filename().string());
-        return result;
-    }();
-    return play;
-}
-const bool kSignPlayPrefetched = PrefetchPlay([] { SignPlay(); });
-
-} // namespace
-
-// With the sign tool from the view's command, a click on the grass plants a signpost and the
-// typed word and Enter give it its text: the city holds one more prop. A second sign ended with
-// Enter before any text is taken away again.
-TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
-{
-    sSignPlay& play = SignPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
-    ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
-    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
-    unsigned before = 0, after = 0;
-    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "signs_%u_%u.bmp", &before, &after), 2)
-        << play.snapshots[0];
-    EXPECT_EQ(after, before + 1) << "the typed sign stays and the empty one goes";
-    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1419,7 +1479,153 @@ size_t SignPalePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 rig
     return count;
 }
 
+// Above the clicked point (320, 230): the sign's wooden frame and post, its pale board, and the
+// word in grey-blue ink on it.
+constexpr Uint32 kSignLeft = 260, kSignTop = 80, kSignRight = 380, kSignBottom = 232;
+
+// The sign stands above the clicked point with its frame, its board and its word, as the look
+// that waits for it says.
+bool SignStands(const sScreen& screen, std::string& seen)
+{
+    const size_t wood = SignPixelsOfHue(screen, true, kSignLeft, kSignTop, kSignRight, kSignBottom);
+    const size_t board = SignPalePixels(screen, kSignLeft, kSignTop, kSignRight, kSignBottom);
+    const size_t word =
+        SignPixelsOfHue(screen, false, kSignLeft, kSignTop, kSignRight, kSignBottom);
+    seen = std::to_string(wood) + " of wood, " + std::to_string(board) + " of the board, " +
+           std::to_string(word) + " of the word";
+    return wood > 1000 && board > 500 && word > 150;
+}
+
+// The pixels where the empty sign is planted that differ from the earlier shot's.
+size_t EmptySignPixels(const sScreen& shot, const sScreen& before)
+{
+    return SignChangedPixels(shot, before, 160, 60, 240, 176);
+}
+
+struct sSignPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen ready, typed, after;
+    bool screensRead = false;
+    std::vector<std::string> snapshots;
+    // The view after a zoom out and back in has drawn it anew.
+    sScreen redrawn;
+    bool redrawnRead = false;
+};
+
+sSignPlay& SignPlay()
+{
+    static sSignPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-sign";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        // The tool starts once the city screen has settled with its panel open; the props are
+        // counted then and after the typing, the script waiting on files meanwhile (a game delay
+        // would hold the pointer's input), and for ten frames more, in which the game takes the
+        // keys and clicks sent before the file, however slowly it draws them.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"settled.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"sign.go\") do coroutine.yield() end\n"
+                  "vyrapp.SignTool()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(before) .. \".bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"typed.go\") do coroutine.yield() end\n"
+                  "for frame = 1, 10 do coroutine.yield() end\n"
+                  "local _, after = vyrapp.GetOccupantCount(\"Prop\")\n"
+                  "vyrapp.TakeSnapshot(\"signs_\" .. tostring(before) .. \"_\" .. tostring(after)"
+                  " .. \".bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom2()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 20)\n"
+                  "vyrapp.TakeSnapshot(\"redrawn.bmp\", 0, 0, 64, 48)\n";
+        // A click on the grass plants a sign and starts its text, typed and ended with Enter; a
+        // second sign left empty goes again at its Enter.
+        run.body = "wait_file settled.bmp\n"
+                   "wait_bar city\n"
+                   "touch \"$folder/sign.go\"\n"
+                   "wait_file 'ready_*.bmp'\n"
+                   "wait_bar ready\n"
+                   "xdotool mousemove 310 225; sleep 0.3; xdotool mousemove 320 230; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool type --delay 120 'Harbour'\n"
+                   "look typed\n"
+                   "xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 190 175; sleep 0.3; xdotool mousemove 200 180; sleep 0.5\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool key Return; sleep 1\n"
+                   "xdotool mousemove 400 455\n"
+                   "look after\n"
+                   "touch \"$folder/typed.go\"\n"
+                   "wait_file 'signs_*.bmp'\n"
+                   "wait_file redrawn.bmp\n"
+                   "look redrawn\n";
+        run.looks["typed"] =
+            LookAll({LookAboveSince(
+                         "ready", "changed pixels above the clicked point",
+                         [](const sScreen& shot, const sScreen& ready) {
+                             return SignChangedPixels(shot, ready, kSignLeft, kSignTop, kSignRight,
+                                                      kSignBottom);
+                         },
+                         1500),
+                     [](const sScreen& shot, const fs::path&, std::string& seen)
+                     { return SignStands(shot, seen); }});
+        run.looks["after"] =
+            LookAll({LookBelowSince("ready", "changed pixels where the empty sign stood",
+                                    EmptySignPixels, 1),
+                     [](const sScreen& shot, const fs::path&, std::string& seen)
+                     { return SignStands(shot, seen); }});
+        run.looks["redrawn"] = LookBelowSince(
+            "after", "pixels of the sign that differ from the frames kept up after its Enter",
+            [](const sScreen& shot, const sScreen& after)
+            { return SignChangedPixels(after, shot, 260, 80, 380, 232); },
+            8);
+        const sGameRunResult ran = RunGame(run);
+        sSignPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.screensRead = result.ready.Read(folder / "ready.ppm") &&
+                             result.typed.Read(folder / "typed.ppm") &&
+                             result.after.Read(folder / "after.ppm");
+        result.redrawnRead = result.redrawn.Read(folder / "redrawn.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp" &&
+                entry.path().filename().string().rfind("signs_", 0) == 0)
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kSignPlayPrefetched = PrefetchPlay([] { SignPlay(); });
+
 } // namespace
+
+// With the sign tool from the view's command, a click on the grass plants a signpost and the
+// typed word and Enter give it its text: the city holds one more prop. A second sign ended with
+// Enter before any text is taken away again.
+TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
+{
+    sSignPlay& play = SignPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "signs_%u_%u.bmp", &before, &after), 2)
+        << play.snapshots[0];
+    EXPECT_EQ(after, before + 1) << "the typed sign stays and the empty one goes";
+    ExpectCleanRun(play.log, play.errors);
+}
 
 // The sign planted by the click stands drawn above the clicked point: a pale board in a dark
 // wooden frame on a post, with the typed word on it; the sign left empty is not drawn.
@@ -1432,20 +1638,17 @@ TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
     ASSERT_EQ(play.after.width, 640u);
     // Above the clicked point (320, 230): the wooden frame and post, the pale board, and the
     // word in grey-blue ink on it; nothing was there before.
-    constexpr Uint32 kLeft = 260, kTop = 80, kRight = 380, kBottom = 232;
+    constexpr Uint32 kLeft = kSignLeft, kTop = kSignTop, kRight = kSignRight, kBottom = kSignBottom;
     EXPECT_GT(SignChangedPixels(play.typed, play.ready, kLeft, kTop, kRight, kBottom), 1500u);
     for (const sScreen* screen : {&play.typed, &play.after})
     {
         SCOPED_TRACE(screen == &play.typed ? "typed" : "after");
-        EXPECT_GT(SignPixelsOfHue(*screen, true, kLeft, kTop, kRight, kBottom), 1000u) << "wood";
-        EXPECT_GT(SignPalePixels(*screen, kLeft, kTop, kRight, kBottom), 500u) << "the board";
-        EXPECT_GT(SignPixelsOfHue(*screen, false, kLeft, kTop, kRight, kBottom), 150u)
-            << "the word";
+        std::string seen;
+        EXPECT_TRUE(SignStands(*screen, seen)) << seen;
         // The post stands on the clicked point; beside it below the board is the grass.
         EXPECT_GT(SignPixelsOfHue(*screen, true, 314, 200, 326, 226), 100u) << "the post";
         EXPECT_EQ(SignPixelsOfHue(*screen, true, 270, 200, 300, 226), 0u) << "beside the post";
-        EXPECT_EQ(SignChangedPixels(*screen, play.ready, 160, 60, 240, 176), 0u)
-            << "where the empty sign stood";
+        EXPECT_EQ(EmptySignPixels(*screen, play.ready), 0u) << "where the empty sign stood";
     }
     EXPECT_EQ(SignPixelsOfHue(play.ready, true, kLeft, kTop, kRight, kBottom), 0u);
     ExpectCleanRun(play.log, play.errors);
@@ -1466,58 +1669,6 @@ TEST(PlayTest, ASignLetGoLooksAsTheViewDrawnAnewShowsIt)
 namespace
 {
 
-// The run in which the script drags a road across the empty city, the screen taken again and
-// again while the drag plays and once when it is built.
-struct sCostLabelPlay
-{
-    std::string skipped;
-    std::string log;
-    std::string errors;
-    std::vector<sScreen> during;
-    sScreen after;
-    bool afterRead = false;
-};
-
-const sCostLabelPlay& CostLabelPlay()
-{
-    static const sCostLabelPlay play = []
-    {
-        sGameRun run;
-        run.folderName = "vh-play-cost-label";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1500)\n"
-                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
-                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n";
-        run.body = "wait_started\n"
-                   "i=0\n"
-                   "while [ ! -f \"$folder/dragging.bmp\" ] && [ $i -lt 4000 ]; do\n"
-                   "  kill -0 $pid 2>/dev/null || break\n"
-                   "  sleep 0.05; i=$((i + 1))\n"
-                   "done\n"
-                   "n=0\n"
-                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
-                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
-                   "done\n"
-                   "sleep 4\n"
-                   "shoot after\n";
-        const sGameRunResult result = RunGame(run);
-        sCostLabelPlay play;
-        if (!TakeRun(play, result))
-            return play;
-        for (int i = 0; i < 400; ++i)
-            if (sScreen shot; shot.Read(result.folder / ("during" + std::to_string(i) + ".ppm")))
-                play.during.push_back(shot);
-            else
-                break;
-        play.afterRead = play.after.Read(result.folder / "after.ppm");
-        return play;
-    }();
-    return play;
-}
-const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
-
 // The cost label's yellow over the city, above the control bar and right of the God panel.
 size_t PlayLabelYellow(const sScreen& screen)
 {
@@ -1532,6 +1683,60 @@ size_t PlayLabelYellow(const sScreen& screen)
     return yellow;
 }
 
+// The asphalt along the drag of the cost label's run.
+size_t DraggedRoadPixels(const sScreen& screen)
+{
+    return ViewPixels(screen, 150, 140, 400, 235, Asphalt);
+}
+
+// The run in which the player drags a road across the empty city with the road tool, the
+// button held until the price shows by the pointer, and then let go.
+struct sCostLabelPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen during, after;
+    bool screensRead = false;
+};
+
+const sCostLabelPlay& CostLabelPlay()
+{
+    static const sCostLabelPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-cost-label";
+        run.pointer = true;
+        run.environment = kPlayQuietEnvironment;
+        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                                         "vyrapp.Zoom3()\n"
+                                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.RoadTool()\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove 150 150; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 250 180; sleep 0.3; xdotool mousemove 350 210; sleep 0.3\n"
+                   "xdotool mousemove 400 225\n"
+                   "look during\n"
+                   "xdotool mouseup 1\n"
+                   "look after\n";
+        run.looks["during"] = LookAbove("pixels of the price's yellow", PlayLabelYellow, 15);
+        run.looks["after"] =
+            LookAll({LookAbove("asphalt pixels along the drag", DraggedRoadPixels, 2000),
+                     LookBelow("pixels of the price's yellow", PlayLabelYellow, 1)});
+        const sGameRunResult result = RunGame(run);
+        sCostLabelPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.screensRead = play.during.Read(result.folder / "during.ppm") &&
+                           play.after.Read(result.folder / "after.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
+
 } // namespace
 
 // While a road is dragged its price shows by the pointer in the yellow of a price the city can
@@ -1541,18 +1746,54 @@ TEST(PlayTest, ARoadsPriceShowsByThePointerWhileItIsDragged)
     const sCostLabelPlay& play = CostLabelPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_FALSE(play.during.empty()) << "no screenshots\n" << play.log;
-    ASSERT_TRUE(play.afterRead) << play.log;
-    size_t shown = 0;
-    for (const sScreen& shot : play.during)
-        shown += PlayLabelYellow(shot) > 15;
-    EXPECT_GT(shown, 0u) << "no price in " << play.during.size() << " shots of the drag";
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    EXPECT_GT(PlayLabelYellow(play.during), 15u) << "no price by the pointer during the drag";
+    EXPECT_GT(DraggedRoadPixels(play.after), 2000u) << "no road along the drag";
     EXPECT_EQ(PlayLabelYellow(play.after), 0u) << "the price stayed";
     ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
 {
+
+// The yellow of a road's centre line, which a street has none of.
+bool ViewMarkingYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0xa0 && g >= 0x90 && b + 0x60 <= g;
+}
+
+// The wires' near black.
+bool ViewWireDark(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r < 0x40 && g < 0x40 && b < 0x40 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
+
+// The asphalt along the street's drag, and the yellow of a road's centre line there.
+size_t StreetAsphalt(const sScreen& screen)
+{
+    return ViewPixels(screen, 300, 100, 500, 200, ViewRoadGrey);
+}
+size_t StreetMarking(const sScreen& screen)
+{
+    return ViewPixels(screen, 300, 100, 500, 200, ViewMarkingYellow);
+}
+
+// Where the power line's drag from (300, 235) to (480, 293) shows its poles, which rise above
+// its ends, and its wires, and the least pixels of each.
+struct sLineBand
+{
+    const char* what;
+    Uint32 left, top, right, bottom;
+    bool (*test)(Uint32);
+    size_t least;
+};
+const sLineBand kLineBands[] = {
+    {"the pole at the start of the drag", 280, 100, 400, 310, ViewPoleWood, 300},
+    {"the pole at the end of the drag", 400, 100, 520, 310, ViewPoleWood, 300},
+    {"the wires between the poles", 340, 120, 460, 240, ViewWireDark, 200},
+};
 
 // An established empty city with the view on open ground. The player opens the Mayor panel,
 // presses its Roads button, takes the street from the menu that opens above it (its second
@@ -1585,12 +1826,12 @@ const sGameRunResult& StreetDragRun()
                   ".. \".bmp\",\n"
                   "  0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
+                   "wait_bar city\n"
                    "xdotool mousemove " +
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
                    "xdotool mousemove 250 409; sleep 0.5; xdotool click 1; sleep 1\n"
                    "xdotool mousemove 320 405; sleep 0.3; xdotool mousemove 324 411; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
@@ -1599,8 +1840,8 @@ const sGameRunResult& StreetDragRun()
                    "xdotool mousemove 350 136; sleep 0.3; xdotool mousemove 400 152; sleep 0.3\n"
                    "xdotool mousemove 450 168; sleep 0.3; xdotool mousemove 500 184; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 600 60; sleep 2\n"
-                   "shoot after\n"
+                   "xdotool mousemove 600 60\n"
+                   "look after\n"
                    "touch \"$folder/count.go\"\n"
                    "wait_file 'pieces_*.bmp'\n"
                    "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
@@ -1611,22 +1852,29 @@ const sGameRunResult& StreetDragRun()
                    "xdotool mousemove 360 254; sleep 0.3; xdotool mousemove 420 274; sleep 0.3\n"
                    "xdotool mousemove 480 293; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 600 60; sleep 2\n"
-                   "shoot powered\n"
+                   "xdotool mousemove 600 60\n"
+                   "look powered\n"
                    "touch \"$folder/poles.go\"\n"
                    "wait_file 'poles_*.bmp'\n";
+        run.looks["before"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
+        run.looks["after"] =
+            LookAll({LookAbove("asphalt pixels along the drag", StreetAsphalt, 1500),
+                     LookBelow("pixels of a road's centre line", StreetMarking, 20)});
+        std::vector<tPlayLook> bands;
+        for (const sLineBand& band : kLineBands)
+            bands.push_back(LookAbove(
+                band.what,
+                [&band](const sScreen& shot) {
+                    return ViewPixels(shot, band.left, band.top, band.right, band.bottom,
+                                      band.test);
+                },
+                band.least));
+        run.looks["powered"] = LookAll(bands);
         return RunGame(run);
     }();
     return result;
 }
 const bool kStreetDragRunPrefetched = PrefetchPlay([] { StreetDragRun(); });
-
-// The yellow of a road's centre line, which a street has none of.
-bool ViewMarkingYellow(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return r >= 0xa0 && g >= 0x90 && b + 0x60 <= g;
-}
 
 } // namespace
 
@@ -1646,26 +1894,12 @@ TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         std::sscanf(entry.path().filename().string().c_str(), "pieces_%u.bmp", &pieces);
     EXPECT_GE(pieces, 3u) << "a piece for each cell the drag crossed";
-    const auto asphalt = [](const sScreen& screen)
-    { return ViewPixels(screen, 300, 100, 500, 200, ViewRoadGrey); };
-    EXPECT_LT(asphalt(before), 100u) << "open ground before";
-    EXPECT_GT(asphalt(after), 1500u) << "the street along the drag";
-    EXPECT_LT(ViewPixels(after, 300, 100, 500, 200, ViewMarkingYellow), 20u)
+    EXPECT_LT(StreetAsphalt(before), 100u) << "open ground before";
+    EXPECT_GT(StreetAsphalt(after), 1500u) << "the street along the drag";
+    EXPECT_LT(StreetMarking(after), 20u)
         << "a road's centre line: the road was laid, not the street";
     ExpectCleanRun(result.log, result.errors);
 }
-
-namespace
-{
-
-// The wires' near black.
-bool ViewWireDark(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return r < 0x40 && g < 0x40 && b < 0x40 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
-}
-
-} // namespace
 
 // The Mayor panel's Plants button offers the power line above the plants; taken from its menu,
 // one drag of the mouse across the open ground lays a line of poles there: the view shows a
@@ -1685,19 +1919,7 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
     sScreen after, powered;
     ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
     ASSERT_TRUE(powered.Read(result.folder / "powered.ppm")) << result.log;
-    // The drag ran from (300, 235) to (480, 293); the poles rise above its ends.
-    struct sBand
-    {
-        const char* what;
-        Uint32 left, top, right, bottom;
-        bool (*test)(Uint32);
-        size_t least;
-    } bands[] = {
-        {"the pole at the start of the drag", 280, 100, 400, 310, ViewPoleWood, 300},
-        {"the pole at the end of the drag", 400, 100, 520, 310, ViewPoleWood, 300},
-        {"the wires between the poles", 340, 120, 460, 240, ViewWireDark, 200},
-    };
-    for (const sBand& band : bands)
+    for (const sLineBand& band : kLineBands)
     {
         EXPECT_LT(ViewPixels(after, band.left, band.top, band.right, band.bottom, band.test), 20u)
             << "bare ground before the line, where " << band.what << " stands";
@@ -1710,6 +1932,40 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
 
 namespace
 {
+
+// The dug-out ground and the steel of a pipe: greys with little colour, neither the ground's
+// green nor the dark of the sky.
+bool ViewPipeGrey(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::abs(r - g) < 24 && std::abs(g - b) < 32 && r > 0x50 && r < 0xd8;
+}
+
+// The tube of a pipe no water reaches: its steel lit in the dry pipes' red.
+bool ViewPipeDry(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= g + 0x30 && r >= b + 0x30 && r > 0x50;
+}
+
+// The pipe's trench and its tube along the drag, and the green of the grass away from it.
+size_t PipeTrench(const sScreen& screen)
+{
+    return ViewPixels(screen, 300, 100, 500, 200, ViewPipeGrey);
+}
+size_t PipeTube(const sScreen& screen)
+{
+    return ViewPixels(screen, 300, 100, 500, 200, ViewPipeDry);
+}
+size_t PipeGrass(const sScreen& screen)
+{
+    return ViewPixels(screen, 20, 20, 260, 200,
+                      [](Uint32 pixel)
+                      {
+                          const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff;
+                          return g >= r + 0x18;
+                      });
+}
 
 // An established empty city with the view on open ground. The player opens the Mayor panel,
 // presses its Water button, takes the water pipe from the top of the menu that opens beside it
@@ -1745,12 +2001,12 @@ const sGameRunResult& PipeDragRun()
             "vyrapp.TakeSnapshot(\"pipes_\" .. tostring(pipes) .. \"_\" .. tostring(saved) ..\n"
             "  \"_\" .. tostring(again) .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
+                   "wait_bar city\n"
                    "xdotool mousemove " +
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
                    "xdotool mousemove 177 382; sleep 0.5; xdotool click 1; sleep 1\n"
                    "xdotool mousemove 250 325; sleep 0.3; xdotool mousemove 254 330; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
@@ -1759,30 +2015,20 @@ const sGameRunResult& PipeDragRun()
                    "xdotool mousemove 350 136; sleep 0.3; xdotool mousemove 400 152; sleep 0.3\n"
                    "xdotool mousemove 450 168; sleep 0.3; xdotool mousemove 500 184; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 600 60; sleep 2\n"
-                   "shoot after\n"
+                   "xdotool mousemove 600 60\n"
+                   "look after\n"
                    "touch \"$folder/count.go\"\n"
                    "wait_file 'pipes_*.bmp'\n";
+        run.looks["before"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
+        run.looks["after"] =
+            LookAll({LookAbove("pixels of the pipe's trench", PipeTrench, 3000),
+                     LookAbove("pixels of the pipe's dry tube", PipeTube, 1500),
+                     LookBelow("pixels of grass away from the pipe", PipeGrass, 2000)});
         return RunGame(run);
     }();
     return result;
 }
 const bool kPipeDragRunPrefetched = PrefetchPlay([] { PipeDragRun(); });
-
-// The dug-out ground and the steel of a pipe: greys with little colour, neither the ground's
-// green nor the dark of the sky.
-bool ViewPipeGrey(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return std::abs(r - g) < 24 && std::abs(g - b) < 32 && r > 0x50 && r < 0xd8;
-}
-
-// The tube of a pipe no water reaches: its steel lit in the dry pipes' red.
-bool ViewPipeDry(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return r >= g + 0x30 && r >= b + 0x30 && r > 0x50;
-}
 
 } // namespace
 
@@ -1806,27 +2052,14 @@ TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
     EXPECT_GE(pipes, 3) << "a piece for each cell the drag crossed";
     EXPECT_EQ(saved, 0) << "the save's answer";
     EXPECT_EQ(again, pipes) << "the opened city's pipes";
-    const auto trench = [](const sScreen& screen)
-    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeGrey); };
-    const auto tube = [](const sScreen& screen)
-    { return ViewPixels(screen, 300, 100, 500, 200, ViewPipeDry); };
-    EXPECT_LT(trench(before), 100u) << "open ground before";
-    EXPECT_LT(tube(before), 20u) << "no pipe before";
-    EXPECT_GT(trench(after), 3000u) << "the pipe's trench along the drag";
-    EXPECT_GT(tube(after), 1500u) << "the pipe's tube in its trench, red as no pump feeds it";
+    EXPECT_LT(PipeTrench(before), 100u) << "open ground before";
+    EXPECT_LT(PipeTube(before), 20u) << "no pipe before";
+    EXPECT_GT(PipeTrench(after), 3000u) << "the pipe's trench along the drag";
+    EXPECT_GT(PipeTube(after), 1500u) << "the pipe's tube in its trench, red as no pump feeds it";
     // Below the ground the open land away from the pipe shows the colour of cells no water
     // reaches, in place of the grass.
-    const auto grass = [](const sScreen& screen)
-    {
-        return ViewPixels(screen, 20, 20, 260, 200,
-                          [](Uint32 pixel)
-                          {
-                              const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff;
-                              return g >= r + 0x18;
-                          });
-    };
-    EXPECT_GT(grass(before), 20000u) << "the grass from above";
-    EXPECT_LT(grass(after), 2000u) << "the unwatered land from below";
+    EXPECT_GT(PipeGrass(before), 20000u) << "the grass from above";
+    EXPECT_LT(PipeGrass(after), 2000u) << "the unwatered land from below";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -1843,6 +2076,20 @@ struct sGroundLabelPlay
     // The name of the snapshot taken with the label, after the props counted before and after.
     std::vector<std::string> snapshots;
 };
+
+// The pale pixels of the view above the tool panel, whose top is at 308: a label's letters on
+// the grass.
+size_t PaleViewPixels(const sScreen& screen)
+{
+    size_t n = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 rgb = screen.At(x, y);
+            n += (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
+        }
+    return n;
+}
 
 // An empty city close up over cell (20, 12); once the bare grass is shot, the script's
 // "TextDecal" command lays "HARBOUR" on the cell's centre, the script waiting on a file
@@ -1868,12 +2115,13 @@ sGroundLabelPlay& GroundLabelPlay()
                   " .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file bare.bmp\n"
-                   "sleep 2\n"
-                   "shoot bare\n"
+                   "look bare\n"
                    "touch \"$folder/label.go\"\n"
                    "wait_file 'label_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot labelled\n";
+                   "look labelled\n";
+        run.looks["bare"] =
+            LookAll({LookCityScreen(), LookBelow("pale pixels on the grass", PaleViewPixels, 1)});
+        run.looks["labelled"] = LookAbove("pale pixels on the grass", PaleViewPixels, 300);
         const sGameRunResult ran = RunGame(run);
         sGroundLabelPlay result;
         if (!TakeRun(result, ran))
@@ -1914,11 +2162,7 @@ TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
         const Uint32 rgb = screen.At(x, y);
         return (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
     };
-    Uint32 barePale = 0;
-    for (Uint32 y = 0; y < kViewBottom; ++y)
-        for (Uint32 x = 0; x < play.bare.width; ++x)
-            barePale += pale(play.bare, x, y);
-    EXPECT_EQ(barePale, 0u) << "the bare grass is green";
+    EXPECT_EQ(PaleViewPixels(play.bare), 0u) << "the bare grass is green";
     // The pale pieces, four-connected, of 20 pixels or more, and the box around all pale pixels.
     std::vector<bool> seen(static_cast<size_t>(shot.width) * kViewBottom, false);
     Uint32 pieces = 0, total = 0, left = shot.width, right = 0, top = kViewBottom, bottom = 0;
@@ -1964,6 +2208,45 @@ TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
 namespace
 {
 
+// A label's yellow on a road and its green on the grass, as the view draws them over the
+// ground: the road's yellow dulled by the asphalt under it, the green brighter than the grass.
+bool LabelYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r >= 0x50 && g >= 0x50 && b < r / 2 && std::abs(r - g) < 0x20;
+}
+bool LabelGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x80 && r >= 0x30 && b >= 0x30 && g > r + 0x30 && g > b + 0x30;
+}
+
+// The view above the tool panel: yellow letters where the road was not yellow before (its
+// middle line is), about the road's part of the view and away from it, and green ones about the
+// grass clicked above it and away from it, and those of the view before.
+struct sLabelColours
+{
+    size_t yellow = 0, yellowOff = 0, green = 0, greenOff = 0, bareGreen = 0;
+
+    sLabelColours(const sScreen& labelled, const sScreen& bare)
+    {
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < labelled.width; ++x)
+            {
+                const bool byRoad = y >= 150 && y < 300 && x >= 160 && x < 480;
+                const bool byGrass = y >= 20 && y < 225 && x >= 150;
+                const bool newYellow =
+                    LabelYellow(labelled.At(x, y)) && !LabelYellow(bare.At(x, y));
+                (byRoad ? yellow : yellowOff) += newYellow;
+                (byGrass ? green : greenOff) += LabelGreen(labelled.At(x, y));
+                bareGreen += LabelGreen(bare.At(x, y));
+            }
+    }
+};
+
+// A point of the label's text dialog's field, beyond the typed words.
+constexpr std::pair<Uint32, Uint32> kLabelDialogField = {400, 212};
+
 // A road across an empty city close up; once the bare ground is shot, the view's label tool is
 // picked and the script waits on files, so that the pointer and the keys are the player's.
 const sGameRunResult& LabelToolRun()
@@ -1995,44 +2278,44 @@ const sGameRunResult& LabelToolRun()
         // rests on the control bar.
         run.body =
             "wait_file ready.bmp\n"
-            "sleep 2\n"
-            "xdotool mousemove 400 455; sleep 1\n"
-            "shoot bare\n"
+            "xdotool mousemove 400 455\n"
+            "wait_bar bare\n"
             "touch \"$folder/tool.go\"\n"
             "wait_file 'tool_*.bmp'\n"
-            "sleep 1\n"
             "xdotool mousemove $4 $(($5 - 6)); sleep 0.3; xdotool mousemove $4 $5; sleep 0.5\n"
-            "xdotool click 1; sleep 1.5\n"
-            "shoot dialog\n"
+            "xdotool click 1\n"
+            "look dialog\n"
             "xdotool type --delay 120 'MAIN ROAD'; sleep 0.5\n"
-            "xdotool key Return; sleep 1\n"
+            "xdotool key Return\n"
+            "look closed\n"
             "xdotool mousemove $6 $(($7 - 6)); sleep 0.3; xdotool mousemove $6 $7; sleep 0.5\n"
-            "xdotool click 1; sleep 1.5\n"
+            "xdotool click 1\n"
+            "look again dialog\n"
             "xdotool type --delay 120 'MEADOW'; sleep 0.5\n"
             "xdotool key Return; sleep 1\n"
-            "xdotool mousemove 400 455; sleep 2\n"
-            "shoot labelled\n"
+            "xdotool mousemove 400 455\n"
+            "look labelled\n"
             "touch \"$folder/typed.go\"\n"
             "wait_file 'labels_*.bmp'\n";
         run.scriptArguments = "320 225 430 140";
+        // The dialog over the view, by the white of its text field, and the view without it.
+        run.looks["dialog"] = LookPixel(kLabelDialogField, 0xffffff);
+        run.looks["closed"] = LookPixel(kLabelDialogField, 0xffffff, false);
+        run.looks["labelled"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen bare = EarlierShot(folder, "bare");
+            if (bare.width != shot.width)
+                return false;
+            const sLabelColours colours(shot, bare);
+            seen = std::to_string(colours.yellow) + " yellow pixels by the road, " +
+                   std::to_string(colours.green) + " green by the grass";
+            return colours.yellow > 150 && colours.green > 150;
+        };
         return RunGame(run);
     }();
     return result;
 }
 const bool kLabelToolRunPrefetched = PrefetchPlay([] { LabelToolRun(); });
-
-// A label's yellow on a road and its green on the grass, as the view draws them over the
-// ground: the road's yellow dulled by the asphalt under it, the green brighter than the grass.
-bool LabelYellow(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return r >= 0x50 && g >= 0x50 && b < r / 2 && std::abs(r - g) < 0x20;
-}
-bool LabelGreen(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return g >= 0x80 && r >= 0x30 && b >= 0x30 && g > r + 0x30 && g > b + 0x30;
-}
 
 } // namespace
 
@@ -2059,25 +2342,12 @@ TEST(PlayTest, LabelsLaidByMouseAreYellowAlongTheRoadAndGreenOnTheGrass)
     EXPECT_EQ(after, before + 2) << "two labels laid";
     // The dialog stands over the view while the first label's text is asked for.
     EXPECT_GT(PlayChangedPixels(bare, dialog, 0, 0, 640, 300), 3000u) << "no text dialog";
-    // The view above the tool panel: yellow letters where the road was not yellow before (its
-    // middle line is), about the road's part of the view, and green ones about the grass
-    // clicked above it, none before.
-    size_t yellow = 0, yellowOff = 0, green = 0, greenOff = 0, bareGreen = 0;
-    for (Uint32 y = 0; y < 300; ++y)
-        for (Uint32 x = 0; x < labelled.width; ++x)
-        {
-            const bool byRoad = y >= 150 && y < 300 && x >= 160 && x < 480;
-            const bool byGrass = y >= 20 && y < 225 && x >= 150;
-            const bool newYellow = LabelYellow(labelled.At(x, y)) && !LabelYellow(bare.At(x, y));
-            (byRoad ? yellow : yellowOff) += newYellow;
-            (byGrass ? green : greenOff) += LabelGreen(labelled.At(x, y));
-            bareGreen += LabelGreen(bare.At(x, y));
-        }
-    EXPECT_EQ(bareGreen, 0u);
-    EXPECT_GT(yellow, 150u) << "no yellow label on the road";
-    EXPECT_LT(yellowOff, yellow / 10) << "yellow away from the road";
-    EXPECT_GT(green, 150u) << "no green label on the grass";
-    EXPECT_LT(greenOff, green / 10) << "green letters away from the grass";
+    const sLabelColours colours(labelled, bare);
+    EXPECT_EQ(colours.bareGreen, 0u);
+    EXPECT_GT(colours.yellow, 150u) << "no yellow label on the road";
+    EXPECT_LT(colours.yellowOff, colours.yellow / 10) << "yellow away from the road";
+    EXPECT_GT(colours.green, 150u) << "no green label on the grass";
+    EXPECT_LT(colours.greenOff, colours.green / 10) << "green letters away from the grass";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -2115,18 +2385,19 @@ const sGameRunResult& DemolishLabelRun()
         // The pointer comes to rest on the label's middle and clicks; it then rests on the
         // control bar.
         run.body = "wait_file laid.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot labelled\n"
+                   "xdotool mousemove 400 455\n"
+                   "look labelled\n"
                    "touch \"$folder/tool.go\"\n"
                    "wait_file 'tool_*.bmp'\n"
-                   "sleep 1\n"
                    "xdotool mousemove 310 210; sleep 0.3; xdotool mousemove 320 215; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 400 455; sleep 2\n"
-                   "shoot cleared\n"
+                   "xdotool mousemove 400 455\n"
+                   "look cleared\n"
                    "touch \"$folder/clicked.go\"\n"
                    "wait_file 'props_*.bmp'\n";
+        run.looks["labelled"] =
+            LookAll({LookCityScreen(), LookAbove("pale pixels of the label", PaleViewPixels, 300)});
+        run.looks["cleared"] = LookBelow("pale pixels of the label", PaleViewPixels, 1);
         return RunGame(run);
     }();
     return result;
@@ -2155,18 +2426,7 @@ TEST(PlayTest, TheSignAndLabelBulldozerTakesAClickedLabelAway)
     ASSERT_EQ(std::sscanf(counts[0].c_str(), "props_%u_%u.bmp", &before, &after), 2) << counts[0];
     EXPECT_GE(before, 1u);
     EXPECT_EQ(after + 1, before) << "the label stays";
-    const auto pale = [](const sScreen& screen)
-    {
-        size_t n = 0;
-        for (Uint32 y = 0; y < 300; ++y)
-            for (Uint32 x = 0; x < screen.width; ++x)
-            {
-                const Uint32 rgb = screen.At(x, y);
-                n += (rgb >> 16 & 0xff) > 0x90 && (rgb >> 8 & 0xff) > 0x90 && (rgb & 0xff) > 0x90;
-            }
-        return n;
-    };
-    EXPECT_GT(pale(labelled), 300u) << "no label to take away";
-    EXPECT_EQ(pale(cleared), 0u) << "the label's letters stay";
+    EXPECT_GT(PaleViewPixels(labelled), 300u) << "no label to take away";
+    EXPECT_EQ(PaleViewPixels(cleared), 0u) << "the label's letters stay";
     ExpectCleanRun(result.log, result.errors);
 }

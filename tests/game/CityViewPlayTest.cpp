@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -199,49 +200,6 @@ constexpr Uint32 kClockTipX = 297;
 constexpr Uint32 kClockTipY = 465;
 constexpr Uint32 kClockTipFill = 0xffffe0;
 
-const sBarClockPlay& BarClockPlay()
-{
-    static const sBarClockPlay play = []
-    {
-        sGameRun run;
-        run.folderName = "vh-play-bar-clock";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
-        run.body = "wait_file ready.bmp\n"
-                   "xdotool mousemove 320 200; sleep 2\n"
-                   "shoot god\n"
-                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                   std::to_string(kPlayMayorY) + "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "xdotool mousemove 320 200; sleep 1\n"
-                   "shoot mayor\n"
-                   "sleep 30; shoot late\n"
-                   // Shot soon after each move: the clock's next time, a few seconds on, would
-                   // bring the tip up or down by itself.
-                   "xdotool mousemove " + std::to_string(kClockDialX + 18) + " " +
-                   std::to_string(kClockDialY + 18) + "; sleep 0.5\n"
-                   "shoot tip\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "shoot away\n";
-        const sGameRunResult result = RunGame(run);
-        sBarClockPlay play;
-        if (!TakeRun(play, result))
-            return play;
-        play.read = play.god.Read(result.folder / "god.ppm") &&
-                    play.mayor.Read(result.folder / "mayor.ppm") &&
-                    play.late.Read(result.folder / "late.ppm") &&
-                    play.tip.Read(result.folder / "tip.ppm") &&
-                    play.away.Read(result.folder / "away.ppm");
-        return play;
-    }();
-    return play;
-}
-const bool kBarClockPlayPrefetched = PrefetchPlay([] { BarClockPlay(); });
-
 // The clock dial's pixels in the day's yellow, the rest of it in the night's blue.
 size_t ClockDaylight(const sScreen& screen)
 {
@@ -279,6 +237,86 @@ std::pair<size_t, size_t> ClockTip(const sScreen& screen)
     return {pale, dark};
 }
 
+// The rating of a new city on the meter, half-way up its strip from red to green: neither the
+// bar's fill nor the meter window's own grey.
+bool ClockMeterMiddling(Uint32 meter)
+{
+    const int r = meter >> 16 & 0xff, g = meter >> 8 & 0xff, b = meter & 0xff;
+    return r > 0x50 && r < 0xb0 && g > 0x40 && g < 0xa0 && b < 0x40;
+}
+
+const sBarClockPlay& BarClockPlay()
+{
+    static const sBarClockPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bar-clock";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "xdotool mousemove 320 200\n"
+                   "wait_bar god\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 320 200\n"
+                   "look mayor\n"
+                   "look late\n"
+                   // Shot as soon as each move shows: the clock's next time, a few seconds on,
+                   // would bring the tip up or down by itself.
+                   "xdotool mousemove " +
+                   std::to_string(kClockDialX + 18) + " " + std::to_string(kClockDialY + 18) +
+                   "\n"
+                   "look tip\n"
+                   "xdotool mousemove 320 200\n"
+                   "look away\n";
+        run.looks["mayor"] =
+            LookAll({LookAbove("pixels of the dial's daylight", ClockDaylight, 0),
+                     [](const sScreen& shot, const fs::path&, std::string& seen)
+                     {
+                         seen = "the meter in " + Hex(shot.At(kClockMeterX + 2, kClockMeterY + 12));
+                         return ClockMeterMiddling(shot.At(kClockMeterX + 2, kClockMeterY + 12));
+                     }});
+        // Later: the dial's day grew and the time beside it changed.
+        run.looks["late"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen mayor = EarlierShot(folder, "mayor");
+            if (!mayor.width)
+                return false;
+            seen = std::to_string(ClockDaylight(shot)) + " pixels of daylight, " +
+                   std::to_string(ClockDaylight(mayor)) + " before";
+            return ClockDaylight(shot) > ClockDaylight(mayor) &&
+                   ClockTimeLetters(shot) != ClockTimeLetters(mayor);
+        };
+        run.looks["tip"] =
+            LookAll({LookAbove(
+                         "pale pixels of the tip",
+                         [](const sScreen& shot) { return ClockTip(shot).first; }, 0),
+                     LookAbove(
+                         "dark pixels of the hour",
+                         [](const sScreen& shot) { return ClockTip(shot).second; }, 0)});
+        run.looks["away"] = LookBelow(
+            "pale pixels of the tip", [](const sScreen& shot) { return ClockTip(shot).first; }, 1);
+        const sGameRunResult result = RunGame(run);
+        sBarClockPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.god.Read(result.folder / "god.ppm") &&
+                    play.mayor.Read(result.folder / "mayor.ppm") &&
+                    play.late.Read(result.folder / "late.ppm") &&
+                    play.tip.Read(result.folder / "tip.ppm") &&
+                    play.away.Read(result.folder / "away.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kBarClockPlayPrefetched = PrefetchPlay([] { BarClockPlay(); });
+
 } // namespace
 
 // The control bar holds the clock beside the tab buttons: its dial fills with the day's light
@@ -307,8 +345,7 @@ TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMete
     // The rating of a new city, half-way up the meter's strip from red to green: neither the
     // bar's fill nor the meter window's own grey.
     const Uint32 meter = play.mayor.At(meterX, meterY);
-    const int r = meter >> 16 & 0xff, g = meter >> 8 & 0xff, b = meter & 0xff;
-    EXPECT_TRUE(r > 0x50 && r < 0xb0 && g > 0x40 && g < 0xa0 && b < 0x40) << std::hex << meter;
+    EXPECT_TRUE(ClockMeterMiddling(meter)) << std::hex << meter;
     const auto [tipPale, tipLetters] = ClockTip(play.tip);
     EXPECT_GT(tipPale, 0u) << "no tip under the time";
     EXPECT_GT(tipLetters, 0u) << "no hour in the tip";
@@ -387,16 +424,18 @@ sCheatPlay& CheatPlay()
         // and later still on a loaded machine.
         run.body = PlayCheatFunction() +
                    "wait_started\n"
+                   "xdotool mousemove 320 200\n"
                    "wait_city before\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "shoot before\n"
                    "cheat 'WhyRUAsleep Oakvale' dialog\n"
                    "cheat CopperRivets\n"
-                   "sleep 1\n"
-                   "shoot after\n"
+                   "look after\n"
                    // The port answers between frames: a busy moment is waited out.
                    "ask 'GetCityName\\n' \"$folder/name.txt\" 120\n";
+        run.looks["after"] = LookAboveSince(
+            "before", "changed pixels of the funds",
+            [](const sScreen& shot, const sScreen& before)
+            { return PlayChangedPixels(shot, before, 496, 456, 580, 474); },
+            0);
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -444,6 +483,25 @@ namespace
 // brings out the camera at the screen's full size, Enter takes the picture and the album opens
 // on it; a caption is typed and the album is closed with its button. The screen is taken before,
 // with the camera out, in the album and after.
+// The white of the camera frame's outline along the screen's top.
+size_t CameraFrameWhite(const sScreen& camera)
+{
+    size_t white = 0;
+    for (Uint32 x = 0; x < 640; ++x)
+        white += camera.At(x, 0) == 0xffffff;
+    return white;
+}
+
+// The pixels of the album panel's left part that are not its empty frame's grey: the picture.
+size_t AlbumPicture(const sScreen& album)
+{
+    size_t differs = 0;
+    for (Uint32 y = 80; y < 296; ++y)
+        for (Uint32 x = 53; x < 343; ++x)
+            differs += album.At(x, y) != 0xc8ccd4;
+    return differs;
+}
+
 struct sPhotoPlay
 {
     std::string skipped;
@@ -464,30 +522,30 @@ sPhotoPlay& PhotoPlay()
         run.folderName = "vh-play-photo";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        run.body = "wait_started\n"
-                   "wait_city before\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 320 240; sleep 0.5\n"
-                   "shoot before\n"
-                   // A busy machine may miss a chord: it is pressed again until the frame's white
-                   // outline runs along the top of the screen.
-                   "for k in 1 2 3; do\n"
-                   "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
-                   "  sleep 1.5\n"
-                   "  shoot camera\n"
-                   "  [ \"$(pixel camera 320 0)\" = FFFFFF ] && break\n"
-                   "done\n"
-                   "xdotool key Return; sleep 2\n"
-                   // The album opens once the picture is stored: its panel's colour is waited for.
-                   "wait_for album 45 45 E8ECF4 !=\n"
-                   "sleep 1\n"
-                   "shoot album\n"
-                   // The caption box, then the close button, of the album's panel in the screen's middle;
-                   // the box shows the text of a picture without a caption, which is taken away first.
-                   "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                   "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
-                   "xdotool type --delay 80 'Main street'; sleep 0.5\n"
-                   "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n";
+        // Control is held until the frame's white outline runs along the top of the screen: a
+        // busy machine handles the key after a quick chord has let go of it.
+        run.body =
+            "wait_started\n"
+            "xdotool mousemove 320 240\n"
+            "wait_city before\n" +
+            ControlKeyUntil("p", "look camera") +
+            "xdotool key Return\n"
+            // The album opens once the picture is stored.
+            "look album\n"
+            // The caption box, then the close button, of the album's panel in the screen's middle;
+            // the box shows the text of a picture without a caption, which is taken away first.
+            "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
+            "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
+            "xdotool type --delay 80 'Main street'; sleep 0.5\n"
+            "xdotool mousemove 539 416; sleep 0.3; xdotool click 1\n"
+            "captioned() { seen=\"no caption in the albums\"; grep -rqs 'Main street' "
+            "\"$user/Albums\"; }\n"
+            "await '' 'the caption kept in the album' captioned\n";
+        run.looks["camera"] =
+            LookAbove("white pixels along the screen's top", CameraFrameWhite, 600);
+        run.looks["album"] =
+            LookAll({LookPixel({45, 45}, 0xe8ecf4),
+                     LookAbove("pixels of the album's picture", AlbumPicture, 20000)});
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -513,17 +571,10 @@ TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screensRead) << play.log;
     // The frame's outline runs along the screen's edges and its help text at the top left.
-    size_t white = 0;
-    for (Uint32 x = 0; x < 640; ++x)
-        white += play.camera.At(x, 0) == 0xffffff;
-    EXPECT_GT(white, 600u) << "no camera frame";
+    EXPECT_GT(CameraFrameWhite(play.camera), 600u) << "no camera frame";
     // The album's panel stands in the middle in its own colour, the picture in its left part.
     EXPECT_EQ(Hex(play.album.At(45, 45)), "E8ECF4");
-    size_t differs = 0;
-    for (Uint32 y = 80; y < 296; ++y)
-        for (Uint32 x = 53; x < 343; ++x)
-            differs += play.album.At(x, y) != 0xc8ccd4;
-    EXPECT_GT(differs, 20000u) << "no picture in the album";
+    EXPECT_GT(AlbumPicture(play.album), 20000u) << "no picture in the album";
     // The folder of the city's album holds the picture, its info record and its caption.
     std::vector<fs::path> pictures;
     const fs::path albums = play.user / "Albums";
@@ -675,6 +726,49 @@ std::vector<double> PitchStrengths(const std::vector<Sint16>& stereo, double her
     return strengths;
 }
 
+// The car's dark red box.
+bool DriveCarRed(Uint32 pixel)
+{
+    return int(pixel >> 16 & 0xff) > int(pixel >> 8 & 0xff) + 40;
+}
+
+// The taken car's dark red box in view above the driving panel.
+size_t TakenCarRed(const sScreen& atRest)
+{
+    std::size_t red = 0;
+    for (Uint32 y = 24; y < 400 && y < atRest.height; ++y)
+        for (Uint32 x = 0; x < atRest.width; ++x)
+        {
+            const Uint32 pixel = atRest.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff);
+            red += r > g + 40 && r > int(pixel & 0xff) + 40;
+        }
+    return red;
+}
+
+// The interface's own sounds have a little of the hum's pitch in them, the hum far more.
+constexpr double kHumming = 1500.0;
+
+// The drive run's disk output so far: the strength of the hum's pitch in each hundredth of a
+// second, where the drive began (the output kept before the click), how many hundredths from
+// there on hummed and the last of them.
+struct sDriveHum
+{
+    std::vector<Sint16> all;
+    std::vector<double> strengths;
+    std::size_t cheat = 0, windows = 0, humming = 0, last = 0;
+
+    explicit sDriveHum(const fs::path& folder)
+        : all(AudioSamples(folder / "out.raw")), strengths(PitchStrengths(all, kDriveHumHertz)),
+          windows(strengths.size())
+    {
+        cheat = std::min(AudioSamples(folder / "before.raw").size() / 882, windows);
+        for (std::size_t w = cheat; w < windows; ++w)
+            if (strengths[w] > kHumming)
+                ++humming, last = w;
+    }
+};
+
 // A city run with the player at the wheel: the script zooms in all the way, puts the data set's
 // car at the view's middle and starts the drive mode through the developer's cheat code
 // "uflyaway"; a click on the car takes it over. Once the driving panel shows, Up is held for
@@ -709,7 +803,7 @@ const sGameRunResult& DriveRun()
                   "vyrapp.ExecuteCheat(\"uflyaway\")\n"
                   "vyrapp.TakeSnapshot(\"picking.bmp\", 0, 0, 8, 8)\n"
                   // A yield waits one frame and leaves the game's input to the player.
-                  "local seen, n = nil, 0\n"
+                  "local seen, n, still = nil, 0, 0\n"
                   "for frame = 1, 100000 do\n"
                   "  local ok, x, z = pcall(function() return car.x(), car.z() end)\n"
                   "  if not ok or type(x) ~= \"number\" then\n"
@@ -719,42 +813,83 @@ const sGameRunResult& DriveRun()
                   "  if not seen or math.abs(x - seen[1]) + math.abs(z - seen[2]) >= 2 then\n"
                   "    vyrapp.TakeSnapshot(string.format(\"at_%d_%d_%d.bmp\", n,\n"
                   "      math.floor(x + 0.5), math.floor(z + 0.5)), 0, 0, 8, 8)\n"
-                  "    seen, n = {x, z}, n + 1\n"
+                  "    seen, n, still = {x, z}, n + 1, 0\n"
                   "    if n > 200 then break end\n"
+                  "  end\n"
+                  // Once it has driven, a car that stood thirty frames has come to a stop.
+                  "  still = still + 1\n"
+                  "  if n > 1 and still == 30 then\n"
+                  "    vyrapp.TakeSnapshot(\"still_\" .. n .. \".bmp\", 0, 0, 8, 8)\n"
                   "  end\n"
                   "  coroutine.yield()\n"
                   "end\n";
-        run.body = "wait_started\n"
-                   "wait_file picking.bmp\n"
-                   "sleep 1\n"
-                   "shoot car\n"
-                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                   "xdotool mousemove " +
-                   std::to_string(kDriveCarX) + " " + std::to_string(kDriveCarY) +
-                   "; sleep 0.5; xdotool click 1\n"
-                   "wait_for driving " +
-                   std::to_string(kDrivePanelPoint.first) + " " +
-                   std::to_string(kDrivePanelPoint.second) + " " + Hex(kDrivePanelFill) +
-                   " !=\n"
-                   "sleep 1\n"
-                   "shoot rest\n"
-                   "ls \"$folder\" >\"$folder/rest.txt\"\n"
-                   // A loaded machine draws fewer frames, and the car moves between them: the
-                   // keys are held for their time and until the car has passed enough places.
-                   "xdotool keydown Up; sleep 3; wait_file 'at_5_*'\n"
-                   "ls \"$folder\" >\"$folder/ahead.txt\"\n"
-                   "shoot ahead\n"
-                   "base=$(sed -n 's/^at_\\([0-9]*\\)_.*/\\1/p' \"$folder/ahead.txt\" | sort -n | "
-                   "tail -n 1)\n"
-                   "xdotool keydown Left; sleep 2; wait_file \"at_$((base + 4))_*\"\n"
-                   "xdotool keyup Left; xdotool keyup Up\n"
-                   "ls \"$folder\" >\"$folder/turned.txt\"\n"
-                   "shoot turned\n"
-                   // Coasting to a stop, the engine's hum falls back to its pitch at rest.
-                   "sleep 4\n"
-                   "xdotool key Escape; sleep 2\n"
-                   "wait_for after 6 430 " +
-                   Hex(kPlayBarFill) + " !=\n";
+        run.body =
+            "wait_started\n"
+            "wait_file picking.bmp\n"
+            "look car\n"
+            "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+            "xdotool mousemove " +
+            std::to_string(kDriveCarX) + " " + std::to_string(kDriveCarY) +
+            "; sleep 0.5; xdotool click 1\n"
+            "look driving\n"
+            "look rest\n"
+            "ls \"$folder\" >\"$folder/rest.txt\"\n"
+            // A loaded machine draws fewer frames, and the car moves between them: the
+            // keys are held until the car has passed enough places, and turned far
+            // enough, as the test measures the turn: the last three places' way against
+            // the way Up took it.
+            "xdotool keydown Up; wait_file 'at_5_*'\n"
+            "ls \"$folder\" >\"$folder/ahead.txt\"\n"
+            "shoot ahead\n"
+            "base=$(sed -n 's/^at_\\([0-9]*\\)_.*/\\1/p' \"$folder/ahead.txt\" | sort -n | "
+            "tail -n 1)\n"
+            "turned() {\n"
+            "  ls \"$folder\" | sed -n "
+            "'s/^at_\\([0-9]*\\)_\\(-*[0-9]*\\)_\\(-*[0-9]*\\)\\.bmp$/\\1 \\2 \\3/p' |\n"
+            "    awk -v base=$base '{ x[$1] = $2; z[$1] = $3; if ($1 > n) n = $1 }\n"
+            "      END { if (n < base + 3) exit 1; ax = x[base] - x[0]; az = z[base] - z[0];\n"
+            "        tx = x[n] - x[n - 3]; tz = z[n] - z[n - 3];\n"
+            "        a = atan2(ax * tz - az * tx, ax * tx + az * tz); if (a < 0) a = -a;\n"
+            "        printf \"a turn of %.2f at place %d\\n\", a, n; exit !(a > 0.5) }' "
+            ">\"$folder/turn.txt\"\n"
+            "  local code=$?; seen=$(cat \"$folder/turn.txt\"); return $code\n"
+            "}\n"
+            "xdotool keydown Left\n"
+            "await '' 'the car turned' turned\n"
+            "xdotool keyup Left; xdotool keyup Up\n"
+            "ls \"$folder\" >\"$folder/turned.txt\"\n"
+            "shoot turned\n"
+            // Coasting to a stop, the engine's hum falls back to its pitch at rest, which
+            // is heard for a while before Escape ends the drive, and the output goes on
+            // for a while after the hum.
+            "wait_file 'still_*'\n"
+            "look hum hummed\n"
+            "xdotool key Escape\n"
+            "wait_for after 6 430 " +
+            Hex(kPlayBarFill) +
+            " !=\n"
+            "look end ended\n";
+        run.looks["car"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen = "the view's middle in " + Hex(shot.At(kDriveCarX, kDriveCarY));
+            return DriveCarRed(shot.At(kDriveCarX, kDriveCarY));
+        };
+        run.looks["driving"] = LookAll({LookPixel(kDrivePanelPoint, kDrivePanelFill),
+                                        LookPixel(kDriveAidPoint, kDrivePanelFill)});
+        run.looks["rest"] =
+            LookAll({run.looks["driving"], LookAbove("pixels of the car's red", TakenCarRed, 500)});
+        run.looks["hummed"] = [](const sScreen&, const fs::path& folder, std::string& seen)
+        {
+            const sDriveHum hum(folder);
+            seen = std::to_string(hum.humming) + " hundredths of a second of the hum";
+            return hum.humming >= 60;
+        };
+        run.looks["ended"] = [](const sScreen&, const fs::path& folder, std::string& seen)
+        {
+            const sDriveHum hum(folder);
+            seen = std::to_string(hum.windows - hum.last) + " hundredths of a second after the hum";
+            return hum.humming && hum.last + 60 < hum.windows;
+        };
         return RunGame(run);
     }();
     return result;
@@ -861,15 +996,7 @@ TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
     // Taken, the car's dark red box is in view above the driving panel.
     sScreen atRest;
     ASSERT_TRUE(atRest.Read(play.folder / "rest.ppm")) << play.log;
-    std::size_t red = 0;
-    for (Uint32 y = 24; y < 400 && y < atRest.height; ++y)
-        for (Uint32 x = 0; x < atRest.width; ++x)
-        {
-            const Uint32 pixel = atRest.At(x, y);
-            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff);
-            red += r > g + 40 && r > int(pixel & 0xff) + 40;
-        }
-    EXPECT_GT(red, 500u) << "the taken car in view";
+    EXPECT_GT(TakenCarRed(atRest), 500u) << "the taken car in view";
     EXPECT_FALSE(goneAtRest || goneAhead || goneTurned)
         << "the car was gone at " << places.gone << "\n"
         << seen;
@@ -915,6 +1042,35 @@ constexpr Uint32 kMissionBriefingPageFill = 0xe8ecf6;
 constexpr Uint32 kMissionBriefingPage[4] = {132, 122, 508, 322};
 constexpr Uint32 kMissionTakeJobX = 192, kMissionTakeJobY = 346;
 
+// The marker's light blue over the view's middle, the dark title on the briefing's page and the
+// mission's amber frame along the view's sides.
+size_t MissionMarker(const sScreen& offered)
+{
+    std::size_t marker = 0;
+    for (Uint32 y = 40; y < 300; ++y)
+        for (Uint32 x = 120; x < 520; ++x)
+            marker += NearColour(offered.At(x, y), kMissionMarkerColour);
+    return marker;
+}
+size_t MissionTitle(const sScreen& briefing)
+{
+    return PlayDarkPixels(briefing, kMissionBriefingPage[0], kMissionBriefingPage[1],
+                          kMissionBriefingPage[2], kMissionBriefingPage[1] + 40);
+}
+size_t MissionAmber(const sScreen& running)
+{
+    std::size_t amber = 0;
+    for (Uint32 y = 40; y < 400; ++y)
+        for (Uint32 x : {0u, 1u, 2u, 637u, 638u, 639u})
+        {
+            const Uint32 pixel = running.At(x, y);
+            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff),
+                      b = int(pixel & 0xff);
+            amber += r > 200 && g > 80 && b < 90;
+        }
+    return amber;
+}
+
 const sMissionPlay& MissionPlay()
 {
     static const sMissionPlay play = []
@@ -940,9 +1096,8 @@ const sMissionPlay& MissionPlay()
         // its middle clicked.
         run.body = "wait_started\n"
                    "wait_file offered.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 600 40; sleep 1\n"
-                   "shoot offered\n"
+                   "xdotool mousemove 600 40\n"
+                   "look offered\n"
                    "box=$(convert \"$folder/offered.ppm\" -crop 400x260+120+40 +repage -fuzz 12% "
                    "-fill white -opaque '#" +
                    Hex(kMissionMarkerColour) +
@@ -952,14 +1107,17 @@ const sMissionPlay& MissionPlay()
                    "mx=$((120 + ${1#+} + $3 / 2)); my=$((40 + ${2#+} + $4 / 2))\n"
                    "xdotool mousemove $mx $((my - 10)); sleep 0.5\n"
                    "xdotool mousemove $mx $my; sleep 1; xdotool click 1\n"
-                   "wait_for briefing 480 310 " +
-                   Hex(kMissionBriefingPageFill) +
-                   " !=\n"
-                   "sleep 1; shoot briefing\n"
+                   "look briefing\n"
                    "xdotool mousemove " +
                    std::to_string(kMissionTakeJobX) + " " + std::to_string(kMissionTakeJobY) +
                    "; sleep 0.5; xdotool click 1\n"
-                   "sleep 3; shoot running\n";
+                   "look running\n";
+        run.looks["offered"] = LookAbove("pixels of the marker's blue", MissionMarker, 20);
+        run.looks["briefing"] =
+            LookAll({LookPixel({480, 310}, kMissionBriefingPageFill),
+                     LookAbove("dark pixels of the mission's title", MissionTitle, 30)});
+        run.looks["running"] = LookAll({LookPixel({480, 310}, kMissionBriefingPageFill, false),
+                                        LookAbove("pixels of the amber frame", MissionAmber, 100)});
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
@@ -984,28 +1142,12 @@ TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
-    std::size_t marker = 0;
-    for (Uint32 y = 40; y < 300; ++y)
-        for (Uint32 x = 120; x < 520; ++x)
-            marker += NearColour(play.offered.At(x, y), kMissionMarkerColour);
-    EXPECT_GT(marker, 20u) << "the marker over the car";
+    EXPECT_GT(MissionMarker(play.offered), 20u) << "the marker over the car";
     EXPECT_EQ(play.briefing.At(480, 310), kMissionBriefingPageFill)
         << Hex(play.briefing.At(480, 310)) << " after a click at " << play.marker << play.run.log;
-    EXPECT_GT(PlayDarkPixels(play.briefing, kMissionBriefingPage[0], kMissionBriefingPage[1],
-                             kMissionBriefingPage[2], kMissionBriefingPage[1] + 40),
-              30u)
-        << "the mission's title";
+    EXPECT_GT(MissionTitle(play.briefing), 30u) << "the mission's title";
     EXPECT_NE(play.running.At(480, 310), kMissionBriefingPageFill) << "taking the job closes it";
-    std::size_t amber = 0;
-    for (Uint32 y = 40; y < 400; ++y)
-        for (Uint32 x : {0u, 1u, 2u, 637u, 638u, 639u})
-        {
-            const Uint32 pixel = play.running.At(x, y);
-            const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff),
-                      b = int(pixel & 0xff);
-            amber += r > 200 && g > 80 && b < 90;
-        }
-    EXPECT_GT(amber, 100u) << "the mission's amber frame";
+    EXPECT_GT(MissionAmber(play.running), 100u) << "the mission's amber frame";
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -1222,12 +1364,14 @@ TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
     ASSERT_TRUE(car.Read(play.folder / "car.ppm")) << play.log;
     // The car's dark red box stands where the click goes.
     const Uint32 pixel = car.At(kDriveCarX, kDriveCarY);
-    EXPECT_GT(int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff) + 40) << Hex(pixel);
-    const std::vector<Sint16> before = AudioSamples(play.folder / "before.raw");
-    const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
-    ASSERT_FALSE(before.empty()) << "the output opened at the start\n" << play.errors;
-    const std::vector<double> hum = PitchStrengths(all, kDriveHumHertz);
-    const std::size_t cheat = std::min(before.size() / 882, hum.size());
+    EXPECT_TRUE(DriveCarRed(pixel)) << Hex(pixel);
+    ASSERT_FALSE(AudioSamples(play.folder / "before.raw").empty())
+        << "the output opened at the start\n"
+        << play.errors;
+    const sDriveHum drive(play.folder);
+    const std::vector<Sint16>& all = drive.all;
+    const std::vector<double>& hum = drive.strengths;
+    const std::size_t cheat = drive.cheat, humming = drive.humming, last = drive.last;
     const auto mean = [&hum](std::size_t from, std::size_t to)
     {
         double sum = 0.0;
@@ -1235,14 +1379,8 @@ TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
             sum += w < hum.size() ? hum[w] : 0.0;
         return sum / double(to - from);
     };
-    // The interface's own sounds have a little of the pitch in them, the hum far more.
-    constexpr double kHumming = 1500.0;
     EXPECT_LT(*std::max_element(hum.begin(), hum.begin() + std::ptrdiff_t(cheat)), 1000.0)
         << "a hum before the drive";
-    std::size_t humming = 0, last = 0;
-    for (std::size_t w = cheat; w < hum.size(); ++w)
-        if (hum[w] > kHumming)
-            ++humming, last = w;
     // At least half a second of it.
     ASSERT_GE(humming, 50u) << "no hum while driving\n" << play.errors;
     ASSERT_LT(last + 50, hum.size()) << "the hum did not end with the drive";
@@ -1329,6 +1467,27 @@ constexpr Uint32 kPlayEdgesOkX = 424, kPlayEdgesOkY = 216;
 constexpr Uint32 kPlayRotateX = 454, kPlayRotateY = 459;
 constexpr Uint32 kPlayIndicatorX = 599, kPlayIndicatorY = 449;
 
+// The light fill of the edges notice, 320 by 120 from (160, 120), and the dark words in it.
+constexpr Uint32 kEdgesNoticeFill = 0xe8ecf4;
+size_t EdgesNoticeWords(const sScreen& edges)
+{
+    size_t words = 0;
+    for (Uint32 y = 156; y < 196; ++y)
+        for (Uint32 x = 172; x < 468; ++x)
+            words += (edges.At(x, y) & 0x808080) == 0;
+    return words;
+}
+
+// The dark pixels of the rotation indicator's letter.
+std::vector<bool> IndicatorLetter(const sScreen& shot)
+{
+    std::vector<bool> dark;
+    for (Uint32 y = kPlayIndicatorY; y < kPlayIndicatorY + 16; ++y)
+        for (Uint32 x = kPlayIndicatorX; x < kPlayIndicatorX + 20; ++x)
+            dark.push_back((shot.At(x, y) & 0x808080) == 0);
+    return dark;
+}
+
 const sGameRunResult& WholeLandRun()
 {
     static const sGameRunResult result = [] {
@@ -1343,29 +1502,59 @@ const sGameRunResult& WholeLandRun()
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        const auto click = [](Uint32 x, Uint32 y) {
+        const auto click = [](Uint32 x, Uint32 y)
+        {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                   "; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 320 200; sleep 1\n";
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove 320 200\n";
         };
-        // Two cells far apart, asked after each press: the whole land moves.
+        // Two cells far apart, asked after each press until they have moved: the whole land
+        // moves.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
                    "heights() {\n"
                    "  for c in '20 12' '3 40'; do\n"
                    "    ask \"GetCellAltitude $c\\n\" \"$folder/$1_${c% *}.txt\" 60\n"
                    "  done\n"
                    "}\n"
-                   "xdotool mousemove 320 200; sleep 1\n"
-                   "shoot before\n"
+                   "moved() {\n"
+                   "  heights $2\n"
+                   "  seen=\"heights $(cat \"$folder/$2\"_*.txt | tr '\\n' ' ')\"\n"
+                   "  ! cmp -s <(cat \"$folder/$1\"_*.txt) <(cat \"$folder/$2\"_*.txt)\n"
+                   "}\n"
+                   "xdotool mousemove 320 200\n"
+                   "wait_bar before\n"
                    "heights flat\n" +
-                   click(kPlayWholeRaiseX, kPlayGodRowY) + "heights raised\n" +
-                   click(kPlayWholeRaiseX, kPlayGodRowY) + "heights twice\n" +
-                   click(kPlayWholeLowerX, kPlayGodRowY) + "heights lowered\n" +
-                   click(kPlayEdgesX, kPlayGodRowY) + "shoot edges\n" +
-                   click(kPlayEdgesOkX, kPlayEdgesOkY) + "shoot closed\n" +
-                   click(kPlayRotateX, kPlayRotateY) + "sleep 1; shoot turned\n" +
-                   click(kPlayRotateX, kPlayRotateY) + "sleep 1; shoot again\n";
+                   click(kPlayWholeRaiseX, kPlayGodRowY) +
+                   "await '' 'the land raised' moved flat raised\n" +
+                   click(kPlayWholeRaiseX, kPlayGodRowY) +
+                   "await '' 'the land raised again' moved raised twice\n" +
+                   click(kPlayWholeLowerX, kPlayGodRowY) +
+                   "await '' 'the land lowered' moved twice lowered\n" +
+                   click(kPlayEdgesX, kPlayGodRowY) + "look edges\n" +
+                   click(kPlayEdgesOkX, kPlayEdgesOkY) + "look closed\n" +
+                   click(kPlayRotateX, kPlayRotateY) + "look turned\n" +
+                   click(kPlayRotateX, kPlayRotateY) + "look again\n";
+        run.looks["edges"] = LookAll({LookPixel({164, 124}, kEdgesNoticeFill),
+                                      LookPixel({470, 230}, kEdgesNoticeFill),
+                                      LookPixel({300, 200}, kEdgesNoticeFill),
+                                      LookAbove("dark pixels of the words", EdgesNoticeWords, 50)});
+        run.looks["closed"] = LookAll({LookPixel({164, 124}, kEdgesNoticeFill, false),
+                                       LookPixel({470, 230}, kEdgesNoticeFill, false),
+                                       LookPixel({300, 200}, kEdgesNoticeFill, false)});
+        const auto turned = [](const char* earlier)
+        {
+            return [earlier](const sScreen& shot, const fs::path& folder, std::string& seen)
+            {
+                const sScreen before = EarlierShot(folder, earlier);
+                const std::vector<bool> now = IndicatorLetter(shot);
+                seen = std::to_string(std::count(now.begin(), now.end(), true)) +
+                       " dark pixels of the indicator's letter";
+                return before.width && std::count(now.begin(), now.end(), true) &&
+                       now != IndicatorLetter(before);
+            };
+        };
+        run.looks["turned"] = turned("closed");
+        run.looks["again"] = turned("turned");
         return RunGame(run);
     }();
     return result;
@@ -1415,19 +1604,15 @@ TEST(PlayTest, TheGodPanelsEdgesButtonSaysTheEdgesAlreadyMatch)
     ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
     ASSERT_TRUE(edges.Read(result.folder / "edges.ppm")) << result.log;
     ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
-    // The notice's light fill, 320 by 120 from (160, 120), with its dark words in it.
-    constexpr Uint32 kNoticeFill = 0xe8ecf4;
+    // The notice's light fill with its dark words in it.
+    constexpr Uint32 kNoticeFill = kEdgesNoticeFill;
     for (const auto& [x, y] : {std::pair{164u, 124u}, {470u, 230u}, {300u, 200u}})
     {
         EXPECT_EQ(edges.At(x, y), kNoticeFill) << x << "," << y << " " << Hex(edges.At(x, y));
         EXPECT_NE(before.At(x, y), kNoticeFill) << x << "," << y;
         EXPECT_NE(closed.At(x, y), kNoticeFill) << x << "," << y << ": OK closes it";
     }
-    size_t words = 0;
-    for (Uint32 y = 156; y < 196; ++y)
-        for (Uint32 x = 172; x < 468; ++x)
-            words += (edges.At(x, y) & 0x808080) == 0;
-    EXPECT_GT(words, 50u) << "no words in the notice";
+    EXPECT_GT(EdgesNoticeWords(edges), 50u) << "no words in the notice";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -1444,10 +1629,7 @@ TEST(PlayTest, TheRotationIndicatorFollowsTheRotateButton)
     {
         sScreen shot;
         ASSERT_TRUE(shot.Read(result.folder / (std::string(name) + ".ppm"))) << result.log;
-        std::vector<bool> dark;
-        for (Uint32 y = kPlayIndicatorY; y < kPlayIndicatorY + 16; ++y)
-            for (Uint32 x = kPlayIndicatorX; x < kPlayIndicatorX + 20; ++x)
-                dark.push_back((shot.At(x, y) & 0x808080) == 0);
+        const std::vector<bool> dark = IndicatorLetter(shot);
         EXPECT_NE(std::count(dark.begin(), dark.end(), true), 0) << name << ": no letter";
         letters.push_back(dark);
     }
@@ -1472,6 +1654,9 @@ struct sDoorPlay
     bool screensRead = false;
 };
 
+// The clock window's face.
+constexpr Uint32 kDoorClockFace = 0x2e402c;
+
 sDoorPlay& DoorPlay()
 {
     static sDoorPlay play = []
@@ -1481,16 +1666,13 @@ sDoorPlay& DoorPlay()
         run.folderName = "vh-play-door";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        run.body = "wait_started\n"
-                   "wait_city before\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "shoot before\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-                   "sleep 1.5\n"
-                   "xdotool type --delay 80 OpenDoor; sleep 0.5\n"
-                   "xdotool key Return; sleep 2\n"
-                   "shoot after\n";
+        run.body = PlayCheatFunction() + "wait_started\n"
+                                         "xdotool mousemove 320 200\n"
+                                         "wait_city before\n"
+                                         "cheat OpenDoor\n"
+                                         "look after\n";
+        run.looks["after"] =
+            LookAll({LookPixel({550, 39}, kDoorClockFace), LookPixel({500, 11}, kDoorClockFace)});
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1511,7 +1693,7 @@ TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screensRead) << play.log;
-    constexpr Uint32 kClockFace = 0x2e402c;
+    constexpr Uint32 kClockFace = kDoorClockFace;
     for (const auto& [x, y] : {std::pair{550u, 39u}, {500u, 11u}})
     {
         EXPECT_NE(play.before.At(x, y), kClockFace) << x << "," << y;
@@ -1548,30 +1730,16 @@ const sKeyQuitPlay& KeyQuitPlay()
         // The script only opens the city (a script that waits would take the keys); Control
         // is held on its own, as the key event reads the modifiers when it is handled.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        run.body =
-            "quit_key() {\n"
-            "  xdotool keydown ctrl; sleep 0.3; xdotool key q; sleep 0.3; xdotool keyup ctrl\n"
-            "}\n"
-            "wait_started\n"
-            "wait_city ready\n"
-            "sleep 2\n"
-            "xdotool mousemove 320 200; sleep 0.5\n"
-            "quit_key\n"
-            "wait_for asked 480 180 " +
-            Hex(kPlayQuestionFill) +
-            " !=\n"
-            "xdotool mousemove 438 220; sleep 0.5; xdotool click 1; sleep 2\n"
-            "shoot kept\n"
-            "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
-            "quit_key\n"
-            "wait_for again 480 180 " +
-            Hex(kPlayQuestionFill) +
-            " !=\n"
-            "xdotool mousemove 326 220; sleep 0.5; xdotool click 1\n"
-            "j=0\n"
-            "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-            "  sleep 0.5; j=$((j + 1))\n"
-            "done\n";
+        run.body = "wait_started\n"
+                   "xdotool mousemove 320 200\n"
+                   "wait_city ready\n" +
+                   ControlKeyUntil("q", WaitFor("asked", {480, 180}, kPlayQuestionFill, "!=")) +
+                   "xdotool mousemove 438 220; sleep 0.5; xdotool click 1\n" +
+                   WaitFor("kept", {480, 180}, kPlayQuestionFill, "=") +
+                   "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n" +
+                   ControlKeyUntil("q", WaitFor("again", {480, 180}, kPlayQuestionFill, "!=")) +
+                   "xdotool mousemove 326 220; sleep 0.5; xdotool click 1\n"
+                   "wait_gone\n";
         sKeyQuitPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -1615,6 +1783,16 @@ bool BackdropTinted(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
     return r > g + 40 && b > g + 30;
+}
+
+// The pixels looked at above the city's edge that show the picture's colour: 90 by 15 of them.
+Uint32 BackdropTintedAbove(const sScreen& screen)
+{
+    Uint32 tinted = 0;
+    for (Uint32 y = 40; y < 100; y += 4)
+        for (Uint32 x = 140; x < 500; x += 4)
+            tinted += BackdropTinted(screen.At(x, y));
+    return tinted;
 }
 
 // A picture of one colour as a 24-bit bitmap file.
@@ -1679,8 +1857,14 @@ const sBackdropPlay& BackdropPlay()
                   "vyrapp.TakeSnapshot(\"moved.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_started\n"
                    "wait_file moved.bmp\n"
-                   "sleep 3\n"
-                   "shoot screen\n";
+                   "look screen\n";
+        run.looks["screen"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 tinted = BackdropTintedAbove(shot);
+            seen = std::to_string(tinted) + " of 1350 looked at in the picture's colour, " +
+                   Hex(shot.At(320, 300)) + " below the middle";
+            return tinted > 1350 * 3 / 4 && Grassy(shot.At(320, 300));
+        };
         play.run = RunGame(run);
         fs::remove_all(install);
         play.skipped = play.run.skipped;
@@ -1703,12 +1887,7 @@ TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.run.log;
     const sScreen& screen = play.screen;
-    size_t tinted = 0;
-    size_t looked = 0;
-    for (Uint32 y = 40; y < 100; y += 4)
-        for (Uint32 x = 140; x < 500; x += 4, ++looked)
-            tinted += BackdropTinted(screen.At(x, y));
-    EXPECT_GT(tinted, looked * 3 / 4)
+    EXPECT_GT(BackdropTintedAbove(screen), 1350u * 3 / 4)
         << "the picture's colour above the city's edge " << std::hex << screen.At(320, 60);
     EXPECT_TRUE(Grassy(screen.At(320, 300))) << std::hex << screen.At(320, 300);
     EXPECT_FALSE(BackdropTinted(screen.At(320, 300)));
@@ -1718,8 +1897,8 @@ TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
 namespace
 {
 
-// The run in which the script sets the fastest speed, pauses the game for a while and lets it go
-// on again; shots of each, several while paused.
+// The run in which the script sets the fastest speed, pauses the game until the pause button
+// has been seen in both looks of its pulse, and lets it go on again; shots of each.
 struct sSpeedPlay
 {
     std::string skipped;
@@ -1727,11 +1906,9 @@ struct sSpeedPlay
     std::string errors;
     sScreen fast;
     sScreen resumed;
-    std::vector<sScreen> paused;
+    sScreen pausedOn, pausedLit;
     bool read = false;
 };
-
-constexpr Uint32 kPlaySpeedPausedShots = 10;
 
 // Inside the corners of the control bar's pause button and of its three speed buttons, away from
 // their captions.
@@ -1747,55 +1924,6 @@ constexpr Uint32 kPlaySpeedPausedOn = 0x464696;
 constexpr Uint32 kPlayPauseOff = 0xc8dcbe;
 constexpr Uint32 kPlayPauseOn = 0xaa7828;
 constexpr Uint32 kPlayPauseLit = 0xffdc3c;
-
-const sSpeedPlay& SpeedPlay()
-{
-    static const sSpeedPlay play = []
-    {
-        sGameRun run;
-        run.folderName = "vh-play-speed-buttons";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 25000)\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n";
-        run.body = "wait_started\n"
-                   "wait_file fast.bmp\n"
-                   "sleep 1; shoot fast\n"
-                   "wait_file paused.bmp\n"
-                   "sleep 1\n"
-                   "k=0\n"
-                   "while [ $k -lt " +
-                   std::to_string(kPlaySpeedPausedShots) +
-                   " ]; do shoot paused$k; sleep 0.4; k=$((k + 1)); done\n"
-                   "wait_file resumed.bmp\n"
-                   "sleep 2; shoot resumed\n";
-        const sGameRunResult result = RunGame(run);
-        sSpeedPlay play;
-        if (!TakeRun(play, result))
-            return play;
-        play.read = play.fast.Read(result.folder / "fast.ppm") &&
-                    play.resumed.Read(result.folder / "resumed.ppm");
-        for (Uint32 k = 0; k < kPlaySpeedPausedShots; ++k)
-        {
-            sScreen shot;
-            if (shot.Read(result.folder / ("paused" + std::to_string(k) + ".ppm")))
-                play.paused.push_back(shot);
-        }
-        return play;
-    }();
-    return play;
-}
-const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
 
 Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
 {
@@ -1814,6 +1942,79 @@ bool PlayPauseBorder(const sScreen& screen)
     }
     return blue > 15;
 }
+
+// Only the third speed button on, in the row of the colours given; the pause button in its
+// colour; and the border, shown or not.
+bool PlaySpeedsShow(const sScreen& screen, Uint32 off, Uint32 on, Uint32 pause, bool border)
+{
+    for (Uint32 index = 0; index < 3; ++index)
+        if (!NearColour(PlayAt(screen, kPlaySpeedCorners[index]), index == 2 ? on : off))
+            return false;
+    return NearColour(PlayAt(screen, kPlayPauseCorner), pause) && PlayPauseBorder(screen) == border;
+}
+
+tPlayLook LookSpeeds(Uint32 off, Uint32 on, Uint32 pause, bool border)
+{
+    return [=](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        seen = "the speed buttons in " + Hex(PlayAt(shot, kPlaySpeedCorners[0])) + " " +
+               Hex(PlayAt(shot, kPlaySpeedCorners[1])) + " " +
+               Hex(PlayAt(shot, kPlaySpeedCorners[2])) + ", the pause button in " +
+               Hex(PlayAt(shot, kPlayPauseCorner)) + (PlayPauseBorder(shot) ? ", " : ", no ") +
+               "border";
+        return PlaySpeedsShow(shot, off, on, pause, border);
+    };
+}
+
+const sSpeedPlay& SpeedPlay()
+{
+    static const sSpeedPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-speed-buttons";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
+                  // A frame at a time, the game drawing on while paused.
+                  "while not io.open(\"resume.go\") do coroutine.yield() end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.body = "wait_started\n"
+                   "wait_file fast.bmp\n"
+                   "look fast\n"
+                   "wait_file paused.bmp\n"
+                   "look paused-on\n"
+                   "look paused-lit\n"
+                   "touch \"$folder/resume.go\"\n"
+                   "wait_file resumed.bmp\n"
+                   "look resumed\n";
+        const tPlayLook running =
+            LookSpeeds(kPlaySpeedRunningOff, kPlaySpeedRunningOn, kPlayPauseOff, false);
+        run.looks = {
+            {"fast", running},
+            {"paused-on", LookSpeeds(kPlaySpeedPausedOff, kPlaySpeedPausedOn, kPlayPauseOn, true)},
+            {"paused-lit",
+             LookSpeeds(kPlaySpeedPausedOff, kPlaySpeedPausedOn, kPlayPauseLit, true)},
+            {"resumed", running}};
+        const sGameRunResult result = RunGame(run);
+        sSpeedPlay play;
+        if (!TakeRun(play, result))
+            return play;
+        play.read = play.fast.Read(result.folder / "fast.ppm") &&
+                    play.pausedOn.Read(result.folder / "paused-on.ppm") &&
+                    play.pausedLit.Read(result.folder / "paused-lit.ppm") &&
+                    play.resumed.Read(result.folder / "resumed.ppm");
+        return play;
+    }();
+    return play;
+}
+const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
 
 } // namespace
 
@@ -1837,23 +2038,16 @@ TEST(PlayTest, TheSpeedButtonsShowTheSpeedAndThePauseButtonPulsesWhilePaused)
     EXPECT_TRUE(NearColour(PlayAt(play.fast, kPlayPauseCorner), kPlayPauseOff))
         << std::hex << PlayAt(play.fast, kPlayPauseCorner);
     EXPECT_FALSE(PlayPauseBorder(play.fast)) << "a border while the game runs";
-    // The shots taken while paused; a loaded machine may have taken the last ones later.
-    size_t pausedShots = 0, on = 0, lit = 0;
-    for (const sScreen& shot : play.paused)
+    // Paused, the border and the paused row, and the pause button in each look of its pulse.
+    for (const auto& [shot, look, what] :
+         {std::tuple{&play.pausedOn, kPlayPauseOn, "on"}, {&play.pausedLit, kPlayPauseLit, "lit"}})
     {
-        if (!PlayPauseBorder(shot))
-            continue;
-        ++pausedShots;
-        expectSpeeds(shot, kPlaySpeedPausedOff, kPlaySpeedPausedOn, "paused");
-        const Uint32 pause = PlayAt(shot, kPlayPauseCorner);
-        on += NearColour(pause, kPlayPauseOn);
-        lit += NearColour(pause, kPlayPauseLit);
-        EXPECT_TRUE(NearColour(pause, kPlayPauseOn) || NearColour(pause, kPlayPauseLit))
-            << std::hex << pause;
+        EXPECT_TRUE(PlayPauseBorder(*shot)) << "no border while paused";
+        expectSpeeds(*shot, kPlaySpeedPausedOff, kPlaySpeedPausedOn, "paused");
+        EXPECT_TRUE(NearColour(PlayAt(*shot, kPlayPauseCorner), look))
+            << "the pause button's " << what << " look " << std::hex
+            << PlayAt(*shot, kPlayPauseCorner);
     }
-    ASSERT_GE(pausedShots, 4u) << "too few shots show the pause's border\n" << play.log;
-    EXPECT_GT(on, 0u) << "the pause button never showed its on look";
-    EXPECT_GT(lit, 0u) << "the pause button did not pulse";
     expectSpeeds(play.resumed, kPlaySpeedRunningOff, kPlaySpeedRunningOn, "resumed");
     EXPECT_TRUE(NearColour(PlayAt(play.resumed, kPlayPauseCorner), kPlayPauseOff))
         << std::hex << PlayAt(play.resumed, kPlayPauseCorner);
@@ -1876,6 +2070,31 @@ struct sDayNightPlay
     bool read = false;
 };
 
+// Inside the corners of the day and night panel's buttons, both, day and night, in the middle of
+// the screen; their picture's off and on looks.
+constexpr std::pair<Uint32, Uint32> kPlayDayNightCorners[] = {{223, 242}, {291, 242}, {359, 242}};
+constexpr Uint32 kPlayDayNightOff = 0xc8dcbe;
+constexpr Uint32 kPlayDayNightOn = 0xaa7828;
+
+// The look that sees only the day and night panel's button of the index on.
+tPlayLook LookDayNightChosen(Uint32 chosen)
+{
+    return [chosen](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        bool shown = true;
+        seen = "the buttons in";
+        for (Uint32 index = 0; index < 3; ++index)
+        {
+            const Uint32 pixel =
+                shot.At(kPlayDayNightCorners[index].first, kPlayDayNightCorners[index].second);
+            seen += " " + Hex(pixel);
+            shown =
+                shown && NearColour(pixel, index == chosen ? kPlayDayNightOn : kPlayDayNightOff);
+        }
+        return shown;
+    };
+}
+
 const sDayNightPlay& DayNightPlay()
 {
     static const sDayNightPlay play = []
@@ -1889,18 +2108,20 @@ const sDayNightPlay& DayNightPlay()
                   "press(\"0x8988bc94\")\n"
                   "press(\"0xa9ed5617\")\n"
                   "press(\"0xca35cb78\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.TakeSnapshot(\"night.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n"
+                  "while not io.open(\"day.go\") do coroutine.yield() end\n"
                   "press(\"0xca35cb76\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
                   "vyrapp.TakeSnapshot(\"day.bmp\", 0, 0, 64, 48)\n"
                   "vyrapp.GameDelay(\"time\", 8000)\n";
         run.body = "wait_started\n"
                    "wait_file night.bmp\n"
-                   "sleep 1; shoot night\n"
+                   "look night\n"
+                   "touch \"$folder/day.go\"\n"
                    "wait_file day.bmp\n"
-                   "sleep 1; shoot day\n";
+                   "look day\n";
+        run.looks["night"] =
+            LookAll({LookDayNightChosen(2), LookPixel({216, 230}, kPlayPanelFill)});
+        run.looks["day"] = LookDayNightChosen(1);
         const sGameRunResult result = RunGame(run);
         sDayNightPlay play;
         if (!TakeRun(play, result))
@@ -1912,12 +2133,6 @@ const sDayNightPlay& DayNightPlay()
     return play;
 }
 const bool kDayNightPlayPrefetched = PrefetchPlay([] { DayNightPlay(); });
-
-// Inside the corners of the day and night panel's buttons, both, day and night, in the middle of
-// the screen; their picture's off and on looks.
-constexpr std::pair<Uint32, Uint32> kPlayDayNightCorners[] = {{223, 242}, {291, 242}, {359, 242}};
-constexpr Uint32 kPlayDayNightOff = 0xc8dcbe;
-constexpr Uint32 kPlayDayNightOn = 0xaa7828;
 
 } // namespace
 
@@ -1950,10 +2165,49 @@ TEST(PlayTest, TheDayAndNightPanelShowsTheChosenLighting)
 namespace
 {
 
+// The pale foam of the surf between the sand and the water in the view above the panels, and the
+// bands of 50 rows it lies in: the shore runs down the view from the top right.
+struct sShoreFoam
+{
+    size_t foam = 0;
+    std::set<Uint32> bands;
+
+    explicit sShoreFoam(const sScreen& shot)
+    {
+        const auto pale = [](Uint32 pixel)
+        {
+            const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            return std::min({r, g, b}) > 150 && std::max({r, g, b}) - std::min({r, g, b}) < 60;
+        };
+        const auto sandy = [](Uint32 pixel)
+        {
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            return r > 60 && std::abs(r - g) < 20 && r > b + 15;
+        };
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 40; x < 600; ++x)
+            {
+                if (!pale(shot.At(x, y)))
+                    continue;
+                bool sand = false, water = false;
+                for (Uint32 d = 1; d < 40; ++d)
+                {
+                    sand |= sandy(shot.At(x - d, y));
+                    water |= Watery(shot.At(x + d, y));
+                }
+                if (sand && water)
+                {
+                    ++foam;
+                    bands.insert(y / 50);
+                }
+            }
+    }
+};
+
 // A script that lowers an empty city's ground to a beach 1 m over the sea, sinks a shallow lake
 // into it and looks at the lake's western shore from close by. The screenshot waits for the
-// lake to fill and for its surf, which is rebuilt a little after the ground changes, to show;
-// then six more are taken half a second apart, as the foam washes in and out.
+// lake to fill and for its surf, which is rebuilt a little after the ground changes, to show
+// along the shore: the foam washes in and out, and is waited for while it is in.
 const sCityPlay& ShorePlay()
 {
     static const sCityPlay play = RunCityScript(
@@ -1970,10 +2224,14 @@ const sCityPlay& ShorePlay()
         "0, 0, 64, 48)\n",
         0, "",
         "wait_file 'shore_*.bmp'\n"
-        "sleep 6\n"
-        "wait_count screen 40 0 560 300 "
-        "'min(r,min(g,b))>150/255 && max(r,max(g,b))-min(r,min(g,b))<60/255' -gt 30\n"
-        "for i in 1 2 3 4 5 6; do sleep 0.5; shoot surf$i; done\n");
+        "look screen\n",
+        {{"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+          {
+              const sShoreFoam surf(shot);
+              seen = std::to_string(surf.foam) + " pixels of foam in " +
+                     std::to_string(surf.bands.size()) + " bands of 50 rows";
+              return surf.foam > 30 && surf.bands.size() >= 4;
+          }}});
     return play;
 }
 const bool kShorePlayPrefetched = PrefetchPlay([] { ShorePlay(); });
@@ -1989,55 +2247,9 @@ TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"shore_0_0_0.bmp"}) << play.log;
-    const auto pale = [](Uint32 pixel)
-    {
-        const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return std::min({r, g, b}) > 150 && std::max({r, g, b}) - std::min({r, g, b}) < 60;
-    };
-    const auto sandy = [](Uint32 pixel)
-    {
-        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return r > 60 && std::abs(r - g) < 20 && r > b + 15;
-    };
-    // The view above the panels; the shore runs down it from the top right. The shot with the
-    // most foam is judged: on a loaded machine one may be taken while the foam has washed out.
-    std::vector<sScreen> shots{play.screen};
-    for (int i = 1; i <= 6; ++i)
-        if (sScreen shot;
-            shot.Read(PlayFolder("vh-play-shore") / ("surf" + std::to_string(i) + ".ppm")))
-            shots.push_back(std::move(shot));
-    size_t foam = 0;
-    std::set<Uint32> bands;
-    for (const sScreen& shot : shots)
-    {
-        size_t shotFoam = 0;
-        std::set<Uint32> shotBands;
-        for (Uint32 y = 0; y < 300; ++y)
-            for (Uint32 x = 40; x < 600; ++x)
-            {
-                if (!pale(shot.At(x, y)))
-                    continue;
-                bool sand = false, water = false;
-                for (Uint32 d = 1; d < 40; ++d)
-                {
-                    sand |= sandy(shot.At(x - d, y));
-                    water |= Watery(shot.At(x + d, y));
-                }
-                if (sand && water)
-                {
-                    ++shotFoam;
-                    shotBands.insert(y / 50);
-                }
-            }
-        if (shotFoam > foam)
-        {
-            foam = shotFoam;
-            bands = std::move(shotBands);
-        }
-    }
-    EXPECT_GT(foam, 30u) << "foam between the sand and the water, in the best of " << shots.size()
-                         << " shots";
-    EXPECT_GE(bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
+    const sShoreFoam surf(play.screen);
+    EXPECT_GT(surf.foam, 30u) << "foam between the sand and the water";
+    EXPECT_GE(surf.bands.size(), 4u) << "the foam along the shore, in bands of 50 rows";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -2090,7 +2302,8 @@ sLightingKeptPlay& LightingKeptPlay()
             "48)\n";
         // The player's folder is the first run's, laid in before the game starts.
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.body = "wait_started\nwait_file 'opened_*.bmp'\nsleep 1\nshoot screen\n";
+        run.body = "wait_started\nwait_file 'opened_*.bmp'\nlook screen\n";
+        run.looks["screen"] = LookDayNightChosen(1);
         made.run = RunGame(run);
         fs::remove_all(seed);
         if (!made.run.skipped.empty())
@@ -2144,6 +2357,45 @@ struct sNightPlay
     bool read = false;
 };
 
+Uint32 PlayLuminance(Uint32 pixel)
+{
+    return (pixel >> 16 & 0xff) * 299 + (pixel >> 8 & 0xff) * 587 + (pixel & 0xff) * 114;
+}
+
+// The grass of the noon shot, above the control bar, off the tool's panel and the map, and its
+// light at noon and at night; how many of its pixels are as light at night; and whether the
+// night is darker, for the grass and the plant's box in the middle of the view.
+struct sNightLight
+{
+    Uint64 dayLight = 0, nightLight = 0;
+    Uint32 grass = 0, lighter = 0;
+    Uint32 boxDay = 0, boxNight = 0;
+
+    sNightLight(const sScreen& day, const sScreen& night)
+        : boxDay(day.At(320, 260)), boxNight(night.At(320, 260))
+    {
+        for (Uint32 y = 8; y < 420; ++y)
+            for (Uint32 x = 8; x < 632; ++x)
+            {
+                if (y >= 296 && (x < 210 || x >= 490))
+                    continue;
+                const Uint32 noon = day.At(x, y);
+                const int r = noon >> 16 & 0xff, g = noon >> 8 & 0xff, b = noon & 0xff;
+                if (!(g > r + 15 && g > b + 15))
+                    continue;
+                ++grass;
+                dayLight += PlayLuminance(noon);
+                nightLight += PlayLuminance(night.At(x, y));
+                lighter += PlayLuminance(night.At(x, y)) >= PlayLuminance(noon);
+            }
+    }
+    bool Darker() const
+    {
+        return nightLight * 10 < dayLight * 6 && lighter < grass / 100 &&
+               PlayLuminance(boxNight) * 10 < PlayLuminance(boxDay) * 7;
+    }
+};
+
 const sNightPlay& NightPlay()
 {
     static const sNightPlay play = []
@@ -2158,18 +2410,38 @@ const sNightPlay& NightPlay()
                   "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
                   "vyrapp.Zoom5()\n"
                   "vyrapp.EnableDayOnly()\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"day.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 10000)\n"
+                  "while not io.open(\"night.go\") do coroutine.yield() end\n"
                   "vyrapp.EnableNightOnly()\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"night.bmp\", 0, 0, 64, 48)\n"
                   "vyrapp.GameDelay(\"time\", 10000)\n";
+        // The light goes over to noon and to midnight a little at a time: the shots wait for
+        // the grass and the plant in the noon light, and then darker.
         run.body = "wait_started\n"
                    "wait_file day.bmp\n"
-                   "sleep 1; shoot day\n"
+                   "look day\n"
+                   "touch \"$folder/night.go\"\n"
                    "wait_file night.bmp\n"
-                   "sleep 1; shoot night\n";
+                   "look night\n";
+        run.looks["day"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const sNightLight light(shot, shot);
+            seen = std::to_string(light.grass) + " pixels of grass, the plant's box in " +
+                   Hex(shot.At(320, 260));
+            return light.grass > 20000 && BoxTan(shot.At(320, 260));
+        };
+        run.looks["night"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen day = EarlierShot(folder, "day");
+            if (!day.width)
+                return false;
+            const sNightLight light(day, shot);
+            seen = "the grass's light " + std::to_string(light.nightLight) + " against " +
+                   std::to_string(light.dayLight) + " at noon, " + std::to_string(light.lighter) +
+                   " pixels as light";
+            return light.Darker();
+        };
         const sGameRunResult result = RunGame(run);
         sNightPlay play;
         if (!TakeRun(play, result))
@@ -2182,11 +2454,6 @@ const sNightPlay& NightPlay()
 }
 const bool kNightPlayPrefetched = PrefetchPlay([] { NightPlay(); });
 
-Uint32 PlayLuminance(Uint32 pixel)
-{
-    return (pixel >> 16 & 0xff) * 299 + (pixel >> 8 & 0xff) * 587 + (pixel & 0xff) * 114;
-}
-
 } // namespace
 
 // At night the grass and the plant's box are drawn in the night's light, well darker than at
@@ -2197,28 +2464,12 @@ TEST(PlayTest, NightDarkensTheGroundAndTheBuildings)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
-    // The grass of the noon shot, above the control bar, off the tool's panel and the map.
-    Uint64 dayLight = 0, nightLight = 0;
-    Uint32 grass = 0, lighter = 0;
-    for (Uint32 y = 8; y < 420; ++y)
-        for (Uint32 x = 8; x < 632; ++x)
-        {
-            if (y >= 296 && (x < 210 || x >= 490))
-                continue;
-            const Uint32 day = play.day.At(x, y);
-            const int r = day >> 16 & 0xff, g = day >> 8 & 0xff, b = day & 0xff;
-            if (!(g > r + 15 && g > b + 15))
-                continue;
-            ++grass;
-            dayLight += PlayLuminance(day);
-            nightLight += PlayLuminance(play.night.At(x, y));
-            lighter += PlayLuminance(play.night.At(x, y)) >= PlayLuminance(day);
-        }
-    ASSERT_GT(grass, 20000u) << "no grass at noon\n" << play.log;
-    EXPECT_LT(nightLight * 10, dayLight * 6) << "the grass is not darker at night";
-    EXPECT_LT(lighter, grass / 100) << "grass as light at night as at noon";
+    const sNightLight light(play.day, play.night);
+    ASSERT_GT(light.grass, 20000u) << "no grass at noon\n" << play.log;
+    EXPECT_LT(light.nightLight * 10, light.dayLight * 6) << "the grass is not darker at night";
+    EXPECT_LT(light.lighter, light.grass / 100) << "grass as light at night as at noon";
     // The plant's box in the middle of the view.
-    const Uint32 boxDay = play.day.At(320, 260), boxNight = play.night.At(320, 260);
+    const Uint32 boxDay = light.boxDay, boxNight = light.boxNight;
     EXPECT_TRUE(BoxTan(boxDay)) << std::hex << boxDay;
     EXPECT_LT(PlayLuminance(boxNight) * 10, PlayLuminance(boxDay) * 7)
         << std::hex << boxDay << " " << boxNight;

@@ -33,22 +33,34 @@ void ReadBeforeAndAfter(const sGameRunResult& result, sScreen& before, sScreen& 
 const std::string kPressLua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                               "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n";
 
-// Once the city is ready: the shot before the presses, the script let go on to them, and the shot
-// after, once its snapshot says they are through.
-const std::string kPressedShotsBody = "sleep 2\n"
-                                      "shoot before\n"
+// Once the city is ready: the shot before the presses, once the city is drawn, the script let
+// go on to them, and the shot after, once its snapshot says they are through and the run's look
+// "after" sees what they show.
+const std::string kPressedShotsBody = "look before\n"
                                       "touch \"$folder/open.go\"\n"
                                       "wait_file 'shown_*.bmp'\n"
-                                      "sleep 2\n"
-                                      "shoot after\n";
+                                      "look after\n";
 
 // The minimap, 128 by 128 from (497, 299), looked at every second pixel each way: how many of
 // its pixels changed between the shots, and how many lean to red, yellow or green after them,
 // never to the grey-green of the plain land.
+constexpr size_t kPlayMinimapLooked = 63 * 63;
 struct sMinimapChange
 {
     size_t changed = 0, tinted = 0, looked = 0;
 };
+
+sMinimapChange MinimapChange(const sScreen& before, const sScreen& after);
+
+// The minimap coloured by the data map: three quarters of it changed since the shot before.
+tPlayLook LookMinimapChanged()
+{
+    return LookAboveSince(
+        "before", "pixels of the minimap changed",
+        [](const sScreen& shot, const sScreen& before)
+        { return MinimapChange(before, shot).changed; },
+        kPlayMinimapLooked * 3 / 4);
+}
 
 sMinimapChange MinimapChange(const sScreen& before, const sScreen& after)
 {
@@ -81,6 +93,14 @@ const sGameRunResult& DatamapRun()
                   "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
                   "  .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n" + kPressedShotsBody;
+        run.looks = {{"before", LookCityScreen()},
+                     {"after", LookAll({LookMinimapChanged(), LookAbove(
+                                                                  "light pixels of the legend",
+                                                                  [](const sScreen& shot) {
+                                                                      return LightPixels(
+                                                                          shot, 283, 280, 370, 340);
+                                                                  },
+                                                                  60)})}};
         return RunGame(run);
     }();
     return result;
@@ -160,6 +180,7 @@ const sGameRunResult& DatamapGrowthRun()
                   "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \".bmp\", 0, 0, "
                   "64, 48)\n";
         run.body = "wait_file ready.bmp\n" + kPressedShotsBody;
+        run.looks = {{"before", LookCityScreen()}, {"after", LookMinimapChanged()}};
         return RunGame(run);
     }();
     return result;
@@ -224,6 +245,13 @@ const sGameRunResult& DatamapPoliceRun()
                   "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
                   "  .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'ready_*.bmp'\n" + kPressedShotsBody;
+        run.looks = {{"before", LookCityScreen()},
+                     {"after", LookAll({LookPlayPanelChanged("before"),
+                                        LookAbove(
+                                            "light pixels of \"Stations ringed\"",
+                                            [](const sScreen& shot)
+                                            { return LightPixels(shot, 195, 377, 275, 395); },
+                                            20)})}};
         return RunGame(run);
     }();
     return result;
@@ -317,10 +345,80 @@ TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
 namespace
 {
 
+// The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
+// row 20, pixel rows 40 and 41, from cell 4 to cell 28.
+constexpr Uint32 kPlayMinimapLeft = 497, kPlayMinimapTop = 299;
+
+// The flow's white dots on the minimap in a series of shots: how many stand off the street (and
+// where the first does), the most in one shot, how many places all the shots light, how often a
+// shot's dots differ from the one before, and whether a dot steps a cell to four on from one
+// shot to the next, the shots being a redraw or two apart.
+struct sFlowDots
+{
+    size_t offStreet = 0;
+    std::string firstOff;
+    size_t most = 0;
+    size_t all = 0;
+    size_t moved = 0;
+    bool stepped = false;
+
+    sFlowDots(const std::vector<sScreen>& flow, const sScreen& before)
+    {
+        const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
+        std::vector<std::vector<Uint32>> dots;
+        for (const sScreen& shot : flow)
+        {
+            std::vector<Uint32> at;
+            for (Uint32 y = 0; y < 128; ++y)
+                for (Uint32 x = 0; x < 128; ++x)
+                    if (white(shot.At(kPlayMinimapLeft + x, kPlayMinimapTop + y)) &&
+                        !white(before.At(kPlayMinimapLeft + x, kPlayMinimapTop + y)))
+                    {
+                        if (y != 40 && y != 41 && offStreet++ == 0)
+                            firstOff = std::to_string(x) + "," + std::to_string(y);
+                        at.push_back(y * 128 + x);
+                    }
+            dots.push_back(at);
+        }
+        std::set<Uint32> lit;
+        for (size_t i = 0; i < dots.size(); ++i)
+        {
+            lit.insert(dots[i].begin(), dots[i].end());
+            most = std::max(most, dots[i].size());
+            moved += i > 0 && dots[i] != dots[i - 1];
+            if (i > 0)
+                for (const Uint32 was : dots[i - 1])
+                    for (const Uint32 now : dots[i])
+                    {
+                        const int cells = std::abs(static_cast<int>(now % 128 / 2) -
+                                                   static_cast<int>(was % 128 / 2));
+                        stepped = stepped || (cells >= 1 && cells <= 4);
+                    }
+        }
+        all = lit.size();
+    }
+
+    // A street whose cells all light at once and go dark together would show in one shot every
+    // dot of the series.
+    bool Running() const { return most > 0 && all > most && moved > 0 && stepped; }
+};
+
+// The flow shots flow0, flow1, ... that the run took up to the shot, which is the last.
+std::vector<sScreen> FlowShots(const fs::path& folder)
+{
+    std::vector<sScreen> flow;
+    for (sScreen shot; shot.Read(folder / ("flow" + std::to_string(flow.size()) + ".ppm"));)
+        flow.push_back(shot);
+    return flow;
+}
+
+// The most flow shots a run takes before it gives up on the dots running on.
+constexpr int kPlayFlowShots = 40;
+
 // The street of homes, shops and works that the car run grows, the view close over it, until
 // the city counts a few cars; then the data maps' traffic button (the per-street traffic map
-// first) and the flow view of all trips, which the script's shell shoots eight times a quarter
-// of a second apart.
+// first) and the flow view of all trips, which the script's shell shoots a quarter of a second
+// apart until its dots are seen running along the street.
 const sGameRunResult& DatamapTrafficRun()
 {
     static const sGameRunResult result = []
@@ -343,16 +441,43 @@ const sGameRunResult& DatamapTrafficRun()
                   "vyrapp.GameDelay(\"time\", 2500)\n"
                   "vyrapp.TakeSnapshot(\"flow_\" .. flow .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'ready_*.bmp'\n"
-                   "sleep 1\n"
-                   "shoot before\n"
+                   "look before\n"
                    "touch \"$folder/open.go\"\n"
                    "wait_file 'grid_*.bmp'\n"
-                   "sleep 1\n"
-                   "shoot grid\n"
+                   "look grid\n"
                    "touch \"$folder/flow.go\"\n"
                    "wait_file 'flow_*.bmp'\n"
-                   "sleep 1\n"
-                   "for i in 0 1 2 3 4 5 6 7; do shoot flow$i; sleep 0.25; done\n";
+                   "n=0\n"
+                   "flowing() {\n"
+                   "  judged flow$n flow && return 0\n"
+                   "  n=$((n + 1))\n"
+                   "  [ $n -lt " +
+                   std::to_string(kPlayFlowShots) +
+                   " ] || never=1\n"
+                   "  return 1\n"
+                   "}\n"
+                   "poll=0.25 await '' \"the flow's dots running along the street\" flowing\n";
+        run.looks = {
+            {"before", LookCityScreen()},
+            {"grid",
+             LookAll({LookAbove(
+                          "light pixels of the legend's title",
+                          [](const sScreen& shot) { return LightPixels(shot, 283, 281, 440, 297); },
+                          20),
+                      LookAbove(
+                          "light pixels of the panel's heading",
+                          [](const sScreen& shot) { return LightPixels(shot, 13, 281, 90, 297); },
+                          20)})},
+            {"flow", [](const sScreen&, const fs::path& folder, std::string& seen)
+             {
+                 const std::vector<sScreen> flow = FlowShots(folder);
+                 const sFlowDots dots(flow, EarlierShot(folder, "before"));
+                 seen = std::to_string(flow.size()) + " shots, at most " +
+                        std::to_string(dots.most) + " dots in one, " + std::to_string(dots.all) +
+                        " places lit, " + std::to_string(dots.moved) + " moves, " +
+                        (dots.stepped ? "a step" : "no step") + " of a cell to four";
+                 return dots.Running();
+             }}};
         return RunGame(run);
     }();
     return result;
@@ -383,9 +508,8 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     sScreen before, grid;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
-    std::vector<sScreen> flow(8);
-    for (size_t i = 0; i < flow.size(); ++i)
-        ASSERT_TRUE(flow[i].Read(folder / ("flow" + std::to_string(i) + ".ppm"))) << i;
+    const std::vector<sScreen> flow = FlowShots(folder);
+    ASSERT_FALSE(flow.empty()) << log;
     const auto near = [](Uint32 pixel, Uint32 colour, int by = 24)
     {
         for (int shift : {16, 8, 0})
@@ -396,7 +520,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     };
     // The legend right of the main buttons: the title's light letters from (283, 281), and the
     // swatches at 376 from 301 down, a row of 18 each.
-    for (const sScreen* screen : {&grid, &flow.back()})
+    for (const sScreen* screen : {static_cast<const sScreen*>(&grid), &flow.back()})
     {
         const size_t text = LightPixels(*screen, 283, 281, 440, 297);
         EXPECT_GT(text, 20u) << (screen == &grid ? "the street map's" : "the flow's") << " title";
@@ -441,11 +565,10 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
         const bool red = r > g + 60 && r > b + 60 && r > 0xb0;
         return green || yellow || red;
     };
-    // The minimap, 128 by 128 from (497, 299), two pixels a cell: the street runs along cell
-    // row 20, pixel rows 40 and 41, from cell 4 to cell 28.
-    // A busy cell's ramp colour lies over the land's green and lightens it; the rows of the
-    // lots above the street lose their zones' colours, and the land away from both stays.
-    constexpr Uint32 kLeft = 497, kTop = 299;
+    // On the minimap a busy cell's ramp colour lies over the land's green and lightens it; the
+    // rows of the lots above the street lose their zones' colours, and the land away from both
+    // stays.
+    constexpr Uint32 kLeft = kPlayMinimapLeft, kTop = kPlayMinimapTop;
     const auto tinted = [](Uint32 now, Uint32 was)
     { return (now >> 8 & 0xff) >= (was >> 8 & 0xff) + 24 && (now & 0xf0f0f0) != 0xf0f0f0; };
     size_t street = 0, elsewhere = 0;
@@ -467,50 +590,52 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
             ground += Asphalt(before.At(x, y)) && traffic(grid.At(x, y));
     EXPECT_GT(ground, 300u) << "the street's cells on the ground";
     // White dots lie only on the street, never all of its cells at once, and they run on.
-    const auto white = [](Uint32 pixel) { return (pixel & 0xf0f0f0) == 0xf0f0f0; };
-    std::vector<std::vector<Uint32>> dots;
-    for (const sScreen& shot : flow)
-    {
-        std::vector<Uint32> at;
-        for (Uint32 y = 0; y < 128; ++y)
-            for (Uint32 x = 0; x < 128; ++x)
-                if (white(shot.At(kLeft + x, kTop + y)) && !white(before.At(kLeft + x, kTop + y)))
-                {
-                    EXPECT_TRUE(y == 40 || y == 41) << "a dot off the street at " << x << "," << y;
-                    at.push_back(y * 128 + x);
-                }
-        dots.push_back(at);
-    }
-    // A street whose cells all light at once and go dark together would show in one shot every
-    // dot of the eight.
-    std::set<Uint32> all;
-    size_t most = 0, moved = 0;
-    for (size_t i = 0; i < dots.size(); ++i)
-    {
-        all.insert(dots[i].begin(), dots[i].end());
-        most = std::max(most, dots[i].size());
-        moved += i > 0 && dots[i] != dots[i - 1];
-    }
-    EXPECT_GT(most, 0u) << "no dot on the street";
-    EXPECT_GT(all.size(), most) << "the street's dots light all at once";
-    EXPECT_GT(moved, 0u) << "the dots stand still";
-    // A dot steps one cell a redraw: in some shot after a lit one it stands a cell to four
-    // further on, the shots being a redraw or two apart.
-    bool stepped = false;
-    for (size_t i = 1; i < dots.size(); ++i)
-        for (const Uint32 was : dots[i - 1])
-            for (const Uint32 now : dots[i])
-            {
-                const int cells = std::abs(static_cast<int>(now % 128 / 2) -
-                                           static_cast<int>(was % 128 / 2));
-                stepped = stepped || (cells >= 1 && cells <= 4);
-            }
-    EXPECT_TRUE(stepped) << "no dot stepped along the street";
+    const sFlowDots dots(flow, before);
+    EXPECT_EQ(dots.offStreet, 0u) << "dots off the street, the first at " << dots.firstOff;
+    EXPECT_GT(dots.most, 0u) << "no dot on the street";
+    EXPECT_GT(dots.all, dots.most) << "the street's dots light all at once";
+    EXPECT_GT(dots.moved, 0u) << "the dots stand still";
+    EXPECT_TRUE(dots.stepped) << "no dot stepped along the street";
     ExpectCleanRun(log, result.errors);
 }
 
 namespace
 {
+
+// The legend's title, light letters from (283, 281).
+size_t LegendTitle(const sScreen& screen)
+{
+    return LightPixels(screen, 283, 281, 440, 297);
+}
+constexpr size_t kPlayLegendTitle = 20;
+
+// Whether each channel of the pixel is within the tolerance of the colour's.
+bool Near(Uint32 pixel, Uint32 colour, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                     static_cast<int>((colour >> shift) & 0xff)) > tolerance)
+            return false;
+    return true;
+}
+
+// The panel's fill over the control bar's left end, and how many more of its pixels a shot
+// has than the earlier one (none when it has fewer).
+size_t PanelFill(const sScreen& screen)
+{
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    size_t count = 0;
+    for (Uint32 y = 280; y < 420; y += 2)
+        for (Uint32 x = 20; x < 440; x += 2)
+            count += screen.At(x, y) == kPanelFill;
+    return count;
+}
+size_t PanelFillGained(const sScreen& shot, const sScreen& earlier)
+{
+    return PanelFill(shot) > PanelFill(earlier) ? PanelFill(shot) - PanelFill(earlier) : 0;
+}
+constexpr size_t kPlayPanelGained = 1000;
+constexpr size_t kPlayPanelLeft = 100;
 
 // The data maps panel opened over an empty city with a road, then played by the mouse: land
 // value and the Legend button beside Close, then traffic and its trips, then Close.
@@ -530,15 +655,47 @@ const sGameRunResult& DatamapMouseRun()
             "local opened = vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.TakeSnapshot(\"opened_\" .. tostring(opened) .. \".bmp\", 0, 0, 64, 48)\n";
+        // Each click waits for what the one before it shows.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 1; shoot before\n"
+                   "look before\n"
                    "touch \"$folder/open.go\"\n"
                    "wait_file 'opened_*.bmp'\n"
-                   "sleep 1; shoot opened\n" +
-                   ClickAt(55, 334, "", 1, "0.3") + "sleep 1\n" + ClickAt(143, 410, "", 1, "0.3") +
-                   "sleep 3; shoot landvalue\n" + ClickAt(143, 382, "", 1, "0.3") + "sleep 1\n" +
-                   ClickAt(403, 368, "", 1, "0.3") + "sleep 3; shoot trips\n" +
-                   ClickAt(55, 410, "", 1, "0.3") + "sleep 3; shoot closed\n";
+                   "look opened\n" +
+                   ClickAt(55, 334, "", 1, "0.3") + "look landmap\n" +
+                   ClickAt(143, 410, "", 1, "0.3") + "look landvalue\n" +
+                   ClickAt(143, 382, "", 1, "0.3") + "look traffic trips\n" +
+                   ClickAt(403, 368, "", 1, "0.3") + "look trips\n" +
+                   ClickAt(55, 410, "", 1, "0.3") + "look closed\n";
+        const auto swatch = [](Uint32 colour)
+        {
+            return [colour](const sScreen& shot, const fs::path&, std::string& seen)
+            {
+                seen = "the legend's first swatch in " + Hex(shot.At(388, 308)) + ", " +
+                       std::to_string(LegendTitle(shot)) + " light pixels of its title";
+                return LegendTitle(shot) > kPlayLegendTitle && Near(shot.At(388, 308), colour, 24);
+            };
+        };
+        const auto minimap = [](bool coloured)
+        {
+            return [coloured](const sScreen& shot, const fs::path& folder, std::string& seen)
+            {
+                const size_t changed = MinimapChange(EarlierShot(folder, "before"), shot).changed;
+                seen = std::to_string(changed) + " pixels of the minimap changed";
+                return coloured ? changed > kPlayMinimapLooked * 3 / 4
+                                : changed < kPlayMinimapLooked / 10;
+            };
+        };
+        run.looks = {
+            {"before", LookCityScreen()},
+            {"opened",
+             LookAll({minimap(false), LookAboveSince("before", "more pixels of the panel's fill",
+                                                     PanelFillGained, kPlayPanelGained)})},
+            {"landmap", minimap(true)},
+            {"landvalue", swatch(0xc02818)},
+            {"trips", swatch(0x40c040)},
+            {"closed",
+             LookAll({minimap(false), LookBelowSince("before", "more pixels of the panel's fill",
+                                                     PanelFillGained, kPlayPanelLeft)})}};
         return RunGame(run);
     }();
     return result;
@@ -567,84 +724,23 @@ TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
     ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
     // How much of the minimap differs from the city's plain minimap.
     const auto changed = [&before](const sScreen& screen)
-    {
-        size_t count = 0;
-        for (Uint32 y = 300; y < 426; y += 2)
-            for (Uint32 x = 498; x < 624; x += 2)
-                count += screen.At(x, y) != before.At(x, y);
-        return count;
-    };
-    constexpr size_t kLooked = 63 * 63;
-    EXPECT_LT(changed(opened), kLooked / 10);
-    EXPECT_GT(changed(landValue), kLooked * 3 / 4);
-    EXPECT_LT(changed(closed), kLooked / 10);
-    // The legend's title, light letters from (283, 281).
-    const auto title = [](const sScreen& screen)
-    { return LightPixels(screen, 283, 281, 440, 297); };
-    EXPECT_GT(title(landValue), 20u);
-    EXPECT_GT(title(trips), 20u);
+    { return MinimapChange(before, screen).changed; };
+    EXPECT_LT(changed(opened), kPlayMinimapLooked / 10);
+    EXPECT_GT(changed(landValue), kPlayMinimapLooked * 3 / 4);
+    EXPECT_LT(changed(closed), kPlayMinimapLooked / 10);
+    EXPECT_GT(LegendTitle(landValue), kPlayLegendTitle);
+    EXPECT_GT(LegendTitle(trips), kPlayLegendTitle);
     // The first swatch: land value's low red, then the trips' light green.
-    const auto near = [](Uint32 pixel, Uint32 colour)
-    {
-        for (int shift : {16, 8, 0})
-            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
-                         static_cast<int>((colour >> shift) & 0xff)) > 24)
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(near(landValue.At(388, 308), 0xc02818)) << std::hex << landValue.At(388, 308);
-    EXPECT_TRUE(near(trips.At(388, 308), 0x40c040)) << std::hex << trips.At(388, 308);
+    EXPECT_TRUE(Near(landValue.At(388, 308), 0xc02818, 24)) << std::hex << landValue.At(388, 308);
+    EXPECT_TRUE(Near(trips.At(388, 308), 0x40c040, 24)) << std::hex << trips.At(388, 308);
     // The panel's fill over the control bar's left end, then gone.
-    constexpr Uint32 kPanelFill = 0x2e402c;
-    const auto fill = [](const sScreen& screen)
-    {
-        size_t count = 0;
-        for (Uint32 y = 280; y < 420; y += 2)
-            for (Uint32 x = 20; x < 440; x += 2)
-                count += screen.At(x, y) == kPanelFill;
-        return count;
-    };
-    EXPECT_GT(fill(opened), fill(before) + 1000);
-    EXPECT_LT(fill(closed), fill(before) + 100);
+    EXPECT_GT(PanelFill(opened), PanelFill(before) + kPlayPanelGained);
+    EXPECT_LT(PanelFill(closed), PanelFill(before) + kPlayPanelLeft);
     ExpectCleanRun(log, result.errors);
 }
 
 namespace
 {
-
-const sGameRunResult& GraphsRun()
-{
-    static const sGameRunResult result = []
-    {
-        sGameRun run{.folderName = "vh-play-graphs", .environment = kPlayQuietEnvironment};
-        run.lua = EstablishedCityLua() +
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 12000)\n"
-                  "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
-        // The funds' check box is switched off, then the time span slider's thumb is dragged
-        // from its left end to its right end.
-        run.body = "wait_file 'graphs_*.bmp'\n"
-                   "sleep 3\n"
-                   "shoot money\n" +
-                   ClickAt(526, 40, "2") +
-                   "shoot unchecked\n"
-                   "xdotool mousemove 325 208; sleep 0.5\n"
-                   "xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove 400 208; sleep 0.3\n"
-                   "xdotool mousemove 480 208; sleep 0.3\n"
-                   "xdotool mouseup 1; sleep 3\n"
-                   "shoot range\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
 
 // Pixels of the area near the colour, each channel within the tolerance.
 size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
@@ -664,6 +760,91 @@ size_t GraphsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
     return found;
 }
 
+// The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
+// chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
+constexpr Uint32 kPlayGraphTop = 8;
+Uint32 GraphLeft(const sScreen& shot)
+{
+    return shot.width - 490;
+}
+size_t GraphsChart(const sScreen& shot, Uint32 colour, int tolerance)
+{
+    const Uint32 left = GraphLeft(shot);
+    return GraphsNear(shot, left, kPlayGraphTop, left + 480, kPlayGraphTop + 186, colour,
+                      tolerance);
+}
+constexpr size_t kPlayChartBackground = 5000;
+constexpr size_t kPlayChartPlot = 20000;
+
+// The funds' dark green line across the plot.
+size_t GraphsFunds(const sScreen& shot)
+{
+    const Uint32 left = GraphLeft(shot);
+    return GraphsNear(shot, left + 49, kPlayGraphTop + 24, left + 366, kPlayGraphTop + 167,
+                      0x1e6e3c, 40);
+}
+constexpr size_t kPlayFundsLine = 60;
+constexpr size_t kPlayFundsGone = 10;
+
+// The pixels of the span's label at the slider's right that differ between the shots.
+size_t GraphsSpanChanged(const sScreen& shot, const sScreen& earlier)
+{
+    const Uint32 left = GraphLeft(shot);
+    size_t changed = 0;
+    for (Uint32 y = kPlayGraphTop + 190; y < kPlayGraphTop + 210; ++y)
+        for (Uint32 x = left + 328; x < left + 476; ++x)
+            changed += shot.At(x, y) != earlier.At(x, y);
+    return changed;
+}
+constexpr size_t kPlaySpanChanged = 20;
+
+const sGameRunResult& GraphsRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-graphs", .environment = kPlayQuietEnvironment};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 12000)\n"
+                  "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0xaa9211b3\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.KWWinClickButton(\"0x4001\", 0)\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.TakeSnapshot(\"graphs_\" .. tostring(mayor) .. \".bmp\", 0, 0, 64, 48)\n";
+        // The funds' check box is switched off, then the time span slider's thumb is dragged
+        // from its left end to its right end.
+        run.body = "wait_file 'graphs_*.bmp'\n"
+                   "look money\n" +
+                   ClickAt(526, 40, "") +
+                   "look unchecked\n"
+                   "xdotool mousemove 325 208; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 400 208; sleep 0.3\n"
+                   "xdotool mousemove 480 208; sleep 0.3\n"
+                   "xdotool mouseup 1\n"
+                   "look range\n";
+        run.looks = {
+            {"money",
+             LookAll({LookAbove(
+                          "pixels of the chart's background",
+                          [](const sScreen& shot) { return GraphsChart(shot, 0xdae0e5, 2); },
+                          kPlayChartBackground),
+                      LookAbove(
+                          "pixels of its plot",
+                          [](const sScreen& shot) { return GraphsChart(shot, 0xeff3f7, 2); },
+                          kPlayChartPlot),
+                      LookAbove("pixels of the funds' line", GraphsFunds, kPlayFundsLine)})},
+            {"unchecked", LookBelow("pixels of the funds' line", GraphsFunds, kPlayFundsGone)},
+            {"range", LookAboveSince("money", "pixels of the span's label changed",
+                                     GraphsSpanChanged, kPlaySpanChanged)}};
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
+
 } // namespace
 
 // A founded city's Mayor panel opens the graph window with its Graphs button; the Money graph
@@ -680,25 +861,12 @@ TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
     ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
     ASSERT_TRUE(unchecked.Read(folder / "unchecked.ppm")) << log;
     ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
-    // The graph page, 480 by 215, stands 10 pixels from the right edge and 8 from the top; its
-    // chart is 472 by 182 from (4, 4), the plot from (45, 20) to (362, 162) of it.
-    const Uint32 left = money.width - 490;
-    constexpr Uint32 kTop = 8;
-    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xdae0e5, 2), 5000u)
-        << "the chart's background";
-    EXPECT_GT(GraphsNear(money, left, kTop, left + 480, kTop + 186, 0xeff3f7, 2), 20000u)
-        << "the chart's plot";
-    // The funds' dark green line runs across the plot.
-    EXPECT_GT(GraphsNear(money, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40), 60u)
-        << "the funds' line";
-    EXPECT_LT(GraphsNear(unchecked, left + 49, kTop + 24, left + 366, kTop + 167, 0x1e6e3c, 40),
-              10u)
+    EXPECT_GT(GraphsChart(money, 0xdae0e5, 2), kPlayChartBackground) << "the chart's background";
+    EXPECT_GT(GraphsChart(money, 0xeff3f7, 2), kPlayChartPlot) << "the chart's plot";
+    EXPECT_GT(GraphsFunds(money), kPlayFundsLine) << "the funds' line";
+    EXPECT_LT(GraphsFunds(unchecked), kPlayFundsGone)
         << "the funds' line after its check box was switched off";
     // The span's label at the slider's right changed with it.
-    size_t changed = 0;
-    for (Uint32 y = kTop + 190; y < kTop + 210; ++y)
-        for (Uint32 x = left + 328; x < left + 476; ++x)
-            changed += money.At(x, y) != range.At(x, y);
-    EXPECT_GT(changed, 20u) << "the span's label";
+    EXPECT_GT(GraphsSpanChanged(range, money), kPlaySpanChanged) << "the span's label";
     ExpectCleanRun(log, result.errors);
 }

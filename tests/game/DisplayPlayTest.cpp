@@ -40,18 +40,28 @@ sDesktopPlay RunOnDesktop(const std::string& screen)
     run.lua = "vyrapp.GameDelay(\"time\", 6000)\n"
               "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
               "vyrapp.GameDelay(\"time\", 1000)\n";
-    // The region's tiles show in the middle once the splash has gone.
-    run.body =
-        "wait_for region 100 $((H - 40)) " + Hex(kPlayPanelFill) +
-        " !=\n"
-        "j=0\n"
-        "while shoot region && [ $j -lt 120 ] && [ \"$(convert \"$folder/region.ppm\" -crop "
-        "1x1+$((W / 2))+$((H / 2)) -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
-        "  sleep 0.5; j=$((j + 1))\n"
-        "done\n"
-        "wait_city city\n"
-        "sleep 1\n"
-        "shoot city\n";
+    // The region's tiles show in the middle once the splash has gone; the city is shot once its
+    // control bar and its ground show.
+    run.body = "look region\n"
+               "look city\n";
+    run.looks = {{"region",
+                  [](const sScreen& shot, const fs::path&, std::string& seen)
+                  {
+                      const Uint32 panel = shot.At(100, shot.height - 40);
+                      const Uint32 middle = shot.At(shot.width / 2, shot.height / 2);
+                      seen =
+                          "the panel's place in " + Hex(panel) + ", the middle in " + Hex(middle);
+                      return panel == kPlayPanelFill && Grassy(middle);
+                  }},
+                 {"city", [](const sScreen& shot, const fs::path&, std::string& seen)
+                  {
+                      const Uint32 bar = shot.At(6, shot.height - 50);
+                      const Uint32 panel = shot.At(100, shot.height - 40);
+                      const Uint32 ground = shot.At(shot.width / 2, shot.height * 2 / 5);
+                      seen = "the bar's place in " + Hex(bar) + ", the panel's in " + Hex(panel) +
+                             ", the ground's in " + Hex(ground);
+                      return bar == kPlayBarFill && panel != kPlayPanelFill && Grassy(ground);
+                  }}};
     sDesktopPlay play;
     play.run = RunGame(run);
     if (!play.run.skipped.empty())
@@ -129,17 +139,16 @@ TEST(DisplayPlayTest, ADisplayThatGoesAwayEndsTheGameWithTheCitySaved)
     run.screen = "1024x768x24";
     run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
               "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n";
+              "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+              "io.open(\"placed.go\", \"w\"):close()\n";
     // The display's runner is the script's parent; its X server is the runner's other child.
-    run.body = "wait_city city\n"
-               "sleep 2\n"
+    // The server goes once the road is placed, and the game's end is waited for.
+    run.body = "wait_file placed.go\n"
+               "wait_city city\n"
                "server=$(ps -o pid=,comm= --ppid $PPID | awk '$2 == \"Xvfb\" { print $1 }')\n"
                "[ -n \"$server\" ] && kill $server\n"
-               "j=0\n"
-               "while kill -0 $pid 2>/dev/null && [ $j -lt 120 ]; do\n"
-               "  sleep 0.5; j=$((j + 1))\n"
-               "done\n"
-               "kill -0 $pid 2>/dev/null || touch \"$folder/gone.txt\"\n";
+               "wait_gone\n"
+               "touch \"$folder/gone.txt\"\n";
     const sGameRunResult ran = RunGame(run);
     if (!ran.skipped.empty())
         GTEST_SKIP() << ran.skipped;

@@ -74,10 +74,11 @@ const sEconomyPlay& EconomyPlay()
             "out:write(\"done\\n\")\n"
             "out:close()\n"
             "io.open(\"economy.done\", \"w\"):close()\n";
+        // Five years of the city take a loaded machine many minutes: the script's end is waited
+        // for as long as the run may take.
         run.body = "wait_started\n"
-                   "while [ ! -f \"$folder/economy.done\" ] && kill -0 $pid 2>/dev/null; do\n"
-                   "  sleep 2\n"
-                   "done\n";
+                   "look_seconds=" +
+                   std::to_string(run.seconds / 2) + " wait_file economy.done\n";
         const sGameRunResult ran = RunGame(run);
         sEconomyPlay result;
         if (!TakeRun(result, ran))
@@ -262,8 +263,9 @@ const sFiguresPlay& FiguresPlay()
                    "xdotool mousemove 300 220; sleep 0.5; xdotool mousemove 320 240\n"
                    "wait_for balloon 320 150 " +
                    Hex(kQueryBalloonFill) + " !=\n" + ClickAt(320, 240, "") +
-                   "wait_for window 300 260 FAF6DC !=\n" + ClickAt(317, 308, "1") +
-                   "xdotool key Escape; sleep 0.5\n"
+                   "wait_for window 300 260 FAF6DC !=\n" + ClickAt(317, 308, "") +
+                   "wait_for closed 300 260 FAF6DC =\n"
+                   "xdotool key Escape\n"
                    "touch \"$folder/query.done\"\n" +
                    shot("graph");
         const sGameRunResult ran = RunGame(run);

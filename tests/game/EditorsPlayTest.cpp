@@ -49,13 +49,53 @@ std::string LoteditHiddenLua()
                           "vyrapp.KWWinShowWindow(\"0x091c91b9\", 0, 0)\n";
 }
 
-// The lines that wait, once the game has started, for the editor's plan; and a click in the plan,
-// which gives the editor the keys.
+// The lines that wait, once the game has started, for the city screen and the editor's plan
+// over it; and a click in the plan, which gives the editor the keys.
 const std::string kLoteditShownBody = "wait_started\n"
-                                      "sleep 15\n"
-                                      "wait_for plan 400 68 808080 !=\n"
-                                      "sleep 1\n";
+                                      "wait_bar city\n"
+                                      "wait_for plan 400 68 808080 !=\n";
 const std::string kLoteditKeysBody = ClickAt(560, 120);
+
+// The white of the building chooser's list of names beside the lot list.
+int ChooserNamesWhite(const sScreen& shot)
+{
+    int count = 0;
+    for (Uint32 y = 90; y < 340; ++y)
+        for (Uint32 x = 300; x < 316; ++x)
+            count += shot.At(x, y) == 0xffffffu;
+    return count;
+}
+
+// B's chooser open, and the building chosen from it placed on the lot's free ground: the
+// chooser gone and a building's half-blue rectangle where the plan was grey.
+tPlayLook LookBuildingChooser()
+{
+    return LookAbove(
+        "white pixels of the chooser's names",
+        [](const sScreen& shot) { return size_t(ChooserNamesWhite(shot)); }, 2000);
+}
+tPlayLook LookBuildingPlaced()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 ground = shot.At(330, 350);
+        seen = std::to_string(ChooserNamesWhite(shot)) +
+               " white pixels of the chooser, the ground in " + Hex(ground);
+        return ChooserNamesWhite(shot) == 0 && ground != 0xc0c0c0u &&
+               (ground & 0xff) > ((ground >> 16) & 0xff);
+    };
+}
+
+// The lot editor's main menu, opened by a right click on the lot's ground at (335, 95): its
+// rows' pale blue from the screen's top to its foot.
+constexpr Uint32 kPlayMenuFill = 0xd6dbff;
+tPlayLook LookLotMenu()
+{
+    std::vector<tPlayLook> points;
+    for (const auto& point : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
+        points.push_back(LookPixel(point, kPlayMenuFill));
+    return LookAll(points);
+}
 
 const sCityPlay& LoteditPlay()
 {
@@ -158,9 +198,9 @@ namespace
 
 const sCityPlay& LoteditDevPlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-lotedit-dev", LoteditLua() + "vyrapp.GameDelay(\"time\", 2000)\n", 0,
-                      "-Developer");
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit-dev", LoteditLua(), 0, "-Developer", "",
+        {{"screen", LookAll({LookPixel({400, 68}, 0x808080), LookPixel({464, 214}, 0x000080)})}});
     return play;
 }
 const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
@@ -208,7 +248,14 @@ const sGameRunResult& LoteditFenceRun()
                    "xdotool keydown ctrl; sleep 0.5\n"
                    "xdotool key f; sleep 1\n"
                    "xdotool keyup ctrl; sleep 0.5\n" +
-                   ClickAt(321, 150, "2") + "shoot fence\n";
+                   ClickAt(321, 150, "") + "look fence\n";
+        run.looks["fence"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 edge = shot.At(320, 200);
+            seen = "the lot's left edge in " + Hex(edge);
+            return edge >> 16 > 0xb0u && ((edge >> 8) & 0xff) < 0x40u &&
+                   shot.At(330, 90) == 0xc0c0c0u;
+        };
         return RunGame(run);
     }();
     return result;
@@ -238,18 +285,24 @@ const sLoteditSavePlay& LoteditSavePlay()
         sGameRun run = DeveloperRun("vh-play-lotedit-save");
         run.program = program.string();
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key b; sleep 2\n" +
-                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
-                   "shoot placed\n" + ControlKey("s") +
+        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key b\nlook chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "") + "look placed\n" +
+                   ControlKey("s") +
                    // The save, once the game has taken the key: the file gains a second object.
-                   "j=0\n"
-                   "while ! grep -q '^0x88edc901' '" +
+                   "stored() { seen=\"one object in the lot's file\"; grep -q '^0x88edc901' '" +
                    lot.string() +
-                   "' && [ $j -lt 60 ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   "sleep 1\n"
-                   "shoot saved\n";
+                   "'; }\n"
+                   "await '' 'the lot saved' stored\n"
+                   "look saved\n";
+        run.looks = {{"chooser", LookBuildingChooser()},
+                     {"placed", LookBuildingPlaced()},
+                     {"saved", [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          const Uint32 face = shot.At(240, 230);
+                          seen = "the notice's face in " + Hex(face);
+                          return (face & 0xff) > 0xc0u && ((face >> 16) & 0xff) < 0xa0u &&
+                                 shot.At(290, 262) == 0xc0c0c0u;
+                      }}};
         play.run = RunGame(run);
         play.after = ReadAll(lot);
         if (play.run.skipped.empty())
@@ -311,9 +364,10 @@ const sGameRunResult& LoteditPlaceRun()
         sGameRun run = DeveloperRun("vh-play-lotedit-place");
         run.lua = LoteditLua();
         run.body = kLoteditShownBody + kLoteditKeysBody +
-                   "xdotool key b; sleep 2\n"
-                   "shoot chooser\n" +
-                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") + "shoot placed\n";
+                   "xdotool key b\n"
+                   "look chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "") + "look placed\n";
+        run.looks = {{"chooser", LookBuildingChooser()}, {"placed", LookBuildingPlaced()}};
         return RunGame(run);
     }();
     return result;
@@ -332,14 +386,7 @@ TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
     sScreen chooser, placed;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"placed", &placed}}));
     // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
-    const auto white = [](const sScreen& shot)
-    {
-        int count = 0;
-        for (Uint32 y = 90; y < 340; ++y)
-            for (Uint32 x = 300; x < 316; ++x)
-                count += shot.At(x, y) == 0xffffffu;
-        return count;
-    };
+    const auto white = ChooserNamesWhite;
     EXPECT_GT(white(chooser), 2000);
     EXPECT_EQ(white(placed), 0);
     const Uint32 ground = placed.At(330, 350);
@@ -374,10 +421,21 @@ const sCityPlay& BrowserPlay()
                          "vyrapp.GameDelay(\"frames\", 10)\n",
         0, "-Developer",
         // The value dialog runs modally, so the script ends only when the game quits: the
-        // dialog's grey is waited for.
-        "wait_for screen 300 250 E0E0E0 !=\n"
-        "sleep 1\n"
-        "shoot screen\n");
+        // dialog with its value and its description is waited for.
+        "look screen\n",
+        {{"screen", LookAll({LookPixel({300, 250}, 0xe0e0e0), LookPixel({300, 80}, 0xffffff),
+                             LookPixel({100, 84}, 0x000080),
+                             LookAbove(
+                                 "pixels of the description",
+                                 [](const sScreen& shot)
+                                 {
+                                     return ViewPixels(shot, 127, 391, 260, 403,
+                                                       [](Uint32 pixel) {
+                                                           return (pixel & 0xff) < 0x60 &&
+                                                                  ((pixel >> 8) & 0xff) < 0x60;
+                                                       });
+                                 },
+                                 60)})}});
     return play;
 }
 const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
@@ -446,11 +504,22 @@ const sGameRunResult& KeyTableRun()
                                    "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n";
         run.body = "wait_started\n"
                    "xdotool mousemove 630 10\n"
-                   "sleep 15\n"
-                   "wait_for table 125 100 CE7D18 !=\n"
-                   "sleep 1\n"
-                   "shoot table\n" +
-                   ClickAt(426, 374, "4") + "shoot browser\n";
+                   "wait_bar city\n"
+                   "look table\n" +
+                   ClickAt(426, 374, "") + "look browser\n";
+        run.looks["table"] = LookAll(
+            {LookPixel({125, 100}, 0xce7d18), LookPixel({200, 80}, 0x000000),
+             LookAbove(
+                 "dark pixels of row 0's name",
+                 [](const sScreen& shot)
+                 {
+                     return ViewPixels(shot, 140, 105, 245, 123,
+                                       [](Uint32 pixel) { return (pixel & 0x808080) == 0; });
+                 },
+                 100)});
+        run.looks["browser"] =
+            LookAll({LookPixel({32, 100}, 0x000000), LookPixel({606, 100}, 0x000000),
+                     LookPixel({220, 80}, 0x000080)});
         return RunGame(run);
     }();
     return result;
@@ -515,8 +584,9 @@ const sGameRunResult& LoteditMenuRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-menu");
         run.lua = LoteditHiddenLua();
-        run.body = kLoteditShownBody + ClickAt(335, 95, "2", 3) + "shoot menu\n" +
-                   ClickAt(400, 191, "2") + "shoot compat\n";
+        run.body = kLoteditShownBody + ClickAt(335, 95, "", 3) + "look menu\n" +
+                   ClickAt(400, 191, "") + "look compat\n";
+        run.looks = {{"menu", LookLotMenu()}, {"compat", LookPixel({300, 360}, 0xd4d4d4)}};
         return RunGame(run);
     }();
     return result;
@@ -526,30 +596,47 @@ const bool kLoteditMenuRunPrefetched = PrefetchPlay([] { LoteditMenuRun(); });
 // The developer's network lot chooser, opened through its layout, lists the city's network lots;
 // "Edit" on the first opens the network lot editor on it. With the chooser hidden, the editor's
 // menu opens the network lot's compatibilities.
+// The pixels of the network lot chooser's row that are written over its fill.
+size_t NetworkLotRowsWritten(const sScreen& editor, Uint32 row)
+{
+    size_t written = 0;
+    for (Uint32 x = 30; x < 270; ++x)
+        for (Uint32 y = 70 + 20 * row; y < 90 + 20 * row; ++y)
+            written += editor.At(x, y) != 0xe0e0e0u;
+    return written;
+}
+
 const sGameRunResult& NetworkLotRun()
 {
     static const sGameRunResult result = []
     {
         sGameRun run = DeveloperRun("vh-play-netlots");
-        run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
-                                   "vyrapp.GameDelay(\"frames\", 10)\n"
-                                   "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
-                                   "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
-                                   "vyrapp.GameDelay(\"time\", 20000)\n"
-                                   "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
+        run.lua = EmptyCityLua() +
+                  "vyrapp.KWWinCreateWindow(\"0x09aad0f1\", 0, \"0x89aad0f0\")\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+                  "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n" +
+                  WaitForFileLua("hide.go") + "vyrapp.KWWinShowWindow(\"0x09aad0f1\", 0, 0)\n";
         run.body = kLoteditShownBody +
-
-                   "shoot editor\n"
+                   "look editor\ntouch \"$folder/hide.go\"\n"
                    "wait_for hidden 240 90 E0E0E0 =\n" +
-                   ClickAt(335, 95, "2", 3) + "shoot menu\n" + ClickAt(400, 242, "2") +
-                   "shoot compat\n";
+                   ClickAt(335, 95, "", 3) + "look menu\n" + ClickAt(400, 242, "") +
+                   "look compat\n";
+        run.looks["editor"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen = "the prop's place in " + Hex(shot.At(400, 214));
+            return shot.At(400, 214) == 0xa060a0u && shot.At(392, 214) == 0x800080u &&
+                   NetworkLotRowsWritten(shot, 2) > 100;
+        };
+        run.looks["menu"] =
+            LookAll({LookPixel({573, 100}, kPlayMenuFill), LookPixel({573, 420}, kPlayMenuFill)});
+        run.looks["compat"] =
+            LookAll({LookPixel({300, 115}, 0xffffff), LookPixel({300, 340}, 0xffffff)});
         return RunGame(run);
     }();
     return result;
 }
 const bool kNetworkLotRunPrefetched = PrefetchPlay([] { NetworkLotRun(); });
-
-constexpr Uint32 kPlayMenuFill = 0xd6dbff;
 
 // A list's row as the dialogs show it: white, or in the dialog's grey while it is selected.
 bool RowSelected(const sScreen& shot, Uint32 x, Uint32 y)
@@ -604,13 +691,7 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     // Three rows written over the chooser's fill, nothing below them.
     size_t below = 0;
     for (Uint32 row = 0; row < 3; ++row)
-    {
-        size_t written = 0;
-        for (Uint32 x = 30; x < 270; ++x)
-            for (Uint32 y = 70 + 20 * row; y < 90 + 20 * row; ++y)
-                written += editor.At(x, y) != 0xe0e0e0u;
-        EXPECT_GT(written, 100u) << "the lot's row " << row;
-    }
+        EXPECT_GT(NetworkLotRowsWritten(editor, row), 100u) << "the lot's row " << row;
     for (Uint32 x = 30; x < 270; ++x)
         for (Uint32 y = 140; y < 280; ++y)
             below += editor.At(x, y) != 0xe0e0e0u;
@@ -636,65 +717,10 @@ namespace
 
 // The lot editor opened on the developer's first lot, its chooser then hidden; a click in its plan
 // gives it the keys and T opens the lot texture list, which stays open for the screenshot.
-const sGameRunResult& LoteditTextureRun()
+// The paving's brown picture beside its id in the texture list, and below it the next texture,
+// a planned lot's piece: the red square of a texture without a picture, or the piece's white.
+std::tuple<Uint32, Uint32, Uint32> LotTexturePixels(const sScreen& textures)
 {
-    static const sGameRunResult result = []
-    {
-        sGameRun run = DeveloperRun("vh-play-lotedit-textures");
-        run.lua = LoteditHiddenLua();
-        run.body = kLoteditShownBody + kLoteditKeysBody +
-                   "xdotool key t; sleep 2\n"
-                   "shoot textures\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun(); });
-
-// The editor opened as above, its chooser hidden; B lists the buildings with the family of small
-// homes first, which is chosen and placed by a click on the lot's free ground; with the editor
-// moved aside, R builds the lot in the city with a member of the family and N stands the next
-// member in its place.
-const sGameRunResult& LoteditVariantRun()
-{
-    static const sGameRunResult result = []
-    {
-        sGameRun run = DeveloperRun("vh-play-lotedit-variant");
-        run.lua = LoteditHiddenLua();
-        run.body = kLoteditShownBody + kLoteditKeysBody +
-                   "xdotool key b; sleep 2\n"
-                   "shoot chooser\n" +
-                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
-                   "shoot placed\n"
-                   // The editor's title bar dragged to the right uncovers the city's corner.
-                   "xdotool mousemove 450 52; sleep 0.5\n"
-                   "xdotool mousedown 1; sleep 0.5\n"
-                   "xdotool mousemove 520 52; sleep 0.3\n"
-                   "xdotool mousemove 620 52; sleep 0.5\n"
-                   "xdotool mouseup 1; sleep 1\n"
-                   "xdotool key r; sleep 3\n"
-                   "shoot before\n"
-                   "xdotool key n; sleep 3\n"
-                   "shoot after\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun(); });
-
-} // namespace
-
-// The texture list shows the paving's own picture beside its id, brown with its noise, and the
-// next texture, a planned lot's piece, has its picture too: the data set gives each piece its
-// zoom levels, so none shows the red square of a texture without one, and the piece's white
-// shows, where a picture seen through by half or more would leave a black hole in the list.
-TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
-{
-    const sGameRunResult& result = LoteditTextureRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    sScreen textures;
-    ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
     Uint32 brown = 0, red = 0, white = 0;
     for (Uint32 y = 92; y < 122; ++y)
         for (Uint32 x = 232; x < 260; ++x)
@@ -705,14 +731,30 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
             red += textures.At(x, y + 34) == 0xff0000u;
             white += NearColour(textures.At(x, y + 34), 0xffffff, 8);
         }
-    EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
-    EXPECT_EQ(red, 0u) << "the lot piece's picture";
-    EXPECT_GT(white, 500u) << "the lot piece's white";
-    ExpectCleanRun(result.log, result.errors);
+    return {brown, red, white};
 }
 
-namespace
+const sGameRunResult& LoteditTextureRun()
 {
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-textures");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
+                   "xdotool key t\n"
+                   "look textures\n";
+        run.looks["textures"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const auto [brown, red, white] = LotTexturePixels(shot);
+            seen = std::to_string(brown) + " brown pixels of the paving, " + std::to_string(red) +
+                   " of the red square, " + std::to_string(white) + " of the piece's white";
+            return brown > 600 && white > 500;
+        };
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun(); });
 
 // The walls of the data set's two small homes, shaded as they may be: the cottage's sand, its
 // green and blue near its red, and the town house's brick, both well below it; the cottage's
@@ -736,7 +778,77 @@ bool RingAsphalt(int r, int g, int b)
 }
 constexpr const char* kRingAsphaltFx = "abs(r-g)<8/255 && abs(b-g)<12/255 && g>32/255 && g<80/255";
 
+// The editor opened as above, its chooser hidden; B lists the buildings with the family of small
+// homes first, which is chosen and placed by a click on the lot's free ground; with the editor
+// moved aside, R builds the lot in the city with a member of the family and N stands the next
+// member in its place.
+const sGameRunResult& LoteditVariantRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run = DeveloperRun("vh-play-lotedit-variant");
+        run.lua = LoteditHiddenLua();
+        run.body = kLoteditShownBody + kLoteditKeysBody +
+                   "xdotool key b\n"
+                   "look chooser\n" +
+                   ClickAt(160, 98) + ClickAt(298, 400) + ClickAt(340, 340, "") +
+                   "look placed\n"
+                   // The editor's title bar dragged to the right uncovers the city's corner.
+                   "xdotool mousemove 450 52; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.5\n"
+                   "xdotool mousemove 520 52; sleep 0.3\n"
+                   "xdotool mousemove 620 52; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool key r\n"
+                   "look before\n"
+                   "xdotool key n\n"
+                   "look after\n";
+        const auto walls = [](const sScreen& shot, bool (*test)(int, int, int))
+        { return size_t(CountPixels(shot, 280, 200, 350, 260, test)); };
+        run.looks = {
+            {"chooser", LookBuildingChooser()},
+            {"placed", LookBuildingPlaced()},
+            {"before",
+             LookAll(
+                 {LookAbove(
+                      "pixels of the cottage's sand",
+                      [walls](const sScreen& shot) { return walls(shot, CottageSand); }, 3),
+                  LookBelow(
+                      "pixels of the town house's brick",
+                      [walls](const sScreen& shot) { return walls(shot, TownHouseBrick); }, 1)})},
+            {"after",
+             LookAll(
+                 {LookBelow(
+                      "pixels of the cottage's sand",
+                      [walls](const sScreen& shot) { return walls(shot, CottageSand); }, 1),
+                  LookAbove(
+                      "pixels of the town house's brick",
+                      [walls](const sScreen& shot) { return walls(shot, TownHouseBrick); }, 3)})}};
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun(); });
+
 } // namespace
+
+// The texture list shows the paving's own picture beside its id, brown with its noise, and the
+// next texture, a planned lot's piece, has its picture too: the data set gives each piece its
+// zoom levels, so none shows the red square of a texture without one, and the piece's white
+// shows, where a picture seen through by half or more would leave a black hole in the list.
+TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
+{
+    const sGameRunResult& result = LoteditTextureRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen textures;
+    ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
+    const auto [brown, red, white] = LotTexturePixels(textures);
+    EXPECT_GT(brown, 600u) << "the paving's picture\n" << result.log;
+    EXPECT_EQ(red, 0u) << "the lot piece's picture";
+    EXPECT_GT(white, 500u) << "the lot piece's white";
+    ExpectCleanRun(result.log, result.errors);
+}
 
 // The family's first member, the cottage, stands on the lot at the city's corner with its pale
 // walls; N puts the town house in its place, of brick. Far out as the view is, each shows a few
@@ -794,19 +906,18 @@ const sGameRunResult& LoteditRebuildRun()
         run.lua = kLoteditCloseUpLua + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string house = WaitRect(kLoteditHouse);
         run.body = "wait_file ready.bmp\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n" +
+                   "wait_for plan 400 68 808080 !=\n" +
                    kLoteditKeysBody +
                    "xdotool key b\n"
                    // The chooser's white list where the plan was.
-                   "wait_for chooser 325 200 FFFFFF !=\n"
-                   "sleep 1\n" +
-                   ClickAt(160, 134) + ClickAt(298, 400) + ClickAt(340, 340, "2") +
+                   "wait_for chooser 325 200 FFFFFF !=\n" +
+                   ClickAt(160, 134) + ClickAt(298, 400) + ClickAt(340, 340, "") + "look placed\n" +
                    kLoteditAsideBody + "wait_count before " + house + " '" + kCottageSandFx +
                    "' -gt 300\n"
                    "xdotool key r\n"
                    "wait_count after " +
                    house + " '" + kTownHouseBrickFx + "' -gt 300\n";
+        run.looks["placed"] = LookBuildingPlaced();
         return RunGame(run);
     }();
     return result;
@@ -827,28 +938,23 @@ const sGameRunResult& LoteditGoToRun()
         run.lua = kLoteditCloseUpLua + "vyrapp.SetViewTarget(\"cell\", 30, 30)\n"
                                        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         const std::string ring = WaitRect(kLoteditRing);
-        run.body =
-            "target() {\n"
-            "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
-            "}\n"
-            "wait_file ready.bmp\n"
-            "wait_for plan 400 68 808080 !=\n"
-            "sleep 1\n" +
-            kLoteditKeysBody + kLoteditAsideBody +
-            // Grass all over the view's middle once the editor is out of it.
-            "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
-            std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
-                           (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
-            "\n"
-            "sleep 1\n"
-            "shoot away\n"
-            "target away\n"
-            "xdotool key g\n"
-            "wait_count back " +
-            ring + " '" + kRingAsphaltFx +
-            "' -gt 10000\n"
-            "sleep 1\n"
-            "target back\n";
+        run.body = "target() {\n"
+                   "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
+                   "}\n"
+                   "wait_file ready.bmp\n"
+                   "wait_for plan 400 68 808080 !=\n" +
+                   kLoteditKeysBody + kLoteditAsideBody +
+                   // Grass all over the view's middle once the editor is out of it.
+                   "wait_count away " + ring + " 'g>r+10/255 && g>b+10/255' -gt " +
+                   std::to_string((kLoteditRing[2] - kLoteditRing[0]) *
+                                  (kLoteditRing[3] - kLoteditRing[1]) * 9 / 10) +
+                   "\n"
+                   "target away\n"
+                   "xdotool key g\n"
+                   "wait_count back " +
+                   ring + " '" + kRingAsphaltFx +
+                   "' -gt 10000\n"
+                   "target back\n";
         return RunGame(run);
     }();
     return result;
@@ -924,10 +1030,13 @@ const sGameRunResult& LoteditChooserShownRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-chooser-shown");
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody +
-
-                   "shoot chooser\n" + ClickAt(335, 95, "2", 3) + ClickAt(400, 191, "2") +
-                   "shoot compat\n";
+        run.body = kLoteditShownBody + "look chooser\n" + ClickAt(335, 95, "", 3) + "look menu\n" +
+                   ClickAt(400, 191, "") + "look compat\n";
+        run.looks = {
+            {"chooser", LookAll({LookPixel({240, 90}, 0xe0e0e0), LookPixel({160, 360}, 0xe0e0e0)})},
+            {"menu", LookLotMenu()},
+            {"compat",
+             LookAll({LookPixel({300, 360}, 0xd4d4d4), LookPixel({240, 90}, 0xe0e0e0, false)})}};
         return RunGame(run);
     }();
     return result;
@@ -976,19 +1085,28 @@ const sGameRunResult& LoteditDragRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-drag");
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody +
-
-                   "xdotool mousemove 460 250; sleep 0.5\n"
-                   "xdotool mousedown 1; sleep 0.5\n"
-                   "xdotool mousemove 465 250; sleep 0.3\n"
-                   "xdotool mousemove 470 250; sleep 0.3\n"
-                   "xdotool mousemove 475 250; sleep 0.3\n"
-                   "xdotool mousemove 480 250; sleep 1\n"
-                   "shoot dragging\n"
-                   "xdotool mouseup 1; sleep 1\n"
-                   "shoot dragged\n"
-                   "xdotool key Delete; sleep 2\n"
-                   "shoot asked\n";
+        run.body = kLoteditShownBody + "xdotool mousemove 460 250; sleep 0.5\n"
+                                       "xdotool mousedown 1; sleep 0.5\n"
+                                       "xdotool mousemove 465 250; sleep 0.3\n"
+                                       "xdotool mousemove 470 250; sleep 0.3\n"
+                                       "xdotool mousemove 475 250; sleep 0.3\n"
+                                       "xdotool mousemove 480 250\n"
+                                       "look dragging\n"
+                                       "xdotool mouseup 1\n"
+                                       "look dragged moved\n"
+                                       "xdotool key Delete\n"
+                                       "look asked\n";
+        const tPlayLook moved =
+            LookAll({LookPixel({365, 200}, 0xc0c0c0), LookPixel({585, 200}, 0x6060a0)});
+        run.looks = {
+            {"dragging", LookAll({moved, LookAbove(
+                                             "dark pixels of the read-out",
+                                             [](const sScreen& shot)
+                                             { return PlayDarkPixels(shot, 318, 376, 622, 390); },
+                                             200)})},
+            {"moved", moved},
+            {"asked", LookAll({LookPixel({250, 215}, 0x7c90ff), LookPixel({300, 230}, 0x7c90ff),
+                               LookPixel({585, 200}, 0x6060a0)})}};
         return RunGame(run);
     }();
     return result;
@@ -1049,12 +1167,17 @@ const sGameRunResult& LoteditCopyRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-copy");
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody + ClickAt(470, 250) +
-                   "xdotool keydown ctrl; sleep 0.5\n"
-                   "xdotool key d; sleep 1\n"
-                   "xdotool keyup ctrl; sleep 1\n"
-                   "shoot copied\n" +
-                   ClickAt(400, 363, "2") + "shoot foundations\n";
+        run.body = kLoteditShownBody + ClickAt(470, 250) + ControlKeyUntil("d", "look copied") +
+                   ClickAt(400, 363, "") + "look foundations\n";
+        run.looks["copied"] =
+            LookAll({LookPixel({600, 300}, 0x6060a0), LookPixel({500, 250}, 0x303090),
+                     LookPixel({400, 150}, 0x6060a0)});
+        run.looks["foundations"] = LookAll(
+            {LookPixel({200, 250}, 0xd4d4d4), LookPixel({160, 200}, 0xd4d4d4),
+             LookAbove(
+                 "dark pixels of the OK button",
+                 [](const sScreen& shot) { return PlayDarkPixels(shot, 260, 390, 336, 408); },
+                 10)});
         return RunGame(run);
     }();
     return result;
@@ -1104,6 +1227,22 @@ namespace
 // The lot editor opened on the developer's first lot, its chooser left in place. The cottage
 // picked in the plan is nudged right with four presses of the right arrow key, a quarter unit
 // each, and turned with Page Up.
+// One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
+// its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
+constexpr Uint32 kNudgeCottage = 0x6060a0, kNudgeGround = 0xc0c0c0, kNudgeMark = 0x000080;
+struct sNudgePoint
+{
+    Uint32 x, y, before, nudged, turned;
+};
+constexpr sNudgePoint kNudgePoints[] = {
+    {365, 200, kNudgeCottage, kNudgeGround, kNudgeGround},
+    {580, 200, kNudgeGround, kNudgeCottage, kNudgeCottage},
+    {464, 107, kNudgeMark, kNudgeCottage, kNudgeCottage},
+    {482, 107, kNudgeCottage, kNudgeMark, kNudgeCottage},
+    {588, 214, kNudgeGround, kNudgeCottage, kNudgeMark},
+    {482, 214, kNudgeCottage, kNudgeMark, kNudgeMark},
+};
+
 const sGameRunResult& LoteditNudgeRun()
 {
     static const sGameRunResult result = []
@@ -1113,10 +1252,16 @@ const sGameRunResult& LoteditNudgeRun()
         run.body = kLoteditShownBody + ClickAt(470, 250) +
                    "xdotool mousemove 470 420; sleep 0.5\n"
                    "for i in 1 2 3 4; do xdotool key Right; sleep 0.5; done\n"
-                   "sleep 1\n"
-                   "shoot nudged\n"
-                   "xdotool key Prior; sleep 2\n"
-                   "shoot turned\n";
+                   "look nudged\n"
+                   "xdotool key Prior\n"
+                   "look turned\n";
+        std::vector<tPlayLook> nudged, turned;
+        for (const sNudgePoint& p : kNudgePoints)
+        {
+            nudged.push_back(LookPixel({p.x, p.y}, p.nudged));
+            turned.push_back(LookPixel({p.x, p.y}, p.turned));
+        }
+        run.looks = {{"nudged", LookAll(nudged)}, {"turned", LookAll(turned)}};
         return RunGame(run);
     }();
     return result;
@@ -1134,18 +1279,7 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
     sScreen before, nudged, turned;
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"plan", &before}, {"nudged", &nudged}, {"turned", &turned}}));
-    constexpr Uint32 kCottage = 0x6060a0, kGround = 0xc0c0c0, kMark = 0x000080;
-    // One unit right is about 18 pixels of the plan: the cottage's edges and its facing mark on
-    // its upper edge move by that; turned, the mark stands on its right edge and the centre stays.
-    const struct
-    {
-        Uint32 x, y, before, nudged, turned;
-    } points[] = {
-        {365, 200, kCottage, kGround, kGround},  {580, 200, kGround, kCottage, kCottage},
-        {464, 107, kMark, kCottage, kCottage},   {482, 107, kCottage, kMark, kCottage},
-        {588, 214, kGround, kCottage, kMark},    {482, 214, kCottage, kMark, kMark},
-    };
-    for (const auto& p : points)
+    for (const sNudgePoint& p : kNudgePoints)
     {
         EXPECT_EQ(before.At(p.x, p.y), p.before)
             << p.x << "," << p.y << " before " << Hex(before.At(p.x, p.y));
@@ -1220,40 +1354,72 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
         sGameRun run = DeveloperRun("vh-play-lotedit-dialogs");
         run.program = program.string();
         run.lua = LoteditHiddenLua();
-        run.body = "wait_started\n"
-                   "wait_for plan 400 68 808080 !=\n"
-                   "sleep 1\n" +
-                   // Saved before any edit: the file is written again, as it was.
-                   kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() + "')\n" + ControlKey("s") +
-                   "j=0\n"
-                   "while [ \"$(stat -c %y '" +
-                   lot.string() +
-                   "')\" = \"$m\" ] && [ $j -lt 60 ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   "cp '" +
-                   lot.string() +
-                   "' \"$folder/unedited.txt\"\n"
-                   "sleep 1; xdotool key Return; sleep 1\n" +
-                   ClickAt(335, 95, "1.5", 3) + ClickAt(400, 191, "") +
-                   "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + "shoot toggled\n" +
-                   ClickAt(438, 435, "1.5") + ClickAt(335, 95, "1.5", 3) + ClickAt(400, 125, "") +
-                   "wait_for size 280 173 8CAADC !=\n" +
-                   // Each list drops below its box; its second row is 2.
-                   ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
-                   ClickAt(300, 258) + "shoot chosen\n" + ClickAt(258, 268, "1.5") +
-                   kLoteditKeysBody + ControlKey("s") +
-                   "j=0\n"
-                   "while ! grep -q '0x02,0x02' '" +
-                   lot.string() +
-                   "' && [ $j -lt 60 ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   // The main menu asked for near the screen's bottom right corner.
-                   "sleep 1; xdotool key Return; sleep 1\n" +
-                   ClickAt(600, 350, "1.5", 3) +
-                   "shoot corner\n"
-                   "xdotool key Escape; sleep 0.5\n";
+        // Each save's notice is waited for and answered with Return, each menu is waited for
+        // before its row is clicked, and each dialog before its boxes.
+        run.body =
+            "wait_started\n"
+            "wait_for plan 400 68 808080 !=\n" +
+            // Saved before any edit: the file is written again, as it was.
+            kLoteditKeysBody + "m=$(stat -c %y '" + lot.string() + "')\n" + ControlKey("s") +
+            "rewritten() { seen=\"the lot's file as it was\"; [ \"$(stat -c %y '" + lot.string() +
+            "')\" != \"$m\" ]; }\n"
+            "await '' 'the lot saved again' rewritten\n"
+            "cp '" +
+            lot.string() +
+            "' \"$folder/unedited.txt\"\n"
+            "look notice\n"
+            "xdotool key Return\n" +
+            ClickAt(335, 95, "", 3) + "look menu\n" + ClickAt(400, 191, "") +
+            "wait_for compat 300 53 8CAADC !=\n" + ClickAt(100, 409) + ClickAt(438, 435, "1.5") +
+            ClickAt(335, 95, "", 3) + "look menu\n" + ClickAt(400, 125, "") +
+            "wait_for size 280 173 8CAADC !=\n" +
+            // Each list drops below its box; its second row is 2.
+            ClickAt(320, 203, "1.5") + ClickAt(300, 228) + ClickAt(320, 233, "1.5") +
+            ClickAt(300, 258) + "look chosen\n" + ClickAt(258, 268, "1.5") + kLoteditKeysBody +
+            ControlKey("s") +
+            "resized() { seen=\"no size of 2 by 2 in the lot's file\"; grep -q '0x02,0x02' '" +
+            lot.string() +
+            "'; }\n"
+            "await '' 'the lot saved with its new size' resized\n"
+            // The main menu asked for near the screen's bottom right corner.
+            "look notice\n"
+            "xdotool key Return\n" +
+            ClickAt(600, 350, "", 3) +
+            "look corner\n"
+            "xdotool key Escape\n";
+        const auto ink =
+            [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+        {
+            return ViewPixels(shot, left, top, right, bottom,
+                              [&](Uint32 pixel)
+                              { return (pixel & 0xff) < 0x50 && ((pixel >> 16) & 0xff) < 0x50; });
+        };
+        run.looks = {
+            {"notice",
+             [](const sScreen& shot, const fs::path&, std::string& seen)
+             {
+                 const Uint32 face = shot.At(240, 230);
+                 seen = "the notice's face in " + Hex(face);
+                 return (face & 0xff) > 0xc0u && ((face >> 16) & 0xff) < 0xa0u;
+             }},
+            {"menu", LookLotMenu()},
+            {"chosen",
+             LookAll(
+                 {LookAbove(
+                      "dark pixels of the width box's 2",
+                      [ink](const sScreen& shot) { return ink(shot, 250, 192, 270, 208); }, 5),
+                  LookAbove(
+                      "dark pixels of the depth box's 2",
+                      [ink](const sScreen& shot) { return ink(shot, 250, 222, 270, 238); }, 5)})},
+            {"corner", [](const sScreen& shot, const fs::path&, std::string& seen)
+             {
+                 Uint32 left = 640;
+                 for (Uint32 x = 0; x < 640; ++x)
+                     if (shot.At(x, 20) == kPlayMenuFill)
+                         left = std::min(left, x);
+                 seen = "the menu's left edge at " + std::to_string(left);
+                 return left < 420 && shot.At(left + 10, 2) == kPlayMenuFill;
+             }}};
         play.run = RunGame(run);
         play.after = ReadAll(lot);
         play.unedited = ReadAll(play.run.folder / "unedited.txt");
@@ -1342,15 +1508,26 @@ const sBrowserAddPlay& BrowserAddPlay()
         run.program = program.string();
         run.lua = EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n";
         run.body = "wait_started\n"
-                   "wait_for browser 100 84 000080 !=\n"
-                   "sleep 1\n" +
-                   ClickAt(537, 456, "2") + "shoot form\n" +
+                   "wait_for browser 100 84 000080 !=\n" +
+                   ClickAt(537, 456, "") + "look form\n" +
                    // Instance 1 is the terrain tuning's own: the spinner's up arrow asks for 2.
                    ClickAt(383, 192) + ClickAt(417, 326, "") +
-                   "j=0\n"
-                   "while [ $(ls \"$4\" | wc -l) -lt 3 ] && [ $j -lt 40 ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n";
+                   "added() { seen=\"$(ls \"$1\" | wc -l) files in the folder\"; [ $(ls \"$1\" | "
+                   "wc -l) -ge 3 ]; }\n"
+                   "await '' 'the resource added' added \"$4\"\n";
+        const auto ink =
+            [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+        {
+            return ViewPixels(shot, left, top, right, bottom,
+                              [](Uint32 pixel) { return (pixel & 0xff) < 0x50; });
+        };
+        run.looks["form"] = LookAll(
+            {LookAbove(
+                 "dark pixels of \"Group:\"",
+                 [ink](const sScreen& shot) { return ink(shot, 215, 146, 264, 166); }, 20),
+             LookAbove(
+                 "dark pixels of the group number",
+                 [ink](const sScreen& shot) { return ink(shot, 266, 146, 345, 166); }, 20)});
         run.scriptArguments = "'" + (install / "Tuning" / "Terrain").string() + "'";
         play.run = RunGame(run);
         if (play.run.skipped.empty())

@@ -21,8 +21,22 @@ namespace
 {
 
 // A city run at full speed: a road, a residential block two cells deep beside it and the power
-// plant placed on its lot behind the block's east end. The snapshot is named after the days
-// that passed and the buildings that stand.
+// plant placed on its lot behind the block's east end. The snapshot, taken once fifteen seconds
+// have passed and a home stands beside the plant, however long a loaded machine takes, is named
+// after the days that passed and the buildings that stand; the screen is shot once it shows
+// their boxes.
+// The city drawn with more than the pixels of buildings' boxes in the view above the panels.
+tPlayLook LookBoxes(size_t least)
+{
+    return LookAll({LookCityDrawn(), LookAbove(
+                                         "pixels of the buildings' boxes",
+                                         [](const sScreen& shot) {
+                                             return ViewPixels(shot, 0, 0, shot.width, 300, BoxTan);
+                                         },
+                                         least)});
+}
+constexpr size_t kPlayGrownBoxes = 100;
+
 sCityPlay& GrowthPlay()
 {
     static sCityPlay play =
@@ -33,13 +47,17 @@ sCityPlay& GrowthPlay()
                           "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                           "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
                           "vyrapp.ZurSpeedFast()\n"
-                          "vyrapp.GameDelay(\"time\", 15000)\n"
-                          "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
-                          "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                          "local last, buildings = first, 0\n"
+                          "for i = 1, 120 do\n"
+                          "  vyrapp.GameDelay(\"time\", 1000)\n"
+                          "  _, last = vyrapp.GetSimulationDate(\"number\")\n"
+                          "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                          "  if i >= 15 and buildings >= 2 then break end\n"
+                          "end\n"
                           "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
                           "tostring(buildings)\n"
                           "  .. \".bmp\", 0, 0, 640, 480)\n",
-                      20);
+                      20, "", "", {{"screen", LookBoxes(kPlayGrownBoxes)}});
     return play;
 }
 const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
@@ -64,7 +82,7 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     // The view above the panels: a box of two cells is a few dozen pixels at this zoom.
     const size_t boxes = ViewPixels(play.screen, 0, 0, play.screen.width, 300, BoxTan);
-    EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
+    EXPECT_GT(boxes, kPlayGrownBoxes) << "pixels of the buildings' boxes";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -102,7 +120,7 @@ const sCityPlay& TrafficPlay()
             "  vyrapp.TakeSnapshot(\"cars_\" .. name .. \"_\" .. tostring(day - first) .. \"_\"\n"
             "    .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n",
-        0, "", "wait_file 'cars_f_*.bmp'\nsleep 1\nshoot screen\n");
+        0, "", "wait_file 'cars_f_*.bmp'\n");
     return play;
 }
 const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
@@ -169,49 +187,44 @@ bool WalkerBlue(Uint32 pixel)
 // holds only part of the street, and on a loaded machine the city may send fewer walkers, all
 // of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
 // its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
-// and the city empties before anyone walks: a city that sends no walkers in 75 seconds is left
-// and a new one founded, once.
+// and the city empties before anyone walks: a city that sends no walkers in a year of its days is
+// left and a new one founded, once.
 constexpr int kWalkerPairs = 4;
 
 const sCityPlay& WalkersPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-walkers",
-        "local walkers, first = 0, 0\n"
-        "for city = 1, 2 do\n"
-        "  if city > 1 then\n"
-        "    vyrapp.QuitCity(true)\n"
-        "    vyrapp.GameDelay(\"time\", 3000)\n"
-        "  end\n" +
-            GrownStreetLua("street") +
-            "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
-            "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
-            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-            "vyrapp.Zoom4()\n"
-            "_, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "for i = 1, 75 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-            "  if walkers > 4 then break end\n"
-            "end\n"
-            "if walkers > 4 then break end\n"
-            "end\n"
-            "for pair = 1, " +
-            std::to_string(kWalkerPairs) +
-            " do\n"
-            "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
-            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
-            "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-            "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-            "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
-            "tostring(day - first)\n"
-            "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
-            "    vyrapp.GameDelay(\"time\", 500)\n"
-            "  end\n"
-            "end\n",
-        0, "",
-        "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n");
+    static const sCityPlay play =
+        RunCityScript("vh-play-walkers",
+                      "local walkers, first = 0, 0\n"
+                      "for city = 1, 2 do\n"
+                      "  if city > 1 then\n"
+                      "    vyrapp.QuitCity(true)\n"
+                      "    vyrapp.GameDelay(\"time\", 3000)\n"
+                      "  end\n" +
+                          GrownStreetLua("street") +
+                          "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+                          "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+                          "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+                          "vyrapp.Zoom4()\n"
+                          "_, first = vyrapp.GetSimulationDate(\"number\")\n"
+                          "vyrapp.ZurSpeedFast()\n" +
+                          WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
+                          "if walkers > 4 then break end\n"
+                          "end\n"
+                          "for pair = 1, " +
+                          std::to_string(kWalkerPairs) +
+                          " do\n"
+                          "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
+                          "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+                          "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+                          "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+                          "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
+                          "tostring(day - first)\n"
+                          "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+                          "    vyrapp.GameDelay(\"time\", 500)\n"
+                          "  end\n"
+                          "end\n",
+                      0, "", "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\n");
     return play;
 }
 const bool kWalkersPlayPrefetched = PrefetchPlay([] { WalkersPlay(); });
@@ -269,6 +282,8 @@ namespace
 // The player founds a city, leaves it for the region and founds another: the script founds and
 // leaves one, then lays the traffic runs' street city, counts its buildings for up to a minute
 // and names a snapshot after them; the view looks over the zones.
+constexpr size_t kPlaySecondCityBoxes = 2000;
+
 const sCityPlay& SecondCityPlay()
 {
     static const sCityPlay play = RunCityScript(
@@ -281,14 +296,10 @@ const sCityPlay& SecondCityPlay()
             GrownStreetLua("road") +
             "vyrapp.SetViewTarget(\"cell\", 16, 18)\n"
             "vyrapp.Zoom3()\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "local buildings = 0\n"
-            "for i = 1, 60 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if buildings > 6 then break end\n"
-            "end\n"
-            "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n");
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "buildings", 6) +
+            "vyrapp.TakeSnapshot(\"second_\" .. tostring(buildings) .. \".bmp\", 0, 0, 8, 8)\n",
+        0, "", "", {{"screen", LookBoxes(kPlaySecondCityBoxes)}});
     return play;
 }
 const bool kSecondCityPlayPrefetched = PrefetchPlay([] { SecondCityPlay(); });
@@ -310,7 +321,7 @@ TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
                             << play.log;
     ASSERT_TRUE(play.screenRead) << play.log;
     const size_t built = ViewPixels(play.screen, 0, 0, 640, 300, BoxTan);
-    EXPECT_GT(built, 2000u) << "buildings in view over the zones";
+    EXPECT_GT(built, kPlaySecondCityBoxes) << "buildings in view over the zones";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -341,6 +352,12 @@ struct sSchoolBusPlay
     sScreen before, menu;
     std::vector<std::string> snapshots;
 };
+
+// The school's yellow icon on the menu's button: far more green than blue.
+bool SchoolIcon(Uint32 pixel)
+{
+    return int(pixel >> 8 & 0xff) > int(pixel & 0xff) + 60;
+}
 
 const sSchoolBusPlay& SchoolBusPlay()
 {
@@ -380,22 +397,33 @@ const sSchoolBusPlay& SchoolBusPlay()
         // The Mayor tab, the Schools button in the panel's last row, the school's button in the
         // menu that opens beside it, then a click on the open ground west of the view's middle;
         // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
+        // The script goes on once the panel is seen closed: the click that placed the school
+        // came before.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n"
-                   "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404; sleep 1\n"
-                   "shoot menu\n"
-                   "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
-                   "xdotool click 1; sleep 2\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY) +
-                   "xdotool mousemove 400 455; sleep 1\n"
+                   "wait_bar city\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "") +
+                   "xdotool mousemove 400 455\n"
+                   "look before\n"
+                   "xdotool mousemove 124 409; sleep 0.5; xdotool click 1\n"
+                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404\n"
+                   "look menu\n"
+                   "xdotool click 1\n"
+                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 0.5\n"
+                   "xdotool click 1\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "") +
+                   "xdotool mousemove 400 455\n"
+                   "look closed\n"
                    "touch \"$folder/placed.go\"\n"
                    "wait_file 'bus_" +
-                   std::to_string(kBusPairs) + "b_*.bmp'\nsleep 1\nshoot screen\n";
+                   std::to_string(kBusPairs) + "b_*.bmp'\n";
+        run.looks = {{"before", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
+                     {"menu",
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          seen = "the menu's button at 204,404 in " + Hex(shot.At(204, 404));
+                          return SchoolIcon(shot.At(204, 404));
+                      }},
+                     {"closed", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill, false)}};
         const sGameRunResult result = RunGame(run);
         sSchoolBusPlay play;
         if (!TakeRun(play, result))
@@ -428,7 +456,7 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
     // The hovered button of the menu beside the Schools button shows the school's yellow icon,
     // which was not there before.
     const Uint32 button = play.menu.At(204, 404);
-    EXPECT_GT(int(button >> 8 & 0xff), int(button & 0xff) + 60) << Hex(button);
+    EXPECT_TRUE(SchoolIcon(button)) << Hex(button);
     EXPECT_FALSE(NearColour(play.before.At(204, 404), button)) << Hex(play.before.At(204, 404));
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
@@ -462,8 +490,8 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
                 went += BusYellow(before) && Asphalt(after);
             }
         moved = came > 10 && went > 10;
-        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
-                 std::to_string(went) + " went\n";
+        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " + std::to_string(went) +
+                 " went\n";
     }
     // A bus that comes to a road's end leaves the city, and the next is on its way.
     EXPECT_GT(most, 0u) << "no bus in the city";
@@ -476,8 +504,34 @@ namespace
 {
 
 // An empty city from two zooms out; the player types "VXN" into the cheat-code dialog, which
-// Control+X opens, with the mouse on the control bar, and the view is shot at once and half a
-// second later. The script only opens the city: a script that waits would take the keys.
+// Control+X opens, with the mouse on the control bar, and the view is shot once live cells
+// cover it and again once the generations have moved on. The script only opens the city: a
+// script that waits would take the keys.
+// The automaton's live cells: its bright green laid over the ground, with little red in it.
+bool AutomatonGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 0x90 && r < 0x40 && g > b + 0x50;
+}
+
+// The view above the tool panel, of which live cells cover more than a twentieth.
+constexpr Uint32 kPlayAutomatonViewBottom = 300;
+constexpr size_t kPlayAutomatonLive = 640 * kPlayAutomatonViewBottom / 20;
+
+// The live cells of the view, and those that live in one shot and not in the other.
+size_t AutomatonLive(const sScreen& shot)
+{
+    return ViewPixels(shot, 0, 0, shot.width, kPlayAutomatonViewBottom, AutomatonGreen);
+}
+size_t AutomatonChanged(const sScreen& shot, const sScreen& earlier)
+{
+    size_t changed = 0;
+    for (Uint32 y = 0; y < kPlayAutomatonViewBottom; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            changed += AutomatonGreen(shot.At(x, y)) != AutomatonGreen(earlier.At(x, y));
+    return changed;
+}
+
 const sGameRunResult& AutomatonRun()
 {
     static const sGameRunResult result = []
@@ -490,28 +544,29 @@ const sGameRunResult& AutomatonRun()
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
                                    "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n" +
-                   ControlKey("x") +
-                   "sleep 1.5\n"
+                   "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455\n"
+                   "look before\n" +
+                   ControlKeyUntil("x", std::string("look dialog ") + kPlayCheatDialogLook) +
                    "xdotool type --delay 80 VXN; sleep 0.5\n"
-                   "xdotool key Return; sleep 0.7\n"
-                   "shoot first\n"
-                   "sleep 0.5\n"
-                   "shoot second\n";
+                   "xdotool key Return\n"
+                   "look first\n"
+                   "look second\n";
+        run.looks = {{"before", LookCityDrawn()},
+                     {"first", LookAbove("live cells' pixels", AutomatonLive, kPlayAutomatonLive)},
+                     {"second", [](const sScreen& shot, const fs::path& folder, std::string& seen)
+                      {
+                          const sScreen first = EarlierShot(folder, "first");
+                          const size_t live = AutomatonLive(first);
+                          const size_t changed = AutomatonChanged(shot, first);
+                          seen = std::to_string(changed) + " pixels of cells changed from the " +
+                                 std::to_string(live) + " live";
+                          return changed > live / 10;
+                      }}};
         return RunGame(run);
     }();
     return result;
 }
 const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
-
-// The automaton's live cells: its bright green laid over the ground, with little red in it.
-bool AutomatonGreen(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return g >= 0x90 && r < 0x40 && g > b + 0x50;
-}
 
 } // namespace
 
@@ -528,20 +583,10 @@ TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
     ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
-    // The view above the tool panel.
-    constexpr Uint32 kViewBottom = 300;
-    size_t bare = 0, live = 0, changed = 0, view = 0;
-    for (Uint32 y = 0; y < kViewBottom; ++y)
-        for (Uint32 x = 0; x < first.width; ++x)
-        {
-            bare += AutomatonGreen(before.At(x, y));
-            live += AutomatonGreen(first.At(x, y));
-            changed += AutomatonGreen(first.At(x, y)) != AutomatonGreen(second.At(x, y));
-            ++view;
-        }
-    EXPECT_EQ(bare, 0u) << "green cells before the code";
-    EXPECT_GT(live, view / 20) << "no live cells over the ground";
-    EXPECT_GT(changed, live / 10) << "the automaton stands still";
+    const size_t live = AutomatonLive(first);
+    EXPECT_EQ(AutomatonLive(before), 0u) << "green cells before the code";
+    EXPECT_GT(live, kPlayAutomatonLive) << "no live cells over the ground";
+    EXPECT_GT(AutomatonChanged(second, first), live / 10) << "the automaton stands still";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -556,8 +601,15 @@ bool CraneYellow(Uint32 pixel)
     return g >= 0x50 && b * 3 < g && r - g >= 0x18 && r - g < 0x50;
 }
 
+// The crane's pixels in the view above the panels.
+size_t CranePixels(const sScreen& shot)
+{
+    return ViewPixels(shot, 0, 0, shot.width, 300, CraneYellow);
+}
+constexpr size_t kPlayCranePixels = 200;
+
 // The run in which a block of homes grows at full speed beside a road and a power plant, the
-// view centred on it; the screen is taken every second while the homes are being built. Then the
+// view centred on it; the screen is shot until a crane stands in view. Then the
 // game pauses and takes the view twice: as it was kept up, region by region, while the block grew,
 // and after a zoom out and back in has drawn it anew, and once more four seconds later.
 struct sCranePlay
@@ -614,20 +666,16 @@ sCranePlay& CranePlay()
                   "vyrapp.GameDelay(\"time\", 4000)\n"
                   "vyrapp.TakeSnapshot(\"paused_later.bmp\", 0, 0, 640, 480)\n";
         run.body = "wait_started\n"
-                   "sleep 15\n"
-                   "wait_ground shot0 40\n"
-                   "for i in $(seq 1 40); do sleep 1; shoot shot$i; done\n";
+                   "look crane\n"
+                   "wait_file paused_later.bmp\n";
+        run.looks["crane"] =
+            LookAbove("crane's yellow pixels in the view", CranePixels, kPlayCranePixels);
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        for (int i = 0; i <= 40; ++i)
-        {
-            sScreen shot;
-            if (shot.Read(result.folder / ("shot" + std::to_string(i) + ".ppm")))
-                play.shots.push_back(std::move(shot));
-        }
-        // The game's own snapshots while sites stand: on a loaded machine the block may be
-        // built before the shell's first screenshot.
+        if (sScreen shot; shot.Read(result.folder / "crane.ppm"))
+            play.shots.push_back(std::move(shot));
+        // The game's own snapshots while sites stand.
         for (int i = 1; i <= 40; ++i)
         {
             const std::string name = "building_" + std::to_string(i);
@@ -645,10 +693,9 @@ sCranePlay& CranePlay()
             if (entry.path().filename().string().starts_with("sites_"))
                 play.sites = entry.path().filename().string();
         play.snapshotsRead = true;
-        for (const auto& [name, screen] :
-             {std::pair{"kept", &play.kept},
-              {"redrawn", &play.redrawn},
-              {"paused_later", &play.pausedLater}})
+        for (const auto& [name, screen] : {std::pair{"kept", &play.kept},
+                                           {"redrawn", &play.redrawn},
+                                           {"paused_later", &play.pausedLater}})
         {
             const fs::path bmp = result.folder / (std::string(name) + ".bmp");
             const fs::path ppm = result.folder / (std::string(name) + ".ppm");
@@ -672,14 +719,12 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
     sCranePlay& play = CranePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_GT(play.shots.size(), 10u) << play.log;
+    ASSERT_FALSE(play.shots.empty()) << play.log;
     size_t most = 0;
     for (const sScreen& shot : play.shots)
-    {
-        const size_t yellow = ViewPixels(shot, 0, 0, shot.width, 300, CraneYellow);
-        most = std::max(most, yellow);
-    }
-    EXPECT_GT(most, 200u) << "no crane in any shot; the most sites at once: " << play.sites;
+        most = std::max(most, CranePixels(shot));
+    EXPECT_GT(most, kPlayCranePixels)
+        << "no crane in any shot; the most sites at once: " << play.sites;
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -762,6 +807,27 @@ struct sBuiltPlay
     std::vector<std::string> snapshots;
 };
 
+// The doors' dark brown and the windows' blue.
+bool DoorBrown(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g && g > b && r < 0x50 && r - b >= 0x18;
+}
+bool WindowBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > r + 40 && b > g + 15;
+}
+constexpr size_t kPlayDoorPixels = 40;
+constexpr size_t kPlayWindowPixels = 500;
+
+// The pixels of the view above the panels, inside the game window's blue frame, six pixels
+// wide, that pass the test.
+size_t BlockPixels(const sScreen& view, bool (*test)(Uint32))
+{
+    return ViewPixels(view, 6, 6, view.width - 6, 300, test);
+}
+
 const sBuiltPlay& BuiltPlay()
 {
     static const sBuiltPlay play = []
@@ -776,12 +842,8 @@ const sBuiltPlay& BuiltPlay()
             "vyrapp.PlaceLot(0x6a4e5001, 30, 12, 0)\n"
             "vyrapp.PlaceNetwork(\"powerline\", 31, 15, 31, 17)\n"
             "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "for i = 1, 1200 do\n"
-            "  vyrapp.GameDelay(\"time\", 100)\n"
-            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
-            "  if now - first >= 75 then break end\n"
-            "end\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            PassDaysLua(75) +
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.Zoom4()\n"
             "for _, block in ipairs({{\"homes\", 9}, {\"shops\", 19}, {\"works\", 29}}) do\n"
@@ -795,11 +857,19 @@ const sBuiltPlay& BuiltPlay()
         run.body = "wait_started\n"
                    "for block in homes shops works; do\n"
                    "  wait_file $block.bmp\n"
-                   "  sleep 3\n"
-                   "  shoot $block\n"
+                   "  look $block block\n"
                    "  touch \"$folder/$block.go\"\n"
                    "done\n"
                    "wait_file 'built_*.bmp'\n";
+        // Each block is shot once the view close on it shows its buildings' doors and windows.
+        run.looks["block"] = LookAll(
+            {LookAbove(
+                 "pixels of doors",
+                 [](const sScreen& shot) { return BlockPixels(shot, DoorBrown); }, kPlayDoorPixels),
+             LookAbove(
+                 "pixels of windows",
+                 [](const sScreen& shot) { return BlockPixels(shot, WindowBlue); },
+                 kPlayWindowPixels)});
         const sGameRunResult ran = RunGame(run);
         sBuiltPlay result;
         if (!TakeRun(result, ran))
@@ -830,16 +900,6 @@ TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
     ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "built_%u.bmp", &buildings), 1)
         << play.snapshots[0];
     EXPECT_GE(buildings, 4u) << "the plant and buildings of each kind";
-    const auto door = [](Uint32 pixel)
-    {
-        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return r > g && g > b && r < 0x50 && r - b >= 0x18;
-    };
-    const auto glass = [](Uint32 pixel)
-    {
-        const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return b > r + 40 && b > g + 15;
-    };
     // The stand-in's sandstone, c8b48c, on its roof and on each of its four walls.
     const auto standIn = [](Uint32 pixel)
     {
@@ -858,12 +918,10 @@ TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
     for (size_t block = 0; block < 3; ++block)
     {
         SCOPED_TRACE(names[block]);
-        // The view above the panels, inside the game window's blue frame, six pixels wide.
         const sScreen& view = play.blocks[block];
-        const Uint32 right = view.width - 6;
-        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, door), 40u) << "doors";
-        EXPECT_GT(ViewPixels(view, 6, 6, right, 300, glass), 500u) << "windows";
-        EXPECT_LT(ViewPixels(view, 6, 6, right, 300, standIn), 20u) << "stand-in boxes";
+        EXPECT_GT(BlockPixels(view, DoorBrown), kPlayDoorPixels) << "doors";
+        EXPECT_GT(BlockPixels(view, WindowBlue), kPlayWindowPixels) << "windows";
+        EXPECT_LT(BlockPixels(view, standIn), 20u) << "stand-in boxes";
     }
     ExpectCleanRun(play.log, play.errors);
 }

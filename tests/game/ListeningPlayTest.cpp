@@ -23,7 +23,7 @@ constexpr double kMayorThemeNotes[] = {520.0, 660.0, 780.0};
 
 // The grown city of the traffic runs, listened to for three minutes at the slow speed with the
 // view close over the road, as a player watches it once it counts a few cars: each ten seconds
-// begin with a snapshot that names the cars the city counts then, for which the shell keeps the
+// begin with a snapshot that names the cars the city counts then, and the script's mark of the
 // output written so far; in every third the view zooms out a level and back, which loads the
 // view's models again.
 const sGameRunResult& LongListeningRun()
@@ -35,7 +35,8 @@ const sGameRunResult& LongListeningRun()
         std::string listen;
         for (int window = 0; window <= kPlayListenWindows; ++window)
         {
-            listen += "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+            listen += AudioMarkLua("window" + std::to_string(window)) +
+                      "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
                       "vyrapp.TakeSnapshot(\"window" +
                       std::to_string(window) + "_\" .. tostring(cars) .. \".bmp\", 0, 0, 64, 48)\n";
             if (window == kPlayListenWindows)
@@ -53,12 +54,9 @@ const sGameRunResult& LongListeningRun()
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Vehicle", "cars", 2) + "vyrapp.ZurSpeedSlow()\n" + listen;
         run.body = "wait_started\n"
-                   "for window in $(seq 0 " +
-                   std::to_string(kPlayListenWindows) +
-                   "); do\n"
-                   "  wait_file \"window${window}_*.bmp\"\n"
-                   "  cp \"$folder/out.raw\" \"$folder/window$window.raw\"\n"
-                   "done\n";
+                   "look_seconds=" +
+                   std::to_string(run.seconds / 2) + " wait_file 'window" +
+                   std::to_string(kPlayListenWindows) + "_*.bmp'\n";
         return RunGame(run);
     }();
     return result;
@@ -101,8 +99,7 @@ TEST(PlayTest, ThreeMinutesInAGrownCityKeepEverySoundTheyShouldHave)
             cars[window] = count;
     }
     for (int window = 0; window <= kPlayListenWindows; ++window)
-        at.push_back(
-            AudioSamples(play.folder / ("window" + std::to_string(window) + ".raw")).size());
+        at.push_back(AudioMark(play.folder, "window" + std::to_string(window)));
     ASSERT_GT(at.front(), 0u) << "the output opened\n" << play.errors;
     for (int window = 0; window < kPlayListenWindows; ++window)
     {

@@ -32,68 +32,6 @@ Uint32 PictureColour(Uint32 rgb)
     return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
-// An established empty city with a lake sunk across its middle, the view over it and the road
-// tool taken. The player drags a road from the west bank to the east: the chooser opens with
-// the road's two bridges, the one the solve took first and chosen. The player picks the second,
-// the girder bridge, and builds it; the script then counts the city's network pieces.
-const sGameRunResult& BridgeRun()
-{
-    static const sGameRunResult result = []
-    {
-        sGameRun run;
-        run.folderName = "vh-play-bridge";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "local read, sea = vyrapp.GetSeaLevel()\n"
-            "vyrapp.SetCellAltitude(14, 4, 26, 24, sea - 20)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-            "vyrapp.Zoom2()\n"
-            "vyrapp.RoadTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"count.go\") do coroutine.yield() end\n"
-            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
-            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
-        const auto at = [](Uint32 x, Uint32 y)
-        { return std::to_string(x) + " " + std::to_string(y); };
-        // Row 10 runs down the screen to the right: cell 9 on the west bank, cell 31 on the east.
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 80 124; sleep 0.5; xdotool mousemove 83 125; sleep 0.3\n"
-                   "xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove 200 160; sleep 0.3; xdotool mousemove 300 188; sleep 0.3\n"
-                   "xdotool mousemove 400 215; sleep 0.3; xdotool mousemove 556 257; sleep 0.5\n"
-                   "xdotool mouseup 1\n"
-                   "wait_for chooser " +
-                   at(kChooserX, kChooserY) + " " + Hex(kChooserFill) +
-                   " !=\n"
-                   "xdotool mousemove 540 55; sleep 0.3; xdotool mousemove 543 57; sleep 0.3\n"
-                   "xdotool click 1\n"
-                   "wait_for picked " +
-                   at(kEntryLeft[1] + 4, kEntryTop) + " " + Hex(PictureColour(kChosenFrame)) +
-                   " !=\n"
-                   "sleep 1\n"
-                   "shoot picked\n"
-                   "xdotool mousemove 485 225; sleep 0.3; xdotool mousemove 489 227; sleep 0.3\n"
-                   "xdotool click 1\n"
-                   "wait_for closed " +
-                   at(kChooserX, kChooserY) + " " + Hex(kChooserFill) +
-                   " =\n"
-                   "xdotool mousemove 320 330; sleep 2\n"
-                   "shoot built\n"
-                   "touch \"$folder/count.go\"\n"
-                   "wait_file 'pieces_*.bmp'\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-
-const bool kBridgeRunPrefetched = PrefetchPlay([] { BridgeRun(); });
-
 // Pixels of the lake west of the chooser that pass the test.
 template <typename Test>
 size_t LakePixels(const sScreen& screen, Test test)
@@ -127,6 +65,86 @@ size_t ChosenEdge(const sScreen& screen, Uint32 entry)
     return count;
 }
 
+constexpr size_t kPlayTrussPixels = 100;
+constexpr size_t kPlayGirderPixels = 800;
+
+// An established empty city with a lake sunk across its middle, the view over it and the road
+// tool taken. The player drags a road from the west bank to the east: the chooser opens with
+// the road's two bridges, the one the solve took first and chosen. The player picks the second,
+// the girder bridge, and builds it; the script then counts the city's network pieces.
+const sGameRunResult& BridgeRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-bridge";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "local read, sea = vyrapp.GetSeaLevel()\n"
+            "vyrapp.SetCellAltitude(14, 4, 26, 24, sea - 20)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
+            "vyrapp.Zoom2()\n"
+            "vyrapp.RoadTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"count.go\") do coroutine.yield() end\n"
+            "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
+            "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
+        // Row 10 runs down the screen to the right: cell 9 on the west bank, cell 31 on the east.
+        run.body = "wait_file ready.bmp\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove 80 124; sleep 0.5; xdotool mousemove 83 125; sleep 0.3\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 200 160; sleep 0.3; xdotool mousemove 300 188; sleep 0.3\n"
+                   "xdotool mousemove 400 215; sleep 0.3; xdotool mousemove 556 257; sleep 0.5\n"
+                   "xdotool mouseup 1\n"
+                   "look chooser\n"
+                   "xdotool mousemove 540 55; sleep 0.3; xdotool mousemove 543 57; sleep 0.3\n"
+                   "xdotool click 1\n"
+                   "look picked\n"
+                   "xdotool mousemove 485 225; sleep 0.3; xdotool mousemove 489 227; sleep 0.3\n"
+                   "xdotool click 1\n"
+                   "xdotool mousemove 320 330\n"
+                   "look built\n"
+                   "touch \"$folder/count.go\"\n"
+                   "wait_file 'pieces_*.bmp'\n";
+        const auto truss = [](const sScreen& shot) { return LakePixels(shot, TrussRed); };
+        run.looks = {
+            {"chooser",
+             LookAll(
+                 {LookPixel({kChooserX, kChooserY}, kChooserFill),
+                  LookAbove(
+                      "pixels of the first bridge's chosen edge",
+                      [](const sScreen& shot) { return ChosenEdge(shot, 0); }, kEntryWidth / 2),
+                  LookAbove("red pixels of the truss over the lake", truss, kPlayTrussPixels)})},
+            {"picked",
+             LookAll({LookAbove(
+                          "pixels of the second bridge's chosen edge",
+                          [](const sScreen& shot) { return ChosenEdge(shot, 1); }, kEntryWidth / 2),
+                      [truss](const sScreen& shot, const fs::path& folder, std::string& seen)
+                      {
+                          const size_t was = truss(EarlierShot(folder, "chooser"));
+                          const size_t now = truss(shot);
+                          seen = std::to_string(now) + " red pixels of the truss, " +
+                                 std::to_string(was) + " before";
+                          return 2 * now < was;
+                      }})},
+            {"built", LookAll({LookPixel({kChooserX, kChooserY}, kChooserFill, false),
+                               LookAbove(
+                                   "grey pixels of the girder bridge over the lake",
+                                   [](const sScreen& shot) { return LakePixels(shot, BridgeGrey); },
+                                   kPlayGirderPixels)})}};
+        return RunGame(run);
+    }();
+    return result;
+}
+
+const bool kBridgeRunPrefetched = PrefetchPlay([] { BridgeRun(); });
+
 } // namespace
 
 // A road dragged across a lake opens the bridge chooser with both of the road's bridges, the
@@ -149,11 +167,11 @@ TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
     EXPECT_EQ(ChosenEdge(picked, 0), 0u);
     EXPECT_GT(ChosenEdge(picked, 1), kEntryWidth / 2) << "the second bridge is not chosen";
     const size_t truss = LakePixels(chooser, TrussRed);
-    EXPECT_GT(truss, 100u) << "the truss's steel over the lake";
+    EXPECT_GT(truss, kPlayTrussPixels) << "the truss's steel over the lake";
     EXPECT_LT(LakePixels(picked, TrussRed) * 2, truss);
     EXPECT_NE(built.At(kChooserX, kChooserY), kChooserFill) << "the chooser stays open";
     EXPECT_LT(LakePixels(built, TrussRed) * 2, truss);
-    EXPECT_GT(LakePixels(built, BridgeGrey), 800u) << "no girder bridge over the lake";
+    EXPECT_GT(LakePixels(built, BridgeGrey), kPlayGirderPixels) << "no girder bridge over the lake";
     // The drag from cell 9 to cell 31, bridge and road.
     Uint32 pieces = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(run.folder))
@@ -293,7 +311,8 @@ const sCityPlay& JunctionPlay()
         "vyrapp.TakeSnapshot(\"third.bmp\", 0, 0, 640, 480)\n"
         "local _, props = vyrapp.GetOccupantCount(\"Prop\")\n"
         "vyrapp.TakeSnapshot(\"props_\" .. tostring(props) .. \".bmp\", 0, 0, 64, 48)\n",
-        17);
+        // The crossing fills the screen's middle, where no ground shows.
+        17, "", "", {{"screen", LookCityScreen()}});
     return play;
 }
 

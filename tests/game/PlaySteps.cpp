@@ -21,18 +21,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +55,103 @@ std::string ReadAll(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace
+{
+
+// Whether the thread is a run's judge of its looks, whose reads are not the test's.
+thread_local bool tJudging = false;
+// The screenshot the thread's test read last, and the one the program read last, which names
+// the shots of a run that an earlier test read.
+thread_local fs::path tLastShot;
+std::mutex gLastShotMutex;
+fs::path gLastShot;
+
+// One line for each failed play test, after its own report: the test, its first failed check and
+// the last screenshot it read; and when that shot's run ended at a wait that ran out, what the
+// wait noted. A shard's log then says at a glance why it failed.
+class cPlayFailures final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tLastShot.clear();
+        mCheck.clear();
+        mFailures = 0;
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& part) override
+    {
+        if (!part.failed() || mFailures++)
+            return;
+        // The check's first line, and the first line of its message after the test framework's
+        // own lines of values; a message may carry a whole log.
+        std::istringstream text(part.summary());
+        std::string condition, message, values;
+        std::getline(text, condition);
+        for (std::string line; message.empty() && std::getline(text, line);)
+            if (line.rfind("    Which is: ", 0) == 0)
+                values += " (" + line.substr(14) + ")";
+            else if (line.rfind("  ", 0) == 0 && line.find_first_not_of(' ') == 2)
+                values += (values.empty() ? "" : " ==") + (" " + line.substr(2));
+            else if (!line.empty() && line[0] != ' ' && line.rfind("Expected", 0) != 0 &&
+                     line.rfind("Value of", 0) != 0)
+                message = line;
+        // The equality check's first line says only that; its values follow it.
+        if (condition == "Expected equality of these values:")
+            condition = "expected" + values;
+        const auto shortened = [](std::string line)
+        { return line.size() > 160 ? line.substr(0, 157) + "..." : line; };
+        mCheck = fs::path(part.file_name() ? part.file_name() : "").filename().string() + ":" +
+                 std::to_string(part.line_number()) + ": " + shortened(condition) +
+                 (message.empty() ? std::string() : " (" + shortened(message) + ")");
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!test.result()->Failed())
+            return;
+        std::cout << "[play] failed: " << test.test_suite_name() << "." << test.name() << " at "
+                  << mCheck;
+        if (mFailures > 1)
+            std::cout << ", and " << mFailures - 1 << " more checks";
+        fs::path shot = tLastShot;
+        if (shot.empty())
+        {
+            const std::lock_guard<std::mutex> lock(gLastShotMutex);
+            shot = gLastShot;
+            std::cout << "; no screenshot read by the test, the last read before it: ";
+        }
+        else
+            std::cout << "; last screenshot: ";
+        std::cout << (shot.empty() ? std::string("none") : shot.string()) << "\n";
+        std::string unseen;
+        if (!shot.empty())
+            std::getline(std::ifstream(shot.parent_path() / "unseen.txt"), unseen);
+        if (!unseen.empty())
+            std::cout << "[play]   its run " << unseen << "\n";
+        std::cout << std::flush;
+    }
+
+private:
+    std::string mCheck;
+    int mFailures = 0;
+};
+
+const bool kPlayFailuresListened = []
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new cPlayFailures());
+    return true;
+}();
+
+} // namespace
+
+void NotePlayShot(const fs::path& path)
+{
+    if (tJudging)
+        return;
+    tLastShot = path;
+    const std::lock_guard<std::mutex> lock(gLastShotMutex);
+    gLastShot = path;
 }
 
 std::vector<std::string> PlayFilesStarting(const fs::path& folder, const std::string& start)
@@ -124,7 +223,15 @@ std::string EachMonthLua(int months, const std::string& body)
            "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
            "  if now ~= month then\n"
            "    month = now\n"
-           "    months = months + 1\n" +
+           "    months = months + 1\n"
+           // The budget keeps the month's books as the simulation hands on the new month, which
+           // a busy machine does after the date has turned: a day on, they are kept.
+           "    local _, began = vyrapp.GetSimulationDate(\"number\")\n"
+           "    local today = began\n"
+           "    while today == began do\n"
+           "      vyrapp.GameDelay(\"frames\", 1)\n"
+           "      _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "    end\n" +
            body +
            "  end\n"
            "end\n";
@@ -153,6 +260,12 @@ std::string ControlKey(const std::string& key)
 {
     return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key +
            "; sleep 0.3; xdotool keyup ctrl\n";
+}
+
+std::string ControlKeyUntil(const std::string& key, const std::string& wait)
+{
+    return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key + "\n" + wait +
+           (wait.empty() || wait.back() == '\n' ? "" : "\n") + "xdotool keyup ctrl\n";
 }
 
 std::string ApproachAt(Uint32 x, Uint32 y)
@@ -193,9 +306,10 @@ std::string WaitForRegionPanel(const std::string& shot)
 
 std::string RegionAgainBody()
 {
-    return "wait_started\n"
-           "wait_file region.bmp\n" +
-           WaitForRegionPanel("region") + "sleep 3\n";
+    return std::string("wait_started\n"
+                       "wait_file region.bmp\n"
+                       "look region ") +
+           kPlayRegionLook + "\n";
 }
 
 std::string GrownStreetLua(const std::string& network)
@@ -208,18 +322,40 @@ std::string GrownStreetLua(const std::string& network)
            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n";
 }
 
-std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more)
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more,
+                                int days)
 {
     return "local " + count +
            " = 0\n"
-           "for i = 1, 90 do\n"
-           "  vyrapp.GameDelay(\"time\", 1000)\n"
-           "  _, " +
+           "do\n"
+           "  local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+           "  local today = first\n"
+           "  while today - first < " +
+           std::to_string(days) +
+           " do\n"
+           "    _, " +
            count + " = vyrapp.GetOccupantCount(\"" + kind +
            "\")\n"
-           "  if " +
-           count + " > " + std::to_string(more) +
+           "    if (" +
+           count + " or 0) > " + std::to_string(more) +
            " then break end\n"
+           "    vyrapp.GameDelay(\"time\", 250)\n"
+           "    _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "  end\n"
+           "end\n";
+}
+
+std::string PassDaysLua(int days)
+{
+    return "do\n"
+           "  local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+           "  local today = first\n"
+           "  while today - first < " +
+           std::to_string(days) +
+           " do\n"
+           "    vyrapp.GameDelay(\"time\", 100)\n"
+           "    _, today = vyrapp.GetSimulationDate(\"number\")\n"
+           "  end\n"
            "end\n";
 }
 
@@ -310,83 +446,160 @@ fs::path PrivateInstall(const fs::path& install, std::initializer_list<const cha
 
 std::string PlayScriptHead()
 {
-    return "timed_out() { [ $1 -lt $2 ] || echo \"${*:3}\" >>\"$folder/timeouts.txt\"; }\n"
+    return "look_seconds=${VH_PLAY_LOOK_SECONDS:-120}\n"
            "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
            "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-           "wait_for() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j 120 wait_for $1\n"
+           // A game that has not ended a minute after the request, its leak check and all, is
+           // killed.
+           "end_game() {\n"
+           "  kill -TERM $pid 2>/dev/null\n"
+           "  local i=0\n"
+           "  while kill -0 $pid 2>/dev/null && [ $i -lt 120 ]; do sleep 0.5; i=$((i + 1)); done\n"
+           "  kill -KILL $pid 2>/dev/null\n"
+           "  wait $pid\n"
            "}\n"
-           "wait_count() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && ! [ \"$(convert \"$folder/$1.ppm\" -crop "
-           "$4x$5+$2+$3 +repage"
-           " -fx \"$6\" -format '%[fx:round(mean*w*h)]' info:)\" $7 $8 ]; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
+           "await() {\n"
+           "  local shot=\"$1\" what=\"$2\" began=$SECONDS state=\"\" code\n"
+           "  shift 2\n"
+           "  seen=\"\" never=\"\"\n"
+           "  until \"$@\"; do\n"
+           "    if ! kill -0 $pid 2>/dev/null; then\n"
+           "      wait $pid; code=$?; state=\"the game had ended\"; break\n"
+           "    fi\n"
+           "    if [ -n \"$never\" ] || [ $((SECONDS - began)) -ge \"$look_seconds\" ]; then\n"
+           "      end_game; code=$?; state=\"the game was still running: the test ended it\"; "
+           "break\n"
+           "    fi\n"
+           "    sleep \"${poll:-0.5}\"\n"
            "  done\n"
-           "  timed_out $j 120 wait_count $1\n"
+           "  [ -n \"$state\" ] || return 0\n"
+           "  [ -z \"$shot\" ] || [ ! -f \"$folder/$shot.ppm\" ] ||\n"
+           "    mv -f \"$folder/$shot.ppm\" \"$folder/$shot.unseen.ppm\"\n"
+           "  printf '%s\\t%s\\t%s\\t%s\\t%s\\n' \"$shot\" \"$what\" \"$((SECONDS - began))\" "
+           "\"${seen:-nothing}\" \"$state\" >\"$folder/unseen.txt\"\n"
+           "  echo $code >\"$folder/exit.txt\"\n"
+           "  exit 0\n"
            "}\n"
-           "wait_started() {\n"
-           "  i=0\n"
-           "  while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-           "    kill -0 $pid 2>/dev/null || break\n"
-           "    sleep 0.5; i=$((i + 1))\n"
+           // A probe of what the game may rightly never show (a click it may refuse): the
+           // command until it passes, for the seconds at most, and the run goes on either way.
+           "within() {\n"
+           "  local until=$((SECONDS + $1))\n"
+           "  shift\n"
+           "  until \"$@\"; do\n"
+           "    [ $SECONDS -lt $until ] || return 1\n"
+           "    sleep 0.5\n"
            "  done\n"
-           "  timed_out $i 240 wait_started\n"
            "}\n"
+           // The test's judge answers a look's question between frames of its own: the shot and
+           // the look's name go into look.ask, the verdict and what was seen come back in
+           // look.answer.
+           "judged() {\n"
+           "  [ \"$1\" = - ] || shoot \"$1\" || { seen=\"no screenshot\"; return 1; }\n"
+           "  rm -f \"$folder/look.answer\"\n"
+           "  echo \"$1 $2\" >\"$folder/look.ask.new\" && mv -f \"$folder/look.ask.new\" "
+           "\"$folder/look.ask\"\n"
+           "  while [ ! -f \"$folder/look.answer\" ]; do sleep 0.05; done\n"
+           "  local verdict\n"
+           "  read -r verdict seen <\"$folder/look.answer\"\n"
+           "  [ \"$verdict\" != never ] || never=1\n"
+           "  [ \"$verdict\" = seen ]\n"
+           "}\n"
+           "look() { await \"${1#-}\" \"the look ${2:-$1}\" judged \"$1\" \"${2:-$1}\"; }\n"
+           "hear() { await \"\" \"the sound $1\" judged - \"$1\"; }\n"
+           // A click the game may take while it is still changing screens, and lose: clicked
+           // again until the look sees what it opens, each click given a while to show it.
+           "clicked_until() {\n"
+           "  xdotool mousemove $1 $2; sleep 0.3; xdotool click 1\n"
+           "  within 8 judged \"$3\" \"${4:-$3}\"\n"
+           "}\n"
+           "press_until() { await \"$3\" \"the look ${4:-$3} after a click at $1,$2\" "
+           "clicked_until \"$@\"; }\n"
+           "pixel_stays() {\n"
+           "  shoot $1 || return 1\n"
+           "  local p; p=$(pixel $1 $2 $3); seen=\"the pixel at $2,$3 in $p\"\n"
+           "  ! [ \"$p\" $5 $4 ]\n"
+           "}\n"
+           "wait_for() { await $1 \"the pixel at $2,$3 no longer $5 $4\" pixel_stays \"$@\"; }\n"
+           "counted() {\n"
+           "  shoot $1 || return 1\n"
+           "  local n; n=$(convert \"$folder/$1.ppm\" -crop $4x$5+$2+$3 +repage -fx \"$6\" "
+           "-format '%[fx:round(mean*w*h)]' info:)\n"
+           "  seen=\"$n such pixels\"\n"
+           "  [ \"$n\" $7 $8 ]\n"
+           "}\n"
+           "wait_count() { await $1 \"the pixels of $4x$5+$2+$3 that pass $6 $7 $8\" counted "
+           "\"$@\"; }\n"
+           "started() { seen=\"no region in the player's folder\"; "
+           "[ -f \"$user/Regions/Varnholt/config.bmp\" ]; }\n"
+           "wait_started() { await \"\" \"the start-up's copy of the region\" started; }\n"
            "ground() {\n"
-           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+$((W / 2))+$((H == 480 ? 150 : H * 2 / 5)) -format "
-           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
+           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+$((W / 2))+$((H == 480 ? 150 : H * 2 / "
+           "5)) "
+           "-format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
            "}\n"
-           "wait_ground() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt ${2:-120} ] && ! ground $1; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j ${2:-120} wait_ground $1\n"
+           "grounded() { shoot $1 && seen=\"no ground in the screen's middle\" && ground $1; }\n"
+           "wait_ground() { await $1 \"the city's ground\" grounded $1; }\n"
+           "in_city() {\n"
+           "  shoot $1 || return 1\n"
+           "  seen=\"no ground in the screen's middle\"; ground $1 || return 1\n"
+           "  seen=\"the region's panel at the bottom left\"\n"
+           "  [ \"$(pixel $1 100 $((H - 40)))\" != " +
+           Hex(kPlayPanelFill) +
+           " ] || return 1\n"
+           "  seen=\"no control bar at the bottom left\"\n"
+           "  [ \"$(pixel $1 6 $((H - 50)))\" = " +
+           Hex(kPlayBarFill) +
+           " ]\n"
            "}\n"
-           "wait_file() {\n"
-           "  i=0\n"
-           "  while ! ls \"$folder\"/$1 >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
-           "    kill -0 $pid 2>/dev/null || break\n"
-           "    sleep 0.5; i=$((i + 1))\n"
-           "  done\n"
-           "  timed_out $i 400 wait_file $1\n"
+           "wait_city() { await $1 \"the city screen\" in_city $1; }\n"
+           "on_bar() {\n"
+           "  shoot $1 || return 1\n"
+           "  seen=\"$(pixel $1 100 $((H - 40))) and $(pixel $1 6 $((H - 50))) at the bottom "
+           "left\"\n"
+           "  [ \"$(pixel $1 100 $((H - 40)))\" != " +
+           Hex(kPlayPanelFill) + " ] && [ \"$(pixel $1 6 $((H - 50)))\" = " + Hex(kPlayBarFill) +
+           " ]\n"
            "}\n"
-           "wait_city() {\n"
-           "  j=0\n"
-           "  while shoot $1 && [ $j -lt 120 ] && { ! ground $1 || [ \"$(pixel $1 100 $((H - "
-           "40)))\" = " +
-           Hex(kPlayPanelFill) + " ] || [ \"$(pixel $1 6 $((H - 50)))\" != " + Hex(kPlayBarFill) +
-           " ]; }; do\n"
-           "    sleep 0.5; j=$((j + 1))\n"
-           "  done\n"
-           "  timed_out $j 120 wait_city $1\n"
+           "wait_bar() { await $1 \"the city's control bar\" on_bar $1; }\n"
+           "written() { seen=\"no such file\"; ls \"$folder\"/$1 >/dev/null 2>&1; }\n"
+           "wait_file() { look_seconds=$((look_seconds * 2)) await \"\" \"the file $1\" written "
+           "\"$1\"; }\n"
+           // The disk audio driver writes 44100 frames of two 16-bit samples a second of the
+           // game's sound.
+           "sounded() {\n"
+           "  local have; have=$(stat -c %s \"$folder/out.raw\" 2>/dev/null || echo 0)\n"
+           "  seen=\"$(((have - $1) / 1764)) hundredths of a second written\"\n"
+           "  [ \"$have\" -ge $(($1 + $2)) ]\n"
            "}\n"
            "changed() {\n"
            "  convert \"$folder/$1.ppm\" \"$folder/$2.ppm\" -compose difference -composite "
            "-colorspace gray -threshold 0 -format '%[fx:round(mean*w*h)]' info:\n"
+           "}\n"
+           "zoomed() {\n"
+           "  shoot $1-now || return 1\n"
+           "  n=$(changed $1-$2 $1-now); seen=\"$n pixels changed\"\n"
+           "  [ \"$n\" -gt $((W * H / 10)) ]\n"
            "}\n"
            "view_keys() {\n"
            "  shoot $1-out\n"
            "  for step in Prior:out:in Next:in:out; do\n"
            "    IFS=: read -r key from to <<<\"$step\"\n"
            "    xdotool key $key\n"
-           "    j=0; n=0\n"
-           "    while [ $j -lt 60 ]; do\n"
-           "      sleep 0.5; shoot $1-now\n"
-           "      n=$(changed $1-$from $1-now)\n"
-           "      [ \"$n\" -gt $((W * H / 10)) ] && break\n"
-           "      j=$((j + 1))\n"
-           "    done\n"
+           "    await $1-now \"the view zoomed $to by $key\" zoomed $1 $from\n"
            "    mv \"$folder/$1-now.ppm\" \"$folder/$1-$to.ppm\"\n"
-           "    timed_out $j 60 view_keys $1 $to\n"
            "    echo \"$1 $to $n\" >>\"$folder/view-keys.txt\"\n"
            "  done\n"
            "}\n"
+           "wait_audio() {\n"
+           "  local from=0 bytes\n"
+           "  [ -z \"$1\" ] || from=$(stat -c %s \"$folder/$1.raw\" 2>/dev/null || echo 0)\n"
+           "  bytes=$(awk \"BEGIN { print int($2 * 176400) }\")\n"
+           "  look_seconds=$((look_seconds + ${2%.*})) await \"\" \"$2 s of the game's sound after "
+           "${1:-its start}\" sounded \"$from\" \"$bytes\"\n"
+           "}\n"
+           "mark_audio() { cp \"$folder/out.raw\" \"$folder/$1.raw\"; }\n"
+           "gone() { seen=\"the game still running\"; ! kill -0 $pid 2>/dev/null; }\n"
+           "wait_gone() { await \"\" \"the game's end\" gone; }\n"
            "net_command() {\n"
            "  { exec 3<>/dev/tcp/127.0.0.1/$port; } 2>/dev/null || return 1\n"
            "  printf '%b' \"$1\" >&3\n"
@@ -398,6 +611,131 @@ std::string PlayScriptHead()
            "  local i=0\n"
            "  until net_command \"$1\" \"$2\" || [ $i -ge $3 ]; do sleep 0.5; i=$((i + 1)); done\n"
            "}\n";
+}
+
+tPlayLook LookAbove(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t least)
+{
+    return [what, count = std::move(count), least](const sScreen& shot, const fs::path&,
+                                                   std::string& seen)
+    {
+        const size_t counted = count(shot);
+        seen = std::to_string(counted) + " " + what + ", more than " + std::to_string(least) +
+               " wanted";
+        return counted > least;
+    };
+}
+
+tPlayLook LookBelow(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t most)
+{
+    return [what, count = std::move(count), most](const sScreen& shot, const fs::path&,
+                                                  std::string& seen)
+    {
+        const size_t counted = count(shot);
+        seen = std::to_string(counted) + " " + what + ", fewer than " + std::to_string(most) +
+               " wanted";
+        return counted < most;
+    };
+}
+
+namespace
+{
+
+tPlayLook LookSince(const std::string& earlier, const std::string& what,
+                    std::function<size_t(const sScreen&, const sScreen&)> count, size_t bound,
+                    bool above)
+{
+    return [earlier, what, count = std::move(count), bound,
+            above](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        const sScreen before = EarlierShot(folder, earlier);
+        if (before.width != shot.width || before.height != shot.height)
+        {
+            seen = "no shot " + earlier + " of the screen's size to compare with";
+            return false;
+        }
+        const size_t counted = count(shot, before);
+        seen = std::to_string(counted) + " " + what + (above ? ", more than " : ", fewer than ") +
+               std::to_string(bound) + " wanted";
+        return above ? counted > bound : counted < bound;
+    };
+}
+
+} // namespace
+
+tPlayLook LookAboveSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen&, const sScreen&)> count, size_t least)
+{
+    return LookSince(earlier, what, std::move(count), least, true);
+}
+
+tPlayLook LookBelowSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen&, const sScreen&)> count, size_t most)
+{
+    return LookSince(earlier, what, std::move(count), most, false);
+}
+
+tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is)
+{
+    return [point, colour, is](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 pixel = shot.At(point.first, point.second);
+        seen = "the pixel at " + ScreenPoint(point) + " in " + Hex(pixel) + ", " +
+               (is ? "" : "anything but ") + Hex(colour) + " wanted";
+        return (pixel == colour) == is;
+    };
+}
+
+tPlayLook LookPixelNear(std::pair<Uint32, Uint32> point, Uint32 colour)
+{
+    return [point, colour](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 pixel = shot.At(point.first, point.second);
+        seen = "the pixel at " + ScreenPoint(point) + " in " + Hex(pixel) + ", about " +
+               Hex(colour) + " wanted";
+        return NearColour(pixel, colour);
+    };
+}
+
+tPlayLook LookAll(std::vector<tPlayLook> looks)
+{
+    return
+        [looks = std::move(looks)](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        for (const tPlayLook& look : looks)
+            if (!look(shot, folder, seen))
+                return false;
+        return true;
+    };
+}
+
+tPlayLook LookCityScreen()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 panel = shot.At(100, shot.height - 40), bar = shot.At(6, shot.height - 50);
+        seen = Hex(panel) + " and " + Hex(bar) + " at the bottom left";
+        return panel != kPlayPanelFill && bar == kPlayBarFill;
+    };
+}
+
+size_t PlayPanelChanged(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, 5, 308, 205, 426);
+}
+
+tPlayLook LookPlayPanelChanged(const std::string& earlier)
+{
+    return LookAboveSince(earlier, "changed pixels of the panel", PlayPanelChanged, 1000);
+}
+
+sScreen EarlierShot(const fs::path& folder, const std::string& name)
+{
+    sScreen shot;
+    if (!shot.Read(folder / (name + ".ppm")))
+        shot = sScreen();
+    return shot;
 }
 
 std::vector<Uint8> ReadPlaySettings(const fs::path& file)
@@ -460,6 +798,93 @@ std::pair<Uint32, Uint32> PlayScreenSize(const sGameRun& run)
     return {width, height};
 }
 
+namespace
+{
+
+// The seconds a run may take: its own, or what its test shard has left before its limit, less
+// a minute for the program's own end and leak check, when that is less.
+long PlaySecondsLeft(unsigned seconds)
+{
+    const char* ends = std::getenv("VH_TEST_SHARD_ENDS");
+    if (!ends || !*ends)
+        return seconds;
+    const long left = std::atol(ends) - static_cast<long>(std::time(nullptr)) - 60;
+    return std::min(static_cast<long>(seconds), left);
+}
+
+// Answers the looks the run's lines ask for until the run is over: the shot and the look's name
+// come in look.ask, and the verdict, seen (or not) and what the look saw, goes back in
+// look.answer; a look the run does not have is never seen.
+void JudgeLooks(const std::map<std::string, tPlayLook>& looks, const fs::path& folder,
+                const std::atomic<bool>& over)
+{
+    tJudging = true;
+    const fs::path ask = folder / "look.ask";
+    while (!over)
+    {
+        std::string shot, name;
+        if (std::ifstream in(ask); !(in >> shot >> name))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(ask, ignored);
+        std::string verdict = "never", seen = "the test has no look of that name";
+        if (const auto look = looks.find(name); look != looks.end())
+        {
+            // A sound look gets no shot.
+            sScreen screen;
+            seen = "the shot could not be read";
+            verdict = (shot == "-" || screen.Read(folder / (shot + ".ppm"))) &&
+                              look->second(screen, folder, seen)
+                          ? "seen"
+                          : "unseen";
+        }
+        std::replace(seen.begin(), seen.end(), '\n', ' ');
+        std::ofstream(folder / "look.answer.new") << verdict << " " << seen << "\n";
+        fs::rename(folder / "look.answer.new", folder / "look.answer", ignored);
+    }
+}
+
+// The last lines of the text, each indented.
+std::string LastLines(const std::string& text, size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string last;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        last += "    " + lines[i] + "\n";
+    return last;
+}
+
+// What the wait that ran out noted (its shot, what it waited for, its seconds, what it saw last,
+// the game's state), with the game's exit code and the last lines of its log and its errors.
+std::string UnseenNote(const sGameRunResult& result)
+{
+    std::ifstream in(result.folder / "unseen.txt");
+    std::string shot, what, seconds, seen, state;
+    std::getline(in, shot, '\t');
+    std::getline(in, what, '\t');
+    std::getline(in, seconds, '\t');
+    std::getline(in, seen, '\t');
+    std::getline(in, state);
+    std::string exit = ReadAll(result.folder / "exit.txt");
+    exit.erase(std::remove(exit.begin(), exit.end(), '\n'), exit.end());
+    return "waited " + seconds + " s for " + what +
+           (shot.empty() ? std::string()
+                         : " in " + shot + ".ppm (kept as " + shot + ".unseen.ppm)") +
+           " and saw " + seen + "; " + state + ", exit code " + (exit.empty() ? "none" : exit) +
+           (result.log.empty() ? "; it wrote no log\n"
+                               : "; the last lines of its log:\n" + LastLines(result.log, 12)) +
+           (result.errors.empty() ? std::string()
+                                  : "  and of its errors:\n" + LastLines(result.errors, 6));
+}
+
+} // namespace
+
 sGameRunResult RunGame(const sGameRun& run)
 {
     sGameRunResult result;
@@ -495,7 +920,8 @@ sGameRunResult RunGame(const sGameRun& run)
         // The region screen brings the command, after the splash: until then the script waits
         // a frame at a time.
         std::ofstream(result.folder / "city.lua")
-            << "while not vyrapp.LoadCity do coroutine.yield() end\n" << run.lua;
+            << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+            << run.lua;
         arguments += " \"-LuaScript:$folder/city.lua\"";
     }
     if (arguments.find("-intro:") == std::string::npos)
@@ -517,19 +943,47 @@ sGameRunResult RunGame(const sGameRun& run)
                                  " >\"$folder/stderr.txt\" 2>&1 &\n"
                                  "pid=$!\n"
                           << PlayScriptHead() << run.body
-                          << "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n"
+                          << "end_game\n"
                              "echo $? >\"$folder/exit.txt\"\n";
     // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
     // size the game's window takes on a first start.
     const std::string leakOptions = PlayLeakOptions(result.folder);
+    // A shard that is killed at its limit says nothing of its tests: a run gets no more time
+    // than the shard has left, and none when that is spent, so that its tests fail on their own.
+    const long seconds = PlaySecondsLeft(run.seconds);
+    if (seconds <= 0)
+    {
+        result.unseen = "the run did not start: its test shard's time was spent";
+        std::ofstream(result.folder / "unseen.txt") << result.unseen << "\n";
+        std::cerr << "[play] " << run.folderName << ": " << result.unseen << "\n";
+        return result;
+    }
     const std::string command =
         "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
-        " LSAN_OPTIONS='" + leakOptions + "' timeout " + std::to_string(run.seconds) +
+        " LSAN_OPTIONS='" + leakOptions + "' timeout " + std::to_string(seconds) +
         " '" VH_XVFB_RUN "' -s '-screen 0 " + run.screen + "' bash '" + script.string() + "' '" +
         (run.program.empty() ? std::string(VH_GAME_PROGRAM) : run.program) + "' '" +
         result.user.string() + "' '" + result.folder.string() + "' " + run.scriptArguments;
+    // The looks of the steps' own lines join the run's.
+    std::map<std::string, tPlayLook> looks = run.looks;
+    looks.try_emplace(kPlayRegionLook,
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          const size_t name = LightPixels(shot, 15, 428, 255, 448);
+                          seen = "the panel at 100,440 in " + Hex(shot.At(100, 440)) + ", " +
+                                 std::to_string(name) +
+                                 " light pixels of its name, the middle in " +
+                                 Hex(shot.At(320, 200));
+                          return shot.At(100, 440) == kPlayPanelFill && name > 30 &&
+                                 shot.At(320, 200) != 0;
+                      });
+    looks.try_emplace(kPlayCheatDialogLook, LookPixel(kPlayCheatDialogPoint, kPlayBarFill));
+    looks.try_emplace(kPlayCheatClosedLook, LookPixel(kPlayCheatDialogPoint, kPlayBarFill, false));
+    std::atomic<bool> over{false};
+    std::thread judge([&looks, &result, &over] { JudgeLooks(looks, result.folder, over); });
     const int status = std::system(command.c_str());
+    over = true;
+    judge.join();
     // A run that ran out of its time, or whose game never wrote its exit, says which and what it
     // last saw, so that a hang or a lost display is found without reading the whole log.
     if (!fs::exists(result.folder / "exit.txt") || !WIFEXITED(status) || WEXITSTATUS(status) == 124)
@@ -544,17 +998,21 @@ sGameRunResult RunGame(const sGameRun& run)
                 last = entry.path();
             }
         std::cerr << "[play] the run " << run.folderName
-                  << (WIFEXITED(status) && WEXITSTATUS(status) == 124 ? " ran out of its time"
-                                                                     : " ended before its game did")
+                  << (WIFEXITED(status) && WEXITSTATUS(status) == 124
+                          ? " ran out of its time"
+                          : " ended before its game did")
                   << "; the last screen it saw: "
                   << (last.empty() ? std::string("none") : last.filename().string()) << "\n";
     }
     result.log = ReadAll(result.folder / "log.txt");
     result.errors = ReadAll(result.folder / "stderr.txt");
-    // A wait that ran out costs the run its whole limit and may still pass: said, so that a
-    // look that no longer matches what the game shows is found.
-    if (const std::string timedOut = ReadAll(result.folder / "timeouts.txt"); !timedOut.empty())
-        std::cerr << "[play] waits that ran out in " << run.folderName << ":\n" << timedOut;
+    // A wait that ran out ended the run: said at once, and kept for the failures of the checks.
+    if (fs::exists(result.folder / "unseen.txt"))
+    {
+        result.unseen = UnseenNote(result);
+        std::ofstream(result.folder / "unseen.txt") << result.unseen;
+        std::cerr << "[play] " << run.folderName << ": " << result.unseen;
+    }
     return result;
 }
 
@@ -648,7 +1106,8 @@ std::vector<std::string> ErrorLines(const std::string& log)
     std::vector<std::string> out;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Error", 0) == 0 || line.find("ERROR: AddressSanitizer") != std::string::npos ||
+        if (line.rfind("Error", 0) == 0 ||
+            line.find("ERROR: AddressSanitizer") != std::string::npos ||
             line.find("runtime error:") != std::string::npos)
             out.push_back(line);
     return out;
@@ -704,34 +1163,39 @@ std::string EconomyCityLua()
            "local founded = table.concat(placed, \" \")\n";
 }
 
+tPlayLook LookCityDrawn()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 ground =
+            shot.At(shot.width / 2, shot.height == 480 ? 150 : shot.height * 2 / 5);
+        const int r = ground >> 16 & 0xff, g = ground >> 8 & 0xff, b = ground & 0xff;
+        // The loading screen's green passes for ground: the control bar tells the city.
+        const Uint32 bar = shot.At(6, shot.height - 50);
+        seen = "the screen's middle in " + Hex(ground) + ", the bottom left in " +
+               Hex(shot.At(100, shot.height - 40)) + " and " + Hex(bar);
+        return g > r + 15 && g > b + 15 && shot.At(100, shot.height - 40) != kPlayPanelFill &&
+               bar == kPlayBarFill;
+    };
+}
+
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds,
-                        const std::string& arguments, const std::string& until)
+                        const std::string& arguments, const std::string& until,
+                        const std::map<std::string, tPlayLook>& looks)
 {
     sGameRun run{.folderName = folderName};
     // The script says when it is through, so that the screenshot never comes before its end.
     // A script whose click opens a modal dialog stays in that click until the game quits: its
     // run waits for the dialog with lines of its own instead.
-    run.lua = lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
+    run.lua =
+        lua + "\nlocal done = io.open(\"script.done\", \"w\")\nif done then done:close() end\n";
     run.arguments = " " + arguments;
-    // The script runs once the region screen is up; the city is set up and drawn a few seconds
-    // later, so the screenshot waits for the start-up, for the script's end and for the city,
-    // and no sooner than the given seconds after the start-up. It may still be on its way on a
-    // loaded machine: its ground is waited for a while longer, and the region screen's panel
-    // (its tiles are green too) to go.
-    run.body = "wait_started\n" +
-               (!until.empty()
-                    ? until
-                    : "started=$SECONDS\n"
-                      "wait_file script.done\n"
-                      "sleep 2\n"
-                      "while [ $((SECONDS - started)) -lt " + std::to_string(15 + moreSeconds) +
-                          " ]; do sleep 0.5; done\n"
-                      "shoot screen\n"
-                      "j=0\n"
-                      "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
-                          Hex(kPlayPanelFill) + " ]; }; do\n"
-                          "  sleep 0.5; shoot screen; j=$((j + 1))\n"
-                          "done\n");
+    run.seconds += std::max(moreSeconds, 0);
+    // The script runs once the region screen is up; the city is set up and drawn a few frames
+    // later, so the screenshot waits for the start-up, for the script's end and for the city.
+    run.body = "wait_started\n" + (!until.empty() ? until : "wait_file script.done\nlook screen\n");
+    run.looks = looks;
+    run.looks.try_emplace("screen", LookCityDrawn());
     const sGameRunResult result = RunGame(run);
     sCityPlay play;
     if (!TakeRun(play, result))
@@ -767,6 +1231,65 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
     if (!samples.empty())
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
+}
+
+std::string AudioMarkLua(const std::string& name)
+{
+    return "do\n"
+           "  local out = io.open(\"out.raw\", \"rb\")\n"
+           "  local size = out and out:seek(\"end\") or 0\n"
+           "  if out then out:close() end\n"
+           "  local mark = io.open(\"" +
+           name +
+           ".size\", \"w\")\n"
+           "  mark:write(tostring(size))\n"
+           "  mark:close()\n"
+           "end\n";
+}
+
+std::size_t AudioMark(const fs::path& folder, const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    std::error_code failed;
+    if (fs::exists(folder / (name + ".size"), failed))
+        return std::size_t(std::atoll(ReadAll(folder / (name + ".size")).c_str())) / 2;
+    const std::uintmax_t bytes = fs::file_size(folder / (name + ".raw"), failed);
+    return failed ? 0 : std::size_t(bytes / 2);
+}
+
+tPlayLook LookSound(const std::string& mark,
+                    std::function<bool(const std::vector<Sint16>& since, std::string& seen)> heard)
+{
+    return
+        [mark, heard = std::move(heard)](const sScreen&, const fs::path& folder, std::string& seen)
+    {
+        std::vector<Sint16> samples = AudioSamples(folder / "out.raw");
+        const std::size_t from = std::min(AudioMark(folder, mark), samples.size());
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(from));
+        return heard(samples, seen);
+    };
+}
+
+tPlayLook LookLoud(const std::string& mark, int level, std::size_t least, int ceiling)
+{
+    return LookSound(mark,
+                     [=](const std::vector<Sint16>& since, std::string& seen)
+                     {
+                         const auto loud =
+                             std::size_t(std::count_if(since.begin(), since.end(),
+                                                       [=](Sint16 sample)
+                                                       {
+                                                           const int size = std::abs(int(sample));
+                                                           return size > level && size < ceiling;
+                                                       }));
+                         seen = std::to_string(loud) + " of " + std::to_string(since.size()) +
+                                " samples past " + (mark.empty() ? "the start" : mark) +
+                                " between " + std::to_string(level) + " and " +
+                                std::to_string(ceiling) + ", more than " + std::to_string(least) +
+                                " wanted";
+                         return loud > least;
+                     });
 }
 
 std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
@@ -808,11 +1331,13 @@ std::string PlayCheatFunction()
 {
     return "cheat() {\n"
            "  " +
-           ControlKey("x") +
-           "  sleep 1.5\n"
+           ControlKeyUntil("x", std::string("look ${2:-cheat-dialog} ") + kPlayCheatDialogLook) +
            "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-           "  [ -n \"$2\" ] && shoot $2\n"
-           "  xdotool key Return; sleep 2\n"
+           "  [ -z \"$2\" ] || shoot $2\n"
+           "  xdotool key Return\n"
+           "  [ \"$3\" = asks ] || look cheat-after " +
+           kPlayCheatClosedLook +
+           "\n"
            "}\n";
 }
 
@@ -877,8 +1402,8 @@ size_t PixelsNear(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
                       [colour](Uint32 pixel) { return NearColour(pixel, colour, 6); });
 }
 
-size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour,
-                  Uint32* left, Uint32* right)
+size_t PixelsNear(const sScreen& screen, const Uint32 (&box)[4], Uint32 colour, Uint32* left,
+                  Uint32* right)
 {
     size_t count = 0;
     for (Uint32 y = box[1]; y < box[3]; ++y)

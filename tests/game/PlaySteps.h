@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,10 @@ bool OnPath(const char* program);
 
 std::string ReadAll(const fs::path& path);
 
+// The screenshot the test read last, which a failed check names; the looks' own reads are not
+// the test's.
+void NotePlayShot(const fs::path& path);
+
 // A screenshot as 24-bit pixels, read from the portable pixmap the screenshot tool writes.
 struct sScreen
 {
@@ -42,6 +47,7 @@ struct sScreen
 
     bool Read(const fs::path& path)
     {
+        NotePlayShot(path);
         std::ifstream in(path, std::ios::binary);
         std::string magic;
         Uint32 largest = 0;
@@ -53,6 +59,9 @@ struct sScreen
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!in)
             return false;
+        // A screen read again holds the new shot alone.
+        pixels.clear();
+        pixels.reserve(bytes.size() / 3);
         for (size_t i = 0; i < bytes.size(); i += 3)
             pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
         return true;
@@ -92,7 +101,7 @@ std::string EmptyCityLua();
 std::string EstablishedCityLua();
 
 // Lua that plays the city at full speed for the months, running the body (which may read
-// `months`, the count so far) as each month begins.
+// `months`, the count so far) as each month begins, once the budget has kept its books.
 std::string EachMonthLua(int months, const std::string& body);
 
 // The line of a click at a point: the pointer moved there, the seconds of settle for the game to
@@ -107,6 +116,10 @@ std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", in
 // reads the modifiers as they are when it is handled, and a quick chord has let go of them by
 // then.
 std::string ControlKey(const std::string& key);
+
+// The lines that press the key with Control held down until the wait's line has seen what the
+// chord does, however late the game handles the key.
+std::string ControlKeyUntil(const std::string& key, const std::string& wait);
 
 // The line that brings the pointer to ten pixels above the point and waits half a second, so
 // that the pointer then comes onto the point from above, as a player's does.
@@ -127,8 +140,10 @@ std::string SavedCityLua(const std::string& size, const std::string& lines = "",
 std::string WaitForRegionPanel(const std::string& shot);
 
 // Shell lines that wait, once the game has started, for the region screen the script's city
-// went back to: the script's snapshot, the panel, and three seconds more for its tiles.
+// went back to: the script's snapshot, then the screen with its panel, the region's name on it
+// and its tiles drawn, shot as "region", which every run's look of the name below sees.
 std::string RegionAgainBody();
+inline constexpr const char* kPlayRegionLook = "play-region";
 
 // The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
 // with the colour: wait_for with its arguments.
@@ -139,9 +154,14 @@ std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Ui
 // homes, shops and works zoned along it and a power plant behind the works.
 std::string GrownStreetLua(const std::string& network);
 
-// Script lines that wait, for at most 90 seconds, until the city counts more than `more`
-// occupants of the kind, the count kept in the variable named.
-std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more);
+// Script lines that wait until the city counts more than `more` occupants of the kind, the count
+// kept in the variable named, for at most the days of the city's time: a busy machine plays the
+// city slower, and the wait with it. A city that does not run waits out the run's look.
+std::string WaitForOccupantsLua(const std::string& kind, const std::string& count, int more,
+                                int days = 365);
+
+// Script lines that let the days of the city's time pass, at whatever speed it runs.
+std::string PassDaysLua(int days);
 
 // The stand-in boxes of buildings without models of their own, in the data set's tan, lighter on
 // the roofs and darker on the walls turned from the light; and the warm walls and roofs of the
@@ -186,6 +206,43 @@ inline constexpr const char* kPlayQuietEnvironment =
 // that name, where the tests hear it.
 std::string DiskAudioEnvironment(const std::string& folderName);
 
+// What a run's line look <shot> [<look>] waits to see: whether the shot shows it. seen is set to
+// what the shot showed, which a look that runs out reports; the shots taken before it are in the
+// run's folder (EarlierShot).
+using tPlayLook =
+    std::function<bool(const sScreen& shot, const fs::path& folder, std::string& seen)>;
+
+// Looks that count something in the shot, named by what, and see it once the count is above the
+// least, or below the most.
+tPlayLook LookAbove(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t least);
+tPlayLook LookBelow(const std::string& what, std::function<size_t(const sScreen&)> count,
+                    size_t most);
+
+// Looks that count something in the shot against the earlier shot of the name, as the checks
+// compare a shot with one taken before, and see it once the count is above the least, or below
+// the most.
+tPlayLook LookAboveSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen& shot, const sScreen& earlier)> count,
+                         size_t least);
+tPlayLook LookBelowSince(const std::string& earlier, const std::string& what,
+                         std::function<size_t(const sScreen& shot, const sScreen& earlier)> count,
+                         size_t most);
+
+// The look that sees the shot's pixel at the point in the colour (or, is false, in any other).
+tPlayLook LookPixel(std::pair<Uint32, Uint32> point, Uint32 colour, bool is = true);
+
+// The look that sees the shot's pixel at the point within the few levels of the colour that a
+// display of 16 bits a pixel loses.
+tPlayLook LookPixelNear(std::pair<Uint32, Uint32> point, Uint32 colour);
+
+// The look that sees what each of the looks sees.
+tPlayLook LookAll(std::vector<tPlayLook> looks);
+
+// The shot of the name the run took before, as the looks compare with it; empty when there is
+// none.
+sScreen EarlierShot(const fs::path& folder, const std::string& name);
+
 // One run of the game on a virtual display, in a folder of its own under the temporary folder.
 struct sGameRun
 {
@@ -216,6 +273,8 @@ struct sGameRun
     bool windowed = true;
     // The most seconds the run may take: a run that plays game years needs more.
     unsigned seconds = 300;
+    // What the lines' looks wait for, by the look's name (see PlayScriptHead).
+    std::map<std::string, tPlayLook> looks;
 };
 
 // The width and height of the run's screen.
@@ -229,6 +288,9 @@ struct sGameRunResult
     fs::path user;
     std::string log;
     std::string errors;
+    // What the wait that ran out waited for and last saw, the game's exit code and the log's last
+    // lines; empty when every wait saw what it waited for.
+    std::string unseen;
 };
 
 // Reads the run's screenshots of the names into the screens, each of them read or the test
@@ -257,23 +319,41 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 }
 
 // The head of every run's script: the game started in the background, and what the lines use.
-// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
-// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
-// the colour fails, for a minute at most; wait_count <shot> <x> <y> <width> <height> <fx test>
-// <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
-// (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
-// region to the player's folder; ground <shot> is whether the shot shows the city's ground in
-// the screen's middle (above it on a screen 480 high, where the city fills the view), and
-// wait_ground <shot> [tries] waits for it; wait_city <shot> waits for the city screen (the region
-// screen's tiles are green too: its panel must be gone from the bottom left as well, and the city's
-// control bar there); wait_file <name> waits for a file the game writes into the folder, such as a
-// script's snapshot (the name may be a pattern); net_command <request> <file> writes the net
-// command port's reply to the request to the file, and ask <request> <file> <tries> asks again
-// every half second until it answers, as the port answers between frames; changed <shot> <shot> is
-// the number of pixels in which two shots differ; view_keys <name> presses the city view's zoom
-// keys, PageUp and then PageDown, and after each shoots until a tenth of the screen has changed,
-// for half a minute at most, adding
-// "<name> in|out <pixels changed>" to view-keys.txt.
+// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot.
+// The lines wait for what the game shows, never for a time: await <shot> <what> <command...> runs
+// the command until it passes, every half second (or every $poll seconds, for a series of shots
+// a redraw or two apart). A wait that has not seen its state by its deadline (look_seconds,
+// VH_PLAY_LOOK_SECONDS or two minutes), or whose game ended first, writes the shot, what it waited
+// for and what it saw last into unseen.txt, keeps that shot as <shot>.unseen.ppm, so that no
+// check reads it as the state, and ends the run: the lines after it would wait on a state the game
+// never reached. A probe of what the game may rightly never show (a home that takes no resident,
+// say) is within <seconds> <command...>: the command until it passes or the seconds are gone,
+// its status saying which, the run going on either way. Each wait stands on await: look <shot>
+// [<look>] shoots until the run's look of the name (the shot's by default) sees its state in the
+// shot (look - <look> asks a look that needs no shot, of a file the game writes, say), and
+// press_until <x> <y> <shot> [<look>] clicks at the point, again each time a while has passed
+// without the look seeing its state, for a click the game may lose while it changes screens;
+// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against the
+// colour fails; wait_count <shot> <x> <y> <width> <height> <fx test> <op> <n> shoots until the
+// number of pixels of the rectangle that pass the test compares so (-gt, -lt) with n; wait_started
+// waits until the start-up has copied the region to the player's folder; ground <shot> is whether
+// the shot shows the city's ground in the screen's middle (above it on a screen 480 high, where the
+// city fills the view), and wait_ground <shot> waits for it; wait_city <shot> waits for the city
+// screen (the region screen's tiles are green too: its panel must be gone from the bottom left as
+// well, and the city's control bar there), and wait_bar <shot> for the city's control bar and the
+// region's panel gone, wherever the view looks; wait_file <name> waits, twice as long, for a file
+// the game writes into the folder, such as a script's snapshot (the name may be a pattern);
+// wait_gone waits for the game to end. With the disk audio driver (DiskAudioEnvironment),
+// mark_audio <mark> copies the sound written so far to <mark>.raw; hear <look> waits until the
+// run's sound look of the name (LookSound) hears its state, and wait_audio <mark> <seconds> until
+// the game has written that much more sound past the mark (past its start when the mark is ""): the
+// stretch of output a check reads once the state was heard, however slowly the game plays.
+// net_command <request> <file> writes the net command port's reply to the request to the file, and
+// ask <request> <file> <tries> asks again every half second until it answers, as the port answers
+// between frames; changed <shot> <shot> is the number of pixels in which two shots differ;
+// view_keys <name> presses the city view's zoom keys, PageUp and then PageDown, and after each
+// waits until a tenth of the screen has changed, adding "<name> in|out <pixels changed>" to
+// view-keys.txt.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
@@ -313,6 +393,19 @@ inline constexpr Uint32 kPlayTileX = 310;
 inline constexpr Uint32 kPlayTileY = 160;
 inline constexpr Uint32 kPlayButtonX = 220;
 inline constexpr Uint32 kPlayButtonY = 137;
+
+// The look that sees the city screen, as wait_bar waits for it: the region screen's panel gone
+// from the bottom left and the city's control bar there.
+tPlayLook LookCityScreen();
+
+// The pixels of the panel over the control bar's left end that differ from the earlier shot's,
+// and the look that sees more than a thousand: the panel the God tab opens in a founded city, say,
+// in place of the one that shapes the land.
+size_t PlayPanelChanged(const sScreen& shot, const sScreen& before);
+tPlayLook LookPlayPanelChanged(const std::string& earlier);
+
+// A point of the Mayor panel's fill beside its buttons, once it is open.
+inline constexpr std::pair<Uint32, Uint32> kPlayMayorPanelPoint = {150, 384};
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.
@@ -357,11 +450,18 @@ struct sCityPlay
 std::string EconomyCityLua();
 
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
-// takes a screenshot once the city's ground is drawn; a script that runs the city for a while
-// is given that many more seconds. Shell lines given as until wait for what the test looks at
-// instead, and take the screenshot "screen" themselves.
+// once the script is through takes the screenshot "screen" when it shows the city's ground with
+// the region screen's panel gone, or what the look "screen" given waits for; a script that runs
+// the city for a while is given that many more seconds. Shell lines given as until wait for
+// what the test looks at instead, and take the screenshot "screen" themselves, with the looks
+// given.
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
-                        const std::string& arguments = "", const std::string& until = "");
+                        const std::string& arguments = "", const std::string& until = "",
+                        const std::map<std::string, tPlayLook>& looks = {});
+
+// The look that sees the city drawn: its ground in the screen's middle, the region screen's
+// panel gone and the city's control bar there.
+tPlayLook LookCityDrawn();
 
 // Asphalt: a grey whose channels stay close together, between dark and light.
 bool Asphalt(Uint32 pixel);
@@ -386,6 +486,25 @@ inline constexpr Uint32 kQuestionYesX = 330, kQuestionYesY = 227;
 
 std::vector<Sint16> AudioSamples(const fs::path& path);
 
+// Script lines that note how much sound the disk audio output (DiskAudioEnvironment) holds as the
+// script reaches them, the game's own mark of a moment of its sound: the count goes into
+// <name>.size in the run's folder.
+std::string AudioMarkLua(const std::string& name);
+
+// The samples the output held at the mark of the name: a script's (AudioMarkLua), or the copy
+// of the output that the line mark_audio made; 0 when there is neither.
+std::size_t AudioMark(const fs::path& folder, const std::string& name);
+
+// A look at what the game has sounded, which the line hear <look> asks for: it gets no shot and
+// hears the samples the disk audio output holds past the mark (all of them when the mark is
+// ""), so that a run goes on once the sound a check reads has been written.
+tPlayLook LookSound(const std::string& mark,
+                    std::function<bool(const std::vector<Sint16>& since, std::string& seen)> heard);
+
+// The sound look that hears more than least samples past the mark whose size is above the
+// level and below the ceiling: a click at its full level, or the music below it.
+tPlayLook LookLoud(const std::string& mark, int level, std::size_t least, int ceiling = 32768);
+
 // The strength of one pitch in a stretch [from, to) of the disk output's stereo samples, on the
 // left and on the right channel: the Goertzel filter's amplitude at that pitch.
 std::pair<double, double> PitchOnEachSide(const std::vector<Sint16>& stereo, std::size_t from,
@@ -397,10 +516,17 @@ double PitchPeakBetween(const std::vector<Sint16>& stereo, std::size_t from, std
 // The data set's car whines as it drives: its looping sound, a 1210 Hz tone placed in 3D.
 inline constexpr double kCarWhineHertz = 1210.0;
 
-// The lines' function cheat <code> [shot], with which the player types a cheat code: Control+X
-// opens the cheat-code dialog, the code is typed, the screen taken when a shot is named, and
-// Return sends it.
+// The lines' function cheat <code> [shot] [asks], with which the player types a cheat code:
+// Control+X opens the cheat-code dialog, which is waited for, the code is typed, the screen taken
+// when a shot is named, and Return sends it; the dialog's going is waited for, unless the code
+// asks something first ("asks"), which holds the dialog until it is answered.
 std::string PlayCheatFunction();
+
+// A point of the cheat-code dialog at the top left, right of the typed code, in the control
+// bar's fill; and the names of the looks of the cheat function, which every run has.
+inline constexpr std::pair<Uint32, Uint32> kPlayCheatDialogPoint = {300, 30};
+inline constexpr const char* kPlayCheatDialogLook = "play-cheat-dialog";
+inline constexpr const char* kPlayCheatClosedLook = "play-cheat-closed";
 
 // The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
 // dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's

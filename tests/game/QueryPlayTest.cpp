@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,81 +33,6 @@ constexpr Uint32 kQuerySliderX = 330;
 constexpr Uint32 kQuerySliderY = 192;
 constexpr Uint32 kQueryCostLeft = 384, kQueryCostTop = 182, kQueryCostRight = 440,
                  kQueryCostBottom = 198;
-
-struct sQueryPlay
-{
-    std::string skipped;
-    std::string log;
-    std::string errors;
-    // The mouse resting on the grass, and then on the power plant's box.
-    sScreen ground;
-    sScreen screen;
-    bool screenRead = false;
-    // The plant's query window that a click opens, and once its funding slider is moved.
-    sScreen window;
-    sScreen moved;
-    bool windowRead = false;
-    std::vector<std::string> snapshots;
-};
-
-// A city with a road, a zoned block and the power plant, run at full speed until the plant stands
-// and homes may grow; then paused, with the plant's lot in the middle of the view and the query
-// tool picked. The snapshot is named after the lot's placement and the buildings standing. The
-// mouse then rests on the grass to the right, and then on the plant's box.
-sQueryPlay& QueryPlay()
-{
-    static sQueryPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-            "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            "vyrapp.GameDelay(\"time\", 8000)\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
-            "vyrapp.Zoom5()\n"
-            "vyrapp.QueryTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-            "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
-            "0, 0, 64, 48)\n";
-        run.body = "wait_file 'query_*.bmp'\n"
-                   "sleep 3\n"
-                   "xdotool mousemove 580 240; sleep 0.5\n"
-                   "xdotool mousemove 600 250; sleep 3\n"
-                   "shoot ground\n"
-                   "xdotool mousemove 300 200; sleep 0.5\n"
-                   "xdotool mousemove 320 220; sleep 3\n"
-                   "shoot screen\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot window\n"
-                   "xdotool mousemove " + std::to_string(kQuerySliderX) + " " +
-                       std::to_string(kQuerySliderY) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                   "shoot moved\n";
-        const sGameRunResult ran = RunGame(run);
-        sQueryPlay result;
-        if (!TakeRun(result, ran))
-            return result;
-        const fs::path& folder = ran.folder;
-        result.screenRead =
-            result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
-        result.windowRead =
-            result.window.Read(folder / "window.ppm") && result.moved.Read(folder / "moved.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        return result;
-    }();
-    return play;
-}
-const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
 
 // The balloon's body on a screen: its box and the dark pixels within it, the letters of its
 // texts.
@@ -135,12 +62,122 @@ struct sQueryBalloon
     }
 };
 
+// The balloon's fill on the shot.
+size_t QueryBalloonFill(const sScreen& shot)
+{
+    return sQueryBalloon(shot).fill;
+}
+
+// The pixels of the query window's cost label that are not the window's fill, and those that
+// differ from the earlier shot's.
+size_t QueryCostPixels(const sScreen& shot)
+{
+    size_t cost = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+            cost += shot.At(x, y) != kQueryWindowFill;
+    return cost;
+}
+size_t QueryCostChanged(const sScreen& shot, const sScreen& before)
+{
+    return PlayChangedPixels(shot, before, kQueryCostLeft, kQueryCostTop, kQueryCostRight,
+                             kQueryCostBottom);
+}
+
+struct sQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The mouse resting on the grass, and then on the power plant's box.
+    sScreen ground;
+    sScreen screen;
+    bool screenRead = false;
+    // The plant's query window that a click opens, and once its funding slider is moved.
+    sScreen window;
+    sScreen moved;
+    bool windowRead = false;
+    std::vector<std::string> snapshots;
+};
+
+// A city with a road, a zoned block and the power plant, run at full speed until the plant stands
+// and homes may grow; then paused, with the plant's lot in the middle of the view and the query
+// tool picked. The snapshot is named after the lot's placement and the buildings standing. The
+// mouse then rests on the plant's box until its balloon opens, then on the grass to the right
+// until it is gone, and comes back to the plant to click it.
+sQueryPlay& QueryPlay()
+{
+    static sQueryPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.QueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+            "0, 0, 64, 48)\n";
+        run.body = "wait_file 'query_*.bmp'\n"
+                   "wait_bar city\n"
+                   "xdotool mousemove 300 200; sleep 0.5\n"
+                   "xdotool mousemove 320 220\n"
+                   "look screen\n"
+                   "xdotool mousemove 580 240; sleep 0.5\n"
+                   "xdotool mousemove 600 250\n"
+                   "look ground\n"
+                   "xdotool mousemove 300 200; sleep 0.5\n"
+                   "xdotool mousemove 320 220\n"
+                   "look back screen\n"
+                   "xdotool click 1\n"
+                   "look window\n"
+                   "xdotool mousemove " +
+                   std::to_string(kQuerySliderX) + " " + std::to_string(kQuerySliderY) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look moved\n";
+        run.looks["screen"] = LookAbove("pixels of the balloon", QueryBalloonFill, 400);
+        run.looks["ground"] = LookBelow("pixels of the balloon", QueryBalloonFill, 1);
+        run.looks["window"] = LookAll({LookPixel({kQueryWindowX, kQueryWindowY}, kQueryWindowFill),
+                                       LookAbove("pixels of the cost", QueryCostPixels, 10)});
+        run.looks["moved"] =
+            LookAll({LookPixel({kQueryWindowX, kQueryWindowY}, kQueryWindowFill),
+                     LookAboveSince("window", "changed pixels of the cost", QueryCostChanged, 5)});
+        const sGameRunResult ran = RunGame(run);
+        sQueryPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        const fs::path& folder = ran.folder;
+        result.screenRead =
+            result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
+        result.windowRead =
+            result.window.Read(folder / "window.ppm") && result.moved.Read(folder / "moved.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
+
 } // namespace
 
-// With the query tool picked by a script, the mouse rests on the grass beside the power plant:
-// no building is there and no balloon opens. Resting on the plant's box, the renderer picks the
-// building through its box and the balloon opens over it with the building's name ("Power
-// plant") written in it; the game goes on unharmed.
+// With the query tool picked by a script, the mouse rests on the plant's box: the renderer picks
+// the building through its box and the balloon opens over it with the building's name ("Power
+// plant") written in it. Resting on the grass beside the plant, no building is there and the
+// balloon goes; the game goes on unharmed.
 TEST(PlayTest, TheQueryToolsBalloonNamesTheBuildingUnderTheMouse)
 {
     sQueryPlay& play = QueryPlay();
@@ -179,15 +216,8 @@ TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
     EXPECT_NE(play.screen.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill);
     EXPECT_EQ(play.window.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill)
         << std::hex << play.window.At(kQueryWindowX, kQueryWindowY);
-    size_t cost = 0, changed = 0;
-    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
-        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
-        {
-            cost += play.window.At(x, y) != kQueryWindowFill;
-            changed += play.window.At(x, y) != play.moved.At(x, y);
-        }
-    EXPECT_GT(cost, 10u) << "the cost is shown";
-    EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    EXPECT_GT(QueryCostPixels(play.window), 10u) << "the cost is shown";
+    EXPECT_GT(QueryCostChanged(play.moved, play.window), 5u) << "the cost follows the slider";
     EXPECT_EQ(play.moved.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill) << "still open";
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
@@ -206,6 +236,18 @@ constexpr Uint32 kStationCancelX = 414, kStationCancelY = 274;
 
 // A point of the funding slider left of its thumb at full funding, which lowers the funding.
 constexpr Uint32 kStationSliderX = 290, kStationSliderY = 192;
+
+// The dark pixels of the station's name in its field, and of the field's right part after it.
+size_t StationName(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, kStationNameLeft, kStationNameTop, kStationNameTailLeft,
+                          kStationNameBottom);
+}
+size_t StationNameTail(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, kStationNameTailLeft, kStationNameTop, kStationNameRight,
+                          kStationNameBottom);
+}
 
 struct sStationQueryPlay
 {
@@ -248,24 +290,32 @@ sStationQueryPlay& StationQueryPlay()
                   "vyrapp.TakeSnapshot(\"station_\" .. tostring(lot) .. \".bmp\", 0, 0, 64, 48)\n";
         const auto at = [](Uint32 x, Uint32 y)
         { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
-        const std::string fill = Hex(kQueryWindowFill);
-        const std::string where =
-            std::to_string(kQueryWindowX) + " " + std::to_string(kQueryWindowY) + " " + fill;
         const std::string open = at(kStationX, kStationY - 20) + "; sleep 0.5\n" +
                                  at(kStationX, kStationY) + "; sleep 2\nxdotool click 1\n";
-        run.body = "wait_file 'station_*.bmp'\n"
-                   "sleep 3\n" +
-                   at(600, 60) + "; sleep 1\nshoot before\n" + open + "wait_for window " + where +
-                   " !=\nsleep 1; shoot window\n" + at(kStationSliderX, kStationSliderY) +
-                   "; sleep 0.3; xdotool click 1; sleep 1\nshoot moved\n" +
+        run.body = "wait_file 'station_*.bmp'\n" + at(600, 60) + "\nwait_bar before\n" + open +
+                   "look window\n" + at(kStationSliderX, kStationSliderY) +
+                   "; sleep 0.3; xdotool click 1\nlook moved\n" +
                    at(kStationNameRight - 4, (kStationNameTop + kStationNameBottom) / 2) +
                    "; sleep 0.3; xdotool click 1; sleep 0.3\n"
-                   "xdotool key End; xdotool type --delay 100 ' North'; sleep 1\nshoot typed\n" +
+                   "xdotool key End; xdotool type --delay 100 ' North'\nlook typed\n" +
                    at(kStationOkX, kStationOkY) + "; sleep 0.3; xdotool click 1\n" +
-                   "wait_for closed " + where + " =\nsleep 1; shoot closed\n" + open +
-                   "wait_for reopened " + where + " !=\nsleep 1; shoot reopened\n" +
+                   "look closed\n" + open + "look reopened\n" +
                    at(kStationCancelX, kStationCancelY) + "; sleep 0.3; xdotool click 1\n" +
-                   "wait_for end " + where + " =\nsleep 1; shoot end\n";
+                   "look end closed\n";
+        const tPlayLook shown = LookPixel({kQueryWindowX, kQueryWindowY}, kQueryWindowFill);
+        const tPlayLook shut = LookPixel({kQueryWindowX, kQueryWindowY}, kQueryWindowFill, false);
+        const tPlayLook longer = LookAbove("dark pixels after the name", StationNameTail, 20);
+        run.looks = {
+            {"window", LookAll({shown, LookAbove("dark pixels of the name", StationName, 30),
+                                LookBelow("dark pixels after the name", StationNameTail, 5),
+                                LookAbove("pixels of the cost", QueryCostPixels, 10)})},
+            {"moved", LookAll({shown, LookAboveSince("window", "changed pixels of the cost",
+                                                     QueryCostChanged, 5)})},
+            {"typed", LookAll({shown, longer})},
+            {"closed", shut},
+            {"reopened", LookAll({shown, longer,
+                                  LookBelowSince("moved", "changed pixels of the cost",
+                                                 QueryCostChanged, 5)})}};
         const sGameRunResult ran = RunGame(run);
         sStationQueryPlay result;
         if (!TakeRun(result, ran))
@@ -315,35 +365,16 @@ TEST(PlayTest, AQueryClickOnThePoliceStationOpensItsWindowWhichKeepsTheTypedName
         EXPECT_EQ(s.shot->At(kQueryWindowX, kQueryWindowY) == kQueryWindowFill, s.open)
             << s.what << " " << std::hex << s.shot->At(kQueryWindowX, kQueryWindowY);
     // The name, and nothing yet in the field's right part.
-    EXPECT_GT(PlayDarkPixels(play.window, kStationNameLeft, kStationNameTop, kStationNameTailLeft,
-                             kStationNameBottom),
-              30u)
-        << "the station's name";
-    EXPECT_LT(PlayDarkPixels(play.window, kStationNameTailLeft, kStationNameTop, kStationNameRight,
-                             kStationNameBottom),
-              5u);
+    EXPECT_GT(StationName(play.window), 30u) << "the station's name";
+    EXPECT_LT(StationNameTail(play.window), 5u);
     // The funding's cost, which follows the slider.
-    size_t cost = 0, changed = 0;
-    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
-        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
-        {
-            cost += play.window.At(x, y) != kQueryWindowFill;
-            changed += play.window.At(x, y) != play.moved.At(x, y);
-        }
-    EXPECT_GT(cost, 10u) << "the cost is shown";
-    EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    EXPECT_GT(QueryCostPixels(play.window), 10u) << "the cost is shown";
+    EXPECT_GT(QueryCostChanged(play.moved, play.window), 5u) << "the cost follows the slider";
     // The funding the slider set is the station's: opened again, the window shows its cost.
-    size_t kept = 0;
-    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
-        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
-            kept += play.moved.At(x, y) != play.reopened.At(x, y);
-    EXPECT_LT(kept, 5u) << "the funding is kept";
+    EXPECT_LT(QueryCostChanged(play.reopened, play.moved), 5u) << "the funding is kept";
     // The typed words after the name, and the same longer name in the window opened again.
     for (const sScreen* shot : {&play.typed, &play.reopened})
-        EXPECT_GT(PlayDarkPixels(*shot, kStationNameTailLeft, kStationNameTop, kStationNameRight,
-                                 kStationNameBottom),
-                  20u)
-            << (shot == &play.typed ? "typed" : "reopened");
+        EXPECT_GT(StationNameTail(*shot), 20u) << (shot == &play.typed ? "typed" : "reopened");
     size_t differing = 0;
     for (Uint32 y = kStationNameTop; y < kStationNameBottom; ++y)
         for (Uint32 x = kStationNameLeft; x < kStationNameRight; ++x)
@@ -361,6 +392,12 @@ constexpr Uint32 kZoneDialogX = 180, kZoneDialogY = 100;
 constexpr Uint32 kZoneDialogCostLeft = 366, kZoneDialogCostTop = 80, kZoneDialogCostRight = 478,
                  kZoneDialogCostBottom = 98;
 constexpr Uint32 kZoneDialogOkX = 342, kZoneDialogOkY = 128;
+
+// The dark pixels of the zone dialogs' title.
+size_t ZoneDialogTitle(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, 182, 48, 300, 68);
+}
 
 struct sZoneQueryPlay
 {
@@ -397,20 +434,27 @@ sZoneQueryPlay& ZoneQueryPlay()
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"zone_\" .. tostring(zone) .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'zone_*.bmp'\n"
-                   "sleep 3\n"
                    "xdotool mousemove 300 230; sleep 0.5\n"
-                   "xdotool mousemove 320 240; sleep 2\n"
-                   "shoot before\n"
+                   "xdotool mousemove 320 240\n"
+                   "wait_bar before\n"
                    "xdotool click 1\n"
-                   "wait_for dialog " +
-                   std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
-                   Hex(kQueryWindowFill) +
-                   " !=\n"
-                   "sleep 1; shoot dialog\n"
+                   "look dialog\n"
                    "xdotool mousemove " +
                    std::to_string(kZoneDialogOkX) + " " + std::to_string(kZoneDialogOkY) +
-                   "; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot closed\n";
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look closed\n";
+        run.looks["dialog"] =
+            LookAll({LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill),
+                     LookAbove("dark pixels of the title", ZoneDialogTitle, 10),
+                     LookAbove(
+                         "dark pixels of the cost",
+                         [](const sScreen& shot)
+                         {
+                             return PlayDarkPixels(shot, kZoneDialogCostLeft, kZoneDialogCostTop,
+                                                   kZoneDialogCostRight, kZoneDialogCostBottom);
+                         },
+                         5)});
+        run.looks["closed"] = LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill, false);
         const sGameRunResult ran = RunGame(run);
         sZoneQueryPlay result;
         if (!TakeRun(result, ran))
@@ -486,16 +530,21 @@ const sQueryReportPlay& QueryReportPlay()
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"report_\" .. tostring(zone) .. \".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'report_*.bmp'\n"
-                   "sleep 3\n"
                    "xdotool mousemove 310 230; sleep 0.5\n"
-                   "xdotool mousemove 320 240; sleep 2\n"
-                   "xdotool click 1; sleep 2\n"
+                   "xdotool mousemove 320 240\n"
+                   "wait_bar before\n"
+                   "xdotool click 1\n"
+                   "look plain\n"
                    "[ -f \"$folder/Query.txt\" ] && touch \"$folder/plain-wrote\"\n"
                    "xdotool keydown shift ctrl alt; sleep 0.5\n"
                    "xdotool click 1; sleep 0.5\n"
                    "xdotool keyup shift ctrl alt\n"
-                   "wait_file Query.txt\n"
-                   "sleep 2\n";
+                   "reported() {\n"
+                   "  seen=\"no desirability equations in Query.txt\"\n"
+                   "  grep -qs '| Desirability equation for R' \"$folder/Query.txt\"\n"
+                   "}\n"
+                   "await '' 'the whole report' reported\n";
+        run.looks["plain"] = [](const sScreen&, const fs::path&, std::string&) { return true; };
         sQueryReportPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -519,7 +568,7 @@ TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
     if (!play.run.skipped.empty())
         GTEST_SKIP() << play.run.skipped;
     ASSERT_TRUE(fs::exists(play.run.folder / "report_0.bmp")) << "the zone was not placed\n"
-                                                             << play.run.log;
+                                                              << play.run.log;
     EXPECT_FALSE(play.plainWrote) << "a plain click wrote the report";
     const std::string& report = play.report;
     ASSERT_FALSE(report.empty()) << "no report\n" << play.run.log;
@@ -530,9 +579,8 @@ TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
         << report;
     EXPECT_TRUE(x >= 8 && x <= 24 && z >= 12 && z <= 19) << x << "," << z << " is off the zone";
     size_t at = heading;
-    for (const char* line : {"| Zoned: ", "| Altitude: ", "| Land value, intrinsic: ",
-                             "| Slope: ", "| Powered: no", "| Watered: no",
-                             "| Desirability equation for R$"})
+    for (const char* line : {"| Zoned: ", "| Altitude: ", "| Land value, intrinsic: ", "| Slope: ",
+                             "| Powered: no", "| Watered: no", "| Desirability equation for R$"})
     {
         const size_t found = report.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << " after the heading, in order\n" << report;
@@ -554,6 +602,13 @@ constexpr Uint32 kPortDialogCancelX = 434, kPortDialogCancelY = 176;
 // Where the pointer clicks the two zones, either side of the road between them.
 constexpr Uint32 kAirportZoneX = 180, kAirportZoneY = 150;
 constexpr Uint32 kSeaportZoneX = 460, kSeaportZoneY = 300;
+
+// The dark pixels of the label of the port dialog's first row.
+size_t PortDialogLabel(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, kPortDialogLabel[0], kPortDialogLabel[1], kPortDialogLabel[2],
+                          kPortDialogLabel[3]);
+}
 
 struct sPortQueryPlay
 {
@@ -597,24 +652,33 @@ sPortQueryPlay& PortQueryPlay()
         const auto click = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y - 10) +
-                   "; sleep 0.5\nxdotool mousemove " + std::to_string(x) + " " +
-                   std::to_string(y) + "; sleep 1.5\nxdotool click 1\n";
-        };
-        const std::string waitDialog = "wait_for {shot} 180 100 " + Hex(kQueryWindowFill) + " !=\n";
-        const auto dialog = [&](const std::string& shot)
-        {
-            std::string line = waitDialog;
-            line.replace(line.find("{shot}"), 6, shot);
-            return line + "sleep 1; shoot " + shot + "\n";
+                   "; sleep 0.5\nxdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 1.5\nxdotool click 1\n";
         };
         run.body = "wait_file 'ports_*.bmp'\n"
-                   "sleep 3\n"
-                   "xdotool mousemove 320 60; sleep 1\n"
-                   "shoot before\n" +
-                   click(kAirportZoneX, kAirportZoneY) + dialog("airport") +
-                   click(kPortDialogOkX, kPortDialogOkY) + "sleep 2\nshoot between\n" +
-                   click(kSeaportZoneX, kSeaportZoneY) + dialog("seaport") +
-                   click(kPortDialogCancelX, kPortDialogCancelY) + "sleep 2\nshoot closed\n";
+                   "xdotool mousemove 320 60\n"
+                   "wait_bar before\n" +
+                   click(kAirportZoneX, kAirportZoneY) + "look airport\n" +
+                   click(kPortDialogOkX, kPortDialogOkY) + "look between\n" +
+                   click(kSeaportZoneX, kSeaportZoneY) + "look seaport\n" +
+                   click(kPortDialogCancelX, kPortDialogCancelY) + "look closed between\n";
+        const tPlayLook dialog =
+            LookAll({LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill),
+                     LookAbove("dark pixels of the title", ZoneDialogTitle, 10),
+                     LookAbove("dark pixels of the first row", PortDialogLabel, 10)});
+        run.looks = {
+            {"airport", dialog},
+            {"between", LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill, false)},
+            {"seaport",
+             LookAll({dialog, LookAboveSince(
+                                  "airport", "pixels of the first row unlike the airport's",
+                                  [](const sScreen& shot, const sScreen& airport)
+                                  {
+                                      return PlayChangedPixels(
+                                          shot, airport, kPortDialogLabel[0], kPortDialogLabel[1],
+                                          kPortDialogLabel[2], kPortDialogLabel[3]);
+                                  },
+                                  20)})}};
         const sGameRunResult ran = RunGame(run);
         sPortQueryPlay result;
         if (!TakeRun(result, ran))
@@ -660,8 +724,7 @@ TEST(PlayTest, QueryClicksOnThePortZonesOpenTheAirportsAndTheSeaportsDialogs)
     EXPECT_TRUE(PlayBoxDiffers(play.airport, play.seaport, kPortDialogLabel))
         << "the seaport's rows are its own";
     EXPECT_NE(play.between.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
-    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill)
-        << "Cancel closes it";
+    EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "Cancel closes it";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -679,6 +742,30 @@ constexpr Uint32 kEdgeRoadX = 165, kEdgeRoadY = 168;
 
 // A stretch of the drag's line, halfway along it.
 constexpr Uint32 kPlannedRoadBox[4] = {290, 190, 330, 205};
+
+constexpr Uint32 kPlannedRoadArea =
+    (kPlannedRoadBox[2] - kPlannedRoadBox[0]) * (kPlannedRoadBox[3] - kPlannedRoadBox[1]);
+
+// The planned road along the drag in the plan's brown over the grass: where the grass was
+// green, red now comes up to green or past it.
+size_t PlannedRoadPixels(const sScreen& dragging, const sScreen& before)
+{
+    size_t planned = 0;
+    for (Uint32 y = kPlannedRoadBox[1]; y < kPlannedRoadBox[3]; ++y)
+        for (Uint32 x = kPlannedRoadBox[0]; x < kPlannedRoadBox[2]; ++x)
+        {
+            const Uint32 was = before.At(x, y), now = dragging.At(x, y);
+            planned += (was >> 8 & 0xff) > (was >> 16) && (now >> 16) >= (now >> 8 & 0xff);
+        }
+    return planned;
+}
+
+// The dark pixels of the name of what lies beyond the edge in the connection's dialog.
+size_t ConnectionName(const sScreen& shot)
+{
+    return PlayDarkPixels(shot, kConnectionNameBox[0], kConnectionNameBox[1], kConnectionNameBox[2],
+                          kConnectionNameBox[3]);
+}
 
 struct sEdgeQueryPlay
 {
@@ -721,34 +808,38 @@ sEdgeQueryPlay& EdgeQueryPlay()
                   "vyrapp.TakeSnapshot(\"query_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
         const auto at = [](Uint32 x, Uint32 y)
         { return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y); };
-        run.body = "wait_file edge.bmp\n"
-                   "sleep 3\n" +
-                   at(kEdgeDragX + 20, kEdgeDragY) + "; sleep 0.5\n" + at(kEdgeDragX, kEdgeDragY) +
-                   "; sleep 1\nshoot before\nxdotool mousedown 1; sleep 0.3\n"
+        run.body = "wait_file edge.bmp\n" + at(kEdgeDragX + 20, kEdgeDragY) + "; sleep 0.5\n" +
+                   at(kEdgeDragX, kEdgeDragY) +
+                   "\nwait_bar before\nxdotool mousedown 1; sleep 0.3\n"
                    // West on the screen is left and a little up; in small steps, so that the drag's
                    // last cell is the edge's.
                    "for i in $(seq 4 4 " +
                    std::to_string(kEdgeDragX - kEdgeOffX) + "); do xdotool mousemove $((" +
                    std::to_string(kEdgeDragX) + " - i)) $((" + std::to_string(kEdgeDragY) +
                    " - i * 27 / 96)); sleep 0.02; done\n"
-                   "sleep 1; shoot dragging; xdotool mouseup 1\n"
-                   "wait_for question " +
-                   std::to_string(kQuestionX) + " " + std::to_string(kQuestionY) + " " +
-                   Hex(kQuestionFill) + " !=\nsleep 1; shoot question\n" +
+                   "look dragging; xdotool mouseup 1\n"
+                   "look question\n" +
                    at(kQuestionYesX, kQuestionYesY) +
-                   "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot built\n"
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look built\n"
                    "touch \"$folder/query.go\"\n"
-                   "wait_file 'query_*.bmp'\n"
-                   "sleep 1\n" +
+                   "wait_file 'query_*.bmp'\n" +
                    at(kEdgeRoadX, kEdgeRoadY - 10) + "; sleep 0.5\n" + at(kEdgeRoadX, kEdgeRoadY) +
                    "; sleep 1.5\nxdotool click 1\n"
-                   "wait_for dialog " +
-                   std::to_string(kZoneDialogX) + " " + std::to_string(kZoneDialogY) + " " +
-                   Hex(kQueryWindowFill) + " !=\nsleep 1; shoot dialog\n" +
+                   "look dialog\n" +
                    at(kConnectionOkX, kConnectionOkY) +
-                   "; sleep 0.3; xdotool click 1; sleep 2\n"
-                   "shoot closed\n";
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look closed\n";
+        run.looks = {{"dragging",
+                      LookAboveSince("before", "pixels of the planned road's brown over the grass",
+                                     PlannedRoadPixels, kPlannedRoadArea / 2)},
+                     {"question", LookPixel({kQuestionX, kQuestionY}, kQuestionFill)},
+                     {"built", LookPixel({kQuestionX, kQuestionY}, kQuestionFill, false)},
+                     {"dialog", LookAll({LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill),
+                                         LookAbove("dark pixels of the title", ZoneDialogTitle, 10),
+                                         LookAbove("dark pixels of the name beyond the edge",
+                                                   ConnectionName, 30)})},
+                     {"closed", LookPixel({kZoneDialogX, kZoneDialogY}, kQueryWindowFill, false)}};
         const sGameRunResult ran = RunGame(run);
         sEdgeQueryPlay result;
         if (!TakeRun(result, ran))
@@ -786,16 +877,8 @@ TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
     // While the button is held, the planned road lies along the drag in the plan's brown over
-    // the grass: where the grass was green, red now comes up to green or past it.
-    Uint32 planned = 0;
-    for (Uint32 y = kPlannedRoadBox[1]; y < kPlannedRoadBox[3]; ++y)
-        for (Uint32 x = kPlannedRoadBox[0]; x < kPlannedRoadBox[2]; ++x)
-        {
-            const Uint32 was = play.before.At(x, y), now = play.dragging.At(x, y);
-            planned += (was >> 8 & 0xff) > (was >> 16) && (now >> 16) >= (now >> 8 & 0xff);
-        }
-    EXPECT_GT(planned, (kPlannedRoadBox[2] - kPlannedRoadBox[0]) *
-                           (kPlannedRoadBox[3] - kPlannedRoadBox[1]) / 2)
+    // the grass.
+    EXPECT_GT(PlannedRoadPixels(play.dragging, play.before), kPlannedRoadArea / 2)
         << "the planned road along the drag";
     EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
         << "the question " << std::hex << play.question.At(kQuestionX, kQuestionY);
@@ -805,10 +888,7 @@ TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
         << "the dialog " << std::hex << play.dialog.At(kZoneDialogX, kZoneDialogY);
     EXPECT_GT(PlayDarkPixels(play.dialog, 182, 48, 300, 68), 10u) << "the title";
     // More than the layout's dash: the name of what lies beyond.
-    EXPECT_GT(PlayDarkPixels(play.dialog, kConnectionNameBox[0], kConnectionNameBox[1],
-                             kConnectionNameBox[2], kConnectionNameBox[3]),
-              30u)
-        << "the name beyond the edge";
+    EXPECT_GT(ConnectionName(play.dialog), 30u) << "the name beyond the edge";
     EXPECT_NE(play.closed.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill) << "OK closes it";
     ExpectCleanRun(play.log, play.errors);
 }
@@ -816,44 +896,59 @@ TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
 namespace
 {
 
+// The look that sees the tip's balloon just above the point, across it.
+tPlayLook LookTipBy(Uint32 x, Uint32 y)
+{
+    return [x, y](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const sToolTipBalloon balloon(shot);
+        seen = std::to_string(balloon.fill) + " pixels of the balloon, from " +
+               std::to_string(balloon.left) + " to " + std::to_string(balloon.right) +
+               " across and down to " + std::to_string(balloon.bottom);
+        return balloon.fill > 300 && balloon.bottom < y && balloon.left <= x && balloon.right >= x;
+    };
+}
+
 const sGameRunResult& ToolTipRun()
 {
-    static const sGameRunResult result = [] {
+    static const sGameRunResult result = []
+    {
         sGameRun run;
         run.folderName = "vh-play-tool-tip";
         run.pointer = true;
         run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-            // No delay after the tool: the script's wait would take the view's focus, which
-            // moves the tip out of sight with the cursor.
-            "vyrapp.DispatchFireTool()\n"
-            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"cancel.go\") do coroutine.yield() end\n"
-            "vyrapp.Cancel()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"cancelled.bmp\", 0, 0, 64, 48)\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+                  // No delay after the tool: the script's wait would take the view's focus, which
+                  // moves the tip out of sight with the cursor.
+                  "vyrapp.DispatchFireTool()\n"
+                  "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"cancel.go\") do coroutine.yield() end\n"
+                  "vyrapp.Cancel()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"cancelled.bmp\", 0, 0, 64, 48)\n";
         // The pointer rests in the view while the fire dispatch tool is picked, then moves up
         // and left with the tool still held; the tool is then put down.
         run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n"
-                   "xdotool mousemove 290 195; sleep 0.3; xdotool mousemove 300 200; sleep 1\n"
-                   "shoot before\n"
+                   "xdotool mousemove 290 195; sleep 0.3; xdotool mousemove 300 200\n"
+                   "wait_bar before\n"
                    "touch \"$folder/tool.go\"\n"
                    "wait_file tool.bmp\n"
-                   "sleep 1\n"
-                   "shoot tip\n"
-                   "xdotool mousemove 200 140; sleep 0.3; xdotool mousemove 180 130; sleep 1\n"
-                   "shoot moved\n"
+                   "look tip\n"
+                   "xdotool mousemove 200 140; sleep 0.3; xdotool mousemove 180 130\n"
+                   "look moved\n"
                    "touch \"$folder/cancel.go\"\n"
                    "wait_file cancelled.bmp\n"
-                   "sleep 1\n"
-                   "shoot gone\n";
+                   "look gone\n";
+        run.looks["tip"] = LookTipBy(300, 200);
+        run.looks["moved"] = LookTipBy(180, 130);
+        run.looks["gone"] = LookBelow(
+            "pixels of the tip's balloon",
+            [](const sScreen& shot) { return sToolTipBalloon(shot).fill; }, 1);
         return RunGame(run);
     }();
     return result;
@@ -920,8 +1015,8 @@ struct sPlayDispatchKind
 
 // A police car's marker is orange, a fire engine's yellow; the police's signs are blue, fire's
 // red.
-constexpr sPlayDispatchKind kPlayPoliceDispatch{"vh-play-police-dispatch", 0x6a4e5003,
-                                                "DispatchPoliceTool", 80, 190, 0};
+constexpr sPlayDispatchKind kPlayPoliceDispatch{
+    "vh-play-police-dispatch", 0x6a4e5003, "DispatchPoliceTool", 80, 190, 0};
 constexpr sPlayDispatchKind kPlayFireDispatch{
     "vh-play-fire-dispatch", 0x6a4e5004, nullptr, 170, 240, 16};
 
@@ -931,6 +1026,243 @@ constexpr std::pair<Uint32, Uint32> kPlayGodTab = {53, 450};
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyButton = {165, 322};
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyFireButton = {355, 406};
 constexpr std::pair<Uint32, Uint32> kPlayEmergencyPanelPoint = {248, 422};
+
+// The pixels of the tip's balloon in the earlier shot that the later one has changed: the count
+// of units free.
+size_t DispatchTipChanged(const sScreen& later, const sScreen& tip)
+{
+    const sToolTipBalloon shown(tip);
+    return shown.fill ? PlayChangedPixels(later, tip, shown.left, shown.top, shown.right + 1,
+                                          shown.bottom + 1)
+                      : 0;
+}
+
+// The clicked place on the road, the station's place on the screen west of it, and where the
+// sign is set down.
+constexpr Uint32 kDispatchClickX = 395, kDispatchStationX = 305, kDispatchDropX = 250;
+
+// The middle of the marker's colour in the view above the panels; none when there is none.
+struct sPlayMarker
+{
+    size_t count = 0;
+    double x = 0, y = 0;
+
+    sPlayMarker(const sScreen& screen, const sPlayDispatchKind& kind)
+    {
+        for (Uint32 y = 0; y < 300; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
+                    ++count, this->x += x, this->y += y;
+            }
+        if (count)
+            this->x /= count, this->y /= count;
+    }
+};
+
+// The unit's marker in the view's middle rows: the middle of its colour across, -1 without it.
+double PlayMarkerX(const sScreen& screen, const sPlayDispatchKind& kind)
+{
+    size_t count = 0;
+    double sum = 0;
+    for (Uint32 y = 40; y < 200; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
+                ++count, sum += x;
+        }
+    return count > 100 ? sum / count : -1.0;
+}
+
+// The pixels of a dispatch's sign about a column, over the view's top: its own colour, or lit
+// half way to white, or white, as its ring and its dot; and the dark grey of its unit's number,
+// between its own colour on the left and on the right.
+struct sPlaySign
+{
+    size_t plain = 0, lit = 0, white = 0, number = 0;
+
+    sPlaySign(const sScreen& screen, const sPlayDispatchKind& kind, Uint32 column)
+    {
+        const auto ownAt = [&screen, &kind](Uint32 x, Uint32 y)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int mine = pixel >> kind.signShift & 0xff;
+            return mine > 150 && int(pixel >> 8 & 0xff) < mine - 80 &&
+                   int(pixel >> (16 - kind.signShift) & 0xff) < mine - 80;
+        };
+        for (Uint32 y = 0; y < 80; ++y)
+            for (Uint32 x = column - 30; x <= column + 30; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int own = pixel >> kind.signShift & 0xff;
+                const int second = pixel >> 8 & 0xff;
+                const int third = pixel >> (16 - kind.signShift) & 0xff;
+                plain += own > 150 && second < own - 80 && third < own - 80;
+                lit += own > 200 && second > 120 && second < 200 && third > 120 && third < 200;
+                white +=
+                    (pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 && (pixel & 0xff) > 240;
+                const int high = std::max({own, second, third});
+                const int low = std::min({own, second, third});
+                if (high < 140 && high - low < 40)
+                {
+                    bool left = false, right = false;
+                    for (Uint32 k = 2; k < 16; ++k)
+                    {
+                        left = left || ownAt(x - k, y);
+                        right = right || ownAt(x + k, y);
+                    }
+                    number += left && right;
+                }
+            }
+    }
+};
+
+// A look that says what it saw in words.
+tPlayLook LookSaying(
+    std::function<bool(const sScreen& shot, const fs::path& folder, std::ostream& seen)> sees)
+{
+    return [sees = std::move(sees)](const sScreen& shot, const fs::path& folder, std::string& seen)
+    {
+        std::ostringstream words;
+        const bool seenIt = sees(shot, folder, words);
+        seen = words.str();
+        return seenIt;
+    };
+}
+
+// The marker of the unit in the earlier shot, and the ring of the sign standing over the
+// clicked place before it was taken up.
+double EarlierMarkerX(const fs::path& folder, const char* name, const sPlayDispatchKind& kind)
+{
+    const sScreen earlier = EarlierShot(folder, name);
+    return earlier.width ? PlayMarkerX(earlier, kind) : -1.0;
+}
+size_t StandingSignWhite(const fs::path& folder, const sPlayDispatchKind& kind)
+{
+    const sScreen later = EarlierShot(folder, "later");
+    return later.width ? sPlaySign(later, kind, kDispatchClickX).white : 0;
+}
+
+// What each shot of the dispatch run waits for, as its checks look at it.
+std::map<std::string, tPlayLook> DispatchLooks(const sPlayDispatchKind& kind)
+{
+    const auto markerNear = [&kind](const char* earlier, double from, double to)
+    {
+        return LookSaying(
+            [&kind, earlier, from, to](const sScreen& shot, const fs::path& folder,
+                                       std::ostream& seen)
+            {
+                const sPlayMarker now(shot, kind);
+                const double before =
+                    earlier ? sPlayMarker(EarlierShot(folder, earlier), kind).x : 0;
+                seen << now.count << " pixels of the marker about " << now.x << ", between "
+                     << before + from << " and " << before + to << " wanted";
+                return now.count > 100 && now.x > before + from && now.x < before + to;
+            });
+    };
+    std::map<std::string, tPlayLook> looks;
+    looks["emergency"] = LookPixel(kPlayEmergencyPanelPoint, kPlayPanelFill);
+    // The tip over the pointer on the station's road, at (395, 164).
+    looks["tip"] = LookSaying(
+        [&kind](const sScreen& shot, const fs::path&, std::ostream& seen)
+        {
+            const sToolTipBalloon tip(shot);
+            const size_t marker = sPlayMarker(shot, kind).count;
+            seen << tip.fill << " pixels of the tip from " << tip.left << " to " << tip.right
+                 << " across and down to " << tip.bottom << ", " << marker << " of a marker";
+            return tip.fill > 300 && tip.left <= 395 && tip.right >= 395 && tip.bottom < 164 &&
+                   marker == 0;
+        });
+    // Sent: the tip's units free changed, and the marker stands at the station.
+    looks["sent"] =
+        LookAll({LookAboveSince("tip", "changed pixels of the tip", DispatchTipChanged, 5),
+                 markerNear(nullptr, kDispatchStationX - 25, kDispatchStationX + 25)});
+    // The marker goes east toward the clicked place, with the signs of the sent unit over it and
+    // of the one at home over the station.
+    looks["driving"] = markerNear("sent", 10, 1000);
+    looks["later"] =
+        LookAll({markerNear("driving", 10, 1000),
+                 LookSaying(
+                     [&kind](const sScreen& shot, const fs::path&, std::ostream& seen)
+                     {
+                         const sPlaySign standing(shot, kind, kDispatchClickX),
+                             home(shot, kind, kDispatchStationX);
+                         seen << standing.plain << " of the sign over the clicked place, "
+                              << home.plain << " of the one at home";
+                         return standing.plain > 400 && home.plain > 400 && home.number > 8;
+                     })});
+    looks["hover"] = LookSaying(
+        [&kind](const sScreen& shot, const fs::path&, std::ostream& seen)
+        {
+            const sPlaySign lit(shot, kind, kDispatchClickX);
+            seen << lit.lit << " lit pixels of the sign, " << lit.plain << " plain";
+            return lit.lit > 300 && lit.plain < 100;
+        });
+    looks["held"] = LookSaying(
+        [&kind](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+        {
+            const sPlaySign taken(shot, kind, kDispatchClickX);
+            seen << taken.plain << " of the sign, " << taken.white << " of its ring";
+            return taken.plain > 400 && taken.white > StandingSignWhite(folder, kind) + 80;
+        });
+    looks["carried"] = LookSaying(
+        [&kind](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+        {
+            const sPlaySign left(shot, kind, kDispatchClickX), arrived(shot, kind, kDispatchDropX);
+            seen << left.plain << " of the sign at the clicked place, " << arrived.plain << " and "
+                 << arrived.white << " of its ring under the pointer";
+            return left.plain < 50 && arrived.plain > 400 &&
+                   arrived.white > StandingSignWhite(folder, kind) + 80;
+        });
+    looks["dropped"] = LookSaying(
+        [&kind](const sScreen& shot, const fs::path&, std::ostream& seen)
+        {
+            const sPlaySign down(shot, kind, kDispatchDropX), home(shot, kind, kDispatchStationX);
+            const double marker = PlayMarkerX(shot, kind);
+            seen << down.plain << " of the sign set down, " << down.white << " of its ring, "
+                 << home.plain << " of the one at home, the marker at " << marker;
+            return down.plain > 400 && down.white < 200 && home.plain > 400 && marker > 0;
+        });
+    // The unit turns west toward the sign and drives on.
+    const auto west = [&kind](const char* earlier)
+    {
+        return LookSaying(
+            [&kind, earlier](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+            {
+                const double was = EarlierMarkerX(folder, earlier, kind),
+                             now = PlayMarkerX(shot, kind);
+                seen << "the marker at " << now << ", at " << was << " in " << earlier;
+                return was > 0 && now > 0 && now < was - 10;
+            });
+    };
+    looks["turned"] = west("dropped");
+    looks["back"] = west("turned");
+    // Followed: the sign set down has left its place on the screen, the view having moved, and
+    // the marker stays about the view's middle while the unit drives on.
+    const auto followed = [&kind](const sScreen& shot, std::ostream& seen)
+    {
+        const double marker = PlayMarkerX(shot, kind);
+        const size_t sign = sPlaySign(shot, kind, kDispatchDropX).plain;
+        seen << sign << " of the sign where it was set down, the marker at " << marker;
+        return sign < 100 && std::abs(marker - shot.width / 2.0) < 50;
+    };
+    looks["followed"] = LookSaying([followed](const sScreen& shot, const fs::path&,
+                                              std::ostream& seen) { return followed(shot, seen); });
+    looks["following"] = LookSaying(
+        [followed](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+        {
+            const sScreen earlier = EarlierShot(folder, "followed");
+            const size_t moved =
+                earlier.width ? PlayChangedPixels(shot, earlier, 0, 0, 640, 300) : 0;
+            seen << moved << " pixels of the view changed since followed, ";
+            return followed(shot, seen) && moved > 1000;
+        });
+    return looks;
+}
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
 {
@@ -942,7 +1274,9 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
               "vyrapp.GameDelay(\"time\", 1000)\n"
               "vyrapp.SetCityEstablished(true)\n"
               "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-              "local lot = vyrapp.PlaceLot(" + std::to_string(kind.lot) + ", 30, 34, 0)\n"
+              "local lot = vyrapp.PlaceLot(" +
+              std::to_string(kind.lot) +
+              ", 30, 34, 0)\n"
               "vyrapp.ZurSpeedFast()\n"
               "vyrapp.GameDelay(\"time\", 3000)\n"
               "vyrapp.ZurSpeedMedium()\n"
@@ -950,69 +1284,66 @@ sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
     if (kind.tool)
         run.lua += "while not io.open(\"tool.go\") do coroutine.yield() end\n"
                    // No delay after the tool: the script's wait would take the view's focus.
-                   "vyrapp." + std::string(kind.tool) + "()\n"
+                   "vyrapp." +
+                   std::string(kind.tool) +
+                   "()\n"
                    "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
     const auto click = [](std::pair<Uint32, Uint32> at)
     { return "xdotool mousemove " + ScreenPoint(at) + "; sleep 0.5; xdotool click 1\n"; };
     const std::string pick =
         kind.tool ? std::string("touch \"$folder/tool.go\"\n"
                                 "wait_file tool.bmp\n")
-                  : click(kPlayGodTab) + "sleep 1.5\n" + click(kPlayEmergencyButton) +
-                        "wait_for emergency " + ScreenPoint(kPlayEmergencyPanelPoint) + " " +
-                        Hex(kPlayPanelFill) + " !=\n" + click(kPlayEmergencyFireButton) +
+                  : click(kPlayGodTab) + "look god\n" + click(kPlayEmergencyButton) +
+                        "look emergency\n" + click(kPlayEmergencyFireButton) +
                         "sleep 1\n"
-                        "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164\n";
+                        // Straight to the road, so that the tip is not seen on its way there.
+                        "xdotool mousemove 395 164\n";
     // A pixel of the dispatches' signs: their own colour strong, the other two far below it.
     const char own = kind.signShift == 16 ? 'r' : 'b', third = kind.signShift == 16 ? 'b' : 'r';
     const std::string sign = std::string(1, own) + ">150/255 && g<" + own + "-80/255 && " + third +
                              "<" + own + "-80/255";
     run.body = "wait_file 'ready_*.bmp'\n"
-               "sleep 2\n"
-               "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164; sleep 1\n"
-               "shoot before\n" +
+               "xdotool mousemove 390 160; sleep 0.3; xdotool mousemove 395 164\n"
+               "wait_bar before\n" +
                pick +
-               "sleep 1\n"
-               "shoot tip\n"
+               "look tip\n"
                "xdotool click 1\n"
-               "sleep 1\n"
-               "shoot sent\n"
-               "sleep 3\n"
-               "shoot driving\n"
-               "sleep 4\n"
-               "shoot later\n"
+               "look sent\n"
+               "look driving\n"
+               "look later\n"
                // The marker's head, over the clicked place; a press takes it up, and it is
                // carried west along the road past the station and set down there.
-               "xdotool mousemove 395 40; sleep 0.3; xdotool mousemove 396 38; sleep 1\n"
-               "shoot hover\n"
-               "xdotool click 1; sleep 1\n"
-               "shoot held\n"
+               "xdotool mousemove 395 40; sleep 0.3; xdotool mousemove 396 38\n"
+               "look hover\n"
+               "xdotool click 1\n"
+               "look held\n"
                "for x in 380 350 320 290 260 250; do xdotool mousemove $x 30; sleep 0.2; done\n"
-               "sleep 1\n"
-               "shoot carried\n"
-               "xdotool click 1; sleep 1\n"
-               "shoot dropped\n"
-               "sleep 3\n"
-               "shoot turned\n"
-               "sleep 3\n"
-               "shoot back\n"
+               "look carried\n"
+               "xdotool click 1\n"
+               "look dropped\n"
+               "look turned\n"
+               "look back\n"
                // Two presses on the marker's head in a row: the camera follows the unit. A
                // loaded machine's frame may part the presses by more than a double click's
                // time; the first then takes the sign up and the second sets it down where it
                // stood, so the pair is pressed again until the sign has left its place.
-               "xdotool mousemove 250 30; sleep 1\n"
-               "for try in 1 2 3; do\n"
-               "  xdotool click --repeat 2 --delay 150 1; k=0\n"
-               "  while [ $k -lt 8 ] && shoot followed && [ \"$(convert \"$folder/followed.ppm\""
+               // Each pair is given half a minute to send the view after the unit.
+               "sign_left() {\n"
+               "  shoot pressed && [ \"$(convert \"$folder/pressed.ppm\""
                " -crop 61x80+220+0 +repage -fx '" +
                sign +
                "' -format '%[fx:round(mean*w*h)]'"
-               " info:)\" -ge 100 ]; do sleep 0.5; k=$((k + 1)); done\n"
-               "  [ $k -lt 8 ] && break\n"
+               " info:)\" -lt 100 ]\n"
+               "}\n"
+               "xdotool mousemove 250 30; sleep 1\n"
+               "for try in 1 2 3; do\n"
+               "  xdotool click --repeat 2 --delay 150 1\n"
+               "  within 30 sign_left && break\n"
                "done\n"
-               "sleep 1\n"
-               "shoot followed\n"
-               "sleep 2\n"
-               "shoot following\n";
+               "look followed\n"
+               "look following\n";
+    run.looks = DispatchLooks(kind);
+    run.looks["god"] = LookPlayPanelChanged("before");
     return RunGame(run);
 }
 const sGameRunResult& PoliceDispatchRun()
@@ -1043,29 +1374,6 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
     ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
     ASSERT_TRUE(driving.Read(folder / "driving.ppm")) << result.log;
     ASSERT_TRUE(later.Read(folder / "later.ppm")) << result.log;
-    // The clicked place on the road, and the station's place on the screen, west of it.
-    constexpr Uint32 kClickX = 395, kStationX = 305;
-    // The middle of the marker's colour in the view above the panels; none when there is none.
-    struct sMarker
-    {
-        size_t count = 0;
-        double x = 0, y = 0;
-    };
-    const auto marker = [&kind](const sScreen& screen)
-    {
-        sMarker found;
-        for (Uint32 y = 0; y < 300; ++y)
-            for (Uint32 x = 0; x < screen.width; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
-                    ++found.count, found.x += x, found.y += y;
-            }
-        if (found.count)
-            found.x /= found.count, found.y /= found.count;
-        return found;
-    };
     if (!kind.tool)
     {
         sScreen emergency;
@@ -1074,8 +1382,8 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
         EXPECT_EQ(emergency.At(x, y), kPlayPanelFill)
             << "no emergency panel " << Hex(emergency.At(x, y));
     }
-    EXPECT_EQ(marker(before).count, 0u);
-    EXPECT_EQ(marker(tip).count, 0u) << "a marker before the click";
+    EXPECT_EQ(sPlayMarker(before, kind).count, 0u);
+    EXPECT_EQ(sPlayMarker(tip, kind).count, 0u) << "a marker before the click";
     // The tip stands in the same place before and after the click, the pointer having stayed;
     // its text changes with the count of units free.
     const sToolTipBalloon shown(tip), after(sent);
@@ -1083,66 +1391,20 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
     ASSERT_GT(after.fill, 300u);
     EXPECT_EQ(shown.left, after.left);
     EXPECT_EQ(shown.top, after.top);
-    size_t changed = 0;
-    for (Uint32 y = shown.top; y <= shown.bottom; ++y)
-        for (Uint32 x = shown.left; x <= shown.right; ++x)
-            changed += tip.At(x, y) != sent.At(x, y);
+    const size_t changed = DispatchTipChanged(sent, tip);
     EXPECT_GT(changed, 5u) << "the units free did not change";
     EXPECT_LT(changed, 60u) << "more than a digit changed";
     // The marker goes east, from the station toward the clicked place, and not past it.
-    const sMarker first = marker(sent), second = marker(driving), third = marker(later);
+    const sPlayMarker first(sent, kind), second(driving, kind), third(later, kind);
     ASSERT_GT(first.count, 100u) << "no marker after the click";
     ASSERT_GT(second.count, 100u);
     ASSERT_GT(third.count, 100u);
-    EXPECT_NEAR(first.x, kStationX, 25);
+    EXPECT_NEAR(first.x, kDispatchStationX, 25);
     EXPECT_GT(second.x, first.x + 10);
     EXPECT_GT(third.x, second.x + 10);
-    EXPECT_LT(third.x, kClickX + 10);
+    EXPECT_LT(third.x, kDispatchClickX + 10);
     ExpectCleanRun(result.log, result.errors);
 }
-
-// The pixels of a dispatch's sign about a column, over the view's top: its own colour, or lit
-// half way to white, or white, as its ring and its dot; and the dark grey of its unit's number,
-// between its own colour on the left and on the right.
-struct sPlaySign
-{
-    size_t plain = 0, lit = 0, white = 0, number = 0;
-
-    sPlaySign(const sScreen& screen, const sPlayDispatchKind& kind, Uint32 column)
-    {
-        const auto ownAt = [&screen, &kind](Uint32 x, Uint32 y)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int mine = pixel >> kind.signShift & 0xff;
-            return mine > 150 && int(pixel >> 8 & 0xff) < mine - 80 &&
-                   int(pixel >> (16 - kind.signShift) & 0xff) < mine - 80;
-        };
-        for (Uint32 y = 0; y < 80; ++y)
-            for (Uint32 x = column - 30; x <= column + 30; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int own = pixel >> kind.signShift & 0xff;
-                const int second = pixel >> 8 & 0xff;
-                const int third = pixel >> (16 - kind.signShift) & 0xff;
-                plain += own > 150 && second < own - 80 && third < own - 80;
-                lit += own > 200 && second > 120 && second < 200 && third > 120 && third < 200;
-                white += (pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 &&
-                         (pixel & 0xff) > 240;
-                const int high = std::max({own, second, third});
-                const int low = std::min({own, second, third});
-                if (high < 140 && high - low < 40)
-                {
-                    bool left = false, right = false;
-                    for (Uint32 k = 2; k < 16; ++k)
-                    {
-                        left = left || ownAt(x - k, y);
-                        right = right || ownAt(x + k, y);
-                    }
-                    number += left && right;
-                }
-            }
-    }
-};
 
 // After the unit's drive, its sign stands over the clicked place: the pointer on its head lights
 // it, a press takes it up, ringed in white, and it follows the pointer west along the road past
@@ -1154,13 +1416,18 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
 {
     const fs::path& folder = result.folder;
     sScreen later, hover, held, carried, dropped, turned, back, followed, following;
-    for (auto [screen, name] :
-         {std::pair{&later, "later"}, {&hover, "hover"}, {&held, "held"}, {&carried, "carried"},
-          {&dropped, "dropped"}, {&turned, "turned"}, {&back, "back"}, {&followed, "followed"},
-          {&following, "following"}})
+    for (auto [screen, name] : {std::pair{&later, "later"},
+                                {&hover, "hover"},
+                                {&held, "held"},
+                                {&carried, "carried"},
+                                {&dropped, "dropped"},
+                                {&turned, "turned"},
+                                {&back, "back"},
+                                {&followed, "followed"},
+                                {&following, "following"}})
         ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
-    // The clicked place, the station and where the sign is set down.
-    constexpr Uint32 kClickX = 395, kStationX = 305, kDropX = 250;
+    constexpr Uint32 kClickX = kDispatchClickX, kStationX = kDispatchStationX,
+                     kDropX = kDispatchDropX;
     const sPlaySign standing(later, kind, kClickX), atStation(later, kind, kStationX);
     EXPECT_GT(standing.plain, 400u) << "no sign over the clicked place";
     EXPECT_GT(atStation.plain, 400u) << "no sign of the unit at home over the station";
@@ -1180,22 +1447,8 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
     EXPECT_GT(down.plain, 400u) << "the sign set down did not stay";
     EXPECT_LT(down.white, 200u) << "the sign set down is still ringed";
     EXPECT_GT(sPlaySign(dropped, kind, kStationX).plain, 400u) << "the unit at home's sign";
-    // The unit's marker, in the view's middle rows.
-    const auto markerX = [&kind](const sScreen& screen)
-    {
-        size_t count = 0;
-        double sum = 0;
-        for (Uint32 y = 40; y < 200; ++y)
-            for (Uint32 x = 0; x < screen.width; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                if (r > 200 && g > kind.greenLow && g < kind.greenHigh && b < 120)
-                    ++count, sum += x;
-            }
-        return count > 100 ? sum / count : -1.0;
-    };
-    const double a = markerX(dropped), b = markerX(turned), c = markerX(back);
+    const double a = PlayMarkerX(dropped, kind), b = PlayMarkerX(turned, kind),
+                 c = PlayMarkerX(back, kind);
     ASSERT_GT(a, 0) << "no marker after the drop";
     EXPECT_LT(b, a - 10) << "the unit did not turn west toward the sign";
     EXPECT_LT(c, b - 10);
@@ -1204,7 +1457,7 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
     // and the marker stays about the view's middle while the unit drives on.
     EXPECT_LT(sPlaySign(followed, kind, kDropX).plain, 100u) << "the view did not move";
     for (const sScreen* screen : {&followed, &following})
-        EXPECT_NEAR(markerX(*screen), followed.width / 2.0, 50)
+        EXPECT_NEAR(PlayMarkerX(*screen, kind), followed.width / 2.0, 50)
             << "the camera does not follow the unit";
     ExpectCleanRun(result.log, result.errors);
 }
@@ -1241,8 +1494,7 @@ TEST(PlayTest, TheFireEnginesSignCarriedElsewhereSendsItThereAndTwoPressesFollow
     const sGameRunResult& result = FireDispatchRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
-    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result,
-                                                                        kPlayFireDispatch);
+    ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result, kPlayFireDispatch);
 }
 
 namespace
@@ -1278,6 +1530,30 @@ size_t RouteCarPixels(const sScreen& shot, const sScreen& other)
     return count;
 }
 
+// The road's text in the small tip of two lines just above the pointer at (300, 380); a
+// building's would open the query balloon.
+bool RoadTipShown(const sQueryBalloon& tip)
+{
+    return tip.fill > 300 && tip.fill < 5000 && tip.bottom < 380 && tip.bottom + 60 > 380;
+}
+
+// The balloon over the home, above the pointer at (320, 250), with the title of its residents'
+// trips in bold and the line of what they use.
+bool HomeBalloonShown(const sQueryBalloon& balloon)
+{
+    return balloon.fill > 400 && balloon.bottom < 240 && balloon.letters > 150;
+}
+
+// The toggles' captions on the route legend, light on their faces or dark: anything but the fill.
+size_t RouteLegendCaptions(const sScreen& shot)
+{
+    size_t captions = 0;
+    for (Uint32 y = kRouteLegendTop + 30; y < kRouteLegendTop + 208; ++y)
+        for (Uint32 x = kRouteLegendLeft + 8; x < kRouteLegendLeft + 168; ++x)
+            captions += shot.At(x, y) != kPlayPanelFill;
+    return captions;
+}
+
 // A street of homes, shops and works with a power plant and a home placed beside it, grown until
 // cars drive and then paused, the view close over the placed home: the traffic query's hovers
 // and clicks, the legend folded and back, and last a click on the busy road.
@@ -1286,7 +1562,8 @@ constexpr int kRouteHomes = 5;
 
 const sGameRunResult& TrafficQueryRun()
 {
-    static const sGameRunResult result = [] {
+    static const sGameRunResult result = []
+    {
         sGameRun run;
         run.folderName = "vh-play-traffic-query";
         run.pointer = true;
@@ -1328,52 +1605,96 @@ const sGameRunResult& TrafficQueryRun()
                   "  vyrapp.SetViewTarget(\"cell\", 3 + 2 * k, 19)\n"
                   "  vyrapp.GameDelay(\"frames\", 10)\n"
                   "  vyrapp.TakeSnapshot(\"home\" .. k .. \"_ready.bmp\", 0, 0, 64, 48)\n"
+                  // Ten frames after the click, which the game takes within them and draws
+                  // the routes of, however slowly it draws.
+                  "  while not io.open(\"clicked\" .. k .. \".go\") do coroutine.yield() end\n"
+                  "  for frame = 1, 10 do coroutine.yield() end\n"
+                  "  vyrapp.TakeSnapshot(\"home\" .. k .. \"_drawn.bmp\", 0, 0, 64, 48)\n"
                   "end\n";
         run.body = "wait_file 'traffic_*.bmp'\n"
-                   "sleep 3\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
-                   "xdotool mousemove 300 380; sleep 3\n"
-                   "shoot road\n"
+                   "xdotool mousemove 300 380\n"
+                   "look road\n"
                    "xdotool mousemove 310 240; sleep 0.5\n"
-                   "xdotool mousemove 320 250; sleep 3\n"
-                   "shoot home\n"
-                   "xdotool click 1; sleep 2\n"
+                   "xdotool mousemove 320 250\n"
+                   "look home\n"
+                   "xdotool click 1\n"
                    "shoot clicked\n"
                    // The legend's fold button, then the button it folded to.
-                   "xdotool mousemove " + std::to_string(kRouteLegendFoldX) + " " +
-                   std::to_string(kRouteLegendFoldY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot folded\n"
-                   "xdotool mousemove " + std::to_string(kRouteLegendUnfoldX) + " " +
-                   std::to_string(kRouteLegendUnfoldY) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-                   "shoot unfolded\n"
+                   "xdotool mousemove " +
+                   std::to_string(kRouteLegendFoldX) + " " + std::to_string(kRouteLegendFoldY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look folded\n"
+                   "xdotool mousemove " +
+                   std::to_string(kRouteLegendUnfoldX) + " " + std::to_string(kRouteLegendUnfoldY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look unfolded\n"
                    // The busy road's own traffic.
                    "touch \"$folder/road.go\"\n"
                    "wait_file road_ready.bmp\n"
-                   "sleep 2\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
-                   "xdotool mousemove 300 380; sleep 2\n"
-                   "shoot roadbefore\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot routes\n"
+                   "xdotool mousemove 300 380\n"
+                   "look roadbefore road\n"
+                   "xdotool click 1\n"
+                   "look routes\n"
                    // The legend's toggle of the cars.
-                   "xdotool mousemove " + std::to_string(kRouteLegendCarsX) + " " +
-                   std::to_string(kRouteLegendCarsY) +
-                   "; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot nocars\n"
-                   // The cars back on, and a click on each grown home.
+                   "xdotool mousemove " +
+                   std::to_string(kRouteLegendCarsX) + " " + std::to_string(kRouteLegendCarsY) +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look nocars\n"
+                   // The cars back on, and a click on each grown home: which of them draws
+                   // routes differs from run to run, so each is shot once the game has drawn
+                   // the frames after its click.
                    "xdotool click 1; sleep 1\n"
-                   "for k in $(seq 1 " + std::to_string(kRouteHomes) + "); do\n"
+                   "for k in $(seq 1 " +
+                   std::to_string(kRouteHomes) +
+                   "); do\n"
                    "  touch \"$folder/home$k.go\"\n"
                    "  wait_file \"home${k}_ready.bmp\"\n"
-                   "  sleep 2\n"
                    "  xdotool mousemove 310 240; sleep 0.5\n"
-                   "  xdotool mousemove 320 250; sleep 2\n"
+                   "  xdotool mousemove 320 250\n"
                    "  shoot before$k\n"
-                   "  xdotool click 1; sleep 2\n"
+                   "  xdotool click 1\n"
+                   "  touch \"$folder/clicked$k.go\"\n"
+                   "  wait_file \"home${k}_drawn.bmp\"\n"
                    "  shoot routes$k\n"
                    "done\n";
+        const std::pair<Uint32, Uint32> legendFill[] = {{kRouteLegendLeft + 3, 12},
+                                                        {kRouteLegendLeft + 3, 270}};
+        run.looks = {
+            {"road",
+             LookAll({LookSaying(
+                          [](const sScreen& shot, const fs::path&, std::ostream& seen)
+                          {
+                              const sQueryBalloon tip(shot);
+                              seen << tip.fill << " pixels of the tip down to " << tip.bottom;
+                              return RoadTipShown(tip);
+                          }),
+                      LookPixel(legendFill[0], kPlayPanelFill),
+                      LookPixel(legendFill[1], kPlayPanelFill),
+                      LookAbove("pixels of the legend's toggles", RouteLegendCaptions, 2000)})},
+            {"home", LookSaying(
+                         [](const sScreen& shot, const fs::path&, std::ostream& seen)
+                         {
+                             const sQueryBalloon balloon(shot);
+                             seen << balloon.fill << " pixels of the balloon down to "
+                                  << balloon.bottom << ", " << balloon.letters << " of letters";
+                             return HomeBalloonShown(balloon);
+                         })},
+            {"folded", LookAll({LookPixel(legendFill[0], kPlayPanelFill, false),
+                                LookPixel(legendFill[1], kPlayPanelFill, false),
+                                LookPixel({640 - 2 - 88, 3}, kPlayPanelFill)})},
+            {"unfolded", LookAll({LookPixel(legendFill[0], kPlayPanelFill),
+                                  LookPixel(legendFill[1], kPlayPanelFill)})},
+            {"routes",
+             LookAboveSince("roadbefore", "pixels of the cars' route lines", RouteCarPixels, 300)},
+            {"nocars", LookAll({LookBelowSince("roadbefore", "pixels of the cars' route lines",
+                                               RouteCarPixels, 20),
+                                LookAboveSince(
+                                    "routes", "pixels of route lines gone",
+                                    [](const sScreen& shot, const sScreen& routes)
+                                    { return RouteCarPixels(routes, shot); },
+                                    300)})}};
         return RunGame(run);
     }();
     return result;
@@ -1434,16 +1755,13 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
                                               {kRouteLegendLeft + 3, 270}};
     for (const auto& [x, y] : fill)
     {
-        EXPECT_EQ(road.At(x, y), kPlayPanelFill) << x << "," << y << " " << std::hex << road.At(x, y);
+        EXPECT_EQ(road.At(x, y), kPlayPanelFill)
+            << x << "," << y << " " << std::hex << road.At(x, y);
         EXPECT_NE(folded.At(x, y), kPlayPanelFill) << x << "," << y << ": folded away";
         EXPECT_EQ(unfolded.At(x, y), kPlayPanelFill) << x << "," << y << ": back";
     }
     // The toggles' captions, light on their faces or dark: anything but the fill.
-    size_t captions = 0;
-    for (Uint32 y = kRouteLegendTop + 30; y < kRouteLegendTop + 208; ++y)
-        for (Uint32 x = kRouteLegendLeft + 8; x < kRouteLegendLeft + 168; ++x)
-            captions += road.At(x, y) != kPlayPanelFill;
-    EXPECT_GT(captions, 2000u) << "no toggles";
+    EXPECT_GT(RouteLegendCaptions(road), 2000u) << "no toggles";
     // Folded, the button keeps the corner.
     EXPECT_EQ(folded.At(640 - 2 - 88, 3), kPlayPanelFill) << std::hex << folded.At(640 - 2 - 88, 3);
     ExpectCleanRun(result.log, result.errors);
@@ -1509,76 +1827,6 @@ TEST(PlayTest, TheTrafficQuerysLegendTogglesTheCarsRoutesOff)
 namespace
 {
 
-// A fire station and a power plant beside a road, trees beside the plant and farther east, and
-// the view close on the plant. The player sets the plant on fire from the God panel's disaster
-// menu, and a while later picks the fire dispatch tool and clicks on the burning plant.
-const sGameRunResult& FireEngineRun()
-{
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-fire-engine";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
-                  "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
-                  "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
-                  // The plant's lot covers cells 37 to 39 each way: two trees in the cells
-                  // beside it, east, and two three cells west of it.
-                  "for _, x in ipairs({648, 552}) do\n"
-                  "  for _, z in ipairs({552, 568}) do\n"
-                  "    vyrapp.PlaceFlora(0x7a4a0101, x, z)\n"
-                  "  end\n"
-                  "end\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "vyrapp.ZurSpeedMedium()\n"
-                  "vyrapp.SetViewTarget(\"cell\", 39, 35)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
-                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(station) .. \"_\" .. tostring(plant) ..\n"
-                  "                    \"_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "while not io.open(\"tool.go\") do coroutine.yield() end\n"
-                  "vyrapp.DispatchFireTool()\n"
-                  "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
-        const auto at = [](Uint32 x, Uint32 y) {
-            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                   "; sleep 0.5; xdotool click 1; sleep 1.5\n";
-        };
-        run.body = "wait_file 'ready_*.bmp'\n"
-                   "sleep 2\n" +
-                   at(53, 450) +
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot before\n" +
-                   at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
-                   at(290, 185) +
-                   "xdotool mousemove 400 455; sleep 3\n"
-                   "shoot burning\n"
-                   "net_command 'GetOccupantCount Fire\\n' \"$folder/fires.txt\"\n"
-                   "touch \"$folder/tool.go\"\n"
-                   "wait_file tool.bmp\n"
-                   "sleep 1\n" +
-                   at(290, 185) +
-                   "shoot sent\n"
-                   // The engine's way there and its work: a look a second until the fire is
-                   // out, as a fast machine puts it out before a slow one has the engine there.
-                   "for i in $(seq 1 20); do\n"
-                   "  sleep 1\n"
-                   "  shoot there_$i\n"
-                   "  net_command 'GetOccupantCount Fire\\n' \"$folder/left.txt\"\n"
-                   "  [ \"$(awk '{print $2}' \"$folder/left.txt\")\" = 0 ] && break\n"
-                   "done\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
-
 // The middle of the pixels the test picks in the view, away from the disaster's red frame at the
 // edges, the control bar and the God panel with the open disaster menu; none when there are none.
 struct sPlayFound
@@ -1604,6 +1852,153 @@ sPlayFound PlayFindInView(const sScreen& screen, tPick pick)
     return found;
 }
 
+// A tree's sunlit leaves about a point, a light green, lighter than the grass; and a burnt
+// tree's twigs and trunk, grey.
+size_t PlayTreeLeaves(const sScreen& screen, Uint32 cx, Uint32 cy)
+{
+    size_t count = 0;
+    for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+        for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            count += r > 85 && g > r + 25 && b < r;
+        }
+    return count;
+}
+size_t PlayTreeCharred(const sScreen& screen, Uint32 cx, Uint32 cy)
+{
+    size_t count = 0;
+    for (Uint32 y = cy - 14; y <= cy + 14; ++y)
+        for (Uint32 x = cx - 14; x <= cx + 14; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            count += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 25 && r < 130;
+        }
+    return count;
+}
+
+// The trees on the screen: the two in the cells east of the plant's lot, which the fire
+// burns, and the two three cells west of it.
+struct sPlayTree
+{
+    Uint32 x, y;
+    bool burns;
+};
+constexpr sPlayTree kPlayTrees[] = {
+    {392, 207, true}, {372, 245, true}, {83, 117, false}, {62, 153, false}};
+
+// The engine, a red box, and its yellow marker.
+bool PlayEngineRed(int r, int g, int b)
+{
+    return r > 170 && g < 70 && b < 70;
+}
+bool PlayEngineMarker(int r, int g, int b)
+{
+    return r > 200 && g > 170 && g < 240 && b < 120;
+}
+
+// The engine on the road by the plant, its marker over it.
+bool EngineByThePlant(const sPlayFound& engine, const sPlayFound& marker)
+{
+    return engine.count > 20 && engine.x > 250 && engine.x < 420 && engine.y < 160 &&
+           marker.count > 100 && std::abs(marker.x - engine.x) < 60 && marker.y < engine.y;
+}
+
+// A fire station and a power plant beside a road, trees beside the plant and farther east, and
+// the view close on the plant. The player sets the plant on fire from the God panel's disaster
+// menu, and a while later picks the fire dispatch tool and clicks on the burning plant.
+const sGameRunResult& FireEngineRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-fire-engine";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
+            "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
+            "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
+            // The plant's lot covers cells 37 to 39 each way: two trees in the cells
+            // beside it, east, and two three cells west of it.
+            "for _, x in ipairs({648, 552}) do\n"
+            "  for _, z in ipairs({552, 568}) do\n"
+            "    vyrapp.PlaceFlora(0x7a4a0101, x, z)\n"
+            "  end\n"
+            "end\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "vyrapp.SetViewTarget(\"cell\", 39, 35)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+            "vyrapp.TakeSnapshot(\"ready_\" .. tostring(station) .. \"_\" .. tostring(plant) ..\n"
+            "                    \"_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"tool.go\") do coroutine.yield() end\n"
+            "vyrapp.DispatchFireTool()\n"
+            "vyrapp.TakeSnapshot(\"tool.bmp\", 0, 0, 64, 48)\n";
+        const auto at = [](Uint32 x, Uint32 y)
+        {
+            return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   "; sleep 0.5; xdotool click 1; sleep 0.5\n";
+        };
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "wait_bar city\n" +
+                   at(53, 450) +
+                   "xdotool mousemove 400 455\n"
+                   "look before\n" +
+                   at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
+                   at(290, 185) +
+                   "xdotool mousemove 400 455\n"
+                   "look burning\n"
+                   "net_command 'GetOccupantCount Fire\\n' \"$folder/fires.txt\"\n"
+                   "touch \"$folder/tool.go\"\n"
+                   "wait_file tool.bmp\n" +
+                   at(290, 185) +
+                   "shoot sent\n"
+                   // The engine on its way there and at its work: a fast machine puts the fire
+                   // out while a slow one still has the engine on its way.
+                   "look there\n";
+        run.looks["before"] = LookPlayPanelChanged("city");
+        run.looks["burning"] = LookSaying(
+            [](const sScreen& shot, const fs::path&, std::ostream& seen)
+            {
+                bool burnt = true;
+                for (const sPlayTree& tree : kPlayTrees)
+                    if (tree.burns)
+                    {
+                        seen << PlayTreeLeaves(shot, tree.x, tree.y) << " of leaves and "
+                             << PlayTreeCharred(shot, tree.x, tree.y) << " charred at " << tree.x
+                             << "," << tree.y << "; ";
+                        burnt = burnt && PlayTreeLeaves(shot, tree.x, tree.y) == 0 &&
+                                PlayTreeCharred(shot, tree.x, tree.y) > 30;
+                    }
+                return burnt;
+            });
+        run.looks["there"] = LookSaying(
+            [](const sScreen& shot, const fs::path&, std::ostream& seen)
+            {
+                const sPlayFound engine = PlayFindInView(shot, PlayEngineRed),
+                                 marker = PlayFindInView(shot, PlayEngineMarker);
+                seen << engine.count << " of the engine about " << engine.x << "," << engine.y
+                     << ", " << marker.count << " of the marker about " << marker.x << ","
+                     << marker.y;
+                return EngineByThePlant(engine, marker);
+            });
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
+
 } // namespace
 
 // The plant set on fire from the disaster menu burns the trees in the cells beside it, and not
@@ -1616,45 +2011,15 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0_0_4.bmp")) << result.log;
-    sScreen before, burning, sent;
+    sScreen before, burning, sent, there;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
     ASSERT_TRUE(burning.Read(folder / "burning.ppm")) << result.log;
     ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
+    ASSERT_TRUE(there.Read(folder / "there.ppm")) << result.log;
     EXPECT_EQ(ReadAll(folder / "fires.txt").rfind("0 1", 0), 0u) << ReadAll(folder / "fires.txt");
-    // A tree's sunlit leaves are a light green, lighter than the grass; a burnt tree's twigs
-    // and trunk are grey.
-    const auto leaves = [](const sScreen& screen, Uint32 cx, Uint32 cy)
-    {
-        size_t count = 0;
-        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
-            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                count += r > 85 && g > r + 25 && b < r;
-            }
-        return count;
-    };
-    const auto charred = [](const sScreen& screen, Uint32 cx, Uint32 cy)
-    {
-        size_t count = 0;
-        for (Uint32 y = cy - 14; y <= cy + 14; ++y)
-            for (Uint32 x = cx - 14; x <= cx + 14; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                count += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 25 && r < 130;
-            }
-        return count;
-    };
-    // The trees on the screen: the two in the cells east of the plant's lot, and the two three
-    // cells west of it.
-    const struct
-    {
-        Uint32 x, y;
-        bool burns;
-    } trees[] = {{392, 207, true}, {372, 245, true}, {83, 117, false}, {62, 153, false}};
-    for (const auto& tree : trees)
+    const auto leaves = PlayTreeLeaves;
+    const auto charred = PlayTreeCharred;
+    for (const sPlayTree& tree : kPlayTrees)
     {
         SCOPED_TRACE(testing::Message() << "the tree at " << tree.x << "," << tree.y);
         EXPECT_GT(leaves(before, tree.x, tree.y), 15u) << "no tree";
@@ -1673,37 +2038,71 @@ TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
     // The engine, a red box, and its yellow marker: none before; after the click, if it is in
     // sight yet, coming down the road from the west, then on the road beside the plant, the
     // marker over it.
-    const auto engine = [](int r, int g, int b) { return r > 170 && g < 70 && b < 70; };
-    const auto marker = [](int r, int g, int b) { return r > 200 && g > 170 && g < 240 && b < 120; };
-    EXPECT_EQ(PlayFindInView(before, engine).count, 0u);
-    EXPECT_EQ(PlayFindInView(burning, marker).count, 0u);
-    const sPlayFound leaving = PlayFindInView(sent, engine);
+    EXPECT_EQ(PlayFindInView(before, PlayEngineRed).count, 0u);
+    EXPECT_EQ(PlayFindInView(burning, PlayEngineMarker).count, 0u);
+    const sPlayFound leaving = PlayFindInView(sent, PlayEngineRed);
     EXPECT_TRUE(leaving.count == 0 || leaving.x < 200) << leaving.x;
-    // The first look with the engine on the road by the plant.
-    sScreen there;
-    sPlayFound arrived;
-    std::string seen;
-    for (int look = 1; !there.width; ++look)
-    {
-        sScreen shot;
-        if (!shot.Read(folder / ("there_" + std::to_string(look) + ".ppm")))
-            break;
-        const sPlayFound found = PlayFindInView(shot, engine);
-        seen += " " + std::to_string(found.count) + "@" + std::to_string(int(found.x)) + "," +
-                std::to_string(int(found.y));
-        if (found.count > 20 && found.x > 250 && found.x < 420 && found.y < 160)
-            there = shot, arrived = found;
-    }
-    ASSERT_GT(there.width, 0u) << "no engine on the road by the plant; the looks:" << seen;
-    const sPlayFound label = PlayFindInView(there, marker);
-    ASSERT_GT(label.count, 100u) << "no marker";
-    EXPECT_NEAR(label.x, arrived.x, 60);
-    EXPECT_LT(label.y, arrived.y);
+    const sPlayFound arrived = PlayFindInView(there, PlayEngineRed),
+                     label = PlayFindInView(there, PlayEngineMarker);
+    EXPECT_TRUE(EngineByThePlant(arrived, label))
+        << "the engine about " << arrived.x << "," << arrived.y << ", its marker about " << label.x
+        << "," << label.y;
     ExpectCleanRun(result.log, result.errors);
 }
 
 namespace
 {
+
+// The disaster's red frame along the view's edges.
+size_t FireFrame(const sScreen& screen)
+{
+    size_t count = 0;
+    for (Uint32 y = 10; y < 420; ++y)
+        for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
+        {
+            const Uint32 pixel = screen.At(x, y);
+            count += (pixel >> 16 & 0xff) > 180 && (pixel >> 8 & 0xff) < 70 && (pixel & 0xff) < 60;
+        }
+    return count;
+}
+
+// What the view shows of the city, out of the God panel, its disaster menu and the red frame.
+bool InFireView(const sScreen& screen, Uint32 x, Uint32 y)
+{
+    return x >= 10 && x + 10 < screen.width && y >= 10 && y < 420 && !(x < 205 && y > 300) &&
+           !(x >= 88 && x < 150 && y >= 250);
+}
+
+// The engine, a red box, at work by the homes.
+sPlayFound WorkingEngine(const sScreen& working)
+{
+    sPlayFound engine;
+    for (Uint32 y = 0; y < working.height; ++y)
+        for (Uint32 x = 0; x < working.width; ++x)
+        {
+            const Uint32 pixel = working.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (InFireView(working, x, y) && r > 170 && g < 70 && b < 70)
+                ++engine.count, engine.x += x;
+        }
+    if (engine.count)
+        engine.x /= engine.count;
+    return engine;
+}
+
+// Where a home stood, its charred ruin: dark ground, warmer than the road's asphalt.
+size_t FireRuin(const sScreen& screen)
+{
+    size_t count = 0;
+    for (Uint32 y = 0; y < screen.height; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            count += InFireView(screen, x, y) && r < 70 && g < 62 && b < 58 && r > b;
+        }
+    return count;
+}
 
 // A grown street of homes, shops and works with a fire station across the road, grown for a
 // season at the fastest speed and run on at the middle one, the view close over its homes. The
@@ -1729,7 +2128,7 @@ const sGameRunResult& GrownFireRun()
             WaitForOccupantsLua("Building", "buildings", 8) +
             // A season, so that the weather sets how readily the city burns, and the
             // flammability's sweep over every cell.
-            "vyrapp.GameDelay(\"time\", 16000)\n"
+            PassDaysLua(90) +
             "vyrapp.ZurSpeedMedium()\n"
             "local function count(kind)\n"
             "  local _, n = vyrapp.GetOccupantCount(kind)\n"
@@ -1796,10 +2195,10 @@ const sGameRunResult& GrownFireRun()
             "}\n"
             "click_at() { xdotool mousemove $1 $2; sleep 0.5; xdotool click 1; sleep 1.5; }\n"
             "wait_file 'ready_*.bmp'\n"
-            "sleep 2\n" +
+            "wait_bar city\n" +
             at(53, 450) +
-            "xdotool mousemove 400 455; sleep 1\n"
-            "shoot before\n"
+            "xdotool mousemove 400 455\n"
+            "look before\n"
             "set -- $(roof before)\n" +
             at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
             // The fire starts on the cell under the click: from the roof down the
@@ -1812,20 +2211,40 @@ const sGameRunResult& GrownFireRun()
             "y=$(($2 + dy))\n"
             "echo $1 $y >\"$folder/home.txt\"\n"
             "touch \"$folder/lit.go\"\n"
-            "xdotool mousemove 400 455; sleep 1\n"
-            "shoot lit\n"
+            "xdotool mousemove 400 455\n"
+            "look lit\n"
             "wait_file 'burnt_*.bmp'\n"
-            "sleep 1\n"
             "shoot burnt\n"
             "click_at $1 $y\n"
             "touch \"$folder/sent.go\"\n"
             "xdotool mousemove 400 455\n"
             "shoot sent\n"
-            "sleep 8\n"
-            "shoot working\n"
+            "look working\n"
             "wait_file 'out_*.bmp'\n"
-            "sleep 1\n"
-            "shoot ruin\n";
+            "look ruin\n";
+        run.looks["before"] = LookPlayPanelChanged("city");
+        run.looks["lit"] = LookAbove("pixels of the disaster's red frame", FireFrame, 1500);
+        run.looks["working"] = LookSaying(
+            [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+            {
+                int homeX = 0, homeY = 0;
+                std::istringstream(ReadAll(folder / "home.txt")) >> homeX >> homeY;
+                const sPlayFound engine = WorkingEngine(shot);
+                seen << engine.count << " of the engine about " << engine.x << ", the home at "
+                     << homeX;
+                return engine.count > 20 && std::abs(engine.x - homeX) < 250;
+            });
+        run.looks["ruin"] = LookSaying(
+            [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+            {
+                const sScreen before = EarlierShot(folder, "before");
+                if (!before.width)
+                    return false;
+                const size_t frame = FireFrame(shot), ruin = FireRuin(shot), was = FireRuin(before);
+                seen << frame << " of the red frame, " << ruin << " charred against " << was
+                     << " before";
+                return frame == 0 && ruin > was + 1500;
+            });
         return RunGame(run);
     }();
     return result;
@@ -1882,136 +2301,23 @@ TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
     ASSERT_TRUE(working.Read(folder / "working.ppm")) << result.log;
     ASSERT_TRUE(ruin.Read(folder / "ruin.ppm")) << result.log;
     // The disaster's red frame lines the view while a fire burns and goes with the last.
-    const auto frame = [](const sScreen& screen)
-    {
-        size_t count = 0;
-        for (Uint32 y = 10; y < 420; ++y)
-            for (Uint32 x : {1u, 3u, screen.width - 4, screen.width - 2})
-            {
-                const Uint32 pixel = screen.At(x, y);
-                count +=
-                    (pixel >> 16 & 0xff) > 180 && (pixel >> 8 & 0xff) < 70 && (pixel & 0xff) < 60;
-            }
-        return count;
-    };
-    EXPECT_EQ(frame(before), 0u);
-    EXPECT_GT(frame(lit), 1500u) << "no disaster frame";
-    EXPECT_EQ(frame(ruin), 0u) << "the frame stays after the last fire";
-    // What the view shows of the city, out of the God panel, its disaster menu and the red frame.
-    const auto inView = [](const sScreen& screen, Uint32 x, Uint32 y)
-    {
-        return x >= 10 && x + 10 < screen.width && y >= 10 && y < 420 && !(x < 205 && y > 300) &&
-               !(x >= 88 && x < 150 && y >= 250);
-    };
+    EXPECT_EQ(FireFrame(before), 0u);
+    EXPECT_GT(FireFrame(lit), 1500u) << "no disaster frame";
+    EXPECT_EQ(FireFrame(ruin), 0u) << "the frame stays after the last fire";
     // The engine, a red box, at work by the homes.
-    size_t engine = 0;
-    double engineX = 0;
-    for (Uint32 y = 0; y < working.height; ++y)
-        for (Uint32 x = 0; x < working.width; ++x)
-        {
-            const Uint32 pixel = working.At(x, y);
-            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-            if (inView(working, x, y) && r > 170 && g < 70 && b < 70)
-                ++engine, engineX += x;
-        }
-    ASSERT_GT(engine, 20u) << "no engine by the homes";
-    EXPECT_NEAR(engineX / engine, homeX, 250);
-    // Where a home stood, its charred ruin: dark ground, warmer than the road's asphalt.
-    const auto charred = [&inView](const sScreen& screen)
-    {
-        size_t count = 0;
-        for (Uint32 y = 0; y < screen.height; ++y)
-            for (Uint32 x = 0; x < screen.width; ++x)
-            {
-                const Uint32 pixel = screen.At(x, y);
-                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-                count += inView(screen, x, y) && r < 70 && g < 62 && b < 58 && r > b;
-            }
-        return count;
-    };
+    const sPlayFound engine = WorkingEngine(working);
+    ASSERT_GT(engine.count, 20u) << "no engine by the homes";
+    EXPECT_NEAR(engine.x, homeX, 250);
+    // Where a home stood, its charred ruin.
     sScreen burntShot;
-    const size_t burntCharred = burntShot.Read(folder / "burnt.ppm") ? charred(burntShot) : 0;
-    EXPECT_GT(charred(ruin), charred(before) + 1500)
+    const size_t burntCharred = burntShot.Read(folder / "burnt.ppm") ? FireRuin(burntShot) : 0;
+    EXPECT_GT(FireRuin(ruin), FireRuin(before) + 1500)
         << "no ruin where a home burnt down; when the first burnt down: " << burntCharred;
     ExpectCleanRun(result.log, result.errors);
 }
 
 namespace
 {
-
-// The power plant with homes grown beside it, paused with the plant in the middle of the view
-// and the query tool picked; the mouse then rests on the plant's box.
-struct sMeterPlay
-{
-    std::string skipped;
-    std::string log;
-    std::string errors;
-    sScreen screen;
-    bool read = false;
-    Uint32 buildings = 0;
-};
-
-const sMeterPlay& MeterPlay()
-{
-    static const sMeterPlay play = []
-    {
-        sGameRun run;
-        run.folderName = "vh-play-query-meter";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-            "vyrapp.PlaceZone(1, 4, 17, 20, 19)\n"
-            "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
-            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            // Until eleven homes stand on both sides of the road, for two and a half minutes at
-            // most (a loaded two-core machine needs more than one and a half), and then a week
-            // of the city's days while they draw their power: a few homes take too little of
-            // the plant for the meter to show. Without jobs beside them the homes grow only so
-            // far, some runs to eleven.
-            "for i = 1, 150 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if (standing or 0) >= 12 then break end\n"
-            "end\n"
-            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "for i = 1, 120 do\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
-            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-            "  if (today or 0) - (first or 0) >= 7 then break end\n"
-            "end\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
-            "vyrapp.Zoom5()\n"
-            "vyrapp.QueryTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-            "vyrapp.TakeSnapshot(\"meter_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file 'meter_*.bmp'\n"
-                   "sleep 3\n"
-                   "xdotool mousemove 300 200; sleep 0.5\n"
-                   "xdotool mousemove 320 220; sleep 3\n"
-                   "shoot screen\n";
-        const sGameRunResult ran = RunGame(run);
-        sMeterPlay result;
-        if (!TakeRun(result, ran))
-            return result;
-        result.read = result.screen.Read(ran.folder / "screen.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-        {
-            unsigned count = 0;
-            if (std::sscanf(entry.path().filename().string().c_str(), "meter_%u.bmp", &count) == 1)
-                result.buildings = count;
-        }
-        return result;
-    }();
-    return play;
-}
-const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
 
 // The power meter's pixels on the screen: the full disc's yellow and the empty disc's grey, each
 // with its darker rim.
@@ -2041,6 +2347,110 @@ eMeterPixel MeterPixel(Uint32 pixel)
     return eMeterPixel::kNone;
 }
 
+// The meter's row in the query balloon: the lines of the balloon with empty discs in them, their
+// full and empty pixels, where the fill ends and the empty discs begin, and the row's ends.
+struct sPlayMeter
+{
+    size_t full = 0, empty = 0;
+    Uint32 fullRight = 0, emptyLeft = ~0u, meterLeft = ~0u, meterRight = 0;
+
+    sPlayMeter(const sScreen& screen, const sQueryBalloon& balloon)
+    {
+        for (Uint32 y = balloon.top; balloon.fill && y <= balloon.bottom; ++y)
+        {
+            bool row = false;
+            for (Uint32 x = balloon.left; x <= balloon.right; ++x)
+                row = row || MeterPixel(screen.At(x, y)) == eMeterPixel::kEmpty;
+            for (Uint32 x = balloon.left; row && x <= balloon.right; ++x)
+            {
+                const eMeterPixel pixel = MeterPixel(screen.At(x, y));
+                if (pixel == eMeterPixel::kNone)
+                    continue;
+                meterLeft = std::min(meterLeft, x), meterRight = std::max(meterRight, x);
+                if (pixel == eMeterPixel::kFull)
+                    ++full, fullRight = std::max(fullRight, x);
+                else if (pixel == eMeterPixel::kEmpty)
+                    ++empty, emptyLeft = std::min(emptyLeft, x);
+            }
+        }
+    }
+};
+
+// The power plant with homes grown beside it, paused with the plant in the middle of the view
+// and the query tool picked; the mouse then rests on the plant's box.
+struct sMeterPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool read = false;
+    Uint32 buildings = 0;
+};
+
+const sMeterPlay& MeterPlay()
+{
+    static const sMeterPlay play = []
+    {
+        sGameRun run;
+        run.folderName = "vh-play-query-meter";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        // The homes grow as the city's days pass, which a busy machine plays slowly.
+        run.seconds = 600;
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 17, 20, 19)\n"
+            "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
+            "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            // Until eleven homes stand on both sides of the road, for two years of the city at
+            // most, and then a week of its days while they draw their power: a few homes take
+            // too little of the plant for the meter to show. Without jobs beside them the homes
+            // grow only so far, some runs to eleven.
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "standing", 11, 730) + PassDaysLua(7) +
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.QueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"meter_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        // The script's homes are waited for as long as the run may take.
+        run.body = "look_seconds=" + std::to_string(run.seconds / 2) +
+                   " wait_file 'meter_*.bmp'\n"
+                   "xdotool mousemove 300 200; sleep 0.5\n"
+                   "xdotool mousemove 320 220\n"
+                   "look screen\n";
+        run.looks["screen"] = LookSaying(
+            [](const sScreen& shot, const fs::path&, std::ostream& seen)
+            {
+                const sQueryBalloon balloon(shot);
+                const sPlayMeter meter(shot, balloon);
+                seen << balloon.fill << " of the balloon, " << meter.full << " of the meter full, "
+                     << meter.empty << " empty";
+                return balloon.fill > 400 && meter.empty > 0 && meter.full > 20;
+            });
+        const sGameRunResult ran = RunGame(run);
+        sMeterPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.read = result.screen.Read(ran.folder / "screen.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
+        {
+            unsigned count = 0;
+            if (std::sscanf(entry.path().filename().string().c_str(), "meter_%u.bmp", &count) == 1)
+                result.buildings = count;
+        }
+        return result;
+    }();
+    return play;
+}
+const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
+
 } // namespace
 
 // Resting on the power plant that homes draw from, the query tool's balloon shows the plant's
@@ -2055,31 +2465,13 @@ TEST(PlayTest, TheQueryBalloonsMeterFillsWithThePowerThePlantGives)
     EXPECT_GE(play.buildings, 12u) << "the plant and eleven homes";
     const sQueryBalloon balloon(play.screen);
     ASSERT_GT(balloon.fill, 400u) << "no balloon over the plant";
-    // The meter's row: the lines of the balloon with empty discs in them.
-    size_t full = 0, empty = 0;
-    Uint32 fullRight = 0, emptyLeft = ~0u, meterLeft = ~0u, meterRight = 0;
-    for (Uint32 y = balloon.top; y <= balloon.bottom; ++y)
-    {
-        bool row = false;
-        for (Uint32 x = balloon.left; x <= balloon.right; ++x)
-            row = row || MeterPixel(play.screen.At(x, y)) == eMeterPixel::kEmpty;
-        for (Uint32 x = balloon.left; row && x <= balloon.right; ++x)
-        {
-            const eMeterPixel pixel = MeterPixel(play.screen.At(x, y));
-            if (pixel == eMeterPixel::kNone)
-                continue;
-            meterLeft = std::min(meterLeft, x), meterRight = std::max(meterRight, x);
-            if (pixel == eMeterPixel::kFull)
-                ++full, fullRight = std::max(fullRight, x);
-            else if (pixel == eMeterPixel::kEmpty)
-                ++empty, emptyLeft = std::min(emptyLeft, x);
-        }
-    }
-    ASSERT_GT(empty, 0u) << "no meter in the balloon";
-    EXPECT_GT(full, 20u) << "the meter shows no fill";
-    EXPECT_LT(fullRight, emptyLeft) << "the fill runs from the meter's left, the rest empty";
+    const sPlayMeter meter(play.screen, balloon);
+    ASSERT_GT(meter.empty, 0u) << "no meter in the balloon";
+    EXPECT_GT(meter.full, 20u) << "the meter shows no fill";
+    EXPECT_LT(meter.fullRight, meter.emptyLeft)
+        << "the fill runs from the meter's left, the rest empty";
     // Five discs of 16 pixels side by side, each seen through at its edges.
-    EXPECT_GE(meterRight - meterLeft, 72u);
-    EXPECT_LE(meterRight - meterLeft, 80u);
+    EXPECT_GE(meter.meterRight - meter.meterLeft, 72u);
+    EXPECT_LE(meter.meterRight - meter.meterLeft, 80u);
     ExpectCleanRun(play.log, play.errors);
 }

@@ -43,7 +43,8 @@ fs::path SignalPlayScript(const std::string& name, const std::string& text)
 }
 
 // A run that the quit signal ends: the game is signalled once the lines given have set the
-// scene, and given a minute to end before the second signal would end it at once.
+// scene, and its end is waited for; a game still running at the wait's deadline is ended by the
+// run.
 struct sSignalPlay
 {
     sGameRunResult run;
@@ -64,15 +65,11 @@ sSignalPlay RunSignalPlay(sGameRun run, const std::string& scene)
                          "while not vyrapp.LoadCity do coroutine.yield() end\n" + run.lua);
     run.lua.clear();
     run.arguments += " \"-LuaScript:" + city.string() + "\"";
-    run.body =
-        "wait_started\n" + scene +
-        "shoot before\n"
-        "kill -TERM $pid\n"
-        "j=0\n"
-        "while kill -0 $pid 2>/dev/null && [ $j -lt 600 ]; do sleep 0.1; j=$((j + 1)); done\n"
-        "if ! kill -0 $pid 2>/dev/null; then\n"
-        "  wait $pid; echo $? >\"$folder/ended.txt\"\n"
-        "fi\n";
+    run.body = "wait_started\n" + scene +
+               "shoot before\n"
+               "kill -TERM $pid\n"
+               "wait_gone\n"
+               "wait $pid; echo $? >\"$folder/ended.txt\"\n";
     sSignalPlay play;
     play.run = RunGame(run);
     if (!play.run.skipped.empty())
@@ -115,15 +112,27 @@ void ExpectCityScriptStopped(const sSignalPlay& play)
 }
 
 // Script lines that write the mark's file, once the script has come so far; and the scene's lines
-// that wait for it, and two seconds more.
+// that wait for it, and for the lines given in the game's log.
 std::string MarkLua(const std::string& mark)
 {
     return "local " + mark + " = io.open(\"" + mark + ".txt\", \"w\")\n" + mark + ":close()\n";
 }
 
-std::string AfterMark(const std::string& mark)
+std::string AfterMark(const std::string& mark, std::initializer_list<const char*> logged = {})
 {
-    return "wait_file " + mark + ".txt\nsleep 2\n";
+    std::string lines =
+        "wait_file " + mark +
+        ".txt\n"
+        "logged() { seen=\"no such line\"; grep -qF -- \"$1\" \"$folder/log.txt\"; }\n";
+    for (const std::string line : logged)
+    {
+        // The line in single quotes, its own quotes closed around.
+        std::string quoted;
+        for (const char c : line)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        lines += "await '' \"the log's line\" logged '" + quoted + "'\n";
+    }
+    return lines;
 }
 
 // The city's script waits in a loop of delays, as a script waiting for the city does; one
@@ -148,7 +157,9 @@ const sSignalPlay& WaitingScriptSignalPlay()
                   "  vyrapp.GameDelay(\"time\", 200)\n"
                   "  waits = waits + 1\n"
                   "end\n";
-        return RunSignalPlay(run, AfterMark("waiting"));
+        return RunSignalPlay(run,
+                             AfterMark("waiting", {"broken.lua\"]:2: broken on purpose",
+                                                   "misused.lua\"]:3: bad argument #1 to 'rep'"}));
     }();
     return play;
 }
@@ -178,8 +189,8 @@ const sSignalPlay& DialogSignalPlay()
         sGameRun run{.folderName = "vh-play-signal-dialog", .pointer = true};
         const std::string quit =
             std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY);
-        return RunSignalPlay(run, WaitForRegionPanel("screen") +
-                                      "sleep 2\n"
+        return RunSignalPlay(run, std::string("look region ") + kPlayRegionLook +
+                                      "\n"
                                       "xdotool mousemove " +
                                       quit + "; sleep 0.5; xdotool click 1\n" +
                                       "wait_for question " +
@@ -202,7 +213,14 @@ const sSignalPlay& SavingSignalPlay()
                   "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                   "vyrapp.SaveCity(true)\n" +
                   MarkLua("saving") + "while true do vyrapp.SaveCity(true) end\n";
-        return RunSignalPlay(run, AfterMark("saving"));
+        // The signal comes once a save has been written after the mark.
+        return RunSignalPlay(run, AfterMark("saving") +
+                                      "saved() {\n"
+                                      "  seen=\"no save newer than the mark\"\n"
+                                      "  [ -n \"$(find \"$user/Regions/Varnholt\" -name '*.vyr' "
+                                      "-newer \"$folder/saving.txt\")\" ]\n"
+                                      "}\n"
+                                      "await '' 'a save after the mark' saved\n");
     }();
     return play;
 }

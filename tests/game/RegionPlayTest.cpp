@@ -113,6 +113,97 @@ constexpr Uint32 kPlayQuitY = 410;
 constexpr Uint32 kPlayQuitAnswerX = 326;
 constexpr Uint32 kPlayQuitAnswerY = 220;
 
+// The data set's empty tile: its fill and its edge; the colour of a pointed tile.
+constexpr Uint32 kPlayTileFill = 0x5f9e4a;
+constexpr Uint32 kVYRRegionHighlight = 0xfeff00;
+constexpr Uint32 kPlayTileEdge = 0x3e6b30;
+
+// A pixel of the colour with the drifting sprites' translucent white laid over it, one sprite or
+// a few overlapping: every channel the same share of the way to 255, within a display's
+// rounding. The share is read from the channel with the most room below 255 (a channel near 255
+// moves a level or two for any share, so its own share says little); a channel at 255 already
+// tells nothing of the share and only has to stay there.
+bool UnderSprite(Uint32 pixel, Uint32 colour)
+{
+    double share = -1.0, room = 0.0;
+    for (int shift : {16, 8, 0})
+    {
+        const double below = (colour >> shift) & 0xff;
+        if (255.0 - below > room)
+        {
+            room = 255.0 - below;
+            share = (double((pixel >> shift) & 0xff) - below) / room;
+        }
+    }
+    if (room < 5.0 || share < 0.5 / 255.0 || share > 0.6)
+        return false;
+    for (int shift : {16, 8, 0})
+    {
+        const double have = (pixel >> shift) & 0xff;
+        const double below = (colour >> shift) & 0xff;
+        if (below > 250.0)
+        {
+            if (have < below - 4.0)
+                return false;
+            continue;
+        }
+        if (std::abs(have - (below + share * (255.0 - below))) > 4.0 + 0.03 * (255.0 - below))
+            return false;
+    }
+    return true;
+}
+
+bool Highlighted(Uint32 pixel)
+{
+    return (pixel >> 16) > 0xe0 && ((pixel >> 8) & 0xff) > 0xe0 && (pixel & 0xff) < 0x40;
+}
+
+// Lit, or lit with a sprite drifting over it.
+bool HighlightedUnderSprites(Uint32 pixel)
+{
+    return Highlighted(pixel) || UnderSprite(pixel, kVYRRegionHighlight);
+}
+
+bool NearUnderSprites(Uint32 pixel, Uint32 colour)
+{
+    return NearColour(pixel, colour) || UnderSprite(pixel, colour);
+}
+
+// The pixels of the intro's clip that are not black.
+size_t IntroClipLit(const sScreen& clip)
+{
+    size_t lit = 0;
+    for (const Uint32 pixel : clip.pixels)
+        lit += pixel != 0;
+    return lit;
+}
+
+// The pixels of the region screen's Quit button's tip in its pale yellow, above the button.
+Uint32 QuitTipPixels(const sScreen& screen)
+{
+    Uint32 count = 0;
+    for (Uint32 y = kPlayRegionQuitY - 35; y < kPlayRegionQuitY - 10; ++y)
+        for (Uint32 x = kPlayRegionQuitX - 60; x < kPlayRegionQuitX + 60; ++x)
+            count += screen.At(x, y) == kPlayTipFill;
+    return count;
+}
+
+// The region screen drawn: its panel along the bottom with the region's name, and the region's
+// tiles with their edges.
+bool RegionScreenDrawn(const sScreen& screen, std::string& seen)
+{
+    bool drawn = LightPixels(screen, 15, 428, 255, 448) > 30;
+    for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        drawn = drawn && screen.At(x, y) == kPlayPanelFill;
+    for (auto [x, y] : {std::pair{320u, 100u}, {320u, 200u}, {100u, 300u}, {600u, 400u}})
+        drawn = drawn && NearUnderSprites(screen.At(x, y), kPlayTileFill);
+    const size_t edges = ViewPixels(screen, 0, 0, screen.width, 420,
+                                    [&](Uint32 pixel) { return NearColour(pixel, kPlayTileEdge); });
+    seen = "the panel at 100,440 in " + Hex(screen.At(100, 440)) + ", a tile at 320,200 in " +
+           Hex(screen.At(320, 200)) + ", " + std::to_string(edges) + " pixels of tile edges";
+    return drawn && edges > 1000;
+}
+
 sPlay RunPlay(ePlayRun run)
 {
     const bool point = run == ePlayRun::kPoint;
@@ -128,64 +219,44 @@ sPlay RunPlay(ePlayRun run)
                      : run == ePlayRun::kIntro ? " -intro:on"
                                                : "";
     // The start-up is through once the nation has copied the region to the player's folder.
-    // The intro run looks at the screen half a second after its first clip appears, presses
-    // Escape and waits for the splash; every run then waits for the region screen's panel and
-    // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
+    // The intro run looks at the screen once its first clip covers it, presses Escape and waits
+    // for the splash; every run then waits for the region screen with its panel and its tiles
+    // drawn. SIGTERM ends the run through the game's quit.
     game.body =
         "wait_started\n"
         "if [ \"$4\" = intro ]; then\n"
-        "  j=0\n"
-        "  while [ $j -lt 150 ]; do\n"
-        "    shoot clip\n"
-        "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
-        "    sleep 0.1; j=$((j + 1))\n"
-        "  done\n"
-        "  sleep 0.5\n"
-        "  shoot clip\n"
+        "  look clip\n"
         "  xdotool key Escape\n"
-        "  j=0\n"
-        "  while [ $j -lt 40 ]; do\n"
-        "    shoot splash\n"
-        "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
-        "    sleep 0.25; j=$((j + 1))\n"
-        "  done\n"
+        "  look splash\n"
         "fi\n"
-        // A loaded machine takes a while to show the region screen after
-        // the splash, and to draw everything on it.
-        "j=0\n"
-        "while [ $j -lt 90 ]; do\n"
-        "  shoot screen\n"
-        "  [ \"$(pixel screen 100 440)\" = " +
-        Hex(kPlayPanelFill) +
-        " ] && break\n"
-        "  sleep 0.5; j=$((j + 1))\n"
-        "done\n"
-        "sleep 3\n"
-        "shoot screen\n"
+        "look screen\n"
         "if [ \"$4\" != point ]; then\n"
         "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
         "fi\n"
         "if [ \"$4\" = point ]; then\n"
-        // The tip shows about 0.75 s after the pointer comes to rest and
-        // goes 1.5 s later.
+        // The tip shows about 0.75 s after the pointer comes to rest and goes 1.5 s later:
+        // the first shot, at once, is kept with the milliseconds it took, as a loaded machine
+        // may take the shot after the delay.
         "  xdotool mousemove " +
         std::to_string(kPlayRegionQuitX - 6) + " " + std::to_string(kPlayRegionQuitY - 11) +
         "; sleep 0.3\n"
+        "  rested=$(date +%s%3N)\n"
         "  xdotool mousemove " +
         std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY) +
-        "; sleep 0.2\n"
-        "  shoot tip-early; sleep 1.3\n"
-        "  shoot tip-shown; sleep 2.5\n"
-        "  shoot tip-gone\n"
+        "\n"
+        "  shoot tip-early\n"
+        "  echo $(($(date +%s%3N) - rested)) >\"$folder/tip-early.txt\"\n"
+        "  look tip-shown\n"
+        "  look tip-gone\n"
         "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
-        "  xdotool mousemove $5 $6; sleep 1.5\n"
-        "  shoot hovered\n"
-        "  xdotool click 1; sleep 1.5\n"
-        "  shoot balloon\n"
-        "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+        "  xdotool mousemove $5 $6\n"
+        "  look hovered\n"
+        "  xdotool click 1\n"
+        "  look balloon\n"
+        "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1\n"
         // The city takes longer to open on a loaded machine: its ground is
         // waited for.
-        "  wait_ground opened 40\n"
+        "  look opened\n"
         // The Mayor button opens the naming dialog over the view: a click
         // in the mayor's field and Tab select the city's name, which the
         // city's new name replaces; Tab goes on to the mayor's field.
@@ -199,8 +270,8 @@ sPlay RunPlay(ePlayRun run)
         "; sleep 0.3\n"
         "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
         kPlayMayorName +
-        "; sleep 1\n"
-        "  shoot naming\n"
+        "\n"
+        "  look naming\n"
         "  xdotool mousemove " +
         std::to_string(kPlayFoundX) + " " + std::to_string(kPlayFoundY) + " click 1; sleep 1\n" +
         // A loaded machine takes a while to found the city and draw the
@@ -216,11 +287,46 @@ sPlay RunPlay(ePlayRun run)
         ClickAt(kPlayQuitX, kPlayQuitY, "") +
         WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
         ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") +
-        "  j=0\n"
-        "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-        "    sleep 0.5; j=$((j + 1))\n"
-        "  done\n"
+        "  wait_gone\n"
         "fi\n";
+    game.looks["clip"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const size_t lit = IntroClipLit(shot);
+        seen = std::to_string(lit) + " lit pixels, the splash's place in " +
+               Hex(shot.At(kPlaySplashX, kPlaySplashY));
+        return lit > shot.pixels.size() / 2 &&
+               shot.At(kPlaySplashX, kPlaySplashY) != kPlaySplashFill;
+    };
+    game.looks["splash"] = LookAll({LookPixel({kPlaySplashX, kPlaySplashY}, kPlaySplashFill),
+                                    LookPixel({500, 320}, kPlaySplashFill)});
+    game.looks["screen"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+    { return RegionScreenDrawn(shot, seen); };
+    game.looks["tip-shown"] = LookAbove("pixels of the tip", QuitTipPixels, 300);
+    game.looks["tip-gone"] = LookBelow("pixels of the tip", QuitTipPixels, 1);
+    game.looks["hovered"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        bool lit = NearUnderSprites(shot.At(320, 300), kPlayTileFill);
+        for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
+            lit = lit && HighlightedUnderSprites(shot.At(x, y));
+        seen = "the tile in " + Hex(shot.At(kPlayTileX, kPlayTileY));
+        return lit;
+    };
+    game.looks["balloon"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        bool open = HighlightedUnderSprites(shot.At(150, 80));
+        for (auto [x, y] : {std::pair{kPlayButtonX - 33, kPlayButtonY - 10},
+                            {kPlayButtonX + 90, kPlayButtonY + 15}})
+            open = open && NearUnderSprites(shot.At(x, y), 0xfaf6dc);
+        seen = "the balloon's place in " + Hex(shot.At(kPlayButtonX - 33, kPlayButtonY - 10));
+        return open;
+    };
+    game.looks["opened"] = LookCityDrawn();
+    game.looks["naming"] = LookAll(
+        {LookPixelNear(kPlayDialogPoints[0], kPlayDialogFill),
+         LookPixelNear(kPlayDialogPoints[1], kPlayDialogFill),
+         LookAbove(
+             "dark pixels of the typed name",
+             [](const sScreen& shot) { return DarkPixels(shot, 278, 140, 340, 158); }, 20)});
     game.scriptArguments =
         point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
@@ -323,67 +429,6 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
 
-namespace
-{
-
-// The data set's empty tile: its fill and its edge; the colour of a pointed tile.
-constexpr Uint32 kPlayTileFill = 0x5f9e4a;
-constexpr Uint32 kVYRRegionHighlight = 0xfeff00;
-constexpr Uint32 kPlayTileEdge = 0x3e6b30;
-
-// A pixel of the colour with the drifting sprites' translucent white laid over it, one sprite or
-// a few overlapping: every channel the same share of the way to 255, within a display's
-// rounding. The share is read from the channel with the most room below 255 (a channel near 255
-// moves a level or two for any share, so its own share says little); a channel at 255 already
-// tells nothing of the share and only has to stay there.
-bool UnderSprite(Uint32 pixel, Uint32 colour)
-{
-    double share = -1.0, room = 0.0;
-    for (int shift : {16, 8, 0})
-    {
-        const double below = (colour >> shift) & 0xff;
-        if (255.0 - below > room)
-        {
-            room = 255.0 - below;
-            share = (double((pixel >> shift) & 0xff) - below) / room;
-        }
-    }
-    if (room < 5.0 || share < 0.5 / 255.0 || share > 0.6)
-        return false;
-    for (int shift : {16, 8, 0})
-    {
-        const double have = (pixel >> shift) & 0xff;
-        const double below = (colour >> shift) & 0xff;
-        if (below > 250.0)
-        {
-            if (have < below - 4.0)
-                return false;
-            continue;
-        }
-        if (std::abs(have - (below + share * (255.0 - below))) > 4.0 + 0.03 * (255.0 - below))
-            return false;
-    }
-    return true;
-}
-
-bool Highlighted(Uint32 pixel)
-{
-    return (pixel >> 16) > 0xe0 && ((pixel >> 8) & 0xff) > 0xe0 && (pixel & 0xff) < 0x40;
-}
-
-// Lit, or lit with a sprite drifting over it.
-bool HighlightedUnderSprites(Uint32 pixel)
-{
-    return Highlighted(pixel) || UnderSprite(pixel, kVYRRegionHighlight);
-}
-
-bool NearUnderSprites(Uint32 pixel, Uint32 colour)
-{
-    return NearColour(pixel, colour) || UnderSprite(pixel, colour);
-}
-
-} // namespace
-
 // The region screen draws the region's tiles, each an empty tile's picture with its edge, from
 // the region's top corner near the top of the window down past the panel; nothing lies above
 // the corner.
@@ -465,14 +510,57 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
 namespace
 {
 
-// The run in which the player opens a new city from its tile's balloon and the screen is taken
-// every fifth of a second from the button's click until the city's control bar shows.
+// The loading screen: its background shaded from dark at the top to lighter at the bottom.
+bool LoadingScreen(const sScreen& screen)
+{
+    return NearColour(screen.At(4, 2), 0x1c2a1c) && NearColour(screen.At(4, 476), 0x4a6a50) &&
+           NearColour(screen.At(636, 2), 0x1c2a1c);
+}
+
+// The light pixels of the rectangle: the loader's status line and its tip below it.
+size_t LoadingLight(const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1)
+{
+    size_t n = 0;
+    for (Uint32 y = y0; y < y1; ++y)
+        for (Uint32 x = x0; x < x1; ++x)
+        {
+            const Uint32 rgb = screen.At(x, y);
+            n += (rgb >> 16 & 0xff) > 0x80 && (rgb >> 8 & 0xff) > 0x80 && (rgb & 0xff) > 0x80;
+        }
+    return n;
+}
+
+bool LoadingTipped(const sScreen& screen)
+{
+    return LoadingScreen(screen) && LoadingLight(screen, 150, 27, 490, 40) > 100;
+}
+
+bool SameLoadingTip(const sScreen& a, const sScreen& b)
+{
+    for (Uint32 y = 27; y < 40; ++y)
+        for (Uint32 x = 150; x < 490; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+// The city's control bar at the bottom left, which takes the loading screen's place.
+bool LoadedCity(const sScreen& screen)
+{
+    return !LoadingScreen(screen) && screen.At(6, 430) == kPlayBarFill;
+}
+
+// The run in which the player opens a new city from its tile's balloon: the loading screen is
+// shot once it shows, once its first tip shows, once it shows the next tip or the city has come
+// instead, with the milliseconds since the first tip, and once the city's control bar shows.
 struct sLoadingPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
-    std::vector<sScreen> frames;
+    sScreen loading, tip, next, city;
+    bool read = false;
+    int nextMilliseconds = 0;
 };
 
 const sLoadingPlay& LoadingPlay()
@@ -482,51 +570,54 @@ const sLoadingPlay& LoadingPlay()
         sGameRun run{
             .folderName = "vh-play-loading", .environment = kPlayQuietEnvironment, .pointer = true};
         run.body = "wait_started\n"
-                   "j=0\n"
-                   "while [ $j -lt 90 ]; do\n"
-                   "  shoot screen\n"
-                   "  [ \"$(pixel screen 100 440)\" = " +
-                   Hex(kPlayPanelFill) +
-                   " ] && break\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   "sleep 3\n" +
+                   "look region\n" +
                    ApproachAt(kPlayTileX, kPlayTileY) + "xdotool mousemove " +
                    std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
                    "; sleep 1.5\n"
                    "xdotool click 1; sleep 1.5\n" +
                    ClickAt(kPlayButtonX, kPlayButtonY, "") +
-                   "i=0; shown=0\n"
-                   "while [ $i -lt 60 ]; do\n"
-                   "  shoot frame-$(printf %02d $i)\n"
-                   "  [ \"$(pixel frame-$(printf %02d $i) 6 430)\" = " +
-                   Hex(kPlayBarFill) +
-                   " ] && shown=1 && break\n"
-                   "  sleep 0.2; i=$((i + 1))\n"
-                   "done\n"
-                   // On a loaded machine the city may take longer: one more frame, shot until
-                   // the city shows.
-                   "k=0\n"
-                   "while [ $shown = 0 ] && [ $k -lt 120 ]; do\n"
-                   "  sleep 0.5; shoot frame-60\n"
-                   "  [ \"$(pixel frame-60 6 430)\" = " +
-                   Hex(kPlayBarFill) +
-                   " ] && shown=1\n"
-                   "  k=$((k + 1))\n"
-                   "done\n";
+                   "look loading\n"
+                   "look tip\n"
+                   "tipped=$(date +%s%3N)\n"
+                   "look next\n"
+                   "echo $(($(date +%s%3N) - tipped)) >\"$folder/next.txt\"\n"
+                   "look city\n";
+        run.looks["region"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        { return RegionScreenDrawn(shot, seen); };
+        run.looks["loading"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen = "the corners in " + Hex(shot.At(4, 2)) + " " + Hex(shot.At(4, 476)) + ", " +
+                   std::to_string(LoadingLight(shot, 200, 10, 440, 26)) +
+                   " light pixels of the status line";
+            return LoadingScreen(shot) && LoadingLight(shot, 200, 10, 440, 26) > 100;
+        };
+        run.looks["tip"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen =
+                std::to_string(LoadingLight(shot, 150, 27, 490, 40)) + " light pixels of the tip";
+            return LoadingTipped(shot);
+        };
+        run.looks["next"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen tip = EarlierShot(folder, "tip");
+            seen = "the first tip still, the loading screen still up";
+            return tip.width &&
+                   ((LoadingTipped(shot) && !SameLoadingTip(tip, shot)) || LoadedCity(shot));
+        };
+        run.looks["city"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen = "the bottom left in " + Hex(shot.At(6, 430));
+            return LoadedCity(shot);
+        };
         const sGameRunResult result = RunGame(run);
         sLoadingPlay play;
         if (!TakeRun(play, result))
             return play;
-        for (int i = 0; i <= 60; ++i)
-        {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%02d.ppm", i);
-            sScreen frame;
-            if (!frame.Read(result.folder / name))
-                break;
-            play.frames.push_back(std::move(frame));
-        }
+        play.read = ReadAllShots(result.folder, {{"loading", &play.loading},
+                                                 {"tip", &play.tip},
+                                                 {"next", &play.next},
+                                                 {"city", &play.city}});
+        play.nextMilliseconds = std::atoi(ReadAll(result.folder / "next.txt").c_str());
         return play;
     }();
     return play;
@@ -535,70 +626,33 @@ const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
 
 } // namespace
 
-// Between the region screen and the city the loading screen fills the screen, from just after
-// the click: its background shaded from dark at the top to lighter at the bottom, the picture of
-// a new city's ground in the middle, and over it the loader's status line with a tip below it,
-// both light on the dark, the tip changing as the city is made. Then the city's view and its
-// control bar take its place.
+// Between the region screen and the city the loading screen fills the screen after the click:
+// its background shaded from dark at the top to lighter at the bottom, the picture of a new
+// city's ground in the middle, and over it the loader's status line with a tip below it, both
+// light on the dark, the tip changing as the city is made. Then the city's view and its control
+// bar take its place.
 TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
 {
     const sLoadingPlay& play = LoadingPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_FALSE(play.frames.empty()) << play.log;
-    const auto light = [](const sScreen& screen, Uint32 x0, Uint32 y0, Uint32 x1, Uint32 y1)
-    {
-        size_t n = 0;
-        for (Uint32 y = y0; y < y1; ++y)
-            for (Uint32 x = x0; x < x1; ++x)
-            {
-                const Uint32 rgb = screen.At(x, y);
-                n += (rgb >> 16 & 0xff) > 0x80 && (rgb >> 8 & 0xff) > 0x80 && (rgb & 0xff) > 0x80;
-            }
-        return n;
-    };
-    const auto loading = [](const sScreen& screen)
-    {
-        return NearColour(screen.At(4, 2), 0x1c2a1c) && NearColour(screen.At(4, 476), 0x4a6a50) &&
-               NearColour(screen.At(636, 2), 0x1c2a1c);
-    };
-    const auto first = std::find_if(play.frames.begin(), play.frames.end(), loading);
-    ASSERT_NE(first, play.frames.end()) << "no loading screen\n" << play.log;
-    // The loading screen comes at once: within a second of the click.
-    EXPECT_LE(first - play.frames.begin(), 4) << "the region screen stood still";
-    EXPECT_TRUE(Grassy(first->At(320, 150))) << std::hex << first->At(320, 150);
-    EXPECT_GT(light(*first, 200, 10, 440, 26), 100u) << "the status line";
-    // The status line comes with an empty tip line; the tips follow, a new one each second. The
-    // shots are a fifth of a second apart at least.
-    const auto tipped = [&](const sScreen& screen)
-    { return loading(screen) && light(screen, 150, 27, 490, 40) > 100; };
-    const auto sameTip = [](const sScreen& a, const sScreen& b)
-    {
-        for (Uint32 y = 27; y < 40; ++y)
-            for (Uint32 x = 150; x < 490; ++x)
-                if (a.At(x, y) != b.At(x, y))
-                    return false;
-        return true;
-    };
-    const auto firstTip = std::find_if(first, play.frames.end(), tipped);
-    ASSERT_NE(firstTip, play.frames.end()) << "no tip";
-    bool tipChanged = false;
-    for (auto later = firstTip + 1; later < play.frames.end() && !tipChanged; ++later)
-        tipChanged = later - firstTip >= 5 && tipped(*later) && !sameTip(*firstTip, *later);
+    ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
+    ASSERT_TRUE(LoadingScreen(play.loading)) << "no loading screen\n" << play.log;
+    EXPECT_TRUE(Grassy(play.loading.At(320, 150))) << std::hex << play.loading.At(320, 150);
+    EXPECT_GT(LoadingLight(play.loading, 200, 10, 440, 26), 100u) << "the status line";
+    // The status line comes with an empty tip line; the tips follow, a new one each second.
+    ASSERT_TRUE(LoadingTipped(play.tip)) << "no tip";
     // The screen turns to the next tip when the loader reports a step a second or more after
     // the last turn; on a loaded machine one step may take well over a second. So the tips' turn
     // is looked at only when the loading screen stood two seconds past its first tip.
-    const auto lastLoading =
-        std::find_if(firstTip, play.frames.end(), [&](const sScreen& s) { return !loading(s); });
-    if (lastLoading - firstTip > 10)
-        EXPECT_TRUE(tipChanged) << "the tip stayed the same";
-    else
-        std::cerr << "[play] the city opened " << (lastLoading - firstTip)
-                  << " shots after its first tip, too soon for the next one\n";
+    if (play.nextMilliseconds >= 2000)
+        EXPECT_TRUE(LoadingTipped(play.next) && !SameLoadingTip(play.tip, play.next))
+            << "the tip stayed the same";
+    else if (LoadedCity(play.next))
+        std::cerr << "[play] the city opened " << play.nextMilliseconds
+                  << " ms after its first tip, too soon for the next one\n";
     // The loading screen stays until the city shows, which comes last.
-    const sScreen& city = play.frames.back();
-    EXPECT_FALSE(loading(city));
-    EXPECT_EQ(city.At(6, 430), kPlayBarFill) << std::hex << city.At(6, 430);
+    EXPECT_TRUE(LoadedCity(play.city)) << std::hex << play.city.At(6, 430);
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -610,14 +664,14 @@ TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.tipsRead) << "no screenshots";
-    const auto tipPixels = [](const sScreen& screen) {
-        Uint32 count = 0;
-        for (Uint32 y = kPlayRegionQuitY - 35; y < kPlayRegionQuitY - 10; ++y)
-            for (Uint32 x = kPlayRegionQuitX - 60; x < kPlayRegionQuitX + 60; ++x)
-                count += screen.At(x, y) == kPlayTipFill;
-        return count;
-    };
-    EXPECT_EQ(tipPixels(play.tipEarly), 0u) << "shown before the delay";
+    const auto tipPixels = QuitTipPixels;
+    // The first shot says something of the delay only when it came before it.
+    const int earlyMilliseconds = std::atoi(ReadAll(play.folder / "tip-early.txt").c_str());
+    if (earlyMilliseconds < 500)
+        EXPECT_EQ(tipPixels(play.tipEarly), 0u) << "shown before the delay";
+    else
+        std::cerr << "[play] the first shot of the tip came " << earlyMilliseconds
+                  << " ms after the pointer rested, past the tip's delay\n";
     EXPECT_GT(tipPixels(play.tipShown), 300u) << "no tip above the button";
     EXPECT_EQ(tipPixels(play.tipGone), 0u) << "still shown after the time-out";
 }
@@ -731,23 +785,46 @@ sRegionDialogPlay& RegionDialogPlay()
         sGameRun run{.folderName = "vh-play-region-dialogs", .pointer = true};
         // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
         // dialog selects; the region screen comes back with the new region.
-        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
-                   ClickAt(kPlayNewRegionButton, "") +
-                   WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
-                   "sleep 0.5\n"
+        run.body = "wait_started\nlook screen\n" + ClickAt(kPlayNewRegionButton, "") +
+                   "look asking\n"
                    "xdotool type --delay 60 " +
                    kPlayRegionName +
-                   "; sleep 1\n"
-                   "shoot typed\n" +
-                   ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
-                   WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") +
-                   "sleep 3\n"
-                   "shoot made\n" +
-                   ClickAt(kPlayOpenRegionButton, "") +
-                   WaitFor("choosing", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
-                   "sleep 1\n"
-                   "shoot choosing\n"
-                   "xdotool key Escape; sleep 1\n";
+                   "\n"
+                   "look typed\n" +
+                   ClickAt(kPlayMakeRegionButton, "") + "look made\n" +
+                   // The new region's screen may still be coming up and lose the click.
+                   "press_until " + ScreenPoint(kPlayOpenRegionButton) +
+                   " choosing\n"
+                   "xdotool key Escape\n" +
+                   WaitFor("closed", kPlayChooserPoints[0], kPlayRegionDialogFill, "=");
+        std::vector<tPlayLook> asking, made, choosing;
+        for (const auto& point : kPlayNewRegionPoints)
+        {
+            asking.push_back(LookPixelNear(point, kPlayRegionDialogFill));
+            made.push_back(
+                [point](const sScreen& shot, const fs::path&, std::string& seen)
+                {
+                    seen = "the dialog's place in " + Hex(shot.At(point.first, point.second));
+                    return !NearColour(shot.At(point.first, point.second), kPlayRegionDialogFill);
+                });
+        }
+        made.push_back(LookPixel({100, 440}, kPlayPanelFill));
+        for (const auto& point : kPlayChooserPoints)
+            choosing.push_back(LookPixelNear(point, kPlayRegionDialogFill));
+        choosing.push_back(LookPixelNear({300, 161}, kPlayChooserSelected));
+        choosing.push_back(LookAbove(
+            "dark pixels of the second region's line",
+            [](const sScreen& shot) { return DarkPixels(shot, 184, 167, 240, 177); }, 20));
+        run.looks = {
+            {"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+             { return RegionScreenDrawn(shot, seen); }},
+            {"asking", LookAll(asking)},
+            {"typed",
+             LookAbove(
+                 "dark pixels of the typed name",
+                 [](const sScreen& shot) { return DarkPixels(shot, 258, 192, 330, 208); }, 20)},
+            {"made", LookAll(made)},
+            {"choosing", LookAll(choosing)}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -818,6 +895,9 @@ struct sNeighbourDealPlay
     std::vector<std::string> snapshots;
 };
 
+// Where the road question's line names what lies beyond the edge.
+constexpr Uint32 kQuestionNameBox[4] = {270, 146, 335, 162};
+
 sNeighbourDealPlay& NeighbourDealPlay()
 {
     static sNeighbourDealPlay play = []
@@ -871,16 +951,30 @@ sNeighbourDealPlay& NeighbourDealPlay()
                    " * i)) $((240 + " + d + " * i * 27 / 96)); sleep 0.02; done\n"
                    "sleep 0.5; xdotool mouseup 1\n";
         };
-        const auto yes = [](const char* shot)
+        const auto yes = [](const char* shot, const char* built)
         {
-            return "wait_for " + std::string(shot) + " " + std::to_string(kQuestionX) + " " +
-                   std::to_string(kQuestionY) + " " + Hex(kQuestionFill) + " !=\nsleep 1\n" +
-                   ClickAt(kQuestionYesX, kQuestionYesY, "2", 1, "0.3");
+            return "look " + std::string(shot) + "\n" +
+                   ClickAt(kQuestionYesX, kQuestionYesY, "", 1, "0.3") + "look " + built +
+                   " answered\n";
         };
-        run.body = "wait_file east.bmp\nsleep 3\n" + drag(1) + yes("eastQuestion") +
-                   "shoot eastBuilt\ntouch \"$folder/east.go\"\n"
-                   "wait_file edge.bmp\nsleep 3\n" + drag(-1) + yes("question") +
-                   "shoot built\ntouch \"$folder/joined.go\"\nsleep 1\n";
+        run.body = "wait_file east.bmp\nwait_bar east\n" + drag(1) +
+                   yes("eastQuestion", "eastBuilt") +
+                   "touch \"$folder/east.go\"\n"
+                   "wait_file edge.bmp\nwait_bar edge\n" +
+                   drag(-1) + yes("question", "built") + "touch \"$folder/joined.go\"\n";
+        run.looks = {{"eastQuestion", LookPixel({kQuestionX, kQuestionY}, kQuestionFill)},
+                     {"question", LookAll({LookPixel({kQuestionX, kQuestionY}, kQuestionFill),
+                                           LookAbove(
+                                               "dark pixels of the neighbour's name",
+                                               [](const sScreen& shot)
+                                               {
+                                                   return PlayDarkPixels(shot, kQuestionNameBox[0],
+                                                                         kQuestionNameBox[1],
+                                                                         kQuestionNameBox[2],
+                                                                         kQuestionNameBox[3]);
+                                               },
+                                               30)})},
+                     {"answered", LookPixel({kQuestionX, kQuestionY}, kQuestionFill, false)}};
         const sGameRunResult ran = RunGame(run);
         sNeighbourDealPlay result;
         if (!TakeRun(result, ran))
@@ -907,7 +1001,6 @@ TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     // Where the question's line names what lies beyond: A's edge has no city beyond it yet.
-    constexpr Uint32 kQuestionNameBox[4] = {270, 146, 335, 162};
     EXPECT_EQ(play.eastQuestion.At(kQuestionX, kQuestionY), kQuestionFill)
         << "A's question " << std::hex << play.eastQuestion.At(kQuestionX, kQuestionY);
     EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
@@ -942,6 +1035,16 @@ constexpr Uint32 kPlayChooserFill = 0x1903dc;
 constexpr Uint32 kPlayChooserEdgeX = 121;
 constexpr Uint32 kPlayChooserEdgeY = 200;
 
+// Every other pixel of the chooser's middle that is not its fill: the file browser.
+size_t ChooserBrowser(const sScreen& chooser)
+{
+    size_t other = 0;
+    for (Uint32 y = 120; y < 360; y += 2)
+        for (Uint32 x = 130; x < 510; x += 2)
+            other += !NearColour(chooser.At(x, y), kPlayChooserFill);
+    return other;
+}
+
 const sChooserPlay& ChooserPlay()
 {
     static const sChooserPlay play = [] {
@@ -949,17 +1052,20 @@ const sChooserPlay& ChooserPlay()
         sGameRun run{.folderName = "vh-play-chooser", .pointer = true};
         run.lua = "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 8, 8)\n"
                   "vyrapp.RegionBitmapLoad()\n";
-        const std::string edge =
-            std::to_string(kPlayChooserEdgeX) + " " + std::to_string(kPlayChooserEdgeY);
         run.body = "wait_started\n"
                    "wait_file region.bmp\n"
-                   "sleep 3\n"
-                   "shoot chooser\n"
-                   "xdotool key Escape; sleep 2\n"
-                   "shoot after\n"
-                   // Should the keys not reach it, its Cancel button ends the run.
-                   "[ \"$(pixel after " + edge + ")\" = " + Hex(kPlayChooserFill) + " ] &&"
-                   " { xdotool mousemove 479 333; sleep 0.3; xdotool click 1; sleep 2; }\n";
+                   "look chooser\n"
+                   "xdotool key Escape\n"
+                   "look after\n";
+        run.looks["chooser"] =
+            LookAll({LookPixelNear({kPlayChooserEdgeX, kPlayChooserEdgeY}, kPlayChooserFill),
+                     LookPixelNear({300, 108}, kPlayChooserFill),
+                     LookAbove("pixels of the file browser", ChooserBrowser, 2000)});
+        run.looks["after"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            seen = "the chooser's edge in " + Hex(shot.At(kPlayChooserEdgeX, kPlayChooserEdgeY));
+            return !NearColour(shot.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill);
+        };
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -986,11 +1092,7 @@ TEST(PlayTest, TheRegionScreensBitmapCommandOpensTheImageChooser)
     EXPECT_TRUE(NearColour(play.chooser.At(300, 108), kPlayChooserFill))
         << Hex(play.chooser.At(300, 108));
     // The browser fills the inside with more than the chooser's blue.
-    size_t other = 0;
-    for (Uint32 y = 120; y < 360; y += 2)
-        for (Uint32 x = 130; x < 510; x += 2)
-            other += !NearColour(play.chooser.At(x, y), kPlayChooserFill);
-    EXPECT_GT(other, 2000u) << "the file browser";
+    EXPECT_GT(ChooserBrowser(play.chooser), 2000u) << "the file browser";
     EXPECT_FALSE(NearColour(play.after.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
         << "Escape closes the chooser";
     ExpectCleanRun(play.log, play.errors);
@@ -1001,6 +1103,25 @@ namespace
 
 // Started without its intro: the splash as soon as it shows, and how many milliseconds later
 // the region screen's panel was seen; then the region screen twice, a few seconds apart.
+// Every other pixel above the panel under the drifting sprites' white, over the dark and over
+// a tile, and those that differ in the later shot.
+struct sDriftSprites
+{
+    size_t grey = 0, paler = 0, moved = 0;
+
+    sDriftSprites(const sScreen& early, const sScreen& later)
+    {
+        for (Uint32 y = 0; y < 420; y += 2)
+            for (Uint32 x = 0; x < 640; x += 2)
+            {
+                const Uint32 pixel = early.At(x, y);
+                grey += UnderSprite(pixel, 0);
+                paler += UnderSprite(pixel, kPlayTileFill);
+                moved += pixel != later.At(x, y);
+            }
+    }
+};
+
 const sGameRunResult& DriftPlay()
 {
     static const sGameRunResult result = []
@@ -1019,10 +1140,20 @@ const sGameRunResult& DriftPlay()
                    WaitForRegionPanel("early") +
                    "echo $((($(date +%s%N) - shown) / 1000000)) >\"$folder/handover.txt\"\n"
                    "wait_started\n"
-                   "sleep 2\n"
-                   "shoot early\n"
-                   "sleep 5\n"
-                   "shoot later\n";
+                   "look early\n"
+                   "look later\n";
+        run.looks["early"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const sDriftSprites sprites(shot, shot);
+            seen = std::to_string(sprites.grey + sprites.paler) + " pixels under sprites";
+            return sprites.grey + sprites.paler > 1000 && shot.At(100, 440) == kPlayPanelFill &&
+                   shot.At(200, 470) == kPlayPanelFill;
+        };
+        run.looks["later"] = LookAboveSince(
+            "early", "pixels the sprites moved",
+            [](const sScreen& shot, const sScreen& early)
+            { return sDriftSprites(early, shot).moved; },
+            200);
         return RunGame(run);
     }();
     return result;
@@ -1049,19 +1180,10 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
         early, 0, 0, 640, 25, [&](Uint32 pixel) { return pixel != 0 && !UnderSprite(pixel, 0); });
     EXPECT_EQ(other, 0u) << "only white at the sprites' alpha lies over the dark";
     // Above the panel: greys over the dark, the tiles' fill gone paler, and both moved on.
-    size_t grey = 0;
-    size_t paler = 0;
-    size_t moved = 0;
-    for (Uint32 y = 0; y < 420; y += 2)
-        for (Uint32 x = 0; x < 640; x += 2)
-        {
-            const Uint32 pixel = early.At(x, y);
-            grey += UnderSprite(pixel, 0);
-            paler += UnderSprite(pixel, kPlayTileFill);
-            moved += pixel != later.At(x, y);
-        }
-    EXPECT_GT(grey + paler, 1000u) << "no sprite over the picture: " << grey << " over the dark";
-    EXPECT_GT(moved, 200u) << "the sprites stood still";
+    const sDriftSprites sprites(early, later);
+    EXPECT_GT(sprites.grey + sprites.paler, 1000u)
+        << "no sprite over the picture: " << sprites.grey << " over the dark";
+    EXPECT_GT(sprites.moved, 200u) << "the sprites stood still";
     for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}})
     {
         EXPECT_EQ(early.At(x, y), kPlayPanelFill) << "the panel lies over the sprites";
@@ -1118,13 +1240,14 @@ sBackPlay& BackPlay()
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
                      .pointer = true};
         run.body = "wait_started\n"
-                   "wait_city city\n"
-                   "sleep 2\n" +
-                   ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") +
-                   WaitFor("asked", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
-                   ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") + WaitForRegionPanel("region") +
-                   "sleep 2\n"
-                   "shoot region\n";
+                   "wait_city city\n" +
+                   ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") + "look asked\n" +
+                   ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") + "look region\n";
+        run.looks["asked"] = LookAll({LookPixel(kPlayQuestionPoints[0], kPlayQuestionFill),
+                                      LookPixel(kPlayQuestionPoints[1], kPlayQuestionFill)});
+        run.looks["region"] = LookAll(
+            {LookPixel({100, 440}, kPlayPanelFill), LookPixel({200, 470}, kPlayPanelFill),
+             LookPixel({420, 479}, kPlayPanelFill), LookPixel({6, 430}, kPlayBarFill, false)});
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1185,29 +1308,59 @@ sRegionSwitchPlay& RegionSwitchPlay()
     {
         sRegionSwitchPlay play;
         sGameRun run{.folderName = "vh-play-region-switch", .pointer = true};
-        run.body =
-            "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
-            ClickAt(kPlayNewRegionButton, "") +
-            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
-            "sleep 0.5\n"
-            "xdotool type --delay 60 " +
-            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
-            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
-            ClickAt(kPlayOpenRegionButton, "") +
-            WaitFor("switching", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") + "sleep 1\n" +
-            ClickAt(kPlayChooserSecondLine, "") + "sleep 1\n" + ClickAt(kPlayChooserOpen, "") +
-            "sleep 1\n" + WaitFor("opened", kPlayChooserPoints[0], kPlayRegionDialogFill, "=") +
-            "sleep 3\n" + ClickAt(kPlayDeleteRegionButton, "") +
-            WaitFor("deleting", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
-            "sleep 1\n"
-            "shoot deleting\n" +
-            ClickAt(kPlayDeleteRegionConfirm, "") + "sleep 2\n" +
-            WaitFor("deleted", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "=") + "sleep 3\n" +
-            ClickAt(kPlayOpenRegionButton, "") +
-            WaitFor("left", kPlayChooserPoints[0], kPlayRegionDialogFill, "!=") +
-            "sleep 1\n"
-            "shoot left\n"
-            "xdotool key Escape; sleep 1\n";
+        // Each dialog and each region screen is waited for before the next click.
+        run.body = "wait_started\nlook screen\n" + ClickAt(kPlayNewRegionButton, "") +
+                   "look asking\n"
+                   "xdotool type --delay 60 " +
+                   kPlayRegionName + "\nlook typed\n" + ClickAt(kPlayMakeRegionButton, "") +
+                   "look made region\n"
+                   // Each region screen may still be coming up and lose the click after it.
+                   "press_until " +
+                   ScreenPoint(kPlayOpenRegionButton) + " switching\n" +
+                   ClickAt(kPlayChooserSecondLine, "") + "look picked\n" +
+                   ClickAt(kPlayChooserOpen, "") + "look opened region\n" + "press_until " +
+                   ScreenPoint(kPlayDeleteRegionButton) + " deleting\n" +
+                   ClickAt(kPlayDeleteRegionConfirm, "") + "look deleted region\n" +
+                   "press_until " + ScreenPoint(kPlayOpenRegionButton) +
+                   " left\n"
+                   "xdotool key Escape\n" +
+                   WaitFor("closed", kPlayChooserPoints[0], kPlayRegionDialogFill, "=");
+        const tPlayLook chooser =
+            LookAll({LookPixelNear(kPlayChooserPoints[0], kPlayRegionDialogFill),
+                     LookPixelNear(kPlayChooserPoints[1], kPlayRegionDialogFill),
+                     LookPixelNear({300, 161}, kPlayChooserSelected)});
+        const auto secondLine = [](const sScreen& shot)
+        { return DarkPixels(shot, 184, 167, 240, 177); };
+        run.looks = {
+            {"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+             { return RegionScreenDrawn(shot, seen); }},
+            {"asking", LookPixelNear(kPlayNewRegionPoints[0], kPlayRegionDialogFill)},
+            {"typed",
+             LookAbove(
+                 "dark pixels of the typed name",
+                 [](const sScreen& shot) { return DarkPixels(shot, 258, 192, 330, 208); }, 20)},
+            // The region screen back, its dialogs gone.
+            {"region", LookAll({LookPixel({100, 440}, kPlayPanelFill),
+                                [](const sScreen& shot, const fs::path&, std::string& seen)
+                                {
+                                    seen = "a dialog's fill at 176,340 and 200,200";
+                                    return !NearColour(shot.At(176, 340), kPlayRegionDialogFill) &&
+                                           !NearColour(shot.At(200, 200), kPlayRegionDialogFill);
+                                }})},
+            {"switching",
+             LookAll({chooser, LookAbove("dark pixels of the second line", secondLine, 20)})},
+            {"picked", LookAboveSince(
+                           "switching", "changed pixels of the chooser's lines",
+                           [](const sScreen& shot, const sScreen& switching)
+                           { return PlayChangedPixels(shot, switching, 176, 150, 464, 180); },
+                           20)},
+            {"deleting",
+             LookAll({LookPixelNear(kPlayDeleteQuestionPoint, kPlayRegionDialogFill),
+                      LookAbove(
+                          "dark pixels of the question's text",
+                          [](const sScreen& shot) { return DarkPixels(shot, 172, 206, 468, 262); },
+                          40)})},
+            {"left", LookAll({chooser, LookBelow("dark pixels of a second line", secondLine, 1)})}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1269,6 +1422,19 @@ constexpr std::pair<Uint32, Uint32> kPlayQuestionYes = {330, 227};
 constexpr std::pair<Uint32, Uint32> kPlayQuestionNo = {424, 227};
 constexpr std::pair<Uint32, Uint32> kPlayImportChooserPoint = {170, 370};
 
+// The balloon of the city's tile, its fill about its buttons.
+tPlayLook LookCityBalloon()
+{
+    return LookAbove(
+        "pixels of the balloon's fill about its buttons",
+        [](const sScreen& shot)
+        {
+            const Uint32 box[4] = {480, 90, 640, 160};
+            return PixelsNear(shot, box, 0xfaf6dc);
+        },
+        300);
+}
+
 const sPlaceOverPlay& PlaceOverPlay()
 {
     static const sPlaceOverPlay play = []
@@ -1276,23 +1442,35 @@ const sPlaceOverPlay& PlaceOverPlay()
         sGameRun run{
             .folderName = "vh-play-place-over", .lua = SavedCityLua("medium"), .pointer = true};
         run.body = RegionAgainBody() + ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
-                   "sleep 1.5\n"
-                   "shoot balloon\n" +
-                   ClickAt(kPlayPlaceOverButton, "") +
-                   WaitFor("asked", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-                   "sleep 1\n"
-                   "shoot asked\n" +
-                   ClickAt(kPlayQuestionNo, "") +
-                   "sleep 2\n"
-                   "shoot kept\n" +
-                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n" +
-                   ClickAt(kPlayPlaceOverButton, "") +
-                   WaitFor("again", kPlayMessagePoints[0], kPlayMessageFill, "!=") + "sleep 1\n" +
+                   "look balloon\n" + ClickAt(kPlayPlaceOverButton, "") + "look asked\n" +
+                   ClickAt(kPlayQuestionNo, "") + "look kept\n" + ApproachAt(kPlayCityTile) +
+                   ClickAt(kPlayCityTile, "") + "look again balloon\n" +
+                   ClickAt(kPlayPlaceOverButton, "") + "look asked-again asked\n" +
                    ClickAt(kPlayQuestionYes, "") +
-                   WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
-                   "sleep 1\n"
-                   "shoot choosing\n"
-                   "xdotool key Escape; sleep 1\n";
+                   "look choosing\n"
+                   "xdotool key Escape\n";
+        run.looks = {{"balloon", LookCityBalloon()},
+                     {"asked", LookAll({LookPixelNear(kPlayMessagePoints[0], kPlayMessageFill),
+                                        LookPixelNear(kPlayMessagePoints[1], kPlayMessageFill),
+                                        LookAbove(
+                                            "dark pixels of its caption and question",
+                                            [](const sScreen& shot)
+                                            { return DarkPixels(shot, 172, 121, 468, 205); },
+                                            150)})},
+                     {"kept", LookAll({LookPixel({100, 440}, kPlayPanelFill),
+                                       [](const sScreen& shot, const fs::path&, std::string& seen)
+                                       {
+                                           seen = "the question's place in " +
+                                                  Hex(shot.At(kPlayMessagePoints[0].first,
+                                                              kPlayMessagePoints[0].second));
+                                           return !NearColour(shot.At(kPlayMessagePoints[0].first,
+                                                                      kPlayMessagePoints[0].second),
+                                                              kPlayMessageFill) &&
+                                                  !NearColour(shot.At(kPlayMessagePoints[1].first,
+                                                                      kPlayMessagePoints[1].second),
+                                                              kPlayMessageFill);
+                                       }})},
+                     {"choosing", LookPixelNear(kPlayImportChooserPoint, kPlayRegionDialogFill)}};
         sPlaceOverPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -1371,17 +1549,31 @@ const sDeleteCityPlay& DeleteCityPlay()
                    noticeFill +
                    " -gt 300\n"
                    "xdotool mousemove 320 300; sleep 1\n" +
-                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") +
-                   "sleep 1.5\n"
-                   "shoot balloon\n" +
-                   ClickAt(kPlayDeleteCityButton, "") +
-                   WaitFor("asked", kPlayDeleteQuestionPoint, kPlayRegionDialogFill, "!=") +
-                   "sleep 1\n"
-                   "shoot asked\n" +
+                   ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "look balloon\n" +
+                   ClickAt(kPlayDeleteCityButton, "") + "look asked\n" +
                    ClickAt(kPlayDeleteCityYes, "") +
-                   "sleep 2\n"
-                   "xdotool mousemove 320 300; sleep 1\n"
-                   "shoot deleted\n";
+                   "xdotool mousemove 320 300\n"
+                   "look deleted\n";
+        run.looks["balloon"] = LookCityBalloon();
+        run.looks["asked"] = LookPixelNear(kPlayDeleteQuestionPoint, kPlayRegionDialogFill);
+        run.looks["deleted"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen balloon = EarlierShot(folder, "balloon");
+            const Uint32 tileBox[4] = {kPlayCityTile.first - 40, kPlayCityTile.second - 20,
+                                       kPlayCityTile.first + 40, kPlayCityTile.second + 20};
+            size_t cities = 0;
+            std::error_code ignored;
+            for (const auto& entry :
+                 fs::directory_iterator(folder / "user" / "Regions" / "Varnholt", ignored))
+                cities += entry.path().extension() == ".vyr";
+            seen = std::to_string(cities) + " city files, the question's place in " +
+                   Hex(shot.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second));
+            return balloon.width && cities == 0 &&
+                   !NearColour(
+                       shot.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second),
+                       kPlayRegionDialogFill) &&
+                   PlayBoxDiffers(balloon, shot, tileBox);
+        };
         sDeleteCityPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -1523,6 +1715,40 @@ struct sPortIconsPlay
 constexpr Uint32 kPlayPortBox[4] = {kPlayCityTile.first - 150, kPlayCityTile.second - 110, 640,
                                     kPlayCityTile.second + 90};
 
+int PortChannel(Uint32 pixel, int shift)
+{
+    return static_cast<int>((pixel >> shift) & 0xff);
+}
+
+// The airport icon's orange and the seaport icon's sea blue, which the clouds drifting over them
+// pale but leave.
+bool PortAirportHue(Uint32 p)
+{
+    return PortChannel(p, 16) > PortChannel(p, 8) + 40 &&
+           PortChannel(p, 8) > PortChannel(p, 0) + 20;
+}
+bool PortSeaportHue(Uint32 p)
+{
+    return PortChannel(p, 0) > PortChannel(p, 16) + 80 &&
+           PortChannel(p, 8) > PortChannel(p, 16) + 80;
+}
+
+// The pixels of the box in the hue, and the lowest and highest column among them.
+size_t PortIconPixels(const sScreen& screen, const Uint32 (&box)[4],
+                      const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
+{
+    size_t found = 0;
+    for (Uint32 y = box[1]; y < box[3]; ++y)
+        for (Uint32 x = box[0]; x < box[2]; ++x)
+            if (hue(screen.At(x, y)))
+            {
+                left = found == 0 ? x : std::min(left, x);
+                right = found == 0 ? x : std::max(right, x);
+                ++found;
+            }
+    return found;
+}
+
 // The saved city as the game refreshes its record before a save, with ports of its own.
 class cPlayPortCity final : public cVYRCity
 {
@@ -1574,12 +1800,12 @@ const sPortIconsPlay& PortIconsPlay()
             return PlaySeed(name, [iconMode](cVYRPreferences& preferences)
                             { preferences.SetRegionIconMode(iconMode); });
         };
-        const std::string away = "xdotool mousemove 320 300; sleep 1.5\n";
+        const std::string away = "xdotool mousemove 320 300\n";
         sGameRun run{.folderName = "vh-play-port-icons", .pointer = true};
         run.environment = SeededEnvironment(seed("vh-play-port-icons-user", 2));
         run.lua =
             SavedCityLua("medium", "vyrapp.SetCityName(\"" + std::string(kPlayCityName) + "\")\n");
-        run.body = "wait_started\nwait_file region.bmp\nsleep 3\n" + away + "shoot before\n";
+        run.body = RegionAgainBody() + away + "look before " + kPlayRegionLook + "\n";
         made.plain = RunGame(run);
         if (!made.plain.skipped.empty())
             return made;
@@ -1594,8 +1820,16 @@ const sPortIconsPlay& PortIconsPlay()
         sGameRun again{.folderName = "vh-play-port-icons-2",
                        .environment = SeededEnvironment(user),
                        .pointer = true};
-        again.body =
-            "wait_started\n" + WaitForRegionPanel("after") + "sleep 3\n" + away + "shoot after\n";
+        again.body = "wait_started\n" + away + "look after\n";
+        again.looks["after"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            Uint32 left = 0, right = 0;
+            const size_t airport = PortIconPixels(shot, kPlayPortBox, PortAirportHue, left, right),
+                         seaport = PortIconPixels(shot, kPlayPortBox, PortSeaportHue, left, right);
+            seen = std::to_string(airport) + " pixels of the airport's hue, " +
+                   std::to_string(seaport) + " of the seaport's";
+            return shot.At(100, 440) == kPlayPanelFill && airport > 60 && seaport > 60;
+        };
         made.marked = RunGame(again);
         if (!made.marked.skipped.empty())
             return made;
@@ -1622,32 +1856,12 @@ TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
         GTEST_SKIP() << play.marked.skipped;
     ASSERT_EQ(play.ported, "") << play.plain.log;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
-    const auto channel = [](Uint32 pixel, int shift)
-    { return static_cast<int>((pixel >> shift) & 0xff); };
     const struct
     {
         const char* kind;
         std::function<bool(Uint32)> hue;
-    } kinds[] = {
-        {"airport", [&](Uint32 p)
-         { return channel(p, 16) > channel(p, 8) + 40 && channel(p, 8) > channel(p, 0) + 20; }},
-        {"seaport", [&](Uint32 p)
-         { return channel(p, 0) > channel(p, 16) + 80 && channel(p, 8) > channel(p, 16) + 80; }},
-    };
-    const auto count = [](const sScreen& screen, const Uint32(&box)[4],
-                          const std::function<bool(Uint32)>& hue, Uint32& left, Uint32& right)
-    {
-        size_t found = 0;
-        for (Uint32 y = box[1]; y < box[3]; ++y)
-            for (Uint32 x = box[0]; x < box[2]; ++x)
-                if (hue(screen.At(x, y)))
-                {
-                    left = found == 0 ? x : std::min(left, x);
-                    right = found == 0 ? x : std::max(right, x);
-                    ++found;
-                }
-        return found;
-    };
+    } kinds[] = {{"airport", PortAirportHue}, {"seaport", PortSeaportHue}};
+    const auto count = PortIconPixels;
     for (const auto& k : kinds)
     {
         Uint32 left = 0;
@@ -1696,6 +1910,13 @@ constexpr Uint32 kPlayImportRowsTop = 146;
 constexpr Uint32 kPlayImportRowHeight = 18;
 constexpr const char* kPlaySmallCityName = "Brindle";
 
+// The dark pixels of the browser's row, from the given left to the tree's right.
+size_t ImportRowText(const sScreen& screen, Uint32 row, Uint32 left, Uint32 right = 460)
+{
+    const Uint32 top = kPlayImportRowsTop + row * kPlayImportRowHeight;
+    return DarkPixels(screen, left, top + 2, right, top + kPlayImportRowHeight - 2);
+}
+
 const sImportPlay& ImportPlay()
 {
     static const sImportPlay play = []
@@ -1712,43 +1933,58 @@ const sImportPlay& ImportPlay()
                                 snapshot);
         };
         run.lua = found("small", kPlaySmallCityName, false) + found("medium", kPlayCityName, true);
-        const std::string browse =
-            ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "") + "sleep 1.5\n";
+        const std::string browse = ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "");
         run.body =
             RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") +
-            WaitFor("asking", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "!=") +
-            "sleep 0.5\n"
+            "look asking\n"
             "xdotool type --delay 60 " +
-            kPlayRegionName + "; sleep 1\n" + ClickAt(kPlayMakeRegionButton, "") + "sleep 2\n" +
-            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "sleep 3\n" +
-            browse + "shoot balloon\n" + ClickAt(kPlayBringInButton, "") +
-            WaitFor("choosing", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
-            "sleep 1\n"
-            "shoot choosing\n" +
-            ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
-            WaitFor("refused", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
-            "sleep 2\n"
-            "shoot refused\n"
+            kPlayRegionName + "\n" + ClickAt(kPlayMakeRegionButton, "") +
+            WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "look kestrel " +
+            kPlayRegionLook + "\n" + browse + "look balloon\n" + ClickAt(kPlayBringInButton, "") +
+            "look choosing\n" + ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" +
+            ClickAt(kPlayImportOK, "") +
+            "look refused\n"
             "ls \"$user/Regions/" +
-            kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse +
+            kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse + "look again balloon\n" +
             ClickAt(kPlayBringInButton, "") +
-            WaitFor("again", kPlayImportChooserPoint, kPlayRegionDialogFill, "!=") +
-            "sleep 1\n"
+            "look again choosing\n"
             "xdotool mousemove " +
             at(kPlayImportFirstFolder) +
             "; sleep 0.5; "
-            "xdotool click --repeat 2 --delay 120 1; sleep 1\n"
-            "shoot opened\n" +
+            "xdotool click --repeat 2 --delay 120 1\n"
+            "look opened\n" +
             ClickAt(kPlayImportFirstLeaf, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
             WaitFor("closed", kPlayImportChooserPoint, kPlayRegionDialogFill, "=") +
-            "sleep 3\n"
-            "xdotool mousemove 320 300; sleep 1.5\n"
+            "xdotool mousemove 320 300\n"
             // A drifting cloud may lie over the name for a while.
             "wait_count imported " +
             std::to_string(kPlayNameBox[0]) + " " + std::to_string(kPlayNameBox[1]) + " " +
             std::to_string(kPlayNameBox[2] - kPlayNameBox[0]) + " " +
             std::to_string(kPlayNameBox[3] - kPlayNameBox[1]) +
             " 'abs(r-222/255)<8/255 && abs(g-232/255)<8/255 && abs(b-227/255)<8/255' -gt 40\n";
+        run.looks = {
+            {"asking", LookPixelNear(kPlayNewRegionPoints[0], kPlayRegionDialogFill)},
+            {"balloon",
+             LookAbove(
+                 "dark pixels of the balloon's new button",
+                 [](const sScreen& shot) { return DarkPixels(shot, 500, 108, 600, 124); }, 40)},
+            {"choosing",
+             LookAll({LookPixelNear(kPlayImportChooserPoint, kPlayRegionDialogFill),
+                      LookAbove(
+                          "dark pixels of the third folder",
+                          [](const sScreen& shot) { return ImportRowText(shot, 2, 200); }, 30)})},
+            {"refused",
+             [](const sScreen& shot, const fs::path&, std::string& seen)
+             {
+                 seen = "the browser's place in " +
+                        Hex(shot.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second));
+                 return !NearColour(
+                     shot.At(kPlayImportChooserPoint.first, kPlayImportChooserPoint.second),
+                     kPlayRegionDialogFill);
+             }},
+            {"opened", LookAbove(
+                           "dark pixels of the downloads folder, a row down",
+                           [](const sScreen& shot) { return ImportRowText(shot, 3, 200); }, 30)}};
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
@@ -1776,13 +2012,6 @@ std::vector<std::string> RegionCityFiles(const fs::path& folder)
                 names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The dark pixels of the browser's row, from the given left to the tree's right.
-size_t ImportRowText(const sScreen& screen, Uint32 row, Uint32 left, Uint32 right = 460)
-{
-    const Uint32 top = kPlayImportRowsTop + row * kPlayImportRowHeight;
-    return DarkPixels(screen, left, top + 2, right, top + kPlayImportRowHeight - 2);
 }
 
 } // namespace

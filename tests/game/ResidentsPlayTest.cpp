@@ -59,28 +59,37 @@ std::string PlayHomeWord(std::pair<Uint32, Uint32> point)
     return std::to_string(point.first) + "," + std::to_string(point.second);
 }
 
+// The shell lines of the portrait card that stands beside the pointer over a home the resident
+// may move into, shot as offered.
+const std::string kPlayCardShownLines =
+    "card_shown() {\n"
+    "  shoot offered || return 1\n"
+    "  card=$(convert \"$folder/offered.ppm\" -fill black +opaque '#E4ECF6' -fill white "
+    "-opaque '#E4ECF6' -format '%[fx:round(mean*w*h)]' info:)\n"
+    "  [ \"$card\" -gt 1200 ]\n"
+    "}\n";
+
 // Shell lines in which the player, the move-in tool in hand, points at each of the points
 // ("x,y", blank-separated words, which may name shell variables) and clicks it until the panel
 // opens the resident's page, whose list's light ground stands at (150, 380): the tool takes only
-// a home somebody lives in, and a home that stands may still be empty. When none took her, the
-// between lines let the city run on, as a player would, and the points are tried again. $moved
-// is set when one took her; each view before a click is shot as hovering, and the last after one
-// as movedin.
+// a home somebody lives in, and a home that stands may still be empty. Each point is clicked once
+// her portrait card offers the home, or after a while without one; the page is probed for a while
+// after the click, as an empty home opens none. When none took her, the between lines let the
+// city run on, as a player would, and the points are tried again. $moved is set when one took
+// her; each view before a click is shot as hovering, and the last after one as movedin.
 std::string PlayMoveInLines(const std::string& points, const std::string& between)
 {
-    return "moved=\n"
+    return kPlayCardShownLines +
+           "page_open() { shoot movedin && [ \"$(pixel movedin 150 380)\" != 243424 ]; }\n"
+           "moved=\n"
            "for round in 1 2 3; do\n"
            "  for home in " +
            points +
            "; do\n"
-           "    xdotool mousemove $(echo $home | tr , ' '); sleep 1; shoot hovering; xdotool "
-           "click 1\n"
-           "    j=0\n"
-           "    while shoot movedin && [ $j -lt 4 ] && [ \"$(pixel movedin 150 380)\" = 243424 ]; "
-           "do\n"
-           "      sleep 0.5; j=$((j + 1))\n"
-           "    done\n"
-           "    [ \"$(pixel movedin 150 380)\" = 243424 ] || { moved=1; break; }\n"
+           "    xdotool mousemove $(echo $home | tr , ' ')\n"
+           "    within 4 card_shown\n"
+           "    shoot hovering; xdotool click 1\n"
+           "    within 6 page_open && { moved=1; break; }\n"
            "  done\n"
            "  [ -z \"$moved\" ] || break\n"
            "  echo \"round $round: no home took her\" >> \"$folder/rounds.txt\"\n" +
@@ -89,19 +98,19 @@ std::string PlayMoveInLines(const std::string& points, const std::string& betwee
 
 // Shell lines in which the player, the move-in tool in hand, rests the pointer on each of the
 // points (as for PlayMoveInLines) until the resident's portrait card shows beside it, as it does
-// over a home she may move into; $home is then that point. When none offered one, the between
+// over a home she may move into, or for a while without one; $home is then the point it showed
+// at. When none offered one, the between
 // lines let the city run on and the points are tried again.
 std::string PlayOfferedHomeLines(const std::string& points, const std::string& between)
 {
-    return "home=\n"
+    return kPlayCardShownLines +
+           "home=\n"
            "for round in 1 2 3; do\n"
            "  for point in " +
            points +
            "; do\n"
-           "    xdotool mousemove $(echo $point | tr , ' '); sleep 1; shoot offered\n"
-           "    card=$(convert \"$folder/offered.ppm\" -fill black +opaque '#E4ECF6' -fill white "
-           "-opaque '#E4ECF6' -format '%[fx:round(mean*w*h)]' info:)\n"
-           "    [ \"$card\" -gt 1200 ] && { home=$point; break; }\n"
+           "    xdotool mousemove $(echo $point | tr , ' ')\n"
+           "    within 4 card_shown && { home=$point; break; }\n"
            "  done\n"
            "  [ -z \"$home\" ] || break\n"
            "  echo \"round $round: no home offered\" >> \"$folder/rounds.txt\"\n" +
@@ -118,6 +127,38 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellGrid[3] = {{96, 96}, {148, 96}, {
 constexpr std::pair<Uint32, Uint32> kPlayMyPellChosen = {508, 96};
 constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
 
+// Each channel within the tolerance of a picture shaded from top to bottom, read at its middle.
+bool NearShade(Uint32 pixel, Uint32 colour)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                     static_cast<int>((colour >> shift) & 0xff)) > 20)
+            return false;
+    return true;
+}
+
+Uint32 At(const sScreen& shot, std::pair<Uint32, Uint32> point)
+{
+    return shot.At(point.first, point.second);
+}
+
+// The look that sees the shot's pixel at the point near the shaded picture's colour.
+tPlayLook LookShade(std::pair<Uint32, Uint32> point, Uint32 colour)
+{
+    return [point, colour](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        seen = "the pixel at " + std::to_string(point.first) + "," + std::to_string(point.second) +
+               " in " + Hex(At(shot, point));
+        return NearShade(At(shot, point), colour);
+    };
+}
+
+// The empty slot's picture, the data set's three residents' portraits, and the move-in
+// dialog's pale ground at (300, 100).
+constexpr Uint32 kPlayEmptySlot = 0x4a5a4a;
+constexpr Uint32 kPlayPortraits[3] = {0xc08058, 0x5880c0, 0x80c058};
+constexpr Uint32 kPlayMoveInDialogFill = 0xecf0e2;
+
 sMyPellPlay& MyPellPlay()
 {
     static sMyPellPlay play = []
@@ -126,16 +167,28 @@ sMyPellPlay& MyPellPlay()
         sGameRun run{.folderName = "vh-play-mypell",
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
                      .pointer = true};
-        // The city screen first: the loading screen's green passes for ground.
-        run.body = "wait_city city\n"
-                   "sleep 2\n" +
-                   // The Mayor tab founds the city, which lets the MyPell tab open.
-                   ClickAt(kPlayMyPellMayorButton, "2", 1, "0.3") +
-                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; "
-                   "sleep 2\n" +
-                   ClickAt(kPlayMyPellButton, "2", 1, "0.3") + "shoot panel\n" +
-                   ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") + "shoot movein\n" +
-                   ClickAt(kPlayMyPellCancel, "1", 1, "0.3");
+        // The city screen first; the Mayor tab's naming dialog founds the city, which lets the
+        // MyPell tab open.
+        run.body = "wait_bar city\n" + ClickAt(kPlayMyPellMayorButton, "", 1, "0.3") +
+                   "look naming\n"
+                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return\n"
+                   "look named\n" +
+                   ClickAt(kPlayMyPellButton, "", 1, "0.3") + "look panel\n" +
+                   ClickAt(kPlayMyPellMoveIn, "", 1, "0.3") + "look movein\n" +
+                   ClickAt(kPlayMyPellCancel, "", 1, "0.3") + "look cancelled\n";
+        run.looks = {{"naming", LookPixelNear(kPlayDialogPoints[0], kPlayDialogFill)},
+                     {"named",
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          seen = "the dialog's place in " + Hex(At(shot, kPlayDialogPoints[1]));
+                          return !NearShade(At(shot, kPlayDialogPoints[1]), kPlayDialogFill);
+                      }},
+                     {"panel", LookShade(kPlayMyPellSlotPicture, kPlayEmptySlot)},
+                     {"movein", LookAll({LookShade(kPlayMyPellGrid[0], kPlayPortraits[0]),
+                                         LookShade(kPlayMyPellGrid[1], kPlayPortraits[1]),
+                                         LookShade(kPlayMyPellGrid[2], kPlayPortraits[2]),
+                                         LookShade(kPlayMyPellChosen, kPlayPortraits[0])})},
+                     {"cancelled", LookPixel({300, 100}, kPlayMoveInDialogFill, false)}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -147,16 +200,6 @@ sMyPellPlay& MyPellPlay()
     return play;
 }
 const bool kMyPellPlayPrefetched = PrefetchPlay([] { MyPellPlay(); });
-
-// Each channel within the tolerance of a picture shaded from top to bottom, read at its middle.
-bool NearShade(Uint32 pixel, Uint32 colour)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
-                     static_cast<int>((colour >> shift) & 0xff)) > 20)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -171,13 +214,12 @@ TEST(PlayTest, TheMyPellPanelOffersTheDataSetsResidentsToMoveIn)
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
     { return screen.At(point.first, point.second); };
-    EXPECT_TRUE(NearShade(pixel(play.panel, kPlayMyPellSlotPicture), 0x4a5a4a))
+    EXPECT_TRUE(NearShade(pixel(play.panel, kPlayMyPellSlotPicture), kPlayEmptySlot))
         << "the empty-slot picture, " << Hex(pixel(play.panel, kPlayMyPellSlotPicture));
-    const Uint32 portraits[3] = {0xc08058, 0x5880c0, 0x80c058};
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellGrid[i]), portraits[i]))
+        EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellGrid[i]), kPlayPortraits[i]))
             << "resident " << i << ", " << Hex(pixel(play.moveIn, kPlayMyPellGrid[i]));
-    EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellChosen), portraits[0]))
+    EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellChosen), kPlayPortraits[0]))
         << "the first one chosen, " << Hex(pixel(play.moveIn, kPlayMyPellChosen));
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
@@ -212,26 +254,65 @@ std::string MyPellStreetLua()
 
 // The MyPell panel's Move-in button and the move-in dialog's OK, which start the move-in tool.
 // The city's greeting, or a loaded machine's slow frames, may take a press: the pointer comes
-// again until the dialog's pale ground shows, and OK is pressed until it is gone.
+// again until the dialog's pale ground shows, and OK is pressed until it is gone, each press
+// given a while to show.
 std::string MyPellMoveInToolBody()
 {
-    return ClickAt(kPlayMyPellButton, "2", 1, "0.3") +
-           "for i in 1 2 3 4 5 6 7 8; do\n"
+    return ClickAt(kPlayMyPellButton, "", 1, "0.3") + "look mypell mypell-panel\n" +
+           "dialog_up() {\n"
+           "  shoot dialog || return 1\n"
+           "  seen=\"the dialog's place at 300,100 in $(pixel dialog 300 100)\"\n"
+           "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ]\n"
+           "}\n"
+           "dialog_gone() { shoot tool && ! dialog_up; }\n"
+           "press_move_in() {\n"
            "  xdotool mousemove 320 200; sleep 0.3\n  " +
-           ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
-           "  shoot dialog\n"
-           "  [ \"$(pixel dialog 300 100)\" = ECF0E2 ] && break\n"
-           "done\n"
-           "for i in 1 2 3 4; do\n  " +
-           ClickAt(kPlayMyPellMoveInOk, "2", 1, "0.3") +
-           "  shoot tool\n"
-           "  [ \"$(pixel tool 300 100)\" != ECF0E2 ] && break\n"
-           "  xdotool mousemove 320 200; sleep 0.3\n"
-           "done\n";
+           ClickAt(kPlayMyPellMoveIn, "", 1, "0.3") +
+           "  within 4 dialog_up\n"
+           "}\n"
+           "press_ok() {\n"
+           "  " +
+           ClickAt(kPlayMyPellMoveInOk, "", 1, "0.3") +
+           "  within 4 dialog_gone || { xdotool mousemove 320 200; return 1; }\n"
+           "}\n"
+           "await dialog \"the move-in dialog after its button\" press_move_in\n"
+           "await tool \"the move-in dialog gone after its OK\" press_ok\n";
 }
 
+// The MyPell panel open: its first slot's empty picture.
+tPlayLook LookMyPellPanel()
+{
+    return LookShade(kPlayMyPellSlotPicture, kPlayEmptySlot);
+}
+
+// The first resident's picture in the view above the click, and the box it covers.
+struct sSignPicture
+{
+    size_t shown = 0;
+    Uint32 left = 640, right = 0, bottom = 0;
+};
+sSignPicture SignPicture(const sScreen& shot)
+{
+    sSignPicture picture;
+    const auto [clickX, clickY] = kPlayMyPellGround;
+    for (Uint32 y = 0; y < clickY; ++y)
+        for (Uint32 x = clickX - 40; x < clickX + 40; ++x)
+            if (NearShade(shot.At(x, y), kPlayPortraits[0]))
+            {
+                ++picture.shown;
+                picture.left = std::min(picture.left, x);
+                picture.right = std::max(picture.right, x);
+                picture.bottom = std::max(picture.bottom, y);
+            }
+    return picture;
+}
+
+// The light ground of the list on the resident's page.
+constexpr Uint32 kPlayAdviceList = 0xe8f0ec;
+
 // Homes grow along a road; the first resident moves into one, and the player guides them to a
-// place in the city: the view before the click, and after it with the resident's sign there.
+// place in the city: the view, turned to bare ground, before the click, and after it with the
+// resident's sign there.
 const sGameRunResult& MyPellSignRun()
 {
     static const sGameRunResult result = []
@@ -239,18 +320,27 @@ const sGameRunResult& MyPellSignRun()
         sGameRun run{.folderName = "vh-play-mypell-sign", .pointer = true};
         run.lua = MyPellStreetLua();
         run.body = "wait_file grown.bmp\n"
-                   "sleep 2\n"
-                   "shoot grown\n" +
+                   "look grown\n" +
                    MyPellMoveInToolBody() +
                    // The home in view is tried first, then every other the view shows above
                    // the panel and right of it: the zones may have grown homes of another wealth
                    // there.
                    PlayHomePointsLines("tool", 280) +
                    PlayMoveInLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
-                   ClickAt(kPlayMyPellSelect, "2", 1, "0.3") + "shoot page\n" +
-                   ClickAt(kPlayMyPellBareGround, "2", 1, "0.3") +
-                   ClickAt(kPlayMyPellGuide, "2", 1, "0.3") + "shoot before\n" +
-                   ClickAt(kPlayMyPellGround, "3", 1, "0.3") + "shoot sign\n";
+                   ClickAt(kPlayMyPellSelect, "", 1, "0.3") + "look page\n" +
+                   ClickAt(kPlayMyPellBareGround, "", 1, "0.3") + "look bare\n" +
+                   ClickAt(kPlayMyPellGuide, "", 1, "0.3") + "look before bare\n" +
+                   ClickAt(kPlayMyPellGround, "", 1, "0.3") + "look sign\n";
+        run.looks = {
+            {"grown", LookCityDrawn()},
+            {"mypell-panel", LookMyPellPanel()},
+            {"page", LookShade({150, 380}, kPlayAdviceList)},
+            {"bare", LookBelow(
+                         "pixels of the resident's picture above the click",
+                         [](const sScreen& shot) { return SignPicture(shot).shown; }, 20)},
+            {"sign", LookAbove(
+                         "pixels of the resident's picture above the click",
+                         [](const sScreen& shot) { return SignPicture(shot).shown; }, 600)}};
         return RunGame(run);
     }();
     return result;
@@ -270,27 +360,19 @@ TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
     sScreen before, sign;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"sign", &sign}}));
     // The first resident's picture, and the post's grey.
-    const auto picture = [](Uint32 pixel) { return NearShade(pixel, 0xc08058); };
     const auto post = [](Uint32 pixel)
     {
         const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
         return std::max({r, g, b}) - std::min({r, g, b}) < 16 && r >= 0x40 && r <= 0xa0;
     };
     const auto [clickX, clickY] = kPlayMyPellGround;
-    size_t shown[2] = {}, posts = 0;
-    Uint32 left = 640, right = 0, bottom = 0;
-    for (Uint32 y = 0; y < clickY; ++y)
-        for (Uint32 x = clickX - 40; x < clickX + 40; ++x)
-        {
-            shown[0] += picture(before.At(x, y));
-            if (!picture(sign.At(x, y)))
-                continue;
-            ++shown[1];
-            left = std::min(left, x), right = std::max(right, x), bottom = std::max(bottom, y);
-        }
-    EXPECT_LT(shown[0], 20u) << "the picture's colours before the sign stood";
-    ASSERT_GT(shown[1], 600u) << "no resident's picture above the click\n" << result.log;
-    EXPECT_NEAR((left + right) / 2.0, clickX, 8.0) << "the picture is not above the click";
+    const sSignPicture was = SignPicture(before), picture = SignPicture(sign);
+    const Uint32 bottom = picture.bottom;
+    size_t posts = 0;
+    EXPECT_LT(was.shown, 20u) << "the picture's colours before the sign stood";
+    ASSERT_GT(picture.shown, 600u) << "no resident's picture above the click\n" << result.log;
+    EXPECT_NEAR((picture.left + picture.right) / 2.0, clickX, 8.0)
+        << "the picture is not above the click";
     for (Uint32 y = bottom + 1; y < clickY; ++y)
         for (Uint32 x = clickX - 4; x <= clickX + 4; ++x)
             posts += post(sign.At(x, y)) && !post(before.At(x, y));
@@ -302,20 +384,38 @@ namespace
 {
 
 // A run with SDL's disk audio driver in which the first resident moves into a grown home: the
-// view a moment before the home is clicked, then every half second for a few seconds after, and
-// how much audio had been written as the click came.
+// view a moment before the home is clicked, and after it once her balloon shows, and how much
+// audio had been written as the click came; the run ends once the audio after it is heard.
 struct sMyPellVoicePlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
-    std::vector<sScreen> after;
+    sScreen after;
+    bool afterRead = false;
     sScreen before;
     std::size_t clicked = 0;
     std::vector<Sint16> all;
 };
 
-constexpr int kPlayMyPellVoiceShots = 10;
+// A balloon's mark, with the balloon's pale ground beside it on both sides, out of the news
+// ticker, whose bad news is written in the marks' red on its pale ground.
+size_t BalloonMarks(const sScreen& screen)
+{
+    const auto mark = [](Uint32 pixel)
+    { return NearShade(pixel, 0xb83828) || NearShade(pixel, 0x2850b8); };
+    const auto pale = [](Uint32 pixel)
+    { return (pixel >> 16 & 0xff) > 0xd0 && (pixel >> 8 & 0xff) > 0xd8 && (pixel & 0xff) > 0xe0; };
+    const auto news = [](Uint32 x, Uint32 y) { return x < 270 && y >= 225 && y < 278; };
+    std::size_t count = 0;
+    for (Uint32 y = 0; y < 440; ++y)
+        for (Uint32 x = 20; x + 20 < 640; ++x)
+            count += !news(x, y) && mark(screen.At(x, y)) && pale(screen.At(x - 16, y)) &&
+                     pale(screen.At(x + 16, y));
+    return count;
+}
+constexpr size_t kPlayBalloonMarks = 100;
+constexpr int kPlayHeardAfter = 1000;
 
 sMyPellVoicePlay& MyPellVoicePlay()
 {
@@ -326,29 +426,31 @@ sMyPellVoicePlay& MyPellVoicePlay()
             .folderName = "vh-play-mypell-voice", .arguments = " -audio:on", .pointer = true};
         run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = MyPellStreetLua();
-        std::string shots;
-        for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
-            shots += "sleep 0.5; shoot after" + std::to_string(i) + "\n";
         run.body =
             "wait_file grown.bmp\n"
-            "sleep 2\n" +
+            "look grown\n" +
             MyPellMoveInToolBody() +
             // The home in view is tried first, then every other the view shows.
             PlayHomePointsLines("tool", 280) +
             PlayOfferedHomeLines(PlayHomeWord(kPlayMyPellHome) + " $homes $roofs", "sleep 3\n") +
             "xdotool mousemove $(echo ${home:-" + PlayHomeWord(kPlayMyPellHome) +
-            "} | tr , ' '); sleep 1\n"
-            "shoot before\n"
-            "cp \"$folder/out.raw\" \"$folder/clicked.raw\"; xdotool click 1\n" +
-            shots + "sleep 2\n";
+            "} | tr , ' ')\n"
+            "look before\n"
+            "mark_audio clicked; xdotool click 1\n"
+            "look after\n"
+            "hear after-heard\n";
+        run.looks = {
+            {"grown", LookCityDrawn()},
+            {"mypell-panel", LookMyPellPanel()},
+            {"before", LookCityDrawn()},
+            {"after", LookAbove("pixels of a balloon's mark", BalloonMarks, kPlayBalloonMarks)}};
+        run.looks["after-heard"] = LookLoud("clicked", kPlayHeardAfter, 0);
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
         play.before.Read(result.folder / "before.ppm");
-        for (int i = 0; i < kPlayMyPellVoiceShots; ++i)
-            if (sScreen shot; shot.Read(result.folder / ("after" + std::to_string(i) + ".ppm")))
-                play.after.push_back(shot);
-        play.clicked = AudioSamples(result.folder / "clicked.raw").size() / 2;
+        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        play.clicked = AudioMark(result.folder, "clicked") / 2;
         play.all = AudioSamples(result.folder / "out.raw");
         return play;
     }();
@@ -368,35 +470,17 @@ TEST(PlayTest, AResidentWhoMovesInSaysSoInABalloonOverHerHead)
     sMyPellVoicePlay& play = MyPellVoicePlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_EQ(play.after.size(), std::size_t(kPlayMyPellVoiceShots)) << play.log;
-    // A balloon's mark, with the balloon's pale ground beside it on both sides.
-    const auto mark = [](Uint32 pixel)
-    { return NearShade(pixel, 0xb83828) || NearShade(pixel, 0x2850b8); };
-    const auto pale = [](Uint32 pixel)
-    { return (pixel >> 16 & 0xff) > 0xd0 && (pixel >> 8 & 0xff) > 0xd8 && (pixel & 0xff) > 0xe0; };
-    // Out of the news ticker, whose bad news is written in the marks' red on its pale ground.
-    const auto news = [](Uint32 x, Uint32 y) { return x < 270 && y >= 225 && y < 278; };
-    const auto balloons = [&](const sScreen& screen)
-    {
-        std::size_t count = 0;
-        for (Uint32 y = 0; y < 440; ++y)
-            for (Uint32 x = 20; x + 20 < 640; ++x)
-                count += !news(x, y) && mark(screen.At(x, y)) && pale(screen.At(x - 16, y)) &&
-                         pale(screen.At(x + 16, y));
-        return count;
-    };
-    EXPECT_EQ(balloons(play.before), 0u) << "a balloon before the resident moved in";
-    std::size_t shown = 0;
-    for (const sScreen& shot : play.after)
-        shown = std::max(shown, balloons(shot));
-    EXPECT_GT(shown, 100u) << "no balloon over the resident\n" << play.log;
+    ASSERT_TRUE(play.afterRead) << play.log;
+    EXPECT_EQ(BalloonMarks(play.before), 0u) << "a balloon before the resident moved in";
+    EXPECT_GT(BalloonMarks(play.after), kPlayBalloonMarks) << "no balloon over the resident\n"
+                                                           << play.log;
 
     const std::size_t frames = play.all.size() / 2;
     ASSERT_LT(play.clicked, frames) << "the output kept going\n" << play.errors;
     int after = 0;
     for (std::size_t i = play.clicked; i < frames; ++i)
         after = std::max(after, std::abs(int(play.all[2 * i])));
-    EXPECT_GT(after, 1000) << "the audio fell silent after the click";
+    EXPECT_GT(after, kPlayHeardAfter) << "the audio fell silent after the click";
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -447,6 +531,16 @@ constexpr std::pair<Uint32, Uint32> kPlayChoiceCarOK = {436, 411};
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {104, 204};
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
 
+// The pixels in which two shots differ: a dialog opened over the other, say.
+size_t DifferingPixels(const sScreen& a, const sScreen& b)
+{
+    size_t differ = 0;
+    for (Uint32 y = 0; y < a.height && y < b.height; ++y)
+        for (Uint32 x = 0; x < a.width && x < b.width; ++x)
+            differ += a.At(x, y) != b.At(x, y);
+    return differ;
+}
+
 sMoveInPlay& MoveInPlay()
 {
     static sMoveInPlay play = []
@@ -484,40 +578,62 @@ sMoveInPlay& MoveInPlay()
             "vyrapp.GameDelay(\"frames\", 20)\n"
             "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
             "vyrapp.TakeSnapshot(\"grown_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body =
-            "wait_started\n"
-            "wait_file 'grown_*.bmp'\n"
-            "sleep 1\n"
-            "shoot city\n" +
-            // The homes that stand, left of the plant and above the panels.
-            PlayHomePointsLines("city", 260) +
-            "echo \"$homes\" > \"$folder/home.txt\"\n"
-            // A family file brings in a stranger whose sign is past the twelve and whose picture
-            // names a file outside the resident folder.
-            "mkdir -p \"$user/MyPell\"\n"
-            "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > "
-            "\"$user/MyPell/MyPells.dat\"\n" +
-            ClickAt(kPlayMyPellButton, "2", 1, "0.3") + ClickAt(kPlayMyPellMoveIn, "2", 1, "0.3") +
-            "shoot dialog\n" + ClickAt(kPlayMoveInStranger, "2", 1, "0.3") + "shoot stranger\n" +
-            ClickAt(kPlayMoveInFirst, "2", 1, "0.3") + ClickAt(kPlayMoveInOK, "2", 1, "0.3") +
-            // The city's few people may all live in one home; between the rounds the city runs
-            // on at its slowest for a moment.
-            PlayMoveInLines("$homes $roofs", ClickAt(kPlaySpeedSlow, "2", 1, "0.3") +
-                                                 ClickAt(kPlaySpeedPause, "2", 1, "0.3")) +
-            // Each page and dialog is shot once it shows what the player waits for: her
-            // advice, her name, the car and the figure.
-            "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
-            ClickAt(kPlayPellAbout, "2", 1, "0.3") +
-            "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n" +
-            ClickAt(kPlayPellAdvice, "2", 1, "0.3") + "wait_for back 150 380 243424 =\n" +
-            ClickAt(kPlayPellCar, "2", 1, "0.3") + "wait_count cars 104 121 1 1 '" + red +
-            "' -gt 0\n" + ClickAt(kPlayChoiceFirstCar, "2", 1, "0.3") +
-            ClickAt(kPlayChoiceCarOK, "2", 1, "0.3") + "wait_count car 336 357 1 1 '" + red +
-            "' -gt 0\n" + ClickAt(kPlayPellFigure, "2", 1, "0.3") + "shoot figures\n" +
-            ClickAt(kPlayChoiceFirstFigure, "2", 1, "0.3") +
-            ClickAt(kPlayChoiceFigureOK, "2", 1, "0.3") + "wait_count figure 388 357 1 1 '" + blue +
-            "' -gt 0\n" + ClickAt(kPlayPellCard, "2", 1, "0.3") +
-            "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n";
+        run.body = "wait_started\n"
+                   "wait_file 'grown_*.bmp'\n"
+                   "look city\n" +
+                   // The homes that stand, left of the plant and above the panels.
+                   PlayHomePointsLines("city", 260) +
+                   "echo \"$homes\" > \"$folder/home.txt\"\n"
+                   // A family file brings in a stranger whose sign is past the twelve and whose
+                   // picture names a file outside the resident folder.
+                   "mkdir -p \"$user/MyPell\"\n"
+                   "printf '\\xaa\\xe4\\x32\\x4a\\x07Zed Out\\x00\\x0c\\x04../x' > "
+                   "\"$user/MyPell/MyPells.dat\"\n" +
+                   ClickAt(kPlayMyPellButton, "", 1, "0.3") + "look mypell mypell-panel\n" +
+                   ClickAt(kPlayMyPellMoveIn, "", 1, "0.3") + "look dialog\n" +
+                   ClickAt(kPlayMoveInStranger, "", 1, "0.3") + "look stranger\n" +
+                   ClickAt(kPlayMoveInFirst, "", 1, "0.3") + "look first\n" +
+                   ClickAt(kPlayMoveInOK, "", 1, "0.3") + "look tool\n" +
+                   // The city's few people may all live in one home; between the rounds the city
+                   // runs on at its slowest for a moment.
+                   PlayMoveInLines("$homes $roofs", ClickAt(kPlaySpeedSlow, "2", 1, "0.3") +
+                                                        ClickAt(kPlaySpeedPause, "2", 1, "0.3")) +
+                   // Each page and dialog is shot once it shows what the player waits for: her
+                   // advice, her name, the car and the figure.
+                   "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
+                   ClickAt(kPlayPellAbout, "", 1, "0.3") +
+                   "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n" +
+                   ClickAt(kPlayPellAdvice, "", 1, "0.3") + "wait_for back 150 380 243424 =\n" +
+                   ClickAt(kPlayPellCar, "", 1, "0.3") + "wait_count cars 104 121 1 1 '" + red +
+                   "' -gt 0\n" + ClickAt(kPlayChoiceFirstCar, "0.5", 1, "0.3") +
+                   ClickAt(kPlayChoiceCarOK, "", 1, "0.3") + "wait_count car 336 357 1 1 '" + red +
+                   "' -gt 0\n" + ClickAt(kPlayPellFigure, "", 1, "0.3") + "look figures\n" +
+                   ClickAt(kPlayChoiceFirstFigure, "0.5", 1, "0.3") +
+                   ClickAt(kPlayChoiceFigureOK, "", 1, "0.3") + "wait_count figure 388 357 1 1 '" +
+                   blue + "' -gt 0\n" + ClickAt(kPlayPellCard, "", 1, "0.3") +
+                   "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n";
+        run.looks = {
+            {"city",
+             LookAll({LookCityDrawn(), LookAbove(
+                                           "tan pixels of the homes",
+                                           [](const sScreen& shot)
+                                           { return ViewPixels(shot, 0, 0, 480, 260, BoxTan); },
+                                           100)})},
+            {"mypell-panel", LookMyPellPanel()},
+            {"dialog", LookAll({LookShade(kPlayMyPellChosen, kPlayPortraits[0]),
+                                LookAbove(
+                                    "dark pixels of her sign",
+                                    [](const sScreen& shot)
+                                    { return PlayDarkPixels(shot, 160, 329, 290, 345); },
+                                    10)})},
+            {"stranger",
+             LookAbove(
+                 "dark pixels of his name",
+                 [](const sScreen& shot) { return PlayDarkPixels(shot, 160, 303, 400, 318); }, 20)},
+            {"first", LookShade(kPlayMyPellChosen, kPlayPortraits[0])},
+            {"tool", LookPixel({300, 100}, kPlayMoveInDialogFill, false)},
+            {"figures", LookAboveSince("car", "pixels changed since her page with the car",
+                                       DifferingPixels, 5000)}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;

@@ -55,12 +55,35 @@ sPlayEnd ReadPlayEnd(const fs::path& folder)
     return end;
 }
 
-// Shell lines that wait half a minute at most for the game to end by itself.
-constexpr const char* kPlayWaitForEnd = "j=0\n"
-                                        "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-                                        "  sleep 0.5; j=$((j + 1))\n"
-                                        "done\n"
-                                        "kill -0 $pid 2>/dev/null || touch \"$folder/gone.txt\"\n";
+// Shell lines that wait for the game to end by itself, and say so; a game that does not ends
+// the run at the wait's deadline.
+constexpr const char* kPlayWaitForEnd = "wait_gone\n"
+                                        "touch \"$folder/gone.txt\"\n";
+
+// The message dialog over the screen with at least the dark pixels of its caption and text.
+tPlayLook LookMessage(size_t text)
+{
+    return LookAll(
+        {LookPixelNear(kPlayMessagePoints[0], kPlayMessageFill),
+         LookPixelNear(kPlayMessagePoints[1], kPlayMessageFill),
+         LookAbove(
+             "dark pixels of its caption and text",
+             [](const sScreen& shot) { return DarkPixels(shot, 172, 121, 468, 205); }, text)});
+}
+
+// The message dialog gone from its points.
+tPlayLook LookMessageClosed()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        bool closed = true;
+        for (const auto& [x, y] : kPlayMessagePoints)
+            closed = closed && !NearColour(shot.At(x, y), kPlayMessageFill);
+        seen = "the message's place in " +
+               Hex(shot.At(kPlayMessagePoints[0].first, kPlayMessagePoints[0].second));
+        return closed;
+    };
+}
 
 // The log's error lines but those that name the text, which the run caused on purpose.
 std::vector<std::string> OtherErrorLines(const std::string& log, const std::string& named)
@@ -107,8 +130,12 @@ const sBankruptPlay& BankruptPlay()
             // The final message waits while a script runs, so the script ends soon after the
             // fast month has begun.
             "vyrapp.GameDelay(\"time\", 5000)\n";
-        const std::string at = std::to_string(kPlayFinalMessagePoints[0].first) + " " +
-                               std::to_string(kPlayFinalMessagePoints[0].second);
+        run.looks["told"] = LookAll(
+            {LookPixelNear(kPlayFinalMessagePoints[0], kPlayMessageFill),
+             LookPixelNear(kPlayFinalMessagePoints[1], kPlayMessageFill),
+             LookAbove(
+                 "dark pixels of its title and text",
+                 [](const sScreen& shot) { return DarkPixels(shot, 152, 118, 488, 206); }, 200)});
         run.body =
             std::string(
                 "cities() { find \"$user/Regions\" -name '*.vyr' -printf '%P %s %T@\\n' | sort; }\n"
@@ -116,19 +143,12 @@ const sBankruptPlay& BankruptPlay()
                 "wait_file 'drained_*.bmp'\n"
                 "cities >\"$folder/cities-before.txt\"\n"
                 // The month may take a while to end on a loaded machine.
-                "j=0\n"
-                "while shoot told && [ $j -lt 240 ] && [ \"$(pixel told ") +
-            at + ")\" != " + Hex(kPlayMessageFill) +
-            " ]; do\n"
-            "  sleep 0.5; j=$((j + 1))\n"
-            "done\n"
-            "sleep 1\n"
-            "shoot told\n"
-            // A loaded machine's slow frames may miss a press: the pointer comes again
-            // and OK is pressed until the game has gone.
-            "for i in 1 2 3 4; do\n"
-            "  xdotool mousemove 320 440; sleep 0.3\n"
-            "  xdotool mousemove " +
+                "look told\n"
+                // A loaded machine's slow frames may miss a press: the pointer comes again
+                // and OK is pressed until the game has gone.
+                "for i in 1 2 3 4; do\n"
+                "  xdotool mousemove 320 440; sleep 0.3\n"
+                "  xdotool mousemove ") +
             std::to_string(kPlayFinalMessageOK.first) + " " +
             std::to_string(kPlayFinalMessageOK.second) +
             "; sleep 0.5; xdotool click 1\n"
@@ -198,18 +218,21 @@ const sSaveFailedPlay& SaveFailedPlay()
                      .pointer = true};
         run.body = "region=\"$user/Regions/Varnholt\"\n"
                    "wait_started\n"
+                   "xdotool mousemove 320 200\n"
                    "wait_city city\n"
-                   "sleep 2\n"
-                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n" +
-                   ControlKey("s") +
-                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-                   "sleep 1\n"
-                   "shoot told\n"
-                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot after\n"
+                   "mv \"$region\" \"$region.away\" && touch \"$region\"\n" +
+                   ControlKeyUntil("s", "look told") +
+                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   "look after\n"
                    "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
                    "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
+        run.looks["told"] = LookMessage(150);
+        run.looks["after"] = LookAll({LookMessageClosed(),
+                                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                                      {
+                                          seen = "the city's middle in " + Hex(shot.At(320, 150));
+                                          return Grassy(shot.At(320, 150));
+                                      }});
         sSaveFailedPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -310,13 +333,12 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
         run.body = "sum() { find \"$user/Regions\" -name '*.vyr' -exec md5sum {} + | sort; }\n"
                    "wait_file 'first_*.bmp'\n"
                    "sum >\"$folder/before.txt\"\n"
-                   "touch \"$folder/read-only.go\"\n" +
-                   WaitFor("told", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-                   "sleep 1\n"
-                   "shoot told\n"
+                   "touch \"$folder/read-only.go\"\n"
+                   "look told\n"
                    "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
                    "wait_file 'second_*.bmp'\n"
                    "sum >\"$folder/after.txt\"\n";
+        run.looks["told"] = LookMessage(150);
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
             return play;
@@ -441,16 +463,23 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
         run.lua = WaitForFileLua("open.go") + "vyrapp.LoadCity(\"New City\")\n"
                                               "vyrapp.GameDelay(\"time\", 1000)\n"
                                               "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 64, 48)\n";
-        const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1; sleep 1\n";
-        run.body = "wait_started\n" +
-                   WaitFor("listed", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-                   "sleep 1\n"
-                   "shoot listed\n" +
-                   ok + "touch \"$folder/open.go\"\n" +
-                   WaitFor("opened", kPlayMessagePoints[0], kPlayMessageFill, "!=") +
-                   "sleep 1\n"
-                   "shoot opened\n" +
+        // The first message is seen gone before the city is opened, so that the second is not
+        // taken for it.
+        const std::string ok = "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n";
+        run.body = "wait_started\n"
+                   "look listed\n" +
+                   ok +
+                   "look closed\ntouch \"$folder/open.go\"\n"
+                   "look opened\n" +
                    ok + "wait_file opened.bmp\n";
+        run.looks = {{"listed", LookMessage(300)},
+                     {"closed", LookMessageClosed()},
+                     {"opened", LookAll({LookMessage(200),
+                                         [](const sScreen& shot, const fs::path&, std::string& seen)
+                                         {
+                                             seen = "behind the message " + Hex(shot.At(320, 60));
+                                             return Grassy(shot.At(320, 60));
+                                         }})}};
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
             return play;
@@ -507,14 +536,22 @@ struct sCityPicturePlay
     sGameRunResult run;
     sScreen region;
     bool read = false;
-    // The screen every fifth of a second as the city opens again.
-    std::vector<sScreen> loading;
+    // The loading screen as the city opens again, once it shows the lake.
+    sScreen loading;
     // The save's colour and mask pictures, and whether it holds the second pair.
     std::shared_ptr<cIKWPixelSurface> colour;
     std::shared_ptr<cIKWPixelSurface> mask;
     bool secondPair = false;
     bool pictures = false;
 };
+
+// The lake's water in a picture: blue above red and green.
+bool PictureWater(Uint32 p)
+{
+    const auto channel = [](Uint32 pixel, int shift)
+    { return static_cast<int>((pixel >> shift) & 0xff); };
+    return channel(p, 0) > channel(p, 16) + 40 && channel(p, 0) > channel(p, 8) + 10;
+}
 
 const sCityPicturePlay& CityPicturePlay()
 {
@@ -540,8 +577,8 @@ const sCityPicturePlay& CityPicturePlay()
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "vyrapp.TakeSnapshot(\"region.bmp\", 0, 0, 64, 48)\n";
         run.body = RegionAgainBody() +
-                   "xdotool mousemove 320 300; sleep 1.5\n"
-                   "shoot region\n" +
+                   "xdotool mousemove 320 300\n"
+                   "look region lake\n" +
                    // The city opened again from its tile's balloon, shot as it loads.
                    ApproachAt(kPlayCityTile) + "xdotool mousemove " +
                    std::to_string(kPlayCityTile.first) + " " +
@@ -549,27 +586,21 @@ const sCityPicturePlay& CityPicturePlay()
                    "; sleep 1.5\n"
                    "xdotool click 1; sleep 1.5\n" +
                    ClickAt(kPlayPlayButton.first, kPlayPlayButton.second, "") +
-                   "i=0\n"
-                   "while [ $i -lt 40 ]; do\n"
-                   "  shoot loading-$(printf %02d $i)\n"
-                   "  [ \"$(pixel loading-$(printf %02d $i) 6 430)\" = " +
-                   Hex(kPlayBarFill) +
-                   " ] && break\n"
-                   "  sleep 0.2; i=$((i + 1))\n"
-                   "done\n";
+                   "look loading\n"
+                   "wait_bar city\n";
+        run.looks["lake"] = LookAbove(
+            "pixels of the lake on the city's tile",
+            [](const sScreen& shot) { return ViewPixels(shot, 400, 60, 640, 300, PictureWater); },
+            300);
+        run.looks["loading"] = LookAbove(
+            "pixels of the lake on the loading screen",
+            [](const sScreen& shot) { return ViewPixels(shot, 160, 100, 480, 380, PictureWater); },
+            1000);
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
             return made;
-        made.read = made.region.Read(made.run.folder / "region.ppm");
-        for (int i = 0; i < 40; ++i)
-        {
-            char name[32];
-            std::snprintf(name, sizeof name, "loading-%02d.ppm", i);
-            sScreen frame;
-            if (!frame.Read(made.run.folder / name))
-                break;
-            made.loading.push_back(std::move(frame));
-        }
+        made.read = made.region.Read(made.run.folder / "region.ppm") &&
+                    made.loading.Read(made.run.folder / "loading.ppm");
         const fs::path save = made.run.user / "Regions" / "Varnholt" /
                               ("City - " + std::string(kPlayCityName) + ".vyr");
         // The pictures are read into bitmaps of the 2D module, as no graphics system runs here.
@@ -627,13 +658,7 @@ TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
     const size_t shown = ViewPixels(play.region, 400, 60, 640, 300, water);
     EXPECT_GT(shown, 300u) << "the lake on the city's tile";
     // The loading screen of the city opened again shows the lake in its middle.
-    size_t loaded = 0;
-    for (const sScreen& frame : play.loading)
-    {
-        const size_t lake = ViewPixels(frame, 160, 100, 480, 380, water);
-        loaded = std::max(loaded, lake);
-    }
-    EXPECT_GT(loaded, 1000u) << play.loading.size() << " frames of the loading screen";
+    EXPECT_GT(ViewPixels(play.loading, 160, 100, 480, 380, water), 1000u) << "the loading screen";
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -665,6 +690,15 @@ struct sWorldPlay
     bool grownRead = false;
     std::vector<std::string> snapshots;
 };
+
+// The view on the shops' block: the homes' block lies to its left along the road, the works'
+// to its right, and the plant beyond them at the right edge, which no band takes in.
+struct sGrownBand
+{
+    const char* block;
+    Uint32 left, right;
+};
+constexpr sGrownBand kGrownBands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
 
 const sWorldPlay& WorldPlay()
 {
@@ -711,8 +745,8 @@ const sWorldPlay& WorldPlay()
                   "local shops = number(\"g_city_c_population\")\n"
                   "local works = number(\"g_city_i_population\")\n"
                   "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 6000)\n"
+                  "vyrapp.TakeSnapshot(\"grown.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("shot.go") +
                   "local saved = vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
@@ -761,13 +795,24 @@ const sWorldPlay& WorldPlay()
                   "  0, 0, 64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file grown.bmp\n"
-                   "sleep 3\n"
-                   "shoot grown\n"
+                   "look grown\n"
+                   "touch \"$folder/shot.go\"\n"
                    "wait_file 'world_*.bmp'\n"
                    "wait_file opened.bmp\n" +
                    ClickAt(kPlayFastX, kPlayFastY) +
                    "touch \"$folder/pressed.go\"\n"
                    "wait_file 'month_*.bmp'\n";
+        run.looks["grown"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            bool built = true;
+            for (const sGrownBand& band : kGrownBands)
+            {
+                const size_t walls = ViewPixels(shot, band.left, 0, band.right, 300, BoxTan);
+                seen += std::to_string(walls) + " of the " + band.block + "' walls; ";
+                built = built && walls > 500;
+            }
+            return built;
+        };
         const sGameRunResult ran = RunGame(run);
         sWorldPlay result;
         if (!TakeRun(result, ran))
@@ -818,14 +863,7 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     EXPECT_EQ(saved, 0) << "the save's result";
     EXPECT_EQ(again, residents) << "the opened city's residents";
     ASSERT_TRUE(play.grownRead) << "no screenshot\n" << play.log;
-    // The view on the shops' block: the homes' block lies to its left along the road, the works'
-    // to its right, and the plant beyond them at the right edge, which no band takes in.
-    const struct
-    {
-        const char* block;
-        Uint32 left, right;
-    } bands[] = {{"homes", 0, 200}, {"shops", 220, 400}, {"works", 420, 570}};
-    for (const auto& band : bands)
+    for (const sGrownBand& band : kGrownBands)
         EXPECT_GT(ViewPixels(play.grown, band.left, 0, band.right, 300, BoxTan), 500u)
             << "the warm walls and roofs of the " << band.block << "' buildings";
     ExpectCleanRun(play.log, play.errors);
@@ -867,12 +905,21 @@ const sGameRunResult& SavedLineRun()
                   "  0, 0, 64, 48)\n";
         run.body = "wait_started\n"
                    "wait_file 'laid_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot laid\n"
+                   "look laid\n"
                    "touch \"$folder/save.go\"\n"
                    "wait_file 'opened_*.bmp'\n"
-                   "sleep 2\n"
-                   "shoot opened\n";
+                   "look opened\n";
+        const auto wood = [](const sScreen& shot)
+        { return ViewPixels(shot, 0, 0, 640, 300, ViewPoleWood); };
+        run.looks["laid"] = LookAbove("pixels of the poles' wood", wood, 600);
+        run.looks["opened"] = [wood](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen laid = EarlierShot(folder, "laid");
+            const size_t before = laid.width ? wood(laid) : 0, after = wood(shot);
+            seen = std::to_string(after) + " pixels of the poles' wood, " + std::to_string(before) +
+                   " as they were laid";
+            return after * 5 > before * 4 && after * 25 < before * 28;
+        };
         return RunGame(run);
     }();
     return result;
@@ -995,13 +1042,22 @@ const sGameRunResult& MissingModelRun()
                   "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
                   "vyrapp.TakeSnapshot(\"opened_\" .. placed .. \"_\" .. tostring(saved) .. \"_\"\n"
                   "  .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file left.bmp\n" +
-                   WaitFor("dialog", kMissingDialogPoint, kPlayQuestionFill, "!=") +
-                   "sleep 1\n"
-                   "shoot dialog\n" +
+        run.body = "wait_file left.bmp\n"
+                   "look dialog\n" +
                    ClickAt(kMissingDialogOK, "") +
                    "wait_file 'opened_*.bmp'\n"
-                   "shoot closed\n";
+                   "look closed\n";
+        run.looks["dialog"] =
+            LookAll({LookPixel(kMissingDialogPoint, kPlayQuestionFill),
+                     LookAbove(
+                         "dark pixels of the list's line",
+                         [](const sScreen& shot)
+                         {
+                             return DarkPixels(shot, kMissingListBox[0], kMissingListBox[1],
+                                               kMissingListBox[2], kMissingListBox[1] + 18);
+                         },
+                         20)});
+        run.looks["closed"] = LookPixel(kMissingDialogPoint, kPlayQuestionFill, false);
         const sGameRunResult ran = RunGame(run);
         fs::remove_all(install);
         return ran;

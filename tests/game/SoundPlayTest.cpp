@@ -40,6 +40,20 @@ struct sAudioPlay
     std::vector<Sint16> all;
 };
 
+// The music's samples stand between these levels, below a click at its full level; a second of
+// stereo output is 88200 samples.
+constexpr int kPlayMusicLeast = 1000;
+constexpr int kPlayMusicCeiling = 6000;
+constexpr std::size_t kPlayMusicSamples = 20000;
+constexpr int kPlayClickLeast = 4000;
+
+// The balloon a click on an empty tile opens: its fill about its button.
+tPlayLook LookTileBalloon()
+{
+    return LookAll({LookPixelNear({kPlayButtonX - 33, kPlayButtonY - 10}, 0xfaf6dc),
+                    LookPixelNear({kPlayButtonX + 90, kPlayButtonY + 15}, 0xfaf6dc)});
+}
+
 // The run, with the player's effect sounds on or switched off in the preferences it starts with.
 sAudioPlay ClickRun(bool effects)
 {
@@ -53,14 +67,22 @@ sAudioPlay ClickRun(bool effects)
             " " +
             SeededEnvironment(PlaySeed("vh-play-audio-quiet-seed", [](cVYRPreferences& preferences)
                                        { preferences.SetEffectSoundsOn(false); }));
-    // The press waits for the start-up (the region copied to the player's folder) and a few
-    // seconds more for the region screen; the audio written until then is kept apart.
-    run.body = "wait_started\n"
-               "sleep 8\n"
-               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
+    // The press waits for the region screen and for its station's music, which begins a few
+    // seconds after the screen shows; the audio written until then is kept apart. The run ends
+    // once the click has been heard, or, with the effects off, three seconds of sound after it.
+    run.body = std::string("wait_started\n"
+                           "look region ") +
+               kPlayRegionLook +
+               "\n"
+               "hear music\n"
+               "mark_audio before\n" +
                ApproachAt(kPlayTileX, kPlayTileY) +
-               ClickAt(kPlayTileX, kPlayTileY, "1.5", 1, "1.5") +
-               ClickAt(kPlayButtonX, kPlayButtonY, "3");
+               ClickAt(kPlayTileX, kPlayTileY, "", 1, "1.5") + "look balloon\n" +
+               ClickAt(kPlayButtonX, kPlayButtonY, "") +
+               (effects ? "hear click\n" : "wait_audio before 3\n");
+    run.looks = {{"music", LookLoud("", kPlayMusicLeast, kPlayMusicSamples, kPlayMusicCeiling)},
+                 {"balloon", LookTileBalloon()},
+                 {"click", LookLoud("before", kPlayClickLeast, 0)}};
     const sGameRunResult result = RunGame(run);
     if (!TakeRun(play, result))
         return play;
@@ -106,10 +128,11 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
     ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
     // The region station's music may have begun meanwhile, at the music level, well below the
     // click at its full level.
-    EXPECT_LT(Loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
+    EXPECT_LT(Loudest(play.before.begin(), play.before.end()), kPlayClickLeast)
+        << "quiet before the press";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
     // The click is a tone of 12000 at its peak, played at full level.
-    EXPECT_GT(Loudest(after, play.all.end()), 4000) << "the click after it";
+    EXPECT_GT(Loudest(after, play.all.end()), kPlayClickLeast) << "the click after it";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }
@@ -124,60 +147,13 @@ TEST(PlayTest, WithTheEffectsOffAButtonsClickIsNotHeard)
     ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
     ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
-    EXPECT_LT(Loudest(after, play.all.end()), 4000) << "no click above the music";
+    EXPECT_LT(Loudest(after, play.all.end()), kPlayClickLeast) << "no click above the music";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }
 
 namespace
 {
-
-// A run with SDL's disk audio driver in which the pointer chooses one tile and then another:
-// each choice plays the tile sound, a track program of the data set. How much audio had been
-// written as each click came is kept.
-struct sTrackPlay
-{
-    std::string skipped;
-    std::string log;
-    std::string errors;
-    std::size_t firstClick = 0;
-    std::size_t secondClick = 0;
-    std::vector<Sint16> all;
-};
-
-// The second tile lies below the first, clear of the balloon that the first choice opens.
-constexpr Uint32 kPlaySecondTileX = 320;
-constexpr Uint32 kPlaySecondTileY = 300;
-
-sTrackPlay& TrackPlay()
-{
-    static sTrackPlay play = [] {
-        sTrackPlay play;
-        sGameRun run{.folderName = "vh-play-track", .arguments = " -audio:on", .pointer = true};
-        run.environment = DiskAudioEnvironment(run.folderName);
-        const auto choose = [](Uint32 x, Uint32 y, const char* mark)
-        {
-            return ApproachAt(x, y) + "xdotool mousemove " + std::to_string(x) + " " +
-                   std::to_string(y) +
-                   "; sleep 1.5\n"
-                   "cp \"$folder/out.raw\" \"$folder/" +
-                   mark + ".raw\"; xdotool click 1; sleep 2\n";
-        };
-        // The choices wait for the region screen's panel, and a moment more for its drawing.
-        run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
-                   choose(kPlayTileX, kPlayTileY, "first") +
-                   choose(kPlaySecondTileX, kPlaySecondTileY, "second");
-        const sGameRunResult result = RunGame(run);
-        if (!TakeRun(play, result))
-            return play;
-        play.firstClick = AudioSamples(result.folder / "first.raw").size() / 2;
-        play.secondClick = AudioSamples(result.folder / "second.raw").size() / 2;
-        play.all = AudioSamples(result.folder / "out.raw");
-        return play;
-    }();
-    return play;
-}
-const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
 
 // The amplitude of one frequency in frames [first, last) of the disk output's left channel.
 double ToneAmplitude(const std::vector<Sint16>& stereo, std::size_t first, std::size_t last,
@@ -229,6 +205,74 @@ sHeardTone HeardTone(const std::vector<Sint16>& stereo, std::size_t first, std::
     return heard;
 }
 
+// The level at which a tone of the hit list counts as heard.
+constexpr double kPlayToneHeard = 1000.0;
+
+// A run with SDL's disk audio driver in which the pointer chooses one tile and then another:
+// each choice plays the tile sound, a track program of the data set. How much audio had been
+// written as each click came is kept.
+struct sTrackPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::size_t firstClick = 0;
+    std::size_t secondClick = 0;
+    std::vector<Sint16> all;
+};
+
+// The second tile lies below the first, clear of the balloon that the first choice opens.
+constexpr Uint32 kPlaySecondTileX = 320;
+constexpr Uint32 kPlaySecondTileY = 300;
+
+sTrackPlay& TrackPlay()
+{
+    static sTrackPlay play = []
+    {
+        sTrackPlay play;
+        sGameRun run{.folderName = "vh-play-track", .arguments = " -audio:on", .pointer = true};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        // Each choice is heard, its tone given two seconds more to fade in and ring, before the
+        // next.
+        const auto choose = [](Uint32 x, Uint32 y, const std::string& mark)
+        {
+            return ApproachAt(x, y) + "xdotool mousemove " + std::to_string(x) + " " +
+                   std::to_string(y) +
+                   "; sleep 1.5\n"
+                   "mark_audio " +
+                   mark +
+                   "; xdotool click 1\n"
+                   "hear " +
+                   mark + "\nmark_audio " + mark + "-heard\nwait_audio " + mark + "-heard 2\n";
+        };
+        run.body = std::string("wait_started\nlook region ") + kPlayRegionLook + "\n" +
+                   choose(kPlayTileX, kPlayTileY, "first") +
+                   choose(kPlaySecondTileX, kPlaySecondTileY, "second");
+        for (const char* mark : {"first", "second"})
+            run.looks[mark] =
+                LookSound(mark,
+                          [](const std::vector<Sint16>& since, std::string& seen)
+                          {
+                              const sHeardTone heard = HeardTone(since, 0, since.size() / 2);
+                              const double peak = heard.windows.empty()
+                                                      ? 0.0
+                                                      : *std::max_element(heard.windows.begin(),
+                                                                          heard.windows.end());
+                              seen = "a tone of " + std::to_string(int(peak));
+                              return peak > kPlayToneHeard;
+                          });
+        const sGameRunResult result = RunGame(run);
+        if (!TakeRun(play, result))
+            return play;
+        play.firstClick = AudioSamples(result.folder / "first.raw").size() / 2;
+        play.secondClick = AudioSamples(result.folder / "second.raw").size() / 2;
+        play.all = AudioSamples(result.folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
+
 } // namespace
 
 // The tile sound is a track: its definition, its hit list and its program come from the data
@@ -249,7 +293,7 @@ TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
         SCOPED_TRACE(heard == &first ? "the first choice" : "the second choice");
         ASSERT_FALSE(heard->windows.empty());
         const auto peak = std::max_element(heard->windows.begin(), heard->windows.end());
-        ASSERT_GT(*peak, 1000.0) << "a tone of the hit list is heard";
+        ASSERT_GT(*peak, kPlayToneHeard) << "a tone of the hit list is heard";
         EXPECT_LT(heard->others * 4, *peak) << "one tone at a time";
         // The tone itself starts at its loudest; the track's fade holds its first 50 ms well
         // below the level it reaches a little later. A loaded machine mixes in longer steps
@@ -291,12 +335,13 @@ const sGameRunResult& AmbienceRun()
                                          "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n";
         // Once the city is open, the camera, looking at the cottages, zooms all the way in:
         // their own sounds are placed in 3D and heard only from near by. The output as it
-        // stood when the city came up marks the start of the listening.
+        // stood when the city came up marks the start of the listening, which lasts until the
+        // game has written the twenty-five seconds the checks hear and one more.
         run.body = "wait_city city\n"
-                   "cp \"$folder/out.raw\" \"$folder/open.raw\"\n"
+                   "mark_audio open\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
-                   "sleep 28\n";
+                   "wait_audio open 26\n";
         return RunGame(run);
     }();
     return result;
@@ -335,28 +380,48 @@ namespace
 
 // A cottage placed to the right of where the camera looks, heard close up (the camera zoomed
 // all the way in) and then again two zoom levels out. Its own looping sound, a 320 Hz tone in
-// the data set, is a 3D sound: the copies of the output mark the stretches heard at each zoom.
+// the data set, is a 3D sound: the script marks the stretches heard at each zoom, a few seconds
+// after each zoom, and the view zoomed out is shot once the script has marked its start.
+// The cottage's tan pixels left and right of the screen's middle, down to the control bar,
+// leaving out the minimap (128 by 128 from (497, 299)), which marks the cottage too.
+std::pair<size_t, size_t> CottageTanSides(const sScreen& shot)
+{
+    size_t left = 0, right = 0;
+    for (Uint32 y = 0; y < 427 && y < shot.height; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            if (!(x >= 497 && x < 625 && y >= 299) && BoxTan(shot.At(x, y)))
+                ++(x < shot.width / 2 ? left : right);
+    return {left, right};
+}
+
 const sGameRunResult& PlacedSoundRun()
 {
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-3d-sound", .arguments = " -audio:on", .pointer = true};
         run.environment = DiskAudioEnvironment(run.folderName);
-        run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                                         "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n";
-        run.body = "wait_city city\n"
-                   "xdotool mousemove 320 200; sleep 0.5\n"
-                   "for k in 1 2 3 4 5; do xdotool key Prior; sleep 0.5; done\n"
-                   "sleep 6\n"
-                   "cp \"$folder/out.raw\" \"$folder/near-from.raw\"\n"
-                   "sleep 5\n"
-                   "cp \"$folder/out.raw\" \"$folder/near-to.raw\"\n"
-                   "xdotool key Next; sleep 0.5; xdotool key Next\n"
-                   "sleep 3\n"
-                   "shoot far\n"
-                   "cp \"$folder/out.raw\" \"$folder/far-from.raw\"\n"
-                   "sleep 5\n"
-                   "cp \"$folder/out.raw\" \"$folder/far-to.raw\"\n";
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 38, 32, 0)\n"
+                  "for _ = 1, 5 do\n"
+                  "  vyrapp.ZoomIn()\n"
+                  "  vyrapp.GameDelay(\"frames\", 2)\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"time\", 6000)\n" +
+                  AudioMarkLua("near-from") + "vyrapp.GameDelay(\"time\", 5000)\n" +
+                  AudioMarkLua("near-to") +
+                  "vyrapp.ZoomOut()\n"
+                  "vyrapp.ZoomOut()\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n" +
+                  AudioMarkLua("far-from") + "vyrapp.GameDelay(\"time\", 5000)\n" +
+                  AudioMarkLua("far-to");
+        run.body = "wait_started\n"
+                   "wait_file far-from.size\n"
+                   "look far\n"
+                   "wait_file far-to.size\n";
+        run.looks["far"] = LookAbove(
+            "tan pixels of the cottage right of the middle",
+            [](const sScreen& shot) { return CottageTanSides(shot).second; }, 20);
         return RunGame(run);
     }();
     return result;
@@ -374,25 +439,21 @@ TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     // Zoomed out, the cottage is seen right of the screen's middle (close up it lies past the
-    // screen's right edge), low on the view: down to the control bar, beside the minimap (128
-    // by 128 from (497, 299)), which is left out, as it marks the cottage too.
+    // screen's right edge), low on the view.
     sScreen far;
     ASSERT_TRUE(far.Read(play.folder / "far.ppm")) << play.log;
-    size_t left = 0, right = 0;
-    for (Uint32 y = 0; y < 427 && y < far.height; ++y)
-        for (Uint32 x = 0; x < far.width; ++x)
-            if (!(x >= 497 && x < 625 && y >= 299) && BoxTan(far.At(x, y)))
-                ++(x < far.width / 2 ? left : right);
+    const auto [left, right] = CottageTanSides(far);
     EXPECT_GT(right, 20u) << "the cottage on the screen's right, " << left << " on its left";
     EXPECT_GT(right, left * 4);
 
-    const auto size = [&](const char* name)
-    { return std::size_t(fs::file_size(play.folder / name)) / 2; };
+    const auto mark = [&](const char* name) { return AudioMark(play.folder, name); };
     const std::vector<Sint16> all = AudioSamples(play.folder / "out.raw");
+    ASSERT_LT(mark("near-from"), mark("near-to")) << play.log;
+    ASSERT_LT(mark("far-from"), mark("far-to")) << play.log;
+    ASSERT_LE(mark("far-to"), all.size()) << play.log;
     const auto [nearLeft, nearRight] =
-        PitchOnEachSide(all, size("near-from.raw"), size("near-to.raw"), 320.0);
-    const auto [farLeft, farRight] =
-        PitchOnEachSide(all, size("far-from.raw"), size("far-to.raw"), 320.0);
+        PitchOnEachSide(all, mark("near-from"), mark("near-to"), 320.0);
+    const auto [farLeft, farRight] = PitchOnEachSide(all, mark("far-from"), mark("far-to"), 320.0);
     EXPECT_GT(nearRight, 200.0) << "the cottage heard close up\n" << play.errors;
     EXPECT_GT(nearRight, 2.0 * nearLeft) << "from the right: " << nearLeft << " " << nearRight;
     EXPECT_LT(farRight, 0.8 * nearRight) << "fainter farther out: " << farRight;
@@ -403,19 +464,17 @@ namespace
 {
 
 // A grove of fifteen trees around where the camera looks, planted a few seconds after the city
-// is up and looked at; the view stays there for ten seconds and then moves fourteen cells on,
-// beyond the area the ambience hears around the listener, for ten more. How much audio was
-// written by each mark is kept: the bare city, the grove standing, the view leaving and the
-// last look (each a little later than the game's snapshot). The leaving mark is taken two
-// seconds before the view moves: the shell sees a snapshot up to half a second late, and a
-// loaded machine's sound can fade out within that.
+// is up and looked at; the view stays there for twelve seconds and then moves fourteen cells on,
+// beyond the area the ambience hears around the listener, for ten more. The script marks how
+// much audio was written at each moment: the bare city, the grove standing, the view moving
+// and the last look.
 struct sBirdsPlay
 {
     sGameRunResult run;
     std::string trees;
     std::size_t bare = 0;
     std::size_t grove = 0;
-    std::size_t leaving = 0;
+    std::size_t moving = 0;
     std::size_t left = 0;
     std::vector<Sint16> all;
 };
@@ -428,8 +487,8 @@ const sBirdsPlay& BirdsPlay()
         run.environment = DiskAudioEnvironment(run.folderName);
         run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.TakeSnapshot(\"bare.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom3()\n" +
+                  AudioMarkLua("bare") +
                   "vyrapp.GameDelay(\"time\", 3000)\n"
                   "for x = 0, 4 do\n"
                   "  for z = 0, 2 do\n"
@@ -438,19 +497,14 @@ const sBirdsPlay& BirdsPlay()
                   "end\n"
                   "vyrapp.GameDelay(\"frames\", 2)\n"
                   "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
-                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 10000)\n"
-                  "vyrapp.TakeSnapshot(\"leaving.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  AudioMarkLua("grove") + "vyrapp.GameDelay(\"time\", 12000)\n" +
+                  AudioMarkLua("moving") +
                   "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
-                  "vyrapp.GameDelay(\"time\", 10000)\n"
-                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
+                  "vyrapp.GameDelay(\"time\", 10000)\n" +
+                  AudioMarkLua("left");
         run.body = "wait_started\n"
-                   "for mark in bare 'grove_*' leaving left; do\n"
-                   "  wait_file \"$mark.bmp\"\n"
-                   "  stat -c %s \"$folder/out.raw\" > \"$folder/${mark%_*}.size\"\n"
-                   "done\n"
-                   "sleep 1\n";
+                   "wait_file left.size\n";
         sBirdsPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())
@@ -462,13 +516,10 @@ const sBirdsPlay& BirdsPlay()
             if (name.starts_with("grove_") && entry.path().extension() == ".bmp")
                 play.trees = name.substr(6, name.size() - 10);
         }
-        // Stereo samples of 16 bits written by each mark.
-        const auto mark = [&folder](const std::string& name)
-        { return std::size_t(std::atoll(ReadAll(folder / (name + ".size")).c_str())) / 2; };
-        play.bare = mark("bare");
-        play.grove = mark("grove");
-        play.leaving = mark("leaving");
-        play.left = mark("left");
+        play.bare = AudioMark(folder, "bare");
+        play.grove = AudioMark(folder, "grove");
+        play.moving = AudioMark(folder, "moving");
+        play.left = AudioMark(folder, "left");
         play.all = AudioSamples(folder / "out.raw");
         return play;
     }();
@@ -538,16 +589,16 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     const auto tenth = [](std::size_t samples) { return samples / (2 * 4410); };
     const std::size_t bare = tenth(play.bare);
     const std::size_t grove = tenth(play.grove);
-    const std::size_t leaving = tenth(play.leaving);
+    const std::size_t moving = tenth(play.moving);
     const std::size_t left = std::min(tenth(play.left), levels.size());
     // What a failure shows: the marks and every tenth's level.
     std::string shown = "marks " + std::to_string(bare) + " " + std::to_string(grove) + " " +
-                        std::to_string(leaving) + " " + std::to_string(left) + ", levels";
+                        std::to_string(moving) + " " + std::to_string(left) + ", levels";
     for (double level : levels)
         shown += " " + std::to_string(int(level));
     ASSERT_LT(bare, grove) << play.run.errors;
-    ASSERT_LT(grove + 60, leaving) << play.run.errors;
-    ASSERT_LT(leaving + 60, left) << play.run.errors;
+    ASSERT_LT(grove + 60, moving) << play.run.errors;
+    ASSERT_LT(moving + 60, left) << play.run.errors;
     // Birds sing above the first, and the music's note onsets stay below the second.
     constexpr double kSinging = 200.0;
     constexpr double kQuiet = 150.0;
@@ -563,33 +614,35 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
                              [](double level) { return level >= kSinging; });
     };
     EXPECT_LT(loudest(0, bare), kSinging) << "birds before the trees stood\n" << shown;
-    // Over the grove, once the layer's scan has found it, the birds sing most of the time.
+    // Over the grove, once the layer's scan has found it, the birds sing most of the time, up
+    // to the view's move.
     const std::size_t heard = grove + 20;
-    EXPECT_GT(singing(heard, leaving), std::ptrdiff_t(leaving - heard) / 2)
-        << "birds over the grove\n" << shown << "\n" << play.run.errors;
-    // After the view left, the birds fall quiet for good at some tenth, at least two seconds
-    // before the last look. The last two tenths they are heard in are well below their level
-    // of the second before, where a score cut at once would sing on as loud to its last tenth.
-    // How long the fade lasts in the written sound is not checked: the fade keeps the game's
-    // clock, and a loaded machine writes its sound unevenly against it, so that a fade of two
-    // seconds may come out as a few tenths; nor is the level over the whole grove the measure,
-    // as the birds sing louder and softer by the second.
+    EXPECT_GT(singing(heard, moving), std::ptrdiff_t(moving - heard) / 2)
+        << "birds over the grove\n"
+        << shown << "\n"
+        << play.run.errors;
+    const double sung = loudest(moving - 20, moving);
+    EXPECT_GE(sung, kSinging) << "singing as the view moved\n" << shown;
+    // After the move the birds fall quiet for good, at least two seconds before the last look.
     std::size_t quiet = left;
-    while (quiet > leaving && levels[quiet - 1] < kQuiet)
+    while (quiet > moving && levels[quiet - 1] < kQuiet)
         --quiet;
     EXPECT_LE(quiet + 20, left) << "birds away from the trees\n" << shown;
-    ASSERT_GT(quiet, leaving) << "the birds were silent as the view left\n" << shown;
-    EXPECT_GE(loudest(quiet - 10, quiet - 5), kSinging) << "singing as the fade began\n" << shown;
-    std::vector<double> before(levels.begin() + std::ptrdiff_t(quiet - 12),
-                               levels.begin() + std::ptrdiff_t(quiet - 2));
-    std::nth_element(before.begin(), before.begin() + 5, before.end());
-    // The fade may pass below the quiet level a few tenths before it ends: the last two tenths
-    // are those before it falls below a third of that level.
-    std::size_t faded = quiet;
-    while (faded < left && levels[faded] >= kQuiet / 3)
-        ++faded;
-    const double last = (levels[faded - 2] + levels[faded - 1]) / 2;
-    EXPECT_LT(last, 0.6 * before[5]) << "the score stopped at once\n" << shown;
+    // The fade: in the three and a half seconds after the move the score's level falls through
+    // tenths softer than its singing, where a score cut at once goes from its singing to silence
+    // within a tenth, and the music's note onsets are single tenths six seconds apart. Two seconds
+    // on, it has faded well below its singing. How long the fall lasts in the written sound is
+    // not checked: as the listener leaves, the score's level follows its distance at once, and
+    // the fade's steps keep the game's clock, against which a loaded machine writes its sound
+    // unevenly: the fall took from three tenths to two seconds.
+    constexpr double kHeard = 20.0;
+    const std::size_t fading = std::min(moving + 35, left);
+    const auto faded = std::count_if(
+        levels.begin() + std::ptrdiff_t(moving), levels.begin() + std::ptrdiff_t(fading),
+        [sung](double level) { return level >= kHeard && level < 0.6 * sung; });
+    EXPECT_GE(faded, 2) << "the score stopped at once\n" << shown;
+    EXPECT_LT(loudest(moving + 20, fading), 0.6 * sung) << "the score sang on at its level\n"
+                                                        << shown;
     ExpectCleanRun(play.run.log, play.run.errors);
 }
 
@@ -597,9 +650,9 @@ namespace
 {
 
 // The grown city of the traffic run with audio on: once it counts a few cars, the view close
-// over the road, the script marks four moments with snapshots (near, nearend, far, farend), the
-// view zoomed out to the second zoom level between the second and the third; the shell keeps
-// the output written until each.
+// over the road, the script marks how much audio was written at four moments (near, nearend,
+// far, farend), the view zoomed out to the second zoom level between the second and the third;
+// the snapshot near_<cars> says how many cars drove then.
 const sGameRunResult& TrafficSoundRun()
 {
     static const sGameRunResult result = []
@@ -612,20 +665,19 @@ const sGameRunResult& TrafficSoundRun()
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Vehicle", "cars", 2) +
                   "vyrapp.GameDelay(\"time\", 2000)\n"
-                  "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n"
+                  "_, cars = vyrapp.GetOccupantCount(\"Vehicle\")\n" +
+                  AudioMarkLua("near") +
                   "vyrapp.TakeSnapshot(\"near_\" .. tostring(cars) .. \".bmp\", 0, 0, 640, 480)\n"
-                  "vyrapp.GameDelay(\"time\", 5000)\n"
-                  "vyrapp.TakeSnapshot(\"nearend.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n" +
+                  AudioMarkLua("nearend") +
                   "vyrapp.Zoom1()\n"
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n" +
+                  AudioMarkLua("far") +
                   "vyrapp.TakeSnapshot(\"far.bmp\", 0, 0, 640, 480)\n"
-                  "vyrapp.GameDelay(\"time\", 5000)\n"
-                  "vyrapp.TakeSnapshot(\"farend.bmp\", 0, 0, 64, 48)\n";
-        std::string body = "wait_started\n";
-        for (const char* mark : {"near", "nearend", "far", "farend"})
-            body += std::string("wait_file '") + mark + (mark == std::string("near") ? "_*" : "") +
-                    ".bmp'\ncp \"$folder/out.raw\" \"$folder/" + mark + ".raw\"\n";
-        run.body = body + "shoot screen\n";
+                  "vyrapp.GameDelay(\"time\", 5000)\n" +
+                  AudioMarkLua("farend");
+        run.body = "wait_started\n"
+                   "wait_file farend.size\n";
         return RunGame(run);
     }();
     return result;
@@ -649,10 +701,10 @@ TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
     ASSERT_EQ(std::sscanf(nearName.c_str(), "near_%u.bmp", &cars), 1) << play.log;
     EXPECT_GT(cars, 0u) << "cars drive the road";
     const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
-    const std::size_t near = AudioSamples(play.folder / "near.raw").size();
-    const std::size_t nearEnd = AudioSamples(play.folder / "nearend.raw").size();
-    const std::size_t far = AudioSamples(play.folder / "far.raw").size();
-    const std::size_t farEnd = AudioSamples(play.folder / "farend.raw").size();
+    const std::size_t near = AudioMark(play.folder, "near");
+    const std::size_t nearEnd = AudioMark(play.folder, "nearend");
+    const std::size_t far = AudioMark(play.folder, "far");
+    const std::size_t farEnd = AudioMark(play.folder, "farend");
     ASSERT_GT(near, 0u) << "the output opened\n" << play.errors;
     ASSERT_LT(near, nearEnd) << play.log;
     ASSERT_LE(nearEnd, far) << play.log;
@@ -680,26 +732,42 @@ constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
 constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
 constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
 
+// The pixels of the audio options' track list's first rows that differ from its bare fill
+// below them: the two stations' tracks written in them.
+size_t TrackRowsDrawn(const sScreen& audio)
+{
+    return ViewPixels(audio, 30, 156, 300, 200,
+                      [&](Uint32 pixel) { return pixel != audio.At(30, 396); });
+}
+constexpr size_t kPlayTrackRowsDrawn = 100;
+
+// The audio options closed: their fill gone from the screen.
+tPlayLook LookOptionsClosed()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 fill = shot.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second);
+        seen = "the audio options' place in " + Hex(fill);
+        return !NearColour(fill, kPlayRegionDialogFill);
+    };
+}
+
 const sGameRunResult& AudioOptionsRun()
 {
     static const sGameRunResult result = []
     {
         sGameRun run{.folderName = "vh-play-audio-options", .pointer = true};
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        const auto at = ScreenPoint;
-        const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
-        // The city screen (the loading screen's green passes for ground), then the Options
-        // panel and its audio options button.
-        run.body = "wait_city city\n"
-                   "sleep 2\n" +
-                   ClickAt(kPlayOptionsPanelButton, "1", 1, "0.3") + "shoot panel\n" +
-                   ClickAt(kPlayAudioOptionsButton, "", 1, "0.3") + "wait_for audio " + fill +
-                   " !=\n"
-                   "sleep 1; shoot audio\n" +
-                   ClickAt(kPlayAudioCancel, "", 1, "0.3") + "wait_for closed " + fill +
-                   " =\n"
-                   "sleep 1; shoot closed\n";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The city screen, then the Options panel in place of the one over the control bar,
+        // its audio options button, the audio options with their track list, and Cancel.
+        run.body = "wait_bar city\n" + ClickAt(kPlayOptionsPanelButton, "", 1, "0.3") +
+                   "look panel\n" + ClickAt(kPlayAudioOptionsButton, "", 1, "0.3") +
+                   "look audio\n" + ClickAt(kPlayAudioCancel, "", 1, "0.3") + "look closed\n";
+        run.looks = {{"panel", LookPlayPanelChanged("city")},
+                     {"audio", LookAll({LookPixelNear(kPlayAudioFillPoint, kPlayRegionDialogFill),
+                                        LookAbove("drawn pixels of the track list's first rows",
+                                                  TrackRowsDrawn, kPlayTrackRowsDrawn)})},
+                     {"closed", LookOptionsClosed()}};
         return RunGame(run);
     }();
     return result;
@@ -725,9 +793,7 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
                            kPlayRegionDialogFill))
         << "the audio options' fill";
     // The track list holds the two stations' tracks: its first rows are not bare.
-    const size_t drawn = ViewPixels(audio, 30, 156, 300, 200,
-                                    [&](Uint32 pixel) { return pixel != audio.At(30, 396); });
-    EXPECT_GT(drawn, 100u) << "no track rows";
+    EXPECT_GT(TrackRowsDrawn(audio), kPlayTrackRowsDrawn) << "no track rows";
     EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
                             kPlayRegionDialogFill))
         << "the audio options stayed open";
@@ -740,6 +806,9 @@ namespace
 // A point of the region screen's sky, above the new-region dialog.
 constexpr std::pair<Uint32, Uint32> kPlayModalOutsidePoint = {320, 30};
 
+// The samples above a click's level that the warning gives, far more than a click's.
+constexpr size_t kPlayWarningSamples = 8000;
+
 } // namespace
 
 // With the new-region dialog open over the region screen, a click on its own fill is silent,
@@ -749,18 +818,27 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
 {
     sGameRun run{.folderName = "vh-play-modal-warning", .arguments = " -audio:on", .pointer = true};
     run.environment = DiskAudioEnvironment(run.folderName);
-    const auto at = ScreenPoint;
-    const std::string fill = at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill);
-    run.body = "wait_started\n" + WaitForRegionPanel("screen") + "sleep 3\n" +
-               ClickAt(kPlayNewRegionButton, "") + "wait_for asking " + fill +
-               " !=\n"
-               "sleep 2; cp \"$folder/out.raw\" \"$folder/opened.raw\"\n" +
-               ClickAt(kPlayNewRegionPoints[0], "1.5", 1, "0.3") +
-               "cp \"$folder/out.raw\" \"$folder/inside.raw\"\n" +
-               ClickAt(kPlayModalOutsidePoint, "2", 1, "0.3") +
-               "cp \"$folder/out.raw\" \"$folder/outside.raw\"\n"
-               "shoot outside\n"
-               "xdotool key Escape; sleep 1\n";
+    // The button's own click, sounded as the dialog opens, has ended a second of sound later.
+    // The click on the fill is given a second and a half of sound, a button's click many times
+    // over; the outside click's stretch ends once its warning has sounded for the half second
+    // the check counts, and the dialog is shot still open.
+    run.body = std::string("wait_started\nlook region ") + kPlayRegionLook + "\n" +
+               ClickAt(kPlayNewRegionButton, "") +
+               "look asking\n"
+               "mark_audio asked\n"
+               "wait_audio asked 1\n"
+               "mark_audio opened\n" +
+               ClickAt(kPlayNewRegionPoints[0], "", 1, "0.3") +
+               "wait_audio opened 1.5\n"
+               "mark_audio inside\n" +
+               ClickAt(kPlayModalOutsidePoint, "", 1, "0.3") +
+               "hear warning\n"
+               "mark_audio outside\n"
+               "look outside\n";
+    const tPlayLook dialog = LookPixelNear(kPlayNewRegionPoints[0], kPlayRegionDialogFill);
+    run.looks = {{"asking", dialog},
+                 {"warning", LookLoud("inside", kPlayClickLeast, kPlayWarningSamples)},
+                 {"outside", dialog}};
     const sGameRunResult result = RunGame(run);
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
@@ -780,12 +858,12 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
     {
         size_t count = 0;
         for (size_t i = from; i < to; ++i)
-            count += std::abs(int(samples[i])) > 4000;
+            count += std::abs(int(samples[i])) > kPlayClickLeast;
         return count;
     };
     EXPECT_EQ(loud(inside, opened.size(), inside.size()), 0u) << "a click on the fill is silent";
     // A 60 ms click gives at most some 5000 stereo samples; the warning lasts half a second.
-    EXPECT_GT(loud(outside, inside.size(), outside.size()), 8000u) << "no warning";
+    EXPECT_GT(loud(outside, inside.size(), outside.size()), kPlayWarningSamples) << "no warning";
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -800,13 +878,13 @@ TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
     size_t loud = 0;
     int peak = 0;
     for (Sint16 sample : play.all)
-        if (std::abs(int(sample)) > 1000 && std::abs(int(sample)) < 6000)
+        if (std::abs(int(sample)) > kPlayMusicLeast && std::abs(int(sample)) < kPlayMusicCeiling)
         {
             ++loud;
             peak = std::max(peak, std::abs(int(sample)));
         }
-    // A second of stereo output is 44100 samples; the click lasts 60 ms.
-    EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
+    // A second of stereo output is 88200 samples; the click lasts 60 ms.
+    EXPECT_GT(loud, kPlayMusicSamples) << "no music below the click's level, peak " << peak;
 }
 
 namespace
@@ -867,26 +945,22 @@ TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
     run.environment = DiskAudioEnvironment(run.folderName);
     // The station's fade takes four seconds; each stretch spans more than a track and the
     // pause after it.
-    run.lua = EmptyCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
-                               "vyrapp.GameDelay(\"time\", 12000)\n"
-                               "vyrapp.TakeSnapshot(\"unestablished.bmp\", 0, 0, 64, 48)\n"
-                               "vyrapp.SetCityEstablished(true)\n"
-                               "vyrapp.GameDelay(\"time\", 6000)\n"
-                               "vyrapp.TakeSnapshot(\"established.bmp\", 0, 0, 64, 48)\n"
-                               "vyrapp.GameDelay(\"time\", 12000)\n"
-                               "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
-    run.body = "wait_started\n";
-    for (const char* mark : {"open", "unestablished", "established", "end"})
-        run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
-                    mark + ".raw\"\n";
+    run.lua = EmptyCityLua() + AudioMarkLua("open") + "vyrapp.GameDelay(\"time\", 12000)\n" +
+              AudioMarkLua("unestablished") +
+              "vyrapp.SetCityEstablished(true)\n"
+              "vyrapp.GameDelay(\"time\", 6000)\n" +
+              AudioMarkLua("established") + "vyrapp.GameDelay(\"time\", 12000)\n" +
+              AudioMarkLua("end");
+    run.body = "wait_started\n"
+               "wait_file end.size\n";
     const sGameRunResult result = RunGame(run);
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
-    const std::size_t open = AudioSamples(result.folder / "open.raw").size();
-    const std::size_t unestablished = AudioSamples(result.folder / "unestablished.raw").size();
-    const std::size_t established = AudioSamples(result.folder / "established.raw").size();
-    const std::size_t end = AudioSamples(result.folder / "end.raw").size();
+    const std::size_t open = AudioMark(result.folder, "open");
+    const std::size_t unestablished = AudioMark(result.folder, "unestablished");
+    const std::size_t established = AudioMark(result.folder, "established");
+    const std::size_t end = AudioMark(result.folder, "end");
     ASSERT_GT(open, 0u) << "the output opened\n" << result.errors;
     ASSERT_LT(open, unestablished) << result.log;
     ASSERT_LT(unestablished, established) << result.log;
@@ -922,28 +996,45 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     sGameRun run{.folderName = "vh-play-region-audio", .arguments = " -audio:on", .pointer = true};
     run.environment = DiskAudioEnvironment(run.folderName);
     const auto at = ScreenPoint;
-    const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
-    // The station's music has begun well before the dialog opens.
-    run.body = "wait_started\n" + WaitForRegionPanel("screen") +
-               "sleep 14\n"
-               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n" +
-               ClickAt(kPlayRegionAudioButton, "") + "wait_for audio " + fill +
-               " !=\n"
-               "sleep 1\n"
+    // The station's music has been heard before the dialog opens; the output is marked once
+    // the slider's thumb is seen at the bottom, and ten seconds of sound later, which span more
+    // than a track and the pause after it. OK closes the options, which saves the settings.
+    run.body = std::string("wait_started\nlook region ") + kPlayRegionLook +
+               "\n"
+               "hear music\n"
+               "mark_audio before\n" +
+               ClickAt(kPlayRegionAudioButton, "") +
+               "look audio\n"
                "xdotool mousemove " +
                at(kPlayMusicThumb) +
                "; sleep 0.3; xdotool mousedown 1; sleep 0.3\n"
                "xdotool mousemove 350 102; sleep 0.3; xdotool mousemove " +
                at(kPlayMusicSliderLeft) +
-               "; sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
-               "shoot silenced\n"
-               "cp \"$folder/out.raw\" \"$folder/silenced.raw\"\n"
-               "sleep 10\n"
-               "cp \"$folder/out.raw\" \"$folder/later.raw\"\n"
-               "shoot later\n" +
-               ClickAt(kPlayAudioOK, "", 1, "0.3") + "wait_for closed " + fill +
-               " =\n"
-               "sleep 2\n";
+               "; sleep 0.3; xdotool mouseup 1\n"
+               "look silenced\n"
+               "mark_audio silenced\n"
+               "wait_audio silenced 10\n"
+               "mark_audio later\n"
+               "look later silenced\n" +
+               ClickAt(kPlayAudioOK, "", 1, "0.3") +
+               "look closed\n"
+               "look - saved\n";
+    const tPlayLook options = LookPixelNear(kPlayAudioFillPoint, kPlayRegionDialogFill);
+    run.looks = {
+        {"music", LookLoud("", kPlayMusicLeast, kPlayMusicSamples)},
+        {"audio", options},
+        {"silenced", LookAll({options, LookPixel({250, 95}, 0xffffff),
+                              LookPixel({kPlayMusicThumb.first, 95}, kPlayRegionDialogFill)})},
+        {"closed", LookOptionsClosed()},
+        {"saved", [](const sScreen&, const fs::path& folder, std::string& seen)
+         {
+             const std::vector<Uint8> settings = ReadPlaySettings(folder / "user/Varnholt 4.cfg");
+             Uint32 level = 1;
+             if (settings.size() == kPlaySettingsSize)
+                 std::memcpy(&level, &settings[kPlayMusicLevelAt], sizeof level);
+             seen = settings.empty() ? "no settings" : "the music level " + std::to_string(level);
+             return level == 0;
+         }}};
     const sGameRunResult result = RunGame(run);
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
@@ -967,10 +1058,10 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     {
         size_t count = 0;
         for (size_t i = from; i < to; ++i)
-            count += std::abs(int(samples[i])) > 1000;
+            count += std::abs(int(samples[i])) > kPlayMusicLeast;
         return count;
     };
-    EXPECT_GT(music(before, 0, before.size()), 20000u) << "the station's music before";
+    EXPECT_GT(music(before, 0, before.size()), kPlayMusicSamples) << "the station's music before";
     // Ten seconds span more than a track and the pause after it.
     EXPECT_EQ(music(later, silenced.size(), later.size()), 0u) << "music after the slider";
     const std::vector<Uint8> settings = ReadPlaySettings(result.user / "Varnholt 4.cfg");
@@ -987,9 +1078,13 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     again.folderName = "vh-play-region-audio-again";
     again.arguments = " -audio:on";
     again.environment = DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed);
-    again.body = "wait_started\n" + WaitForRegionPanel("screen") +
-                 "sleep 20\n"
-                 "cp \"$folder/out.raw\" \"$folder/heard.raw\"\n";
+    // Twenty seconds of the region screen's sound, in which the station's music would have
+    // begun.
+    again.body = std::string("wait_started\nlook region ") + kPlayRegionLook +
+                 "\n"
+                 "mark_audio shown\n"
+                 "wait_audio shown 20\n"
+                 "mark_audio heard\n";
     const sGameRunResult second = RunGame(again);
     ASSERT_TRUE(second.skipped.empty()) << second.skipped;
     const std::vector<Sint16> heard = AudioSamples(second.folder / "heard.raw");

@@ -94,40 +94,41 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
     // The three residential fields stand at the top of the dialog's column of rates, which
     // stands at (120, 20): the first is emptied and typed into, and a return takes the next
     // field with its text chosen, to be typed over, and applies the rate of the field it left.
-    const auto await = [](const std::string& file)
-    {
-        return "while [ ! -f \"$folder/" + file +
-               "\" ] && kill -0 $pid 2>/dev/null; do sleep 1; done\n";
-    };
+    // The script's marks come after months of the city, which take a loaded machine many
+    // minutes: each is waited for as long as the run may take.
+    const auto await = [&run](const std::string& file)
+    { return "look_seconds=" + std::to_string(run.seconds / 2) + " wait_file " + file + "\n"; };
     const auto query = [&](int k)
     {
         const std::string n = std::to_string(k);
         return await("report" + n + ".go") +
-               "sleep 3\n"
-               "xdotool mousemove 310 230; sleep 0.5; xdotool mousemove 320 240; sleep 1\n"
+               "wait_bar view\n"
+               "xdotool mousemove 310 230; sleep 0.5; xdotool mousemove 320 240; sleep 0.5\n"
                "rm -f \"$folder/Query.txt\"\n"
                "xdotool keydown shift ctrl alt; sleep 0.5; xdotool click 1; sleep 0.5\n"
                "xdotool keyup shift ctrl alt\n"
                // A home's query window opens first, and the report is written once its Cancel
                // button closes it.
-               "i=0; while [ ! -s \"$folder/Query.txt\" ] && [ $i -lt 20 ]; do\n"
-               "  shoot window\n"
+               "reported() {\n"
+               "  grep -q 'Land value, intrinsic' \"$folder/Query.txt\" 2>/dev/null && return 0\n"
+               "  seen=\"no report\"\n"
+               "  shoot window || return 1\n"
                "  if [ \"$(pixel window 300 260)\" = FAF6DC ]; then\n"
+               "    seen=\"the query window open\"\n"
                "    xdotool mousemove 414 308; sleep 0.3; xdotool click 1\n"
                "  fi\n"
-               "  sleep 0.5; i=$((i + 1))\n"
-               "done\n"
-               "sleep 1\n"
+               "  return 1\n"
+               "}\n"
+               "await '' \"the cell's report\" reported\n"
                "cp \"$folder/Query.txt\" \"$folder/report" +
                n +
                ".txt\"\n"
-               "xdotool key Escape; sleep 0.5\n"
+               "xdotool key Escape\n"
                "touch \"$folder/report" +
                n + ".done\"\n";
     };
     run.body = "wait_started\n" + await("taxes.open") +
                "wait_for screen 500 240 FAF6DC !=\n"
-               "sleep 1\n"
                "xdotool mousemove 340 82; sleep 0.3; xdotool click 1; sleep 0.3\n"
                "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace\n"
                "xdotool type " +
@@ -139,7 +140,8 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                "xdotool type " +
                rate +
                "; xdotool key Return; sleep 0.3\n"
-               "xdotool mousemove 410 449; sleep 0.3; xdotool click 1; sleep 1\n" +
+               "xdotool mousemove 410 449; sleep 0.3; xdotool click 1\n"
+               "wait_for accepted 500 240 FAF6DC =\n" +
                query(1) + query(2) + await("taxes.done");
     const sGameRunResult ran = RunGame(run);
     sTaxPlay play;

@@ -15,19 +15,6 @@ using namespace play;
 namespace
 {
 
-// An empty city with the budget window open over it. The budget button's click stays in the
-// window's modal run until the game quits: its paper is waited for.
-const sCityPlay& FiguresPlay()
-{
-    static const sCityPlay play =
-        RunCityScript("vh-play-figures", EmptyCityLua() + "vyrapp.KWWinClickButton(65, 0)\n", 0, "",
-                      "wait_for screen 12 12 FAF6DC !=\n"
-                      "sleep 2\n"
-                      "shoot screen\n");
-    return play;
-}
-const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
-
 Uint32 Luminance(Uint32 pixel)
 {
     return ((pixel >> 16 & 0xff) * 299 + (pixel >> 8 & 0xff) * 587 + (pixel & 0xff) * 114) / 1000;
@@ -128,6 +115,41 @@ void ExpectDigitsWithHoles(const sScreen& screen, const char* what, const std::s
                 << line.glyphs[i].left << "," << line.glyphs[i].top << ": " << fault;
         }
 }
+
+// The areas of the funds on the control bar, and of the budget's funds and balance.
+constexpr Uint32 kPlayFigureAreas[3][4] = {
+    {492, 460, 614, 475}, {180, 40, 285, 56}, {180, 114, 285, 130}};
+constexpr size_t kPlayFigureGlyphs = 8;
+
+tPlayLook LookFigures()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        seen = "glyphs of the figures:";
+        bool written = true;
+        for (const auto& area : kPlayFigureAreas)
+        {
+            const size_t glyphs = ReadLine(shot, area[0], area[1], area[2], area[3]).glyphs.size();
+            seen += " " + std::to_string(glyphs);
+            written = written && glyphs == kPlayFigureGlyphs;
+        }
+        return written;
+    };
+}
+
+// An empty city with the budget window open over it. The budget button's click stays in the
+// window's modal run until the game quits: its paper is waited for, and then its figures and the
+// control bar's, each of the eight glyphs of "§100,000" written.
+const sCityPlay& FiguresPlay()
+{
+    static const sCityPlay play =
+        RunCityScript("vh-play-figures", EmptyCityLua() + "vyrapp.KWWinClickButton(65, 0)\n", 0, "",
+                      "wait_for screen 12 12 FAF6DC !=\n"
+                      "look screen\n",
+                      {{"screen", LookFigures()}});
+    return play;
+}
+const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
 
 } // namespace
 

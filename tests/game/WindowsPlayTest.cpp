@@ -30,6 +30,18 @@ namespace
 constexpr Uint32 kPlayGraphicsAt = 3852;
 constexpr Uint32 kPlayClockShownAt = 5884;
 
+// The budget window's tax dialog over the city view, with its first spinner's up arrow, Accept
+// and its caption.
+tPlayLook LookTaxDialog()
+{
+    return LookAll(
+        {LookPixel({500, 240}, 0xfaf6dc), LookPixel({372, 73}, 0xf8f8f8),
+         LookPixel({370, 442}, 0xf8f8f8),
+         LookAbove(
+             "dark pixels of Accept's caption",
+             [](const sScreen& shot) { return PlayDarkPixels(shot, 380, 440, 440, 458); }, 20)});
+}
+
 // A script that opens an empty city, presses the Mayor panel's budget button and goes through
 // the budget window: the detailed panel, the tax dialog (accepted), the bond dialog (a bond
 // issued) and back to the summary. The snapshots it takes after the two dialogs, and the last
@@ -58,11 +70,9 @@ sCityPlay& BudgetPlay()
         "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n",
         0, "",
         // The script waits for frames between its clicks by yielding, not in a delay, whose wait
-        // the dialogs' runs would hold until the quit ended it and the script with it: the
-        // budget window's paper is waited for, and the run ends a moment later.
-        "wait_for screen 12 12 FAF6DC !=\n"
-        "sleep 3\n"
-        "shoot screen\n");
+        // the dialogs' runs would hold until the quit ended it and the script with it: the tax
+        // dialog, which holds the script's first snapshot, is waited for.
+        "look screen\n", {{"screen", LookTaxDialog()}});
     return play;
 }
 const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
@@ -113,15 +123,15 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
               "vyrapp.KWWinClickButton(65, 0)\n"
               "vyrapp.GameDelay(\"frames\", 10)\n"
               "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n";
-    run.body = "wait_for detailed " + ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) +
-               " !=\n"
-               "sleep 1\n"
-               "shoot detailed\n"
+    run.body = "look detailed\n"
                "xdotool mousemove " +
                ScreenPoint(kClose) +
                "; sleep 0.5; xdotool click 1\n"
                "wait_for closed " +
                ScreenPoint(kPaper) + " " + Hex(kPlayDialogFill) + " =\n";
+    run.looks["detailed"] =
+        LookAll({LookPixel(kPaper, kPlayDialogFill), LookPixel(kUnderPanel, kPlayDialogFill),
+                 LookPixel(kMonthButton, 0xc0c0c0)});
     const sGameRunResult ran = RunGame(run);
     if (!ran.skipped.empty())
         GTEST_SKIP() << ran.skipped;
@@ -141,23 +151,48 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
 namespace
 {
 
+// The department table, 520 wide and centred, its background pictures in a paper like the
+// budget window's over the panel and the ground: points of its paper, and its texts in dark ink
+// where the table puts them: the OK and Cancel captions in their buttons along the bottom, the
+// right-aligned column caption and the amounts under it.
+constexpr Uint32 kDepartmentTablePaper = 0xf9f1d8;
+constexpr std::pair<Uint32, Uint32> kDepartmentTableFill[] = {{70, 150}, {450, 160}, {570, 330}};
+struct sDepartmentText
+{
+    Uint32 left, top, right, bottom;
+    const char* what;
+};
+constexpr sDepartmentText kDepartmentTexts[] = {{80, 305, 250, 330, "OK"},
+                                                {390, 305, 560, 330, "Cancel"},
+                                                {420, 190, 545, 206, "column caption"},
+                                                {500, 208, 545, 280, "amounts"}};
+
 const sCityPlay& DetailPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-detail",
-        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "press(65)\n"
-        "press(\"0xaa3ac40e\")\n"
-        "press(\"0xaa3ac506\")\n",
-        0, "",
-        // The table runs modally, so the script ends only when the game quits: the dialog's
-        // paper is waited for.
-        "wait_for screen 450 160 F9F1D8 !=\n"
-        "sleep 1\n"
-        "shoot screen\n");
+    static const sCityPlay play =
+        RunCityScript("vh-play-detail",
+                      "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                      "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                      "vyrapp.GameDelay(\"time\", 1000)\n"
+                      "press(65)\n"
+                      "press(\"0xaa3ac40e\")\n"
+                      "press(\"0xaa3ac506\")\n",
+                      0, "",
+                      // The table runs modally, so the script ends only when the game quits: the
+                      // dialog's paper is waited for.
+                      "look screen\n",
+                      {{"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+                        {
+                            bool shown = true;
+                            for (const auto& [x, y] : kDepartmentTableFill)
+                                shown = shown && shot.At(x, y) == kDepartmentTablePaper;
+                            for (const sDepartmentText& text : kDepartmentTexts)
+                                shown = shown && PlayDarkPixels(shot, text.left, text.top,
+                                                                text.right, text.bottom) > 10;
+                            seen = "the table's paper at 450,160 in " + Hex(shot.At(450, 160));
+                            return shown;
+                        }}});
     return play;
 }
 const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
@@ -174,24 +209,14 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
-    // The dialog, 520 wide and centred, its background pictures in a paper like the budget
-    // window's over the panel and the ground; beside it the ground.
-    constexpr Uint32 kDialogFill = 0xf9f1d8;
-    for (const auto& [x, y] : {std::pair{70u, 150u}, {450u, 160u}, {570u, 330u}})
+    // The dialog's paper; beside it the ground.
+    constexpr Uint32 kDialogFill = kDepartmentTablePaper;
+    for (const auto& [x, y] : kDepartmentTableFill)
         EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
                                                 << screen.At(x, y);
     EXPECT_NE(screen.At(600, 200), kDialogFill);
-    // The texts in dark ink where the table puts them: the OK and Cancel captions in their
-    // buttons along the bottom, the right-aligned column caption and the amounts under it.
-    const struct
-    {
-        Uint32 left, top, right, bottom;
-        const char* what;
-    } texts[] = {{80, 305, 250, 330, "OK"},
-                 {390, 305, 560, 330, "Cancel"},
-                 {420, 190, 545, 206, "column caption"},
-                 {500, 208, 545, 280, "amounts"}};
-    for (const auto& t : texts)
+    // The texts in dark ink.
+    for (const sDepartmentText& t : kDepartmentTexts)
         EXPECT_GT(PlayDarkPixels(screen, t.left, t.top, t.right, t.bottom), 10u) << t.what;
     ExpectCleanRun(play.log, play.errors);
 }
@@ -226,6 +251,11 @@ constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
 
 constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
 
+Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
+{
+    return screen.At(point.first, point.second);
+}
+
 sOptionsPlay& OptionsPlay()
 {
     static sOptionsPlay play = [] {
@@ -239,21 +269,49 @@ sOptionsPlay& OptionsPlay()
         // The city screen (the loading screen's green passes for ground), then the panel and
         // its button.
         run.body = "wait_city city\n"
-                   "sleep 2\n"
-                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for first " + fill + " !=\n"
-                   "sleep 1; shoot first\n"
-                   "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                   "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsPanelButton) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look panel\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsButton) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look first\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsFifthClick) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look off\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsOK) +
+                   "; sleep 0.3; xdotool click 1\n"
                    // The view is drawn again where the options were before they open
                    // again.
-                   "wait_for closed " + fill + " =\n"
-                   "sleep 1\n"
-                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                   "wait_for second " + fill + " !=\n"
-                   "sleep 1; shoot second\n"
-                   "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+                   "wait_for closed " +
+                   fill +
+                   " =\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsButton) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "look second off\n"
+                   "xdotool mousemove " +
+                   at(kPlayOptionsCancel) +
+                   "; sleep 0.3; xdotool click 1\n"
+                   "wait_for cancelled " +
+                   fill + " =\n";
+        const tPlayLook open = LookPixel(kPlayOptionsFillPoint, kPlayRegionDialogFill);
+        const auto boxes = [](bool same)
+        {
+            return [same](const sScreen& shot, const fs::path&, std::string& seen)
+            {
+                seen = "the fourth box in " + Hex(PlayAt(shot, kPlayOptionsFourthBox)) +
+                       ", the fifth in " + Hex(PlayAt(shot, kPlayOptionsFifthBox));
+                return (PlayAt(shot, kPlayOptionsFourthBox) ==
+                        PlayAt(shot, kPlayOptionsFifthBox)) == same;
+            };
+        };
+        run.looks = {{"panel", LookPlayPanelChanged("city")},
+                     {"first", LookAll({open, boxes(true)})},
+                     {"off", LookAll({open, boxes(false)})}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -281,8 +339,7 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
         EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
                                kPlayRegionDialogFill))
             << "the options' fill";
-    const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
-    { return screen.At(point.first, point.second); };
+    const auto pixel = PlayAt;
     EXPECT_EQ(pixel(play.first, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFifthBox))
         << "both boxes on at first";
     EXPECT_NE(pixel(play.second, kPlayOptionsFourthBox), pixel(play.second, kPlayOptionsFifthBox))
@@ -516,13 +573,32 @@ TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
 namespace
 {
 
+// The control bar's top lies 53 pixels above the screen's bottom; the demand indicators, 7 wide
+// and 44 high, stand 6 below it at 462, 472 and 482 on the bar, which starts 5 in. Their middle
+// line is 22 down; each bar is drawn in its colour.
+constexpr Uint32 kDemandBarsTop = 480 - 53 + 6;
+constexpr Uint32 kDemandMiddle = kDemandBarsTop + 22;
+constexpr std::pair<Uint32, Uint32> kDemandBars[] = {
+    {470, 0x00c800}, {480, 0x0000c8}, {490, 0xc8c800}};
+
 const sCityPlay& DemandPlay()
 {
-    static const sCityPlay play = RunCityScript(
-        "vh-play-demand",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 3000)\n",
-        3);
+    static const sCityPlay play =
+        RunCityScript("vh-play-demand",
+                      "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                      "vyrapp.GameDelay(\"time\", 3000)\n",
+                      3, "", "",
+                      {{"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+                        {
+                            bool risen = true;
+                            seen = "above the middle line";
+                            for (const auto& [x, colour] : kDemandBars)
+                            {
+                                seen += " " + Hex(shot.At(x, kDemandMiddle - 1));
+                                risen = risen && shot.At(x, kDemandMiddle - 1) == colour;
+                            }
+                            return risen;
+                        }}});
     return play;
 }
 const bool kDemandPlayPrefetched = PrefetchPlay([] { DemandPlay(); });
@@ -538,13 +614,10 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.height, 480u);
-    // The control bar's top lies 53 pixels above the screen's bottom; the indicators, 7 wide and
-    // 44 high, stand 6 below it at 462, 472 and 482 on the bar, which starts 5 in. Their middle
-    // line is 22 down: a new city wants homes, shops and factories, so each bar rises from it.
-    constexpr Uint32 kBarsTop = 480 - 53 + 6;
-    constexpr Uint32 kMiddle = kBarsTop + 22;
-    const std::pair<Uint32, Uint32> bars[] = {{470, 0x00c800}, {480, 0x0000c8}, {490, 0xc8c800}};
-    for (const auto& [x, colour] : bars)
+    // A new city wants homes, shops and factories, so each bar rises from the middle line.
+    constexpr Uint32 kBarsTop = kDemandBarsTop;
+    constexpr Uint32 kMiddle = kDemandMiddle;
+    for (const auto& [x, colour] : kDemandBars)
     {
         EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour) << x << " " << std::hex
                                                          << play.screen.At(x, kMiddle - 1);
@@ -558,6 +631,14 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
 
 namespace
 {
+
+// The deals' notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
+// middle (the face is the picture of the whole-box button, drawn within a few levels), and the
+// budget window's paper just outside it.
+constexpr Uint32 kDealsFace = 0xc0c0c0;
+constexpr Uint32 kDealsPaper = 0xfaf6dc;
+constexpr std::pair<Uint32, Uint32> kDealsNoticeFace[] = {{175, 195}, {320, 270}, {465, 285}};
+constexpr std::pair<Uint32, Uint32> kDealsBudgetPaper[] = {{165, 240}, {320, 185}, {320, 295}};
 
 const sCityPlay& DealsPlay()
 {
@@ -573,11 +654,18 @@ const sCityPlay& DealsPlay()
         "vyrapp.GameDelay(\"time\", 500)\n"
         "press(\"0xaa3ac502\")\n",
         0, "",
-        // The notice's face in the view's middle, however long a loaded machine takes to get
-        // there (drawn within a few levels of its grey).
-        "wait_count screen 320 270 1 1 'abs(r-0.75)<0.03 && abs(g-0.75)<0.03 && abs(b-0.75)<0.03' -gt 0\n"
-        "sleep 1\n"
-        "shoot screen\n");
+        // The notice in the view's middle, however long a loaded machine takes to get there.
+        "look screen\n",
+        {{"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+          {
+              bool shown = PlayDarkPixels(shot, 180, 215, 430, 240) > 20;
+              for (const auto& [x, y] : kDealsNoticeFace)
+                  shown = shown && NearColour(shot.At(x, y), kDealsFace);
+              for (const auto& [x, y] : kDealsBudgetPaper)
+                  shown = shown && shot.At(x, y) == kDealsPaper;
+              seen = "the notice's middle in " + Hex(shot.At(320, 270));
+              return shown;
+          }}});
     return play;
 }
 const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
@@ -597,12 +685,12 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
     // The notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
     // middle (the face is the picture of the whole-box button, drawn within a few levels), the
     // budget window's paper just outside it.
-    constexpr Uint32 kNoticeFace = 0xc0c0c0;
-    constexpr Uint32 kBudgetPaper = 0xfaf6dc;
-    for (const auto& [x, y] : {std::pair{175u, 195u}, {320u, 270u}, {465u, 285u}})
+    constexpr Uint32 kNoticeFace = kDealsFace;
+    constexpr Uint32 kBudgetPaper = kDealsPaper;
+    for (const auto& [x, y] : kDealsNoticeFace)
         EXPECT_TRUE(NearColour(screen.At(x, y), kNoticeFace))
             << x << "," << y << " " << std::hex << screen.At(x, y);
-    for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
+    for (const auto& [x, y] : kDealsBudgetPaper)
         EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
                                                  << screen.At(x, y);
     // The notice's message in dark ink on the face.
@@ -636,6 +724,37 @@ constexpr std::pair<Uint32, Uint32> kPlayOrdinanceExpenseBox = {86, 262};
 constexpr std::pair<Uint32, Uint32> kPlayOrdinancesOK = {164, 325};
 constexpr Uint32 kPlayOrdinanceAmountsLeft = 440, kPlayOrdinanceAmountsRight = 560;
 constexpr Uint32 kPlayOrdinanceIncomeTotal = 225, kPlayOrdinanceExpenseTotal = 279;
+
+// The dark pixels of a check box's square, the tick's.
+size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
+{
+    return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
+}
+
+// The ink of the amounts' column on the row whose middle is y, in the expense colour (dark red)
+// or the income colour (dark green), as the number of such pixels and the leftmost one's x (0
+// for none): the paper is a light yellow, and even the glyphs' blended edges keep their hue.
+struct sPlayAmountInk
+{
+    size_t pixels = 0;
+    Uint32 left = 0;
+};
+sPlayAmountInk PlayAmountInk(const sScreen& screen, Uint32 y, bool red)
+{
+    sPlayAmountInk ink;
+    for (Uint32 x = kPlayOrdinanceAmountsRight; x-- > kPlayOrdinanceAmountsLeft;)
+        for (Uint32 row = y - 7; row <= y + 7; ++row)
+        {
+            const int pixel = static_cast<int>(screen.At(x, row));
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (red ? r - g > 50 && r - b > 50 : g - r > 40 && g - b > 40)
+            {
+                ++ink.pixels;
+                ink.left = x;
+            }
+        }
+    return ink;
+}
 
 const sOrdinancesPlay& OrdinancesPlay()
 {
@@ -673,13 +792,49 @@ const sOrdinancesPlay& OrdinancesPlay()
                    std::to_string(at.second) + "; sleep 0.5; xdotool click 1; sleep 1\n";
         };
         run.body = "wait_file budget.bmp\n"
-                   "sleep 3\n"
-                   "shoot first\n" +
-                   click(kPlayOrdinanceExpenseBox) + "sleep 1\nshoot ticked\n" +
-                   click(kPlayOrdinancesOK) +
+                   "look first\n" +
+                   click(kPlayOrdinanceExpenseBox) + "look ticked\n" + click(kPlayOrdinancesOK) +
                    "wait_file closed.bmp\n"
-                   "sleep 3\n"
-                   "shoot again\n";
+                   "look again\n";
+        const Uint32 incomeRow = kPlayOrdinanceIncomeBox.second;
+        const Uint32 expenseRow = kPlayOrdinanceExpenseBox.second;
+        run.looks["first"] =
+            LookAll({LookAbove(
+                         "dark pixels of the income's name",
+                         [](const sScreen& shot)
+                         { return PlayDarkPixels(shot, 128, incomeRow - 7, 240, incomeRow + 7); },
+                         30),
+                     LookAbove(
+                         "dark pixels of the expense's name",
+                         [](const sScreen& shot)
+                         { return PlayDarkPixels(shot, 128, expenseRow - 7, 240, expenseRow + 7); },
+                         30),
+                     LookAbove(
+                         "pixels of the income total",
+                         [](const sScreen& shot)
+                         { return PlayAmountInk(shot, kPlayOrdinanceIncomeTotal, false).pixels; },
+                         10),
+                     LookAbove(
+                         "pixels of the expense total",
+                         [](const sScreen& shot)
+                         { return PlayAmountInk(shot, kPlayOrdinanceExpenseTotal, true).pixels; },
+                         10)});
+        run.looks["ticked"] = LookAll(
+            {LookAbove(
+                 "dark pixels of the tick",
+                 [](const sScreen& shot) { return PlayBoxInk(shot, kPlayOrdinanceExpenseBox); }, 4),
+             LookAbove(
+                 "pixels of the cost's amount",
+                 [](const sScreen& shot) { return PlayAmountInk(shot, expenseRow, true).pixels; },
+                 20)});
+        run.looks["again"] = LookAll(
+            {LookAbove(
+                 "dark pixels of the tick",
+                 [](const sScreen& shot) { return PlayBoxInk(shot, kPlayOrdinanceExpenseBox); }, 4),
+             LookAbove(
+                 "pixels of the cost's amount",
+                 [](const sScreen& shot) { return PlayAmountInk(shot, expenseRow, true).pixels; },
+                 0)});
         const sGameRunResult result = RunGame(run);
         sOrdinancesPlay out;
         out.skipped = result.skipped;
@@ -693,37 +848,6 @@ const sOrdinancesPlay& OrdinancesPlay()
     return play;
 }
 const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
-
-// The dark pixels of a check box's square, the tick's.
-size_t PlayBoxInk(const sScreen& screen, std::pair<Uint32, Uint32> box)
-{
-    return PlayDarkPixels(screen, box.first - 3, box.second - 3, box.first + 4, box.second + 4);
-}
-
-// The ink of the amounts' column on the row whose middle is y, in the expense colour (dark red)
-// or the income colour (dark green), as the number of such pixels and the leftmost one's x (0
-// for none): the paper is a light yellow, and even the glyphs' blended edges keep their hue.
-struct sPlayAmountInk
-{
-    size_t pixels = 0;
-    Uint32 left = 0;
-};
-sPlayAmountInk PlayAmountInk(const sScreen& screen, Uint32 y, bool red)
-{
-    sPlayAmountInk ink;
-    for (Uint32 x = kPlayOrdinanceAmountsRight; x-- > kPlayOrdinanceAmountsLeft;)
-        for (Uint32 row = y - 7; row <= y + 7; ++row)
-        {
-            const int pixel = static_cast<int>(screen.At(x, row));
-            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-            if (red ? r - g > 50 && r - b > 50 : g - r > 40 && g - b > 40)
-            {
-                ++ink.pixels;
-                ink.left = x;
-            }
-        }
-    return ink;
-}
 
 } // namespace
 
@@ -803,13 +927,48 @@ sPlayBox FillBox(const sScreen& screen, Uint32 colour)
     return box;
 }
 
+// Where the dialog's fill was before it was dragged, but for the moved window with its frame:
+// its pixels, those of the fill still there, and those that look as the city once the dialog
+// is closed.
+struct sDialogLeftBehind
+{
+    size_t uncovered = 0, fill = 0, city = 0;
+
+    sDialogLeftBehind(const sScreen& naming, const sScreen& dragged, const sScreen& closed)
+    {
+        const sPlayBox before = FillBox(naming, kPlayDialogFill);
+        const sPlayBox after = FillBox(dragged, kPlayDialogFill);
+        for (Sint32 y = before.top; y < before.bottom; ++y)
+            for (Sint32 x = before.left; x < before.right; ++x)
+            {
+                if (x >= after.left - 6 && x < after.right + 6 && y >= after.top - 6 &&
+                    y < after.bottom + 6)
+                    continue;
+                ++uncovered;
+                const Uint32 pixel = dragged.At(Uint32(x), Uint32(y));
+                fill += pixel == kPlayDialogFill;
+                city += NearColour(pixel, closed.At(Uint32(x), Uint32(y)));
+            }
+    }
+};
+
+// The dark pixels of the mayor's field of the dialog whose edge lies at the left and top.
+size_t MovedMayorField(const sScreen& screen, Sint32 left, Sint32 top)
+{
+    size_t count = 0;
+    for (Sint32 y = top + kNamingMayorField.top + 2; y < top + kNamingMayorField.bottom - 2; ++y)
+        for (Sint32 x = left + kNamingMayorField.left + 2; x < left + kNamingMayorField.right - 2;
+             ++x)
+            count += (screen.At(Uint32(x), Uint32(y)) & 0x808080) == 0;
+    return count;
+}
+
 // The naming dialog opened by the Mayor button, dragged by its frame, typed into where it now
 // lies and closed with its Cancel button, with screenshots after each step.
 const sGameRunResult& DraggedDialogRun()
 {
     static const sGameRunResult result = []
     {
-        const std::string fill = Hex(kPlayDialogFill);
         const auto at = [](Sint32 x, Sint32 y)
         { return std::to_string(x) + " " + std::to_string(y); };
         // The dialog's left edge lies at 170, its fill from 171; the frame is 4 pixels wide.
@@ -819,29 +978,65 @@ const sGameRunResult& DraggedDialogRun()
         run.folderName = "vh-play-dialog-drag";
         run.pointer = true;
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        run.body =
-            "wait_city screen\n"
-            "sleep 1\n"
-            "xdotool mousemove " + at(kPlayMayorX, kPlayMayorY) + " click 1\n"
-            "wait_for naming " + at(kPlayDialogPoints[0].first, kPlayDialogPoints[0].second) +
-            " " + fill + " !=\n"
-            "sleep 1; shoot naming\n"
-            "xdotool mousemove " + at(edgeX, edgeY) + "; sleep 0.3\n"
-            "xdotool mousedown 1; sleep 0.3\n"
-            "xdotool mousemove " + at(edgeX + kDragDX / 2, edgeY + kDragDY / 2) + "; sleep 0.3\n"
-            "xdotool mousemove " + at(edgeX + kDragDX, edgeY + kDragDY) + "; sleep 0.3\n"
-            "xdotool mouseup 1; sleep 1.5\n"
-            "shoot dragged\n"
-            "xdotool mousemove " +
-            at(left + (kNamingMayorField.left + kNamingMayorField.right) / 2,
-               top + (kNamingMayorField.top + kNamingMayorField.bottom) / 2) +
-            " click 1; sleep 0.5\n"
-            "xdotool type --delay 50 " + kPlayMayorName + "; sleep 1.5\n"
-            "shoot typed\n"
-            "xdotool mousemove " + at(left + kNamingCancel.first, top + kNamingCancel.second) +
-            " click 1; sleep 1\n"
-            "wait_for closed " + at(left + 20, top + 100) + " " + fill + " =\n"
-            "sleep 1; shoot closed\n";
+        run.body = "wait_city screen\n"
+                   "xdotool mousemove " +
+                   at(kPlayMayorX, kPlayMayorY) +
+                   " click 1\n"
+                   "look naming\n"
+                   "xdotool mousemove " +
+                   at(edgeX, edgeY) +
+                   "; sleep 0.3\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove " +
+                   at(edgeX + kDragDX / 2, edgeY + kDragDY / 2) +
+                   "; sleep 0.3\n"
+                   "xdotool mousemove " +
+                   at(edgeX + kDragDX, edgeY + kDragDY) +
+                   "; sleep 0.3\n"
+                   "xdotool mouseup 1\n"
+                   "look dragged\n"
+                   "xdotool mousemove " +
+                   at(left + (kNamingMayorField.left + kNamingMayorField.right) / 2,
+                      top + (kNamingMayorField.top + kNamingMayorField.bottom) / 2) +
+                   " click 1; sleep 0.5\n"
+                   "xdotool type --delay 50 " +
+                   kPlayMayorName +
+                   "\n"
+                   "look typed\n"
+                   "xdotool mousemove " +
+                   at(left + kNamingCancel.first, top + kNamingCancel.second) +
+                   " click 1\n"
+                   "look closed\n";
+        run.looks["naming"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const sPlayBox box = FillBox(shot, kPlayDialogFill);
+            seen = "the dialog's fill " + std::to_string(box.right - box.left) + " wide";
+            return box.right - box.left == 298;
+        };
+        run.looks["dragged"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen naming = EarlierShot(folder, "naming");
+            if (!naming.width)
+                return false;
+            const sPlayBox before = FillBox(naming, kPlayDialogFill),
+                           after = FillBox(shot, kPlayDialogFill);
+            const sDialogLeftBehind behind(naming, shot, shot);
+            seen = "the fill moved by " + std::to_string(after.right - before.right) + ", " +
+                   std::to_string(after.bottom - before.bottom) + ", " +
+                   std::to_string(behind.fill) + " pixels of it where it was";
+            return after.right - before.right == kDragDX &&
+                   after.bottom - before.bottom == kDragDY && behind.fill == 0;
+        };
+        run.looks["typed"] = LookAbove(
+            "dark pixels of the moved mayor's field",
+            [](const sScreen& shot) { return MovedMayorField(shot, left, top); }, 15);
+        run.looks["closed"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const sPlayBox box = FillBox(shot, kPlayDialogFill);
+            seen =
+                "the dialog's fill " + std::to_string(std::max(box.right - box.left, 0)) + " wide";
+            return box.right <= box.left;
+        };
         return RunGame(run);
     }();
     return result;
@@ -879,39 +1074,17 @@ TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
     // the dialog stays there, and it looks as it does once the dialog is closed.
     EXPECT_EQ(after.left - before.left, kDragDX) << "the fill's left edge moved with it";
     EXPECT_EQ(after.top - before.top, kDragDY);
-    size_t uncovered = 0, fill = 0, city = 0;
-    for (Sint32 y = before.top; y < before.bottom; ++y)
-        for (Sint32 x = before.left; x < before.right; ++x)
-        {
-            // Left out: the moved window with its frame.
-            if (x >= after.left - 6 && x < after.right + 6 && y >= after.top - 6 &&
-                y < after.bottom + 6)
-                continue;
-            ++uncovered;
-            const Uint32 pixel = dragged.At(Uint32(x), Uint32(y));
-            fill += pixel == kPlayDialogFill;
-            city += NearColour(pixel, closed.At(Uint32(x), Uint32(y)));
-        }
-    ASSERT_GT(uncovered, 5000u);
-    EXPECT_EQ(fill, 0u) << "a copy of the dialog where it was";
-    EXPECT_GT(city * 100, uncovered * 95) << city << " of " << uncovered << " show the city";
+    const sDialogLeftBehind behind(naming, dragged, closed);
+    ASSERT_GT(behind.uncovered, 5000u);
+    EXPECT_EQ(behind.fill, 0u) << "a copy of the dialog where it was";
+    EXPECT_GT(behind.city * 100, behind.uncovered * 95)
+        << behind.city << " of " << behind.uncovered << " show the city";
 
     // The typed name: dark letters in the mayor's field of the moved dialog, none before.
     const Sint32 left = before.left - 1 + kDragDX, top = before.top - 1 + kDragDY;
-    const auto dark = [&](const sScreen& screen)
-    {
-        size_t count = 0;
-        const sPlayBox field{left + kNamingMayorField.left + 2,
-                             top + kNamingMayorField.top + 2,
-                             left + kNamingMayorField.right - 2,
-                             top + kNamingMayorField.bottom - 2};
-        for (Sint32 y = field.top; y < field.bottom; ++y)
-            for (Sint32 x = field.left; x < field.right; ++x)
-                count += (screen.At(Uint32(x), Uint32(y)) & 0x808080) == 0;
-        return count;
-    };
-    EXPECT_LT(dark(dragged), 5u) << "the field starts empty";
-    EXPECT_GT(dark(typed), 15u) << "the typed name in the moved mayor's field";
+    EXPECT_LT(MovedMayorField(dragged, left, top), 5u) << "the field starts empty";
+    EXPECT_GT(MovedMayorField(typed, left, top), 15u)
+        << "the typed name in the moved mayor's field";
     EXPECT_FALSE(NearColour(closed.At(Uint32(left + 20), Uint32(top + 100)), kPlayDialogFill))
         << "Cancel closed the moved dialog";
     ExpectCleanRun(result.log, result.errors);
@@ -1028,6 +1201,31 @@ constexpr Uint32 kPlayRecorderFill = 0x8c9aae;
 constexpr Uint32 kPlayRecorderStartX = 128;
 constexpr Uint32 kPlayRecorderStartY = 85;
 
+tPlayLook LookRecorderFill(std::pair<Uint32, Uint32> point)
+{
+    return [point](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        seen = "the recorder's place " + ScreenPoint(point) + " in " +
+               Hex(shot.At(point.first, point.second));
+        return NearColour(shot.At(point.first, point.second), kPlayRecorderFill);
+    };
+}
+
+// The capture frame's left edge down the city below the dialog.
+size_t RecorderFrameEdge(const sScreen& open)
+{
+    size_t edge = 0;
+    for (Uint32 y = 120; y < 220; ++y)
+        edge += NearColour(open.At(100, y), kPlayRecorderFill);
+    return edge;
+}
+
+// The pixels over the screen's middle, where the question stands, that differ between the shots.
+size_t RecorderQuestionPixels(const sScreen& shot, const sScreen& other)
+{
+    return PlayChangedPixels(other, shot, 200, 180, 440, 300);
+}
+
 const sRecorderPlay& RecorderPlay()
 {
     static const sRecorderPlay play = [] {
@@ -1055,14 +1253,51 @@ const sRecorderPlay& RecorderPlay()
                                   std::to_string(kPlayRecorderStartY);
         run.body = "wait_started\n"
                    "wait_file opened.bmp\n"
-                   "sleep 2\n"
-                   "shoot open\n"
-                   "xdotool mousemove " + start + "; sleep 0.5; xdotool click 1; sleep 3\n"
-                   "shoot recording\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot question\n"
-                   "xdotool key Escape; sleep 2\n"
-                   "shoot after\n";
+                   "look open\n"
+                   "xdotool mousemove " +
+                   start +
+                   "; sleep 0.5; xdotool click 1\n"
+                   "look recording\n"
+                   "xdotool click 1\n"
+                   "look question\n"
+                   "xdotool key Escape\n"
+                   "look after\n";
+        const tPlayLook fill = LookAll({LookRecorderFill({250, 15}), LookRecorderFill({6, 60})});
+        run.looks = {
+            {"open", LookAll({fill, LookAbove("pixels of the capture frame's left edge",
+                                              RecorderFrameEdge, 90)})},
+            {"recording", LookAll({LookAboveSince(
+                                       "open", "changed pixels of the Start button",
+                                       [](const sScreen& shot, const sScreen& open)
+                                       { return PlayChangedPixels(open, shot, 100, 74, 156, 96); },
+                                       10),
+                                   LookAboveSince(
+                                       "open", "changed pixels of the status",
+                                       [](const sScreen& shot, const sScreen& open)
+                                       { return PlayChangedPixels(open, shot, 7, 71, 104, 102); },
+                                       10),
+                                   [](const sScreen&, const fs::path& folder, std::string& seen)
+                                   {
+                                       seen = "no folder of the recording";
+                                       return fs::is_directory(folder / "user" /
+                                                               "RecordedAnimations");
+                                   }})},
+            {"question", LookAboveSince("recording", "changed pixels over the screen's middle",
+                                        RecorderQuestionPixels, 1000)},
+            {"after",
+             LookAll({fill, [](const sScreen& shot, const fs::path& folder, std::string& seen)
+                      {
+                          const sScreen open = EarlierShot(folder, "open"),
+                                        question = EarlierShot(folder, "question");
+                          if (!open.width || !question.width)
+                              return false;
+                          seen = std::to_string(RecorderQuestionPixels(shot, open)) +
+                                 " changed pixels over the screen's middle, " +
+                                 std::to_string(RecorderQuestionPixels(question, open)) +
+                                 " with the question";
+                          return RecorderQuestionPixels(shot, open) <
+                                 RecorderQuestionPixels(question, open);
+                      }})}};
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
@@ -1092,10 +1327,7 @@ TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
         << Hex(play.open.At(250, 15));
     EXPECT_TRUE(NearColour(play.open.At(6, 60), kPlayRecorderFill)) << Hex(play.open.At(6, 60));
     // The frame's left edge runs down the city below the dialog.
-    size_t edge = 0;
-    for (Uint32 y = 120; y < 220; ++y)
-        edge += NearColour(play.open.At(100, y), kPlayRecorderFill);
-    EXPECT_GT(edge, 90u) << "the capture frame's outline";
+    EXPECT_GT(RecorderFrameEdge(play.open), 90u) << "the capture frame's outline";
     // The Start button reads Stop and the status text counts, while recording.
     EXPECT_GT(PlayChangedPixels(play.open, play.recording, 100, 74, 156, 96), 10u);
     EXPECT_GT(PlayChangedPixels(play.open, play.recording, 7, 71, 104, 102), 10u);
@@ -1120,6 +1352,21 @@ struct sGraphicsPlay
     std::vector<Uint8> settings;
 };
 
+// The graphic options dialog's fill, and points of it over the region screen.
+constexpr Uint32 kGraphicsDialogFill = 0xecf0e2;
+constexpr std::pair<Uint32, Uint32> kGraphicsDialogPoints[] = {{25, 455}, {610, 30}, {300, 450}};
+
+// The clock window's face, and the light pixels of its time.
+constexpr Uint32 kClockWindowFace = 0x2e402c;
+Uint32 ClockWindowLight(const sScreen& screen)
+{
+    Uint32 light = 0;
+    for (Uint32 y = 14; y < 36; ++y)
+        for (Uint32 x = 504; x < 600; ++x)
+            light += (screen.At(x, y) & 0xff) > 0xc0;
+    return light;
+}
+
 sGraphicsPlay& GraphicsPlay()
 {
     static sGraphicsPlay play = []
@@ -1129,13 +1376,21 @@ sGraphicsPlay& GraphicsPlay()
         run.pointer = true;
         // The region screen's graphics button, the low shadows and the accept button.
         run.body = "wait_started\n"
-                   "wait_for region 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-                   "sleep 1\n"
-                   "xdotool mousemove 460 439; sleep 0.5; xdotool click 1; sleep 3\n"
-                   "shoot graphics\n"
+                   "wait_for region 100 440 " +
+                   Hex(kPlayPanelFill) +
+                   " !=\n"
+                   "xdotool mousemove 460 439; sleep 0.5; xdotool click 1\n"
+                   "look graphics\n"
                    "xdotool mousemove 230 134; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 444 432; sleep 0.5; xdotool click 1; sleep 2\n"
-                   "shoot closed\n";
+                   "xdotool mousemove 444 432; sleep 0.5; xdotool click 1\n"
+                   "look closed\n";
+        std::vector<tPlayLook> shown, gone;
+        for (const auto& point : kGraphicsDialogPoints)
+        {
+            shown.push_back(LookPixel(point, kGraphicsDialogFill));
+            gone.push_back(LookPixel(point, kGraphicsDialogFill, false));
+        }
+        run.looks = {{"graphics", LookAll(shown)}, {"closed", LookAll(gone)}};
         sGraphicsPlay made;
         made.run = RunGame(run);
         if (made.run.skipped.empty())
@@ -1171,7 +1426,10 @@ sGameRunResult& ClockPlay()
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         // The player's folder is the first run's, laid in before the game starts.
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
-        run.body = "wait_started\nwait_city screen\nsleep 2\nshoot screen\n";
+        run.body = "wait_started\nwait_city city\nlook screen\n";
+        run.looks["screen"] =
+            LookAll({LookPixel({550, 39}, kClockWindowFace), LookPixel({500, 11}, kClockWindowFace),
+                     LookAbove("light pixels of the time", ClockWindowLight, 20)});
         return RunGame(run);
     }();
     return result;
@@ -1193,8 +1451,8 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     ASSERT_TRUE(dialog.Read(folder / "graphics.ppm")) << graphics.run.log;
     sScreen closed;
     ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << graphics.run.log;
-    constexpr Uint32 kDialogFill = 0xecf0e2;
-    for (const auto& [x, y] : {std::pair{25u, 455u}, {610u, 30u}, {300u, 450u}})
+    constexpr Uint32 kDialogFill = kGraphicsDialogFill;
+    for (const auto& [x, y] : kGraphicsDialogPoints)
     {
         EXPECT_EQ(dialog.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
                                                 << dialog.At(x, y);
@@ -1210,14 +1468,10 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
         GTEST_SKIP() << clock.skipped;
     sScreen screen;
     ASSERT_TRUE(screen.Read(clock.folder / "screen.ppm")) << clock.log;
-    constexpr Uint32 kClockFace = 0x2e402c;
+    constexpr Uint32 kClockFace = kClockWindowFace;
     EXPECT_EQ(screen.At(550, 39), kClockFace) << std::hex << screen.At(550, 39);
     EXPECT_EQ(screen.At(500, 11), kClockFace) << std::hex << screen.At(500, 11);
-    Uint32 light = 0;
-    for (Uint32 y = 14; y < 36; ++y)
-        for (Uint32 x = 504; x < 600; ++x)
-            light += (screen.At(x, y) & 0xff) > 0xc0;
-    EXPECT_GT(light, 20u) << "the time's characters";
+    EXPECT_GT(ClockWindowLight(screen), 20u) << "the time's characters";
     const std::vector<Uint8> after = ReadPlaySettings(clock.user / "Varnholt 4.cfg");
     ASSERT_EQ(after.size(), kPlaySettingsSize);
     EXPECT_EQ(after[kPlayGraphicsAt + 3], 1) << "the second start kept the player's shadows";
@@ -1238,6 +1492,38 @@ struct sPlantDetailPlay
     sScreen detail;
     bool read = false;
 };
+
+// A rectangle of text in dark ink, and the least of its pixels.
+struct sPlayText
+{
+    Uint32 left, top, right, bottom;
+    const char* what;
+    size_t least;
+};
+
+// The look that sees more than the least dark pixels in each of the texts.
+tPlayLook LookDarkIn(std::vector<sPlayText> texts)
+{
+    return [texts = std::move(texts)](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        for (const sPlayText& text : texts)
+        {
+            const size_t dark = PlayDarkPixels(shot, text.left, text.top, text.right, text.bottom);
+            seen = std::to_string(dark) + " dark pixels of " + text.what;
+            if (dark <= text.least)
+                return false;
+        }
+        return true;
+    };
+}
+
+// The power department's detail, 620 wide as its background pictures are, and centred: its
+// title, the load column's caption and figures, the cost, and the plant's name under its
+// column's caption.
+const std::vector<sPlayText> kPlantDetailTexts = {
+    {30, 164, 80, 180, "the detail's title", 10}, {155, 210, 190, 222, "the load caption", 10},
+    {155, 228, 210, 242, "the load figures", 10}, {325, 228, 356, 242, "the cost", 10},
+    {28, 228, 110, 244, "the plant's name", 20},  {28, 210, 110, 222, "the column's caption", 10}};
 
 const sPlantDetailPlay& PlantDetailPlay()
 {
@@ -1263,11 +1549,13 @@ const sPlantDetailPlay& PlantDetailPlay()
                   "0, 0, 64, 48)\n"
                   "press(\"0xaa3ac508\")\n";
         run.body = "wait_file 'plant_*.bmp'\n"
-                   "sleep 4\n"
-                   "shoot table\n"
+                   "look table\n"
                    "xdotool mousemove 88 234; sleep 0.5\n"
-                   "xdotool click 1; sleep 3\n"
-                   "shoot detail\n";
+                   "xdotool click 1\n"
+                   "look detail\n";
+        run.looks = {{"table", LookDarkIn({{80, 92, 140, 108, "the group's title", 10},
+                                           {105, 228, 160, 242, "the power department", 10}})},
+                     {"detail", LookDarkIn(kPlantDetailTexts)}};
         const sGameRunResult ran = RunGame(run);
         sPlantDetailPlay result;
         if (!TakeRun(result, ran))
@@ -1332,6 +1620,22 @@ struct sRendererPlay
     bool read = false;
 };
 
+// The pixels of the area that are not the graphic options' fill.
+size_t NotOptionsFill(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t other = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            other += screen.At(x, y) != kPlayRegionDialogFill;
+    return other;
+}
+
+// The graphic options' renderer buttons, where the confirmation's text stands once they are gone.
+size_t RendererButtons(const sScreen& screen)
+{
+    return NotOptionsFill(screen, 200, 250, 400, 274);
+}
+
 sRendererPlay& RendererPlay()
 {
     static sRendererPlay play = []
@@ -1352,23 +1656,36 @@ sRendererPlay& RendererPlay()
         run.folderName = "vh-play-renderer";
         run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
         // As in the tips' run, each click's dialog runs from the frame's own loop.
-        run.lua =
-            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-            "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
-            "  return tostring(r) end\n"
-            "local function look(name) vyrapp.TakeSnapshot(name .. \".bmp\", 0, 0, 64, 48)\n"
-            "  vyrapp.GameDelay(\"time\", 2500) end\n"
-            "local opened = press(\"0x098f4f6c\")\n"
-            "local hardware = press(\"0x6a57da57\")\n"
-            "look(\"options_\" .. opened .. \"_\" .. hardware)\n"
-            "local accepted = press(\"0xea57da59\")\n"
-            "look(\"confirming_\" .. accepted)\n"
-            "local applied = press(\"0xea57da6f\")\n"
-            "look(\"applied_\" .. applied)\n";
-        run.body = "wait_started\n"
-                   "wait_file 'options_*.bmp'; sleep 1; shoot options\n"
-                   "wait_file 'confirming_*.bmp'; sleep 1; shoot confirming\n"
-                   "wait_file 'applied_*.bmp'; sleep 1; shoot applied\n";
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
+                  "  return tostring(r) end\n"
+                  // The shell's shot of the stage, told by its file, comes before the next press.
+                  "local function look(stage, name)\n"
+                  "  vyrapp.TakeSnapshot(stage .. name .. \".bmp\", 0, 0, 64, 48)\n"
+                  "  while not io.open(stage .. \"go\") do coroutine.yield() end\n"
+                  "end\n"
+                  "local opened = press(\"0x098f4f6c\")\n"
+                  "local hardware = press(\"0x6a57da57\")\n"
+                  "look(\"options_\", opened .. \"_\" .. hardware)\n"
+                  "local accepted = press(\"0xea57da59\")\n"
+                  "look(\"confirming_\", accepted)\n"
+                  "local applied = press(\"0xea57da6f\")\n"
+                  "look(\"applied_\", applied)\n";
+        run.body =
+            "wait_started\n"
+            "wait_file 'options_*.bmp'; look options; touch \"$folder/options_go\"\n"
+            "wait_file 'confirming_*.bmp'; look confirming; touch \"$folder/confirming_go\"\n"
+            "wait_file 'applied_*.bmp'; look applied; touch \"$folder/applied_go\"\n";
+        run.looks = {
+            {"options", LookAbove("pixels of the renderer buttons", RendererButtons, 1000)},
+            {"confirming",
+             LookAll(
+                 {LookBelow("pixels of the renderer buttons", RendererButtons, 1),
+                  LookAbove(
+                      "dark pixels of the confirmation's text",
+                      [](const sScreen& shot) { return DarkPixels(shot, 36, 80, 600, 170); }, 300),
+                  LookPixel({25, 455}, kPlayRegionDialogFill)})},
+            {"applied", LookPixel({25, 455}, kPlayRegionDialogFill, false)}};
         sRendererPlay made;
         made.run = RunGame(run);
         if (!made.run.skipped.empty())
@@ -1387,16 +1704,6 @@ sRendererPlay& RendererPlay()
     return play;
 }
 const bool kRendererPlayPrefetched = PrefetchPlay([] { RendererPlay(); });
-
-// The pixels of the area that are not the graphic options' fill.
-size_t NotOptionsFill(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
-{
-    size_t other = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-            other += screen.At(x, y) != kPlayRegionDialogFill;
-    return other;
-}
 
 } // namespace
 
@@ -1472,27 +1779,33 @@ const sGameRunResult& PlantCameraRun()
                   "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
                   "press(\"0xaa3ac508\")\n"
                   "vyrapp.TakeSnapshot(\"closed.bmp\", 0, 0, 64, 48)\n";
+        // Once the dialogs are closed the camera is asked until it has come to the plant's lot.
         run.body = "target() {\n"
                    "  ask 'GetViewTarget\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
+                   "at_plant() {\n"
+                   "  target there; seen=\"the camera at $(cat \"$folder/there.txt\")\"\n"
+                   "  awk '$1 == 0 && $2 >= 22 * 16 && $2 <= 25 * 16 && $4 >= 16 * 16 && "
+                   "$4 <= 19 * 16 { found = 1 } END { exit !found }' \"$folder/there.txt\"\n"
+                   "}\n"
                    "wait_file 'away_*.bmp'\n"
-                   "sleep 2\n"
                    "target away\n"
                    "touch \"$folder/budget.go\"\n"
                    "wait_file table.bmp\n"
-                   "sleep 4\n"
+                   "look table\n"
                    "xdotool mousemove 88 234; sleep 0.5\n"
-                   "xdotool click 1; sleep 3\n"
-                   "shoot detail\n"
+                   "xdotool click 1\n"
+                   "look detail\n"
                    "xdotool mousemove 60 236; sleep 0.5\n"
-                   "xdotool click 1; sleep 2\n"
-                   "shoot moved\n"
+                   "xdotool click 1; sleep 0.5\n"
+                   "look moved detail\n"
                    "xdotool key Escape; sleep 1\n"
                    "xdotool key Escape\n"
                    "wait_file closed.bmp\n"
-                   "sleep 2\n"
                    "shoot closed\n"
-                   "target there\n";
+                   "await '' 'the camera at the plant' at_plant\n";
+        run.looks = {{"table", LookDarkIn({{105, 228, 160, 242, "the power department", 10}})},
+                     {"detail", LookDarkIn({{28, 228, 110, 244, "the plant's name", 20}})}};
         return RunGame(run);
     }();
     return result;
@@ -1553,6 +1866,22 @@ constexpr Uint32 kPlayTableSliderLeft = 320, kPlayTableSliderRight = 430;
 constexpr Uint32 kPlayTableRowFire = 213, kPlayTableRowPolice = 231, kPlayTableRowJails = 249;
 constexpr std::pair<Uint32, Uint32> kPlayTableCancel = {475, 316};
 
+// The department table's paper.
+constexpr Uint32 kPlayTablePaper = 0xf9f1d8;
+
+// The left edge of the slider's thumb on the row, or 0 when the row shows none: the first
+// pixel of its near-white face, light in every channel where the paper is yellower.
+Uint32 PlayThumbLeft(const sScreen& screen, Uint32 row)
+{
+    for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
+    {
+        const Uint32 rgb = screen.At(x, row);
+        if ((rgb >> 16 & 0xff) >= 0xec && (rgb >> 8 & 0xff) >= 0xec && (rgb & 0xff) >= 0xec)
+            return x;
+    }
+    return 0;
+}
+
 const sCancelDetailPlay& CancelDetailPlay()
 {
     static const sCancelDetailPlay play = []
@@ -1577,20 +1906,48 @@ const sCancelDetailPlay& CancelDetailPlay()
                   "press(\"0xaa3ac506\")\n";
         const std::string thumb = at(406, kPlayTableRowPolice);
         run.body = "wait_file opening.bmp\n"
-                   "sleep 4\n"
-                   "shoot opened\n"
-                   "xdotool mousemove " + thumb + "; sleep 0.5\n"
+                   "look opened\n"
+                   "xdotool mousemove " +
+                   thumb +
+                   "; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove " + at(390, kPlayTableRowPolice) + "; sleep 0.2\n"
-                   "xdotool mousemove " + at(365, kPlayTableRowPolice) + "; sleep 0.2\n"
-                   "xdotool mousemove " + at(345, kPlayTableRowPolice) + "; sleep 0.3\n"
-                   "xdotool mouseup 1; sleep 2\n"
-                   "shoot dragged\n"
-                   "xdotool mousemove " + at(kPlayTableCancel.first, kPlayTableCancel.second) +
+                   "xdotool mousemove " +
+                   at(390, kPlayTableRowPolice) +
+                   "; sleep 0.2\n"
+                   "xdotool mousemove " +
+                   at(365, kPlayTableRowPolice) +
+                   "; sleep 0.2\n"
+                   "xdotool mousemove " +
+                   at(345, kPlayTableRowPolice) +
+                   "; sleep 0.3\n"
+                   "xdotool mouseup 1\n"
+                   "look dragged\n"
+                   "xdotool mousemove " +
+                   at(kPlayTableCancel.first, kPlayTableCancel.second) +
                    "; sleep 0.5; xdotool click 1\n"
                    "wait_file 'closed_*.bmp'\n"
-                   "sleep 4\n"
-                   "shoot again\n";
+                   "look again\n";
+        const tPlayLook open = LookPixel({450, 160}, kPlayTablePaper);
+        const auto policeThumb = [](const sScreen& shot)
+        { return PlayThumbLeft(shot, kPlayTableRowPolice); };
+        run.looks = {
+            {"opened", LookAll({open, LookAbove("the police thumb's left", policeThumb, 380)})},
+            {"dragged",
+             [policeThumb](const sScreen& shot, const fs::path& folder, std::string& seen)
+             {
+                 const sScreen opened = EarlierShot(folder, "opened");
+                 seen = "the police thumb at " + std::to_string(policeThumb(shot));
+                 return opened.width && policeThumb(shot) > 0 &&
+                        policeThumb(shot) + 30 < policeThumb(opened);
+             }},
+            {"again", LookAll({open, [policeThumb](const sScreen& shot, const fs::path& folder,
+                                                   std::string& seen)
+                               {
+                                   const sScreen opened = EarlierShot(folder, "opened");
+                                   seen =
+                                       "the police thumb at " + std::to_string(policeThumb(shot));
+                                   return opened.width && policeThumb(shot) == policeThumb(opened);
+                               }})}};
         const sGameRunResult ran = RunGame(run);
         sCancelDetailPlay result;
         result.skipped = ran.skipped;
@@ -1610,19 +1967,6 @@ const sCancelDetailPlay& CancelDetailPlay()
     return play;
 }
 const bool kCancelDetailPlayPrefetched = PrefetchPlay([] { CancelDetailPlay(); });
-
-// The left edge of the slider's thumb on the row, or 0 when the row shows none: the first
-// pixel of its near-white face, light in every channel where the paper is yellower.
-Uint32 PlayThumbLeft(const sScreen& screen, Uint32 row)
-{
-    for (Uint32 x = kPlayTableSliderLeft; x < kPlayTableSliderRight; ++x)
-    {
-        const Uint32 rgb = screen.At(x, row);
-        if ((rgb >> 16 & 0xff) >= 0xec && (rgb >> 8 & 0xff) >= 0xec && (rgb & 0xff) >= 0xec)
-            return x;
-    }
-    return 0;
-}
 
 // The pixels of the slider picture's groove floor on the table's slider column between the rows.
 size_t PlayGroovePixels(const sScreen& screen, Uint32 top, Uint32 bottom)
@@ -1691,8 +2035,9 @@ namespace
 {
 
 // An established city at full speed opens the police and fire table, which the player leaves
-// open for a while before pressing Cancel; the snapshots are named after the days that passed
-// while it was open, and in as long a time at full speed once it is closed.
+// open for three hundred of the game's frames, as the net command port counts them, before
+// pressing Cancel; the snapshots are named after the days that passed while it was open, and in
+// as many frames at full speed once it is closed.
 struct sStillPlay
 {
     std::string skipped;
@@ -1712,38 +2057,51 @@ const sStillPlay& StillPlay()
         sGameRun run;
         run.folderName = "vh-play-detail-still";
         run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
         run.environment = "ASAN_OPTIONS=detect_leaks=0";
         // The table's run holds the script from the frame after the click until Cancel ends
         // it, so that the date read before the click and after the run brackets the table's
         // time, and a frame at most besides.
-        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-                  "local function date() local _, d = vyrapp.GetSimulationDate(\"number\")\n"
-                  "  return d end\n"
-                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "press(65)\n"
-                  "press(\"0xaa3ac40e\")\n"
-                  "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
-                  "local opened = date()\n"
-                  "vyrapp.KWWinClickButton(\"0xaa3ac506\", 0)\n"
-                  "vyrapp.GameDelay(\"frames\", 1)\n"
-                  "local closed = date()\n"
-                  "vyrapp.TakeSnapshot(\"open_\" .. tostring(closed - opened) .. \".bmp\", 0, 0, 64, "
-                  "48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n"
-                  "vyrapp.TakeSnapshot(\"after_\" .. tostring(date() - closed) .. \".bmp\", 0, 0, "
-                  "64, 48)\n";
-        run.body = "wait_file opening.bmp\n"
-                   "sleep 8\n"
-                   "shoot table\n"
-                   "xdotool mousemove " + std::to_string(kPlayTableCancel.first) + " " +
-                   std::to_string(kPlayTableCancel.second) + "; sleep 0.5; xdotool click 1\n"
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "local function date() local _, d = vyrapp.GetSimulationDate(\"number\")\n"
+            "  return d end\n"
+            "local function frames() local _, n = vyrapp.GetFrameCount()\n"
+            "  return n end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "press(65)\n"
+            "press(\"0xaa3ac40e\")\n"
+            "vyrapp.TakeSnapshot(\"opening.bmp\", 0, 0, 64, 48)\n"
+            "local opened, first = date(), frames()\n"
+            "vyrapp.KWWinClickButton(\"0xaa3ac506\", 0)\n"
+            "vyrapp.GameDelay(\"frames\", 1)\n"
+            "local closed, held = date(), frames() - first\n"
+            "vyrapp.TakeSnapshot(\"open_\" .. tostring(closed - opened) .. \".bmp\", 0, 0, 64, "
+            "48)\n"
+            "vyrapp.GameDelay(\"frames\", held)\n"
+            "vyrapp.TakeSnapshot(\"after_\" .. tostring(date() - closed) .. \".bmp\", 0, 0, "
+            "64, 48)\n";
+        run.body = "frame() { ask 'GetFrameCount\\n' \"$folder/$1.txt\" 60; awk '{ print $2 }' "
+                   "\"$folder/$1.txt\"; }\n"
+                   "held() { local now; now=$(frame now); seen=\"frame $now\"; [ \"${now:-0}\" -ge "
+                   "$((start + 300)) ]; }\n"
+                   "wait_file opening.bmp\n"
+                   "look table\n"
+                   "start=$(frame start)\n"
+                   "await '' 'three hundred frames with the table open' held\n"
+                   "xdotool mousemove " +
+                   std::to_string(kPlayTableCancel.first) + " " +
+                   std::to_string(kPlayTableCancel.second) +
+                   "; sleep 0.5; xdotool click 1\n"
                    "wait_file 'after_*.bmp'\n"
-                   "sleep 1\n"
-                   "shoot screen\n";
+                   "look screen\n";
+        run.looks = {{"table", LookPixel({450, 160}, kPlayTablePaper)},
+                     {"screen", LookPixel({450, 160}, kPlayTablePaper, false)}};
         const sGameRunResult ran = RunGame(run);
         sStillPlay result;
         if (!TakeRun(result, ran))
@@ -1775,7 +2133,7 @@ TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
         << play.snapshots[0];
     ASSERT_EQ(std::sscanf(play.snapshots[1].c_str(), "open_%d.bmp", &open), 1) << play.snapshots[1];
     // A day may turn in the frame before the table opens and in the one after Cancel, on a
-    // loaded machine in one more; the seconds the table stays open would pass a fortnight.
+    // loaded machine in one more; the frames the table stays open would pass a fortnight.
     EXPECT_LE(open, 3) << "days passed while the table was open";
     EXPECT_GE(after, 5) << "the clock runs again at full speed once it is closed";
     ASSERT_TRUE(play.read) << play.log;
@@ -1819,7 +2177,19 @@ const sCityPlay& TransportTablePlay()
         "press(\"0xaa3ac40e\")\n"
         "vyrapp.TakeSnapshot(\"table.bmp\", 0, 0, 64, 48)\n"
         "press(\"0xaa3ac505\")\n",
-        0, "", "wait_file table.bmp\nsleep 4\nshoot screen\n");
+        0, "", "wait_file table.bmp\nlook screen\n",
+        {{"screen", [](const sScreen& shot, const fs::path&, std::string& seen)
+          {
+              bool shown = true;
+              for (Uint32 top : {155u, 173u, 191u})
+                  shown = shown && PlayDarkPixels(shot, 105, top, 200, top + 12) > 10 &&
+                          PlayGroovePixels(shot, top, top + 14) > 2 * 70u;
+              for (Uint32 row = 0; row < 6; ++row)
+                  shown =
+                      shown && PlayDarkPixels(shot, 105, 209 + 18 * row, 200, 221 + 18 * row) > 10;
+              seen = "the table's rows not all drawn";
+              return shown;
+          }}});
     return play;
 }
 const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(); });
@@ -1868,10 +2238,9 @@ const sCityPlay& TaxDialogPlay()
                       "press(\"0xaa3ac40e\")\n"
                       "press(\"0xaa3ac500\")\n",
                       0, "",
-                      // The dialog's paper over the city view, however long a loaded machine takes.
-                      "wait_for screen 500 240 FAF6DC !=\n"
-                      "sleep 2\n"
-                      "shoot screen\n");
+                      // The dialog over the city view with its spinners and Accept, however long
+                      // a loaded machine takes.
+                      "look screen\n", {{"screen", LookTaxDialog()}});
     return play;
 }
 const bool kTaxDialogPlayPrefetched = PrefetchPlay([] { TaxDialogPlay(); });
@@ -1973,25 +2342,39 @@ const sGameRunResult& ScriptDebuggerRun()
                    "wait_city city\n"
                    "xdotool mousemove 320 200; sleep 0.5\n"
                    "cheat ShowScriptListWin\n"
-                   "shoot list\n"
+                   "look list\n"
                    "click " +
                    ScreenPoint(kDebuggerListView) +
                    "\n"
-                   "sleep 1.5; shoot view\n"
+                   "look view\n"
                    "click " +
                    ScreenPoint(kDebuggerViewWatch) +
                    "\n"
-                   "sleep 1.5; shoot watch\n"
+                   "look watch\n"
                    "click " +
                    ScreenPoint(kDebuggerViewClose) +
                    "\n"
                    "sleep 1; click " +
                    ScreenPoint(kDebuggerListClose) +
                    "\n"
-                   "xdotool mousemove 320 200; sleep 1.5; shoot closed\n"
-                   "xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-                   "sleep 1.5; shoot again\n"
-                   "xdotool key Escape; sleep 1\n";
+                   "xdotool mousemove 320 200\n"
+                   "look closed\n" +
+                   ControlKeyUntil("x", std::string("look again ") + kPlayCheatDialogLook) +
+                   "xdotool key Escape\n"
+                   "look gone " +
+                   kPlayCheatClosedLook + "\n";
+        run.looks = {
+            {"list", LookPixel({24, 200}, kDebuggerFill)},
+            {"view", LookAll({LookPixel({320, 300}, kDebuggerFill),
+                              LookPixel({kDebuggerViewWatch.first, 466}, kDebuggerFill)})},
+            {"watch", LookAll({LookPixel({344, 300}, kDebuggerFill),
+                               LookAboveSince(
+                                   "view", "changed pixels of the watch panel's title bar",
+                                   [](const sScreen& shot, const sScreen& view)
+                                   { return PlayChangedPixels(shot, view, 480, 229, 481, 230); },
+                                   0)})},
+            {"closed", LookAll({LookPixel({24, 200}, kDebuggerFill, false),
+                                LookPixel({320, 300}, kDebuggerFill, false)})}};
         return RunGame(run);
     }();
     return result;
@@ -2060,14 +2443,16 @@ const sGameRunResult& TallDebuggerRun()
                    WaitFor("list", Centred({24, 200}), kDebuggerFill, "!=") +
                    ClickAt(Centred(kDebuggerListView), "") +
                    WaitFor("view", Centred(kDebuggerViewBelow), kDebuggerFill, "!=") +
-                   ClickAt(Centred(kDebuggerViewWatch), "") + "j=0\n" +
-                   "while shoot watch && [ $j -lt 120 ] && [ \"$(pixel watch " +
-                   ScreenPoint(Centred(kDebuggerWatchTitle)) + ")\" = \"$(pixel view " +
+                   ClickAt(Centred(kDebuggerViewWatch), "") +
+                   "watch_shown() {\n"
+                   "  shoot watch || return 1\n"
+                   "  seen=\"the watch title's place as the view showed it\"\n"
+                   "  [ \"$(pixel watch " +
+                   ScreenPoint(Centred(kDebuggerWatchTitle)) + ")\" != \"$(pixel view " +
                    ScreenPoint(Centred(kDebuggerWatchTitle)) +
-                   ")\" ]; do\n"
-                   "  sleep 0.5; j=$((j + 1))\n"
-                   "done\n"
-                   "timed_out $j 120 wait_watch\n";
+                   ")\" ]\n"
+                   "}\n"
+                   "await watch \"the watch window\" watch_shown\n";
         return RunGame(run);
     }();
     return result;
