@@ -3187,7 +3187,8 @@ TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExempl
               "[ExemplarCategories]\nTerrain Tuning = 0x88CD66E9\nZones = 0xE7E2C2DB, 0x0\n");
         if (c.looseCopy)
             Write(root / "src/loose/Tuning/Zones/0000002a.txt", tuning);
-        Write(root / "src/manifest.txt", "exemplar 0x88cd66e9 0x00000001 e.txt\n"
+        // A terrain tuning other than the one the terrain reads, which must hold its bands.
+        Write(root / "src/manifest.txt", "exemplar 0x88cd66e9 0x00000002 e.txt\n"
                                          "exemplar 0xe7e2c2db 0x0000002a e.txt\n"
                                          "exemplar 0x12345678 0x00000003 e.txt\n");
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
@@ -3207,7 +3208,7 @@ TEST_F(DataBuilder, EachDeveloperFolderGetsAnEditableCopyOfItsGroupsPackedExempl
                 std::ifstream in(path, std::ios::binary);
                 return std::string(std::istreambuf_iterator<char>(in), {});
             };
-            EXPECT_EQ(read(root / "out/Tuning/Terrain/00000001.txt"), tuning);
+            EXPECT_EQ(read(root / "out/Tuning/Terrain/00000002.txt"), tuning);
             EXPECT_EQ(read(root / "out/Tuning/Zones/0000002a.txt"), tuning);
             EXPECT_FALSE(fs::exists(root / "out/Tuning/Terrain/0000002a.txt"));
             EXPECT_FALSE(fs::exists(root / "out/Other.dat"));
