@@ -25,6 +25,7 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
+#include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
 #include "image/cIKWImageReader.h"
 #include "image/cKWImageReader.h"
@@ -37,6 +38,8 @@
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
+#include "programs/makedata/VYRCivicRecordChecks.h"
+#include "programs/makedata/VYRCivicTable.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
@@ -116,6 +119,11 @@ constexpr Uint32 kLastTrackRegister = 74;
 // The models of the city's occupants, and the group of the stand-ins for missing ones.
 constexpr Uint32 kModelType = 0x5ad0e817;
 constexpr Uint32 kPlaceholderModelGroup = 0xbadb57f1;
+// The groups of the buildings' exemplars, their lots', their models' and their menu icons'.
+constexpr Uint32 kBuildingGroup = 0x5a4e0001;
+constexpr Uint32 kLotGroup = 0xa8fbd372;
+constexpr Uint32 kBuildingModelGroup = 0x5a4e0003;
+constexpr Uint32 kIconGroup = 0x6a386d26;
 // The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
 // intersection rule texts of one type and group.
 constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
@@ -138,8 +146,8 @@ enum eDataFile
     kTextFile,
     kDataFileCount
 };
-constexpr const char* kDataFileNames[kDataFileCount] = {
-    "Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"};
+constexpr const char* kDataFileNames[kDataFileCount] = {"Varnholt Base.dat", "Varnholt Art.dat",
+                                                        "English/Varnholt Text.dat"};
 
 // Where a source line is, for the message of its refusal.
 struct sWhere
@@ -339,6 +347,9 @@ struct sWritten
     // A definition's register ids, values and source lines in threes; a hit list's ids in
     // order.
     std::vector<Uint32> values{};
+    // Made from a row of a table rather than read from a file of its own: a refusal names the
+    // row, not a line of the text.
+    bool fromRow = false;
 };
 
 // A track data file written to the data folder, and the entry points it must give.
@@ -629,6 +640,13 @@ private:
                 _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
                              Source(words[3]));
             }
+            else if (kind == "civic")
+            {
+                need(3, "civic <kind> <file>");
+                if (!VYRIsCivicKind(words[1]))
+                    Refuse(where, "no kind of city building \"" + words[1] + "\"");
+                _AddCivicTable(words[1], Source(words[2]));
+            }
             else if (kind == "effects")
             {
                 need(4, "effects <group> <instance> <file>");
@@ -645,14 +663,13 @@ private:
             else if (kind == "raw")
             {
                 need(6, "raw <Base|Art|Text> <type> <group> <instance> <file>");
-                const eDataFile file = words[1] == "Base"  ? kBaseFile
-                                       : words[1] == "Art" ? kArtFile
-                                       : words[1] == "Text"
-                                           ? kTextFile
-                                           : (Refuse(where, "no packed file \"" + words[1] + "\""),
-                                              kBaseFile);
-                _AddRaw(file,
-                        {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
+                const eDataFile file =
+                    words[1] == "Base"  ? kBaseFile
+                    : words[1] == "Art" ? kArtFile
+                    : words[1] == "Text"
+                        ? kTextFile
+                        : (Refuse(where, "no packed file \"" + words[1] + "\""), kBaseFile);
+                _AddRaw(file, {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
                         Source(words[5]));
             }
             else if (kind == "script")
@@ -747,20 +764,22 @@ private:
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
                 _CheckInsideDataFolder(words[4], where);
-                _AddRegionLayout(Source(words[1]), {kImageType, Hex(words[2], where),
-                                                     Hex(words[3], where)},
+                _AddRegionLayout(Source(words[1]),
+                                 {kImageType, Hex(words[2], where), Hex(words[3], where)},
                                  words[4]);
             }
             else if (kind == "ground")
             {
                 need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
-                _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                _AddGround(where,
+                           {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
             else if (kind == "sprite")
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
-                _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                _AddSprite(where,
+                           {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
             else if (kind == "pylon")
@@ -1085,6 +1104,55 @@ private:
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
     }
 
+    // A table of city buildings of one kind: each row's building, lot, model and menu icon.
+    void _AddCivicTable(const std::string& kind, const fs::path& path)
+    {
+        const std::string text = ReadWhole(path, SourceWhere(path, 0));
+        std::vector<sVYRCivicBuilding> buildings;
+        sVYRCivicTableRefusal refusal;
+        if (!VYRReadCivicTable(kind, text, buildings, refusal))
+            Refuse(SourceWhere(path, refusal.line), refusal.why);
+        for (const sVYRCivicBuilding& building : buildings)
+        {
+            const sWhere where = SourceWhere(path, building.line);
+            _AddExemplarText({kKWExemplarType, kBuildingGroup, building.instance},
+                             building.exemplarText, where);
+            _AddExemplarText({kKWExemplarType, kLotGroup, building.lot}, building.lotText, where);
+            const cKWPersistResourceKey model{kModelType, kBuildingModelGroup, building.instance};
+            if (building.model == "box")
+            {
+                sVYRBoxModel box;
+                box.width = building.width;
+                box.depth = building.depth;
+                box.height = building.height;
+                box.colour = building.colour;
+                _AddBox(where, model, box);
+            }
+            else
+            {
+                sVYRBuildingModel shape;
+                shape.kind = BuildingKind(building.model, where);
+                shape.width = building.width;
+                shape.depth = building.depth;
+                shape.height = building.height;
+                shape.wealth = 0;
+                _AddBuilding(where, model, shape);
+            }
+            // The icon in the menu's four looks, the colour fading to half its light.
+            const Uint32 dark = (building.colour >> 1) & 0x7f7f7f;
+            _AddGradient(where, {kImageType, kIconGroup, building.icon}, 176, 44, building.colour,
+                         dark);
+        }
+    }
+
+    void _AddExemplarText(const cKWPersistResourceKey& key, const std::string& text,
+                          const sWhere& where)
+    {
+        _WriteRaw(kBaseFile, key, text, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+        mWritten.back().fromRow = true;
+    }
+
     // The exemplar reader takes every 64-bit value as hexadecimal, with or without "0x": a
     // value written in decimal would be read as another number without a word, so the build
     // refuses it unless it is written with "0x".
@@ -1215,23 +1283,22 @@ private:
         cKWRefPtr<cIKWDBTypedRecord> typed;
         if (!mFiles[kArtFile]->CreateNewRecord(key, &record) || !record)
             Refuse(where, "the image record could not be made");
-        const bool written =
-            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-            KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
+        const bool written = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                             KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
         typed.Reset();
         mFiles[kArtFile]->CloseRecord(record);
         if (!written)
             Refuse(where, "the image could not be written");
-        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {},
-                            picture.area.width, picture.area.height});
+        mWritten.push_back(
+            {kArtFile, key, where, sWritten::kImage, {}, picture.area.width, picture.area.height});
     }
 
     void _StartPicture(const sWhere& where, sPicture& picture, Uint32 width, Uint32 height)
     {
         if (!picture.surface.Create(width, height, cKWPixelFormat(kKWPixelFormat_R5G6B5)) ||
             !picture.surface.Lock(kKWPixelLockWrite, picture.area))
-            Refuse(where, "no picture of " + std::to_string(width) + "x" +
-                              std::to_string(height) + " can be made");
+            Refuse(where, "no picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                              " can be made");
     }
 
     static Uint32 Pixel(const cKWPixelArea& area, Uint32 rgb)
@@ -1242,8 +1309,8 @@ private:
 
     // The tile's parallelogram: its colour with a darker edge, or in the mask white inside and
     // black outside, so that what a click hits is the tile's own ground.
-    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode,
-                  bool mask, Uint32 fill, Uint32 edge)
+    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode, bool mask,
+                  Uint32 fill, Uint32 edge)
     {
         const Uint32 scale = 1u << sizeCode;
         const Uint32 width = kSmallTileWidth * scale;
@@ -1252,7 +1319,8 @@ private:
         _StartPicture(where, picture, width, height);
         // The top corner, where the steps start.
         const double originX = -kStepAlongZ[0] * scale;
-        const double determinant = kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
+        const double determinant =
+            kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
         for (Uint32 y = 0; y < height; ++y)
             for (Uint32 x = 0; x < width; ++x)
             {
@@ -1532,12 +1600,9 @@ private:
             const char* name;
             Uint32 smallest, across, down;
         };
-        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1},
-                                             {"spinner", 8, 4, 1},
-                                             {"button", 9, 4, 1},
-                                             {"checkbox", 7, 8, 1},
-                                             {"radio", 7, 8, 1},
-                                             {"title", 8, 4, 4}};
+        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1}, {"spinner", 8, 4, 1},
+                                             {"button", 9, 4, 1},     {"checkbox", 7, 8, 1},
+                                             {"radio", 7, 8, 1},      {"title", 8, 4, 4}};
         const sControlShape* shape = nullptr;
         for (const sControlShape& known : kShapes)
             if (control == known.name)
@@ -1948,7 +2013,8 @@ private:
                 if (!cover[z * width + x])
                     Refuse(SourceWhere(path, rowLines[z]), "a square that no tile covers");
                 const char letter = rows[z][x];
-                const Uint32 rgb = letter == 'S' ? 0xff0000 : letter == 'M' ? 0x00ff00
+                const Uint32 rgb = letter == 'S'   ? 0xff0000
+                                   : letter == 'M' ? 0x00ff00
                                    : letter == 'L' ? 0x0000ff
                                                    : 0;
                 picture.area.SetPixel(x, z, Pixel(picture.area, rgb));
@@ -1965,7 +2031,8 @@ private:
                    Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
     {
         if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
-            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+            Refuse(where,
+                   "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
         const VYRMovie::tBytes clip =
             VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
         const std::string bytes(clip.begin(), clip.end());
@@ -2089,8 +2156,7 @@ private:
         bool opened = false;
         if (!made || !file.Open(kPXFileAccessRead, kPXFileOpenExisting, 0) ||
             !made->QueryInterface(kKWImageReaderIID, reader.AsPPVoid()) ||
-            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) ||
-            !opened)
+            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) || !opened)
             return false;
         // The reader lists every level of every image: an image's first level follows the
         // levels of the images before it.
@@ -2113,8 +2179,7 @@ private:
         return same;
     }
 
-    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
-                    Uint32 rgb)
+    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
     {
         if (side == 0 || (side & (side - 1)))
             Refuse(where, "a ground texture's side is a power of two");
@@ -2140,13 +2205,13 @@ private:
     // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round
     // lumps that fade out towards their rims, clear at the square's edges. The lumps' places and
     // sizes follow from the instance, so that each picture has a shape of its own.
-    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
-                    Uint32 rgb)
+    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
     {
         if (side < 8 || (side & (side - 1)))
             Refuse(where, "a sprite's side is a power of two of at least 8");
         Uint32 seed = key.instance * 2654435761u | 1;
-        const auto next = [&seed] {
+        const auto next = [&seed]
+        {
             seed = seed * 1664525u + 1013904223u;
             return static_cast<double>(seed >> 8) / 16777216.0;
         };
@@ -2162,8 +2227,8 @@ private:
             const double reach = 0.46 - radius;
             const double angle = next() * 6.283185307179586;
             const double distance = i == 0 ? 0.0 : reach * next();
-            lumps.push_back({0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle),
-                             radius});
+            lumps.push_back(
+                {0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle), radius});
         }
         std::vector<Uint32> pixels;
         pixels.reserve(static_cast<std::size_t>(side) * side);
@@ -2234,7 +2299,8 @@ private:
                     if (u >= kCentreX - 2 && u <= kCentreX + 2 && v > kHeadY && v < kHeight - 4)
                         rgb = u < kCentreX - 1 ? 0x8a8a8a : 0x5a5a5a, alpha = 1.0;
                     // The shadow at the foot.
-                    const double foot = std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
+                    const double foot =
+                        std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
                     if (alpha == 0.0 && foot < 1.0)
                         rgb = 0x000000, alpha = 0.5 * (1.0 - foot);
                     if (held && d < kHeadRadius + kRing + 0.5)
@@ -2244,7 +2310,8 @@ private:
                         const double cover = inside(d, kHeadRadius);
                         const Uint32 head = d < kMarkRadius + 0.5
                                                 ? mix(face, mark, inside(d, kMarkRadius))
-                                                : d > kHeadRadius - 2.5 ? rim : face;
+                                            : d > kHeadRadius - 2.5 ? rim
+                                                                    : face;
                         rgb = alpha > 0.0 ? mix(rgb, head, cover) : head;
                         alpha = std::max(alpha, cover);
                     }
@@ -2334,8 +2401,7 @@ private:
                 const double u = (x + 0.5) / side - 0.5;
                 const double v = (y + 0.5) / side - 0.5;
                 const double t = std::clamp(1.0 - std::hypot(u, v) / 0.5, 0.0, 1.0);
-                Uint32 grey =
-                    static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
+                Uint32 grey = static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
                 if (!dome)
                     grey = 255 - grey;
                 pixels.push_back(0xff000000 | grey << 16 | grey << 8 | grey);
@@ -2400,7 +2466,7 @@ private:
         for (Uint32 call = 0; call < calls; ++call)
             for (Uint32 i = 0; i < (call + 1 < calls ? 2 * samples : samples); ++i)
             {
-                const double envelope = i >= samples  ? 0.0
+                const double envelope = i >= samples ? 0.0
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
                 const double value =
@@ -3303,6 +3369,7 @@ private:
         for (auto& file : files)
             file->Close();
         _CheckBridges();
+        _CheckCivicRecords();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3322,6 +3389,50 @@ private:
             Refuse(where, refusal.why);
         }
         mReadExemplars.clear();
+    }
+
+    // The city's own buildings as their simulators and the panels' building menus take them.
+    void _CheckCivicRecords()
+    {
+        std::vector<sVYRGrowthRecord> records;
+        for (const auto& [exemplar, written] : mReadExemplars)
+            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        std::set<cKWPersistResourceKey> models;
+        for (const sWritten& written : mWritten)
+            if (written.key.type == kModelType)
+                models.insert(written.key);
+        // Every building-menu button of a layout, by its line there.
+        std::vector<sVYRCivicMenu> menus;
+        std::vector<sWhere> menuLines;
+        for (const sWritten& layout : mLayouts)
+        {
+            const std::vector<std::string> lines = Lines(layout.expectedText);
+            for (Uint32 i = 0; i < lines.size(); ++i)
+            {
+                const size_t at = lines[i].find("clsid=KWWinBtn id=");
+                if (at == std::string::npos)
+                    continue;
+                const Uint32 button =
+                    static_cast<Uint32>(std::strtoul(lines[i].c_str() + at + 18, nullptr, 0));
+                cVYRView3DWin::sBuildingMenu menu;
+                if (!cVYRView3DWin::GetBuildingMenu(button, false, menu))
+                    continue;
+                menus.push_back({button, menu.include, menu.exclude});
+                sWhere where = layout.where;
+                where.line = i + 1;
+                menuLines.push_back(where);
+            }
+        }
+        sVYRCivicRefusal refusal;
+        if (VYRCheckCivicRecords(records, models, menus, refusal))
+            return;
+        if (refusal.menu)
+            Refuse(menuLines[refusal.index], refusal.why);
+        const sWritten& written = *mReadExemplars[refusal.index].second;
+        sWhere where = written.where;
+        if (!written.fromRow)
+            where.line = refusal.line;
+        Refuse(where, refusal.why);
     }
 
     // The layouts are read as the game reads them, by the layout service into the toolkit's
@@ -3363,8 +3474,7 @@ private:
         for (const sWritten& written : mLayouts)
         {
             cKWRefPtr<cIKWWinLayoutDocument> document;
-            document.Attach(
-                layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
+            document.Attach(layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
             if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
             {
                 refusal = written.where.Say("the layout reader makes no window of the layout");
@@ -3672,8 +3782,9 @@ private:
                 {
                     char text[16];
                     std::snprintf(text, sizeof text, "0x%08x", id);
-                    Refuse(where, std::string("the clip \"") + name.ToChar() + "\" names the sound " +
-                                      text + ", which no sound of the data set is");
+                    Refuse(where, std::string("the clip \"") + name.ToChar() +
+                                      "\" names the sound " + text +
+                                      ", which no sound of the data set is");
                 }
             }
         if (clips == 0)
@@ -3714,8 +3825,8 @@ private:
             Refuse(layout.where, "the region layout cannot be read back");
         const fs::path target = fs::path(mBuild.dataFolder) / layout.looseName;
         fs::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary).write(bytes.data(),
-                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(target, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
         cKWPixelArea area;
         if (!KWLoadBMPFile(cPXString(target.string().c_str()), surface,
