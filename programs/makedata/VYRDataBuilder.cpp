@@ -146,8 +146,8 @@ enum eDataFile
     kTextFile,
     kDataFileCount
 };
-constexpr const char* kDataFileNames[kDataFileCount] = {"Varnholt Base.dat", "Varnholt Art.dat",
-                                                        "English/Varnholt Text.dat"};
+constexpr const char* kDataFileNames[kDataFileCount] = {
+    "Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"};
 
 // Where a source line is, for the message of its refusal.
 struct sWhere
@@ -663,13 +663,14 @@ private:
             else if (kind == "raw")
             {
                 need(6, "raw <Base|Art|Text> <type> <group> <instance> <file>");
-                const eDataFile file =
-                    words[1] == "Base"  ? kBaseFile
-                    : words[1] == "Art" ? kArtFile
-                    : words[1] == "Text"
-                        ? kTextFile
-                        : (Refuse(where, "no packed file \"" + words[1] + "\""), kBaseFile);
-                _AddRaw(file, {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
+                const eDataFile file = words[1] == "Base"  ? kBaseFile
+                                       : words[1] == "Art" ? kArtFile
+                                       : words[1] == "Text"
+                                           ? kTextFile
+                                           : (Refuse(where, "no packed file \"" + words[1] + "\""),
+                                              kBaseFile);
+                _AddRaw(file,
+                        {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
                         Source(words[5]));
             }
             else if (kind == "script")
@@ -764,22 +765,20 @@ private:
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
                 _CheckInsideDataFolder(words[4], where);
-                _AddRegionLayout(Source(words[1]),
-                                 {kImageType, Hex(words[2], where), Hex(words[3], where)},
+                _AddRegionLayout(Source(words[1]), {kImageType, Hex(words[2], where),
+                                                     Hex(words[3], where)},
                                  words[4]);
             }
             else if (kind == "ground")
             {
                 need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
-                _AddGround(where,
-                           {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
             else if (kind == "sprite")
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
-                _AddSprite(where,
-                           {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
             else if (kind == "pylon")
@@ -1283,22 +1282,23 @@ private:
         cKWRefPtr<cIKWDBTypedRecord> typed;
         if (!mFiles[kArtFile]->CreateNewRecord(key, &record) || !record)
             Refuse(where, "the image record could not be made");
-        const bool written = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                             KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
+        const bool written =
+            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+            KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
         typed.Reset();
         mFiles[kArtFile]->CloseRecord(record);
         if (!written)
             Refuse(where, "the image could not be written");
-        mWritten.push_back(
-            {kArtFile, key, where, sWritten::kImage, {}, picture.area.width, picture.area.height});
+        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {},
+                            picture.area.width, picture.area.height});
     }
 
     void _StartPicture(const sWhere& where, sPicture& picture, Uint32 width, Uint32 height)
     {
         if (!picture.surface.Create(width, height, cKWPixelFormat(kKWPixelFormat_R5G6B5)) ||
             !picture.surface.Lock(kKWPixelLockWrite, picture.area))
-            Refuse(where, "no picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                              " can be made");
+            Refuse(where, "no picture of " + std::to_string(width) + "x" +
+                              std::to_string(height) + " can be made");
     }
 
     static Uint32 Pixel(const cKWPixelArea& area, Uint32 rgb)
@@ -1309,8 +1309,8 @@ private:
 
     // The tile's parallelogram: its colour with a darker edge, or in the mask white inside and
     // black outside, so that what a click hits is the tile's own ground.
-    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode, bool mask,
-                  Uint32 fill, Uint32 edge)
+    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode,
+                  bool mask, Uint32 fill, Uint32 edge)
     {
         const Uint32 scale = 1u << sizeCode;
         const Uint32 width = kSmallTileWidth * scale;
@@ -1319,8 +1319,7 @@ private:
         _StartPicture(where, picture, width, height);
         // The top corner, where the steps start.
         const double originX = -kStepAlongZ[0] * scale;
-        const double determinant =
-            kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
+        const double determinant = kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
         for (Uint32 y = 0; y < height; ++y)
             for (Uint32 x = 0; x < width; ++x)
             {
@@ -1600,9 +1599,12 @@ private:
             const char* name;
             Uint32 smallest, across, down;
         };
-        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1}, {"spinner", 8, 4, 1},
-                                             {"button", 9, 4, 1},     {"checkbox", 7, 8, 1},
-                                             {"radio", 7, 8, 1},      {"title", 8, 4, 4}};
+        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1},
+                                             {"spinner", 8, 4, 1},
+                                             {"button", 9, 4, 1},
+                                             {"checkbox", 7, 8, 1},
+                                             {"radio", 7, 8, 1},
+                                             {"title", 8, 4, 4}};
         const sControlShape* shape = nullptr;
         for (const sControlShape& known : kShapes)
             if (control == known.name)
@@ -2013,8 +2015,7 @@ private:
                 if (!cover[z * width + x])
                     Refuse(SourceWhere(path, rowLines[z]), "a square that no tile covers");
                 const char letter = rows[z][x];
-                const Uint32 rgb = letter == 'S'   ? 0xff0000
-                                   : letter == 'M' ? 0x00ff00
+                const Uint32 rgb = letter == 'S' ? 0xff0000 : letter == 'M' ? 0x00ff00
                                    : letter == 'L' ? 0x0000ff
                                                    : 0;
                 picture.area.SetPixel(x, z, Pixel(picture.area, rgb));
@@ -2031,8 +2032,7 @@ private:
                    Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
     {
         if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
-            Refuse(where,
-                   "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
         const VYRMovie::tBytes clip =
             VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
         const std::string bytes(clip.begin(), clip.end());
@@ -2156,7 +2156,8 @@ private:
         bool opened = false;
         if (!made || !file.Open(kPXFileAccessRead, kPXFileOpenExisting, 0) ||
             !made->QueryInterface(kKWImageReaderIID, reader.AsPPVoid()) ||
-            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) || !opened)
+            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) ||
+            !opened)
             return false;
         // The reader lists every level of every image: an image's first level follows the
         // levels of the images before it.
@@ -2179,7 +2180,8 @@ private:
         return same;
     }
 
-    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
+    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                    Uint32 rgb)
     {
         if (side == 0 || (side & (side - 1)))
             Refuse(where, "a ground texture's side is a power of two");
@@ -2205,13 +2207,13 @@ private:
     // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round
     // lumps that fade out towards their rims, clear at the square's edges. The lumps' places and
     // sizes follow from the instance, so that each picture has a shape of its own.
-    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
+    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                    Uint32 rgb)
     {
         if (side < 8 || (side & (side - 1)))
             Refuse(where, "a sprite's side is a power of two of at least 8");
         Uint32 seed = key.instance * 2654435761u | 1;
-        const auto next = [&seed]
-        {
+        const auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
             return static_cast<double>(seed >> 8) / 16777216.0;
         };
@@ -2227,8 +2229,8 @@ private:
             const double reach = 0.46 - radius;
             const double angle = next() * 6.283185307179586;
             const double distance = i == 0 ? 0.0 : reach * next();
-            lumps.push_back(
-                {0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle), radius});
+            lumps.push_back({0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle),
+                             radius});
         }
         std::vector<Uint32> pixels;
         pixels.reserve(static_cast<std::size_t>(side) * side);
@@ -2299,8 +2301,7 @@ private:
                     if (u >= kCentreX - 2 && u <= kCentreX + 2 && v > kHeadY && v < kHeight - 4)
                         rgb = u < kCentreX - 1 ? 0x8a8a8a : 0x5a5a5a, alpha = 1.0;
                     // The shadow at the foot.
-                    const double foot =
-                        std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
+                    const double foot = std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
                     if (alpha == 0.0 && foot < 1.0)
                         rgb = 0x000000, alpha = 0.5 * (1.0 - foot);
                     if (held && d < kHeadRadius + kRing + 0.5)
@@ -2310,8 +2311,7 @@ private:
                         const double cover = inside(d, kHeadRadius);
                         const Uint32 head = d < kMarkRadius + 0.5
                                                 ? mix(face, mark, inside(d, kMarkRadius))
-                                            : d > kHeadRadius - 2.5 ? rim
-                                                                    : face;
+                                                : d > kHeadRadius - 2.5 ? rim : face;
                         rgb = alpha > 0.0 ? mix(rgb, head, cover) : head;
                         alpha = std::max(alpha, cover);
                     }
@@ -2401,7 +2401,8 @@ private:
                 const double u = (x + 0.5) / side - 0.5;
                 const double v = (y + 0.5) / side - 0.5;
                 const double t = std::clamp(1.0 - std::hypot(u, v) / 0.5, 0.0, 1.0);
-                Uint32 grey = static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
+                Uint32 grey =
+                    static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
                 if (!dome)
                     grey = 255 - grey;
                 pixels.push_back(0xff000000 | grey << 16 | grey << 8 | grey);
@@ -2466,7 +2467,7 @@ private:
         for (Uint32 call = 0; call < calls; ++call)
             for (Uint32 i = 0; i < (call + 1 < calls ? 2 * samples : samples); ++i)
             {
-                const double envelope = i >= samples ? 0.0
+                const double envelope = i >= samples  ? 0.0
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
                 const double value =
@@ -3474,7 +3475,8 @@ private:
         for (const sWritten& written : mLayouts)
         {
             cKWRefPtr<cIKWWinLayoutDocument> document;
-            document.Attach(layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
+            document.Attach(
+                layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
             if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
             {
                 refusal = written.where.Say("the layout reader makes no window of the layout");
@@ -3782,9 +3784,8 @@ private:
                 {
                     char text[16];
                     std::snprintf(text, sizeof text, "0x%08x", id);
-                    Refuse(where, std::string("the clip \"") + name.ToChar() +
-                                      "\" names the sound " + text +
-                                      ", which no sound of the data set is");
+                    Refuse(where, std::string("the clip \"") + name.ToChar() + "\" names the sound " +
+                                      text + ", which no sound of the data set is");
                 }
             }
         if (clips == 0)
@@ -3825,8 +3826,8 @@ private:
             Refuse(layout.where, "the region layout cannot be read back");
         const fs::path target = fs::path(mBuild.dataFolder) / layout.looseName;
         fs::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(target, std::ios::binary).write(bytes.data(),
+                                                       static_cast<std::streamsize>(bytes.size()));
         cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
         cKWPixelArea area;
         if (!KWLoadBMPFile(cPXString(target.string().c_str()), surface,
