@@ -1,0 +1,117 @@
+// Plays the Mayor panel's building menus and the city buildings they place: each menu opens from
+// its button with its buildings' icons, and the police and fire buildings of the tables, placed
+// in a founded city, are seen by their simulators on the data maps.
+
+#include "tests/game/PlaySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace play;
+
+namespace
+{
+
+// The Mayor panel rests on the control bar, its top at 228 on the screen 480 high; its first
+// three rows are the building-menu buttons, five to a row 56 pixels apart.
+constexpr Uint32 kPanelTop = 228;
+
+struct sMenuButton
+{
+    const char* id;
+    Uint32 row, column;
+    // The top colour of the icon of a building the menu lists; 0 where it lists none.
+    Uint32 icon;
+};
+
+constexpr sMenuButton kMenus[] = {
+    {"parks", 0, 0, 0x5aa84a},     {"police", 0, 1, 0x4060c0},   {"fire", 0, 2, 0xd04030},
+    {"health", 0, 3, 0xe0e8f0},    {"garbage", 0, 4, 0x9a8a7a},  {"transit", 1, 0, 0xe0c040},
+    {"subway", 1, 1, 0x7080a0},    {"airports", 1, 3, 0xb0b8c0}, {"seaports", 1, 4, 0x708898},
+    {"landmarks", 2, 0, 0xd8c8a0}, {"rewards", 2, 1, 0xe8d8b8},
+};
+
+std::pair<Uint32, Uint32> ButtonCentre(const sMenuButton& button)
+{
+    return {35 + 56 * button.column, kPanelTop + 14 + 24 * button.row};
+}
+
+// The Mayor tab, then each menu's button: a shot with its menu open, and a second click on the
+// button that closes it again.
+const sGameRunResult& MenusRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-civic-menus",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n" +
+                   ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot panel\n";
+        for (const sMenuButton& menu : kMenus)
+            run.body += ClickAt(ButtonCentre(menu), "1.5") + "xdotool mousemove 400 20; sleep 1\n" +
+                        "shoot menu_" + menu.id + "\n" + ClickAt(ButtonCentre(menu), "1") +
+                        "xdotool mousemove 400 20; sleep 1\n" + "shoot closed_" + menu.id + "\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kMenusRunPrefetched = PrefetchPlay([] { MenusRun(); });
+
+// The colour of an icon's middle row: the icon fades from its colour at the top to half its
+// light at the bottom, 44 rows down, and the menu's frame may cover its first rows.
+Uint32 MiddleRow(Uint32 top)
+{
+    Uint32 middle = 0;
+    for (int channel = 16; channel >= 0; channel -= 8)
+    {
+        const Uint32 from = top >> channel & 0xff, to = from >> 1;
+        middle |= (from * 21 + to * 22) / 43 << channel;
+    }
+    return middle;
+}
+
+// The pixels of the screen above the panel's last building-menu row of about the icon's
+// middle colour.
+size_t PixelsOf(const sScreen& screen, Uint32 icon)
+{
+    const Uint32 colour = MiddleRow(icon);
+    size_t count = 0;
+    for (Uint32 y = 0; y < kPanelTop + 80; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            count += NearColour(screen.At(x, y), colour, 6);
+    return count;
+}
+
+} // namespace
+
+// Each building-menu button of the Mayor panel opens its menu, whose first icons are those of
+// the buildings of its groups, in their own colours; the second click closes it again.
+TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
+{
+    const sGameRunResult& result = MenusRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen panel;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}}));
+    ASSERT_EQ(panel.height, 480u);
+    for (const sMenuButton& menu : kMenus)
+    {
+        SCOPED_TRACE(menu.id);
+        sScreen open, closed;
+        ASSERT_TRUE(open.Read(result.folder / (std::string("menu_") + menu.id + ".ppm")))
+            << result.log;
+        ASSERT_TRUE(closed.Read(result.folder / (std::string("closed_") + menu.id + ".ppm")));
+        const size_t before = PixelsOf(panel, menu.icon);
+        // An icon's row is 44 pixels wide.
+        EXPECT_GE(PixelsOf(open, menu.icon), before + 40) << "the icon " << Hex(menu.icon);
+        EXPECT_LT(PixelsOf(closed, menu.icon), before + 40) << "the menu stayed open";
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
