@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -112,6 +113,99 @@ TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
         // An icon's row is 44 pixels wide.
         EXPECT_GE(PixelsOf(open, menu.icon), before + 40) << "the icon " << Hex(menu.icon);
         EXPECT_LT(PixelsOf(closed, menu.icon), before + 40) << "the menu stayed open";
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A table's police headquarters and fire headquarters beside a road in a founded city, the
+// simulation run a few seconds, then the data maps' police and fire views in turn.
+const sGameRunResult& CoverageRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-civic-coverage", .environment = kPlayQuietEnvironment};
+        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n" +
+                  EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 4, 31, 60, 31)\n"
+                  "local police = vyrapp.PlaceLot(0x6a4e5102, 10, 34, 0)\n"
+                  "local fire = vyrapp.PlaceLot(0x6a4e5202, 46, 34, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "vyrapp.GameDelay(\"time\", 5000)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.TakeSnapshot(\"ready_\" .. tostring(police) .. \"_\" .. tostring(fire)\n"
+                  "  .. \".bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("police.go") +
+                  "press(\"0x99887755\")\n"
+                  "press(\"0x5003\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"police.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("fire.go") +
+                  "press(\"0x5002\")\n"
+                  "vyrapp.GameDelay(\"time\", 2500)\n"
+                  "vyrapp.TakeSnapshot(\"fire.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'ready_*.bmp'\n"
+                   "sleep 2\nshoot before\n"
+                   "touch \"$folder/police.go\"\nwait_file police.bmp\nsleep 2\nshoot police\n"
+                   "touch \"$folder/fire.go\"\nwait_file fire.bmp\nsleep 2\nshoot fire\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kCoverageRunPrefetched = PrefetchPlay([] { CoverageRun(); });
+
+// The minimap's pixels within the distance of the point (in minimap pixels, two a cell) that
+// changed from the shot before, and those of the same count far from it.
+std::pair<double, double> ChangedNearAndFar(const sScreen& before, const sScreen& after, double x0,
+                                            double y0)
+{
+    constexpr Uint32 kLeft = 497, kTop = 299;
+    size_t near = 0, nearLooked = 0, far = 0, farLooked = 0;
+    for (Uint32 y = 0; y < 128; ++y)
+        for (Uint32 x = 0; x < 128; ++x)
+        {
+            const double d = std::hypot(x + 0.5 - x0, y + 0.5 - y0);
+            const bool changed =
+                !NearColour(before.At(kLeft + x, kTop + y), after.At(kLeft + x, kTop + y), 24);
+            if (d < 8)
+                ++nearLooked, near += changed;
+            else if (d > 70)
+                ++farLooked, far += changed;
+        }
+    return {double(near) / nearLooked, double(far) / std::max<size_t>(farLooked, 1)};
+}
+
+} // namespace
+
+// The police and fire headquarters of the tables, placed in a founded city, are seen by their
+// simulators: the data maps' police and fire views colour the minimap round each, not far away.
+TEST(PlayTest, TheTablesPoliceAndFireHeadquartersCoverTheGroundRoundThem)
+{
+    const sGameRunResult& result = CoverageRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    EXPECT_EQ(PlayFilesStarting(result.folder, "ready_"), std::vector<std::string>{"ready_0_0.bmp"})
+        << result.log;
+    sScreen before, police, fire;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"police", &police}, {"fire", &fire}}));
+    // The lots of three by three cells from cells (10, 34) and (46, 34): their middles at about
+    // (23, 71) and (95, 71) on the minimap.
+    const struct
+    {
+        const char* name;
+        const sScreen& shot;
+        double x, y;
+    } views[] = {{"police", police, 23, 71}, {"fire", fire, 95, 71}};
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view.name);
+        const auto [near, far] = ChangedNearAndFar(before, view.shot, view.x, view.y);
+        EXPECT_GT(near, 0.5) << "covered round the station";
+        EXPECT_LT(far, near / 2) << "bare far from it";
     }
     ExpectCleanRun(result.log, result.errors);
 }

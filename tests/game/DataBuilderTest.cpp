@@ -1203,7 +1203,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(demands.count(demand)) << "the capacity its buildings give";
         }
         EXPECT_EQ(developers, 10u);
-        // The two power plants and the pump: capacities and a lot the menu places.
+        // The two power plants, the pump and the water tower: capacities and a lot the menu
+        // places.
         Uint32 plants = 0, pumps = 0;
         for (const auto& [id, exemplar] : buildingExemplars)
         {
@@ -1221,7 +1222,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(lot->HasListedId(id));
         }
         EXPECT_EQ(plants, 2u);
-        EXPECT_EQ(pumps, 1u);
+        EXPECT_EQ(pumps, 2u);
     }
     resources->RemoveSegment(base);
 }
