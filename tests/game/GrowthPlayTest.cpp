@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,6 +333,11 @@ bool BusYellow(Uint32 pixel)
 // sight, fading in or out, or waiting at the crossing for a while.
 constexpr int kBusPairs = 8;
 
+// The column of the menu's icons above the Schools button, and the school's icon there, which
+// fades from its top colour to its bottom one.
+constexpr Uint32 kSchoolMenuX = 204;
+constexpr Uint32 kSchoolIconTop = 0xf0e080, kSchoolIconBottom = 0xb09020;
+
 struct sSchoolBusPlay
 {
     std::string skipped;
@@ -339,6 +345,8 @@ struct sSchoolBusPlay
     std::string errors;
     fs::path folder;
     sScreen before, menu;
+    // The menu's row the run found the school's icon on, "none" when it found none.
+    std::string row;
     std::vector<std::string> snapshots;
 };
 
@@ -377,19 +385,31 @@ const sSchoolBusPlay& SchoolBusPlay()
             "    vyrapp.GameDelay(\"time\", 250)\n"
             "  end\n"
             "end\n";
-        // The Mayor tab, the Schools button in the panel's last row, the school's button in the
-        // menu that opens beside it, then a click on the open ground west of the view's middle;
-        // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
+        // The Mayor tab, the Schools button in the panel's last row, and in the menu that opens
+        // above it the row that shows the school's icon, wherever its price puts it among the
+        // others (the row is kept for the test); then a click on the open ground west of the
+        // view's middle, above the advice window that rests on the panel. The Mayor tab again
+        // closes the panel, and the mouse then rests on the control bar.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
                    "xdotool mousemove 400 455; sleep 1\n"
                    "shoot before\n"
                    "xdotool mousemove 124 409; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404; sleep 1\n"
+                   "shoot listed\n"
+                   "row=$(icon_row listed " +
+                   std::to_string(kSchoolMenuX) + " " + Hex(kSchoolIconTop) + " " +
+                   Hex(kSchoolIconBottom) +
+                   ")\n"
+                   "echo \"${row:-none}\" >\"$folder/row.txt\"\n"
+                   "row=${row:-404}\n"
+                   "xdotool mousemove 200 $((row - 6)); sleep 0.3\n"
+                   "xdotool mousemove " +
+                   std::to_string(kSchoolMenuX) +
+                   " $row; sleep 1\n"
                    "shoot menu\n"
                    "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
+                   "xdotool mousemove 325 239; sleep 0.3; xdotool mousemove 330 244; sleep 1\n"
                    "xdotool click 1; sleep 2\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY) +
                    "xdotool mousemove 400 455; sleep 1\n"
@@ -403,6 +423,7 @@ const sSchoolBusPlay& SchoolBusPlay()
         play.folder = result.folder;
         play.before.Read(result.folder / "before.ppm");
         play.menu.Read(result.folder / "menu.ppm");
+        std::ifstream(result.folder / "row.txt") >> play.row;
         for (const auto& entry : fs::directory_iterator(result.folder))
         {
             const std::string name = entry.path().filename().string();
@@ -425,11 +446,17 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
     const sSchoolBusPlay& play = SchoolBusPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The hovered button of the menu beside the Schools button shows the school's yellow icon,
-    // which was not there before.
-    const Uint32 button = play.menu.At(204, 404);
+    // The menu above the Schools button lists the school among the other education buildings;
+    // its hovered row shows the school's yellow icon, which was not there before.
+    char* end = nullptr;
+    const unsigned long row = std::strtoul(play.row.c_str(), &end, 10);
+    ASSERT_TRUE(!play.row.empty() && *end == '\0' && row < play.menu.height)
+        << "no row of the schools menu shows the school's icon: " << play.row << "\n"
+        << play.log;
+    const Uint32 button = play.menu.At(kSchoolMenuX, row);
     EXPECT_GT(int(button >> 8 & 0xff), int(button & 0xff) + 60) << Hex(button);
-    EXPECT_FALSE(NearColour(play.before.At(204, 404), button)) << Hex(play.before.At(204, 404));
+    EXPECT_FALSE(NearColour(play.before.At(kSchoolMenuX, row), button))
+        << Hex(play.before.At(kSchoolMenuX, row));
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;
@@ -462,8 +489,8 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
                 went += BusYellow(before) && Asphalt(after);
             }
         moved = came > 10 && went > 10;
-        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " +
-                 std::to_string(went) + " went\n";
+        looks += names[2 * pair] + ": " + std::to_string(came) + " came, " + std::to_string(went) +
+                 " went\n";
     }
     // A bus that comes to a road's end leaves the city, and the next is on its way.
     EXPECT_GT(most, 0u) << "no bus in the city";
@@ -645,10 +672,9 @@ sCranePlay& CranePlay()
             if (entry.path().filename().string().starts_with("sites_"))
                 play.sites = entry.path().filename().string();
         play.snapshotsRead = true;
-        for (const auto& [name, screen] :
-             {std::pair{"kept", &play.kept},
-              {"redrawn", &play.redrawn},
-              {"paused_later", &play.pausedLater}})
+        for (const auto& [name, screen] : {std::pair{"kept", &play.kept},
+                                           {"redrawn", &play.redrawn},
+                                           {"paused_later", &play.pausedLater}})
         {
             const fs::path bmp = result.folder / (std::string(name) + ".bmp");
             const fs::path ppm = result.folder / (std::string(name) + ".ppm");

@@ -269,7 +269,10 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // game writes into the folder, such as a script's snapshot (the name may be a pattern); net_command
 // <request> <file> writes the net command port's reply to the request to the file, and ask
 // <request> <file> <tries> asks again every half second until it answers, as the port answers
-// between frames.
+// between frames; icon_row <shot> <x> <top RRGGBB> <bottom RRGGBB> is the middle row of the
+// longest run of the shot's pixels down the column that lie on a menu icon's fade between the
+// two colours (within the levels a display of 16 bits a pixel loses), nothing when no run of
+// eight rows is found.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
