@@ -1,11 +1,13 @@
 #include "programs/makedata/VYRCivicRecordChecks.h"
 
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "util/PXNumbers.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -60,8 +62,27 @@ const sNeed kNeeds[] = {
 
 // The groups of the city's own buildings, each booked on a budget line by its simulator.
 const std::vector<Uint32> kCivicGroups = {
-    0x1006, 0x1300, 0x1301, 0x1302, 0x130a, 0x1400, 0x1401, 0x1402, 0x1500, 0x1501, 0x1502, 0x1503,
-    0x1504, 0x1505, 0x1506, 0x1507, 0x1508, 0x150a, 0x150b, 0x150f, 0x1510, 0x1512, 0x1513, 0x1519};
+    0x1006, 0x1300, 0x1301, 0x1302, 0x130a, 0x1400, 0x1401, 0x1402, 0x1500, 0x1501, 0x1502,
+    0x1503, 0x1504, 0x1505, 0x1506, 0x1507, 0x150a, 0x150b, 0x150f, 0x1510, 0x1512, 0x1513};
+
+// The port developers: the group of the buildings each takes as ports, the instance of its
+// tuning, and the menu group of its buildings where that is another. A port's upkeep is the one
+// its stage gives, booked by the developer.
+struct sPortKind
+{
+    const char* name;
+    Uint32 group;
+    Uint32 tuning;
+    Uint32 menuGroup;
+};
+constexpr sPortKind kPortKinds[] = {{"airport", 0x1508, 0xca270e9d, 0x1508},
+                                    {"seaport", 0x1509, 0xea29ad92, 0x1519}};
+constexpr Uint32 kPortTuningGroup = 0x67cd5fa1;
+constexpr Uint32 kPortStagesProperty = 0x8a270fc3;
+constexpr Uint32 kStageLevelCountProperty = 0xca271780;
+constexpr Uint32 kStageLotsProperty = 0xca271781;
+// The level arrays a stage must give in full, one element a level.
+constexpr Uint32 kStageLevelArrays[] = {kStageLotsProperty, 0xca271783, 0xca271784, 0xca271786};
 
 struct sRefused
 {
@@ -121,6 +142,15 @@ std::vector<Uint32> Values(const cIKWPropertyHolder* set, Uint32 id)
     return values;
 }
 
+// How many values the array holds, of 32 or of 64 bits.
+size_t Elements(const cIKWPropertyHolder* set, Uint32 id)
+{
+    std::vector<Sint64> wide;
+    if (GetPropertySint64Array(set, id, wide))
+        return wide.size();
+    return Values(set, id).size();
+}
+
 bool IsBuilding(const cIKWPropertyHolder* set)
 {
     Uint32 type = 0;
@@ -128,7 +158,11 @@ bool IsBuilding(const cIKWPropertyHolder* set)
            type == kBuildingExemplarType;
 }
 
-void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResourceKey>& models)
+// The lots each port developer takes as ports: the first levels of its stages.
+using tPortLots = std::vector<std::set<Uint32>>;
+
+void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResourceKey>& models,
+                   const tPortLots& portLots)
 {
     const std::vector<Uint32> groups = Groups(set);
     for (const sNeed& need : kNeeds)
@@ -142,10 +176,31 @@ void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResou
         if (!met)
             Refuse(kGroupsProperty, std::string(need.why) + " (" + Hex(need.properties[0]) + ")");
     }
-    const bool civic = AnyOf(groups, kCivicGroups);
+    bool civic = AnyOf(groups, kCivicGroups);
     if (civic &&
         (Values(set, kDepartmentsProperty).empty() || Values(set, kPurposesProperty).empty()))
         Refuse(kGroupsProperty, "a city building is booked on no budget department");
+    bool port = false;
+    for (size_t k = 0; k < std::size(kPortKinds); ++k)
+    {
+        const sPortKind& kind = kPortKinds[k];
+        const bool taken = AnyOf(groups, {kind.group});
+        if (!taken && !AnyOf(groups, {kind.menuGroup}))
+            continue;
+        port = true;
+        if (!taken)
+            Refuse(kGroupsProperty, std::string("the ") + kind.name + " developer takes no " +
+                                        kind.name + " without the group " + Hex(kind.group));
+        Uint32 lot = 0;
+        GetPropertyUint32(set, kItemLotProperty, lot);
+        if (!portLots[k].count(lot))
+            Refuse(kItemLotProperty, std::string("no stage of the ") + kind.name +
+                                         " developer's tuning starts with the lot " + Hex(lot));
+        if (!Values(set, kDepartmentsProperty).empty())
+            Refuse(kDepartmentsProperty, std::string("the ") + kind.name +
+                                             " developer books a port's upkeep from its stage");
+    }
+    civic = civic || port;
     if (civic && !set->HasProperty(kItemLotProperty))
         Refuse(kGroupsProperty, "a city building without its lot is never placed");
     if (civic && !set->HasProperty(kModelKeyProperty))
@@ -155,12 +210,77 @@ void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResou
         Refuse(kModelKeyProperty, "the model " + Hex(model[2]) + " is not in the data set");
 }
 
+// The record of the key among those given, or null.
+const sVYRGrowthRecord* FindRecord(const std::vector<sVYRGrowthRecord>& records,
+                                   const cKWPersistResourceKey& key, size_t& index)
+{
+    for (index = 0; index < records.size(); ++index)
+        if (records[index].key == key)
+            return &records[index];
+    return nullptr;
+}
+
+// Each port developer's stages, as its tuning lists them: every stage there, with as many lots,
+// upkeeps, capacities and growth costs as its levels. Gives the lots of their first levels.
+tPortLots CheckPortTunings(const std::vector<sVYRGrowthRecord>& records, size_t& index)
+{
+    tPortLots lots(std::size(kPortKinds));
+    for (size_t k = 0; k < std::size(kPortKinds); ++k)
+    {
+        const sVYRGrowthRecord* tuning =
+            FindRecord(records, {kKWExemplarType, kPortTuningGroup, kPortKinds[k].tuning}, index);
+        if (!tuning)
+            continue;
+        std::vector<Uint32> stages;
+        if (!GetPropertyUint32Array(tuning->properties, kPortStagesProperty, stages))
+            Refuse(kPortStagesProperty, "a port tuning lists its stages");
+        for (Uint32 instance : stages)
+        {
+            const size_t tuningIndex = index;
+            const sVYRGrowthRecord* stage =
+                FindRecord(records, {kKWExemplarType, kPortTuningGroup, instance}, index);
+            if (!stage)
+            {
+                index = tuningIndex;
+                Refuse(kPortStagesProperty,
+                       "the stage " + Hex(instance) + " is not in the data set");
+            }
+            Uint32 levels = 0;
+            if (!GetPropertyUint32(stage->properties, kStageLevelCountProperty, levels) ||
+                levels == 0)
+                Refuse(kStageLevelCountProperty, "a port stage has one level or more");
+            for (Uint32 property : kStageLevelArrays)
+                if (Elements(stage->properties, property) < levels)
+                    Refuse(stage->properties->HasProperty(property) ? property
+                                                                    : kStageLevelCountProperty,
+                           "a port stage gives " + Hex(property) + " for each of its " +
+                               std::to_string(levels) + " levels");
+            lots[k].insert(Values(stage->properties, kStageLotsProperty)[0]);
+        }
+    }
+    return lots;
+}
+
 } // namespace
 
 bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
                           const std::set<cKWPersistResourceKey>& models,
                           const std::vector<sVYRCivicMenu>& menus, sVYRCivicRefusal& out)
 {
+    tPortLots portLots;
+    size_t tuning = 0;
+    try
+    {
+        portLots = CheckPortTunings(records, tuning);
+    }
+    catch (const sRefused& refused)
+    {
+        out.menu = false;
+        out.index = tuning;
+        out.line = LineOf(records[tuning].text, refused.property);
+        out.why = refused.why;
+        return false;
+    }
     for (size_t i = 0; i < records.size(); ++i)
     {
         const cIKWPropertyHolder* set = records[i].properties;
@@ -168,7 +288,7 @@ bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
             continue;
         try
         {
-            CheckBuilding(set, models);
+            CheckBuilding(set, models, portLots);
         }
         catch (const sRefused& refused)
         {

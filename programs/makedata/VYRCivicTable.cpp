@@ -131,7 +131,8 @@ const std::vector<sKind>& Kinds()
          {{"modes", 0xe90e25a1, "TransferPoints", eValue::kModes},
           {"capacity", 0xe90e25a3, "TransferCapacity", eValue::kFloat32}},
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
-        {"port", 0xaa369059, 0, 0xca550301, {}, {}},
+        // A port's upkeep is its stage's, which the port developer books: the row gives none.
+        {"port", 0, 0, 0, {}, {}},
         {"landmark", 0xea59717a, 0, 0xaa59670c, {}, {}},
         {"reward", 0x2a5a723f, 0, 0xaa59670c, {}, {}},
     };

@@ -1348,7 +1348,10 @@ TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
 // A city building its simulator could not serve, or that a menu could not list, fails the build
 // at its table's row or its file's line: a police building without its radius, a clinic or a
 // school without its capacity, one on no budget line, a building whose model is missing, one
-// without its lot, and a menu button whose groups no building carries.
+// without its lot, and a menu button whose groups no building carries. A port is refused where
+// its developer would not take it: its lot starts no stage of the tuning, a seaport of the
+// seaports menu lacks the group the seaport developer takes, or it books an upkeep beside its
+// stage's; and a stage that lacks a level's upkeep fails at its line.
 TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
 {
     const std::string columns = "instance name groups cells height model colour cost upkeep ";
@@ -1359,6 +1362,21 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
                " \"Text\"\n";
     };
     const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{0x00000002}";
+    // The airport developer's tuning of one stage, and the stage of one level: its lot, and
+    // its upkeep unless none is given.
+    const std::string airportTuning = "exemplar 0x67cd5fa1 0xca270e9d tuning.txt\n"
+                                      "exemplar 0x67cd5fa1 0xca271001 stage.txt\n";
+    const auto stage = [](const std::string& lot, const std::string& upkeep)
+    {
+        std::vector<std::string> lines = {
+            "0xca271780:{\"Levels\"}=Uint32:0:{0x00000001}",
+            "0xca271781:{\"Lots\"}=Uint32:1:{" + lot + "}",
+            "0xca271784:{\"Capacity\"}=Uint32:1:{0x000007d0}",
+            "0xca271786:{\"GrowthCost\"}=Sint64:1:{0x0000000000000000}"};
+        if (!upkeep.empty())
+            lines.push_back("0xca271783:{\"Upkeep\"}=Sint64:1:{" + upkeep + "}");
+        return ExemplarText(lines);
+    };
     const std::string panel = "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n<CHILDREN>\n"
                               "<LEGACY clsid=KWWinBtn id=0x37 area=(0,0,40,20) caption=\"P\">\n"
                               "</CHILDREN>\n";
@@ -1369,6 +1387,8 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         std::string table;
         std::string where;
         const char* why;
+        // The port developers' tuning and its stage, where the case has them.
+        std::string tuning = {};
     } cases[] = {
         {"a police station without its radius", "civic police t.txt\n",
          "# police\n" + columns + "radius strength text\n" + row("0x1500", "10", "- 100"),
@@ -1406,6 +1426,17 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
          "src/x.txt:5: ", "lot"},
         {"a police menu that no building fills", "layout 0x2 panel.txt\n", "",
          "src/panel.txt:3: ", "0x00000037"},
+        {"an airport whose lot starts no stage", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/t.txt:2: ", "no stage",
+         stage("0x6a4e7002", "0x12c")},
+        {"a seaport of the menu that the seaport developer does not take", "civic port t.txt\n",
+         columns + "text\n" + row("0x1003,0x1519", "-", ""), "src/t.txt:2: ", "0x00001509"},
+        {"an airport with an upkeep beside its stage's", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "10", ""), "src/t.txt:2: ", "books",
+         stage("0x6a4e7001", "0x12c")},
+        {"a port stage without a level's upkeep", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/stage.txt:4: ", "levels",
+         stage("0x6a4e7001", "")},
     };
     for (const auto& c : cases)
     {
@@ -1414,6 +1445,9 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         Write(root / "src/t.txt", c.table);
         Write(root / "src/x.txt", c.table);
         Write(root / "src/panel.txt", panel);
+        Write(root / "src/tuning.txt",
+              ExemplarText({"0x8a270fc3:{\"Stages\"}=Uint32:1:{0xca271001}"}));
+        Write(root / "src/stage.txt", c.tuning);
         Write(root / "src/manifest.txt", c.manifest);
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
