@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,158 @@ TEST(PlayTest, TheTablesPoliceAndFireHeadquartersCoverTheGroundRoundThem)
         const auto [near, far] = ChangedNearAndFar(before, view.shot, view.x, view.y);
         EXPECT_GT(near, 0.5) << "covered round the station";
         EXPECT_LT(far, near / 2) << "bare far from it";
+    }
+    ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A city building of the tables placed for its simulator, its lot's middle (where the view is
+// turned for the query tool's balloon over it), and the full colour of its meter there.
+struct sServiceBuilding
+{
+    const char* name;
+    Uint32 lot;
+    Uint32 x, z;
+    Uint32 meter;
+};
+
+constexpr sServiceBuilding kServiceBuildings[] = {
+    {"clinic", 0x6a4e5301, 5, 35, 0xe04888},    {"school", 0x6a4e5401, 9, 35, 0x30b040},
+    {"stop", 0x6a4e5801, 13, 32, 0x906040},     {"burner", 0x6a4e5701, 17, 35, 0xa06830},
+    {"airstrip", 0x6a4e5901, 25, 35, 0x8080ff}, {"dock", 0x6a4e5902, 30, 35, 0x2080c0},
+};
+
+// Homes zoned along a road with a power plant beside the incinerator, and a building of each
+// kind across the road from them; once homes stand the city runs a month more, is paused, and
+// the query tool's balloon is shot over each building in turn, with the view on it.
+const sGameRunResult& ServicesRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-civic-services",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
+                  "local placed = \"\"\n"
+                  "vyrapp.PlaceNetwork(\"road\", 2, 31, 60, 31)\n"
+                  "vyrapp.PlaceZone(1, 2, 28, 40, 30)\n"
+                  "placed = placed .. tostring(vyrapp.PlaceLot(0x6a4e5001, 19, 35, 0))\n";
+        for (const sServiceBuilding& building : kServiceBuildings)
+            run.lua += "placed = placed .. tostring(vyrapp.PlaceLot(" +
+                       std::to_string(building.lot) + ", " + std::to_string(building.x) + ", " +
+                       std::to_string(building.z) + ", 0))\n";
+        run.lua += "vyrapp.ZurSpeedFast()\n"
+                   "local buildings = 0\n"
+                   "for i = 1, 150 do\n"
+                   "  vyrapp.GameDelay(\"time\", 1000)\n"
+                   "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                   "  if buildings >= 20 then break end\n"
+                   "end\n"
+                   "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                   "for i = 1, 400 do\n"
+                   "  vyrapp.GameDelay(\"time\", 250)\n"
+                   "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                   "  if (today or 0) - (first or 0) >= 35 then break end\n"
+                   "end\n"
+                   "vyrapp.ZurSpeedPause()\n"
+                   "vyrapp.QueryTool()\n"
+                   "vyrapp.TakeSnapshot(\"placed_\" .. placed .. \"_\" .. tostring(buildings) .. "
+                   "\".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'placed_*.bmp'\n";
+        for (const sServiceBuilding& building : kServiceBuildings)
+        {
+            const std::string name = building.name;
+            run.lua += WaitForFileLua(name + ".go") + "vyrapp.SetViewTarget(\"cell\", " +
+                       std::to_string(building.x) + ", " + std::to_string(building.z) +
+                       ")\n"
+                       "vyrapp.Zoom5()\n"
+                       "vyrapp.GameDelay(\"frames\", 10)\n"
+                       "vyrapp.TakeSnapshot(\"at_" +
+                       name + ".bmp\", 0, 0, 64, 48)\n";
+            run.body += "xdotool mousemove 320 40; sleep 0.5\n"
+                        "touch \"$folder/" +
+                        name + ".go\"\nwait_file at_" + name +
+                        ".bmp\nsleep 2\n"
+                        "xdotool mousemove 300 200; sleep 0.5\n"
+                        "xdotool mousemove 320 220; sleep 3\n"
+                        "shoot " +
+                        name + "\n";
+        }
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kServicesRunPrefetched = PrefetchPlay([] { ServicesRun(); });
+
+// The query tool's balloon over a building, as the screenshot has it: where its fill lies, and
+// how many of the pixels inside take the colour of its meter's full discs or of the empty ones.
+struct sMeterBalloon
+{
+    size_t fill = 0, full = 0, empty = 0;
+
+    sMeterBalloon(const sScreen& screen, Uint32 meter)
+    {
+        Uint32 left = ~0u, top = ~0u, right = 0, bottom = 0;
+        for (Uint32 y = 0; y < 420; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+                if (screen.At(x, y) == kQueryBalloonFill)
+                {
+                    ++fill;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        for (Uint32 y = top; fill && y <= bottom; ++y)
+            for (Uint32 x = left; x <= right; ++x)
+            {
+                full += NearColour(screen.At(x, y), meter);
+                empty += NearColour(screen.At(x, y), 0xa8a8a8);
+            }
+    }
+};
+
+} // namespace
+
+// Each kind of city building placed in a founded city is seen by its simulator within a month:
+// the query tool's balloon over it shows the meter its simulator fills, where a building that
+// no simulator answers for shows its meter half full. The clinic and the high school serve at
+// their full level (the residential simulator took them on with capacities above the load of
+// the residents they cover), the bus stop has room for all its riders (the traffic simulator
+// keeps it as a transit stop with its capacity), the airstrip and the cargo dock have all their
+// room free (their port developers took them as ports of a stage of their tunings, which no
+// office trips or freight yet use), and the incinerator burns some of the garbage of the homes
+// across the road, far from its capacity.
+TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
+{
+    const sGameRunResult& result = ServicesRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<std::string> placed = PlayFilesStarting(result.folder, "placed_");
+    ASSERT_EQ(placed.size(), 1u) << result.log;
+    unsigned buildings = 0;
+    EXPECT_EQ(std::sscanf(placed[0].c_str(), "placed_0000000_%u.bmp", &buildings), 1)
+        << "the plant and every building placed: " << placed[0];
+    for (const sServiceBuilding& building : kServiceBuildings)
+    {
+        SCOPED_TRACE(building.name);
+        sScreen shot;
+        ASSERT_TRUE(shot.Read(result.folder / (std::string(building.name) + ".ppm"))) << result.log;
+        const sMeterBalloon balloon(shot, building.meter);
+        ASSERT_GT(balloon.fill, 400u) << "no balloon over the building";
+        // A disc of 16 pixels shows some 90 of its fill or empty colour; the incinerator's first
+        // disc fills in part.
+        if (std::string(building.name) == "burner")
+        {
+            EXPECT_GT(balloon.full, 20u)
+                << "no garbage burnt of the " << buildings << " buildings' in a month";
+            EXPECT_GT(balloon.empty, 80u) << "a few homes' garbage fills the incinerator";
+        }
+        else
+        {
+            EXPECT_GT(balloon.full, 400u) << "the meter is not full";
+            EXPECT_LT(balloon.empty, 40u);
+        }
     }
     ExpectCleanRun(result.log, result.errors);
 }
