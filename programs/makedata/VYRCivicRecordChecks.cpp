@@ -58,6 +58,8 @@ const sNeed kNeeds[] = {
      {0xe90e25a1, 0xe90e25a3},
      false,
      "a transit stop takes no riders without its transfer points and capacity"},
+    {{0x150a}, {0x2781284f}, false, "a landmark draws nobody without its effect"},
+    {{0x150b}, {0xea3209f8}, false, "a reward no advice offers is never on its menu"},
 };
 
 // The groups of the city's own buildings, each booked on a budget line by its simulator.

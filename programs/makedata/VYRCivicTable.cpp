@@ -133,8 +133,16 @@ const std::vector<sKind>& Kinds()
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
         // A port's upkeep is its stage's, which the port developer books: the row gives none.
         {"port", 0, 0, 0, {}, {}},
-        {"landmark", 0xea59717a, 0, 0xaa59670c, {}, {}},
-        {"reward", 0x2a5a723f, 0, 0xaa59670c, {}, {}},
+        // A landmark draws people to the homes and shops around it as far as its department
+        // funds it: the effect is its strength and its reach in cells.
+        {"landmark",
+         0xea59717a,
+         0,
+         0xaa59670c,
+         {{"effect", 0x2781284f, "LandmarkEffect", eValue::kSint32}},
+         {}},
+        // A reward stays off its menu until the advice of its instance offers it.
+        {"reward", 0x2a5a723f, 0, 0xaa59670c, {}, {{0xea3209f8, "{\"Reward\"}=Bool:0:{true}"}}},
     };
     return kinds;
 }

@@ -1137,10 +1137,7 @@ private:
                 shape.wealth = 0;
                 _AddBuilding(where, model, shape);
             }
-            // The icon in the menu's four looks, the colour fading to half its light.
-            const Uint32 dark = (building.colour >> 1) & 0x7f7f7f;
-            _AddGradient(where, {kImageType, kIconGroup, building.icon}, 176, 44, building.colour,
-                         dark);
+            _AddMenuIcon(where, {kImageType, kIconGroup, building.icon}, building.colour);
         }
     }
 
@@ -1362,6 +1359,31 @@ private:
             }
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // A building's icon in a menu, in the four looks a menu item takes side by side (disabled,
+    // normal, chosen and pointed at), each 44 pixels square: the colour fading to half its light,
+    // and in grey of the same light where the item cannot be chosen yet.
+    void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
+    {
+        constexpr Uint32 kSide = 44;
+        sPicture picture;
+        _StartPicture(where, picture, kSide * 4, kSide);
+        for (Uint32 y = 0; y < kSide; ++y)
+        {
+            Uint32 rgb = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const Uint32 from = (colour >> channel) & 0xff;
+                rgb |= (from * (kSide - 1 - y) + from / 2 * y) / (kSide - 1) << channel;
+            }
+            const Uint32 light =
+                ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
+            for (Uint32 x = 0; x < kSide * 4; ++x)
+                picture.area.SetPixel(x, y,
+                                      Pixel(picture.area, x < kSide ? light * 0x010101u : rgb));
         }
         _WriteImage(where, key, picture);
     }

@@ -1348,10 +1348,10 @@ TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
 // A city building its simulator could not serve, or that a menu could not list, fails the build
 // at its table's row or its file's line: a police building without its radius, a clinic or a
 // school without its capacity, one on no budget line, a building whose model is missing, one
-// without its lot, and a menu button whose groups no building carries. A port is refused where
-// its developer would not take it: its lot starts no stage of the tuning, a seaport of the
-// seaports menu lacks the group the seaport developer takes, or it books an upkeep beside its
-// stage's; and a stage that lacks a level's upkeep fails at its line.
+// without its lot, a landmark without its effect, and a menu button whose groups no building
+// carries. A port is refused where its developer would not take it: its lot starts no stage of
+// the tuning, a seaport of the seaports menu lacks the group the seaport developer takes, or it
+// books an upkeep beside its stage's; and a stage that lacks a level's upkeep fails at its line.
 TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
 {
     const std::string columns = "instance name groups cells height model colour cost upkeep ";
@@ -1404,6 +1404,8 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         {"a fire station without its engines", "civic fire t.txt\n",
          columns + "radius engines text\n" + row("0x1502", "10", "320 -"),
          "src/t.txt:2: ", "engines"},
+        {"a landmark without its effect", "civic landmark t.txt\n",
+         columns + "effect text\n" + row("0x150a", "10", "-"), "src/t.txt:2: ", "effect"},
         {"a park on no budget line", "civic park t.txt\n",
          columns + "effect text\n" + row("0x1006", "-", "60,8"),
          "src/t.txt:2: ", "budget department"},
@@ -1421,6 +1423,7 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
          "src/x.txt:6: ", "model"},
         {"a city building without its lot", "exemplar 0x5a4e0001 0x5a4e7002 x.txt\n",
          ExemplarText({type, "0xaa1dd396:{\"Groups\"}=Uint32:1:{0x0000150a}",
+                       "0x2781284f:{\"Effect\"}=Sint32:2:{100,8}",
                        "0xea54d283:{\"Departments\"}=Uint32:1:{0xea59717a}",
                        "0xea54d285:{\"Purposes\"}=Uint32:1:{0xaa59670c}"}),
          "src/x.txt:5: ", "lot"},
