@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,19 @@ struct sMenuButton
 {
     const char* id;
     Uint32 row, column;
-    // The top colour of the icon of a building the menu lists; 0 where it lists none.
+    // The top colour of the icon of a building the menu lists; 0 for the rewards menu, whose
+    // building the reward's own test looks at.
     Uint32 icon;
 };
+
+// The mayor's house's icon, and its grey where the menu cannot offer it yet.
+constexpr Uint32 kHouseColour = 0xe8d8b8, kHouseGrey = 0xd9d9d9;
 
 constexpr sMenuButton kMenus[] = {
     {"parks", 0, 0, 0x5aa84a},     {"police", 0, 1, 0x4060c0},   {"fire", 0, 2, 0xd04030},
     {"health", 0, 3, 0xe0e8f0},    {"garbage", 0, 4, 0x9a8a7a},  {"transit", 1, 0, 0xe0c040},
     {"subway", 1, 1, 0x7080a0},    {"airports", 1, 3, 0xb0b8c0}, {"seaports", 1, 4, 0x708898},
-    {"landmarks", 2, 0, 0xd8c8a0}, {"rewards", 2, 1, 0xe8d8b8},
+    {"landmarks", 2, 0, 0xd8c8a0}, {"rewards", 2, 1, 0},
 };
 
 std::pair<Uint32, Uint32> ButtonCentre(const sMenuButton& button)
@@ -110,6 +115,8 @@ TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
         ASSERT_TRUE(open.Read(result.folder / (std::string("menu_") + menu.id + ".ppm")))
             << result.log;
         ASSERT_TRUE(closed.Read(result.folder / (std::string("closed_") + menu.id + ".ppm")));
+        if (!menu.icon)
+            continue;
         const size_t before = PixelsOf(panel, menu.icon);
         // An icon's row is 44 pixels wide.
         EXPECT_GE(PixelsOf(open, menu.icon), before + 40) << "the icon " << Hex(menu.icon);
@@ -231,8 +238,9 @@ constexpr sServiceBuilding kServiceBuildings[] = {
 };
 
 // Homes zoned along a road with a power plant beside the incinerator, and a building of each
-// kind across the road from them; once homes stand the city runs a month more, is paused, and
-// the query tool's balloon is shot over each building in turn, with the view on it.
+// kind across the road from them; once homes stand the city runs a month more, to the middle of
+// a month (the incinerator's meter counts the garbage of the month so far), is paused, and the
+// query tool's balloon is shot over each building in turn, with the view on it.
 const sGameRunResult& ServicesRun()
 {
     static const sGameRunResult result = []
@@ -260,7 +268,8 @@ const sGameRunResult& ServicesRun()
                    "for i = 1, 400 do\n"
                    "  vyrapp.GameDelay(\"time\", 250)\n"
                    "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-                   "  if (today or 0) - (first or 0) >= 35 then break end\n"
+                   "  local _, day = vyrapp.GetSimulationDate(\"day of month\")\n"
+                   "  if (today or 0) - (first or 0) >= 35 and (day or 0) >= 12 then break end\n"
                    "end\n"
                    "vyrapp.ZurSpeedPause()\n"
                    "vyrapp.QueryTool()\n"
@@ -350,7 +359,7 @@ TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
         // disc fills in part.
         if (std::string(building.name) == "burner")
         {
-            EXPECT_GT(balloon.full, 20u)
+            EXPECT_GT(balloon.full, 30u)
                 << "no garbage burnt of the " << buildings << " buildings' in a month";
             EXPECT_GT(balloon.empty, 80u) << "a few homes' garbage fills the incinerator";
         }
@@ -361,4 +370,213 @@ TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
         }
     }
     ExpectCleanRun(result.log, result.errors);
+}
+
+namespace
+{
+
+// A look the health run took: the day of the city, its residents, the health coverage the
+// advisors published (the patients treated for every hundred residents) and the clinics they
+// counted.
+struct sHealthLook
+{
+    std::string name;
+    long long day = 0, residents = 0, coverage = 0, clinics = 0;
+};
+
+struct sHealthPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path folder;
+    std::vector<sHealthLook> looks;
+};
+
+// The economy's city with a third road of homes, shops and works and the power and water to
+// reach them, played fast and looked at each month. Fifty-five days after its residents passed
+// five hundred (when the health advisor's warning stands, which comes within a month of its
+// figure going bad and stays up to two) the Mayor panel's Advisors button and the health
+// advisor's button show her panel, shot as "warned"; once some nine hundred live there, or two
+// and a half years on, a clinic is placed among the homes, and her panel is shot again 45 and
+// 100 days later, past the month after which a warning whose figure stayed bad comes back.
+// Last the Mayor panel is shot, and again with its rewards menu open.
+const sHealthPlay& HealthPlay()
+{
+    static const sHealthPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-civic-health", .environment = kPlayQuietEnvironment};
+        run.seconds = 900;
+        run.lua =
+            EconomyCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 2, 32, 50, 32)\n"
+            "vyrapp.PlaceZone(2, 2, 30, 23, 31)\n"
+            "vyrapp.PlaceZone(2, 2, 33, 23, 34)\n"
+            "vyrapp.PlaceZone(5, 28, 30, 40, 31)\n"
+            "vyrapp.PlaceZone(8, 28, 33, 40, 34)\n"
+            "vyrapp.PlaceNetwork(\"powerline\", 41, 23, 41, 33)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 1, 23, 1, 32)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 1, 32, 40, 32)\n"
+            "local out = io.open(\"health.txt\", \"w\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+            "local function today() local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "  return day or 0 end\n"
+            "local function look(name)\n"
+            "  out:write(string.format(\"%s %d %d %d %d\\n\", name, today(),\n"
+            "    figure(\"g_population\"), figure(\"g_health_coverage_p\"),\n"
+            "    figure(\"g_num_clinics\")))\n"
+            "  out:flush()\n"
+            "end\n"
+            "local function panel(name)\n"
+            "  vyrapp.ZurSpeedPause()\n"
+            "  vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "  vyrapp.GameDelay(\"time\", 1000)\n"
+            "  vyrapp.KWWinClickButton(\"0x49edf9b7\", 0)\n"
+            "  vyrapp.GameDelay(\"time\", 2000)\n"
+            "  local health = vyrapp.KWWinClickButton(\"0x6a15c7be\", 0)\n"
+            "  vyrapp.GameDelay(\"time\", 2000)\n"
+            "  vyrapp.TakeSnapshot(name .. \"_\" .. tostring(health) .. \".bmp\", 0, 0, 640, 480)\n"
+            "  look(name)\n"
+            "  vyrapp.KWWinClickButton(\"0x6a19d8f2\", 0)\n"
+            "  vyrapp.GameDelay(\"time\", 500)\n"
+            "  vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "  vyrapp.GameDelay(\"time\", 500)\n"
+            "  vyrapp.ZurSpeedFast()\n"
+            "end\n"
+            "local first = today()\n"
+            "local crowded, clinic, month = nil, nil, -1\n"
+            "local shots = {}\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "while not shots.treated2 and today() - first < 1500 do\n"
+            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "  local day = today()\n"
+            "  if math.floor((day - first) / 30) ~= month then\n"
+            "    month = math.floor((day - first) / 30)\n"
+            "    look(\"month\")\n"
+            "  end\n"
+            "  if not crowded and figure(\"g_population\") > 500 then crowded = day end\n"
+            "  if crowded and not shots.warned and day - crowded >= 55 then\n"
+            "    panel(\"warned\") shots.warned = true\n"
+            "  end\n"
+            "  if shots.warned and not clinic and\n"
+            "      (figure(\"g_population\") >= 900 or day - first >= 900) then\n"
+            "    look(\"clinic_\" .. tostring(vyrapp.PlaceLot(0x6a4e5301, 12, 27, 0)))\n"
+            "    clinic = day\n"
+            "  end\n"
+            "  if clinic and not shots.treated1 and day - clinic >= 45 then\n"
+            "    panel(\"treated1\") shots.treated1 = true\n"
+            "  end\n"
+            "  if clinic and not shots.treated2 and day - clinic >= 100 then\n"
+            "    panel(\"treated2\") shots.treated2 = true\n"
+            "  end\n"
+            "end\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1500)\n"
+            "vyrapp.TakeSnapshot(\"mayor.bmp\", 0, 0, 640, 480)\n"
+            "local rewards = vyrapp.KWWinClickButton(\"0x34\", 0)\n"
+            "vyrapp.GameDelay(\"time\", 1500)\n"
+            "vyrapp.TakeSnapshot(\"rewards_\" .. tostring(rewards) .. \".bmp\", 0, 0, 640, 480)\n"
+            "look(\"rewards\")\n"
+            "out:write(\"done\\n\")\n"
+            "out:close()\n"
+            "io.open(\"health.done\", \"w\"):close()\n";
+        run.body = "wait_started\n"
+                   "while [ ! -f \"$folder/health.done\" ] && kill -0 $pid 2>/dev/null; do\n"
+                   "  sleep 2\n"
+                   "done\n";
+        const sGameRunResult ran = RunGame(run);
+        sHealthPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        result.folder = ran.folder;
+        ReadPlayReport(ran.folder / "health.txt",
+                       [&result](const std::string& kind, std::istream& words)
+                       {
+                           sHealthLook look{kind};
+                           words >> look.day >> look.residents >> look.coverage >> look.clinics;
+                           if (words)
+                               result.looks.push_back(look);
+                       });
+        return result;
+    }();
+    return play;
+}
+const bool kHealthPlayPrefetched = PrefetchPlay([] { HealthPlay(); });
+
+} // namespace
+
+// A city of about a thousand residents without a doctor hears the health advisor's warning: her
+// panel lists it in the red of bad news, as the health coverage the advisors publish is nil. A
+// clinic placed among the homes treats them all, and her panel stays free of the warning a month
+// and a half later and three months later, past the time a warning whose figure stayed bad
+// would have come back.
+TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
+{
+    const sHealthPlay& play = HealthPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::string told;
+    std::map<std::string, sHealthLook> looks;
+    for (const sHealthLook& look : play.looks)
+    {
+        told += look.name + " day " + std::to_string(look.day) + ": " +
+                std::to_string(look.residents) + " residents, coverage " +
+                std::to_string(look.coverage) + ", " + std::to_string(look.clinics) + " clinics\n";
+        looks.emplace(look.name, look);
+    }
+    ASSERT_TRUE(looks.count("clinic_0") && looks.count("treated2")) << told << play.log;
+    const sHealthLook& warned = looks.at("warned");
+    EXPECT_GT(warned.residents, 500) << told;
+    EXPECT_LT(warned.coverage, 25) << told;
+    for (const char* name : {"treated1", "treated2"})
+    {
+        SCOPED_TRACE(name);
+        const sHealthLook& treated = looks.at(name);
+        EXPECT_GE(treated.residents, 800) << told;
+        EXPECT_GE(treated.coverage, 25) << told;
+        EXPECT_EQ(treated.clinics, 1) << told;
+    }
+    // The small panel's list, from (400, 28) to (636, 196), beside the head.
+    const auto red = [&](const char* shot)
+    {
+        sScreen screen;
+        EXPECT_TRUE(screen.ReadSnapshot(play.folder / (std::string(shot) + "_0.bmp")) &&
+                    screen.height == 480)
+            << shot;
+        return screen.height == 480 ? RedTitlePixels(screen, 400, 28, 636, 196) : 0;
+    };
+    EXPECT_GT(red("warned"), 80u) << "the warning's red title";
+    EXPECT_LT(red("treated1"), 10u) << "the warning a month and a half after the clinic";
+    EXPECT_LT(red("treated2"), 10u) << "the warning three months after the clinic";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// The mayor's house is the city's reward: in a new city its rewards menu lists it greyed, as the
+// planning advisor's advice does not offer it yet; once 800 people live in the city the advice
+// has offered it, and the menu shows it in its own colours where it showed the grey.
+TEST(PlayTest, TheRewardsMenuOffersTheMayorsHouseOnceItsAdviceHas)
+{
+    const sGameRunResult& menus = MenusRun();
+    const sHealthPlay& grown = HealthPlay();
+    if (!menus.skipped.empty() || !grown.skipped.empty())
+        GTEST_SKIP() << menus.skipped << grown.skipped;
+    sScreen fresh, mayor, offered;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(menus, {{"menu_rewards", &fresh}}));
+    ASSERT_TRUE(mayor.ReadSnapshot(grown.folder / "mayor.bmp")) << grown.log;
+    ASSERT_TRUE(offered.ReadSnapshot(grown.folder / "rewards_0.bmp")) << grown.log;
+    ASSERT_GE(PixelsOf(offered, kHouseColour), PixelsOf(mayor, kHouseColour) + 40) << "offered";
+    // The house's icon in the menu the grown city opened: the middle of its pixels of the icon's
+    // middle row, which the panel without the menu does not show there.
+    Uint64 sumX = 0, sumY = 0, count = 0;
+    const Uint32 middle = MiddleRow(kHouseColour);
+    for (Uint32 y = 0; y < kPanelTop + 80; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            if (NearColour(offered.At(x, y), middle, 6) && !NearColour(mayor.At(x, y), middle, 6))
+                sumX += x, sumY += y, ++count;
+    ASSERT_GT(count, 40u);
+    const Uint32 x = static_cast<Uint32>(sumX / count), y = static_cast<Uint32>(sumY / count);
+    EXPECT_TRUE(NearColour(fresh.At(x, y), MiddleRow(kHouseGrey), 6))
+        << "greyed in the new city at " << x << ", " << y << ": " << Hex(fresh.At(x, y));
 }

@@ -365,6 +365,9 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
 // Asphalt: a grey whose channels stay close together, between dark and light.
 bool Asphalt(Uint32 pixel);
 
+// The pixels of the area near the red of bad news's titles, as an advisor's panel lists them.
+size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
+
 // The pixels of the area darker than mid-grey in every channel: text on a dialog's paper or face.
 size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
 
