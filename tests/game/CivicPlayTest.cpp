@@ -2,13 +2,16 @@
 // its button with its buildings' icons, and the police and fire buildings of the tables, placed
 // in a founded city, are seen by their simulators on the data maps.
 
+#include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/game/PlaySteps.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -579,4 +582,141 @@ TEST(PlayTest, TheRewardsMenuOffersTheMayorsHouseOnceItsAdviceHas)
     const Uint32 x = static_cast<Uint32>(sumX / count), y = static_cast<Uint32>(sumY / count);
     EXPECT_TRUE(NearColour(fresh.At(x, y), MiddleRow(kHouseGrey), 6))
         << "greyed in the new city at " << x << ", " << y << ": " << Hex(fresh.At(x, y));
+}
+
+namespace
+{
+
+// An exemplar's text as the game reads it, one property a line.
+std::string PlugInExemplar(const std::vector<std::string>& properties)
+{
+    char count[32];
+    std::snprintf(count, sizeof count, "PropCount=0x%08x\r\n",
+                  static_cast<unsigned>(properties.size()));
+    std::string text = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
+    text += count;
+    for (const std::string& property : properties)
+        text += property + "\r\n";
+    return text;
+}
+
+// A plug-in's building of two by two cells with its groups and service properties, in the data
+// set's clinic model, and its lot: the building's instance, the lot's with 6 for its top digit.
+void AddPlugInBuilding(cKWDBSegmentPackedFile& segment, Uint32 instance, const std::string& name,
+                       const std::string& groups, const std::vector<std::string>& service)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08x", instance);
+    const std::string building(hex);
+    const Uint32 lotInstance = (instance & 0x0fffffff) | 0x60000000;
+    std::snprintf(hex, sizeof hex, "0x%08x", lotInstance);
+    const std::string lot(hex);
+    std::snprintf(hex, sizeof hex, "0x%08x", 0x10000 | (instance & 0xffff));
+    std::vector<std::string> properties = {
+        "0x00000010:{\"ExemplarType\"}=Uint32:0:{0x00000002}",
+        "0x00000020:{\"ExemplarName\"}=String:0:{\"" + name + "\"}",
+        "0x899afbad:{\"ItemName\"}=String:0:{\"" + name + "\"}",
+        "0xaa1dd396:{\"OccupantGroups\"}=Uint32:3:{" + groups + "}",
+        "0x27812810:{\"OccupantSize\"}=Float32:3:{24,12,24}",
+        "0x499afa38:{\"ConstructionDays\"}=Uint8:0:{0x01}",
+        "0xea260589:{\"ItemLot\"}=Uint32:0:{" + lot + "}",
+        "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e5301}"};
+    properties.insert(properties.end(), service.begin(), service.end());
+    const std::string lotText = PlugInExemplar(
+        {"0x00000010:{\"ExemplarType\"}=Uint32:0:{0x00000010}",
+         "0x00000020:{\"ExemplarName\"}=String:0:{\"" + name + " lot\"}",
+         "0x88edc789:{\"LotConfigVersion\"}=Uint8:0:{0x02}",
+         "0x88edc790:{\"LotSize\"}=Uint8:2:{0x02,0x02}",
+         "0x88edc791:{\"ListedBuildings\"}=Uint32:1:{" + building + "}",
+         "0x27812837:{\"GrowthStage\"}=Uint8:0:{0x01}", "0x4a4a88f0:{\"RoadEdges\"}=Uint8:0:{0x08}",
+         "0x88edc900:{\"LotObject0\"}=Uint32:13:{0x00000000,0x00000000,0x00000000,0x00100000,"
+         "0x00000000,0x00100000,0x00040000,0x00040000,0x001c0000,0x001c0000,0x00000000," +
+             std::string(hex) + "," + building + "}"});
+    const std::string buildingText = PlugInExemplar(properties);
+    EXPECT_TRUE(segment.WriteRecord({0x6534284a, 0x5a4e0001, instance}, buildingText.data(),
+                                    static_cast<Uint32>(buildingText.size())));
+    EXPECT_TRUE(segment.WriteRecord({0x6534284a, 0xa8fbd372, lotInstance}, lotText.data(),
+                                    static_cast<Uint32>(lotText.size())));
+}
+
+// A player's plug-in of two buildings the data builder would refuse: a clinic without its
+// coverage radius and a school whose radius is less than nothing. Both are placed in a founded
+// city beside the homes of a road, which then runs a month and a half.
+const sGameRunResult& PlugInRun()
+{
+    static const sGameRunResult result = []
+    {
+        const fs::path seed = PlaySeed("vh-play-civic-plug-in-user");
+        fs::create_directories(seed / "Plugins");
+        const fs::path file = seed / "Plugins" / "broken-services.dat";
+        std::ofstream(file).close();
+        cKWRefPtr<cKWDBSegmentPackedFile> segment(new cKWDBSegmentPackedFile());
+        EXPECT_TRUE(segment->InitDefault() && segment->SetPath(cPXString(file.string().c_str())) &&
+                    segment->Open(true, true));
+        AddPlugInBuilding(*segment, 0x5a4e7101, "Broken clinic", "0x1005,0x1507,0x1512",
+                          {"0x69220415:{\"HealthCapacity\"}=Uint32:0:{0x000005dc}"});
+        AddPlugInBuilding(*segment, 0x5a4e7102, "Broken school", "0x1005,0x1503,0x1510",
+                          {"0x8922041b:{\"SchoolCapacity\"}=Uint32:0:{0x000004b0}",
+                           "0x691b42b3:{\"SchoolRadius\"}=Float32:0:{-320}"});
+        EXPECT_TRUE(segment->Close());
+        sGameRun run{.folderName = "vh-play-civic-plug-in",
+                     .environment =
+                         std::string(kPlayQuietEnvironment) + " " + SeededEnvironment(seed)};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 2, 31, 40, 31)\n"
+                  "vyrapp.PlaceZone(1, 2, 28, 30, 30)\n"
+                  "vyrapp.PlaceLot(0x6a4e5001, 34, 28, 0)\n"
+                  "local clinic = vyrapp.PlaceLot(0x6a4e7101, 6, 34, 0)\n"
+                  "local school = vyrapp.PlaceLot(0x6a4e7102, 12, 34, 0)\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "for i = 1, 600 do\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  if (today or 0) - (first or 0) >= 45 then break end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "vyrapp.TakeSnapshot(\"placed_\" .. tostring(clinic) .. \"_\" .. "
+                  "tostring(school) .. \"_\" .. tostring(buildings) .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file 'placed_*.bmp'\nsleep 1\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPlugInRunPrefetched = PrefetchPlay([] { PlugInRun(); });
+
+} // namespace
+
+// A player's plug-in clinic without its coverage radius and a school whose radius is less than
+// nothing are placed and stand in the city as it runs on a month and a half: the residential
+// simulator takes them on, passes them by in its monthly coverage, and says of each, once, what
+// it lacks.
+TEST(PlayTest, APlugInsSchoolAndClinicWithoutACoverageRadiusStandAndAreLoggedOnce)
+{
+    const sGameRunResult& result = PlugInRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const std::vector<std::string> placed = PlayFilesStarting(result.folder, "placed_");
+    ASSERT_EQ(placed.size(), 1u) << result.log;
+    unsigned buildings = 0;
+    EXPECT_EQ(std::sscanf(placed[0].c_str(), "placed_0_0_%u.bmp", &buildings), 1) << placed[0];
+    EXPECT_GE(buildings, 3u) << "the plant, the clinic and the school";
+    const auto count = [&](const std::string& text)
+    {
+        size_t found = 0;
+        for (size_t at = result.log.find(text); at != std::string::npos;
+             at = result.log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("The health building has no coverage radius, so it serves nobody (5a4e7101)"),
+              1u)
+        << result.log;
+    EXPECT_EQ(count("The education building has a coverage radius that is no distance, so it "
+                    "serves nobody (5a4e7102)"),
+              1u)
+        << result.log;
+    EXPECT_EQ(count("cVYRResidentialSimulator::OnBuilding"), 2u) << "only the two are said";
+    ExpectCleanRun(result.log, result.errors);
 }
