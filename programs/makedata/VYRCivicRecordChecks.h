@@ -2,9 +2,10 @@
 
 // The city's own buildings of the data set as their simulators and the Mayor panel's menus
 // take them: a police station without its radius, a school without its capacity, a civic
-// building on no budget line, a menu whose groups no building carries and a building whose
-// model is not in the data set would play without a word, never seen by the simulator that
-// should serve it, so each is named here.
+// building on no budget line, a port whose lot starts no stage of its developer's tuning, a
+// menu whose groups no building carries and a building whose model is not in the data set
+// would play without a word, never seen by the simulator that should serve it, so each is
+// named here.
 
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "resdb/cKWPersistResourceKey.h"
