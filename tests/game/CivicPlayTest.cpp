@@ -21,9 +21,10 @@ using namespace play;
 namespace
 {
 
-// The Mayor panel rests on the control bar, its top at 228 on the screen 480 high; its first
-// three rows are the building-menu buttons, five to a row 56 pixels apart.
-constexpr Uint32 kPanelTop = 228;
+// The Mayor panel rests on the control bar, its top at 306 on the screen 480 high, 120 high; its
+// building-menu buttons stand in three columns at its right, 58 pixels apart, five to a column
+// 23 pixels apart.
+constexpr Uint32 kPanelTop = 306, kPanelBottom = kPanelTop + 120;
 
 struct sMenuButton
 {
@@ -38,15 +39,15 @@ struct sMenuButton
 constexpr Uint32 kHouseColour = 0xe8d8b8, kHouseGrey = 0xd9d9d9;
 
 constexpr sMenuButton kMenus[] = {
-    {"parks", 0, 0, 0x5aa84a},     {"police", 0, 1, 0x4060c0},   {"fire", 0, 2, 0xd04030},
-    {"health", 0, 3, 0xe0e8f0},    {"garbage", 0, 4, 0x9a8a7a},  {"transit", 1, 0, 0xe0c040},
-    {"subway", 1, 1, 0x7080a0},    {"airports", 1, 3, 0xb0b8c0}, {"seaports", 1, 4, 0x708898},
-    {"landmarks", 2, 0, 0xd8c8a0}, {"rewards", 2, 1, 0},
+    {"police", 0, 0, 0x4060c0},    {"fire", 1, 0, 0xd04030},     {"health", 2, 0, 0xe0e8f0},
+    {"parks", 3, 0, 0x5aa84a},     {"garbage", 4, 0, 0x9a8a7a},  {"transit", 0, 1, 0xe0c040},
+    {"subway", 1, 1, 0x7080a0},    {"airports", 3, 1, 0xb0b8c0}, {"seaports", 4, 1, 0x708898},
+    {"landmarks", 0, 2, 0xd8c8a0}, {"rewards", 1, 2, 0},
 };
 
 std::pair<Uint32, Uint32> ButtonCentre(const sMenuButton& button)
 {
-    return {35 + 56 * button.column, kPanelTop + 14 + 24 * button.row};
+    return {319 + 58 * button.column, kPanelTop + 14 + 23 * button.row};
 }
 
 // The Mayor tab, then each menu's button: a shot with its menu open, and a second click on the
@@ -87,13 +88,12 @@ Uint32 MiddleRow(Uint32 top)
     return middle;
 }
 
-// The pixels of the screen above the panel's last building-menu row of about the icon's
-// middle colour.
+// The pixels of the screen above the control bar of about the icon's middle colour.
 size_t PixelsOf(const sScreen& screen, Uint32 icon)
 {
     const Uint32 colour = MiddleRow(icon);
     size_t count = 0;
-    for (Uint32 y = 0; y < kPanelTop + 80; ++y)
+    for (Uint32 y = 0; y < kPanelBottom; ++y)
         for (Uint32 x = 0; x < 640; ++x)
             count += NearColour(screen.At(x, y), colour, 6);
     return count;
@@ -574,7 +574,7 @@ TEST(PlayTest, TheRewardsMenuOffersTheMayorsHouseOnceItsAdviceHas)
     // middle row, which the panel without the menu does not show there.
     Uint64 sumX = 0, sumY = 0, count = 0;
     const Uint32 middle = MiddleRow(kHouseColour);
-    for (Uint32 y = 0; y < kPanelTop + 80; ++y)
+    for (Uint32 y = 0; y < kPanelBottom; ++y)
         for (Uint32 x = 0; x < 640; ++x)
             if (NearColour(offered.At(x, y), middle, 6) && !NearColour(mayor.At(x, y), middle, 6))
                 sumX += x, sumY += y, ++count;

@@ -388,8 +388,8 @@ const sSchoolBusPlay& SchoolBusPlay()
         // The Mayor tab, the Schools button in the panel's last row, and in the menu that opens
         // above it the row that shows the school's icon, wherever its price puts it among the
         // others (the row is kept for the test); then a click on the open ground west of the
-        // view's middle, above the advice window that rests on the panel. The Mayor tab again
-        // closes the panel, and the mouse then rests on the control bar.
+        // view's middle. The Mayor tab again closes the panel, and the mouse then rests on the
+        // control bar.
         run.body = "wait_file ready.bmp\n"
                    "sleep 2\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
@@ -409,7 +409,7 @@ const sSchoolBusPlay& SchoolBusPlay()
                    " $row; sleep 1\n"
                    "shoot menu\n"
                    "xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 325 239; sleep 0.3; xdotool mousemove 330 244; sleep 1\n"
+                   "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 1\n"
                    "xdotool click 1; sleep 2\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY) +
                    "xdotool mousemove 400 455; sleep 1\n"
