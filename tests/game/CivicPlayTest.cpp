@@ -45,6 +45,12 @@ constexpr sMenuButton kMenus[] = {
     {"landmarks", 0, 2, 0xd8c8a0}, {"rewards", 1, 2, 0},
 };
 
+// The buttons whose menus the data set has nothing for, greyed: the highways and the others.
+constexpr sMenuButton kGreyedMenus[] = {{"highways", 2, 1, 0}, {"others", 2, 2, 0}};
+
+// The fill of every menu's frame.
+constexpr Uint32 kMenuFrameFill = 0xd8dccc;
+
 std::pair<Uint32, Uint32> ButtonCentre(const sMenuButton& button)
 {
     return {319 + 58 * button.column, kPanelTop + 14 + 23 * button.row};
@@ -69,6 +75,9 @@ const sGameRunResult& MenusRun()
             run.body += ClickAt(ButtonCentre(menu), "1.5") + "xdotool mousemove 400 20; sleep 1\n" +
                         "shoot menu_" + menu.id + "\n" + ClickAt(ButtonCentre(menu), "1") +
                         "xdotool mousemove 400 20; sleep 1\n" + "shoot closed_" + menu.id + "\n";
+        for (const sMenuButton& menu : kGreyedMenus)
+            run.body += ClickAt(ButtonCentre(menu), "1.5") + "xdotool mousemove 400 20; sleep 1\n" +
+                        "shoot greyed_" + menu.id + "\n";
         return RunGame(run);
     }();
     return result;
@@ -92,6 +101,16 @@ Uint32 MiddleRow(Uint32 top)
 size_t PixelsOf(const sScreen& screen, Uint32 icon)
 {
     const Uint32 colour = MiddleRow(icon);
+    size_t count = 0;
+    for (Uint32 y = 0; y < kPanelBottom; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            count += NearColour(screen.At(x, y), colour, 6);
+    return count;
+}
+
+// The pixels of the screen above the control bar of the given colour.
+size_t PixelsNear(const sScreen& screen, Uint32 colour)
+{
     size_t count = 0;
     for (Uint32 y = 0; y < kPanelBottom; ++y)
         for (Uint32 x = 0; x < 640; ++x)
@@ -126,6 +145,27 @@ TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
         EXPECT_LT(PixelsOf(closed, menu.icon), before + 40) << "the menu stayed open";
     }
     ExpectCleanRun(result.log, result.errors);
+}
+
+// A greyed button of the Mayor panel opens no menu: its click shows no menu frame, where the
+// police button's did.
+TEST(PlayTest, TheMayorPanelsGreyedMenuButtonsOpenNoMenu)
+{
+    const sGameRunResult& result = MenusRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen panel, police;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}, {"menu_police", &police}}));
+    // A frame round one row of icons is some 60 by 70 pixels.
+    const size_t before = PixelsNear(panel, kMenuFrameFill);
+    ASSERT_GE(PixelsNear(police, kMenuFrameFill), before + 500) << "the police menu's frame";
+    for (const sMenuButton& menu : kGreyedMenus)
+    {
+        sScreen greyed;
+        ASSERT_TRUE(greyed.Read(result.folder / (std::string("greyed_") + menu.id + ".ppm")))
+            << result.log;
+        EXPECT_LT(PixelsNear(greyed, kMenuFrameFill), before + 500) << menu.id;
+    }
 }
 
 namespace
