@@ -437,12 +437,13 @@ struct sHealthPlay
 };
 
 // The economy's city with a third road of homes, shops and works and the power and water to
-// reach them, played fast and looked at each month. Fifty-five days after its residents passed
-// five hundred (when the health advisor's warning stands, which comes within a month of its
-// figure going bad and stays up to two) the Mayor panel's Advisors button and the health
-// advisor's button show her panel, shot as "warned"; once some nine hundred live there, or two
-// and a half years on, a clinic is placed among the homes, and her panel is shot again 45 and
-// 100 days later, past the month after which a warning whose figure stayed bad comes back.
+// reach them, played fast and looked at each month. Every fifteen days for the 75 days after its
+// residents passed five hundred (while the health advisor's warning comes, within a month of its
+// figure going bad, and stays up to two) the Mayor panel's Advisors button and the health
+// advisor's button show her panel, shot as "warned1" to "warned5"; once some nine hundred live
+// there, or two and a half years on, a clinic is placed among the homes, and her panel is shot
+// again 45 and 100 days later, past the month after which a warning whose figure stayed bad
+// comes back.
 // Last the Mayor panel is shot, and again with its rewards menu open.
 const sHealthPlay& HealthPlay()
 {
@@ -499,8 +500,11 @@ const sHealthPlay& HealthPlay()
             "    look(\"month\")\n"
             "  end\n"
             "  if not crowded and figure(\"g_population\") > 500 then crowded = day end\n"
-            "  if crowded and not shots.warned and day - crowded >= 55 then\n"
-            "    panel(\"warned\") shots.warned = true\n"
+            "  local wait = 15 * ((shots.looked or 0) + 1)\n"
+            "  if crowded and not shots.warned and day - crowded >= wait then\n"
+            "    shots.looked = (shots.looked or 0) + 1\n"
+            "    panel(\"warned\" .. tostring(shots.looked))\n"
+            "    shots.warned = shots.looked == 5\n"
             "  end\n"
             "  if shots.warned and not clinic and\n"
             "      (figure(\"g_population\") >= 900 or day - first >= 900) then\n"
@@ -570,9 +574,13 @@ TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
         looks.emplace(look.name, look);
     }
     ASSERT_TRUE(looks.count("clinic_0") && looks.count("treated2")) << told << play.log;
-    const sHealthLook& warned = looks.at("warned");
-    EXPECT_GT(warned.residents, 500) << told;
-    EXPECT_LT(warned.coverage, 25) << told;
+    for (const char* name : {"warned1", "warned5"})
+    {
+        SCOPED_TRACE(name);
+        const sHealthLook& warned = looks.at(name);
+        EXPECT_GT(warned.residents, 500) << told;
+        EXPECT_LT(warned.coverage, 25) << told;
+    }
     for (const char* name : {"treated1", "treated2"})
     {
         SCOPED_TRACE(name);
@@ -590,7 +598,10 @@ TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
             << shot;
         return screen.height == 480 ? RedTitlePixels(screen, 400, 28, 636, 196) : 0;
     };
-    EXPECT_GT(red("warned"), 80u) << "the warning's red title";
+    size_t warned = 0;
+    for (const char* shot : {"warned1", "warned2", "warned3", "warned4", "warned5"})
+        warned = std::max(warned, red(shot));
+    EXPECT_GT(warned, 80u) << "the warning's red title while no clinic stood";
     EXPECT_LT(red("treated1"), 10u) << "the warning a month and a half after the clinic";
     EXPECT_LT(red("treated2"), 10u) << "the warning three months after the clinic";
     ExpectCleanRun(play.log, play.errors);
