@@ -212,6 +212,15 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   warning(0x7a1b, 0x7a1b0020, 1, 'text@0x7a1b0021', 'text@0x7a1b0022',
     "(game.g_population or 0) > 500 and " ..
     "cover_is_thin('g_num_educational_buildings', 'g_education_coverage_p', 50)"),
+  -- The mayor's house, the city's reward to its mayor: the planning advisor offers it once 800
+  -- people live in the city, and until then the rewards menu shows it greyed with what is
+  -- still wanting. Its number is the house's own, which the menu looks the offer up by.
+  { type = 0x7a0d, guid = 0x5a4e5a02, class_id = 0xaa371c32, priority = 60, mood = 5,
+    title = 'text@0x7a0d0031', message = 'text@0x7a0d0032', frequency = 30, timeout = 60,
+    condition = function()
+      if (game.g_population or 0) >= 800 then return 1 end
+      return 'text@0x7a0d0033'
+    end },
   -- Raised by the resident on the day it moves into its home.
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,

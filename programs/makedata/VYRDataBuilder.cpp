@@ -26,6 +26,7 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
+#include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
 #include "image/cIKWImageReader.h"
 #include "image/cKWImageReader.h"
@@ -38,6 +39,8 @@
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
 #include "programs/makedata/VYRBoxModel.h"
+#include "programs/makedata/VYRCivicRecordChecks.h"
+#include "programs/makedata/VYRCivicTable.h"
 #include "programs/makedata/VYRDeveloperFolders.h"
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRFailureTexts.h"
@@ -123,6 +126,11 @@ constexpr Uint32 kLastTrackRegister = 74;
 // The models of the city's occupants, and the group of the stand-ins for missing ones.
 constexpr Uint32 kModelType = 0x5ad0e817;
 constexpr Uint32 kPlaceholderModelGroup = 0xbadb57f1;
+// The groups of the buildings' exemplars, their lots', their models' and their menu icons'.
+constexpr Uint32 kBuildingGroup = 0x5a4e0001;
+constexpr Uint32 kLotGroup = 0xa8fbd372;
+constexpr Uint32 kBuildingModelGroup = 0x5a4e0003;
+constexpr Uint32 kIconGroup = 0x6a386d26;
 // The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
 // intersection rule texts of one type and group.
 constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
@@ -356,6 +364,9 @@ struct sWritten
     // A definition's register ids, values and source lines in threes; a hit list's ids in
     // order.
     std::vector<Uint32> values{};
+    // Made from a row of a table rather than read from a file of its own: a refusal names the
+    // row, not a line of the text.
+    bool fromRow = false;
 };
 
 // A track data file written to the data folder, and the entry points it must give.
@@ -648,6 +659,13 @@ private:
                 need(4, "exemplar <group> <instance> <file>");
                 _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
                              Source(words[3]));
+            }
+            else if (kind == "civic")
+            {
+                need(3, "civic <kind> <file>");
+                if (!VYRIsCivicKind(words[1]))
+                    Refuse(where, "no kind of city building \"" + words[1] + "\"");
+                _AddCivicTable(words[1], Source(words[2]));
             }
             else if (kind == "effects")
             {
@@ -1133,6 +1151,52 @@ private:
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
     }
 
+    // A table of city buildings of one kind: each row's building, lot, model and menu icon.
+    void _AddCivicTable(const std::string& kind, const fs::path& path)
+    {
+        const std::string text = ReadWhole(path, SourceWhere(path, 0));
+        std::vector<sVYRCivicBuilding> buildings;
+        sVYRCivicTableRefusal refusal;
+        if (!VYRReadCivicTable(kind, text, buildings, refusal))
+            Refuse(SourceWhere(path, refusal.line), refusal.why);
+        for (const sVYRCivicBuilding& building : buildings)
+        {
+            const sWhere where = SourceWhere(path, building.line);
+            _AddExemplarText({kKWExemplarType, kBuildingGroup, building.instance},
+                             building.exemplarText, where);
+            _AddExemplarText({kKWExemplarType, kLotGroup, building.lot}, building.lotText, where);
+            const cKWPersistResourceKey model{kModelType, kBuildingModelGroup, building.instance};
+            if (building.model == "box")
+            {
+                sVYRBoxModel box;
+                box.width = building.width;
+                box.depth = building.depth;
+                box.height = building.height;
+                box.colour = building.colour;
+                _AddBox(where, model, box);
+            }
+            else
+            {
+                sVYRBuildingModel shape;
+                shape.kind = BuildingKind(building.model, where);
+                shape.width = building.width;
+                shape.depth = building.depth;
+                shape.height = building.height;
+                shape.wealth = 0;
+                _AddBuilding(where, model, shape);
+            }
+            _AddMenuIcon(where, {kImageType, kIconGroup, building.icon}, building.colour);
+        }
+    }
+
+    void _AddExemplarText(const cKWPersistResourceKey& key, const std::string& text,
+                          const sWhere& where)
+    {
+        _WriteRaw(kBaseFile, key, text, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+        mWritten.back().fromRow = true;
+    }
+
     // The exemplar reader takes every 64-bit value as hexadecimal, with or without "0x": a
     // value written in decimal would be read as another number without a word, so the build
     // refuses it unless it is written with "0x".
@@ -1423,6 +1487,31 @@ private:
             const Uint32 grey = lighter << 16 | lighter << 8 | lighter;
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
+        }
+        _WriteImage(where, key, picture);
+    }
+
+    // A building's icon in a menu, in the four looks a menu item takes side by side (disabled,
+    // normal, chosen and pointed at), each 44 pixels square: the colour fading to half its light,
+    // and in grey of the same light where the item cannot be chosen yet.
+    void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
+    {
+        constexpr Uint32 kSide = 44;
+        sPicture picture;
+        _StartPicture(where, picture, kSide * 4, kSide);
+        for (Uint32 y = 0; y < kSide; ++y)
+        {
+            Uint32 rgb = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const Uint32 from = (colour >> channel) & 0xff;
+                rgb |= (from * (kSide - 1 - y) + from / 2 * y) / (kSide - 1) << channel;
+            }
+            const Uint32 light =
+                ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
+            for (Uint32 x = 0; x < kSide * 4; ++x)
+                picture.area.SetPixel(x, y,
+                                      Pixel(picture.area, x < kSide ? light * 0x010101u : rgb));
         }
         _WriteImage(where, key, picture);
     }
@@ -3537,6 +3626,7 @@ private:
             file->Close();
         _CheckBridges();
         _CheckTuningRecords();
+        _CheckCivicRecords();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3571,6 +3661,50 @@ private:
             Refuse(where, refusal.why);
         }
         mReadExemplars.clear();
+    }
+
+    // The city's own buildings as their simulators and the panels' building menus take them.
+    void _CheckCivicRecords()
+    {
+        std::vector<sVYRGrowthRecord> records;
+        for (const auto& [exemplar, written] : mReadExemplars)
+            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        std::set<cKWPersistResourceKey> models;
+        for (const sWritten& written : mWritten)
+            if (written.key.type == kModelType)
+                models.insert(written.key);
+        // Every building-menu button of a layout, by its line there.
+        std::vector<sVYRCivicMenu> menus;
+        std::vector<sWhere> menuLines;
+        for (const sWritten& layout : mLayouts)
+        {
+            const std::vector<std::string> lines = Lines(layout.expectedText);
+            for (Uint32 i = 0; i < lines.size(); ++i)
+            {
+                const size_t at = lines[i].find("clsid=KWWinBtn id=");
+                if (at == std::string::npos)
+                    continue;
+                const Uint32 button =
+                    static_cast<Uint32>(std::strtoul(lines[i].c_str() + at + 18, nullptr, 0));
+                cVYRView3DWin::sBuildingMenu menu;
+                if (!cVYRView3DWin::GetBuildingMenu(button, false, menu))
+                    continue;
+                menus.push_back({button, menu.include, menu.exclude});
+                sWhere where = layout.where;
+                where.line = i + 1;
+                menuLines.push_back(where);
+            }
+        }
+        sVYRCivicRefusal refusal;
+        if (VYRCheckCivicRecords(records, models, menus, refusal))
+            return;
+        if (refusal.menu)
+            Refuse(menuLines[refusal.index], refusal.why);
+        const sWritten& written = *mReadExemplars[refusal.index].second;
+        sWhere where = written.where;
+        if (!written.fromRow)
+            where.line = refusal.line;
+        Refuse(where, refusal.why);
     }
 
     // The layouts are read as the game reads them, by the layout service into the toolkit's

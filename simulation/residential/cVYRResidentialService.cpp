@@ -6,6 +6,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -403,7 +404,8 @@ void cVYRResidentialService::_FileBuilding(cIVYROccupant* building, bool inserte
     if (properties)
     {
         Uint32 capacity = 0;
-        GetPropertyUint32(properties, mKind.capacity, capacity);
+        const bool hasCapacity = GetPropertyUint32(properties, mKind.capacity, capacity);
+        _WarnOfCoverage(building, hasCapacity);
         for (Uint32 id : {mKind.load, mKind.level, mKind.strikeCheck, mKind.currentCapacity})
             properties->SetPropertyData(id, nullptr, 1, false);
         SetPropertyUint32(properties, mKind.load, kServiceNotComputed);
@@ -413,6 +415,27 @@ void cVYRResidentialService::_FileBuilding(cIVYROccupant* building, bool inserte
     }
     mPending.emplace_back(building);
     mOwner.SetPending();
+}
+
+void cVYRResidentialService::_WarnOfCoverage(cIVYROccupant* building, bool hasCapacity) const
+{
+    Float32 radius = 0.0f;
+    const bool hasRadius = GetPropertyFloat32(ServiceProperties(building), mKind.radius, radius);
+    if (hasCapacity && hasRadius && radius > 0.0f)
+        return;
+    // A plug-in's building may lack what the coverage reads; the monthly steps pass it by, and
+    // it is said here, once as it comes into the city.
+    cKWRefPtr<cIVYRBuildingOccupant> occupant;
+    const Uint32 type =
+        building->QueryInterface(kVYRBuildingOccupantIID, occupant.AsPPVoid()) && occupant
+            ? occupant->GetBuildingKey()
+            : 0;
+    const char* lacking = !hasCapacity ? "no capacity"
+                          : !hasRadius ? "no coverage radius"
+                                       : "a coverage radius that is no distance";
+    KWLogWarning("Warning: cVYRResidentialSimulator::OnBuilding : The %s building has %s, so it "
+                 "serves nobody (%08x)\n",
+                 mKind.name, lacking, type);
 }
 
 void cVYRResidentialService::MovePendingBuildings()

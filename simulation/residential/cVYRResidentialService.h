@@ -186,6 +186,8 @@ private:
     bool _FindItem(cIVYROccupant* building, Uint32 purpose, sVYRBudgetItem& out) const;
     bool _BookBuilding(cIVYROccupant* building, bool inserted, sVYRBudgetItem& item);
     void _FileBuilding(cIVYROccupant* building, bool inserted);
+    // Logs a building that covers no cell for want of its capacity or a coverage radius.
+    void _WarnOfCoverage(cIVYROccupant* building, bool hasCapacity) const;
     bool _IsServiceBuilding(cIVYROccupant* building) const;
     sEfficiency _Efficiency(cIVYROccupant* building, bool ignoreStrike) const;
     // Funding curve of the first line's funding alone.

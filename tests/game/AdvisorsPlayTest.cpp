@@ -822,22 +822,6 @@ const sCityPlay& UnpoweredAdvicePlay()
 }
 const bool kUnpoweredAdvicePlayPrefetched = PrefetchPlay([] { UnpoweredAdvicePlay(); });
 
-// The pixels of the area near the red of bad news's titles.
-size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
-{
-    size_t red = 0;
-    for (Uint32 y = top; y < bottom; ++y)
-        for (Uint32 x = left; x < right; ++x)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int r = static_cast<int>(pixel >> 16 & 0xff);
-            const int g = static_cast<int>(pixel >> 8 & 0xff);
-            const int b = static_cast<int>(pixel & 0xff);
-            red += r > 120 && r > g + 80 && r > b + 80;
-        }
-    return red;
-}
-
 } // namespace
 
 // Homes without power give the utilities advisor her warning: her small panel's list holds a

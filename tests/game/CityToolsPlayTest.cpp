@@ -1968,11 +1968,11 @@ size_t PipeGrass(const sScreen& screen)
 }
 
 // An established empty city with the view on open ground. The player opens the Mayor panel,
-// presses its Water button, takes the water pipe from the top of the menu that opens beside it
-// and drags once across the ground; the shell shoots the view before the pipe is taken and once
-// the drag is let go. Told by the shell, the script counts the pipes below the ground, saves the
-// city, leaves it, opens it again and counts them once more; its snapshot is named after the
-// two counts and the save's answer.
+// presses its Water button, takes the water pipe from the menu that opens beside it (its row
+// found by its icon among the water buildings) and drags once across the ground; the shell
+// shoots the view before the pipe is taken and once the drag is let go. Told by the shell, the
+// script counts the pipes below the ground, saves the city, leaves it, opens it again and counts
+// them once more; its snapshot is named after the two counts and the save's answer.
 const sGameRunResult& PipeDragRun()
 {
     static const sGameRunResult result = []
@@ -2008,7 +2008,12 @@ const sGameRunResult& PipeDragRun()
                    "xdotool mousemove 400 455\n"
                    "look before\n"
                    "xdotool mousemove 177 382; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 250 325; sleep 0.3; xdotool mousemove 254 330; sleep 1\n"
+                   // The pipe's row of the menu, by its blue icon among the water buildings.
+                   "shoot listed\n"
+                   "row=$(icon_row listed 254 90c8f0 3070b0)\n"
+                   "row=${row:-330}\n"
+                   "xdotool mousemove 250 $((row - 5)); sleep 0.3; xdotool mousemove 254 $row\n"
+                   "sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"

@@ -1216,7 +1216,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(demands.count(demand)) << "the capacity its buildings give";
         }
         EXPECT_EQ(developers, 10u);
-        // The two power plants and the pump: capacities and a lot the menu places.
+        // The two power plants, the pump and the water tower: capacities and a lot the menu
+        // places.
         Uint32 plants = 0, pumps = 0;
         for (const auto& [id, exemplar] : buildingExemplars)
         {
@@ -1234,7 +1235,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
             EXPECT_TRUE(lot->HasListedId(id));
         }
         EXPECT_EQ(plants, 2u);
-        EXPECT_EQ(pumps, 1u);
+        EXPECT_EQ(pumps, 2u);
     }
     resources->RemoveSegment(base);
 }
@@ -1433,6 +1434,202 @@ TEST_F(DataBuilder, ATuningTheSimulatorsCannotTakeFailsTheBuildAtItsLine)
             EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
         fs::remove_all(root);
     }
+}
+
+// A city building its simulator could not serve, or that a menu could not list, fails the build
+// at its table's row or its file's line: a police building without its radius, a clinic or a
+// school without its capacity, one on no budget line, a building whose model is missing, one
+// without its lot, a landmark without its effect, and a menu button whose groups no building
+// carries. A port is refused where its developer would not take it: its lot starts no stage of
+// the tuning, a seaport of the seaports menu lacks the group the seaport developer takes, or it
+// books an upkeep beside its stage's; and a stage that lacks a level's upkeep fails at its line.
+TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
+{
+    const std::string columns = "instance name groups cells height model colour cost upkeep ";
+    const auto row =
+        [](const std::string& groups, const std::string& upkeep, const std::string& rest)
+    {
+        return "0x5a4e7001 \"A\" " + groups + " 2x2 12 block 808080 100 " + upkeep + " " + rest +
+               " \"Text\"\n";
+    };
+    const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{0x00000002}";
+    // The airport developer's tuning of one stage, and the stage of one level: its lot, and
+    // its upkeep unless none is given.
+    const std::string airportTuning = "exemplar 0x67cd5fa1 0xca270e9d tuning.txt\n"
+                                      "exemplar 0x67cd5fa1 0xca271001 stage.txt\n";
+    const auto stage = [](const std::string& lot, const std::string& upkeep)
+    {
+        std::vector<std::string> lines = {
+            "0xca271780:{\"Levels\"}=Uint32:0:{0x00000001}",
+            "0xca271781:{\"Lots\"}=Uint32:1:{" + lot + "}",
+            "0xca271784:{\"Capacity\"}=Uint32:1:{0x000007d0}",
+            "0xca271786:{\"GrowthCost\"}=Sint64:1:{0x0000000000000000}"};
+        if (!upkeep.empty())
+            lines.push_back("0xca271783:{\"Upkeep\"}=Sint64:1:{" + upkeep + "}");
+        return ExemplarText(lines);
+    };
+    const std::string panel = "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n<CHILDREN>\n"
+                              "<LEGACY clsid=KWWinBtn id=0x37 area=(0,0,40,20) caption=\"P\">\n"
+                              "</CHILDREN>\n";
+    const struct
+    {
+        const char* name;
+        std::string manifest;
+        std::string table;
+        std::string where;
+        const char* why;
+        // The port developers' tuning and its stage, where the case has them.
+        std::string tuning = {};
+    } cases[] = {
+        {"a police station without its radius", "civic police t.txt\n",
+         "# police\n" + columns + "radius strength text\n" + row("0x1500", "10", "- 100"),
+         "src/t.txt:3: ", "radius"},
+        {"a jail without its capacity", "civic police t.txt\n",
+         columns + "radius jail text\n" + row("0x1501", "10", "64 -"), "src/t.txt:2: ", "capacity"},
+        {"a clinic without its capacity", "civic health t.txt\n",
+         columns + "capacity radius text\n" + row("0x1507,0x1512", "10", "- 480"),
+         "src/t.txt:2: ", "capacity"},
+        {"a school without its radius", "civic school t.txt\n",
+         columns + "capacity radius text\n" + row("0x1503,0x1510", "10", "500 -"),
+         "src/t.txt:2: ", "radius"},
+        {"a fire station without its engines", "civic fire t.txt\n",
+         columns + "radius engines text\n" + row("0x1502", "10", "320 -"),
+         "src/t.txt:2: ", "engines"},
+        {"a landmark without its effect", "civic landmark t.txt\n",
+         columns + "effect text\n" + row("0x150a", "10", "-"), "src/t.txt:2: ", "effect"},
+        {"a park on no budget line", "civic park t.txt\n",
+         columns + "effect text\n" + row("0x1006", "-", "60,8"),
+         "src/t.txt:2: ", "budget department"},
+        {"a transit stop serving no mode the stops know", "civic transit t.txt\n",
+         columns + "modes capacity text\n" + row("0x1301", "10", "tram 100"),
+         "src/t.txt:2: ", "bus, rail or subway"},
+        {"a column the kind does not have", "civic water t.txt\n",
+         columns + "radius text\n" + row("0x1401", "10", "100"), "src/t.txt:1: ", "radius"},
+        {"a row short of a word", "civic water t.txt\n",
+         columns + "capacity text\n0x5a4e7001 \"A\" 0x1401 2x2 12 block 808080 100 10 \"T\"\n",
+         "src/t.txt:2: ", "words"},
+        {"a building whose model is not in the data set", "exemplar 0x5a4e0001 0x5a4e7002 x.txt\n",
+         ExemplarText({type, "0xaa1dd396:{\"Groups\"}=Uint32:1:{0x00001100}",
+                       "0x27812820:{\"ModelKey\"}=Uint32:3:{0x5ad0e817,0x5a4e0003,0x5a4e7002}"}),
+         "src/x.txt:6: ", "model"},
+        {"a city building without its lot", "exemplar 0x5a4e0001 0x5a4e7002 x.txt\n",
+         ExemplarText({type, "0xaa1dd396:{\"Groups\"}=Uint32:1:{0x0000150a}",
+                       "0x2781284f:{\"Effect\"}=Sint32:2:{100,8}",
+                       "0xea54d283:{\"Departments\"}=Uint32:1:{0xea59717a}",
+                       "0xea54d285:{\"Purposes\"}=Uint32:1:{0xaa59670c}"}),
+         "src/x.txt:5: ", "lot"},
+        {"a police menu that no building fills", "layout 0x2 panel.txt\n", "",
+         "src/panel.txt:3: ", "0x00000037"},
+        {"an airport whose lot starts no stage", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/t.txt:2: ", "no stage",
+         stage("0x6a4e7002", "0x12c")},
+        {"a seaport of the menu that the seaport developer does not take", "civic port t.txt\n",
+         columns + "text\n" + row("0x1003,0x1519", "-", ""), "src/t.txt:2: ", "0x00001509"},
+        {"an airport with an upkeep beside its stage's", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "10", ""), "src/t.txt:2: ", "books",
+         stage("0x6a4e7001", "0x12c")},
+        {"a port stage without a level's upkeep", "civic port t.txt\n" + airportTuning,
+         columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/stage.txt:4: ", "levels",
+         stage("0x6a4e7001", "")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("civic-broken");
+        Write(root / "src/t.txt", c.table);
+        Write(root / "src/x.txt", c.table);
+        Write(root / "src/panel.txt", panel);
+        Write(root / "src/tuning.txt",
+              ExemplarText({"0x8a270fc3:{\"Stages\"}=Uint32:1:{0xca271001}"}));
+        Write(root / "src/stage.txt", c.tuning);
+        Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// A table of city buildings gives each row a building the menus list with its name and price,
+// a lot that places it, a model and an icon.
+TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
+{
+    const fs::path root = Scratch("civic-table");
+    Write(root / "src/t.txt",
+          "instance name groups cells height model colour cost upkeep capacity radius text\n"
+          "0x5a4e7001 \"Clinic\" 0x1005,0x1507,0x1512 2x3 12 block e0e8f0 1200 80 1500 480 "
+          "\"Doctors\"\n");
+    Write(root / "src/manifest.txt", "civic health t.txt\n");
+    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base(new cKWDBSegmentPackedFile());
+    cKWRefPtr<cKWDBSegmentPackedFile> art(new cKWDBSegmentPackedFile());
+    ASSERT_TRUE(base->InitDefault() &&
+                base->SetPath(cPXString((root / "out/Varnholt Base.dat").string().c_str())) &&
+                base->Open(true, false));
+    ASSERT_TRUE(art->InitDefault() &&
+                art->SetPath(cPXString((root / "out/Varnholt Art.dat").string().c_str())) &&
+                art->Open(true, false));
+    const auto exemplar = [&](Uint32 group, Uint32 instance)
+    {
+        cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+        cKWRefPtr<cKWExemplar> read(new cKWExemplar);
+        const cKWPersistResourceKey key{kKWExemplarType, group, instance};
+        read->SetKey(key);
+        cIKWDBRecord* record = nullptr;
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        const bool ok = base->OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                        factory->ReadExemplar(read.get(), typed.get());
+        typed.Reset();
+        if (record)
+            base->CloseRecord(record);
+        return ok ? read : cKWRefPtr<cKWExemplar>();
+    };
+    const cKWRefPtr<cKWExemplar> building = exemplar(0x5a4e0001, 0x5a4e7001);
+    ASSERT_TRUE(building);
+    const cIKWPropertyHolder* set = building->GetPropertySet();
+    std::vector<Uint32> groups, model;
+    Uint32 lot = 0, icon = 0, cost = 0, capacity = 0;
+    Float32 radius = 0.0f;
+    std::vector<Float32> size;
+    EXPECT_TRUE(GetPropertyUint32Array(set, 0xaa1dd396, groups));
+    EXPECT_EQ(groups, (std::vector<Uint32>{0x1005, 0x1507, 0x1512}));
+    EXPECT_TRUE(GetPropertyUint32(set, 0x69220415, capacity));
+    EXPECT_EQ(capacity, 1500u);
+    EXPECT_TRUE(GetPropertyFloat32(set, 0x091b42a2, radius));
+    EXPECT_EQ(radius, 480.0f);
+    EXPECT_TRUE(GetPropertyUint32(set, 0x8a2602b9, cost));
+    EXPECT_EQ(cost, 1200u);
+    std::vector<Uint32> departments, purposes;
+    EXPECT_TRUE(GetPropertyUint32Array(set, 0xea54d283, departments));
+    EXPECT_EQ(departments, std::vector<Uint32>{0x09188f42}) << "the health department";
+    EXPECT_TRUE(GetPropertyUint32Array(set, 0xea54d285, purposes));
+    EXPECT_EQ(purposes, std::vector<Uint32>{0xca565486}) << "the health line";
+    // A lot of two by three cells, the building 4 in from its edges.
+    EXPECT_TRUE(GetPropertyFloat32Array(set, 0x27812810, size));
+    EXPECT_EQ(size, (std::vector<Float32>{24, 12, 40}));
+    ASSERT_TRUE(GetPropertyUint32(set, 0xea260589, lot));
+    EXPECT_EQ(lot, 0x6a4e7001u);
+    const cKWRefPtr<cKWExemplar> lotExemplar = exemplar(0xa8fbd372, lot);
+    ASSERT_TRUE(lotExemplar);
+    std::vector<Uint8> cells;
+    std::vector<Uint32> listed;
+    EXPECT_TRUE(GetPropertyUint8Array(lotExemplar->GetPropertySet(), 0x88edc790, cells));
+    EXPECT_EQ(cells, (std::vector<Uint8>{2, 3}));
+    EXPECT_TRUE(GetPropertyUint32Array(lotExemplar->GetPropertySet(), 0x88edc791, listed));
+    EXPECT_EQ(listed, std::vector<Uint32>{0x5a4e7001});
+    ASSERT_TRUE(GetPropertyUint32Array(set, 0x27812820, model));
+    ASSERT_EQ(model.size(), 3u);
+    EXPECT_GT(art->GetRecordSize({model[0], model[1], model[2]}), 0);
+    ASSERT_TRUE(GetPropertyUint32(set, 0x8a2602b8, icon));
+    EXPECT_GT(art->GetRecordSize({kImageType, 0x6a386d26, icon}), 0);
+    base->Close();
+    art->Close();
+    fs::remove_all(root);
 }
 
 // The homes of a wealth whose residents no job kind hires fail the build at the homes'

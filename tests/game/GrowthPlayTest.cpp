@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +344,11 @@ bool BusYellow(Uint32 pixel)
 // sight, fading in or out, or waiting at the crossing for a while.
 constexpr int kBusPairs = 8;
 
+// The column of the menu's icons above the Schools button, and the school's icon there, which
+// fades from its top colour to its bottom one.
+constexpr Uint32 kSchoolMenuX = 204;
+constexpr Uint32 kSchoolIconTop = 0xf0e080, kSchoolIconBottom = 0xb09020;
+
 struct sSchoolBusPlay
 {
     std::string skipped;
@@ -350,6 +356,8 @@ struct sSchoolBusPlay
     std::string errors;
     fs::path folder;
     sScreen before, menu;
+    // The menu's row the run found the school's icon on, "none" when it found none.
+    std::string row;
     std::vector<std::string> snapshots;
 };
 
@@ -394,9 +402,11 @@ const sSchoolBusPlay& SchoolBusPlay()
             "    vyrapp.GameDelay(\"time\", 250)\n"
             "  end\n"
             "end\n";
-        // The Mayor tab, the Schools button in the panel's last row, the school's button in the
-        // menu that opens beside it, then a click on the open ground west of the view's middle;
-        // the Mayor tab again closes the panel, and the mouse then rests on the control bar.
+        // The Mayor tab, the Schools button in the panel's last row, and in the menu that opens
+        // above it the row that shows the school's icon, wherever its price puts it among the
+        // others (the row is kept for the test); then a click on the open ground west of the
+        // view's middle. The Mayor tab again closes the panel, and the mouse then rests on the
+        // control bar.
         // The script goes on once the panel is seen closed: the click that placed the school
         // came before.
         run.body = "wait_file ready.bmp\n"
@@ -405,7 +415,17 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "xdotool mousemove 400 455\n"
                    "look before\n"
                    "xdotool mousemove 124 409; sleep 0.5; xdotool click 1\n"
-                   "xdotool mousemove 200 398; sleep 0.3; xdotool mousemove 204 404\n"
+                   "look listed\n"
+                   "row=$(icon_row listed " +
+                   std::to_string(kSchoolMenuX) + " " + Hex(kSchoolIconTop) + " " +
+                   Hex(kSchoolIconBottom) +
+                   ")\n"
+                   "echo \"${row:-none}\" >\"$folder/row.txt\"\n"
+                   "row=${row:-404}\n"
+                   "xdotool mousemove 200 $((row - 6)); sleep 0.3\n"
+                   "xdotool mousemove " +
+                   std::to_string(kSchoolMenuX) +
+                   " $row\n"
                    "look menu\n"
                    "xdotool click 1\n"
                    "xdotool mousemove 125 185; sleep 0.3; xdotool mousemove 130 190; sleep 0.5\n"
@@ -417,11 +437,30 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "wait_file 'bus_" +
                    std::to_string(kBusPairs) + "b_*.bmp'\n";
         run.looks = {{"before", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
-                     {"menu",
+                     // The schools menu open: a run of the school icon's rows down its column.
+                     {"listed",
                       [](const sScreen& shot, const fs::path&, std::string& seen)
                       {
-                          seen = "the menu's button at 204,404 in " + Hex(shot.At(204, 404));
-                          return SchoolIcon(shot.At(204, 404));
+                          Uint32 rows = 0;
+                          for (Uint32 y = 0; y < shot.height; ++y)
+                              rows += SchoolIcon(shot.At(kSchoolMenuX, y));
+                          seen = std::to_string(rows) + " rows of the school's icon";
+                          return rows >= 8;
+                      }},
+                     // The school's row hovered, where the listed shot found its icon.
+                     {"menu",
+                      [](const sScreen& shot, const fs::path& folder, std::string& seen)
+                      {
+                          std::string found;
+                          std::ifstream(folder / "row.txt") >> found;
+                          const Uint32 row = found == "none" || found.empty()
+                                                 ? 404u
+                                                 : Uint32(std::strtoul(found.c_str(), nullptr, 10));
+                          if (row >= shot.height)
+                              return false;
+                          seen = "the menu's button at " + std::to_string(kSchoolMenuX) + "," +
+                                 std::to_string(row) + " in " + Hex(shot.At(kSchoolMenuX, row));
+                          return SchoolIcon(shot.At(kSchoolMenuX, row));
                       }},
                      {"closed", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill, false)}};
         const sGameRunResult result = RunGame(run);
@@ -431,6 +470,7 @@ const sSchoolBusPlay& SchoolBusPlay()
         play.folder = result.folder;
         play.before.Read(result.folder / "before.ppm");
         play.menu.Read(result.folder / "menu.ppm");
+        std::ifstream(result.folder / "row.txt") >> play.row;
         for (const auto& entry : fs::directory_iterator(result.folder))
         {
             const std::string name = entry.path().filename().string();
@@ -453,11 +493,17 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
     const sSchoolBusPlay& play = SchoolBusPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    // The hovered button of the menu beside the Schools button shows the school's yellow icon,
-    // which was not there before.
-    const Uint32 button = play.menu.At(204, 404);
+    // The menu above the Schools button lists the school among the other education buildings;
+    // its hovered row shows the school's yellow icon, which was not there before.
+    char* end = nullptr;
+    const unsigned long row = std::strtoul(play.row.c_str(), &end, 10);
+    ASSERT_TRUE(!play.row.empty() && *end == '\0' && row < play.menu.height)
+        << "no row of the schools menu shows the school's icon: " << play.row << "\n"
+        << play.log;
+    const Uint32 button = play.menu.At(kSchoolMenuX, row);
     EXPECT_TRUE(SchoolIcon(button)) << Hex(button);
-    EXPECT_FALSE(NearColour(play.before.At(204, 404), button)) << Hex(play.before.At(204, 404));
+    EXPECT_FALSE(NearColour(play.before.At(kSchoolMenuX, row), button))
+        << Hex(play.before.At(kSchoolMenuX, row));
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;

@@ -458,6 +458,23 @@ std::string PlayScriptHead()
            "  kill -KILL $pid 2>/dev/null\n"
            "  wait $pid\n"
            "}\n"
+           "icon_row() {\n"
+           "  convert \"$folder/$1.ppm\" -crop 1x$H+$2+0 +repage -depth 8 txt:- |\n"
+           "    awk -F'[,:() ]+' -v R=$((16#${3:0:2})) -v G=$((16#${3:2:2})) \\\n"
+           "    -v B=$((16#${3:4:2})) -v r=$((16#${4:0:2})) -v g=$((16#${4:2:2})) \\\n"
+           "    -v b=$((16#${4:4:2})) '\n"
+           "      function near(v, c, d, t) { return (v - c - d * t) ^ 2 <= 81 }\n"
+           "      /^#/ { next }\n"
+           "      { t = ($3 - R) * (r - R) + ($4 - G) * (g - G) + ($5 - B) * (b - B)\n"
+           "        t /= (r - R) ^ 2 + (g - G) ^ 2 + (b - B) ^ 2\n"
+           "        t = t < 0 ? 0 : t > 1 ? 1 : t\n"
+           "        on = near($3, R, r - R, t) && near($4, G, g - G, t)\n"
+           "        if (on && near($5, B, b - B, t)) {\n"
+           "          if (run++ == 0) start = $2\n"
+           "          if (run > best) { best = run; from = start }\n"
+           "        } else run = 0 }\n"
+           "      END { if (best >= 8) print from + int(best / 2) }'\n"
+           "}\n"
            "await() {\n"
            "  local shot=\"$1\" what=\"$2\" began=$SECONDS state=\"\" code\n"
            "  shift 2\n"
@@ -1211,6 +1228,21 @@ bool Asphalt(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
     return std::max({r, g, b}) - std::min({r, g, b}) < 14 && r >= 30 && r <= 140;
+}
+
+size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t red = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = static_cast<int>(pixel >> 16 & 0xff);
+            const int g = static_cast<int>(pixel >> 8 & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            red += r > 120 && r > g + 80 && r > b + 80;
+        }
+    return red;
 }
 
 size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)

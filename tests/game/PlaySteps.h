@@ -353,7 +353,10 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // between frames; changed <shot> <shot> is the number of pixels in which two shots differ;
 // view_keys <name> presses the city view's zoom keys, PageUp and then PageDown, and after each
 // waits until a tenth of the screen has changed, adding "<name> in|out <pixels changed>" to
-// view-keys.txt.
+// view-keys.txt; icon_row <shot> <x> <top RRGGBB> <bottom RRGGBB> is the middle row of the
+// longest run of the shot's pixels down the column that lie on a menu icon's fade between the
+// two colours (within the levels a display of 16 bits a pixel loses), nothing when no run of
+// eight rows is found.
 std::string PlayScriptHead();
 
 // Where the preferences record of the settings file keeps the graphic options' shadows, their
@@ -465,6 +468,9 @@ tPlayLook LookCityDrawn();
 
 // Asphalt: a grey whose channels stay close together, between dark and light.
 bool Asphalt(Uint32 pixel);
+
+// The pixels of the area near the red of bad news's titles, as an advisor's panel lists them.
+size_t RedTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
 
 // The pixels of the area darker than mid-grey in every channel: text on a dialog's paper or face.
 size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom);
