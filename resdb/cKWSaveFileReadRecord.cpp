@@ -21,7 +21,10 @@ constexpr Uint32 kVariantObjectTag = 0xa9bee9ac;
 
 } // namespace
 
-cKWSaveFileReadRecord::cKWSaveFileReadRecord() = default;
+cKWSaveFileReadRecord::cKWSaveFileReadRecord()
+{
+    mbHeap = true;
+}
 
 cKWSaveFileReadRecord::~cKWSaveFileReadRecord() = default;
 
@@ -34,19 +37,6 @@ bool cKWSaveFileReadRecord::QueryInterface(Uint32 iid, void** out)
         return true;
     }
     return false;
-}
-
-Uint32 cKWSaveFileReadRecord::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWSaveFileReadRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 // ---- Stream values

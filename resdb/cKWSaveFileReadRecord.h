@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resdb/cIKWReadRecord.h"
+#include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
 class cKWDBPackedMemoryRecord;
@@ -8,7 +9,7 @@ class cKWDBPackedMemoryRecord;
 // The record through which stored objects read themselves: the typed record of one open record
 // of the save file does the decoding, this class adds the sticky failure state, object
 // references through the object table and variants whose objects are object references.
-class cKWSaveFileReadRecord : public cIKWReadRecord
+class cKWSaveFileReadRecord : public cKWRefCountOf<cIKWReadRecord>
 {
 public:
     cKWSaveFileReadRecord();
@@ -16,8 +17,6 @@ public:
     cKWSaveFileReadRecord& operator=(const cKWSaveFileReadRecord&) = delete;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     // Reads and drops the bytes.
     bool Skip(Uint32 bytes) override;
@@ -71,7 +70,6 @@ private:
     // Once, when the record fails: a stored length or count that the record does not hold.
     void _LogFailure() const;
 
-    Uint32 mRefCount = 0;
     bool mbOK = true;
     cKWRefPtr<cIKWDBTypedRecord> mpRecord;
     // The record again when it holds its bytes in memory, as the save file's records mostly do:

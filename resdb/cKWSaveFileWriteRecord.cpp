@@ -16,7 +16,10 @@ constexpr Uint32 kObjectVariantTag = 0xa9bee9ac;
 
 } // namespace
 
-cKWSaveFileWriteRecord::cKWSaveFileWriteRecord() = default;
+cKWSaveFileWriteRecord::cKWSaveFileWriteRecord()
+{
+    mbHeap = true;
+}
 
 cKWSaveFileWriteRecord::~cKWSaveFileWriteRecord() = default;
 
@@ -29,19 +32,6 @@ bool cKWSaveFileWriteRecord::QueryInterface(Uint32 iid, void** out)
         return true;
     }
     return false;
-}
-
-Uint32 cKWSaveFileWriteRecord::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWSaveFileWriteRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 // ---- Stream values

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resdb/cIKWWriteRecord.h"
+#include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
 class cKWDBPackedReadWriteRecord;
@@ -8,7 +9,7 @@ class cKWDBPackedReadWriteRecord;
 // The record through which stored objects write themselves: the typed record of one open
 // record of the save file does the encoding, this class adds the sticky failure state, object
 // references registered with the object table and variants whose objects are object references.
-class cKWSaveFileWriteRecord : public cIKWWriteRecord
+class cKWSaveFileWriteRecord : public cKWRefCountOf<cIKWWriteRecord>
 {
 public:
     cKWSaveFileWriteRecord();
@@ -16,8 +17,6 @@ public:
     cKWSaveFileWriteRecord& operator=(const cKWSaveFileWriteRecord&) = delete;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     bool Flush() override { return true; }
     bool WriteSint8(Sint8 value) override;
@@ -65,7 +64,6 @@ private:
         return mbOK;
     }
 
-    Uint32 mRefCount = 0;
     bool mbOK = true;
     cKWRefPtr<cIKWDBTypedRecord> mpRecord;
     // The record again when it is the packed file's own kind, as the save file's records are:
