@@ -238,28 +238,17 @@ void KWWinLineGraph::SetMarkerFont(cIKWFont* font, Uint32 color)
 
 void KWWinLineGraph::SetSeriesCount(Uint32 count)
 {
-    mValues.resize(count);
-    mStyles.resize(count);
-    for (size_t i = 0; i < mStyles.size(); ++i)
-        mStyles[i] = LineDefaultStyle(i);
+    KWChartResizeSeries(mValues, mStyles, count, LineDefaultStyle);
 }
 
 void KWWinLineGraph::AddSeries(Sint32 index)
 {
-    if (!KWChartInsertAt(mValues, index, std::vector<float>()))
-        return;
-    const Sint32 at =
-        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
-    KWChartInsertAt(mStyles, at, LineDefaultStyle(size_t(at)));
+    KWChartAddSeries(mValues, mStyles, index, LineDefaultStyle);
 }
 
 void KWWinLineGraph::RemoveSeries(Sint32 index)
 {
-    const Sint32 at = index == -1 ? Sint32(mValues.size()) - 1 : index;
-    if (!KWChartRemoveAt(mValues, at))
-        return;
-    if (at >= 0 && size_t(at) < mStyles.size())
-        KWChartRemoveAt(mStyles, at);
+    KWChartRemoveSeries(mValues, mStyles, index);
 }
 
 void KWWinLineGraph::RemoveAllSeries()
@@ -300,8 +289,7 @@ void KWWinLineGraph::SetSeriesName(const cIKWString& name, Sint32 series)
 
 void KWWinLineGraph::SetSeriesStyle(const KWLineSeriesStyle& style, Sint32 series)
 {
-    if (series >= 0 && size_t(series) < mStyles.size())
-        mStyles[size_t(series)] = style;
+    KWChartReplaceAt(mStyles, series, style);
 }
 
 void KWWinLineGraph::InsertSeriesStyle(const KWLineSeriesStyle& style, Sint32 index)
@@ -316,19 +304,12 @@ void KWWinLineGraph::RemoveSeriesStyle(Sint32 index)
 
 void KWWinLineGraph::SetCategoryLabel(const cIKWString& label, Sint32 index)
 {
-    if (index == -1)
-        index = Sint32(mCategoryLabels.size());
-    if (index < 0)
-        return;
-    if (size_t(index) >= mCategoryLabels.size())
-        mCategoryLabels.resize(size_t(index) + 1);
-    mCategoryLabels[size_t(index)] = cPXString(label);
+    KWChartSetLabel(mCategoryLabels, index, cPXString(label));
 }
 
 void KWWinLineGraph::ClearCategoryLabel(Sint32 index)
 {
-    KWChartForEach(mCategoryLabels, index == -1 ? Sint32(mCategoryLabels.size()) - 1 : index,
-                   [](cPXString& text) { text = cPXString(); });
+    KWChartClearLabel(mCategoryLabels, index);
 }
 
 void KWWinLineGraph::InsertValue(float value, Sint32 series, Sint32 index)
