@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "editors/VYREditorWindows.h"
+#include "editors/lots/VYRLotChooserSupport.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 #include "editors/lots/cVYRWinNetworkLotEditor.h"
 #include "framework/KWServiceLookups.h"
@@ -68,14 +69,7 @@ bool cVYRWinNetworkLotChooser::Shutdown()
     if (!IsInitialized())
         return true;
     // Unsaved changes go without a question: the chooser's end ends its editors.
-    while (!mOpenEditors.empty())
-    {
-        cVYRWinNetworkLotEditor* editor = *mOpenEditors.begin();
-        cKWRefPtr<cVYRWinNetworkLotEditor> held(editor);
-        editor->CloseEditor(false, false);
-        if (mOpenEditors.erase(editor) > 0)
-            editor->Release();
-    }
+    VYRCloseEditorsUnasked(mOpenEditors);
     mGrid.Reset();
     mNetworkLotManager.Reset();
     return KWWinGen::Shutdown();
@@ -165,23 +159,12 @@ void cVYRWinNetworkLotChooser::SortByColumn(Uint32 column, bool descending)
 
 Uint32 cVYRWinNetworkLotChooser::GetSelectedId()
 {
-    Sint32 column = 0, row = -1;
-    cPXString text;
-    if (!mGrid || !mGrid->GetFirstSelected(column, row) || row < 0 ||
-        !mGrid->GetCellText(0, row, text))
-        return 0;
-    return PXHexToUint32(text.c_str());
+    return VYRSelectedLotID(mGrid.get());
 }
 
 bool cVYRWinNetworkLotChooser::IsSelectedLotOpen()
 {
-    if (mOpenEditors.empty())
-        return false;
-    const Uint32 selected = GetSelectedId();
-    for (cVYRWinNetworkLotEditor* editor : mOpenEditors)
-        if (editor->GetSource().id == selected)
-            return true;
-    return false;
+    return !mOpenEditors.empty() && VYRIsLotOpen(mOpenEditors, GetSelectedId());
 }
 
 Sint32 cVYRWinNetworkLotChooser::_MessageBox(const char* text, const char* caption, Uint32 style)
