@@ -5,13 +5,26 @@
 
 #include <set>
 
+class KWWinGen;
 class cIKWWinGrid;
 
 // What the two lot choosers share: the grid's selected lot, and the editors a chooser opened,
 // each held by one reference of the chooser's.
 
+// The chooser's window made a moveable one with a close box and without the default keys, and
+// initialised as a plain window.
+void VYRInitChooserWindow(KWWinGen& window);
+
 // The id in column 0 of the grid's first selected row (hexadecimal); 0 without one.
 Uint32 VYRSelectedLotID(cIKWWinGrid* grid);
+
+// The chooser's references to its editors dropped, as it goes.
+template <typename tEditor>
+void VYRReleaseEditors(const std::set<tEditor*>& editors)
+{
+    for (tEditor* editor : editors)
+        editor->Release();
+}
 
 // Every editor closed without asking about unsaved changes, and its reference dropped.
 template <typename tEditor>

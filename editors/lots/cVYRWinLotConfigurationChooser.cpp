@@ -43,19 +43,14 @@ cVYRWinLotConfigurationChooser::cVYRWinLotConfigurationChooser() = default;
 
 cVYRWinLotConfigurationChooser::~cVYRWinLotConfigurationChooser()
 {
-    for (cVYRWinLotConfigurationEditor* editor : mOpenEditors)
-        editor->Release();
+    VYRReleaseEditors(mOpenEditors);
 }
 
 bool cVYRWinLotConfigurationChooser::Init()
 {
     if (IsInitialized())
         return true;
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
+    VYRInitChooserWindow(*this);
     if (cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager())
         manager->PostWinMsg(this, kVYRLotEditorSetupMsg, 0, 0, 0);
     return true;

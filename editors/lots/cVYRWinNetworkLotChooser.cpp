@@ -46,19 +46,14 @@ cVYRWinNetworkLotChooser::cVYRWinNetworkLotChooser() = default;
 
 cVYRWinNetworkLotChooser::~cVYRWinNetworkLotChooser()
 {
-    for (cVYRWinNetworkLotEditor* editor : mOpenEditors)
-        editor->Release();
+    VYRReleaseEditors(mOpenEditors);
 }
 
 bool cVYRWinNetworkLotChooser::Init()
 {
     if (IsInitialized())
         return true;
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
+    VYRInitChooserWindow(*this);
     if (cIKWWinMgr* manager = _NetworkChooserManager(this))
         manager->PostWinMsg(this, kNetworkChooserFillMsg, 0, 0, 0);
     return true;
