@@ -54,7 +54,7 @@ void KWWinLineGraph::CreateDefaultFonts()
     if (!mMarkerFont)
     {
         cKWRefPtr<cIKWFont> font;
-        font.Attach(KWChartCreateFont("windings", "dingbats", 12));
+        font.Attach(KWChartCreateMarkerFont());
         SetMarkerFont(font.get(), kKWChartNoColor);
     }
     KWWinChart::CreateDefaultFonts();
@@ -136,12 +136,7 @@ void KWWinLineGraph::DrawMarker(cIKWBitmap* surface, const KWPoint& point, Sint3
     if (series < 0 || size_t(series) >= mStyles.size() || !mMarkerFont)
         return;
     const KWLineSeriesStyle& style = mStyles[size_t(series)];
-    cPXString glyph;
-    glyph.Sprintf("%c", style.marker);
-    const Sint32 w = KWChartTextWidth(mMarkerFont.get(), glyph);
-    const Sint32 h = KWChartFontHeight(mMarkerFont.get());
-    KWChartDrawTextAt(mMarkerFont.get(), surface, point.x - w / 2, point.y - h / 2, glyph,
-                      style.color);
+    KWChartDrawMarker(mMarkerFont.get(), surface, point, style.marker, style.color);
 }
 
 void KWWinLineGraph::DrawSegment(cIKWBitmap* surface, const KWPoint& from, const KWPoint& to,

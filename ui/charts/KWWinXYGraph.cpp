@@ -60,7 +60,7 @@ void KWWinXYGraph::CreateDefaultFonts()
     if (!mMarkerFont)
     {
         cKWRefPtr<cIKWFont> font;
-        font.Attach(KWChartCreateFont("windings", "dingbats", 12));
+        font.Attach(KWChartCreateMarkerFont());
         SetMarkerFont(font.get(), kKWChartNoColor);
     }
     KWWinChart::CreateDefaultFonts();
@@ -149,12 +149,7 @@ void KWWinXYGraph::DrawMarker(cIKWBitmap* surface, const KWPoint& point, Sint32 
     if (series < 0 || size_t(series) >= mStyles.size() || !mMarkerFont)
         return;
     const KWPointSeriesStyle& style = mStyles[size_t(series)];
-    cPXString glyph;
-    glyph.Sprintf("%c", style.marker);
-    const Sint32 w = KWChartTextWidth(mMarkerFont.get(), glyph);
-    const Sint32 h = KWChartFontHeight(mMarkerFont.get());
-    KWChartDrawTextAt(mMarkerFont.get(), surface, point.x - w / 2, point.y - h / 2, glyph,
-                      style.color);
+    KWChartDrawMarker(mMarkerFont.get(), surface, point, style.marker, style.color);
 }
 
 void KWWinXYGraph::SetMarkerFont(cIKWFont* font, Uint32 color)
