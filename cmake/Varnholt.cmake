@@ -1,6 +1,17 @@
 # Shared build rules: one static library per code folder, one test program per test folder.
 
 set(VH_WARNINGS -Wall -Wextra)
+# The test programs' warnings. With g++ some checks only see GoogleTest's own shapes: TEST_F makes
+# each test a class at namespace scope derived from its fixture, which a test file keeps in its
+# anonymous namespace (subobject-linkage), and an assertion is an if-else of its own, so that
+# "if (c) EXPECT_..." reads as a dangling else. And g++ 12's optimiser flags the test helpers'
+# string and vector building it has inlined (bounds, overlaps, sizes, deletes of stack objects
+# whose Release never deletes): the sanitised test build checks those accesses as they run.
+set(VH_TEST_WARNINGS ${VH_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VH_TEST_WARNINGS -Wno-subobject-linkage -Wno-dangling-else -Wno-array-bounds
+         -Wno-stringop-overflow -Wno-restrict -Wno-free-nonheap-object -Wno-maybe-uninitialized)
+endif()
 
 if(VH_SANITIZE)
     set(VH_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -158,7 +169,7 @@ function(vh_tests folder)
     set(target test_${folder})
     add_executable(${target} ${sources})
     separate_arguments(test_flags UNIX_COMMAND "${VH_TEST_CXX_FLAGS}")
-    target_compile_options(${target} PRIVATE ${VH_WARNINGS} ${test_flags})
+    target_compile_options(${target} PRIVATE ${VH_TEST_WARNINGS} ${test_flags})
     target_link_libraries(${target} PRIVATE vh_${folder} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     # Every test source includes the test framework: parse its headers once per program.
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
