@@ -10,7 +10,8 @@ set(VH_WARNINGS -Wall -Wextra)
 set(VH_TEST_WARNINGS ${VH_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND VH_TEST_WARNINGS -Wno-subobject-linkage -Wno-dangling-else -Wno-array-bounds
-         -Wno-stringop-overflow -Wno-restrict -Wno-free-nonheap-object -Wno-maybe-uninitialized)
+         -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-free-nonheap-object
+         -Wno-maybe-uninitialized)
 endif()
 
 if(VH_SANITIZE)
