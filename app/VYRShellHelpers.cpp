@@ -183,7 +183,10 @@ int VYRShowDataFolderNotFound(const cIKWString& folder, const cIKWString& namedB
 int VYRShowUserFolderUnusable(const cIKWString& folder)
 {
     // A blank name shows as its quotes, so that the player sees it was blank.
-    const cPXString shown(("\"" + std::string(folder.ToChar()) + "\"").c_str());
+    std::string quoted(1, '"');
+    quoted += folder.ToChar();
+    quoted += '"';
+    const cPXString shown(quoted.c_str());
     return _ShowPathBox("The user folder given with -UserDir", shown,
                         "cannot be used: its name is blank, or it cannot be created.");
 }

@@ -7,12 +7,12 @@
 #include "image/pixmet/Pixmet.h"
 #include "resdb/KWImageDecoders.h"
 #include "resdb/cKWBitmapPixelSurface.h"
-#include "util/cPXCriticalSection.h"
-#include "util/cPXFile.h"
-#include "util/cPXString.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/resdb/ImageSamples.h"
 #include "tests/resdb/ResDBTestSupport.h"
+#include "util/cPXCriticalSection.h"
+#include "util/cPXFile.h"
+#include "util/cPXString.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,8 +144,8 @@ std::vector<Uint8> _Photo()
         {
             seed = seed * 1664525u + 1013904223u;
             const int noise = static_cast<int>(seed >> 28) - 8;
-            for (int base : {static_cast<int>(x / 4), static_cast<int>(y / 3),
-                             static_cast<int>((x + y) / 7)})
+            for (int base :
+                 {static_cast<int>(x / 4), static_cast<int>(y / 3), static_cast<int>((x + y) / 7)})
                 rgba.push_back(static_cast<Uint8>(std::min(255, std::max(0, base + noise))));
             rgba.push_back(255);
         }
@@ -280,10 +280,10 @@ void BM_PictureReadVersusLibrary(benchmark::State& state)
     }
     else
         bytes = _MakeJPEG(photo);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("vh_bench_photo_" + std::to_string(getpid()) +
-                               (png ? ".png" : ".jpg")))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("vh_bench_photo_" + std::to_string(getpid()) + (png ? ".png" : ".jpg")))
+            .string();
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     KWSetImageBitmapMaker(&_MakeBitmap);
@@ -345,14 +345,14 @@ void BM_PictureReadVersusLibrary(benchmark::State& state)
         cPXCriticalSectionLock lock(PixmetLibraryLock());
         PixmetSelectCodec(png ? kPixmetCodecPNG : kPixmetCodecJPEG);
         PixmetFile* opened = nullptr;
-        PixmetImageInfo* info = PixmetOpen(&opened, file.get(), nullptr, 1) ? PixmetInfo(opened, 0)
-                                                                            : nullptr;
+        PixmetImageInfo* info =
+            PixmetOpen(&opened, file.get(), nullptr, 1) ? PixmetInfo(opened, 0) : nullptr;
         std::vector<Uint8> pixels(std::size_t(kPhotoWidth) * kPhotoHeight * 4);
         codecRead += _SecondsOf(
             [&]
             {
-                benchmark::DoNotOptimize(
-                    info && PixmetRead(opened, info, pixels.data(), kPhotoWidth * 4));
+                benchmark::DoNotOptimize(info &&
+                                         PixmetRead(opened, info, pixels.data(), kPhotoWidth * 4));
                 benchmark::ClobberMemory();
             });
         if (info)
@@ -409,13 +409,15 @@ std::vector<Uint8> _SmallPNG(Uint32 width, Uint32 height, int type, Uint32 seed)
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
     std::vector<Uint8> row(std::size_t(width) * channels);
+    // The noise's state begins after the jump point, so that a jump back finds seed untouched.
+    Uint32 noise = seed;
     for (Uint32 y = 0; y < height; ++y)
     {
         for (Uint32 x = 0; x < row.size(); ++x)
         {
-            seed = seed * 1664525u + 1013904223u;
+            noise = noise * 1664525u + 1013904223u;
             // Smooth areas with a little noise, as drawn pictures have.
-            row[x] = static_cast<Uint8>((x / channels + y) * 3 + (seed >> 30));
+            row[x] = static_cast<Uint8>((x / channels + y) * 3 + (noise >> 30));
         }
         png_write_row(png, row.data());
     }

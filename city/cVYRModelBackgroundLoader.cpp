@@ -84,16 +84,6 @@ enum eLoaderPhase : Uint32
     kLoaderPhaseDone = 2,
 };
 
-struct sLoaderRequest
-{
-    Uint32 kind = 0;
-    Uint32 phase = kLoaderPhaseNew;
-    Float32 progress = 0;
-    KWRect cells;
-    Sint32 centreX = 0;
-    Sint32 centreZ = 0;
-};
-
 // A max below its min is raised to the min.
 KWRect _LoaderBounds(const KWRect& cells)
 {
@@ -120,6 +110,17 @@ bool _LoaderZoomValid(Sint32 zoom)
 
 } // namespace
 
+// One loading request: the cells it covers and how far it is.
+struct cVYRModelBackgroundLoader::sRequest
+{
+    Uint32 kind = 0;
+    Uint32 phase = kLoaderPhaseNew;
+    Float32 progress = 0;
+    KWRect cells;
+    Sint32 centreX = 0;
+    Sint32 centreZ = 0;
+};
+
 // Everything the worker thread touches. The worker holds a share of it, so that a worker that
 // outlives Stop still finds it; all but the two flags are guarded by the lock.
 struct cVYRModelBackgroundLoader::sShared
@@ -140,7 +141,7 @@ struct cVYRModelBackgroundLoader::sShared
     bool simulationPaused = false;
     cPXTimer passTimer{cPXTimer::kMicroseconds};
     cPXTimer drainTimer{cPXTimer::kMicroseconds};
-    std::list<sLoaderRequest> requests;
+    std::list<sRequest> requests;
     Float32 progress = 1;
     std::vector<Uint32> events;
     bool eventsPending = false;
@@ -190,7 +191,7 @@ struct cVYRModelBackgroundLoader::sShared
         held.clear();
         done.clear();
     }
-    void StartSpiral(const sLoaderRequest& request)
+    void StartSpiral(const sRequest& request)
     {
         const KWRect bounds = _LoaderBounds(request.cells);
         spiral.SetBounds(bounds.left, bounds.top, bounds.right, bounds.bottom);
@@ -200,7 +201,7 @@ struct cVYRModelBackgroundLoader::sShared
 
     void LoadTuning(Sint32 level);
     Uint32 Run();
-    bool CellPass(sLoaderRequest& request, Float32& budget);
+    bool CellPass(sRequest& request, Float32& budget);
     void Preload(cIVYROccupant* occupant);
     void CellOccupants(Sint32 x, Sint32 z, cVYROccupantRefList& list);
 };
@@ -258,7 +259,7 @@ Uint32 cVYRModelBackgroundLoader::sShared::Run()
             bool more = true;
             while (!requests.empty() && !paused.load() && !stop.load() && more)
             {
-                sLoaderRequest& request = requests.front();
+                sRequest& request = requests.front();
                 if (budget <= 0)
                 {
                     if (static_cast<Float32>(passTimer.GetElapsed()) >=
@@ -302,7 +303,7 @@ void cVYRModelBackgroundLoader::sShared::CellOccupants(Sint32 x, Sint32 z,
         occupants->GetOccupantsInCellRect(list, cell, cell, filter, kLoaderAnyCount);
 }
 
-bool cVYRModelBackgroundLoader::sShared::CellPass(sLoaderRequest& request, Float32& budget)
+bool cVYRModelBackgroundLoader::sShared::CellPass(sRequest& request, Float32& budget)
 {
     bool appended = false;
     bool completed = false;
@@ -512,7 +513,7 @@ void cVYRModelBackgroundLoader::NewRequest(Sint32 zoom, Sint32 rotation, const K
         shared.filter->SetZoomAndRotation(zoom, rotation);
     if (!shared.owner || !shared.owner->HasViewState())
         return;
-    sLoaderRequest request;
+    sRequest request;
     request.cells = cells;
     request.centreX = centreX;
     request.centreZ = centreZ;
@@ -527,7 +528,7 @@ void cVYRModelBackgroundLoader::MoveRequest(const KWRect& cells, Sint32 centreX,
     cPXCriticalSectionLock hold(shared.lock);
     if (shared.requests.empty())
         return;
-    sLoaderRequest& request = shared.requests.front();
+    sRequest& request = shared.requests.front();
     request.progress = 0;
     request.cells = cells;
     request.centreX = centreX;

@@ -69,6 +69,7 @@ public:
     // The worker thread runs and is not suspended.
     bool IsWorkerAwake() const { return mThreadState == kThreadRunning; }
 
+    struct sRequest;
     struct sShared;
 
 private:

@@ -1,6 +1,18 @@
 # Shared build rules: one static library per code folder, one test program per test folder.
 
 set(VH_WARNINGS -Wall -Wextra)
+# The test programs' warnings. With g++ some checks only see GoogleTest's own shapes: TEST_F makes
+# each test a class at namespace scope derived from its fixture, which a test file keeps in its
+# anonymous namespace (subobject-linkage), and an assertion is an if-else of its own, so that
+# "if (c) EXPECT_..." reads as a dangling else. And g++ 12's optimiser flags the test helpers'
+# string and vector building it has inlined (bounds, overlaps, sizes, deletes of stack objects
+# whose Release never deletes): the sanitised test build checks those accesses as they run.
+set(VH_TEST_WARNINGS ${VH_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VH_TEST_WARNINGS -Wno-subobject-linkage -Wno-dangling-else -Wno-array-bounds
+         -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-free-nonheap-object
+         -Wno-maybe-uninitialized)
+endif()
 
 if(VH_SANITIZE)
     set(VH_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -44,6 +56,20 @@ if(VH_SHARED_CORE)
     cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _vh_core_finish)
 endif()
 
+# Imported targets of outside libraries a folder found are made global, for every folder to see.
+function(_vh_share_outside_libraries libs)
+    foreach(lib IN LISTS libs)
+        if(TARGET ${lib})
+            get_target_property(imported ${lib} IMPORTED)
+            get_target_property(global ${lib} IMPORTED_GLOBAL)
+            get_target_property(where ${lib} BINARY_DIR)
+            if(imported AND NOT global AND where STREQUAL CMAKE_CURRENT_BINARY_DIR)
+                set_target_properties(${lib} PROPERTIES IMPORTED_GLOBAL TRUE)
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
 # The folder's sources compiled as objects of vh_core; vh_<folder> links vh_core and the outside
 # libraries the folder uses.
 function(_vh_core_library folder sources depends libs)
@@ -56,16 +82,7 @@ function(_vh_core_library folder sources depends libs)
         set_target_properties(${objects} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_UNITY_BATCH})
     endif()
     # The outside libraries were found in the folder's directory; every folder's objects see them.
-    foreach(lib IN LISTS libs)
-        if(TARGET ${lib})
-            get_target_property(imported ${lib} IMPORTED)
-            get_target_property(global ${lib} IMPORTED_GLOBAL)
-            get_target_property(where ${lib} BINARY_DIR)
-            if(imported AND NOT global AND where STREQUAL CMAKE_CURRENT_BINARY_DIR)
-                set_target_properties(${lib} PROPERTIES IMPORTED_GLOBAL TRUE)
-            endif()
-        endif()
-    endforeach()
+    _vh_share_outside_libraries("${libs}")
     set_property(GLOBAL APPEND PROPERTY VH_CORE_FOLDERS ${folder})
     set_property(GLOBAL APPEND PROPERTY VH_CORE_LIBS ${libs})
     target_sources(vh_core PRIVATE $<TARGET_OBJECTS:${objects}>)
@@ -76,8 +93,54 @@ function(_vh_core_library folder sources depends libs)
     target_link_libraries(${target} INTERFACE vh_core ${libs})
 endfunction()
 
+# Without the shared core each folder's sources go into an archive, vh_<folder>_archive (file
+# libvh_<folder>.a), and vh_<folder> names all archives in one group that the linker searches
+# until nothing more resolves. The folders use each other in a circle (networks, gameui and city,
+# web and app, ...), so a program that names one folder, a small tool against vh_script say,
+# needs the archives of the others as well, and in an order that a one-pass linker (GNU ld) can
+# follow; the archives of the group are searched only for what is missing, so a program still
+# carries only the code it calls.
+if(NOT VH_SHARED_CORE)
+    add_library(vh_code INTERFACE)
+    function(_vh_code_finish)
+        get_property(archives GLOBAL PROPERTY VH_CODE_ARCHIVES)
+        get_property(libs GLOBAL PROPERTY VH_CODE_LIBS)
+        # A folder's headers may include those of the outside libraries of any folder it uses.
+        foreach(archive IN LISTS archives)
+            target_link_libraries(${archive} PUBLIC ${libs})
+        endforeach()
+        if(archives)
+            list(JOIN archives "," members)
+            target_link_libraries(vh_code INTERFACE "$<LINK_GROUP:RESCAN,${members}>" ${libs})
+        endif()
+    endfunction()
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _vh_code_finish)
+endif()
+
+function(_vh_static_library folder sources libs)
+    set(archive vh_${folder}_archive)
+    add_library(${archive} STATIC ${sources})
+    set_target_properties(${archive} PROPERTIES OUTPUT_NAME vh_${folder})
+    target_include_directories(${archive} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${archive} PRIVATE ${VH_WARNINGS})
+    if(VH_UNITY)
+        # Sources of one batch share a translation unit: names in their anonymous namespaces
+        # must differ.
+        set_target_properties(${archive} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_UNITY_BATCH})
+    endif()
+    # Outside libraries found in the folder's directory are seen from every folder's archive.
+    _vh_share_outside_libraries("${libs}")
+    set_property(GLOBAL APPEND PROPERTY VH_CODE_ARCHIVES ${archive})
+    set_property(GLOBAL APPEND PROPERTY VH_CODE_LIBS ${libs})
+    set(target vh_${folder})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE vh_code)
+endfunction()
+
 # vh_library(<folder> [DEPENDS <folder>...] [LIBS <link items>...]): every .cpp under the folder,
-# its sub-folders included, in one library.
+# its sub-folders included, in one library. DEPENDS names the folders it uses; a folder with
+# sources links all code folders (see above), one without sources only those it names.
 function(vh_library folder)
     cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -85,18 +148,7 @@ function(vh_library folder)
     if(sources AND VH_SHARED_CORE)
         _vh_core_library(${folder} "${sources}" "${ARG_DEPENDS}" "${ARG_LIBS}")
     elseif(sources)
-        add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-        target_compile_options(${target} PRIVATE ${VH_WARNINGS})
-        foreach(dep IN LISTS ARG_DEPENDS)
-            target_link_libraries(${target} PUBLIC vh_${dep})
-        endforeach()
-        target_link_libraries(${target} PUBLIC ${ARG_LIBS})
-        if(VH_UNITY)
-            # Sources of one batch share a translation unit: names in their anonymous
-            # namespaces must differ.
-            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_UNITY_BATCH})
-        endif()
+        _vh_static_library(${folder} "${sources}" "${ARG_LIBS}")
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -118,7 +170,7 @@ function(vh_tests folder)
     set(target test_${folder})
     add_executable(${target} ${sources})
     separate_arguments(test_flags UNIX_COMMAND "${VH_TEST_CXX_FLAGS}")
-    target_compile_options(${target} PRIVATE ${VH_WARNINGS} ${test_flags})
+    target_compile_options(${target} PRIVATE ${VH_TEST_WARNINGS} ${test_flags})
     target_link_libraries(${target} PRIVATE vh_${folder} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     # Every test source includes the test framework: parse its headers once per program.
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)

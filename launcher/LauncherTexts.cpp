@@ -118,7 +118,8 @@ std::string LauncherExpandPlaceholders(std::string_view source, const sLauncherL
     for (char& c : text)
         if (c == '\\')
             c = '/';
-    auto folder = [&](std::string_view placeholder) {
+    auto folder = [&](std::string_view placeholder)
+    {
         if (text.find(placeholder) != std::string::npos)
             _Substitute(text, placeholder, lookups.folder ? lookups.folder(placeholder) : "");
     };
@@ -198,10 +199,11 @@ std::string LauncherNumberedSuffix(int member)
 
 std::string LauncherLongHiveName(std::string_view keyPath)
 {
-    static constexpr std::string_view kHives[][2] = {
-        {"HKLM", "HKEY_LOCAL_MACHINE"}, {"HKCU", "HKEY_CURRENT_USER"},
-        {"HKCR", "HKEY_CLASSES_ROOT"},  {"HKU", "HKEY_USERS"},
-        {"HKCC", "HKEY_CURRENT_CONFIG"}};
+    static constexpr std::string_view kHives[][2] = {{"HKLM", "HKEY_LOCAL_MACHINE"},
+                                                     {"HKCU", "HKEY_CURRENT_USER"},
+                                                     {"HKCR", "HKEY_CLASSES_ROOT"},
+                                                     {"HKU", "HKEY_USERS"},
+                                                     {"HKCC", "HKEY_CURRENT_CONFIG"}};
     const size_t end = keyPath.find_first_of("/\\");
     const std::string_view root = keyPath.substr(0, end);
     for (const auto& hive : kHives)
@@ -328,7 +330,10 @@ bool LauncherComposeDesktopEntry(std::string_view linkPath, std::string_view des
         name.resize(name.size() - kExtension.size());
     std::string exec = LauncherExecArgument(targetPath);
     for (const std::string& argument : LauncherSplitArguments(arguments))
-        exec += " " + LauncherExecArgument(argument);
+    {
+        exec += ' ';
+        exec += LauncherExecArgument(argument);
+    }
     out = "[Desktop Entry]\nType=Application\nName=" + _EntryString(name) +
           "\nComment=" + _EntryString(description) + "\nIcon=" + _EntryString(iconPath) +
           "\nPath=" + _EntryString(workingFolder) + "\nExec=" + exec + "\n";

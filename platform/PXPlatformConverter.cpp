@@ -23,7 +23,7 @@ std::string PXPlatformFindProgram(const char* name)
         std::string folder = folders.substr(start, end == std::string::npos ? end : end - start);
         // An empty entry is the current folder, as the shell takes it.
         if (folder.empty())
-            folder = ".";
+            folder.assign(1, '.');
         const std::string candidate = folder + "/" + name;
         struct stat status{};
         if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&

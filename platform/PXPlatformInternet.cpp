@@ -90,7 +90,7 @@ bool _HostAndPath(const char* url, std::string& host, std::string& path)
     else
         ok = false;
     part = nullptr;
-    path = "/";
+    path.assign(1, '/');
     if (ok && curl_url_get(parsed, CURLUPART_PATH, &part, 0) == CURLUE_OK)
     {
         path = part;

@@ -725,8 +725,8 @@ Uint32 cPXSoundBuffer::SetFormat(const cPXSoundFormat& format)
     return kPXSoundOk;
 }
 
-Uint32 cPXSoundBuffer::Lock(Uint32 offset, Uint32 bytes, void** part1, Uint32* bytes1,
-                            void** part2, Uint32* bytes2, Uint32 flags)
+Uint32 cPXSoundBuffer::Lock(Uint32 offset, Uint32 bytes, void** part1, Uint32* bytes1, void** part2,
+                            Uint32* bytes2, Uint32 flags)
 {
     if (!part1 || !bytes1 || !mpData->bytes)
         return kPXSoundErrInvalidParam;
@@ -765,9 +765,8 @@ Uint32 cPXSoundBuffer::Unlock(void* part1, Uint32 bytes1, void* part2, Uint32 by
         return kPXSoundErrInvalidParam;
     std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
     auto region = std::find_if(mpData->locked.begin(), mpData->locked.end(),
-                               [&](const cPXSoundBufferData::Locked& at) {
-                                   return !at.copy.empty() && at.copy.data() == part1;
-                               });
+                               [&](const cPXSoundBufferData::Locked& at)
+                               { return !at.copy.empty() && at.copy.data() == part1; });
     if (region == mpData->locked.end())
         return kPXSoundErrInvalidParam;
     // What was written is the locked region at most: the first part then the wrap.
@@ -775,8 +774,8 @@ Uint32 cPXSoundBuffer::Unlock(void* part1, Uint32 bytes1, void* part2, Uint32 by
     const Uint32 size = Uint32(mpData->bytes->size());
     const Uint32 first = std::min<Uint32>(Uint32(region->copy.size()), size - region->offset);
     const Uint32 second = Uint32(region->copy.size()) - first;
-    const bool partsFit = bytes1 <= first &&
-                          (!part2 || (part2 == copy + first && bytes2 <= second));
+    const bool partsFit =
+        bytes1 <= first && (!part2 || (part2 == copy + first && bytes2 <= second));
     if (!partsFit)
     {
         mpData->locked.erase(region);
@@ -819,7 +818,7 @@ Uint32 cPXSoundBuffer::GetStatus(Uint32* status)
     if (mpData->lost)
         *status |= kPXSoundStatusLost;
     else if (mpData->playing)
-        *status |= kPXSoundStatusPlaying | (mpData->looping ? kPXSoundStatusLooping : 0);
+        *status |= kPXSoundStatusPlaying | (mpData->looping ? Uint32(kPXSoundStatusLooping) : 0u);
     return kPXSoundOk;
 }
 

@@ -13,28 +13,6 @@ cIKWUnknown* cKWPersistTextWriteRecord::Create()
     return static_cast<cIKWPersistWriteRecord*>(new (std::nothrow) cKWPersistTextWriteRecord);
 }
 
-bool cKWPersistTextWriteRecord::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWPersistWriteRecordIID && iid != kKWUnknownIID)
-        return false;
-    *out = static_cast<cIKWPersistWriteRecord*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cKWPersistTextWriteRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
-cIKWWriteStream* cKWPersistTextWriteRecord::GetStream()
-{
-    return mFrames.empty() ? nullptr : mFrames.back()->GetStream();
-}
-
 // Pieces
 
 void cKWPersistTextWriteRecord::_Chars(const char* text)

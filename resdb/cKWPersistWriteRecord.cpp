@@ -25,28 +25,6 @@ cIKWUnknown* cKWPersistWriteRecord::Create()
     return static_cast<cIKWPersistWriteRecord*>(new (std::nothrow) cKWPersistWriteRecord);
 }
 
-bool cKWPersistWriteRecord::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid != kKWPersistWriteRecordIID && iid != kKWUnknownIID)
-        return false;
-    *out = static_cast<cIKWPersistWriteRecord*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cKWPersistWriteRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
-cIKWPersistObjectCollector* cKWPersistWriteRecord::_Collector() const
-{
-    return mFrames.empty() ? nullptr : mFrames.back().get();
-}
-
 void cKWPersistWriteRecord::WriteResource(cIKWPersistSerializableReferent* resource,
                                           cIKWWriteStream* stream)
 {
@@ -76,12 +54,6 @@ void cKWPersistWriteRecord::WriteResource(cIKWPersistSerializableReferent* resou
     stream->Flush();
     KWNotifyPersistDependents(*collector);
     mFrames.pop_back();
-}
-
-cIKWWriteStream* cKWPersistWriteRecord::GetStream()
-{
-    cIKWPersistObjectCollector* collector = _Collector();
-    return collector ? collector->GetStream() : nullptr;
 }
 
 void cKWPersistWriteRecord::WriteBool(const char*, bool value)

@@ -36,19 +36,6 @@ bool cKWSaveFileReadRecord::QueryInterface(Uint32 iid, void** out)
     return false;
 }
 
-Uint32 cKWSaveFileReadRecord::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWSaveFileReadRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 // ---- Stream values
 
 bool cKWSaveFileReadRecord::Skip(Uint32 bytes)
@@ -176,31 +163,9 @@ bool cKWSaveFileReadRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersis
             database->CloseRecord(*opened);
         opened->Release();
     }
-    mpMemory = dynamic_cast<cKWDBPackedMemoryRecord*>(mpRecord.get());
+    mpDirect = dynamic_cast<cKWDBPackedMemoryRecord*>(mpRecord.get());
     mbOK = mpRecord != nullptr;
     return mbOK;
-}
-
-bool cKWSaveFileReadRecord::Close()
-{
-    if (!mpSegment || !mpRecord)
-        return mbOK;
-    cIKWDBSegment* database = mpSegment->GetDBSegment();
-    if (!database || !database->CloseRecord(*mpRecord->GetRecord()))
-    {
-        mbOK = false;
-        return false;
-    }
-    mpRecord.Reset();
-    mpMemory = nullptr;
-    mpSegment.Reset();
-    // The record goes back to the segment either way; a failed one still reports its failure.
-    return mbOK;
-}
-
-bool cKWSaveFileReadRecord::IsOpen() const
-{
-    return mpSegment && mpRecord;
 }
 
 // ---- References, keys and variants

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "resdb/cIKWReadRecord.h"
-#include "util/cKWRefPtr.h"
+#include "resdb/cKWSaveFileRecordOf.h"
 
 class cKWDBPackedMemoryRecord;
 
 // The record through which stored objects read themselves: the typed record of one open record
 // of the save file does the decoding, this class adds the sticky failure state, object
 // references through the object table and variants whose objects are object references.
-class cKWSaveFileReadRecord : public cIKWReadRecord
+class cKWSaveFileReadRecord : public cKWSaveFileRecordOf<cIKWReadRecord, cKWDBPackedMemoryRecord>
 {
 public:
     cKWSaveFileReadRecord();
@@ -16,8 +16,6 @@ public:
     cKWSaveFileReadRecord& operator=(const cKWSaveFileReadRecord&) = delete;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     // Reads and drops the bytes.
     bool Skip(Uint32 bytes) override;
@@ -36,18 +34,8 @@ public:
     bool ReadString(cIKWString& out) override;
     bool ReadObject(cIKWSerializableObject* object) override;
     bool ReadBytes(void* data, Uint32 size) override;
-    bool IsFailed() const override { return !mbOK; }
-    void SetContextObject(cIKWUnknown* object) override { mpContext = object; }
-    cIKWUnknown* GetContextObject() const override { return mpContext.get(); }
-    // The typed record keeps the byte order of the save file.
-    void SetSwapBytes(bool) override {}
-    bool IsOK() const override { return mbOK; }
 
     bool Open(cIKWDBSegmentSaveFile* segment, const cKWPersistResourceKey* key) override;
-    bool Close() override;
-    bool IsOpen() const override;
-    cIKWDBTypedRecord* GetTypedRecord() const override { return mpRecord.get(); }
-    cIKWDBSegmentSaveFile* GetSegment() const override { return mpSegment.get(); }
     bool ReadObjectRef(cIKWSerializableObject** out, bool loadNow) override;
     bool ReadResourceKey(cKWPersistResourceKey* key) override;
     bool ReadVariant(cKWVariant* value) override;
@@ -63,20 +51,10 @@ private:
     {
         if (!mbOK)
             return false;
-        mbOK = mpMemory ? read(*mpMemory) : mpRecord && read(*mpRecord);
-        if (!mbOK)
+        if (!DoStep(read))
             _LogFailure();
         return mbOK;
     }
     // Once, when the record fails: a stored length or count that the record does not hold.
     void _LogFailure() const;
-
-    Uint32 mRefCount = 0;
-    bool mbOK = true;
-    cKWRefPtr<cIKWDBTypedRecord> mpRecord;
-    // The record again when it holds its bytes in memory, as the save file's records mostly do:
-    // values then come out of it without a virtual call.
-    cKWDBPackedMemoryRecord* mpMemory = nullptr;
-    cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
-    cKWRefPtr<cIKWUnknown> mpContext;
 };

@@ -31,19 +31,6 @@ bool cKWSaveFileWriteRecord::QueryInterface(Uint32 iid, void** out)
     return false;
 }
 
-Uint32 cKWSaveFileWriteRecord::AddRef()
-{
-    return ++mRefCount;
-}
-
-Uint32 cKWSaveFileWriteRecord::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 // ---- Stream values
 
 bool cKWSaveFileWriteRecord::WriteSint8(Sint8 value)
@@ -139,7 +126,7 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
     }
     mpSegment = segment;
     mpRecord.Reset();
-    mpPacked = nullptr;
+    mpDirect = nullptr;
     cIKWDBSegment* database = segment->GetDBSegment();
     cIKWDBRecord* opened = nullptr;
     if (database &&
@@ -150,7 +137,7 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
         // Written from its start, a record holds only what is written now.
         if (KWQuery(opened, kKWDBTypedRecordIID, mpRecord.AsOutParam()))
         {
-            mpPacked = dynamic_cast<cKWDBPackedReadWriteRecord*>(mpRecord.get());
+            mpDirect = dynamic_cast<cKWDBPackedReadWriteRecord*>(mpRecord.get());
             if (fromStart)
                 mpRecord->SetSize(0);
             mpRecord->Seek(fromStart ? 0 : mpRecord->GetSize());
@@ -163,28 +150,6 @@ bool cKWSaveFileWriteRecord::Open(cIKWDBSegmentSaveFile* segment, const cKWPersi
     if (!mbOK)
         mpSegment.Reset();
     return mbOK;
-}
-
-bool cKWSaveFileWriteRecord::Close()
-{
-    if (!mpSegment || !mpRecord)
-        return mbOK;
-    cIKWDBSegment* database = mpSegment->GetDBSegment();
-    if (!database || !database->CloseRecord(*mpRecord->GetRecord()))
-    {
-        mbOK = false;
-        return false;
-    }
-    mpRecord.Reset();
-    mpPacked = nullptr;
-    mpSegment.Reset();
-    // The record goes back to the segment either way; a failed one still reports its failure.
-    return mbOK;
-}
-
-bool cKWSaveFileWriteRecord::IsOpen() const
-{
-    return mpSegment && mpRecord;
 }
 
 // ---- References, keys and variants

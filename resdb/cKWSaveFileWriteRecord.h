@@ -1,14 +1,15 @@
 #pragma once
 
 #include "resdb/cIKWWriteRecord.h"
-#include "util/cKWRefPtr.h"
+#include "resdb/cKWSaveFileRecordOf.h"
 
 class cKWDBPackedReadWriteRecord;
 
 // The record through which stored objects write themselves: the typed record of one open
 // record of the save file does the encoding, this class adds the sticky failure state, object
 // references registered with the object table and variants whose objects are object references.
-class cKWSaveFileWriteRecord : public cIKWWriteRecord
+class cKWSaveFileWriteRecord
+    : public cKWSaveFileRecordOf<cIKWWriteRecord, cKWDBPackedReadWriteRecord>
 {
 public:
     cKWSaveFileWriteRecord();
@@ -16,8 +17,6 @@ public:
     cKWSaveFileWriteRecord& operator=(const cKWSaveFileWriteRecord&) = delete;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     bool Flush() override { return true; }
     bool WriteSint8(Sint8 value) override;
@@ -34,19 +33,9 @@ public:
     bool WriteString(const cIKWString& text) override;
     bool WriteObject(cIKWSerializableObject* object) override;
     bool WriteBytes(const void* data, Uint32 size) override;
-    bool IsFailed() const override { return !mbOK; }
-    void SetContextObject(cIKWUnknown* object) override { mpContext = object; }
-    cIKWUnknown* GetContextObject() const override { return mpContext.get(); }
-    // The typed record keeps the byte order of the save file.
-    void SetSwapBytes(bool) override {}
-    bool IsOK() const override { return mbOK; }
 
     bool Open(cIKWDBSegmentSaveFile* segment, const cKWPersistResourceKey* key,
               bool fromStart) override;
-    bool Close() override;
-    bool IsOpen() const override;
-    cIKWDBTypedRecord* GetTypedRecord() const override { return mpRecord.get(); }
-    cIKWDBSegmentSaveFile* GetSegment() const override { return mpSegment.get(); }
     bool WriteObjectRef(cIKWSerializableObject* object) override;
     bool WriteResourceKey(const cKWPersistResourceKey* key) override;
     bool WriteVariant(const cKWVariant* value) override;
@@ -59,18 +48,6 @@ private:
     template <typename tWrite>
     bool _Do(tWrite write)
     {
-        if (!mbOK)
-            return false;
-        mbOK = mpPacked ? write(*mpPacked) : mpRecord && write(*mpRecord);
-        return mbOK;
+        return DoStep(write);
     }
-
-    Uint32 mRefCount = 0;
-    bool mbOK = true;
-    cKWRefPtr<cIKWDBTypedRecord> mpRecord;
-    // The record again when it is the packed file's own kind, as the save file's records are:
-    // values then go into it without a virtual call.
-    cKWDBPackedReadWriteRecord* mpPacked = nullptr;
-    cKWRefPtr<cIKWDBSegmentSaveFile> mpSegment;
-    cKWRefPtr<cIKWUnknown> mpContext;
 };

@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "editors/VYREditorWindows.h"
+#include "editors/lots/VYRLotChooserSupport.h"
 #include "editors/lots/cVYRLotExemplarLocation.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 #include "framework/KWServiceLookups.h"
@@ -42,19 +43,14 @@ cVYRWinLotConfigurationChooser::cVYRWinLotConfigurationChooser() = default;
 
 cVYRWinLotConfigurationChooser::~cVYRWinLotConfigurationChooser()
 {
-    for (cVYRWinLotConfigurationEditor* editor : mOpenEditors)
-        editor->Release();
+    VYRReleaseEditors(mOpenEditors);
 }
 
 bool cVYRWinLotConfigurationChooser::Init()
 {
     if (IsInitialized())
         return true;
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
+    VYRInitChooserWindow(*this);
     if (cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager())
         manager->PostWinMsg(this, kVYRLotEditorSetupMsg, 0, 0, 0);
     return true;
@@ -76,14 +72,7 @@ bool cVYRWinLotConfigurationChooser::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    while (!mOpenEditors.empty())
-    {
-        cVYRWinLotConfigurationEditor* editor = *mOpenEditors.begin();
-        cKWRefPtr<cVYRWinLotConfigurationEditor> held(editor);
-        editor->CloseEditor(false, false);
-        if (mOpenEditors.erase(editor) > 0)
-            editor->Release();
-    }
+    VYRCloseEditorsUnasked(mOpenEditors);
     mLotConfigurationManager.Reset();
     mGrid.Reset();
     return KWWinGen::Shutdown();
@@ -145,23 +134,12 @@ void cVYRWinLotConfigurationChooser::RemoveEditor(cVYRWinLotConfigurationEditor*
 
 Uint32 cVYRWinLotConfigurationChooser::GetSelectedID()
 {
-    Sint32 column = 0, row = -1;
-    cPXString text;
-    if (!mGrid || !mGrid->GetFirstSelected(column, row) || row < 0 ||
-        !mGrid->GetCellText(0, row, text))
-        return 0;
-    return PXHexToUint32(text.c_str());
+    return VYRSelectedLotID(mGrid.get());
 }
 
 bool cVYRWinLotConfigurationChooser::IsSelectedLotOpen()
 {
-    if (mOpenEditors.empty())
-        return false;
-    const Uint32 selected = GetSelectedID();
-    for (cVYRWinLotConfigurationEditor* editor : mOpenEditors)
-        if (editor->GetSource().id == selected)
-            return true;
-    return false;
+    return !mOpenEditors.empty() && VYRIsLotOpen(mOpenEditors, GetSelectedID());
 }
 
 void cVYRWinLotConfigurationChooser::RefreshList()

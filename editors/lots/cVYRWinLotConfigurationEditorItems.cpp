@@ -183,8 +183,8 @@ void cVYRWinLotConfigurationEditor::GetKindName(const cVYRLotObject& object, cIK
                                                 bool capitalise)
 {
     const sLotItemsKindName& kind = kLotItemsKindNames[object.type < std::size(kLotItemsKindNames)
-                                                           ? object.type
-                                                           : kVYRLotObjectWaterConstraint];
+                                                           ? size_t(object.type)
+                                                           : size_t(kVYRLotObjectWaterConstraint)];
     std::string name = kind.name;
     if (capitalise)
         name[0] = kind.capital;

@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "editors/VYREditorWindows.h"
+#include "editors/lots/VYRLotChooserSupport.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 #include "editors/lots/cVYRWinNetworkLotEditor.h"
 #include "framework/KWServiceLookups.h"
@@ -45,19 +46,14 @@ cVYRWinNetworkLotChooser::cVYRWinNetworkLotChooser() = default;
 
 cVYRWinNetworkLotChooser::~cVYRWinNetworkLotChooser()
 {
-    for (cVYRWinNetworkLotEditor* editor : mOpenEditors)
-        editor->Release();
+    VYRReleaseEditors(mOpenEditors);
 }
 
 bool cVYRWinNetworkLotChooser::Init()
 {
     if (IsInitialized())
         return true;
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
+    VYRInitChooserWindow(*this);
     if (cIKWWinMgr* manager = _NetworkChooserManager(this))
         manager->PostWinMsg(this, kNetworkChooserFillMsg, 0, 0, 0);
     return true;
@@ -68,14 +64,7 @@ bool cVYRWinNetworkLotChooser::Shutdown()
     if (!IsInitialized())
         return true;
     // Unsaved changes go without a question: the chooser's end ends its editors.
-    while (!mOpenEditors.empty())
-    {
-        cVYRWinNetworkLotEditor* editor = *mOpenEditors.begin();
-        cKWRefPtr<cVYRWinNetworkLotEditor> held(editor);
-        editor->CloseEditor(false, false);
-        if (mOpenEditors.erase(editor) > 0)
-            editor->Release();
-    }
+    VYRCloseEditorsUnasked(mOpenEditors);
     mGrid.Reset();
     mNetworkLotManager.Reset();
     return KWWinGen::Shutdown();
@@ -165,23 +154,12 @@ void cVYRWinNetworkLotChooser::SortByColumn(Uint32 column, bool descending)
 
 Uint32 cVYRWinNetworkLotChooser::GetSelectedId()
 {
-    Sint32 column = 0, row = -1;
-    cPXString text;
-    if (!mGrid || !mGrid->GetFirstSelected(column, row) || row < 0 ||
-        !mGrid->GetCellText(0, row, text))
-        return 0;
-    return PXHexToUint32(text.c_str());
+    return VYRSelectedLotID(mGrid.get());
 }
 
 bool cVYRWinNetworkLotChooser::IsSelectedLotOpen()
 {
-    if (mOpenEditors.empty())
-        return false;
-    const Uint32 selected = GetSelectedId();
-    for (cVYRWinNetworkLotEditor* editor : mOpenEditors)
-        if (editor->GetSource().id == selected)
-            return true;
-    return false;
+    return !mOpenEditors.empty() && VYRIsLotOpen(mOpenEditors, GetSelectedId());
 }
 
 Sint32 cVYRWinNetworkLotChooser::_MessageBox(const char* text, const char* caption, Uint32 style)

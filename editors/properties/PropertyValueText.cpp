@@ -63,14 +63,18 @@ std::string _Formatted(const char* format, ...)
 }
 
 // The format is checked before any use, so a format from the file reads only its one element.
+#if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
+#endif
 template <typename tValue>
 std::string _Apply(const char* format, tValue value)
 {
     return _Formatted(format, value);
 }
+#if defined(__clang__)
 #pragma clang diagnostic pop
+#endif
 
 const char* _DefaultFormat(Uint16 type)
 {

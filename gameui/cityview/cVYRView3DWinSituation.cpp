@@ -146,7 +146,7 @@ void cVYRView3DWin::UpdateSituationTimer()
     {
         // The hours are dropped: a mission is not timed that long.
         const Sint32 r = (remaining > 0 ? remaining : 0) % 3600;
-        text.Sprintf("%02.2d:%02.2d", r / 60, r % 60);
+        text.Sprintf("%02d:%02d", r / 60, r % 60);
         // Red for the last minute, then from 20 seconds on every other second.
         if (remaining < 60 && (remaining > 20 || remaining % 2 != 0))
             colour = kSituationRed;

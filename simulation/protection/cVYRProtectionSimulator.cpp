@@ -21,6 +21,7 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -126,6 +127,23 @@ cVYRProtectionSimulator::~cVYRProtectionSimulator()
 void cVYRProtectionSimulator::SetDepartment(cVYRDepartmentBudget* department)
 {
     mpDepartment = department;
+}
+
+cVYRDepartmentBudget* cVYRProtectionSimulator::MakeDepartment(const sVYRDepartmentKeys& keys,
+                                                              Uint32 id, Uint32 nameInstance,
+                                                              const Float32* maximumFunding) const
+{
+    cVYRDepartmentBudget* department =
+        mpBudgetSimulator ? mpBudgetSimulator->GetOrCreateDepartmentBudget(id, keys.group)
+                          : nullptr;
+    if (!department)
+        return nullptr;
+    department->SetNameKey(keys.nameGroup, nameInstance);
+    department->SetMaximumFundingFraction(maximumFunding);
+    department->CreateLineItem(keys.lineItem, true);
+    if (cVYRLineItem* item = department->GetLineItem(keys.lineItem))
+        item->SetFlags(1, false);
+    return department;
 }
 
 void cVYRProtectionSimulator::ScaleCoverage(VYRCoverageInfo& info, Float32 factor)

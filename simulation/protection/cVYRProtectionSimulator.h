@@ -144,6 +144,18 @@ protected:
     void RefreshAround(Float32 x, Float32 z, Float32 radius);
     cVYRDepartmentBudget* GetDepartment() const { return mpDepartment.get(); }
     void SetDepartment(cVYRDepartmentBudget* department);
+    // What a service's department budgets are made with.
+    struct sVYRDepartmentKeys
+    {
+        Uint32 group;
+        Uint32 nameGroup;
+        // The one line item the stations are booked to, made per occupant.
+        Uint32 lineItem;
+    };
+    // The department budget of the id in the budget simulator, named and capped at the
+    // maximum funding, with its line item; null without a budget simulator.
+    cVYRDepartmentBudget* MakeDepartment(const sVYRDepartmentKeys& keys, Uint32 id,
+                                         Uint32 nameInstance, const Float32* maximumFunding) const;
     // Radius and values times the factor, the values truncated.
     static void ScaleCoverage(VYRCoverageInfo& info, Float32 factor);
     // The distance from the centre of scaled coverage at which it falls to the share of its

@@ -17,7 +17,6 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
-#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -150,17 +149,10 @@ bool cVYRFireProtectionSimulator::Init()
     mBudgetItemType = kPurpose;
     _ReadTuningValues();
     cVYRProtectionSimulator::Init();
-    if (!GetDepartment() && mpBudgetSimulator)
-        if (cVYRDepartmentBudget* department =
-                mpBudgetSimulator->GetOrCreateDepartmentBudget(kDepartmentID, kFireDepartmentGroup))
-        {
-            SetDepartment(department);
-            department->SetNameKey(kFireDepartmentNameGroup, kFireDepartmentNameInstance);
-            department->SetMaximumFundingFraction(&mMaximumFundingFraction);
-            department->CreateLineItem(kFireLineItem, true);
-            if (cVYRLineItem* item = department->GetLineItem(kFireLineItem))
-                item->SetFlags(1, false);
-        }
+    if (!GetDepartment())
+        SetDepartment(
+            MakeDepartment({kFireDepartmentGroup, kFireDepartmentNameGroup, kFireLineItem},
+                           kDepartmentID, kFireDepartmentNameInstance, &mMaximumFundingFraction));
     // Flammability is held for its users only.
     if (!mpFlammability && mpCity)
         mpFlammability = mpCity->GetFlammabilitySimulator();

@@ -20,7 +20,6 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
-#include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
@@ -225,22 +224,6 @@ void cVYRPoliceSimulator::_LoadTuning()
     GetPropertyAsFloat(set, kPoliceJailbreakEnd, mJailbreakEndFullness);
 }
 
-cVYRDepartmentBudget* cVYRPoliceSimulator::_MakeDepartment(Uint32 id, Uint32 nameInstance)
-{
-    cVYRDepartmentBudget* department =
-        mpBudgetSimulator
-            ? mpBudgetSimulator->GetOrCreateDepartmentBudget(id, kPoliceDepartmentGroup)
-            : nullptr;
-    if (!department)
-        return nullptr;
-    department->SetNameKey(kPoliceNameGroup, nameInstance);
-    department->SetMaximumFundingFraction(&mDepartmentFundingValue);
-    department->CreateLineItem(kPoliceLineItem, true);
-    if (cVYRLineItem* item = department->GetLineItem(kPoliceLineItem))
-        item->SetFlags(1, false);
-    return department;
-}
-
 bool cVYRPoliceSimulator::Init()
 {
     if (mbInitialised)
@@ -250,9 +233,12 @@ bool cVYRPoliceSimulator::Init()
     mBudgetItemType = kStationItemType;
     cVYRProtectionSimulator::Init();
     if (!cVYRProtectionSimulator::GetDepartment())
-        SetDepartment(_MakeDepartment(kDepartmentID, kPoliceNameInstance));
+        SetDepartment(MakeDepartment({kPoliceDepartmentGroup, kPoliceNameGroup, kPoliceLineItem},
+                                     kDepartmentID, kPoliceNameInstance, &mDepartmentFundingValue));
     if (!mpJailDepartment)
-        mpJailDepartment = _MakeDepartment(kJailDepartmentID, kPoliceJailNameInstance);
+        mpJailDepartment =
+            MakeDepartment({kPoliceDepartmentGroup, kPoliceNameGroup, kPoliceLineItem},
+                           kJailDepartmentID, kPoliceJailNameInstance, &mDepartmentFundingValue);
     if (!mpCrimeSimulator && mpCity)
         mpCrimeSimulator = mpCity->GetCrimeSimulator();
     mRegistrations.AddMessages(kPoliceCrimeMessages);

@@ -143,7 +143,6 @@ private:
     bool _JailRemoved(cIVYROccupant* jail);
     void _CrimeCommitted(cIKWMessage* message);
     void _AddJailPrisoners(Sint64 change);
-    cVYRDepartmentBudget* _MakeDepartment(Uint32 id, Uint32 nameInstance);
 
     bool mbInitialised = false;
     sVYRShutdownRefCount mRefs;

@@ -133,7 +133,7 @@ TEST_F(SoundBuffer3DTest, GainFallsWithDistanceAndHoldsOrMutesPastTheMaximum)
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        cPXSoundBuffer* tone = Tone(c.mute ? kPXSoundBufferMute3DAtMax : 0);
+        cPXSoundBuffer* tone = Tone(c.mute ? Uint32(kPXSoundBufferMute3DAtMax) : 0u);
         ASSERT_NE(tone, nullptr);
         ASSERT_EQ(mpListener->SetRolloffFactor(c.rolloff, kPXSound3DImmediate), kPXSoundOk);
         ASSERT_EQ(tone->Set3DMinDistance(c.minDistance), kPXSoundOk);

@@ -93,6 +93,7 @@ public:
 class cCountingEffects final : public cEffectsManagerStandIn
 {
 public:
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         asked.emplace_back(name);

@@ -586,7 +586,7 @@ TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
     for (const auto& c : cases)
     {
         cTestSituation& situation = Situation(++id);
-        situation.flags = c.toBoundary ? kVYRMissionUseLotBoundary : 0;
+        situation.flags = c.toBoundary ? Uint32(kVYRMissionUseLotBoundary) : 0u;
         situation.successTimeout = 1.0f;
         cSituationAutomaton& car = Car(c.carX, 100.0f);
         cSituationAutomaton& target = Target(400.0f, 100.0f);

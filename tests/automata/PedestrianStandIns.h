@@ -209,6 +209,7 @@ public:
 class cPedEffects final : public cEffectsManagerStandIn
 {
 public:
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         made.push_back(std::make_unique<cPedEffect>(name));

@@ -122,6 +122,7 @@ public:
 class cShotEffects final : public cEffectsManagerStandIn
 {
 public:
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         names.emplace_back(name);

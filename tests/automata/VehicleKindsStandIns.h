@@ -95,6 +95,7 @@ public:
 class cKindsEffects : public cEffectsManagerStandIn
 {
 public:
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         names.emplace_back(name);

@@ -174,6 +174,7 @@ public:
 class cWaterEffects final : public cEffectsManagerStandIn
 {
 public:
+    using cEffectsManagerStandIn::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         *out = nullptr;

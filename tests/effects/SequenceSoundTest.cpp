@@ -69,6 +69,7 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     void Update(Float32) override {}
+    using cEffectsManagerDefaults::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         *out = nullptr;

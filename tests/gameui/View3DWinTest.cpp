@@ -710,6 +710,7 @@ TEST_F(View3DWin, TheViewsFramesAdvanceTheCitysEffects)
     class cFrameEffects final : public cEffectsManagerStandIn
     {
     public:
+        using cEffectsManagerStandIn::CreateEffect;
         bool CreateEffect(const char*, cIVYREffect** out) override
         {
             *out = nullptr;

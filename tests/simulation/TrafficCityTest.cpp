@@ -91,7 +91,7 @@ public:
     Sint32 GetZoneType(Sint32 x, Sint32 z) const override
     {
         const auto it = zones.find({x, z});
-        return it == zones.end() ? kVYRZoneNone : it->second;
+        return it == zones.end() ? Sint32(kVYRZoneNone) : it->second;
     }
     std::map<std::pair<Sint32, Sint32>, Sint32> zones;
 };

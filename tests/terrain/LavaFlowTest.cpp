@@ -136,6 +136,7 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     void Update(Float32) override {}
+    using cEffectsManagerDefaults::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         asked.push_back(name);
@@ -564,6 +565,7 @@ public:
         cRecordingDriver::BindTextureToUnit(texture, unit);
         bound.push_back(texture);
     }
+    using cRecordingDriver::Clear;
     void Clear()
     {
         draws.clear();

@@ -475,7 +475,7 @@ cContours _Hinted(cOpenedFont& opened, Sint32 ppem, bool hint = true)
     ScalerSetTransform(opened.context, 0, 72, 72, matrix, 0, &opened.error);
     ScalerRenderGlyph(opened.context, 0, 0, 0, 0,
                       kScalerRenderGlyphIndex | kScalerRenderKeepOutline |
-                          (hint ? kScalerRenderHint : 0),
+                          (hint ? Uint32(kScalerRenderHint) : 0u),
                       &opened.error);
     EXPECT_EQ(opened.error, 0);
     return opened.error ? cContours{} : _Contours(opened.context->outline, true);

@@ -97,6 +97,21 @@ Sint32 KWChartTextWidth(cIKWFont* font, const cPXString& text)
     return font ? static_cast<Sint32>(font->GetTextWidth(text.ToChar(), text.Strlen())) : 0;
 }
 
+void KWChartDrawMarker(cIKWFont* font, cIKWBitmap* surface, const KWPoint& centre, char marker,
+                       Uint32 color)
+{
+    cPXString glyph;
+    glyph.Sprintf("%c", marker);
+    const Sint32 w = KWChartTextWidth(font, glyph);
+    const Sint32 h = KWChartFontHeight(font);
+    KWChartDrawTextAt(font, surface, centre.x - w / 2, centre.y - h / 2, glyph, color);
+}
+
+cIKWFont* KWChartCreateMarkerFont()
+{
+    return KWChartCreateFont("windings", "dingbats", 12);
+}
+
 void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect, const cPXString& text,
                      Sint32 align, Uint32 color)
 {

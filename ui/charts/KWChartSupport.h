@@ -31,6 +31,12 @@ void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect, co
 void KWChartDrawTextAt(cIKWFont* font, cIKWBitmap* surface, Sint32 x, Sint32 y,
                        const cPXString& text, Uint32 color);
 
+// The marker glyph centred on the point, in the colour: the line and point graphs' markers.
+void KWChartDrawMarker(cIKWFont* font, cIKWBitmap* surface, const KWPoint& centre, char marker,
+                       Uint32 color);
+// The font the markers are drawn with when none is set; null when the font service has none.
+cIKWFont* KWChartCreateMarkerFont();
+
 // The surface's pixel value of a colour.
 Uint32 KWChartPixel(cIKWBitmap* surface, Uint32 color);
 // rect filled with the pixel value where it lies on the surface; false when nothing of it does.

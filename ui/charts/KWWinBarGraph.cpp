@@ -379,28 +379,17 @@ void KWWinBarGraph::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
 
 void KWWinBarGraph::SetSeriesCount(Uint32 count)
 {
-    mValues.resize(count);
-    mStyles.resize(count);
-    for (size_t i = 0; i < mStyles.size(); ++i)
-        mStyles[i] = BarDefaultStyle(i);
+    KWChartResizeSeries(mValues, mStyles, count, BarDefaultStyle);
 }
 
 void KWWinBarGraph::AddSeries(Sint32 index)
 {
-    if (!KWChartInsertAt(mValues, index, std::vector<float>()))
-        return;
-    const Sint32 at =
-        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
-    KWChartInsertAt(mStyles, at, BarDefaultStyle(size_t(at)));
+    KWChartAddSeries(mValues, mStyles, index, BarDefaultStyle);
 }
 
 void KWWinBarGraph::RemoveSeries(Sint32 index)
 {
-    const Sint32 at = index == -1 ? Sint32(mValues.size()) - 1 : index;
-    if (!KWChartRemoveAt(mValues, at))
-        return;
-    if (at >= 0 && size_t(at) < mStyles.size())
-        KWChartRemoveAt(mStyles, at);
+    KWChartRemoveSeries(mValues, mStyles, index);
 }
 
 void KWWinBarGraph::SetSeriesName(const cIKWString& name, Sint32 series)
@@ -410,8 +399,7 @@ void KWWinBarGraph::SetSeriesName(const cIKWString& name, Sint32 series)
 
 void KWWinBarGraph::SetSeriesStyle(const KWBarSeriesStyle& style, Sint32 series)
 {
-    if (series >= 0 && size_t(series) < mStyles.size())
-        mStyles[size_t(series)] = style;
+    KWChartReplaceAt(mStyles, series, style);
 }
 
 void KWWinBarGraph::InsertSeriesStyle(const KWBarSeriesStyle& style, Sint32 index)
@@ -426,19 +414,12 @@ void KWWinBarGraph::RemoveSeriesStyle(Sint32 index)
 
 void KWWinBarGraph::SetCategoryLabel(const cIKWString& label, Sint32 index)
 {
-    if (index == -1)
-        index = Sint32(mCategoryLabels.size());
-    if (index < 0)
-        return;
-    if (size_t(index) >= mCategoryLabels.size())
-        mCategoryLabels.resize(size_t(index) + 1);
-    mCategoryLabels[size_t(index)] = cPXString(label);
+    KWChartSetLabel(mCategoryLabels, index, cPXString(label));
 }
 
 void KWWinBarGraph::ClearCategoryLabel(Sint32 index)
 {
-    KWChartForEach(mCategoryLabels, index == -1 ? Sint32(mCategoryLabels.size()) - 1 : index,
-                   [](cPXString& text) { text = cPXString(); });
+    KWChartClearLabel(mCategoryLabels, index);
 }
 
 void KWWinBarGraph::SetBarFrameAndFill(bool frame, bool fill, Sint32 series)

@@ -54,7 +54,7 @@ void KWWinLineGraph::CreateDefaultFonts()
     if (!mMarkerFont)
     {
         cKWRefPtr<cIKWFont> font;
-        font.Attach(KWChartCreateFont("windings", "dingbats", 12));
+        font.Attach(KWChartCreateMarkerFont());
         SetMarkerFont(font.get(), kKWChartNoColor);
     }
     KWWinChart::CreateDefaultFonts();
@@ -136,12 +136,7 @@ void KWWinLineGraph::DrawMarker(cIKWBitmap* surface, const KWPoint& point, Sint3
     if (series < 0 || size_t(series) >= mStyles.size() || !mMarkerFont)
         return;
     const KWLineSeriesStyle& style = mStyles[size_t(series)];
-    cPXString glyph;
-    glyph.Sprintf("%c", style.marker);
-    const Sint32 w = KWChartTextWidth(mMarkerFont.get(), glyph);
-    const Sint32 h = KWChartFontHeight(mMarkerFont.get());
-    KWChartDrawTextAt(mMarkerFont.get(), surface, point.x - w / 2, point.y - h / 2, glyph,
-                      style.color);
+    KWChartDrawMarker(mMarkerFont.get(), surface, point, style.marker, style.color);
 }
 
 void KWWinLineGraph::DrawSegment(cIKWBitmap* surface, const KWPoint& from, const KWPoint& to,
@@ -238,28 +233,17 @@ void KWWinLineGraph::SetMarkerFont(cIKWFont* font, Uint32 color)
 
 void KWWinLineGraph::SetSeriesCount(Uint32 count)
 {
-    mValues.resize(count);
-    mStyles.resize(count);
-    for (size_t i = 0; i < mStyles.size(); ++i)
-        mStyles[i] = LineDefaultStyle(i);
+    KWChartResizeSeries(mValues, mStyles, count, LineDefaultStyle);
 }
 
 void KWWinLineGraph::AddSeries(Sint32 index)
 {
-    if (!KWChartInsertAt(mValues, index, std::vector<float>()))
-        return;
-    const Sint32 at =
-        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
-    KWChartInsertAt(mStyles, at, LineDefaultStyle(size_t(at)));
+    KWChartAddSeries(mValues, mStyles, index, LineDefaultStyle);
 }
 
 void KWWinLineGraph::RemoveSeries(Sint32 index)
 {
-    const Sint32 at = index == -1 ? Sint32(mValues.size()) - 1 : index;
-    if (!KWChartRemoveAt(mValues, at))
-        return;
-    if (at >= 0 && size_t(at) < mStyles.size())
-        KWChartRemoveAt(mStyles, at);
+    KWChartRemoveSeries(mValues, mStyles, index);
 }
 
 void KWWinLineGraph::RemoveAllSeries()
@@ -300,8 +284,7 @@ void KWWinLineGraph::SetSeriesName(const cIKWString& name, Sint32 series)
 
 void KWWinLineGraph::SetSeriesStyle(const KWLineSeriesStyle& style, Sint32 series)
 {
-    if (series >= 0 && size_t(series) < mStyles.size())
-        mStyles[size_t(series)] = style;
+    KWChartReplaceAt(mStyles, series, style);
 }
 
 void KWWinLineGraph::InsertSeriesStyle(const KWLineSeriesStyle& style, Sint32 index)
@@ -316,19 +299,12 @@ void KWWinLineGraph::RemoveSeriesStyle(Sint32 index)
 
 void KWWinLineGraph::SetCategoryLabel(const cIKWString& label, Sint32 index)
 {
-    if (index == -1)
-        index = Sint32(mCategoryLabels.size());
-    if (index < 0)
-        return;
-    if (size_t(index) >= mCategoryLabels.size())
-        mCategoryLabels.resize(size_t(index) + 1);
-    mCategoryLabels[size_t(index)] = cPXString(label);
+    KWChartSetLabel(mCategoryLabels, index, cPXString(label));
 }
 
 void KWWinLineGraph::ClearCategoryLabel(Sint32 index)
 {
-    KWChartForEach(mCategoryLabels, index == -1 ? Sint32(mCategoryLabels.size()) - 1 : index,
-                   [](cPXString& text) { text = cPXString(); });
+    KWChartClearLabel(mCategoryLabels, index);
 }
 
 void KWWinLineGraph::InsertValue(float value, Sint32 series, Sint32 index)

@@ -60,7 +60,7 @@ void KWWinXYGraph::CreateDefaultFonts()
     if (!mMarkerFont)
     {
         cKWRefPtr<cIKWFont> font;
-        font.Attach(KWChartCreateFont("windings", "dingbats", 12));
+        font.Attach(KWChartCreateMarkerFont());
         SetMarkerFont(font.get(), kKWChartNoColor);
     }
     KWWinChart::CreateDefaultFonts();
@@ -149,12 +149,7 @@ void KWWinXYGraph::DrawMarker(cIKWBitmap* surface, const KWPoint& point, Sint32 
     if (series < 0 || size_t(series) >= mStyles.size() || !mMarkerFont)
         return;
     const KWPointSeriesStyle& style = mStyles[size_t(series)];
-    cPXString glyph;
-    glyph.Sprintf("%c", style.marker);
-    const Sint32 w = KWChartTextWidth(mMarkerFont.get(), glyph);
-    const Sint32 h = KWChartFontHeight(mMarkerFont.get());
-    KWChartDrawTextAt(mMarkerFont.get(), surface, point.x - w / 2, point.y - h / 2, glyph,
-                      style.color);
+    KWChartDrawMarker(mMarkerFont.get(), surface, point, style.marker, style.color);
 }
 
 void KWWinXYGraph::SetMarkerFont(cIKWFont* font, Uint32 color)
@@ -166,28 +161,17 @@ void KWWinXYGraph::SetMarkerFont(cIKWFont* font, Uint32 color)
 
 void KWWinXYGraph::SetSeriesCount(Uint32 count)
 {
-    mPoints.resize(count);
-    mStyles.resize(count);
-    for (size_t i = 0; i < mStyles.size(); ++i)
-        mStyles[i] = XYDefaultStyle(i);
+    KWChartResizeSeries(mPoints, mStyles, count, XYDefaultStyle);
 }
 
 void KWWinXYGraph::AddSeries(Sint32 index)
 {
-    if (!KWChartInsertAt(mPoints, index, std::vector<KWChartPoint>()))
-        return;
-    const Sint32 at =
-        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
-    KWChartInsertAt(mStyles, at, XYDefaultStyle(size_t(at)));
+    KWChartAddSeries(mPoints, mStyles, index, XYDefaultStyle);
 }
 
 void KWWinXYGraph::RemoveSeries(Sint32 index)
 {
-    const Sint32 at = index == -1 ? Sint32(mPoints.size()) - 1 : index;
-    if (!KWChartRemoveAt(mPoints, at))
-        return;
-    if (at >= 0 && size_t(at) < mStyles.size())
-        KWChartRemoveAt(mStyles, at);
+    KWChartRemoveSeries(mPoints, mStyles, index);
 }
 
 void KWWinXYGraph::SetMarkerGlyph(char marker, Sint32 series)
@@ -217,8 +201,7 @@ void KWWinXYGraph::SetConnectPoints(bool connect, Sint32 series)
 
 void KWWinXYGraph::SetSeriesStyle(const KWPointSeriesStyle& style, Sint32 series)
 {
-    if (series >= 0 && size_t(series) < mStyles.size())
-        mStyles[size_t(series)] = style;
+    KWChartReplaceAt(mStyles, series, style);
 }
 
 void KWWinXYGraph::InsertSeriesStyle(const KWPointSeriesStyle& style, Sint32 index)

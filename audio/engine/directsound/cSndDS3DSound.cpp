@@ -159,7 +159,7 @@ bool cSndDS3DSound::CreateStreamBuffer(bool force)
 Uint32 cSndDS3DSound::StreamRingFlags()
 {
     return ((kSndSoundBufferFlags | kSnd3DVoiceFlags) & ~kPXSoundBufferCtrlPan) |
-           (mPriority < 64 ? kPXSoundBufferLocSoftware : 0);
+           (mPriority < 64 ? Uint32(kPXSoundBufferLocSoftware) : 0u);
 }
 
 void cSndDS3DSound::StreamRingMade(cPXSoundBuffer* ring)

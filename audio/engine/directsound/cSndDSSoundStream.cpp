@@ -86,7 +86,7 @@ bool cSndDSSound::CreateStreamBuffer(bool force)
 
 Uint32 cSndDSSound::StreamRingFlags()
 {
-    return kSndSoundBufferFlags | (mPriority < 64 ? kPXSoundBufferLocSoftware : 0);
+    return kSndSoundBufferFlags | (mPriority < 64 ? Uint32(kPXSoundBufferLocSoftware) : 0u);
 }
 
 // A short read is the data's end: a sample cut off there is left out, so that the silence after
