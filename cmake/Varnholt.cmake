@@ -1,17 +1,24 @@
 # Shared build rules: one static library per code folder, one test program per test folder.
 
 set(VH_WARNINGS -Wall -Wextra)
+# The test build treats a warning as an error, so that none creeps in unseen.
+option(VH_WERROR "Treat compiler warnings as errors" OFF)
+if(VH_WERROR)
+    list(APPEND VH_WARNINGS -Werror)
+endif()
 # The test programs' warnings. With g++ some checks only see GoogleTest's own shapes: TEST_F makes
 # each test a class at namespace scope derived from its fixture, which a test file keeps in its
 # anonymous namespace (subobject-linkage), and an assertion is an if-else of its own, so that
 # "if (c) EXPECT_..." reads as a dangling else. And g++ 12's optimiser flags the test helpers'
 # string and vector building it has inlined (bounds, overlaps, sizes, deletes of stack objects
 # whose Release never deletes): the sanitised test build checks those accesses as they run.
+# The play runs are described by designated initialisers that name only what differs from the
+# defaults, which g++ takes for fields left out by mistake (missing-field-initializers).
 set(VH_TEST_WARNINGS ${VH_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND VH_TEST_WARNINGS -Wno-subobject-linkage -Wno-dangling-else -Wno-array-bounds
          -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-free-nonheap-object
-         -Wno-maybe-uninitialized)
+         -Wno-maybe-uninitialized -Wno-missing-field-initializers)
 endif()
 
 if(VH_SANITIZE)

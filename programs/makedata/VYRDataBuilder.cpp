@@ -1185,7 +1185,7 @@ private:
                 shape.wealth = 0;
                 _AddBuilding(where, model, shape);
             }
-            _AddMenuIcon(where, {kImageType, kIconGroup, building.icon}, building.colour);
+            _AddBuildingIcon(where, {kImageType, kIconGroup, building.icon}, building.colour);
         }
     }
 
@@ -1463,9 +1463,9 @@ private:
 
     // An item's icon of a menu: four cells side by side as the menu shows them (unavailable,
     // normal, chosen and pointed at), each shaded from top to bottom; the unavailable one in
-    // the greys of the same shading, lightened, so that it shows apart.
+    // the greys of the same shading, lightened where it must show apart from a grey icon.
     void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
-                      Uint32 height, Uint32 top, Uint32 bottom)
+                      Uint32 height, Uint32 top, Uint32 bottom, bool lightenGrey = true)
     {
         if (width < 4 || width % 4 != 0 || height == 0)
             Refuse(where, "a menu icon is four cells side by side, each a pixel wide at least");
@@ -1483,37 +1483,20 @@ private:
             }
             const Uint32 light =
                 ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
-            const Uint32 lighter = (light + 2 * 0xb0) / 3;
-            const Uint32 grey = lighter << 16 | lighter << 8 | lighter;
+            const Uint32 grey = (lightenGrey ? (light + 2 * 0xb0) / 3 : light) * 0x010101u;
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
         }
         _WriteImage(where, key, picture);
     }
 
-    // A building's icon in a menu, in the four looks a menu item takes side by side (disabled,
-    // normal, chosen and pointed at), each 44 pixels square: the colour fading to half its light,
-    // and in grey of the same light where the item cannot be chosen yet.
-    void _AddMenuIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
+    // A building's icon in a menu, each look 44 pixels square: the colour fading to half its
+    // light, and in grey of the same light where the item cannot be chosen yet.
+    void _AddBuildingIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
     {
         constexpr Uint32 kSide = 44;
-        sPicture picture;
-        _StartPicture(where, picture, kSide * 4, kSide);
-        for (Uint32 y = 0; y < kSide; ++y)
-        {
-            Uint32 rgb = 0;
-            for (int channel = 16; channel >= 0; channel -= 8)
-            {
-                const Uint32 from = (colour >> channel) & 0xff;
-                rgb |= (from * (kSide - 1 - y) + from / 2 * y) / (kSide - 1) << channel;
-            }
-            const Uint32 light =
-                ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
-            for (Uint32 x = 0; x < kSide * 4; ++x)
-                picture.area.SetPixel(x, y,
-                                      Pixel(picture.area, x < kSide ? light * 0x010101u : rgb));
-        }
-        _WriteImage(where, key, picture);
+        const Uint32 half = (colour >> 1) & 0x7f7f7fu;
+        _AddMenuIcon(where, key, kSide * 4, kSide, colour, half, false);
     }
 
     // A bridge's picture on a button of the bridge chooser: four frames side by side as a

@@ -1552,8 +1552,8 @@ namespace
 // Resource" buttons at the editor's bottom right; the value dialog in the screen's middle, with
 // a point of its grey, its value field and its "Okay".
 constexpr std::pair<Uint32, Uint32> kWideBrowserFirstInstance{100, 84};
-constexpr std::pair<Uint32, Uint32> kWideBrowserEditProperty{530, 422};
-constexpr std::pair<Uint32, Uint32> kWideBrowserSaveResource{592, 422};
+constexpr std::pair<Uint32, Uint32> kWideBrowserEditProperty{380, 421};
+constexpr std::pair<Uint32, Uint32> kWideBrowserSaveResource{568, 421};
 constexpr std::pair<Uint32, Uint32> kWideValueDialogGrey{960, 540};
 constexpr std::pair<Uint32, Uint32> kWideValueField{900, 380};
 constexpr std::pair<Uint32, Uint32> kWideValueOkay{1142, 698};

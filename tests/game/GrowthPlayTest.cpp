@@ -189,7 +189,7 @@ bool WalkerBlue(Uint32 pixel)
 // of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
 // its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
 // and the city empties before anyone walks: a city that sends no walkers in a year of its days is
-// left and a new one founded, once.
+// left and a new one founded, twice at most.
 constexpr int kWalkerPairs = 4;
 
 const sCityPlay& WalkersPlay()
@@ -197,7 +197,7 @@ const sCityPlay& WalkersPlay()
     static const sCityPlay play =
         RunCityScript("vh-play-walkers",
                       "local walkers, first = 0, 0\n"
-                      "for city = 1, 2 do\n"
+                      "for city = 1, 3 do\n"
                       "  if city > 1 then\n"
                       "    vyrapp.QuitCity(true)\n"
                       "    vyrapp.GameDelay(\"time\", 3000)\n"

@@ -1305,6 +1305,7 @@ public:
 class cMapEffects final : public cStandIn<cEffectsManagerDefaults>
 {
 public:
+    using cStandIn<cEffectsManagerDefaults>::CreateEffect;
     bool CreateEffect(const char* name, cIVYREffect** out) override
     {
         asked.push_back(name);
