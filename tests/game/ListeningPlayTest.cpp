@@ -19,8 +19,6 @@ namespace
 constexpr int kPlayListenWindows = 18;
 // The data set's buildings hum and the mayor station's theme, of which any note is its music.
 constexpr double kBuildingsHumHertz = 160.0;
-constexpr double kMayorThemeNotes[] = {520.0, 660.0, 780.0};
-
 // The grown city of the traffic runs, listened to for three minutes at the slow speed with the
 // view close over the road, as a player watches it once it counts a few cars: each ten seconds
 // begin with a snapshot that names the cars the city counts then, and the script's mark of the
@@ -112,7 +110,7 @@ TEST(PlayTest, ThreeMinutesInAGrownCityKeepEverySoundTheyShouldHave)
             EXPECT_GT(PitchPeakBetween(output, at[window], at[window + 1], kCarWhineHertz), 300.0)
                 << "the cars";
         double music = 0.0;
-        for (const double note : kMayorThemeNotes)
+        for (const double note : kPlayMayorThemeNotes)
             music = std::max(music, PitchPeakBetween(output, at[window], at[window + 1], note));
         EXPECT_GT(music, 300.0) << "the music";
     }

@@ -145,6 +145,11 @@ std::string WaitForRegionPanel(const std::string& shot);
 std::string RegionAgainBody();
 inline constexpr const char* kPlayRegionLook = "play-region";
 
+// The notes of the mayor's station's theme in the data set, its melody's and its bass's.
+inline constexpr double kPlayMayorThemeNotes[] = {185.0, 207.7, 247.0, 277.2, 330.0,
+                                                  370.0, 415.3, 494.0, 554.4, 660.0,
+                                                  82.5,  123.5, 138.6, 103.8};
+
 // The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
 // with the colour: wait_for with its arguments.
 std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Uint32 colour,

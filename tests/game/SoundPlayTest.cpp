@@ -24,10 +24,6 @@ using namespace play;
 namespace
 {
 
-// The notes of the mayor's station's theme in the data set, its melody's and its bass's.
-constexpr double kMayorThemeNotes[] = {165.0, 185.0, 207.7, 247.0, 277.2, 330.0, 370.0, 415.3,
-                                       494.0, 554.4, 660.0, 82.5,  123.5, 138.6, 103.8};
-
 // A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
 // button, whose click sound the game's audio plays. The audio written before the press and the
 // whole of it are kept.
@@ -716,7 +712,7 @@ TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
     // The mayor's station plays all the while, and its theme is heard with the whine close up:
     // its loudest note no more than 6 dB under the cars, however many drive by.
     double theme = 0.0;
-    for (const double note : kMayorThemeNotes)
+    for (const double note : kPlayMayorThemeNotes)
         theme = std::max(theme, PitchPeakBetween(output, near, nearEnd, note));
     EXPECT_GE(20.0 * std::log10(theme / heardNear), -6.0)
         << "the theme's loudest note " << theme << ", the whine " << heardNear;
@@ -925,7 +921,7 @@ TEST(PlayTest, TheRadioPlaysMusicThroughThreeMinutesOfTheCity)
     for (std::size_t at = from; at + kSecond <= from + 180 * kSecond; at += kSecond, ++seconds)
     {
         double loudest = 0.0;
-        for (const double note : kMayorThemeNotes)
+        for (const double note : kPlayMayorThemeNotes)
             loudest = std::max(loudest, PitchPeakBetween(output, at, at + kSecond, note));
         musical += loudest > 100.0;
     }

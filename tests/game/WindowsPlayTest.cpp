@@ -70,9 +70,9 @@ sCityPlay& BudgetPlay()
         "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n",
         0, "",
         // The script waits for frames between its clicks by yielding, not in a delay, whose wait
-        // the dialogs' runs would hold until the quit ended it and the script with it: the tax
-        // dialog, which holds the script's first snapshot, is waited for.
-        "look screen\n", {{"screen", LookTaxDialog()}});
+        // the dialogs' runs would hold until the quit ended it and the script with it: its last
+        // snapshot is waited for.
+        "wait_file 'less_*.bmp'\n");
     return play;
 }
 const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
@@ -1110,7 +1110,7 @@ const sGameRunResult& DialogOverTipsRun()
                      .pointer = true,
                      .tips = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-        run.body = "wait_city screen\n"
+        run.body = "wait_bar screen\n"
                    "wait_for tips " +
                    at(kTipsFillX, kTipsFillY) + " " + Hex(kTipsFill) +
                    " !=\n"
