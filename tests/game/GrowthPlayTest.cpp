@@ -47,14 +47,11 @@ sCityPlay& GrowthPlay()
                           "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
                           "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                           "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                          "vyrapp.ZurSpeedFast()\n"
-                          "local last, buildings = first, 0\n"
-                          "for i = 1, 120 do\n"
-                          "  vyrapp.GameDelay(\"time\", 1000)\n"
-                          "  _, last = vyrapp.GetSimulationDate(\"number\")\n"
-                          "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                          "  if i >= 15 and buildings >= 2 then break end\n"
-                          "end\n"
+                          "vyrapp.ZurSpeedFast()\n" +
+                          // Three weeks of the city's days at least, and until the plant and a
+                          // home stand, however slowly a loaded machine plays them.
+                          PassDaysLua(21) + WaitForOccupantsLua("Building", "buildings", 1, 365) +
+                          "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
                           "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. "
                           "tostring(buildings)\n"
                           "  .. \".bmp\", 0, 0, 640, 480)\n",

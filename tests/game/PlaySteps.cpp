@@ -531,10 +531,11 @@ std::string PlayScriptHead()
            "}\n"
            "press_until() { await \"$3\" \"the look ${4:-$3} after a click at $1,$2\" "
            "clicked_until \"$@\"; }\n"
+           // The screen tools write a colour in capitals; a test may give it in either case.
            "pixel_stays() {\n"
            "  shoot $1 || return 1\n"
            "  local p; p=$(pixel $1 $2 $3); seen=\"the pixel at $2,$3 in $p\"\n"
-           "  ! [ \"$p\" $5 $4 ]\n"
+           "  ! [ \"${p^^}\" $5 \"${4^^}\" ]\n"
            "}\n"
            "wait_for() { await $1 \"the pixel at $2,$3 no longer $5 $4\" pixel_stays \"$@\"; }\n"
            "counted() {\n"

@@ -556,22 +556,12 @@ sMoveInPlay& MoveInPlay()
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
-            // Until three homes go up beside the plant, for a minute at most, and then
-            // a week of the city's time while they are finished and lived in. Counted in
-            // the city's days, not in seconds: homes that stood lived in may be left empty
-            // after some months, which took less than twenty seconds on an idle machine.
-            "for i = 1, 60 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  local _, standing = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if (standing or 0) >= 4 then break end\n"
-            "end\n"
-            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-            "for i = 1, 120 do\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
-            "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-            "  if (today or 0) - (first or 0) >= 7 then break end\n"
-            "end\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            // Until three homes go up beside the plant, for half a year of the city's days
+            // at most, and then a week of the city's time while they are finished and lived
+            // in. Counted in the city's days, not in seconds: homes that stood lived in may
+            // be left empty after some months, and a loaded machine plays the days slower.
+            WaitForOccupantsLua("Building", "standing", 3, 180) + PassDaysLua(7) +
             "vyrapp.ZurSpeedPause()\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
             "vyrapp.Zoom2()\n"
