@@ -58,11 +58,11 @@ const sRequired kRequired[] = {
     {{kSimulatorGroup, kResidentialTuning},
      0xec43826b,
      "the residential tuning has no school capacity divisors (0xec43826b): a school's capacity "
-     "would not be spread over the cells it covers"},
+     "would stay one part, too large for the cells it covers to hold"},
     {{kSimulatorGroup, kResidentialTuning},
      0xac43826d,
      "the residential tuning has no health capacity divisors (0xac43826d): a clinic's capacity "
-     "would not be spread over the cells it covers"},
+     "would stay one part, too large for the cells it covers to hold"},
 };
 
 // The tunings of figures the month adds up: every number of theirs must be one.
