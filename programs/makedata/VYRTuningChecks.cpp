@@ -28,6 +28,7 @@ constexpr Uint32 kTrafficTuning = 0xc9133286;
 constexpr Uint32 kUtilityTuning = 0xc911e35b;
 constexpr Uint32 kPoliceTuning = 0x28dfcf89;
 constexpr Uint32 kFireTuning = 0x68f5524a;
+constexpr Uint32 kResidentialTuning = 0x69189c84;
 constexpr Uint32 kTerrainGroup = 0x88cd66e9;
 constexpr Uint32 kTerrainTuning = 1;
 constexpr Uint32 kNeighbourGroup = 0x7a4a8458;
@@ -54,6 +55,14 @@ const sRequired kRequired[] = {
      0x48cd7b30,
      "the terrain tuning has no texture band scale (0x48cd7b30): the ground's textures would "
      "have no altitude bands"},
+    {{kSimulatorGroup, kResidentialTuning},
+     0xec43826b,
+     "the residential tuning has no school capacity divisors (0xec43826b): a school's capacity "
+     "would stay one part, too large for the cells it covers to hold"},
+    {{kSimulatorGroup, kResidentialTuning},
+     0xac43826d,
+     "the residential tuning has no health capacity divisors (0xac43826d): a clinic's capacity "
+     "would stay one part, too large for the cells it covers to hold"},
 };
 
 // The tunings of figures the month adds up: every number of theirs must be one.

@@ -66,6 +66,13 @@ bool ServiceRemove(cVYROccupantRefList& list, cIVYROccupant* building)
     return true;
 }
 
+// A stored percentage as a fraction: dividing, not multiplying by 0.01f, gives 120 as 1.2f to
+// the last bit, so that a tuning of the defaults' percentages keeps the defaults.
+Float32 Percent(Float32 stored)
+{
+    return stored / 100.0f;
+}
+
 } // namespace
 
 const sVYRResidentialServiceKind kVYRResidentialEducation = {
@@ -170,7 +177,7 @@ void cVYRResidentialService::ReadTuning(const cIKWPropertyHolder* tuning)
     const auto& ids = mKind.tuning;
     mDemandWeight = 0.6f;
     if (GetPropertyFloat32(tuning, ids.demandWeight, mDemandWeight))
-        mDemandWeight *= 0.01f;
+        mDemandWeight = Percent(mDemandWeight);
     VYRResidentialLoadCurve(mFundingCurve, {{0, 0}, {100, 100}, {120, 110}}, tuning,
                             ids.fundingCurve);
     VYRResidentialLoadCurve(mSecondFundingCurve, {{0, 20}, {100, 100}}, tuning,
@@ -181,13 +188,13 @@ void cVYRResidentialService::ReadTuning(const cIKWPropertyHolder* tuning)
     if (GetPropertyFloat32Array(tuning, ids.budget, budget))
     {
         if (budget.size() > 0)
-            mBudgetFactor = budget[0] * 0.01f;
+            mBudgetFactor = Percent(budget[0]);
         if (budget.size() > 1)
-            mBudgetValue = budget[1] * 0.01f;
+            mBudgetValue = Percent(budget[1]);
     }
     mStrikeEffectiveness = 0.2f;
     if (GetPropertyFloat32(tuning, ids.strikeEffectiveness, mStrikeEffectiveness))
-        mStrikeEffectiveness *= 0.01f;
+        mStrikeEffectiveness = Percent(mStrikeEffectiveness);
     mMaxStrikeDays = 10;
     GetPropertySint32(tuning, ids.maxStrikeDays, mMaxStrikeDays);
     mStrikeEndLevel = 0.9f;

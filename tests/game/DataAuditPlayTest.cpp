@@ -277,6 +277,9 @@ const sReviewed kReviewed[] = {
     {kExemplar, 0xe7e2c2db, 0x28dfcf89, 0x68ddaea0, "jail capacity (0, 0), (100, 100), (120, 110)"},
     {kExemplar, 0xe7e2c2db, 0x28dfcf89, 0xea614f63, "jailbreak chance (0, 20), (100, 100)"},
     {kExemplar, 0xe7e2c2db, 0x28dfcf89, 0xea614f65, "a jailbreak ends at fullness 0.5"},
+    // The port stages without a shape grid: the lot keeps the ground its developer fits.
+    {kExemplar, 0x67cd5fa1, 0xca271001, 0xca271788, "no shape: an airport shapes no ground"},
+    {kExemplar, 0x67cd5fa1, 0xea291001, 0xca271788, "no shape: the cargo dock keeps its ground"},
     // The demand's modifiers.
     {kExemplar, 0xe7e2c2db, 0x4a1f3ce6, 0x4a1f38c5, "connection weights all 0"},
     {kExemplar, 0xe7e2c2db, 0x4a1f3ce6, 0x4a1f38c6, "airport commercial weight 1.0"},
@@ -464,7 +467,6 @@ const sReviewed kReviewed[] = {
     {kExemplar, 0xca25875d, 0x2a5e5855, kAny, "the music's tracks end at the first one missing"},
     // Tunings the data set does not hold: each simulator keeps its defaults.
     {kExemplar, 0xe7e2c2db, 0x4a1f6115, 0, "the nation's tuning: its defaults"},
-    {kExemplar, 0xe7e2c2db, 0x69189c84, 0, "the residential tuning: every default"},
     {kExemplar, 0xe7e2c2db, 0xa8f41ee3, 0, "the flammability tuning: its defaults"},
     {kExemplar, 0xe7e2c2db, 0xaa023079, 0,
      "the aura tuning: no curve terms, factors 0.6 and 0.4, no riots"},

@@ -1366,6 +1366,9 @@ TEST_F(DataBuilder, ATuningTheSimulatorsCannotTakeFailsTheBuildAtItsLine)
 {
     const std::string decay = "0x29136788:{\"VolumeDecay\"}=Float32:0:{0.5}";
     const std::string upkeep = "0x6a84493e:{\"Upkeep\"}=Float32:2:{1,0.5}";
+    const std::string schools =
+        "0xec43826b:{\"SchoolCapacityDivisors\"}=Uint32:7:{0x4,0x8,0x8,0xa,0x4,0x5,0x8}";
+    const std::string health = "0xac43826d:{\"HealthCapacityDivisors\"}=Uint32:3:{0xa,0x19,0xa}";
     // A job demand of low wealth, with caps of its own or without.
     const auto jobs = [](Uint32 id, bool capped)
     {
@@ -1404,6 +1407,15 @@ TEST_F(DataBuilder, ATuningTheSimulatorsCannotTakeFailsTheBuildAtItsLine)
           {"0xc7bb4816 0x3110", jobs(0x3110, false)},
           {"0xc7bb4816 0x3120", jobs(0x3120, false)}},
          "src/r0.txt:1: "},
+        {"a residential tuning without its school capacity divisors",
+         {{"0xe7e2c2db 0x69189c84", ExemplarText({health})}},
+         "src/r0.txt:1: "},
+        {"a residential tuning without its health capacity divisors",
+         {{"0xe7e2c2db 0x69189c84", ExemplarText({schools})}},
+         "src/r0.txt:1: "},
+        {"a residential tuning with both capacity divisors",
+         {{"0xe7e2c2db 0x69189c84", ExemplarText({schools, health})}},
+         ""},
         {"a traffic tuning with its volume decay",
          {{"0xe7e2c2db 0xc9133286", ExemplarText({decay, upkeep})}},
          ""},

@@ -200,6 +200,30 @@ TEST_F(ResidentialSimulator, TheTuningGivesEveryValue)
     ExpectTuning(Residential(), true);
 }
 
+// The defaults given as the percentages they are read back exactly: the funding cap stays 1.2,
+// not a hair below it.
+TEST_F(ResidentialSimulator, TheDefaultsPercentagesReadBackAsTheDefaults)
+{
+    cIKWPropertyHolder* t = ResidentialTuning();
+    for (Uint32 id : {0xc91894a8u, 0xe918946fu})
+        SetPropertyFloat32(t, id, 60.0f);
+    for (Uint32 id : {0x891894adu, 0xa9189479u})
+        SetPropertyFloat32Array(t, id, {25.0f, 120.0f});
+    for (Uint32 id : {0xe91894b3u, 0x89189482u})
+        SetPropertyFloat32(t, id, 20.0f);
+    cVYRResidentialSimulator& sim = Residential();
+    for (const cVYRResidentialService* service : {&sim.GetEducation(), &sim.GetHealth()})
+    {
+        EXPECT_EQ(service->GetDemandWeight(), 0.6f);
+        EXPECT_EQ(service->GetBudgetFactor(), 0.25f);
+        EXPECT_EQ(service->GetBudgetValue(), 1.2f);
+        EXPECT_EQ(service->GetStrikeEffectiveness(), 0.2f);
+    }
+    cVYRDepartmentBudget* department = budget->GetDepartmentBudget(kSchoolItem1);
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(*department->GetMaximumFundingFraction(), 1.2f);
+}
+
 TEST_F(ResidentialSimulator, TheMonthlyPassRunsSixteenStagesOneADay)
 {
     cVYRResidentialSimulator& sim = Residential();
