@@ -1,5 +1,7 @@
 #include "programs/makedata/VYRCivicRecordChecks.h"
 
+#include "programs/makedata/VYRGrowthRecordChecks.h"
+
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -104,19 +106,6 @@ std::string Hex(Uint32 value)
     return text;
 }
 
-unsigned LineOf(const std::string& text, Uint32 property)
-{
-    std::istringstream in(text);
-    std::string line;
-    for (unsigned number = 1; std::getline(in, line); ++number)
-    {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && line.compare(0, 2, "0x") == 0 &&
-            PXStrToUint32(line.substr(0, colon).c_str()) == property)
-            return number;
-    }
-    return 1;
-}
 
 bool AnyOf(const std::vector<Uint32>& groups, const std::vector<Uint32>& of)
 {
@@ -279,7 +268,7 @@ bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
     {
         out.menu = false;
         out.index = tuning;
-        out.line = LineOf(records[tuning].text, refused.property);
+        out.line = VYRPropertyLine(records[tuning].text, refused.property);
         out.why = refused.why;
         return false;
     }
@@ -296,7 +285,7 @@ bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
         {
             out.menu = false;
             out.index = i;
-            out.line = LineOf(records[i].text, refused.property);
+            out.line = VYRPropertyLine(records[i].text, refused.property);
             out.why = refused.why;
             return false;
         }

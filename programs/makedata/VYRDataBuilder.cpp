@@ -45,8 +45,8 @@
 #include "programs/makedata/VYREventSounds.h"
 #include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
-#include "programs/makedata/VYRLotPieceTexture.h"
 #include "programs/makedata/VYRMusicTracks.h"
+#include "programs/makedata/VYRPlannedLotTexture.h"
 #include "programs/makedata/VYRTuningChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -3615,43 +3615,44 @@ private:
         _ReadBackLayouts();
     }
 
-    // The exemplars read back, as the simulators take the tunings among them.
-    void _CheckTuningRecords()
+    // The exemplars read back, as the checks take them.
+    std::vector<sVYRGrowthRecord> _ReadBackRecords() const
     {
         std::vector<sVYRGrowthRecord> records;
         for (const auto& [exemplar, written] : mReadExemplars)
             records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        return records;
+    }
+
+    // A refusal of a read-back exemplar, at its file's line.
+    void _RefuseReadBack(const sVYRGrowthRefusal& refusal)
+    {
+        sWhere where = mReadExemplars[refusal.record].second->where;
+        where.line = refusal.line;
+        Refuse(where, refusal.why);
+    }
+
+    // The exemplars read back, as the simulators take the tunings among them.
+    void _CheckTuningRecords()
+    {
         sVYRGrowthRefusal refusal;
-        if (!VYRCheckTuningRecords(records, refusal))
-        {
-            sWhere where = mReadExemplars[refusal.record].second->where;
-            where.line = refusal.line;
-            Refuse(where, refusal.why);
-        }
+        if (!VYRCheckTuningRecords(_ReadBackRecords(), refusal))
+            _RefuseReadBack(refusal);
     }
 
     // The exemplars read back, as the city's readers take the growth records among them.
     void _CheckGrowthRecords()
     {
-        std::vector<sVYRGrowthRecord> records;
-        for (const auto& [exemplar, written] : mReadExemplars)
-            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
         sVYRGrowthRefusal refusal;
-        if (!VYRCheckGrowthRecords(records, refusal))
-        {
-            sWhere where = mReadExemplars[refusal.record].second->where;
-            where.line = refusal.line;
-            Refuse(where, refusal.why);
-        }
+        if (!VYRCheckGrowthRecords(_ReadBackRecords(), refusal))
+            _RefuseReadBack(refusal);
         mReadExemplars.clear();
     }
 
     // The city's own buildings as their simulators and the panels' building menus take them.
     void _CheckCivicRecords()
     {
-        std::vector<sVYRGrowthRecord> records;
-        for (const auto& [exemplar, written] : mReadExemplars)
-            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
         std::set<cKWPersistResourceKey> models;
         for (const sWritten& written : mWritten)
             if (written.key.type == kModelType)

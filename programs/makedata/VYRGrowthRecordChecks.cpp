@@ -104,20 +104,6 @@ std::string _Hex(Uint32 value)
     return text;
 }
 
-// The line of the record's text that holds the property; 1 when none does.
-unsigned _LineOf(const std::string& text, Uint32 property)
-{
-    std::istringstream in(text);
-    std::string line;
-    for (unsigned number = 1; std::getline(in, line); ++number)
-    {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && line.compare(0, 2, "0x") == 0 &&
-            PXStrToUint32(line.substr(0, colon).c_str()) == property)
-            return number;
-    }
-    return 1;
-}
 
 // The array the reader takes; absent is an empty array. An array of another element type is
 // one the reader's accessor gives nothing for.
@@ -209,7 +195,7 @@ private:
         catch (const sRefused& refused)
         {
             out.record = mAt;
-            out.line = _LineOf(mRecords[mAt].text, refused.property);
+            out.line = VYRPropertyLine(mRecords[mAt].text, refused.property);
             out.why = refused.why;
             return false;
         }
@@ -522,4 +508,18 @@ private:
 bool VYRCheckGrowthRecords(const std::vector<sVYRGrowthRecord>& records, sVYRGrowthRefusal& out)
 {
     return cGrowthChecks(records).Run(out);
+}
+
+unsigned VYRPropertyLine(const std::string& text, Uint32 property)
+{
+    std::istringstream in(text);
+    std::string line;
+    for (unsigned number = 1; std::getline(in, line); ++number)
+    {
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && line.compare(0, 2, "0x") == 0 &&
+            PXStrToUint32(line.substr(0, colon).c_str()) == property)
+            return number;
+    }
+    return 1;
 }

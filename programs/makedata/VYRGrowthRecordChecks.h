@@ -29,5 +29,8 @@ struct sVYRGrowthRefusal
     std::string why;
 };
 
+// The line of a record's text that holds the property; 1 when none does.
+unsigned VYRPropertyLine(const std::string& text, Uint32 property);
+
 // False with the first refusal, taking the records in the order given.
 bool VYRCheckGrowthRecords(const std::vector<sVYRGrowthRecord>& records, sVYRGrowthRefusal& out);

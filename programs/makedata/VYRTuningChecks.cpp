@@ -1,5 +1,7 @@
 #include "programs/makedata/VYRTuningChecks.h"
 
+#include "programs/makedata/VYRGrowthRecordChecks.h"
+
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -84,20 +86,6 @@ const sJobGroup kJobGroups[] = {
     {"high", {0x3330}},
 };
 
-// The line of the record's text that holds the property; 1 when none does.
-unsigned _LineOf(const std::string& text, Uint32 property)
-{
-    std::istringstream in(text);
-    std::string line;
-    for (unsigned number = 1; std::getline(in, line); ++number)
-    {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && line.compare(0, 2, "0x") == 0 &&
-            PXStrToUint32(line.substr(0, colon).c_str()) == property)
-            return number;
-    }
-    return 1;
-}
 
 bool _Is(const sVYRGrowthRecord& record, const sTuning& tuning)
 {
@@ -163,7 +151,7 @@ private:
                     values = {value};
             for (Float32 v : values)
                 if (!std::isfinite(v))
-                    return _Refuse(out, at, _LineOf(record.text, id),
+                    return _Refuse(out, at, VYRPropertyLine(record.text, id),
                                    "a value that is no finite number: the month's figures "
                                    "it enters would be none either");
         }

@@ -263,8 +263,6 @@ protected:
         if (!made)
             return {};
         cKWRefPtr<cTestEmergency> vehicle(static_cast<cTestEmergency*>(made));
-        // Waits for automata/ground/: the manager's plan names the target itself.
-        vehicle->SetTarget(event, station.get());
         vehicle->SetFlag(kVYRAutomatonFlagSelfControl, true);
         vehicle->AddListener(&events);
         vehicle->SetShortCode(12);

@@ -1,4 +1,4 @@
-#include "programs/makedata/VYRLotPieceTexture.h"
+#include "programs/makedata/VYRPlannedLotTexture.h"
 
 #include <algorithm>
 
