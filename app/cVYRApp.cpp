@@ -345,6 +345,9 @@ void _UpdateGraphicsTwice()
     }
 }
 
+// The app whose city a lost display saves.
+cVYRApp* gLostDisplayApp = nullptr;
+
 } // namespace
 
 cVYRApp::cVYRApp()
@@ -361,6 +364,11 @@ cVYRApp::~cVYRApp()
     if (VYRGetTokenExpander() == mpTokens.get())
         VYRSetTokenExpander(nullptr);
     KWRemoveCrashReportTarget(static_cast<cIKWMessageTarget*>(this));
+    if (gLostDisplayApp == this)
+    {
+        PXSetDisplayLostHandler(nullptr);
+        gLostDisplayApp = nullptr;
+    }
 }
 
 // cIKWUnknown
@@ -410,6 +418,8 @@ bool cVYRApp::PreFrameWorkInit()
 
     VYRSetFPUSinglePrecision();
     VYRSetErrorMode();
+    gLostDisplayApp = this;
+    PXSetDisplayLostHandler(&cVYRApp::_EndNowOnLostDisplay);
     if (!mpRenderSettings)
         mpRenderSettings = cVYRRenderSettings::New();
 
@@ -1070,6 +1080,13 @@ bool cVYRApp::PreFrameWorkShutdown()
     mAppState = kVYRAppStateStopping;
     _ReleaseScriptCommands();
     return true;
+}
+
+void cVYRApp::_EndNowOnLostDisplay()
+{
+    if (gLostDisplayApp)
+        gLostDisplayApp->_EndOnLostDisplay();
+    _exit(kPXDisplayLostExitCode);
 }
 
 void cVYRApp::_EndOnLostDisplay()

@@ -253,6 +253,8 @@ private:
     void _ReportStartFailure(const char* failed, const char* advice);
     // The display went away: saves the open city and ends the process.
     [[noreturn]] void _EndOnLostDisplay();
+    // The display's loss on a connection that cannot wait for the quit: the running app's end.
+    static void _EndNowOnLostDisplay();
     void _WatchPlugInFolders();
     void _StartFileCopier();
     // The script command sets, registered before the command-line scripts run so that they can

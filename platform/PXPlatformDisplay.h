@@ -40,6 +40,10 @@ constexpr int kPXDisplayLostExitCode = 1;
 // True once the display the game's windows are on has gone away; its windows then draw nowhere
 // and the run ends as a quit does.
 bool PXDisplayWasLost();
+// What the run does when the display goes away at a moment it cannot wait for its quit (a
+// connection of the window library's own breaks, and the library would end the process at once):
+// called on the main thread, it must not return. None set, the process ends as the library ends it.
+void PXSetDisplayLostHandler(void (*handler)());
 
 // The graphics memory in bytes (at most 4 GiB less one) as the current OpenGL context's device
 // reports it; false when no context is current or its device does not say.

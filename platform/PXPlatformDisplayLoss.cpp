@@ -8,11 +8,18 @@
 #include <atomic>
 #include <cstdio>
 #include <dlfcn.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 
 std::atomic<bool> gDisplayLost{false};
+std::atomic<void (*)()> gLostHandler{nullptr};
+#if defined(SDL_VIDEO_DRIVER_X11)
+Display* gWatched = nullptr;
+std::thread::id gMainThread;
+#endif
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Called by the X library in place of ending the process, once the connection is broken; every
@@ -25,10 +32,22 @@ void _OnDisplayGone(Display*, void*)
     PXPostQuitMessage(kPXDisplayLostExitCode);
 }
 
-// The library's own handler prints its message and then ends the process.
-int _OnFatalDisplayError(Display*)
+// Called for every connection before its exit handler. The window library keeps a second
+// connection of its own, whose exit handler is still the library's: on its break the process
+// would end there, before the city is saved. The main thread saves now; another thread waits
+// for the main thread's quit, which ends the process.
+int _OnFatalDisplayError(Display* display)
 {
-    return 0;
+    if (display == gWatched)
+        return 0;
+    _OnDisplayGone(display, nullptr);
+    void (*handler)() = gLostHandler.load();
+    if (!handler)
+        return 0;
+    if (std::this_thread::get_id() == gMainThread)
+        handler();
+    for (;;)
+        pause();
 }
 #endif
 
@@ -37,6 +56,11 @@ int _OnFatalDisplayError(Display*)
 bool PXDisplayWasLost()
 {
     return gDisplayLost.load();
+}
+
+void PXSetDisplayLostHandler(void (*handler)())
+{
+    gLostHandler.store(handler);
 }
 
 void PXPlatformWatchDisplay(SDL_Window* window)
@@ -63,6 +87,8 @@ void PXPlatformWatchDisplay(SDL_Window* window)
     auto* setIO = reinterpret_cast<tSetIOHandler>(dlsym(library, "XSetIOErrorHandler"));
     if (setExit && setIO)
     {
+        gWatched = info.info.x11.display;
+        gMainThread = std::this_thread::get_id();
         setIO(_OnFatalDisplayError);
         setExit(info.info.x11.display, _OnDisplayGone, nullptr);
     }
