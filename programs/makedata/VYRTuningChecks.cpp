@@ -57,6 +57,28 @@ const sRequired kRequired[] = {
      0x48cd7b30,
      "the terrain tuning has no texture band scale (0x48cd7b30): the ground's textures would "
      "have no altitude bands"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x89a312c2,
+     "the terrain tuning has no noise periods (0x89a312c2): the ground would have no noise tables "
+     "and every cell the first image of its texture"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x48cd7b20,
+     "the terrain tuning has no size values (0x48cd7b20): the terrain's size value would stay 0"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x48cd7bf1,
+     "the terrain tuning has no erosion steps (0x48cd7bf1): the water erosion brush would flow "
+     "none"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x48cd7c00,
+     "the terrain tuning has no edge blend curve (0x48cd7c00): the region's edges would blend "
+     "nothing"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x29ab15c5,
+     "the terrain tuning has no water tint (0x29ab15c5): tinted water would be black"},
+    {{kTerrainGroup, kTerrainTuning},
+     0x29ab15c6,
+     "the terrain tuning has no strata thickness (0x29ab15c6): the map's edge strata would be 0 "
+     "thick"},
     {{kSimulatorGroup, kResidentialTuning},
      0xec43826b,
      "the residential tuning has no school capacity divisors (0xec43826b): a school's capacity "
@@ -64,6 +86,7 @@ const sRequired kRequired[] = {
     {{kSimulatorGroup, kResidentialTuning},
      0xac43826d,
      "the residential tuning has no health capacity divisors (0xac43826d): a clinic's capacity "
+
      "would stay one part, too large for the cells it covers to hold"},
 };
 
@@ -85,7 +108,6 @@ const sJobGroup kJobGroups[] = {
     {"middle", {0x4400, 0x3320, 0x3130}},
     {"high", {0x3330}},
 };
-
 
 bool _Is(const sVYRGrowthRecord& record, const sTuning& tuning)
 {

@@ -225,20 +225,14 @@ const sReviewed kNeeded[] = {
     {kExemplar, 0xe7e2c2db, 0x28dfcf89, 0xea614f64, "the shares of a jailbreak's escapers"},
     {kExemplar, 0xe7e2c2db, 0xc911e35b, 0x0a2eced8, "the power poles' wire style"},
     {kExemplar, 0x88cd66e9, 1, 0x48cd7b30, "the terrain's texture band scale"},
+    {kExemplar, 0x88cd66e9, 1, 0x89a312c2, "the ground's noise periods"},
+    {kExemplar, 0x88cd66e9, 1, 0x48cd7b20, "the terrain's size values"},
+    {kExemplar, 0x88cd66e9, 1, 0x48cd7bf1, "the water erosion brush's steps"},
+    {kExemplar, 0x88cd66e9, 1, 0x48cd7c00, "the region edges' blend curve"},
+    {kExemplar, 0x88cd66e9, 1, 0x29ab15c5, "the water's tint"},
+    {kExemplar, 0x88cd66e9, 1, 0x29ab15c6, "the map edge strata's thickness"},
     {kExemplar, 0x7a4a8458, 0x6a469021, 0x0a469353, "the neighbour deals' price curve"},
     {kExemplar, 0x7a4a8458, 0x6a469021, 0xea46934f, "the neighbour deals' longest term"},
-};
-
-// The properties the game has no value of its own for and that the data set does not hold yet:
-// the terrain's and its view's, which change what the ground and the water look like. Their
-// owner is to give them values; until then the terrain keeps them empty, as listed.
-const sReviewed kOpen[] = {
-    {kExemplar, 0x88cd66e9, 1, 0x89a312c2, "no noise periods: the ground has no noise tables"},
-    {kExemplar, 0x88cd66e9, 1, 0x48cd7b20, "no size values: the terrain's size value stays 0"},
-    {kExemplar, 0x88cd66e9, 1, 0x48cd7bf1, "no erosion steps: the water erosion brush flows none"},
-    {kExemplar, 0x88cd66e9, 1, 0x48cd7c00, "no edge blend curve: the region edges blend nothing"},
-    {kExemplar, 0x88cd66e9, 1, 0x29ab15c5, "no water tint: the water is untinted (0, 0, 0)"},
-    {kExemplar, 0x88cd66e9, 1, 0x29ab15c6, "no strata thickness: the map edge strata are 0 thick"},
 };
 
 // Everything else the game may ask for and find missing, with what it then takes.
@@ -521,7 +515,7 @@ std::vector<tMiss> Misses(const sAuditPlay& play)
 
 // A city founded, every tool of the city view tried on it, every panel's menus and windows opened
 // and three game years played: the game asked for nothing it needs or has no value of its own for
-// that the data set lacked, but for the terrain's open few, each named.
+// that the data set lacked.
 TEST(PlayTest, TheDataSetHoldsEveryTuningTheGameHasNoValueFor)
 {
     const sAuditPlay& play = AuditPlay();
@@ -530,13 +524,8 @@ TEST(PlayTest, TheDataSetHoldsEveryTuningTheGameHasNoValueFor)
     ASSERT_TRUE(play.done) << play.log;
     ASSERT_FALSE(play.resources.empty() && play.properties.empty()) << "no audit was written";
     for (const tMiss& miss : Misses(play))
-    {
         for (const sReviewed& needed : kNeeded)
             EXPECT_FALSE(Matches(needed, miss)) << needed.without << ": " << MissText(miss);
-        for (const sReviewed& open : kOpen)
-            if (Matches(open, miss))
-                RecordProperty("open " + MissText(miss), open.without);
-    }
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -554,8 +543,6 @@ TEST(PlayTest, WhatTheDataSetLacksIsOnTheReviewedList)
         bool found = false;
         for (const sReviewed& reviewed : kReviewed)
             found = found || Matches(reviewed, miss);
-        for (const sReviewed& open : kOpen)
-            found = found || Matches(open, miss);
         if (!found)
             unreviewed += (std::get<3>(miss) ? "property " : "resource ") + MissText(miss) + "\n";
     }

@@ -1358,6 +1358,31 @@ TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
     }
 }
 
+namespace
+{
+
+// A terrain tuning with every property the terrain has no value of its own for, but the one
+// named.
+std::vector<std::string> TerrainTuningWithout(Uint32 left)
+{
+    const std::pair<Uint32, const char*> lines[] = {
+        {0x48cd7b30, "0x48cd7b30:{\"TextureBandScale\"}=Float32:0:{8}"},
+        {0x89a312c2, "0x89a312c2:{\"NoisePeriods\"}=Uint32:5:{0x20,0x10,0x8,0x4,0x4}"},
+        {0x48cd7b20, "0x48cd7b20:{\"SizeValues\"}=Float32:3:{1024,2048,4096}"},
+        {0x48cd7bf1, "0x48cd7bf1:{\"BrushErosionSteps\"}=Uint32:5:{0x20,0x18,0x10,0xc,0x8}"},
+        {0x48cd7c00, "0x48cd7c00:{\"EdgeBlendCurve\"}=Float32:4:{0,0,100,8}"},
+        {0x29ab15c5, "0x29ab15c5:{\"WaterTint\"}=Float32:3:{0.5,0.7,0.8}"},
+        {0x29ab15c6, "0x29ab15c6:{\"StrataThickness\"}=Float32:2:{12,36}"},
+    };
+    std::vector<std::string> kept;
+    for (const auto& [property, line] : lines)
+        if (property != left)
+            kept.emplace_back(line);
+    return kept;
+}
+
+} // namespace
+
 // A tuning that lacks what its simulator has no value of its own for, a tuning number of the
 // month's figures that is none, and job demands of one wealth without caps, whose default caps
 // sum to infinity, each fail the build at the record's line; the same with what they lack given
@@ -1400,6 +1425,15 @@ TEST_F(DataBuilder, ATuningTheSimulatorsCannotTakeFailsTheBuildAtItsLine)
         {"a terrain tuning without its texture band scale",
          {{"0x88cd66e9 0x1", ExemplarText({"0x48cd7b26:{\"MaxAltitude\"}=Float32:0:{200}"})}},
          "src/r0.txt:1: "},
+        {"a terrain tuning without its water tint",
+         {{"0x88cd66e9 0x1", ExemplarText(TerrainTuningWithout(0x29ab15c5))}},
+         "src/r0.txt:1: "},
+        {"a terrain tuning without its noise periods",
+         {{"0x88cd66e9 0x1", ExemplarText(TerrainTuningWithout(0x89a312c2))}},
+         "src/r0.txt:1: "},
+        {"a terrain tuning with all it needs",
+         {{"0x88cd66e9 0x1", ExemplarText(TerrainTuningWithout(0))}},
+         ""},
         {"five job demands of low wealth without caps",
          {{"0xc7bb4816 0x4100", jobs(0x4100, false)},
           {"0xc7bb4816 0x4200", jobs(0x4200, false)},
